@@ -1,0 +1,65 @@
+#include "net/DecodingError.h"
+
+#include <QStringList>
+
+DecodingError::DecodingError(Kind kind, QString subject, CodingPath path, QString description)
+    : m_kind(kind)
+    , m_subject(std::move(subject))
+    , m_path(std::move(path))
+    , m_description(std::move(description)) {
+    m_what = describeDecodingError(*this).toUtf8();
+}
+
+DecodingError DecodingError::typeMismatch(const QString& expectedType, CodingPath path,
+                                          const QString& description) {
+    return DecodingError(Kind::typeMismatch, expectedType, std::move(path), description);
+}
+
+DecodingError DecodingError::valueNotFound(const QString& expectedType, CodingPath path,
+                                           const QString& description) {
+    return DecodingError(Kind::valueNotFound, expectedType, std::move(path), description);
+}
+
+DecodingError DecodingError::keyNotFound(const QString& key, CodingPath path,
+                                         const QString& description) {
+    return DecodingError(Kind::keyNotFound, key, std::move(path), description);
+}
+
+DecodingError DecodingError::dataCorrupted(CodingPath path, const QString& description) {
+    return DecodingError(Kind::dataCorrupted, QString(), std::move(path), description);
+}
+
+QString codingPathText(const CodingPath& path) {
+    if (path.isEmpty())
+        return QStringLiteral("<root>");
+    QStringList pieces;
+    pieces.reserve(path.size());
+    for (const CodingKey& key : path) {
+        if (key.intValue)
+            pieces << QStringLiteral("[%1]").arg(*key.intValue);
+        else
+            pieces << key.stringValue;
+    }
+    return pieces.join(QLatin1Char('.'));
+}
+
+QString describeDecodingError(const DecodingError& error) {
+    const QString path = codingPathText(error.codingPath());
+    const QString& description = error.debugDescription();
+    switch (error.kind()) {
+    case DecodingError::Kind::typeMismatch:
+        return QStringLiteral("typeMismatch(%1) at %2: %3").arg(error.subject(), path, description);
+    case DecodingError::Kind::valueNotFound:
+        return QStringLiteral("valueNotFound(%1) at %2: %3")
+            .arg(error.subject(), path, description);
+    case DecodingError::Kind::keyNotFound:
+        return QStringLiteral("keyNotFound(%1) at %2: %3").arg(error.subject(), path, description);
+    case DecodingError::Kind::dataCorrupted:
+        return QStringLiteral("dataCorrupted at %1: %2").arg(path, description);
+    }
+    return {};
+}
+
+EncodingError::EncodingError(QString description)
+    : m_description(std::move(description))
+    , m_what(m_description.toUtf8()) {}

@@ -1,0 +1,169 @@
+#include "net/JsonReader.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+QString jsonTypeName(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("a dictionary");
+    }
+    return QStringLiteral("an unknown value");
+}
+
+} // namespace
+
+JsonReader::JsonReader(QJsonValue value, CodingPath path)
+    : m_value(std::move(value))
+    , m_path(std::move(path)) {}
+
+JsonReader JsonReader::parse(const QByteArray& bytes) {
+    // QJsonDocument only accepts an object or a list at the top; wrapping the
+    // document in a list lets a lone scalar through as well, and the size
+    // check keeps "1,2" from passing as one document.
+    QByteArray wrapped;
+    wrapped.reserve(bytes.size() + 2);
+    wrapped.append('[').append(bytes).append(']');
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() != 1) {
+        const QString reason = error.error != QJsonParseError::NoError
+                                   ? error.errorString()
+                                   : QStringLiteral("not a single JSON value");
+        throw DecodingError::dataCorrupted(
+            {}, QStringLiteral("The given data was not valid JSON (%1).").arg(reason));
+    }
+    return JsonReader(document.array().at(0));
+}
+
+bool JsonReader::contains(const QString& key) const {
+    return m_value.isObject() && m_value.toObject().contains(key);
+}
+
+JsonReader JsonReader::child(const QJsonValue& value, CodingKey key) const {
+    CodingPath path = m_path;
+    path.append(std::move(key));
+    return JsonReader(value, std::move(path));
+}
+
+JsonReader JsonReader::member(const QString& key) const {
+    if (!m_value.isObject())
+        failTypeMismatch(QStringLiteral("Dictionary"));
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        throw DecodingError::keyNotFound(
+            key, m_path, QStringLiteral("No value associated with key \"%1\".").arg(key));
+    return child(it.value(), CodingKey::member(key));
+}
+
+std::optional<JsonReader> JsonReader::memberIfPresent(const QString& key) const {
+    if (!m_value.isObject())
+        failTypeMismatch(QStringLiteral("Dictionary"));
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || it.value().isNull())
+        return std::nullopt;
+    return child(it.value(), CodingKey::member(key));
+}
+
+QList<JsonReader> JsonReader::elements() const {
+    if (!m_value.isArray())
+        failTypeMismatch(QStringLiteral("Array"));
+    const QJsonArray array = m_value.toArray();
+    QList<JsonReader> result;
+    result.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        result.append(child(array.at(i), CodingKey::index(i)));
+    return result;
+}
+
+QStringList JsonReader::keys() const {
+    if (!m_value.isObject())
+        failTypeMismatch(QStringLiteral("Dictionary"));
+    return m_value.toObject().keys();
+}
+
+bool JsonReader::toBool() const {
+    if (!m_value.isBool())
+        failTypeMismatch(QStringLiteral("Bool"));
+    return m_value.toBool();
+}
+
+double JsonReader::toDouble() const {
+    if (!m_value.isDouble())
+        failTypeMismatch(QStringLiteral("Double"));
+    return m_value.toDouble();
+}
+
+qint64 JsonReader::toInt64() const {
+    if (!m_value.isDouble())
+        failTypeMismatch(QStringLiteral("Int64"));
+    // Integers written as whole floats (2.0) read back as integers; a fraction
+    // or a value beyond 64 bits does not fit.
+    constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+    const qint64 exact = m_value.toInteger(sentinel);
+    if (exact != sentinel)
+        return exact;
+    const double number = m_value.toDouble();
+    if (std::isfinite(number) && number == std::trunc(number) && number >= -9.2233720368547e18 &&
+        number <= 9.2233720368547e18)
+        return static_cast<qint64>(number);
+    failCorrupted(QStringLiteral("Parsed JSON number <%1> does not fit in Int64.").arg(number));
+}
+
+int JsonReader::toInt() const {
+    if (!m_value.isDouble())
+        failTypeMismatch(QStringLiteral("Int"));
+    const qint64 value = toInt64();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        failCorrupted(QStringLiteral("Parsed JSON number <%1> does not fit in Int.").arg(value));
+    return static_cast<int>(value);
+}
+
+QString JsonReader::toString() const {
+    if (!m_value.isString())
+        failTypeMismatch(QStringLiteral("String"));
+    return m_value.toString();
+}
+
+QDateTime JsonReader::toDateTime() const {
+    if (!m_value.isString())
+        failTypeMismatch(QStringLiteral("Date"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:?\d{2})$)"));
+    const QString text = m_value.toString();
+    QDateTime date;
+    if (pattern.match(text).hasMatch())
+        date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        failCorrupted(QStringLiteral("Expected date string to be ISO8601-formatted."));
+    return date.toUTC();
+}
+
+void JsonReader::failTypeMismatch(const QString& expectedType) const {
+    throw DecodingError::typeMismatch(expectedType, m_path,
+                                      QStringLiteral("Expected to decode %1 but found %2 instead.")
+                                          .arg(expectedType, jsonTypeName(m_value)));
+}
+
+void JsonReader::failCorrupted(const QString& description) const {
+    throw DecodingError::dataCorrupted(m_path, description);
+}
