@@ -28,8 +28,20 @@ LoggedDataColumn LoggedDataColumn::fromJson(const JsonReader& json) {
     return {json.read<TrainingSplit>()};
 }
 
-QJsonValue LoggedDataColumn::toJson() const {
-    if (const QString* name = column())
+std::optional<QString> LoggedDataColumn::column() const {
+    if (const QString* name = std::get_if<QString>(&value))
         return *name;
-    return trainingSplit()->toJson();
+    return std::nullopt;
+}
+
+std::optional<LoggedDataColumn::TrainingSplit> LoggedDataColumn::trainingSplit() const {
+    if (const TrainingSplit* split = std::get_if<TrainingSplit>(&value))
+        return *split;
+    return std::nullopt;
+}
+
+QJsonValue LoggedDataColumn::toJson() const {
+    if (const QString* name = std::get_if<QString>(&value))
+        return *name;
+    return std::get<TrainingSplit>(value).toJson();
 }

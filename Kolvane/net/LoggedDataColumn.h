@@ -25,8 +25,8 @@ struct LoggedDataColumn {
 
     std::variant<QString, TrainingSplit> value;
 
-    const QString* column() const { return std::get_if<QString>(&value); }
-    const TrainingSplit* trainingSplit() const { return std::get_if<TrainingSplit>(&value); }
+    std::optional<QString> column() const;
+    std::optional<TrainingSplit> trainingSplit() const;
 
     // A string is a column; anything else must be a training-split object.
     static LoggedDataColumn fromJson(const JsonReader& json);
