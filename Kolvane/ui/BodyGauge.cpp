@@ -11,7 +11,7 @@
 #include <cmath>
 
 BodyGauge::Display BodyGauge::derive(const Fields& fields) {
-    const bool female = fields.gender == BodyGaugeGender::female;
+    const bool female = fields.gender == DayState::Gender::female;
     Display display;
     display.progress =
         fields.target < 1 ? 0.0 : std::clamp(double(fields.value) / fields.target, 0.0, 1.0);

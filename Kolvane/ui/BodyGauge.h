@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/DayState.h"
 #include "ui/AccessibleElement.h"
 #include "ui/PulsePalette.h"
 
@@ -8,11 +9,6 @@
 #include <optional>
 
 class QVariantAnimation;
-
-enum class BodyGaugeGender {
-    male,
-    female
-};
 
 // The day's energy against its target: a body figure inside a 270-degree ring
 // whose coloured part grows with the kilocalories eaten.
@@ -24,7 +20,7 @@ public:
         int value = 0;  // kilocalories eaten
         int target = 0; // below 1: no target
         qreal size = 128;
-        std::optional<BodyGaugeGender> gender;
+        std::optional<DayState::Gender> gender; // only female changes the figure
         ThemedColor color = PulseColor::PulseBlue;
         ThemedColor trackColor = PulseColor::PulseSurface2;
         ThemedColor torsoColor = PulseColor::PulseTorso;

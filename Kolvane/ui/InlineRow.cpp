@@ -105,8 +105,8 @@ qreal InlineRow::descent() const {
 QString InlineRow::plainText() const {
     QStringList parts;
     for (const InlineRun& run : runs) {
-        if (run.kind == InlineRun::Kind::text)
-            parts.append(run.text);
+        if (run.kind == InlineRun::Kind::text && !run.text.trimmed().isEmpty())
+            parts.append(run.text.trimmed());
         else if (run.kind == InlineRun::Kind::divider)
             parts.append(QStringLiteral("|"));
         else if (run.kind == InlineRun::Kind::group)

@@ -52,7 +52,8 @@ public:
     qreal descent() const; // from the baseline to the bottom of the row
     qreal height() const { return ascent() + descent(); }
 
-    // The texts joined in order (dividers as " | "): what the row says.
+    // The texts, trimmed, joined by single spaces in order (dividers as "|"):
+    // what the row says.
     QString plainText() const;
     // The text runs, depth first.
     QList<InlineRun> texts() const;

@@ -246,15 +246,15 @@ TEST(SnapshotTest, MacroPillsAndTotals) {
 
 TEST(SnapshotTest, BodyGauge) {
     renderBoth(QStringLiteral("body-gauge"), {470, 170}, [] {
-        auto gauge = [](int value, int target, std::optional<BodyGaugeGender> gender) {
+        auto gauge = [](int value, int target, std::optional<DayState::Gender> gender) {
             BodyGauge::Fields fields;
             fields.value = value;
             fields.target = target;
             fields.gender = gender;
             return new BodyGauge(fields);
         };
-        return row({gauge(1450, 2100, std::nullopt), gauge(2300, 2100, BodyGaugeGender::female),
-                    gauge(400, 0, BodyGaugeGender::male)},
+        return row({gauge(1450, 2100, std::nullopt), gauge(2300, 2100, DayState::Gender::female),
+                    gauge(400, 0, DayState::Gender::male)},
                    24);
     });
 }
