@@ -10,7 +10,9 @@ class QPainter;
 // Single-colour images drawn from the bundled SVGs: the shape comes from the
 // file, the colour from the caller (like a template image). Symbols are the
 // small icons named like "bolt.fill"; artwork is the larger named art such as
-// the body gauge's torso.
+// the body gauge's torso. A symbol "name" lives at ui/symbols/name.svg and is
+// listed in ui/ui.qrc; artwork likewise under ui/artwork. GUI thread only
+// (rendered images are cached).
 class TemplateImage {
 public:
     static QString symbolPath(const QString& symbolName);

@@ -24,6 +24,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,27 @@ PulseLabel* caption(const QString& text) {
     label->setColor(PulseColor::PulseInkQuiet);
     return label;
 }
+
+// One palette colour, outlined so that colours close to the background show.
+class Swatch : public QWidget {
+public:
+    explicit Swatch(PulseColor color)
+        : m_color(color) {
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ThemedColor(PulseColor::PulseLine).resolve(), 1));
+        painter.setBrush(ThemedColor(m_color).resolve());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+
+private:
+    PulseColor m_color;
+};
 
 // A column of captioned examples.
 QWidget* column(const QList<std::pair<QString, QWidget*>>& rows, int spacing = 14) {
@@ -96,12 +118,7 @@ TEST(SnapshotTest, PaletteAndTextStyles) {
         grid->setVerticalSpacing(6);
         int index = 0;
         for (PulseColor color : PulsePalette::all()) {
-            auto* swatch = new QWidget;
-            swatch->setFixedSize(22, 22);
-            swatch->setAutoFillBackground(true);
-            QPalette palette = swatch->palette();
-            palette.setColor(QPalette::Window, ThemedColor(color).resolve());
-            swatch->setPalette(palette);
+            auto* swatch = new Swatch(color);
             auto* name = new PulseLabel(PulsePalette::name(color));
             name->setFont(PulseFont::monoRegular12());
             name->setColor(PulseColor::PulseInkSoft);
@@ -221,8 +238,10 @@ TEST(SnapshotTest, MacroBars) {
         grid->addLayout(layout, 5, 0, 1, 3);
         return host;
     };
-    // Let the over-target glow reach its peak, as it does on screen.
+    // For the picture, let the over-target glow reach its peak, as it does on screen.
     renderBoth(QStringLiteral("macro-bars"), {460, 230}, bars, [](QWidget* host) {
+        if (!Snapshot::enabled())
+            return;
         for (MacroLeftBar* bar : host->findChildren<MacroLeftBar*>()) {
             if (bar->display().glowPulses)
                 waitUntil([bar] { return bar->glowStrength() > 0.97; }, 3000);

@@ -110,6 +110,7 @@ TEST(VisibilitySegmentedControlTest, TappingTheOtherSegmentAsksForIt) {
     EXPECT_EQ(control.display().accessibleValue, QStringLiteral("Public"));
 
     control.setFields({false, false, false, control.fields().onChange});
+    EXPECT_FALSE(control.isEnabled());
     QTest::mouseClick(&control, Qt::LeftButton, {}, publicCentre);
     EXPECT_EQ(recorder.changes.size(), 1);
     EXPECT_EQ(Haptics::recorded().size(), 1);
