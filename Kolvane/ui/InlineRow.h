@@ -12,7 +12,7 @@
 class QPainter;
 class InlineRow;
 
-// One piece of a row of text drawn on a shared baseline.
+// One item of a row of text drawn on a shared baseline.
 struct InlineRun {
     enum class Kind {
         text,    // `text` in `font` and `color`, at least `minWidth` wide, trailing-aligned
