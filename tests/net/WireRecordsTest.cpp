@@ -182,7 +182,7 @@ TEST(WireRecordsTest, DayStructureSlotsAreReadFieldByField) {
     EXPECT_FALSE(full.toJson().contains(QStringLiteral("usualTime")));
 
     using Structure = ToolEnvelope<DayStructureResponse>;
-    EXPECT_EQ(decode<Structure>(R"({"slots":[{},{"id":"s3"}]})").value->slotList.size(), 2);
+    EXPECT_EQ(decode<Structure>(R"({"slots":[{},{"id":"s3"}]})").value->slots_.size(), 2);
     EXPECT_TRUE(fails<Structure>("{}"));
     EXPECT_TRUE(fails<Structure>(R"({"slots":[{},"s3"]})"));
     EXPECT_EQ(decode<Structure>(R"({"error":"no_structure"})").error,
