@@ -7,6 +7,7 @@
 #include "support/Await.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,4 +484,31 @@ TEST_F(APIClientTest, TheBearerTokenNeverFollowsARedirectToAnotherOrigin) {
     EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Authorization"));
     // Let the second backend stop without waiting for an idle connection.
     network.clearConnectionCache();
+}
+
+namespace {
+
+struct Profile {
+    QString name;
+    static Profile fromJson(const JsonReader& json) {
+        return {json.read<QString>(QStringLiteral("name"))};
+    }
+};
+
+} // namespace
+
+TEST_F(APIClientTest, RequestSendsAndDecodesInOneStep) {
+    signIn();
+    backend.on("GET", "/api/profile", FakeBackend::Response::json(200, R"({"name":"Ann"})"));
+    backend.on("GET", "/api/broken", FakeBackend::Response::json(200, R"({"nom":"Ann"})"));
+    Endpoint<Profile> profile;
+    profile.path = QStringLiteral("/api/profile");
+    EXPECT_EQ(await(client.request(profile)).name, "Ann");
+
+    Endpoint<Profile> broken;
+    broken.path = QStringLiteral("/api/broken");
+    const std::optional<APIError> error = apiErrorOf(client.request(broken));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), APIError::Case::decoding);
+    EXPECT_TRUE(error->underlying().startsWith("keyNotFound(name) at <root>: "));
 }
