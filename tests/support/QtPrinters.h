@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-// Readable Qt values in GoogleTest failure messages.
+// Lets GoogleTest print Qt strings as text in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
