@@ -235,10 +235,12 @@ TEST_F(APIClientTest, ClassifiesEveryStatusAndErrorCode) {
             EXPECT_EQ(error->status(), row.status);
             EXPECT_EQ(error->body(), row.errorBody);
         }
-        if (row.attemptsLeft)
+        if (row.attemptsLeft) {
             EXPECT_EQ(error->attemptsLeft(), *row.attemptsLeft);
-        if (row.expected == C::rateLimited)
+        }
+        if (row.expected == C::rateLimited) {
             EXPECT_EQ(error->resetTimestamp(), std::nullopt);
+        }
         EXPECT_EQ(logLines(), row.log);
         for (const LogCapture::Line& line : log.lines(kCategory))
             EXPECT_EQ(line.type, QtCriticalMsg);
