@@ -1,0 +1,151 @@
+#pragma once
+
+#include "auth/AuthState.h"
+#include "net/SignInResponse.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AnalyticsService;
+class APIClient;
+class GuestSessionStore;
+class KeychainStore;
+struct EndpointRequest;
+
+// The one object that knows who the user is. It owns the sign-in phase, the
+// signed-in user's email and name, and the stored session: it restores the
+// session at start-up without asking the server, signs in by magic link, by
+// emailed code or by email and password, renames the user, and signs out with
+// a full local wipe. Writing the session file is what signs the user in for
+// the rest of the app, so it always happens before the state says so.
+// GUI thread only.
+class AuthCoordinator : public QObject {
+    Q_OBJECT
+
+public:
+    // How a password sign-in failed, as the review sheet needs it.
+    class PasswordSignInFailure : public std::exception {
+    public:
+        enum class Case {
+            invalidCredentials, // the backend refused the email and password (401)
+            transport,          // the request did not reach the backend
+            other
+        };
+        explicit PasswordSignInFailure(Case kind)
+            : m_kind(kind) {}
+        Case kind() const { return m_kind; }
+        const char* what() const noexcept override;
+        friend bool operator==(const PasswordSignInFailure& a, const PasswordSignInFailure& b) {
+            return a.m_kind == b.m_kind;
+        }
+
+    private:
+        Case m_kind;
+    };
+
+    using SignOutHandler = std::function<QCoro::Task<>()>;
+
+    // The steps of sign-out after the app shell's handler, in the order they
+    // run. Each is built from the coordinator's collaborators; the app shell
+    // and tests may replace them. A step that throws is logged and the
+    // sign-out goes on with the next one.
+    struct SignOutSteps {
+        std::function<void()> resetAnalytics;             // forget the identified user
+        std::function<void()> deleteSession;              // remove the session file
+        std::function<void()> wipeLocalCache;             // cached days, threads, messages, values
+        std::function<QCoro::Task<>()> clearImageCache;   // every cached image file
+        std::function<QCoro::Task<>()> clearGuestSession; // the guest identifiers
+    };
+
+    // `guest` and `analytics` default to the shared instances.
+    AuthCoordinator(KeychainStore* keychain, APIClient* api, GuestSessionStore* guest = nullptr,
+                    AnalyticsService* analytics = nullptr, QObject* parent = nullptr);
+    ~AuthCoordinator() override;
+
+    const AuthState& state() const { return m_state; }
+    const std::optional<QString>& userEmail() const { return m_userEmail; }
+    const std::optional<QString>& userName() const { return m_userName; }
+    const SignOutHandler& onSignOut() const { return m_onSignOut; }
+    // The app shell's handler, awaited first by signOut.
+    void setOnSignOut(SignOutHandler handler);
+
+    KeychainStore* keychain() const { return m_keychain; }
+    APIClient* api() const { return m_api; }
+
+    const SignOutSteps& signOutSteps() const { return m_signOutSteps; }
+    void setSignOutSteps(SignOutSteps steps);
+    // Run after every user sign-in, once the state says signed in: forgets the
+    // onboarding progress of the device. Nothing until onboarding installs it.
+    void setClearOnboardingState(std::function<void()> clear);
+
+    // Restores the stored user session, or settles on signed out. Never throws.
+    QCoro::Task<> bootstrap();
+    // Asks the backend to email a link and a code. Throws the APIError of the
+    // request; the state is not touched.
+    QCoro::Task<> sendMagicLink(QString email);
+    // Completes a sign-in from an incoming link. Never throws; the outcome is
+    // the state. A link that arrives while a user is signed in is ignored.
+    QCoro::Task<> verifyMagicLink(QString token);
+    // Completes a sign-in with the emailed code. Throws the failure: the
+    // APIErrors the code screen words itself, or an AuthError.
+    QCoro::Task<> verifyCode(QString email, QString code);
+    // Signs in with email and password. Throws PasswordSignInFailure only.
+    QCoro::Task<> signInWithPassword(QString email, QString password);
+    // Renames the user on the server, then in the stored session. Throws the
+    // APIError of the request, or AuthError::keychain when the session could
+    // not be read or written afterwards.
+    QCoro::Task<> updateName(QString name);
+    // Forgets everything local about the user and ends signed out. Never throws.
+    QCoro::Task<> signOut();
+    // A 401 while loading the day: signs out when the user counts as signed in.
+    QCoro::Task<> handleDayStateUnauthorized();
+
+signals:
+    void stateChanged();
+    void userEmailChanged();
+    void userNameChanged();
+    void onSignOutChanged();
+
+private:
+    struct SignInAnswer {
+        QString token;
+        SignInResponse response;
+    };
+
+    QCoro::Task<SignInAnswer> sendSignIn(EndpointRequest endpoint);
+    QCoro::Task<> completeEmailSignIn(EndpointRequest endpoint);
+    QCoro::Task<SignInAnswer> performPasswordSignIn(QString email, QString password);
+    // Stores the session of a good answer and makes the user signed in.
+    void finishSignIn(const SignInAnswer& answer, const QString& road);
+    bool userSessionPresent() const;
+    void destroySessionContent();
+    void identifyUser(const QString& userId, const std::optional<QString>& email);
+    void reportSignIn(const QString& userId, const std::optional<QString>& email,
+                      const std::optional<QString>& createdAt);
+    AnalyticsService& analytics() const;
+    GuestSessionStore& guest() const;
+    std::optional<QString> guestSessionId() const;
+
+    void setState(AuthState state);
+    // Applies a failed sign-in's outcome, unless another attempt has settled
+    // the state in the meantime.
+    void settleFailure(AuthState state);
+    void setUserEmail(std::optional<QString> email);
+    void setUserName(std::optional<QString> name);
+
+    AuthState m_state = AuthState::bootstrapping();
+    std::optional<QString> m_userEmail;
+    std::optional<QString> m_userName;
+    SignOutHandler m_onSignOut;
+    KeychainStore* m_keychain;
+    APIClient* m_api;
+    GuestSessionStore* m_guest;
+    AnalyticsService* m_analytics;
+    SignOutSteps m_signOutSteps;
+    std::function<void()> m_clearOnboardingState;
+};

@@ -1,0 +1,200 @@
+#include "auth/EmailSignInView.h"
+
+#include "auth/AuthCoordinator.h"
+#include "auth/SignInPill.h"
+#include "auth/SignInPrimaryButton.h"
+#include "auth/SignInScreenColumn.h"
+#include "auth/SignInTextField.h"
+#include "net/APIError.h"
+#include "ui/BoltAvatar.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+PulseLabel* centredLabel(const QString& text, const QFont& font, PulseColor color) {
+    auto* label = new PulseLabel(text);
+    label->setFont(font);
+    label->setColor(color);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+bool EmailSignInView::isValidEmail(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^.+@.+\\..+$"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+QString EmailSignInView::sendFailureText(const std::exception& error) {
+    if (const auto* api = dynamic_cast<const APIError*>(&error)) {
+        switch (api->kind()) {
+        case APIError::Case::transport:
+            return tr("Couldn't reach Kolvane. Check connection.");
+        case APIError::Case::rateLimited:
+            return tr("Too many requests. Try again in a moment.");
+        case APIError::Case::emailInvalid:
+            return tr("Enter a valid email.");
+        default:
+            break;
+        }
+    }
+    return tr("Couldn't send. Try again.");
+}
+
+EmailSignInView::Display EmailSignInView::derive(const Fields& fields) {
+    return Display{
+        fields.horizontalSizeClass == UserInterfaceSizeClass::regular,
+        !fields.isSending,
+        SignInTextField::borderColor(fields.focused),
+        !fields.isSending && isValidEmail(fields.email),
+        fields.isSending,
+        fields.errorText,
+    };
+}
+
+EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QWidget* parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_setRoute(std::move(setRoute)) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(0);
+    column->addSpacing(32);
+    column->addWidget(new BoltAvatar({64, 34, true}), 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    auto* eyebrow = new PulseLabel(tr("EMAIL"));
+    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
+    column->addWidget(eyebrow, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(
+        centredLabel(tr("What's your email?"), PulseFont::heavy30(), PulseColor::PulseInk));
+    column->addSpacing(16);
+    column->addWidget(centredLabel(tr("We'll send you a link and a sign in code."),
+                                   PulseFont::regular17(), PulseColor::PulseInkSoft));
+    m_fieldGap = new QSpacerItem(0, regularFieldGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(m_fieldGap);
+
+    m_field = new SignInTextField;
+    m_field->setPlaceholderText(QStringLiteral("name@example.com"));
+    m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                 Qt::ImhNoPredictiveText);
+    m_field->setAccessibleName(tr("Email"));
+    column->addWidget(m_field);
+
+    m_errorBlock = new QWidget;
+    auto* errorLayout = new QVBoxLayout(m_errorBlock);
+    errorLayout->setContentsMargins(0, 12, 0, 0);
+    m_pill =
+        new SignInPill({QString(), ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
+    errorLayout->addWidget(m_pill);
+    m_errorBlock->hide();
+    column->addWidget(m_errorBlock);
+    column->addSpacing(14);
+
+    m_button = new SignInPrimaryButton(tr("Send magic link"));
+    column->addWidget(m_button);
+    column->addSpacing(32);
+
+    m_column = new SignInScreenColumn(content, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_column);
+    m_column->setOnSizeClassChanged(
+        [this](UserInterfaceSizeClass sizeClass) { applySizeClass(sizeClass); });
+
+    connect(m_field, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
+    applyDisplay();
+}
+
+void EmailSignInView::applySizeClass(UserInterfaceSizeClass sizeClass) {
+    // Regular: the field follows the subtitle. Compact: the free height goes
+    // above the field, so field and button sit at the bottom.
+    const bool regular = sizeClass == UserInterfaceSizeClass::regular;
+    m_fieldGap->changeSize(0, regular ? regularFieldGap : 0, QSizePolicy::Minimum,
+                           regular ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    m_column->setFillsHeight(!regular);
+    if (QLayout* layout = m_column->content()->layout())
+        layout->invalidate();
+}
+
+EmailSignInView::Fields EmailSignInView::fields() const {
+    return {m_field->text(), m_isSending, m_errorText, m_field->hasFocus(), m_column->sizeClass()};
+}
+
+void EmailSignInView::applyDisplay() {
+    const Display shown = display();
+    m_field->setEnabled(shown.fieldEnabled);
+    m_button->setEnabled(shown.buttonEnabled);
+    m_button->setBusy(shown.buttonShowsSpinner);
+    if (shown.errorText) {
+        const bool wasHidden = m_errorBlock->isHidden();
+        m_pill->setFields(
+            {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
+        m_errorBlock->show();
+        if (wasHidden)
+            m_pill->appear();
+    } else {
+        m_errorBlock->hide();
+    }
+}
+
+void EmailSignInView::setSending(bool sending) {
+    m_isSending = sending;
+    applyDisplay();
+}
+
+void EmailSignInView::setErrorText(std::optional<QString> text) {
+    m_errorText = std::move(text);
+    applyDisplay();
+}
+
+void EmailSignInView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The keyboard goes to the field as soon as the screen shows.
+    QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+QCoro::Task<> EmailSignInView::submit() {
+    if (m_isSending)
+        co_return;
+    const QString address = m_field->text().trimmed();
+    if (!isValidEmail(address)) {
+        setErrorText(tr("Enter a valid email."));
+        co_return;
+    }
+    setErrorText(std::nullopt);
+    setSending(true);
+
+    const QPointer<EmailSignInView> self(this);
+    AuthCoordinator* auth = m_auth;
+    const RouteSetter setRoute = m_setRoute;
+    std::optional<QString> failure;
+    try {
+        co_await auth->sendMagicLink(address);
+    } catch (const std::exception& error) {
+        failure = sendFailureText(error);
+    }
+    if (!failure) {
+        // Moves on even when the user has left the screen meanwhile.
+        if (setRoute)
+            setRoute(AuthRoute::magicLinkSent(address));
+        if (self)
+            self->setSending(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setErrorText(failure);
+    setSending(false);
+}

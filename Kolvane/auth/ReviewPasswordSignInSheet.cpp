@@ -1,0 +1,176 @@
+#include "auth/ReviewPasswordSignInSheet.h"
+
+#include "auth/AuthCoordinator.h"
+#include "auth/SignInPill.h"
+#include "auth/SignInPrimaryButton.h"
+#include "auth/SignInTextField.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {} // namespace
+
+bool ReviewPasswordSignInSheet::canSubmit(const QString& email, const QString& password) {
+    return !email.trimmed().isEmpty() && !password.isEmpty();
+}
+
+QString ReviewPasswordSignInSheet::failureText(const std::exception& error) {
+    using Failure = AuthCoordinator::PasswordSignInFailure;
+    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
+        switch (failure->kind()) {
+        case Failure::Case::invalidCredentials:
+            return tr("Email or password is incorrect.");
+        case Failure::Case::transport:
+            return tr("Couldn't reach Kolvane. Check connection.");
+        case Failure::Case::other:
+            break;
+        }
+    }
+    // A server or any other failure says nothing about the credentials.
+    return tr("Sign-in failed. Try again.");
+}
+
+ReviewPasswordSignInSheet::Display ReviewPasswordSignInSheet::derive(const Fields& fields) {
+    return Display{
+        !fields.isSubmitting,
+        SignInTextField::borderColor(fields.focusedField == Field::email),
+        SignInTextField::borderColor(fields.focusedField == Field::password),
+        !fields.isSubmitting && canSubmit(fields.email, fields.password),
+        fields.isSubmitting,
+        fields.errorText,
+    };
+}
+
+ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
+                                                     PresentedSetter setPresented, QWidget* parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_setPresented(std::move(setPresented)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(0);
+    column->addSpacing(24);
+    auto* eyebrow = new PulseLabel(tr("REVIEW SIGN IN"));
+    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
+    column->addWidget(eyebrow, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* title = new PulseLabel(tr("Sign in with email and password."));
+    title->setFont(PulseFont::heavy17());
+    title->setColor(PulseColor::PulseInk);
+    title->setAlignment(Qt::AlignHCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    column->addSpacing(20);
+
+    m_email = new SignInTextField;
+    m_email->setPlaceholderText(QStringLiteral("name@example.com"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                                 Qt::ImhNoPredictiveText);
+    m_email->setAccessibleName(tr("Email"));
+    column->addWidget(m_email);
+    column->addSpacing(12);
+    m_password = new SignInTextField;
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(tr("Password"));
+    m_password->setAccessibleName(tr("Password"));
+    column->addWidget(m_password);
+
+    m_errorBlock = new QWidget;
+    auto* errorLayout = new QVBoxLayout(m_errorBlock);
+    errorLayout->setContentsMargins(0, 12, 0, 0);
+    m_pill =
+        new SignInPill({QString(), ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
+    errorLayout->addWidget(m_pill);
+    m_errorBlock->hide();
+    column->addWidget(m_errorBlock);
+    column->addSpacing(14);
+
+    m_button = new SignInPrimaryButton(tr("Sign in"));
+    column->addWidget(m_button);
+    column->addStretch(1);
+
+    connect(m_email, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
+    connect(m_password, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
+    connect(m_email, &QLineEdit::returnPressed, this,
+            [this] { m_password->setFocus(Qt::TabFocusReason); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
+    Appearance::shared().followColorScheme(this);
+    applyDisplay();
+}
+
+ReviewPasswordSignInSheet::Fields ReviewPasswordSignInSheet::fields() const {
+    std::optional<Field> focused;
+    if (m_email->hasFocus())
+        focused = Field::email;
+    else if (m_password->hasFocus())
+        focused = Field::password;
+    return {m_email->text(), m_password->text(), m_isSubmitting, m_errorText, focused};
+}
+
+void ReviewPasswordSignInSheet::applyDisplay() {
+    const Display shown = display();
+    m_email->setEnabled(shown.fieldsEnabled);
+    m_password->setEnabled(shown.fieldsEnabled);
+    m_button->setEnabled(shown.buttonEnabled);
+    m_button->setBusy(shown.buttonShowsSpinner);
+    if (shown.errorText) {
+        const bool wasHidden = m_errorBlock->isHidden();
+        m_pill->setFields(
+            {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
+        m_errorBlock->show();
+        if (wasHidden)
+            m_pill->appear();
+    } else {
+        m_errorBlock->hide();
+    }
+}
+
+void ReviewPasswordSignInSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, m_email, [field = m_email] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+void ReviewPasswordSignInSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemedColor(PulseColor::PulseBg).resolve());
+}
+
+QCoro::Task<> ReviewPasswordSignInSheet::submit() {
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    if (email.isEmpty() || password.isEmpty() || m_isSubmitting)
+        co_return;
+    m_errorText.reset();
+    m_isSubmitting = true;
+    applyDisplay();
+
+    const QPointer<ReviewPasswordSignInSheet> self(this);
+    AuthCoordinator* auth = m_auth;
+    const PresentedSetter setPresented = m_setPresented;
+    std::optional<QString> failure;
+    try {
+        co_await auth->signInWithPassword(email, password);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!failure) {
+        if (setPresented)
+            setPresented(false);
+        if (self) {
+            m_isSubmitting = false;
+            applyDisplay();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_errorText = failure;
+    m_isSubmitting = false;
+    applyDisplay();
+}

@@ -1,0 +1,67 @@
+#include "auth/SignInScreenColumn.h"
+
+#include "ui/PulsePalette.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+SignInScreenColumn::SignInScreenColumn(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content) {
+    if (QLayout* inner = content->layout())
+        inner->setContentsMargins(sideInset, 0, sideInset, 0);
+    m_funnel = FunnelColumnModifier::apply(content, maxWidth);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+    m_layout->addWidget(m_funnel);
+    m_layout->addStretch(1);
+    setFillsHeight(false);
+    Appearance::shared().followColorScheme(this);
+}
+
+void SignInScreenColumn::setOnSizeClassChanged(
+    std::function<void(UserInterfaceSizeClass)> handler) {
+    m_onSizeClassChanged = std::move(handler);
+    if (m_onSizeClassChanged)
+        m_onSizeClassChanged(m_sizeClass);
+}
+
+void SignInScreenColumn::setFillsHeight(bool fills) {
+    m_fillsHeight = fills;
+    m_layout->setStretch(0, fills ? 0 : 1);
+    m_layout->setStretch(1, fills ? 1 : 0);
+    m_layout->setStretch(2, fills ? 0 : 1);
+    m_funnel->setSizePolicy(QSizePolicy::Preferred,
+                            fills ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+    m_layout->invalidate();
+}
+
+void SignInScreenColumn::updateSizeClass() {
+    const QWidget* host = window();
+    const UserInterfaceSizeClass sizeClass =
+        FunnelColumnModifier::sizeClassForWidth(host && host != this ? host->width() : width());
+    if (sizeClass == m_sizeClass)
+        return;
+    m_sizeClass = sizeClass;
+    if (m_onSizeClassChanged)
+        m_onSizeClassChanged(sizeClass);
+}
+
+void SignInScreenColumn::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateSizeClass();
+}
+
+bool SignInScreenColumn::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        updateSizeClass();
+    return QWidget::event(event);
+}
+
+void SignInScreenColumn::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemedColor(PulseColor::PulseBg).resolve());
+}
