@@ -27,19 +27,18 @@ void SignInPrimaryButton::setBusy(bool busy) {
 }
 
 QSize SignInPrimaryButton::sizeHint() const {
-    return {QFontMetrics(font()).horizontalAdvance(text()) + 48, height};
+    return {QFontMetrics(font()).horizontalAdvance(text()) + 48, barHeight};
 }
 
 QSize SignInPrimaryButton::minimumSizeHint() const {
-    return {80, height};
+    return {80, barHeight};
 }
 
 void SignInPrimaryButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     const QSize side = m_spinner->sizeHint();
     m_spinner->setGeometry(
-        QRect(QPoint((width() - side.width()) / 2, (QAbstractButton::height() - side.height()) / 2),
-              side));
+        QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
 }
 
 void SignInPrimaryButton::paintEvent(QPaintEvent*) {

@@ -12,7 +12,7 @@ class SignInPrimaryButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr int height = 56;
+    static constexpr int barHeight = 56;
     static constexpr qreal cornerRadius = 14;
 
     explicit SignInPrimaryButton(const QString& title, QWidget* parent = nullptr);

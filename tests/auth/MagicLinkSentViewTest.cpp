@@ -1,0 +1,319 @@
+#include "auth/MagicLinkSentView.h"
+
+#include "auth/AuthWorld.h"
+#include "auth/SignInPill.h"
+#include "auth/SignInPrimaryButton.h"
+#include "auth/SignInTextField.h"
+#include "net/APIError.h"
+#include "platform/Haptics.h"
+#include "support/Await.h"
+#include "support/QtPrinters.h"
+#include "ui/PulseLabel.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+using Pill = MagicLinkSentView::Pill;
+
+// A clock the test moves by hand.
+struct ManualClock {
+    QDateTime now = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC);
+    MagicLinkSentView::Clock clock() {
+        return [this] { return now; };
+    }
+};
+
+struct CodeScreen {
+    CodeScreen(AuthWorld& world, ManualClock& time)
+        : view(
+              &world.auth, QStringLiteral("ada@example.com"),
+              [this](std::optional<AuthRoute> next) { routes.append(next); }, time.clock()) {}
+
+    QList<std::optional<AuthRoute>> routes;
+    MagicLinkSentView view;
+};
+
+FakeBackend::Response errorAnswer(int status, const std::string& code) {
+    return FakeBackend::Response::json(status, R"({"error":")" + code + R"(","attemptsLeft":2})");
+}
+
+} // namespace
+
+TEST(MagicLinkSentViewTest, TheCodeIsSanitisedAndShownWithAHyphen) {
+    struct Case {
+        QString typed;
+        QString raw;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {"abc", "ABC", "ABC"},
+        {"abcd", "ABCD", "ABC-D"},
+        {"abc-xyz", "ABCXYZ", "ABC-XYZ"},
+        {"ABC XYZ", "ABCXYZ", "ABC-XYZ"},
+        {"abcxyzw", "ABCXYZ", "ABC-XYZ"}, // the first six are kept
+        {"IO01 -", "", ""},               // outside the alphabet
+        {"a1b2c3", "AB2C3", "AB2-C3"},
+        {"ABC-D", "ABCD", "ABC-D"}, // the shown hyphen is not part of the code
+        {"ÄBC", "BC", "BC"},
+        {"", "", ""},
+    };
+    for (const Case& entry : cases) {
+        const QString raw = MagicLinkSentView::sanitizedCode(entry.typed);
+        EXPECT_EQ(raw, entry.raw) << entry.typed.toStdString();
+        EXPECT_EQ(MagicLinkSentView::displayedCode(raw), entry.shown) << entry.typed.toStdString();
+    }
+    EXPECT_EQ(MagicLinkSentView::codeAlphabet.size(), 32);
+}
+
+TEST(MagicLinkSentViewTest, EditingTheFieldKeepsTheRawCodeAndTellsAFullOne) {
+    AuthWorld world;
+    ManualClock time;
+    CodeScreen screen(world, time);
+    MagicLinkSentView& view = screen.view;
+    view.show();
+    Haptics::clearRecorded();
+
+    QTest::keyClicks(view.codeField(), QStringLiteral("abc"));
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABC"));
+    QTest::keyClicks(view.codeField(), QStringLiteral("d"));
+    EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-D"));
+    QTest::keyClicks(view.codeField(), QStringLiteral("i0 -"));
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCD"));
+    EXPECT_TRUE(Haptics::recorded().isEmpty());
+    QTest::keyClicks(view.codeField(), QStringLiteral("ef"));
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(Haptics::recorded(), QStringList{"selection"});
+    // A seventh character changes nothing but tells the full code again.
+    QTest::keyClicks(view.codeField(), QStringLiteral("g"));
+    EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-DEF"));
+    EXPECT_EQ(Haptics::recorded(), (QStringList{"selection", "selection"}));
+
+    // Deleting the shown hyphen leaves the code as it is.
+    view.codeField()->setCursorPosition(4);
+    QTest::keyClick(view.codeField(), Qt::Key_Backspace);
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-DEF"));
+
+    // A paste into the empty field.
+    view.codeField()->clear();
+    Haptics::clearRecorded();
+    view.editCode(QStringLiteral("abc-xyz"));
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCXYZ"));
+    EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-XYZ"));
+    EXPECT_EQ(Haptics::recorded(), QStringList{"selection"});
+
+    EXPECT_EQ(view.codeField()->accessibleName(), QStringLiteral("Sign in code"));
+    EXPECT_EQ(view.codeField()->accessibleDescription(),
+              QStringLiteral("Enter the 6 character code from the email."));
+    EXPECT_EQ(view.addressLine()->text(),
+              QStringLiteral("Sent to <b style=\"color:%1\">ada@example.com</b>.")
+                  .arg(ThemedColor(PulseColor::PulseInk).resolve().name()));
+}
+
+TEST(MagicLinkSentViewTest, WhatEachFailedCheckShows) {
+    const Pill again = Pill::generic(QStringLiteral("Couldn't sign you in. Try again."));
+    const Pill offline = Pill::generic(QStringLiteral("Couldn't reach Kolvane. Check connection."));
+    struct Case {
+        std::exception_ptr error;
+        Pill pill;
+        bool restartsCode;
+    };
+    const auto of = [](auto error) { return std::make_exception_ptr(error); };
+    const QList<Case> cases = {
+        {of(APIError::emailCodeInvalid(2)), Pill::tries(2), false},
+        {of(APIError::emailMagicLinkInvalidToken()), Pill::expired(), true},
+        {of(APIError::emailMagicLinkExpired()), Pill::expired(), true},
+        {of(APIError::emailMagicLinkAlreadyUsed()), Pill::expired(), true},
+        {of(APIError::emailCodeInvalidated()), Pill::invalidated(), true},
+        {of(APIError::transport(QStringLiteral("x"))), offline, false},
+        {of(AuthError::transport()), offline, false},
+        {of(APIError::rateLimited()),
+         Pill::generic(QStringLiteral("Too many requests. Try again in a moment.")), false},
+        {of(APIError::server(500, std::nullopt)), again, false},
+        {of(APIError::emailInvalid()), again, false},
+        {of(APIError::missingAuthHeader()), again, false},
+        {of(AuthError::server(401, std::nullopt)), again, false},
+        {of(AuthError::keychain()), again, false},
+        {of(std::runtime_error("x")), again, false},
+    };
+    for (const Case& entry : cases) {
+        try {
+            std::rethrow_exception(entry.error);
+        } catch (const std::exception& error) {
+            const auto failure = MagicLinkSentView::verifyFailure(error);
+            EXPECT_EQ(failure.pill, entry.pill) << error.what();
+            EXPECT_EQ(failure.restartsCode, entry.restartsCode) << error.what();
+        }
+    }
+
+    // The pills' words and colours.
+    EXPECT_EQ(Pill::tries(2).text(), QStringLiteral("Wrong code. 2 tries left."));
+    EXPECT_EQ(Pill::tries(2).fill(), ThemedColor(PulseColor::PulseWarn, 0.95));
+    EXPECT_EQ(Pill::tries(2).textColor(), PulseColor::PulseInk);
+    EXPECT_EQ(again.fill(), ThemedColor(PulseColor::PulseBad, 0.95));
+    EXPECT_EQ(again.textColor(), PulseColor::PulseInk);
+    EXPECT_EQ(Pill::invalidated().text(),
+              QStringLiteral("Too many wrong codes. Request a new email."));
+    EXPECT_EQ(Pill::expired().text(), QStringLiteral("Link or code expired. Request a new one."));
+    EXPECT_EQ(Pill::expired().textColor(), ThemedColor::white());
+
+    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::transport(QStringLiteral("x"))), offline);
+    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::rateLimited()),
+              Pill::generic(QStringLiteral("Too many requests. Try again in a moment.")));
+    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::server(500, std::nullopt)),
+              Pill::generic(QStringLiteral("Couldn't send. Try again.")));
+}
+
+TEST(MagicLinkSentViewTest, TheResendCountdownFollowsTheClock) {
+    AuthWorld world;
+    ManualClock time;
+    const QDateTime opened = time.now;
+    CodeScreen screen(world, time);
+    MagicLinkSentView& view = screen.view;
+    QAbstractButton* resend = view.resendButton();
+
+    struct Step {
+        qint64 msAfterOpening;
+        QString label;
+        bool enabled;
+    };
+    const QList<Step> steps = {
+        {0, QStringLiteral("Resend link · 30 s"), false},
+        {500, QStringLiteral("Resend link · 30 s"), false}, // rounded up
+        {1000, QStringLiteral("Resend link · 29 s"), false},
+        {29001, QStringLiteral("Resend link · 1 s"), false},
+        {30000, QStringLiteral("Resend link"), true},
+        {95000, QStringLiteral("Resend link"), true},
+    };
+    for (const Step& step : steps) {
+        time.now = opened.addMSecs(step.msAfterOpening);
+        view.secondsTick();
+        EXPECT_EQ(resend->text(), step.label) << step.msAfterOpening;
+        EXPECT_EQ(resend->isEnabled(), step.enabled) << step.msAfterOpening;
+        EXPECT_EQ(view.display().resendColor, step.enabled
+                                                  ? ThemedColor(PulseColor::PulseBlue)
+                                                  : ThemedColor(PulseColor::PulseInkQuiet));
+    }
+    EXPECT_EQ(view.tick(), steps.size());
+
+    // The ticker runs while the screen shows.
+    view.show();
+    EXPECT_TRUE(waitUntil([&] { return view.tick() > int(steps.size()); }, 3000));
+}
+
+TEST(MagicLinkSentViewTest, CheckingACode) {
+    AuthWorld world;
+    world.backend.on("POST", kCodePath, errorAnswer(400, "invalid_code"));
+    ManualClock time;
+    CodeScreen screen(world, time);
+    MagicLinkSentView& view = screen.view;
+    Haptics::clearRecorded();
+
+    // Five characters: nothing happens.
+    view.editCode(QStringLiteral("ABCXY"));
+    EXPECT_FALSE(view.signInButton()->isEnabled());
+    await(view.verify());
+    EXPECT_EQ(world.backend.requestCount(), 0u);
+    EXPECT_EQ(view.display().pill, std::nullopt);
+
+    // A wrong code keeps what was typed and says how many tries are left.
+    view.editCode(QStringLiteral("ABCXYZ"));
+    Haptics::clearRecorded();
+    await(view.verify());
+    EXPECT_EQ(view.display().pill, Pill::tries(2));
+    EXPECT_EQ(view.pillView()->fields().text, QStringLiteral("Wrong code. 2 tries left."));
+    EXPECT_EQ(view.pillView()->fields().fill, ThemedColor(PulseColor::PulseWarn, 0.95));
+    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCXYZ"));
+    EXPECT_EQ(Haptics::recorded(), QStringList{"notification.error"});
+    EXPECT_FALSE(view.fields().isVerifying);
+    EXPECT_TRUE(view.codeField()->isEnabled());
+    EXPECT_EQ(QJsonDocument::fromJson(world.backend.requests()[0].bodyBytes()).object(),
+              (QJsonObject{{"email", "ada@example.com"}, {"code", "ABCXYZ"}}));
+    // The next edit takes the pill away.
+    view.editCode(QStringLiteral("ABCXY"));
+    EXPECT_EQ(view.display().pill, std::nullopt);
+
+    // An expired code empties the field and allows a resend at once.
+    world.backend.on("POST", kCodePath, errorAnswer(410, "expired"));
+    view.editCode(QStringLiteral("ABCXYZ"));
+    EXPECT_FALSE(view.display().canResend);
+    await(view.verify());
+    EXPECT_EQ(view.display().pill, Pill::expired());
+    EXPECT_EQ(view.fields().rawCode, QString());
+    EXPECT_EQ(view.codeField()->text(), QString());
+    EXPECT_TRUE(view.display().canResend);
+    EXPECT_EQ(view.resendButton()->text(), QStringLiteral("Resend link"));
+
+    // A good code.
+    world.backend.on("POST", kCodePath, signInAnswer("tok", userBody()));
+    view.editCode(QStringLiteral("ABCXYZ"));
+    Haptics::clearRecorded();
+    await(view.verify());
+    EXPECT_EQ(Haptics::recorded(), QStringList{"notification.success"});
+    EXPECT_EQ(view.display().pill, std::nullopt);
+    EXPECT_EQ(world.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
+}
+
+TEST(MagicLinkSentViewTest, SendingTheEmailAgain) {
+    AuthWorld world;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    world.backend.on("POST", kSendPath, [&](const FakeBackend::Request&) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+        return FakeBackend::Response::json(200, "{}");
+    });
+    ManualClock time;
+    CodeScreen screen(world, time);
+    MagicLinkSentView& view = screen.view;
+    time.now = time.now.addSecs(40);
+    view.secondsTick();
+    ASSERT_TRUE(view.resendButton()->isEnabled());
+
+    // While it runs: the spinner, the countdown at 0, and no second tap.
+    QCoro::Task<> resending = view.resend();
+    EXPECT_TRUE(view.display().resendShowsSpinner);
+    EXPECT_EQ(view.resendButton()->text(), QStringLiteral("Resend link · 0 s"));
+    EXPECT_FALSE(view.resendButton()->isEnabled());
+    // "Wrong email?" works meanwhile.
+    view.wrongEmailButton()->click();
+    EXPECT_EQ(screen.routes, (QList<std::optional<AuthRoute>>{AuthRoute::email()}));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    await(std::move(resending));
+    EXPECT_EQ(world.backend.requests()[0].bodyBytes(),
+              QByteArray(R"({"email":"ada@example.com"})"));
+    EXPECT_EQ(view.resendButton()->text(), QStringLiteral("Resend link · 30 s"));
+    EXPECT_EQ(view.display().pill, std::nullopt);
+
+    // A failed resend says why and keeps the countdown.
+    time.now = time.now.addSecs(31);
+    world.backend.on("POST", kSendPath, FakeBackend::Response::json(500, "{}"));
+    await(view.resend());
+    EXPECT_EQ(view.display().pill, Pill::generic(QStringLiteral("Couldn't send. Try again.")));
+    EXPECT_TRUE(view.display().canResend);
+
+    // No network: the same words as for a check.
+    const auto unreachable = world.unreachableClient();
+    AuthCoordinator offline(&world.keychain, unreachable.get(), &world.guest, &world.analytics);
+    MagicLinkSentView alone(&offline, QStringLiteral("ada@example.com"), {}, time.clock());
+    await(alone.resend());
+    EXPECT_EQ(alone.display().pill,
+              Pill::generic(QStringLiteral("Couldn't reach Kolvane. Check connection.")));
+    alone.editCode(QStringLiteral("ABCXYZ"));
+    await(alone.verify());
+    EXPECT_EQ(alone.display().pill,
+              Pill::generic(QStringLiteral("Couldn't reach Kolvane. Check connection.")));
+}
