@@ -294,4 +294,13 @@ TEST(SignInViewTest, TheLegalLinksOpenTheWebsite) {
     EXPECT_EQ(link->role(), QAccessible::Link);
     EXPECT_EQ(view.continueButton()->accessibleDescription(),
               QStringLiteral("Sign in using your email and a magic link."));
+
+    // The header is one element, the bolt mark inside it unlabelled.
+    QAccessibleInterface* header =
+        QAccessible::queryAccessibleInterface(view.avatar()->parentWidget());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(QAccessible::Name),
+              QStringLiteral("One last step. Sign in to unlock your account."));
+    EXPECT_EQ(header->childCount(), 0);
+    EXPECT_TRUE(view.avatar()->accessibleName().isEmpty());
 }
