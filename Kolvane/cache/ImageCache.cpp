@@ -99,7 +99,7 @@ QUrl ImageCache::fileURL(const QString& key) const {
 QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
     const QString path = filePath(key);
     const bool available = m_available;
-    co_await QtConcurrent::run(&m_worker, [path, key, data, available] {
+    QFuture<void> done = QtConcurrent::run(&m_worker, [path, key, data, available] {
         if (QFileInfo::exists(path))
             return;
         QString error;
@@ -117,21 +117,27 @@ QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
             qCCritical(lcImageCache).noquote()
                 << QStringLiteral("write failed for %1: %2").arg(key, error);
     });
+    co_await done;
 }
 
 QCoro::Task<std::optional<QByteArray>> ImageCache::read(QString key) {
     const QString path = filePath(key);
-    co_return co_await QtConcurrent::run(&m_worker, [path]() -> std::optional<QByteArray> {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
-    });
+    QFuture<std::optional<QByteArray>> bytes =
+        QtConcurrent::run(&m_worker, [path]() -> std::optional<QByteArray> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return file.readAll();
+        });
+    // Awaited apart from the co_return: GCC 12 destroys temporaries of a
+    // co_return co_await expression twice.
+    std::optional<QByteArray> result = co_await bytes;
+    co_return result;
 }
 
 QCoro::Task<int> ImageCache::evictAllExcept(QSet<QString> first, QSet<QString> second) {
     const QString directory = m_directory;
-    co_return co_await QtConcurrent::run(&m_worker, [directory, first, second] {
+    QFuture<int> count = QtConcurrent::run(&m_worker, [directory, first, second] {
         QDir folder(directory);
         if (!folder.exists())
             return 0;
@@ -149,11 +155,13 @@ QCoro::Task<int> ImageCache::evictAllExcept(QSet<QString> first, QSet<QString> s
             qCInfo(lcImageCache).noquote() << QStringLiteral("evicted %1 image files").arg(removed);
         return removed;
     });
+    const int removed = co_await count;
+    co_return removed;
 }
 
 QCoro::Task<bool> ImageCache::clear() {
     const QString directory = m_directory;
-    co_return co_await QtConcurrent::run(&m_worker, [directory] {
+    QFuture<bool> cleared = QtConcurrent::run(&m_worker, [directory] {
         if (directory.isEmpty())
             return false;
         QDir(directory).removeRecursively();
@@ -164,6 +172,8 @@ QCoro::Task<bool> ImageCache::clear() {
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
             .isEmpty();
     });
+    const bool ok = co_await cleared;
+    co_return ok;
 }
 
 std::optional<QByteArray> ImageCache::uploadJPEGData(const QImage& image) {
