@@ -62,6 +62,23 @@ QString codingPathText(const CodingPath& path);
 // "typeMismatch(Int) at entries.[2].amountG: ...", and the like for each kind.
 QString describeDecodingError(const DecodingError& error);
 
+// The bytes as UTF-8 text, or nothing when they are not valid UTF-8 (an empty
+// body is valid and gives an empty text).
+std::optional<QString> utf8Text(const QByteArray& bytes);
+
+// A response body in bounded form for the log: the whole text when it has at
+// most `limit` user-perceived characters, else the first `limit` of them and
+// "…(N more chars)"; "<N bytes, non-utf8>" when the bytes are not UTF-8.
+QString bodyPreview(const QByteArray& bytes, qint64 limit);
+// The same for a text already decoded.
+QString textPreview(const QString& text, qint64 limit);
+
+// The text with the value of every JSON member whose name contains "token" or
+// "secret" (in any letter case) replaced by "<redacted>", whatever the value's
+// type; everything else stays as it was. Works on malformed or cut-off JSON
+// too, so that a log line never carries a bearer token or a client secret.
+QString redactSecretValues(const QString& text);
+
 // A value that cannot be written as JSON (a number that is not finite).
 class EncodingError : public std::exception {
 public:

@@ -1,0 +1,436 @@
+#include "net/APIClient.h"
+
+#include "net/FileSystemError.h"
+#include "net/ImageUploadResponse.h"
+#include "net/KeychainStore.h"
+#include "net/RestMutationSignal.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUuid>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cxxabi.h>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcAPIClient, "com.kolvane.app.APIClient")
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 60'000;
+// The most of a body that one log line shows, in user-perceived characters.
+constexpr qint64 kPreviewLimit = 1024;
+// How many redirects an image fetch follows before it gives up.
+constexpr int kMaxRedirects = 20;
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// What a finished transfer gave.
+struct Answer {
+    enum class Kind {
+        http,      // an HTTP answer with a status, whatever the status
+        transport, // the transfer did not complete
+        nonHTTP    // it completed without an HTTP status
+    };
+    Kind kind = Kind::transport;
+    int status = 0;
+    QByteArray body;
+    QString failure;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+};
+
+// Qt marks 4xx and 5xx answers as errors too; only the errors below mean that
+// no usable answer arrived (no connection, time-out, cancellation, TLS, a
+// proxy, too many redirects, a broken transfer).
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::NoError:
+    // A redirect that the request's policy refused: its 3xx answer is what
+    // reaches the caller.
+    case QNetworkReply::InsecureRedirectError:
+        return false;
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return error < QNetworkReply::ContentAccessDenied;
+    }
+}
+
+Answer readAnswer(QNetworkReply* reply) {
+    Answer answer;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid() ? error != QNetworkReply::NoError : isTransportFailure(error)) {
+        answer.kind = Answer::Kind::transport;
+        answer.failure = reply->errorString();
+        return answer;
+    }
+    if (!status.isValid()) {
+        answer.kind = Answer::Kind::nonHTTP;
+        answer.failure = QStringLiteral("non-HTTP response");
+        return answer;
+    }
+    answer.kind = Answer::Kind::http;
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs())
+        answer.headers.append({pair.first, pair.second});
+    return answer;
+}
+
+// The body as it goes into a log line: bounded, and "<empty>" when it is not
+// UTF-8. The error itself keeps the whole text.
+QString loggedBody(const std::optional<QString>& text) {
+    return text ? textPreview(*text, kPreviewLimit) : QStringLiteral("<empty>");
+}
+
+// The backend's error body for 400, 409, 410 and 429.
+struct ErrorEnvelope {
+    QString error;
+    std::optional<qint64> attemptsLeft;
+
+    static ErrorEnvelope fromJson(const JsonReader& json) {
+        return {json.read<QString>(QStringLiteral("error")),
+                json.readIfPresent<qint64>(QStringLiteral("attemptsLeft"))};
+    }
+};
+
+// The case that a status and error body name, or nothing.
+std::optional<APIError> errorFromEnvelope(int status, const QByteArray& body) {
+    ErrorEnvelope envelope;
+    try {
+        envelope = JsonReader::parse(body).read<ErrorEnvelope>();
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+    const QString& code = envelope.error;
+    switch (status) {
+    case 400:
+        if (code == QLatin1String("invalid_email"))
+            return APIError::emailInvalid();
+        if (code == QLatin1String("invalid_token"))
+            return APIError::emailMagicLinkInvalidToken();
+        if (code == QLatin1String("invalid_code"))
+            return APIError::emailCodeInvalid(envelope.attemptsLeft.value_or(0));
+        if (code == QLatin1String("code_invalidated"))
+            return APIError::emailCodeInvalidated();
+        break;
+    case 409:
+        if (code == QLatin1String("already_used"))
+            return APIError::emailMagicLinkAlreadyUsed();
+        break;
+    case 410:
+        if (code == QLatin1String("expired"))
+            return APIError::emailMagicLinkExpired();
+        break;
+    case 429:
+        if (code == QLatin1String("rate_limited"))
+            return APIError::rateLimited();
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Every query name and value fully percent-encoded, so that no text can add a
+// parameter or end the query; a name without a value stands alone.
+QString encodedQuery(const QList<URLQueryItem>& items) {
+    QStringList pairs;
+    pairs.reserve(items.size());
+    for (const URLQueryItem& item : items) {
+        QString pair = QString::fromLatin1(QUrl::toPercentEncoding(item.name));
+        if (item.value)
+            pair += QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(*item.value));
+        pairs << pair;
+    }
+    return pairs.join(QLatin1Char('&'));
+}
+
+// The base URL's path without a trailing slash, so that a route's path
+// (which begins with "/") follows it directly.
+QString basePath(const QUrl& base) {
+    QString path = base.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+std::optional<QUrl> routeURL(const QUrl& base, const EndpointRequest& endpoint) {
+    // Routes live under "/api/"; anything else, the empty path of a route
+    // whose id could not be used included, is not a request to make.
+    if (!endpoint.path.startsWith(QLatin1String("/api/")))
+        return std::nullopt;
+    QUrl url = base;
+    // Tolerant mode keeps the escapes of ids already in the path and encodes
+    // whatever a path may not hold, "?" and "#" included.
+    url.setPath(basePath(base) + endpoint.path, QUrl::TolerantMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    // No items, no "?" at all.
+    if (!endpoint.query.isEmpty())
+        url.setQuery(encodedQuery(endpoint.query), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+bool followsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QByteArray uppercaseUuid() {
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+QByteArray APIClient::Response::header(const QByteArray& name) const {
+    for (const auto& [field, value] : headers) {
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+APIClient::APIClient(QUrl baseURL, KeychainStore* keychain, QNetworkAccessManager* network,
+                     QObject* parent)
+    : QObject(parent)
+    , m_baseURL(std::move(baseURL))
+    , m_keychain(keychain)
+    , m_network(network) {}
+
+APIClient& APIClient::shared() {
+    static APIClient* const instance = [] {
+        auto* network = new QNetworkAccessManager;
+        auto* client = new APIClient(defaultBaseURL(), &KeychainStore::shared(), network);
+        // The network manager and the client belong to the GUI thread.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            network->moveToThread(app->thread());
+            client->moveToThread(app->thread());
+        }
+        return client;
+    }();
+    return *instance;
+}
+
+QUrl APIClient::defaultBaseURL() {
+    static const QUrl url = [] {
+        QUrl origin(QStringLiteral(KOLVANE_BACKEND_ORIGIN), QUrl::StrictMode);
+        Q_ASSERT_X(origin.isValid() && !origin.isRelative(), "APIClient",
+                   "KOLVANE_BACKEND_ORIGIN must be an absolute URL");
+        return origin;
+    }();
+    return url;
+}
+
+QNetworkRequest APIClient::baseRequest(const QUrl& url) const {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    return request;
+}
+
+void APIClient::authorize(QNetworkRequest& request) const {
+    // Read anew for every request: a sign-in or sign-out takes effect at once.
+    const std::optional<SessionPayload> session = m_keychain->load();
+    if (!session)
+        throw APIError::unauthorized();
+    request.setRawHeader("Authorization", "Bearer " + session->token.toUtf8());
+    // The token goes to the backend's own origin only: a redirect elsewhere
+    // is not followed, and its 3xx answer reaches the caller.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
+    const std::optional<QUrl> url = routeURL(m_baseURL, endpoint);
+    if (!url)
+        throw APIError::invalidURL();
+
+    QNetworkRequest request = baseRequest(*url);
+    if (endpoint.body)
+        request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
+    if (endpoint.requiresAuth)
+        authorize(request);
+
+    const QByteArray verb = toString(endpoint.method).toLatin1();
+    // No body means no data device at all, so nothing adds a Content-Type.
+    ReplyPointer reply(endpoint.body ? m_network->sendCustomRequest(request, verb, *endpoint.body)
+                                     : m_network->sendCustomRequest(request, verb));
+    co_await reply.get();
+    Answer answer = readAnswer(reply.get());
+
+    switch (answer.kind) {
+    case Answer::Kind::transport:
+        qCCritical(lcAPIClient).noquote()
+            << QStringLiteral("transport error: %1").arg(answer.failure);
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::nonHTTP:
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::http:
+        break;
+    }
+
+    const int status = answer.status;
+    if (status >= 200 && status <= 299) {
+        if (endpoint.refreshesHistory) {
+            // Told on the GUI thread's next turn, not awaited by the caller.
+            RestMutationSignal* signal = &RestMutationSignal::shared();
+            QMetaObject::invokeMethod(
+                signal, [signal] { signal->bump(); }, Qt::QueuedConnection);
+        }
+        co_return Response{std::move(answer.body), status, std::move(answer.headers)};
+    }
+    if (status == 400 || status == 409 || status == 410 || status == 429) {
+        if (std::optional<APIError> error = errorFromEnvelope(status, answer.body))
+            throw *error;
+    } else if (status == 401) {
+        throw APIError::unauthorized();
+    }
+    const std::optional<QString> text = utf8Text(answer.body);
+    qCCritical(lcAPIClient).noquote()
+        << QStringLiteral("server %1: %2").arg(status).arg(loggedBody(text));
+    throw APIError::server(status, text);
+}
+
+QCoro::Task<QString> APIClient::uploadImage(QByteArray data, QString filename) {
+    const QUrl url = m_baseURL.resolved(QUrl(QStringLiteral("/api/uploads/image")));
+    if (!url.isValid() || url.isRelative())
+        throw APIError::invalidURL();
+    // The name goes inside a quoted header parameter: a quote or a line break
+    // would let it end the header and write one of its own.
+    if (filename.contains(QLatin1Char('"')) || filename.contains(QLatin1Char('\r')) ||
+        filename.contains(QLatin1Char('\n')))
+        throw APIError::invalidURL();
+
+    const QByteArray boundary = "Boundary-" + uppercaseUuid();
+    QByteArray body;
+    body.reserve(data.size() + 200 + filename.size());
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"image\"; filename=\"" + filename.toUtf8() +
+            "\"\r\n";
+    body += "Content-Type: image/jpeg\r\n\r\n";
+    body += data;
+    body += "\r\n--" + boundary + "--\r\n";
+    data.clear();
+
+    QNetworkRequest request = baseRequest(url);
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
+    authorize(request);
+
+    ReplyPointer reply(m_network->sendCustomRequest(request, "POST", body));
+    co_await reply.get();
+    const Answer answer = readAnswer(reply.get());
+    switch (answer.kind) {
+    case Answer::Kind::transport:
+        qCCritical(lcAPIClient).noquote()
+            << QStringLiteral("image upload transport error: %1").arg(answer.failure);
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::nonHTTP:
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::http:
+        break;
+    }
+
+    const int status = answer.status;
+    if (status >= 200 && status <= 299)
+        co_return decode<ImageUploadResponse>(answer.body).key;
+    if (status == 413)
+        throw APIError::payloadTooLarge();
+    if (status == 401)
+        throw APIError::unauthorized();
+    const std::optional<QString> text = utf8Text(answer.body);
+    qCCritical(lcAPIClient).noquote()
+        << QStringLiteral("image upload server %1: %2").arg(status).arg(loggedBody(text));
+    throw APIError::server(status, text);
+}
+
+QCoro::Task<QByteArray> APIClient::fetchImage(QString reference) {
+    const QString key = reference.startsWith(QLatin1String("r2://")) ? reference.mid(5) : reference;
+    // The characters a query may hold, less "/", "+", "=", "&", "?" and "#".
+    const QByteArray encodedKey = QUrl::toPercentEncoding(key, "!$'()*,;:@");
+
+    QUrl url = m_baseURL;
+    url.setPath(basePath(m_baseURL) + QStringLiteral("/api/uploads/img"), QUrl::StrictMode);
+    url.setFragment(QString());
+    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(encodedKey), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        throw APIError::invalidURL();
+
+    const QByteArray origin = m_baseURL.toString(QUrl::FullyEncoded).toUtf8();
+    QNetworkRequest request = baseRequest(url);
+    request.setRawHeader("Origin", origin);
+    authorize(request);
+    // Redirects are followed here, by hand, so that the follow-up requests can
+    // go without the bearer token, wherever they lead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+
+    for (int redirects = 0;; ++redirects) {
+        ReplyPointer reply(m_network->get(request));
+        co_await reply.get();
+        const Answer answer = readAnswer(reply.get());
+        if (answer.kind != Answer::Kind::http)
+            throw APIError::transport(answer.failure);
+
+        const int status = answer.status;
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (followsRedirect(status) && location.isValid()) {
+            const QUrl next = request.url().resolved(location.toUrl());
+            // Only web addresses: the network manager would read a local file too.
+            const QString scheme = next.scheme().toLower();
+            if (next.isValid() &&
+                (scheme == QLatin1String("https") || scheme == QLatin1String("http"))) {
+                if (redirects >= kMaxRedirects)
+                    throw APIError::transport(QStringLiteral("too many redirects"));
+                request = baseRequest(next);
+                request.setRawHeader("Origin", origin);
+                request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                     QNetworkRequest::ManualRedirectPolicy);
+                continue;
+            }
+        }
+        if (status >= 200 && status <= 299)
+            co_return answer.body;
+        if (status == 401)
+            throw APIError::unauthorized();
+        throw APIError::server(status, std::nullopt);
+    }
+}
+
+void APIClient::failDecoding(const DecodingError& error, const QByteArray& body,
+                             const QString& typeName) const {
+    const QString text = describeDecodingError(error);
+    // Tokens and secrets in the body never reach the log.
+    const std::optional<QString> bodyText = utf8Text(body);
+    const QString preview = bodyText ? textPreview(redactSecretValues(*bodyText), kPreviewLimit)
+                                     : bodyPreview(body, kPreviewLimit);
+    qCCritical(lcAPIClient).noquote()
+        << QStringLiteral("decode error for %1: %2 \u2014 body: %3").arg(typeName, text, preview);
+    throw APIError::decoding(text);
+}
+
+void APIClient::failDecoding(const std::exception& error) const {
+    const QString description = QString::fromUtf8(error.what());
+    qCCritical(lcAPIClient).noquote() << QStringLiteral("decode error: %1").arg(description);
+    throw APIError::decoding(description);
+}
+
+QString APIClient::typeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? QString::fromUtf8(demangled.get())
+                                    : QString::fromLatin1(type.name());
+}

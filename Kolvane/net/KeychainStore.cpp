@@ -1,0 +1,136 @@
+#include "net/KeychainStore.h"
+
+#include "net/DecodingError.h"
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+
+[[noreturn]] void fail(const char* operation, const QString& path, int error) {
+    throw FileSystemError(QString::fromLatin1(operation), path, FileSystemError::errnoText(error));
+}
+
+void writeAll(int fd, const QByteArray& bytes, const QString& path) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail("write", path, errno);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+KeychainStore& KeychainStore::shared() {
+    static KeychainStore* const instance = [] {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        // No data folder: every operation then reports it.
+        return new KeychainStore(data.isEmpty() ? QString()
+                                                : data + QStringLiteral("/com.kolvane.app"));
+    }();
+    return *instance;
+}
+
+KeychainStore::KeychainStore(QString directory, QString account)
+    : m_directory(std::move(directory))
+    , m_account(std::move(account)) {}
+
+QString KeychainStore::preparedFilePath() const {
+    if (m_directory.isEmpty())
+        throw FileSystemError(QStringLiteral("locate"), QStringLiteral("session folder"),
+                              QStringLiteral("no writable data folder"));
+    // The folder holds a bearer token: it is the user's alone.
+    makePrivateFolder(m_directory);
+    return QDir::cleanPath(QFileInfo(m_directory).absoluteFilePath()) + QLatin1Char('/') +
+           m_account + QStringLiteral(".json");
+}
+
+QUrl KeychainStore::sessionFileURL() const {
+    QMutexLocker lock(&m_mutex);
+    return QUrl::fromLocalFile(preparedFilePath());
+}
+
+std::optional<SessionPayload> KeychainStore::load() const {
+    QMutexLocker lock(&m_mutex);
+    const QString path = preparedFilePath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
+    try {
+        return JsonReader::parse(bytes).read<SessionPayload>();
+    } catch (const DecodingError&) {
+        // A damaged file counts as no session; the next save replaces it.
+        return std::nullopt;
+    }
+}
+
+void KeychainStore::save(const SessionPayload& payload) {
+    const QByteArray bytes = payload.encoded();
+    QMutexLocker lock(&m_mutex);
+    const QString path = preparedFilePath();
+    const QString temporary =
+        QFileInfo(path).absolutePath() + QStringLiteral("/.") + m_account + QLatin1Char('.') +
+        QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
+    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+
+    // Created owner-only, so the token is never readable by others, not even
+    // for a moment; then renamed over the old file in one step.
+    const int fd = ::open(nativeTemporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd < 0)
+        fail("create", temporary, errno);
+    try {
+        writeAll(fd, bytes, temporary);
+        if (::fchmod(fd, kFileMode) != 0)
+            fail("protect", temporary, errno);
+        if (::fsync(fd) != 0)
+            fail("write", temporary, errno);
+    } catch (const FileSystemError&) {
+        ::close(fd);
+        ::unlink(nativeTemporary.constData());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(nativeTemporary.constData());
+        fail("write", temporary, error);
+    }
+    if (::rename(nativeTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(nativeTemporary.constData());
+        fail("replace", path, error);
+    }
+}
+
+void KeychainStore::remove() {
+    QMutexLocker lock(&m_mutex);
+    const QString path = preparedFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    if (::unlink(QFile::encodeName(path).constData()) != 0)
+        fail("remove", path, errno);
+}

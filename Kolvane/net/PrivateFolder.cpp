@@ -1,0 +1,35 @@
+#include "net/PrivateFolder.h"
+
+#include "net/FileSystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void makePrivateFolder(const QString& path) {
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        throw FileSystemError(QStringLiteral("create"), parent,
+                              QStringLiteral("cannot create folder"));
+
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            throw FileSystemError(QStringLiteral("use"), folder, QStringLiteral("not a folder"));
+        if (info.st_uid == ::geteuid() && (info.st_mode & 077) != 0 &&
+            ::chmod(native.constData(), 0700) != 0)
+            throw FileSystemError(QStringLiteral("protect"), folder,
+                                  FileSystemError::errnoText(errno));
+        return;
+    }
+    if (errno != ENOENT)
+        throw FileSystemError(QStringLiteral("inspect"), folder, FileSystemError::errnoText(errno));
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        throw FileSystemError(QStringLiteral("create"), folder, FileSystemError::errnoText(errno));
+}
