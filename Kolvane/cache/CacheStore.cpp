@@ -1,7 +1,8 @@
 #include "cache/CacheStore.h"
 
 #include "cache/CacheStoreError.h"
-#include "platform/PrivateFolder.h"
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,9 +137,14 @@ CacheStore::CacheStore(QString filePath)
     , m_connectionName(
           QStringLiteral("LocalCache-%1").arg(QUuid::createUuid().toString(QUuid::Id128))) {
     QString error;
-    if (!PrivateFolder::ensure(QFileInfo(m_filePath).path(), &error)) {
-        m_unavailableReason = error;
-        qCCritical(lcLocalCache).noquote() << "cache unavailable:" << error;
+    try {
+        if (m_filePath.isEmpty())
+            throw FileSystemError(QStringLiteral("locate"), QStringLiteral("cache store"),
+                                  QStringLiteral("no app data folder"));
+        makePrivateFolder(QFileInfo(m_filePath).path());
+    } catch (const FileSystemError& failure) {
+        m_unavailableReason = failure.description();
+        qCCritical(lcLocalCache).noquote() << "cache unavailable:" << m_unavailableReason;
         return;
     }
     if (open(&error)) {

@@ -1,6 +1,7 @@
 #include "cache/ImageCache.h"
 
-#include "platform/PrivateFolder.h"
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -45,6 +47,21 @@ QString keyOfEntry(const QString& name) {
     return dot > 0 ? name.left(dot) : name;
 }
 
+// The image folder, owner-only; false with the reason when it cannot be made.
+bool makeFolder(const QString& directory, QString* error) {
+    if (directory.isEmpty()) {
+        *error = QStringLiteral("no app data folder");
+        return false;
+    }
+    try {
+        makePrivateFolder(directory);
+        return true;
+    } catch (const FileSystemError& failure) {
+        *error = failure.description();
+        return false;
+    }
+}
+
 bool removeEntry(const QFileInfo& entry) {
     // A link is removed itself, never what it points to.
     if (entry.isDir() && !entry.isSymLink())
@@ -58,9 +75,7 @@ ImageCache::ImageCache(QString directory)
     : m_directory(QDir::cleanPath(std::move(directory))) {
     m_worker.setMaxThreadCount(1);
     QString error;
-    if (m_directory.isEmpty())
-        error = QStringLiteral("no app data folder");
-    if (error.isEmpty() && PrivateFolder::ensure(m_directory, &error))
+    if (makeFolder(m_directory, &error))
         m_available = true;
     else
         qCCritical(lcImageCache).noquote() << "image cache unavailable:" << error;
@@ -76,7 +91,7 @@ ImageCache& ImageCache::shared() {
 }
 
 QString ImageCache::defaultDirectory() {
-    const QString folder = PrivateFolder::appData();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("images"));
 }
 
@@ -166,7 +181,7 @@ QCoro::Task<bool> ImageCache::clear() {
             return false;
         QDir(directory).removeRecursively();
         QString error;
-        if (!PrivateFolder::ensure(directory, &error))
+        if (!makeFolder(directory, &error))
             return false;
         return QDir(directory)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)

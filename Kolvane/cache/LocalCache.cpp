@@ -3,13 +3,13 @@
 #include "cache/CacheStoreError.h"
 #include "cache/LocalFoodCache.h"
 #include "net/JsonWriter.h"
-#include "platform/PrivateFolder.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLocalCache)
 
@@ -40,7 +40,7 @@ QString LocalCache::bundleIdentifier() {
 }
 
 QString LocalCache::storeURL() {
-    const QString folder = PrivateFolder::appData();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(bundleIdentifier() + QStringLiteral("/LocalCache.store"));

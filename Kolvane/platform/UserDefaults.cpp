@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/PrivateFolder.h"
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
 
 #include <QCborStreamReader>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcUserDefaults, "com.kolvane.app.UserDefaults")
 
@@ -30,7 +32,7 @@ UserDefaults& UserDefaults::standard() {
 }
 
 QString UserDefaults::standardFilePath() {
-    const QString folder = PrivateFolder::appData();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return folder.isEmpty() ? QString()
                             : QDir(folder).filePath(QStringLiteral("UserDefaults.cbor"));
 }
@@ -143,9 +145,10 @@ bool UserDefaults::remove(const QString& key) {
 bool UserDefaults::save() {
     if (m_filePath.isEmpty())
         return false;
-    QString error;
-    if (!PrivateFolder::ensure(QFileInfo(m_filePath).path(), &error)) {
-        qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << error;
+    try {
+        makePrivateFolder(QFileInfo(m_filePath).path());
+    } catch (const FileSystemError& error) {
+        qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << error.description();
         return false;
     }
     // The whole map goes to a temporary file that replaces the old one in one

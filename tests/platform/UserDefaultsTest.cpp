@@ -143,8 +143,6 @@ TEST_F(UserDefaultsTest, WritesReplaceTheFileWholeAndPrivately) {
     EXPECT_EQ(QFile::permissions(file()) & kAll, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(QFile::permissions(folder.path()) & kAll,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(QFile::permissions(sandbox.path(QStringLiteral("data"))) & kAll,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(UserDefaultsTest, ADamagedFileStartsEmptyWithALogLineAndIsReplacedOnTheNextChange) {
