@@ -80,6 +80,37 @@ void LocalCache::setLastSeenMessageId(const std::optional<QString>& messageId,
     m_defaults->setDictionary(lastSeenMessageIdKey, map);
 }
 
+QMap<QString, CardActionRecord> LocalCache::loadCardActions() const {
+    const QCborMap map = readDictionary(cardActionsKey, ValueKind::bytes);
+    QMap<QString, CardActionRecord> records;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        try {
+            records.insert(it.key().toString(),
+                           JsonReader::parse(it.value().toByteArray()).read<CardActionRecord>());
+        } catch (const DecodingError&) {
+            // An entry that does not read is left out; the others stay.
+        }
+    }
+    return records;
+}
+
+void LocalCache::setCardAction(const std::optional<CardActionRecord>& record,
+                               const QString& toolCallId) {
+    QCborMap map = readDictionary(cardActionsKey, ValueKind::bytes);
+    std::optional<QByteArray> bytes;
+    if (record) {
+        try {
+            bytes = JsonWriter::encode(record->toJson());
+        } catch (const EncodingError&) {
+        }
+    }
+    if (bytes)
+        map.insert(toolCallId, *bytes);
+    else
+        map.remove(toolCallId);
+    m_defaults->setDictionary(cardActionsKey, map);
+}
+
 std::optional<bool> LocalCache::foodVisibility(const QString& foodId) const {
     const QCborMap map = readDictionary(foodVisibilityKey, ValueKind::boolean);
     if (!map.contains(foodId))

@@ -2,6 +2,7 @@
 
 #include "cache/CacheStore.h"
 #include "cache/CachedFood.h"
+#include "chat/tools/CardActionRecord.h"
 
 #include <QCborMap>
 #include <QList>
@@ -55,6 +56,12 @@ public:
     std::optional<QString> lastSeenMessageId(const QString& dayKey) const;
     // An id becomes the day's entry; none removes it.
     void setLastSeenMessageId(const std::optional<QString>& messageId, const QString& dayKey);
+
+    // The stored records that decode, by tool call id.
+    QMap<QString, CardActionRecord> loadCardActions() const;
+    // A record becomes the call's entry; none, or one that does not encode,
+    // removes it.
+    void setCardAction(const std::optional<CardActionRecord>& record, const QString& toolCallId);
 
     std::optional<bool> foodVisibility(const QString& foodId) const;
     void setFoodVisibility(bool isPublic, const QString& foodId);

@@ -1,0 +1,280 @@
+#include "cache/LocalCache.h"
+
+#include "cache/LocalFoodCache.h"
+#include "platform/UserDefaults.h"
+#include "support/AppDataSandbox.h"
+#include "support/LogCapture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLog = QStringLiteral("com.kolvane.app.LocalCache");
+const QString kDay = QStringLiteral("2025-03-10");
+const QDateTime kAt = QDateTime::fromMSecsSinceEpoch(1741600000000, Qt::UTC);
+
+class LocalCacheTest : public ::testing::Test {
+protected:
+    QString storePath() const {
+        return sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store"));
+    }
+    // Runs one statement on a connection of its own, as another process would.
+    void rawExec(const QString& sql) const {
+        const QString name = QStringLiteral("raw");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storePath());
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    AppDataSandbox sandbox;
+    UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
+    LocalCache cache{storePath(), &defaults};
+};
+
+TEST_F(LocalCacheTest, TheAppsStoreLivesInTheIdentifierFolderOfThePrivateDataFolder) {
+    EXPECT_EQ(LocalCache::bundleIdentifier(), QStringLiteral("com.kolvane.app"));
+    const QString url = LocalCache::storeURL();
+    EXPECT_TRUE(url.startsWith(sandbox.root())) << url.toStdString();
+    EXPECT_TRUE(url.endsWith(QStringLiteral("/com.kolvane.app/LocalCache.store")));
+    EXPECT_TRUE(cache.isAvailable());
+}
+
+TEST_F(LocalCacheTest, LastSeenMessageIdsAreKeptPerDay) {
+    EXPECT_EQ(cache.lastSeenMessageId(kDay), std::nullopt);
+    cache.setLastSeenMessageId(QStringLiteral("m1"), kDay);
+    cache.setLastSeenMessageId(std::nullopt, QStringLiteral("2025-03-11"));
+    EXPECT_EQ(cache.lastSeenMessageId(kDay), QStringLiteral("m1"));
+    EXPECT_EQ(defaults.dictionaryValue(LocalCache::lastSeenMessageIdKey)->size(), 1);
+
+    cache.setLastSeenMessageId(std::nullopt, kDay);
+    EXPECT_EQ(cache.lastSeenMessageId(kDay), std::nullopt);
+    EXPECT_TRUE(defaults.dictionaryValue(LocalCache::lastSeenMessageIdKey)->isEmpty());
+}
+
+TEST_F(LocalCacheTest, FoodVisibilityIsNoneUntilSetAndKeepsFalse) {
+    EXPECT_EQ(cache.foodVisibility(QStringLiteral("f1")), std::nullopt);
+    cache.setFoodVisibility(false, QStringLiteral("f1"));
+    cache.setFoodVisibility(true, QStringLiteral("f2"));
+    EXPECT_EQ(cache.foodVisibility(QStringLiteral("f1")), false);
+    EXPECT_EQ(cache.foodVisibility(QStringLiteral("f2")), true);
+}
+
+TEST_F(LocalCacheTest, OneWrongValueDiscardsTheWholeDictionaryUntilTheNextChange) {
+    const QByteArray record = R"({"type":"keepMemory","status":"done","at":10})";
+    struct Case {
+        const char* name;
+        QString key;
+        QCborMap stored;
+        std::function<bool()> readsEmpty;
+        std::function<void()> change;
+    };
+    const QList<Case> cases = {
+        {"card actions with one text value",
+         LocalCache::cardActionsKey,
+         {{QStringLiteral("c1"), record}, {QStringLiteral("c2"), QStringLiteral("text")}},
+         [&] { return cache.loadCardActions().isEmpty(); },
+         [&] {
+             cache.setCardAction(
+                 CardActionRecord{
+                     QStringLiteral("discarded"), CardActionRecord::Status::done, kAt, {}},
+                 QStringLiteral("c3"));
+         }},
+        {"last seen with one flag",
+         LocalCache::lastSeenMessageIdKey,
+         {{kDay, QStringLiteral("m1")}, {QStringLiteral("2025-03-11"), true}},
+         [&] { return !cache.lastSeenMessageId(kDay).has_value(); },
+         [&] { cache.setLastSeenMessageId(QStringLiteral("m9"), QStringLiteral("c3")); }},
+        {"visibility with one text value",
+         LocalCache::foodVisibilityKey,
+         {{QStringLiteral("f1"), true}, {QStringLiteral("f2"), QStringLiteral("true")}},
+         [&] { return !cache.foodVisibility(QStringLiteral("f1")).has_value(); },
+         [&] { cache.setFoodVisibility(true, QStringLiteral("c3")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setDictionary(c.key, c.stored);
+        EXPECT_TRUE(c.readsEmpty());
+        c.change();
+        EXPECT_EQ(defaults.dictionaryValue(c.key)->keys(),
+                  QList<QCborValue>{QCborValue(QStringLiteral("c3"))});
+
+        // Not a dictionary at all reads as empty too.
+        defaults.setString(c.key, QStringLiteral("nonsense"));
+        EXPECT_TRUE(c.readsEmpty());
+    }
+}
+
+TEST_F(LocalCacheTest, CardActionsAreStoredAsJsonWithTimesSince2001) {
+    // As the stored form has it: seconds since 1 January 2001 UTC.
+    QCborMap stored{
+        {QStringLiteral("call-1"),
+         QByteArray(R"({"type":"commitPlan","status":"done","at":763200000.5,"resultId":"r1"})")},
+        {QStringLiteral("call-2"), QByteArray(R"({"type":"x","status":"sideways","at":1})")},
+        {QStringLiteral("call-3"), QByteArray("not json")},
+    };
+    defaults.setDictionary(LocalCache::cardActionsKey, stored);
+
+    const QMap<QString, CardActionRecord> loaded = cache.loadCardActions();
+    ASSERT_EQ(loaded.keys(), QStringList{QStringLiteral("call-1")});
+    const CardActionRecord expected{
+        QStringLiteral("commitPlan"), CardActionRecord::Status::done,
+        QDateTime::fromString(QStringLiteral("2025-03-09T08:00:00.500Z"), Qt::ISODateWithMs),
+        QStringLiteral("r1")};
+    EXPECT_EQ(loaded.value(QStringLiteral("call-1")), expected);
+
+    // Removing an id that has no entry writes the dictionary back as it was.
+    cache.setCardAction(std::nullopt, QStringLiteral("absent"));
+    EXPECT_EQ(*defaults.dictionaryValue(LocalCache::cardActionsKey), stored);
+
+    const CardActionRecord pending{QStringLiteral("markEaten"), CardActionRecord::Status::pending,
+                                   QDateTime::fromMSecsSinceEpoch(978307200000 + 1500, Qt::UTC),
+                                   std::nullopt};
+    cache.setCardAction(pending, QStringLiteral("call-4"));
+    EXPECT_EQ(defaults.dictionaryValue(LocalCache::cardActionsKey)
+                  ->value(QStringLiteral("call-4"))
+                  .toByteArray(),
+              QByteArray(R"({"at":1.5,"status":"pending","type":"markEaten"})"));
+    EXPECT_EQ(cache.loadCardActions().value(QStringLiteral("call-4")), pending);
+
+    // A record that cannot be encoded removes the entry.
+    cache.setCardAction(
+        CardActionRecord{
+            QStringLiteral("markEaten"), CardActionRecord::Status::done, QDateTime(), {}},
+        QStringLiteral("call-4"));
+    EXPECT_FALSE(cache.loadCardActions().contains(QStringLiteral("call-4")));
+}
+
+TEST_F(LocalCacheTest, RememberedFoodsListsReadBackOrAsEmpty) {
+    EXPECT_TRUE(cache.loadManualAddFoods().isEmpty());
+    const QList<CachedFood> foods = {
+        {QStringLiteral("f1"), QStringLiteral("Oats"), 389, 16.9, 66.3, 6.9, kDay},
+        {QStringLiteral("f2"), QStringLiteral("Skyr"), 63, 11, 4, 0.2,
+         QStringLiteral("2025-03-09T10:00:00Z")},
+    };
+    cache.saveManualAddFoods(foods);
+    EXPECT_EQ(cache.loadManualAddFoods(), foods);
+
+    // One food without its stamp fails the whole list.
+    defaults.setData(LocalCache::manualAddFoodsKey,
+                     R"([{"foodId":"f1","name":"Oats","kcalPer100g":1,"proteinG":1,"carbsG":1,)"
+                     R"("fatG":1,"lastUsed":"x"},{"foodId":"f2","name":"Skyr","kcalPer100g":1,)"
+                     R"("proteinG":1,"carbsG":1,"fatG":1}])");
+    EXPECT_TRUE(cache.loadManualAddFoods().isEmpty());
+    defaults.setString(LocalCache::manualAddFoodsKey, QStringLiteral("[]"));
+    EXPECT_TRUE(cache.loadManualAddFoods().isEmpty());
+
+    defaults.setDictionary(LocalCache::manualAddAliasesKey,
+                           {{QStringLiteral("pb"), QStringLiteral("f1")}});
+    EXPECT_EQ(cache.loadManualAddAliases(),
+              (QMap<QString, QString>{{QStringLiteral("pb"), QStringLiteral("f1")}}));
+    defaults.setDictionary(
+        LocalCache::manualAddAliasesKey,
+        {{QStringLiteral("pb"), QStringLiteral("f1")}, {QStringLiteral("x"), 3}});
+    EXPECT_TRUE(cache.loadManualAddAliases().isEmpty());
+}
+
+// Fills every place the wipe clears.
+void fillEverything(LocalCache& cache, UserDefaults& defaults) {
+    cache.store().replaceMessages(
+        kDay, {{QStringLiteral("m1"), kDay, QStringLiteral("user"), "[]", 0, kAt}});
+    cache.store().replaceThreads({{QStringLiteral("t1"), kDay, QStringLiteral("x"), {}, kAt}});
+    cache.store().upsertDayState({kDay, "{}", kAt});
+    cache.setLastSeenMessageId(QStringLiteral("m1"), kDay);
+    cache.setCardAction(
+        CardActionRecord{QStringLiteral("discarded"), CardActionRecord::Status::done, kAt, {}},
+        QStringLiteral("c1"));
+    cache.setFoodVisibility(true, QStringLiteral("f1"));
+    defaults.setData(LocalCache::weightHistoryKey, "[]");
+    cache.saveManualAddFoods({{QStringLiteral("f1"), QStringLiteral("Oats"), 1, 1, 1, 1, kDay}});
+    defaults.setDictionary(LocalCache::manualAddAliasesKey,
+                           {{QStringLiteral("oat"), QStringLiteral("f1")}});
+    for (const QString& key :
+         {LocalCache::scalesLocalKey, LocalCache::weighInsOutboxKey, LocalCache::scaleBindingsKey})
+        defaults.setData(key, "x");
+}
+
+const QStringList kWipedKeys = {LocalCache::lastSeenMessageIdKey, LocalCache::cardActionsKey,
+                                LocalCache::foodVisibilityKey,    LocalCache::weightHistoryKey,
+                                LocalCache::manualAddFoodsKey,    LocalCache::manualAddAliasesKey,
+                                LocalCache::scalesLocalKey,       LocalCache::weighInsOutboxKey,
+                                LocalCache::scaleBindingsKey};
+
+TEST_F(LocalCacheTest, WipeAllLeavesNothingOfThePreviousAccount) {
+    fillEverything(cache, defaults);
+    defaults.setString(QStringLiteral("onboarding.state.v1"), QStringLiteral("kept"));
+    LocalFoodCache foods(&cache);
+    foods.learnAlias(QStringLiteral("porridge"), QStringLiteral("f1"));
+    ASSERT_FALSE(foods.foods().isEmpty());
+
+    LogCapture logs;
+    EXPECT_TRUE(cache.wipeAll());
+
+    EXPECT_TRUE(cache.store().messages(kDay).isEmpty());
+    EXPECT_TRUE(cache.store().threads().isEmpty());
+    EXPECT_EQ(cache.store().dayState(kDay), std::nullopt);
+    for (const QString& key : kWipedKeys)
+        EXPECT_FALSE(UserDefaults(defaults.filePath()).contains(key)) << key.toStdString();
+    EXPECT_TRUE(defaults.contains(QStringLiteral("onboarding.state.v1")));
+    EXPECT_TRUE(foods.foods().isEmpty());
+    EXPECT_TRUE(foods.aliases().isEmpty());
+    EXPECT_FALSE(foods.seedAttempted());
+    EXPECT_TRUE(logs.lines(kLog).isEmpty());
+}
+
+TEST_F(LocalCacheTest, AFailingStepOfTheWipeIsReportedAndEveryOtherStepStillRuns) {
+    fillEverything(cache, defaults);
+    LocalFoodCache foods(&cache);
+    rawExec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON CachedMessage "
+                           "BEGIN SELECT RAISE(ABORT, 'injected delete failure'); END"));
+    int bindingWipes = 0;
+    cache.setScaleBindingsWipe([&] { ++bindingWipes; });
+
+    LogCapture logs;
+    EXPECT_FALSE(cache.wipeAll());
+
+    ASSERT_EQ(logs.texts(kLog).size(), 1);
+    EXPECT_TRUE(logs.texts(kLog).at(0).startsWith(QStringLiteral("wipeAll failed: ")));
+    EXPECT_TRUE(logs.texts(kLog).at(0).contains(QStringLiteral("injected delete failure")));
+    EXPECT_EQ(logs.lines(kLog).at(0).type, QtCriticalMsg);
+    // What failed is still there, and said so; the steps after it ran anyway.
+    EXPECT_EQ(cache.store().messages(kDay).size(), 1);
+    EXPECT_TRUE(cache.store().threads().isEmpty());
+    EXPECT_EQ(cache.store().dayState(kDay), std::nullopt);
+    for (const QString& key : kWipedKeys.mid(0, 8))
+        EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
+    EXPECT_TRUE(foods.foods().isEmpty());
+    EXPECT_EQ(bindingWipes, 1);
+    // The scales' own wipe removes their bindings; the cache leaves that key to it.
+    EXPECT_TRUE(defaults.contains(LocalCache::scaleBindingsKey));
+}
+
+TEST_F(LocalCacheTest, AWipeThatCannotWriteTheSettingsFileIsReportedAsFailed) {
+    fillEverything(cache, defaults);
+    LogCapture logs;
+    // The settings file's folder turns into a file: nothing can be written.
+    UserDefaults stuck(sandbox.path(QStringLiteral("stuck/UserDefaults.cbor")));
+    stuck.setBool(QStringLiteral("x"), true);
+    QDir(sandbox.path(QStringLiteral("stuck"))).removeRecursively();
+    QFile blocker(sandbox.path(QStringLiteral("stuck")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    stuck.setData(LocalCache::weightHistoryKey, "[]");
+    LocalCache other(storePath(), &stuck);
+
+    EXPECT_FALSE(other.wipeAll());
+    EXPECT_TRUE(logs.texts(kLog).contains(
+        QStringLiteral("wipeAll failed: cannot remove LocalCache.weightHistory from the settings "
+                       "file")));
+    EXPECT_TRUE(other.store().messages(kDay).isEmpty());
+}
+
+} // namespace
