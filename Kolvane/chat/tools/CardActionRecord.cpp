@@ -35,9 +35,8 @@ CardActionRecord CardActionRecord::fromJson(const JsonReader& json) {
     const JsonReader status = json.member(QStringLiteral("status"));
     const auto parsed = cardActionRecordStatusFromString(status.toString());
     if (!parsed)
-        status.failCorrupted(
-            QStringLiteral("Cannot initialize Status from invalid String value %1")
-                .arg(status.toString()));
+        status.failCorrupted(QStringLiteral("Cannot initialize Status from invalid String value %1")
+                                 .arg(status.toString()));
     record.status = *parsed;
     const double seconds = json.read<double>(QStringLiteral("at"));
     record.at = QDateTime::fromMSecsSinceEpoch(
