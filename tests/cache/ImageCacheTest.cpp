@@ -212,4 +212,33 @@ TEST_F(ImageCacheTest, UploadDataKeepsSmallImagesAndRedrawsLargeOnes) {
     EXPECT_EQ(ImageCache::uploadJPEGData(QImage()), std::nullopt);
 }
 
+TEST_F(ImageCacheTest, UploadDataCapsTheLongestSideAt1024Pixels) {
+    QImage small(1024, 768, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    EXPECT_EQ(decoded(ImageCache::uploadJPEGData(small).value_or(QByteArray())).size(),
+              QSize(1024, 768));
+
+    QImage large(4096, 2048, QImage::Format_ARGB32);
+    large.fill(Qt::transparent);
+    EXPECT_EQ(decoded(ImageCache::uploadJPEGData(large).value_or(QByteArray())).size(),
+              QSize(1024, 512));
+
+    // Too many bytes at full size: redrawn at the same size and returned anyway.
+    const auto data = ImageCache::uploadJPEGData(picture(800, 600, true));
+    ASSERT_TRUE(data);
+    EXPECT_GE(data->size(), 204800);
+    EXPECT_EQ(decoded(*data).size(), QSize(800, 600));
+
+    EXPECT_FALSE(ImageCache::uploadJPEGData(QImage()));
+}
+
+TEST_F(ImageCacheTest, FolderIsPrivateAndFilesAreNamedByKey) {
+    const ImageCache cache(folder());
+    const QFileInfo info(cache.directory());
+    EXPECT_TRUE(info.isDir());
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    EXPECT_EQ(cache.fileURL(QStringLiteral("abc")).toLocalFile(),
+              cache.directory() + QStringLiteral("/abc.jpg"));
+}
+
 } // namespace

@@ -1,0 +1,3 @@
+#include "chat/ChatHistoryLog.h"
+
+Q_LOGGING_CATEGORY(lcChatHistory, "com.kolvane.app.ChatHistory")

@@ -1,0 +1,201 @@
+#include "chat/ChatStreamReader.h"
+
+#include "net/JsonWriter.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString describe(const UIStreamEvent& e) {
+    using K = UIStreamEvent::Kind;
+    switch (e.kind) {
+    case K::assistantMessageStarted:
+        return QStringLiteral("started(%1)").arg(e.messageId);
+    case K::textAppended:
+        return QStringLiteral("text(%1,%2,%3)").arg(e.messageId, e.partId, e.delta);
+    case K::reasoningStarted:
+        return QStringLiteral("reasoningStarted(%1,%2)").arg(e.messageId, e.partId);
+    case K::reasoningAppended:
+        return QStringLiteral("reasoning(%1,%2,%3)").arg(e.messageId, e.partId, e.delta);
+    case K::reasoningFinished:
+        return QStringLiteral("reasoningFinished(%1,%2)").arg(e.messageId, e.partId);
+    case K::toolPartStarted:
+        return QStringLiteral("toolStarted(%1,%2,%3)").arg(e.messageId, e.callId, e.name);
+    case K::toolPartInputAvailable:
+        return QStringLiteral("toolInput(%1,%2,%3)")
+            .arg(e.messageId, e.callId, QString::fromUtf8(JsonWriter::encode(e.value.toJson())));
+    case K::toolPartCompleted:
+        return QStringLiteral("toolCompleted(%1,%2,%3)")
+            .arg(e.messageId, e.callId, QString::fromUtf8(JsonWriter::encode(e.value.toJson())));
+    case K::toolPartFailed:
+        return QStringLiteral("toolFailed(%1,%2,%3)").arg(e.messageId, e.callId, e.errorText);
+    case K::messageFinished:
+        return QStringLiteral("finished(%1)").arg(e.messageId);
+    case K::streamFailed:
+        return QStringLiteral("failed(%1)").arg(e.error ? e.error->description() : QString());
+    }
+    return {};
+}
+
+struct Outcome {
+    QStringList events;
+    bool done = false; // ended by "[DONE]"
+};
+
+// Feeds the body in the given pieces, then ends it.
+Outcome read(const QList<QByteArray>& pieces) {
+    const SSEDecoder decoder;
+    ChatStreamReader reader(decoder);
+    QList<UIStreamEvent> events;
+    for (const QByteArray& piece : pieces)
+        reader.feed(piece, events);
+    const bool done = reader.isDone();
+    reader.finish(events);
+    Outcome outcome;
+    outcome.done = done;
+    for (const UIStreamEvent& event : events)
+        outcome.events.append(describe(event));
+    return outcome;
+}
+
+Outcome read(const QByteArray& body) {
+    return read(QList<QByteArray>{body});
+}
+
+} // namespace
+
+TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QStringList events;
+    };
+    const Case cases[] = {
+        {"a full turn",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n\n"
+         "data: {\"type\":\"start-step\"}\n\n"
+         "data: {\"type\":\"reasoning-start\",\"id\":\"r0\"}\n\n"
+         "data: {\"type\":\"reasoning-delta\",\"id\":\"r0\",\"delta\":\"think\"}\n\n"
+         "data: {\"type\":\"reasoning-end\",\"id\":\"r0\"}\n\n"
+         "data: {\"type\":\"text-start\",\"id\":\"t0\"}\n\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t0\",\"delta\":\"Hel\"}\n\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t0\",\"delta\":\"lo\"}\n\n"
+         "data: {\"type\":\"text-end\",\"id\":\"t0\"}\n\n"
+         "data: "
+         "{\"type\":\"tool-input-start\",\"toolCallId\":\"c1\",\"toolName\":\"searchFoods\"}\n\n"
+         "data: {\"type\":\"tool-input-delta\",\"toolCallId\":\"c1\",\"inputTextDelta\":\"{\"}\n\n"
+         "data: "
+         "{\"type\":\"tool-input-available\",\"toolCallId\":\"c1\",\"toolName\":\"searchFoods\","
+         "\"input\":{\"query\":\"egg\"}}\n\n"
+         "data: {\"type\":\"tool-output-available\",\"toolCallId\":\"c1\",\"output\":[1]}\n\n"
+         "data: {\"type\":\"tool-output-error\",\"toolCallId\":\"c2\",\"errorText\":\"boom\"}\n\n"
+         "data: {\"type\":\"finish-step\"}\n\n"
+         "data: {\"type\":\"finish\"}\n\n"
+         "data: [DONE]\n\n",
+         {"started(m1)", "reasoningStarted(m1,r0)", "reasoning(m1,r0,think)",
+          "reasoningFinished(m1,r0)", "text(m1,t0,Hel)", "text(m1,t0,lo)",
+          "toolStarted(m1,c1,searchFoods)", R"(toolInput(m1,c1,{"query":"egg"}))",
+          "toolCompleted(m1,c1,[1])", "toolFailed(m1,c2,boom)", "finished(m1)", "finished(m1)"}},
+        {"frames before start are dropped, an error frame is not",
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"early\"}\n"
+         "data: {\"type\":\"error\",\"errorText\":\"overloaded\"}\n"
+         "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"c\",\"toolName\":\"n\"}\n"
+         "data: {\"type\":\"finish\"}\n"
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"late\"}\n",
+         {"failed(protocolError: overloaded)", "started(m1)", "text(m1,t,late)", "finished(m1)"}},
+        {"an error frame does not end the stream",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"error\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"after\"}\n",
+         {"started(m1)", "failed(protocolError: Stream error)", "text(m1,t,after)",
+          "finished(m1)"}},
+        {"a second start replaces the current message",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"start\",\"messageId\":\"m2\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\n",
+         {"started(m1)", "started(m2)", "text(m2,t,x)", "finished(m2)"}},
+        {"no start: no events at all",
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\ndata: "
+         "{\"type\":\"finish\"}\n",
+         {}},
+        {"comments, other fields, blank and malformed lines give nothing",
+         ": keep-alive\n"
+         "event: message\nid: 7\nretry: 100\n\n"
+         "data:{\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "Data: {\"type\":\"finish\"}\n"
+         "data: not json\n"
+         "data: {\"type\":\"data-usage\"}\n"
+         "data:  {\"type\":\"finish\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\" two  spaces \"}\n",
+         // JSON allows the space that a second blank leaves before the object.
+         {"started(m1)", "finished(m1)", "text(m1,t, two  spaces )", "finished(m1)"}},
+        {"data lines are never joined",
+         "data: {\"type\":\"start\",\ndata: \"messageId\":\"m1\"}\n",
+         {}},
+        {"[DONE] without its space ends the answer and later lines are ignored",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data:[DONE]\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"late\"}\n",
+         {"started(m1)", "finished(m1)"}},
+        {"[DONE] after two spaces is a malformed payload",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\ndata:  [DONE]\n"
+         "data: {\"type\":\"finish\"}\n",
+         {"started(m1)", "finished(m1)", "finished(m1)"}},
+        {"the last line needs no line break",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\ndata: {\"type\":\"finish\"}",
+         {"started(m1)", "finished(m1)", "finished(m1)"}},
+    };
+    LogCapture quiet;
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.body).events, c.events) << c.name;
+}
+
+TEST(ChatStreamReaderTest, AnyChunkingAndLineBreakGiveTheSameEvents) {
+    const QByteArray frames[] = {
+        R"(data: {"type":"start","messageId":"m1"})",
+        R"(data: {"type":"text-delta","id":"t","delta":"Grüße 🍳"})",
+        ": comment",
+        "",
+        R"(data: {"type":"text-delta","id":"t","delta":"!"})",
+        R"(data: {"type":"finish"})",
+        "data: [DONE]",
+    };
+    const QStringList expected{"started(m1)", "text(m1,t,Grüße 🍳)", "text(m1,t,!)", "finished(m1)",
+                               "finished(m1)"};
+    for (const QByteArray breakBytes : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        QByteArray body;
+        for (const QByteArray& frame : frames)
+            body += frame + breakBytes;
+        // Every split into two pieces: mid-line, mid-CRLF and mid-UTF-8 sequence included.
+        for (qsizetype cut = 0; cut <= body.size(); ++cut) {
+            const Outcome outcome = read({body.left(cut), body.mid(cut)});
+            ASSERT_EQ(outcome.events, expected)
+                << "break " << breakBytes.toHex().data() << " cut " << cut;
+            ASSERT_TRUE(outcome.done);
+        }
+        // One byte at a time.
+        QList<QByteArray> bytes;
+        for (char c : body)
+            bytes.append(QByteArray(1, c));
+        EXPECT_EQ(read(bytes).events, expected);
+    }
+}
+
+TEST(ChatStreamReaderTest, CrAtAChunkEndThenLfIsOneLineBreak) {
+    const SSEDecoder decoder;
+    ChatStreamReader reader(decoder);
+    QList<UIStreamEvent> events;
+    reader.feed("data: {\"type\":\"start\",\"messageId\":\"m1\"}\r", events);
+    reader.feed("", events); // an empty read keeps the pending CR
+    reader.feed("\ndata: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"a\"}\r", events);
+    reader.feed("\r\ndata: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"b\"}", events);
+    ASSERT_EQ(events.size(), 2); // the last line waits for its break or the end
+    reader.finish(events);
+    QStringList described;
+    for (const UIStreamEvent& event : events)
+        described.append(describe(event));
+    EXPECT_EQ(described,
+              (QStringList{"started(m1)", "text(m1,t,a)", "text(m1,t,b)", "finished(m1)"}));
+}

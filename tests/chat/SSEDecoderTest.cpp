@@ -1,0 +1,184 @@
+#include "chat/SSEDecoder.h"
+
+#include "support/LogCapture.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = SSEDecoder::LineResult::Kind;
+const QString category = QStringLiteral("com.kolvane.app.SSEDecoder");
+
+JSONValue json(const char* text) {
+    return JsonReader::parse(text).read<JSONValue>();
+}
+
+SSEFrame frame(SSEFrame::Kind kind, std::function<void(SSEFrame&)> fill = {}) {
+    SSEFrame f = SSEFrame::ofKind(kind);
+    if (fill)
+        fill(f);
+    return f;
+}
+
+} // namespace
+
+TEST(SSEDecoderTest, DecodesEveryFrameTypeWithItsDefaults) {
+    using K = SSEFrame::Kind;
+    struct Case {
+        const char* payload;
+        SSEFrame expected;
+    };
+    const Case cases[] = {
+        {R"({"type":"start","messageId":"m1"})", SSEFrame::start("m1")},
+        {R"({"type":"start-step"})", frame(K::startStep)},
+        {R"({"type":"text-start","id":"t1"})", frame(K::textStart, [](auto& f) { f.id = "t1"; })},
+        {R"({"type":"text-delta","id":"t1","delta":"Hi"})", SSEFrame::textDeltaFrame("t1", "Hi")},
+        {R"({"type":"text-end","id":"t1"})", frame(K::textEnd, [](auto& f) { f.id = "t1"; })},
+        {R"({"type":"reasoning-start","id":"r"})",
+         frame(K::reasoningStart, [](auto& f) { f.id = "r"; })},
+        {R"({"type":"reasoning-delta","id":"r","delta":"so"})", frame(K::reasoningDelta,
+                                                                      [](auto& f) {
+                                                                          f.id = "r";
+                                                                          f.delta = "so";
+                                                                      })},
+        {R"({"type":"reasoning-end","id":"r"})",
+         frame(K::reasoningEnd, [](auto& f) { f.id = "r"; })},
+        {R"({"type":"tool-input-start","toolCallId":"c","toolName":"searchFoods"})",
+         frame(K::toolInputStart,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.name = "searchFoods";
+               })},
+        {R"({"type":"tool-input-delta","toolCallId":"c"})",
+         frame(K::toolInputDelta, [](auto& f) { f.callId = "c"; })},
+        {R"({"type":"tool-input-delta","toolCallId":"c","inputTextDelta":"{\"q"})",
+         frame(K::toolInputDelta,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.inputTextDelta = "{\"q";
+               })},
+        {R"({"type":"tool-input-available","toolCallId":"c","toolName":"n"})",
+         frame(K::toolInputAvailable,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.name = "n";
+               })},
+        {R"({"type":"tool-input-available","toolCallId":"c","toolName":"n","input":{"q":[1,"x"]}})",
+         frame(K::toolInputAvailable,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.name = "n";
+                   f.input = json(R"({"q":[1,"x"]})");
+               })},
+        {R"({"type":"tool-output-available","toolCallId":"c","output":null})",
+         frame(K::toolOutputAvailable, [](auto& f) { f.callId = "c"; })},
+        {R"({"type":"tool-output-available","toolCallId":"c","output":"done"})",
+         frame(K::toolOutputAvailable,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.output = json(R"("done")");
+               })},
+        {R"({"type":"tool-output-error","toolCallId":"c"})", frame(K::toolOutputError,
+                                                                   [](auto& f) {
+                                                                       f.callId = "c";
+                                                                       f.errorText = "Tool error";
+                                                                   })},
+        {R"({"type":"finish-step"})", frame(K::finishStep)},
+        {R"({"type":"finish","messageId":"ignored"})", frame(K::finish)},
+        {R"({"type":"error"})", frame(K::error, [](auto& f) { f.errorText = "Stream error"; })},
+        {R"({"type":"error","errorText":"overloaded"})",
+         frame(K::error, [](auto& f) { f.errorText = "overloaded"; })},
+    };
+    const SSEDecoder decoder;
+    for (const Case& c : cases) {
+        LogCapture log;
+        const auto result = decoder.decode(QString::fromUtf8(c.payload));
+        EXPECT_EQ(result.kind, Kind::frame) << c.payload;
+        EXPECT_TRUE(result.frame == c.expected) << c.payload;
+        EXPECT_TRUE(log.lines(category).isEmpty()) << c.payload;
+    }
+}
+
+TEST(SSEDecoderTest, StartWithoutMessageIdGetsAFreshUpperCaseUuid) {
+    const SSEDecoder decoder;
+    const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const auto first = decoder.decode(QStringLiteral(R"({"type":"start"})"));
+    const auto second = decoder.decode(QStringLiteral(R"({"type":"start","messageId":null})"));
+    ASSERT_EQ(first.kind, Kind::frame);
+    ASSERT_EQ(second.kind, Kind::frame);
+    EXPECT_TRUE(uuid.match(first.frame.messageId).hasMatch())
+        << first.frame.messageId.toStdString();
+    EXPECT_TRUE(uuid.match(second.frame.messageId).hasMatch());
+    EXPECT_NE(first.frame.messageId, second.frame.messageId);
+}
+
+TEST(SSEDecoderTest, DoneMarkerMustMatchExactly) {
+    const SSEDecoder decoder;
+    EXPECT_EQ(decoder.decode(QStringLiteral("[DONE]")).kind, Kind::done);
+    EXPECT_EQ(decoder.decodeUtf8("[DONE]").kind, Kind::done);
+    for (const char* near : {"[done]", " [DONE]", "[DONE] "}) {
+        LogCapture log;
+        EXPECT_EQ(decoder.decode(QString::fromUtf8(near)).kind, Kind::malformed) << near;
+        const QStringList lines = log.texts(category);
+        ASSERT_EQ(lines.size(), 1) << near;
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("SSE decode failed: ")));
+        EXPECT_TRUE(
+            lines.first().endsWith(QStringLiteral(" — payload: ") + QString::fromUtf8(near)));
+    }
+}
+
+TEST(SSEDecoderTest, RejectsPayloadsThatAreNotFrames) {
+    const char* rejected[] = {
+        R"({"delta":"no type"})",
+        R"({"type":7})",
+        R"({"type":null})",
+        R"(["type","start"])",
+        R"("start")",
+        "not json",
+        "",
+        R"({"type":"text-delta","id":"t1"})",
+        R"({"type":"text-delta","id":"t1","delta":5})",
+        R"({"type":"tool-input-start","toolCallId":"c"})",
+        R"({"type":"tool-output-error","errorText":"x"})",
+        R"({"type":"start","messageId":12})",
+    };
+    const SSEDecoder decoder;
+    for (const char* payload : rejected) {
+        LogCapture log;
+        EXPECT_EQ(decoder.decode(QString::fromUtf8(payload)).kind, Kind::malformed) << payload;
+        EXPECT_EQ(log.lines(category).size(), 1) << payload;
+        EXPECT_EQ(log.lines(category).value(0).type, QtCriticalMsg);
+    }
+}
+
+TEST(SSEDecoderTest, UnknownTypesPassAsFramesWithALogLine) {
+    const SSEDecoder decoder;
+    LogCapture log;
+    const auto result =
+        decoder.decode(QStringLiteral(R"({"type":"data-usage","data":{"tokens":3}})"));
+    ASSERT_EQ(result.kind, Kind::frame);
+    EXPECT_EQ(result.frame.kind, SSEFrame::Kind::unknown);
+    EXPECT_EQ(result.frame.type, QStringLiteral("data-usage"));
+    EXPECT_EQ(
+        log.texts(category),
+        QStringList{QStringLiteral(
+            R"(SSE unknown frame type: data-usage — payload: {"type":"data-usage","data":{"tokens":3}})")});
+}
+
+TEST(SSEDecoderTest, TextThatHasNoUtf8FormIsMalformed) {
+    const SSEDecoder decoder;
+    LogCapture log;
+    QString lone = QStringLiteral(R"({"type":"error","errorText":"x"})");
+    lone.insert(5, QChar(0xD800));
+    EXPECT_EQ(decoder.decode(lone).kind, Kind::malformed);
+    ASSERT_EQ(log.texts(category).size(), 1);
+    EXPECT_TRUE(log.texts(category).first().startsWith(QStringLiteral("SSE payload not UTF-8: ")));
+
+    // Bytes off the wire with a broken sequence read with a replacement character.
+    const auto fromBytes = decoder.decodeUtf8("{\"type\":\"error\",\"errorText\":\"a\xff\"}");
+    ASSERT_EQ(fromBytes.kind, Kind::frame);
+    EXPECT_EQ(fromBytes.frame.errorText, QStringLiteral("a\ufffd"));
+}
