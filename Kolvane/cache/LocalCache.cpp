@@ -1,11 +1,13 @@
 #include "cache/LocalCache.h"
 
 #include "cache/CacheStoreError.h"
+#include "cache/ImageCache.h"
 #include "cache/LocalFoodCache.h"
 #include "net/JsonWriter.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -44,6 +46,117 @@ QString LocalCache::storeURL() {
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(bundleIdentifier() + QStringLiteral("/LocalCache.store"));
+}
+
+// --- Cached records ----------------------------------------------------------
+
+std::optional<DayState> LocalCache::dayState(const QString& dayKey) {
+    try {
+        const std::optional<CachedDayState> row = m_store->dayState(dayKey);
+        if (!row)
+            return std::nullopt;
+        return JsonReader::parse(row->jsonData).read<DayState>();
+    } catch (const CacheStoreError&) {
+        return std::nullopt;
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+void LocalCache::upsertDayState(const DayState& state, const QString& dayKey) {
+    try {
+        m_store->upsertDayState(
+            {dayKey, JsonWriter::encode(state.toJson()), QDateTime::currentDateTimeUtc()});
+    } catch (const EncodingError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("upsertDayState failed: %1").arg(error.description());
+    } catch (const CacheStoreError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("upsertDayState failed: %1").arg(error.description());
+    }
+}
+
+QList<UIMessage> LocalCache::messages(const QString& dayKey) {
+    QList<CachedMessage> rows;
+    try {
+        rows = m_store->messages(dayKey);
+    } catch (const CacheStoreError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("messages fetch failed: %1").arg(error.description());
+        return {};
+    }
+    QList<UIMessage> result;
+    result.reserve(rows.size());
+    for (const CachedMessage& row : std::as_const(rows)) {
+        if (std::optional<UIMessage> message = CachedMessage::toMessage(row))
+            result.append(std::move(*message));
+    }
+    return result;
+}
+
+void LocalCache::replaceMessages(const QList<UIMessage>& messages, const QString& dayKey) {
+    // Every row is made before the store is touched, and the store replaces
+    // the day in one transaction: a failure leaves the day as it was.
+    try {
+        QList<CachedMessage> rows;
+        rows.reserve(messages.size());
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            rows.append(CachedMessage::fromMessage(messages.at(i), dayKey, i));
+        m_store->replaceMessages(dayKey, rows);
+    } catch (const EncodingError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("replaceMessages failed: %1").arg(error.description());
+    } catch (const CacheStoreError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("replaceMessages failed: %1").arg(error.description());
+    }
+}
+
+QStringList LocalCache::recentMessageDays(int limit) {
+    try {
+        return m_store->recentMessageDays(limit);
+    } catch (const CacheStoreError&) {
+        return {};
+    }
+}
+
+std::optional<QSet<QString>> LocalCache::retainedImageKeys(const QString& imageDirectory) {
+    QList<CachedMessage> rows;
+    try {
+        rows = m_store->messagesOfRecentDays(7);
+    } catch (const CacheStoreError& error) {
+        qCWarning(lcLocalCache).noquote()
+            << QStringLiteral("retained image keys unknown: %1").arg(error.description());
+        return std::nullopt;
+    }
+    const QString folder = QDir::cleanPath(imageDirectory);
+    QSet<QString> keys;
+    for (const CachedMessage& row : std::as_const(rows)) {
+        QList<UIMessage::Part> parts;
+        try {
+            parts = UIMessage::partsFromJson(row.partsJSON);
+        } catch (const DecodingError&) {
+            continue;
+        }
+        for (const UIMessage::Part& part : std::as_const(parts)) {
+            const UIMessage::FilePart* file = part.asFile();
+            if (!file)
+                continue;
+            if (file->url.startsWith(QLatin1String("r2://"))) {
+                keys.insert(ImageCache::keyForReference(file->url));
+                continue;
+            }
+            // An image the user sent shows from its file in the image folder
+            // until the server's history replaces it.
+            const QUrl url(file->url);
+            if (!url.isLocalFile() || folder.isEmpty())
+                continue;
+            const QFileInfo local(QDir::cleanPath(url.toLocalFile()));
+            if (local.path() == folder && local.suffix() == QLatin1String("jpg"))
+                keys.insert(local.completeBaseName());
+        }
+    }
+    return keys;
 }
 
 // --- Per-user values ---------------------------------------------------------
@@ -122,6 +235,25 @@ void LocalCache::setFoodVisibility(bool isPublic, const QString& foodId) {
     QCborMap map = readDictionary(foodVisibilityKey, ValueKind::boolean);
     map.insert(foodId, isPublic);
     m_defaults->setDictionary(foodVisibilityKey, map);
+}
+
+std::optional<QList<DayState::WeightSample>> LocalCache::loadWeightHistory() const {
+    const std::optional<QByteArray> data = m_defaults->dataValue(weightHistoryKey);
+    if (!data)
+        return std::nullopt;
+    try {
+        return JsonReader::parse(*data).read<QList<DayState::WeightSample>>();
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+void LocalCache::saveWeightHistory(const QList<DayState::WeightSample>& samples) {
+    QJsonArray array;
+    for (const DayState::WeightSample& sample : samples)
+        array.append(sample.toJson());
+    if (const std::optional<QByteArray> data = JsonWriter::tryEncode(array))
+        m_defaults->setData(weightHistoryKey, *data);
 }
 
 // --- Remembered foods' lists -------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include "cache/CacheStore.h"
 #include "cache/CachedFood.h"
+#include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "day/DayState.h"
 
 #include <QCborMap>
 #include <QList>
@@ -51,6 +53,28 @@ public:
     UserDefaults& defaults() { return *m_defaults; }
     bool isAvailable() const { return m_store->isAvailable(); }
 
+    // --- Cached records ----------------------------------------------------
+
+    // The cached state of the day; none when there is none or it does not
+    // read.
+    std::optional<DayState> dayState(const QString& dayKey);
+    // Stores the state as the day's row, replacing an earlier one.
+    void upsertDayState(const DayState& state, const QString& dayKey);
+
+    // The day's messages in their stored order; rows that do not read are
+    // left out.
+    QList<UIMessage> messages(const QString& dayKey);
+    // Replaces the day's messages by `messages`, in that order, in one
+    // transaction: the day holds either all of them or what it held before.
+    void replaceMessages(const QList<UIMessage>& messages, const QString& dayKey);
+    // Up to `limit` day keys that have cached messages, newest first.
+    QStringList recentMessageDays(int limit);
+    // The keys of the images that the messages of the seven newest message
+    // days still show: "r2://" references and the files of the image folder
+    // `imageDirectory` that sent images point to. None when the messages
+    // could not be read, so that nothing is evicted on a guess.
+    std::optional<QSet<QString>> retainedImageKeys(const QString& imageDirectory);
+
     // --- Per-user values -------------------------------------------------
 
     std::optional<QString> lastSeenMessageId(const QString& dayKey) const;
@@ -65,6 +89,11 @@ public:
 
     std::optional<bool> foodVisibility(const QString& foodId) const;
     void setFoodVisibility(bool isPublic, const QString& foodId);
+
+    // The last weight history; none when there is none or it does not read.
+    std::optional<QList<DayState::WeightSample>> loadWeightHistory() const;
+    // An encoding failure keeps the previous value.
+    void saveWeightHistory(const QList<DayState::WeightSample>& samples);
 
     // --- Remembered foods' lists ----------------------------------------
 

@@ -1,6 +1,7 @@
 #include "cache/LocalFoodCache.h"
 
 #include "cache/LocalCache.h"
+#include "net/APIClient.h"
 #include "platform/UserDefaults.h"
 
 #include <QCborMap>
@@ -29,9 +30,10 @@ int compareText(const QString& a, const QString& b) {
 
 } // namespace
 
-LocalFoodCache::LocalFoodCache(LocalCache* cache, QObject* parent)
+LocalFoodCache::LocalFoodCache(LocalCache* cache, APIClient* client, QObject* parent)
     : QObject(parent)
-    , m_cache(cache) {
+    , m_cache(cache)
+    , m_client(client) {
     m_cache->setRememberedFoods(this);
     m_foods = m_cache->loadManualAddFoods();
     const QMap<QString, QString> stored = m_cache->loadManualAddAliases();
@@ -49,7 +51,8 @@ LocalFoodCache::~LocalFoodCache() {
 }
 
 LocalFoodCache& LocalFoodCache::shared() {
-    static LocalFoodCache* instance = new LocalFoodCache(&LocalCache::shared());
+    static LocalFoodCache* instance =
+        new LocalFoodCache(&LocalCache::shared(), &APIClient::shared());
     return *instance;
 }
 
@@ -154,6 +157,19 @@ void LocalFoodCache::absorb(const QList<Offer>& offers, const QString& dayKey) {
     }
     if (changed)
         commitFoods(std::move(foods));
+}
+
+void LocalFoodCache::absorbPlanFoods(const DayState& state, const QString& dayKey) {
+    if (!state.plan)
+        return;
+    QList<Offer> offers;
+    offers.reserve(state.plan->entries.size());
+    for (const DayState::Plan::Entry& entry : state.plan->entries) {
+        const DayState::Plan::Food& food = entry.food;
+        offers.append(
+            {food.id, food.name, food.kcalPer100g, food.proteinG, food.carbsG, food.fatG});
+    }
+    absorb(offers, dayKey);
 }
 
 void LocalFoodCache::learnAlias(const QString& query, const QString& foodId) {

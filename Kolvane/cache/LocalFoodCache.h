@@ -1,14 +1,17 @@
 #pragma once
 
 #include "cache/CachedFood.h"
+#include "day/DayState.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
+class APIClient;
 class LocalCache;
 
 // The foods the user recently planned or ate, remembered on the device so that
@@ -30,16 +33,20 @@ public:
     static constexpr qsizetype maxFoods = 200;
 
     // Loads both lists through `cache` and registers with it, so that its
-    // wipe resets this instance.
-    explicit LocalFoodCache(LocalCache* cache, QObject* parent = nullptr);
+    // wipe resets this instance. The seed asks `client`.
+    LocalFoodCache(LocalCache* cache, APIClient* client, QObject* parent = nullptr);
     ~LocalFoodCache() override;
 
-    // Over LocalCache::shared().
+    // Over LocalCache::shared() and APIClient::shared().
     static LocalFoodCache& shared();
 
     const QList<CachedFood>& foods() const { return m_foods; }
     const AliasMap& aliases() const { return m_aliases; }
     bool seedAttempted() const { return m_seedAttempted; }
+
+    // Remembers the foods of the day's plan, stamped with the day key under
+    // which the day store fetched or cached it.
+    void absorbPlanFoods(const DayState& state, const QString& dayKey);
 
     // Remembers that a typed query means a food. Keys shorter than two
     // characters and empty ids are ignored.
@@ -84,6 +91,7 @@ private:
     void commitFoods(QList<CachedFood> foods);
 
     LocalCache* m_cache;
+    APIClient* m_client;
     QList<CachedFood> m_foods;
     AliasMap m_aliases;
     bool m_seedAttempted = false;

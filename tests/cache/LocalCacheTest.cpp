@@ -1,21 +1,48 @@
 #include "cache/LocalCache.h"
 
+#include "cache/ImageCache.h"
+#include "cache/ImageEviction.h"
 #include "cache/LocalFoodCache.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
+#include "support/Await.h"
 #include "support/LogCapture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString kLog = QStringLiteral("com.kolvane.app.LocalCache");
 const QString kDay = QStringLiteral("2025-03-10");
 const QDateTime kAt = QDateTime::fromMSecsSinceEpoch(1741600000000, Qt::UTC);
+
+UIMessage message(const QString& id, UIMessage::Role role, QList<UIMessage::Part> parts) {
+    return {id, role, std::move(parts)};
+}
+
+UIMessage text(const QString& id, const QString& body = QStringLiteral("hi")) {
+    return message(id, UIMessage::Role::user, {UIMessage::Part::text(QStringLiteral("p"), body)});
+}
+
+UIMessage withFile(const QString& id, const QString& url) {
+    return message(id, UIMessage::Role::user,
+                   {UIMessage::Part::file(QStringLiteral("image/jpeg"), url, std::nullopt)});
+}
+
+QStringList ids(const QList<UIMessage>& messages) {
+    QStringList result;
+    for (const UIMessage& m : messages)
+        result.append(m.id);
+    return result;
+}
 
 class LocalCacheTest : public ::testing::Test {
 protected:
@@ -46,6 +73,188 @@ TEST_F(LocalCacheTest, TheAppsStoreLivesInTheIdentifierFolderOfThePrivateDataFol
     EXPECT_TRUE(url.startsWith(sandbox.root())) << url.toStdString();
     EXPECT_TRUE(url.endsWith(QStringLiteral("/com.kolvane.app/LocalCache.store")));
     EXPECT_TRUE(cache.isAvailable());
+}
+
+TEST_F(LocalCacheTest, DayStatesRoundTripAndAStateThatDoesNotReadIsNotCached) {
+    EXPECT_EQ(cache.dayState(kDay), std::nullopt);
+    DayState state;
+    state.date = kDay;
+    state.remainingKcal = 420.5;
+    state.gender = DayState::Gender::female;
+    state.plan = DayState::Plan();
+    state.plan->entries.append(DayState::Plan::Entry());
+    state.plan->entries[0].id = QStringLiteral("e1");
+    state.plan->entries[0].food.name = QStringLiteral("Oats");
+    cache.upsertDayState(state, kDay);
+    EXPECT_EQ(cache.dayState(kDay), state);
+
+    DayState second;
+    second.daySettled = true;
+    cache.upsertDayState(second, kDay);
+    EXPECT_EQ(cache.dayState(kDay), second);
+
+    LogCapture logs;
+    cache.store().upsertDayState({QStringLiteral("2025-03-11"), "not json", kAt});
+    cache.store().upsertDayState({QStringLiteral("2025-03-12"), "[1,2]", kAt});
+    EXPECT_EQ(cache.dayState(QStringLiteral("2025-03-11")), std::nullopt);
+    EXPECT_EQ(cache.dayState(QStringLiteral("2025-03-12")), std::nullopt);
+
+    // A state that cannot be written keeps the old row and says why.
+    DayState broken;
+    broken.remainingKcal = std::numeric_limits<double>::quiet_NaN();
+    cache.upsertDayState(broken, kDay);
+    EXPECT_EQ(cache.dayState(kDay), second);
+    ASSERT_EQ(logs.texts(kLog).size(), 1);
+    EXPECT_TRUE(logs.texts(kLog).at(0).startsWith(QStringLiteral("upsertDayState failed: ")));
+}
+
+TEST_F(LocalCacheTest, MessagesRoundTripInTheirOrderWithEveryKindOfPart) {
+    const UIMessage assistant = message(
+        QStringLiteral("a1"), UIMessage::Role::assistant,
+        {UIMessage::Part::reasoning(QStringLiteral("r"), QStringLiteral("thinking"), false),
+         UIMessage::Part::tool(
+             QStringLiteral("call-1"), QStringLiteral("searchFoods"),
+             UIMessage::ToolState::complete(),
+             JSONValue::fromObject({{QStringLiteral("query"), JSONValue::fromString("oats")}}),
+             JSONValue::fromArray({JSONValue::fromNumber(1.5)})),
+         UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("Here you go"))});
+    const QList<UIMessage> day = {
+        withFile(QStringLiteral("u1"), QStringLiteral("r2://uploads/a.jpg")), assistant,
+        text(QStringLiteral("u2"))};
+    cache.replaceMessages(day, kDay);
+    cache.replaceMessages({text(QStringLiteral("other"))}, QStringLiteral("2025-03-09"));
+    EXPECT_EQ(cache.messages(kDay), day);
+
+    cache.replaceMessages({day.at(2), day.at(0)}, kDay);
+    EXPECT_EQ(ids(cache.messages(kDay)), (QStringList{"u2", "u1"}));
+    cache.replaceMessages({}, kDay);
+    EXPECT_TRUE(cache.messages(kDay).isEmpty());
+    EXPECT_EQ(ids(cache.messages(QStringLiteral("2025-03-09"))), QStringList{"other"});
+}
+
+TEST_F(LocalCacheTest, StoredRowsThatDoNotReadAreSkippedAndOtherRolesReadAsAssistant) {
+    const QByteArray parts = UIMessage::partsToJson({UIMessage::Part::text("p", "x")});
+    cache.store().replaceMessages(
+        kDay, {{QStringLiteral("a"), kDay, QStringLiteral("user"), parts, 0, kAt},
+               {QStringLiteral("b"), kDay, QStringLiteral("user"), "[{\"kind\":\"?\"}]", 1, kAt},
+               {QStringLiteral("c"), kDay, QStringLiteral("system"), parts, 2, kAt}});
+    LogCapture logs;
+    const QList<UIMessage> messages = cache.messages(kDay);
+    EXPECT_EQ(ids(messages), (QStringList{"a", "c"}));
+    EXPECT_EQ(messages.at(0).role, UIMessage::Role::user);
+    EXPECT_EQ(messages.at(1).role, UIMessage::Role::assistant);
+    EXPECT_TRUE(logs.lines(kLog).isEmpty());
+}
+
+TEST_F(LocalCacheTest, AReplaceThatFailsLeavesTheDaysMessagesAsTheyWere) {
+    const QList<UIMessage> before = {text(QStringLiteral("a")), text(QStringLiteral("b"))};
+    cache.replaceMessages(before, kDay);
+    LogCapture logs;
+
+    // A message that cannot be written: nothing of the day changes.
+    const UIMessage unwritable =
+        message(QStringLiteral("nan"), UIMessage::Role::assistant,
+                {UIMessage::Part::tool(QStringLiteral("c"), QStringLiteral("t"),
+                                       UIMessage::ToolState::pending(),
+                                       JSONValue::fromNumber(std::nan("")))});
+    cache.replaceMessages({text(QStringLiteral("c")), unwritable}, kDay);
+    EXPECT_EQ(cache.messages(kDay), before);
+
+    // The store refuses a row halfway: the delete and the rows before it
+    // are undone.
+    rawExec(QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON CachedMessage "
+                           "WHEN NEW.id = 'poison' BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    cache.replaceMessages({text(QStringLiteral("c")), text(QStringLiteral("poison"))}, kDay);
+    EXPECT_EQ(cache.messages(kDay), before);
+
+    const QStringList lines = logs.texts(kLog);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("replaceMessages failed: ")));
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("injected")));
+}
+
+TEST_F(LocalCacheTest, RetainedImageKeysAreTheImagesOfTheSevenNewestMessageDays) {
+    const QString images = sandbox.path(QStringLiteral("data/images"));
+    const QString sentKey = ImageCache::keyForData("jpeg bytes");
+    const QString sentUrl = QUrl::fromLocalFile(images + "/" + sentKey + ".jpg").toString();
+    EXPECT_EQ(cache.retainedImageKeys(images), QSet<QString>());
+
+    for (int d = 1; d <= 9; ++d) {
+        const QString day = QStringLiteral("2025-03-%1").arg(d, 2, 10, QChar(u'0'));
+        cache.replaceMessages({withFile("old" + day, "r2://day/" + day)}, day);
+    }
+    cache.replaceMessages(
+        {withFile(QStringLiteral("m1"), QStringLiteral("r2://a.jpg")),
+         withFile(QStringLiteral("m2"), QStringLiteral("r2://a.jpg")),
+         withFile(QStringLiteral("m3"), QStringLiteral("data:image/jpeg;base64,AAAA")),
+         withFile(QStringLiteral("m4"), sentUrl),
+         // Files elsewhere are not the cache's to keep.
+         withFile(QStringLiteral("m5"),
+                  QUrl::fromLocalFile("/tmp/" + sentKey + "x.jpg").toString()),
+         withFile(QStringLiteral("m6"),
+                  QUrl::fromLocalFile(images + "/nested/" + sentKey + ".jpg").toString()),
+         text(QStringLiteral("m7"))},
+        QStringLiteral("2025-03-09"));
+
+    QSet<QString> expected{ImageCache::keyForReference(QStringLiteral("r2://a.jpg")), sentKey};
+    // Day 9 was replaced above; days 1 and 2 are older than the seven newest.
+    for (int d = 3; d <= 8; ++d)
+        expected.insert(ImageCache::keyForReference(
+            QStringLiteral("r2://day/2025-03-%1").arg(d, 2, 10, QChar(u'0'))));
+    EXPECT_EQ(cache.retainedImageKeys(images), expected);
+}
+
+TEST_F(LocalCacheTest, StartUpEvictionKeepsSentAndDraftedImagesAndSkipsWhenTheCacheCannotBeRead) {
+    ImageCache images(sandbox.path(QStringLiteral("data/images")));
+    const QString sentKey = ImageCache::keyForData("sent");
+    const QString fetchedKey = ImageCache::keyForReference(QStringLiteral("r2://x"));
+    for (const QString& key :
+         {sentKey, fetchedKey, QStringLiteral("drafted"), QStringLiteral("stale")})
+        await(images.write("x", key));
+    cache.replaceMessages({withFile(QStringLiteral("m1"), images.fileURL(sentKey).toString()),
+                           withFile(QStringLiteral("m2"), QStringLiteral("r2://x"))},
+                          kDay);
+
+    EXPECT_EQ(await(evictUnusedImages(cache, images, {QStringLiteral("drafted")})), 1);
+    QStringList left = QDir(images.directory()).entryList(QDir::Files);
+    left.sort();
+    QStringList expected{sentKey + ".jpg", fetchedKey + ".jpg", QStringLiteral("drafted.jpg")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+
+    // A store that cannot be read says nothing about what is in use.
+    rawExec(QStringLiteral("DROP TABLE CachedMessage"));
+    LogCapture logs;
+    EXPECT_EQ(await(evictUnusedImages(cache, images, {})), 0);
+    EXPECT_EQ(QDir(images.directory()).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.ImageCache"))
+                    .contains(QStringLiteral(
+                        "image eviction skipped: the cached messages could not be read")));
+}
+
+TEST_F(LocalCacheTest, WeightHistoryReadsBackOrAsNone) {
+    EXPECT_EQ(cache.loadWeightHistory(), std::nullopt);
+    DayState::WeightSample sample;
+    sample.weightKg = 81.4;
+    sample.loggedAt = QStringLiteral("2025-03-10T07:00:00Z");
+    sample.source = QStringLiteral("ble_scale");
+    cache.saveWeightHistory({sample});
+    EXPECT_EQ(cache.loadWeightHistory(), QList<DayState::WeightSample>{sample});
+    cache.saveWeightHistory({});
+    EXPECT_EQ(cache.loadWeightHistory(), QList<DayState::WeightSample>());
+
+    // One that cannot be written keeps the previous value.
+    cache.saveWeightHistory({sample});
+    DayState::WeightSample broken = sample;
+    broken.weightKg = std::numeric_limits<double>::infinity();
+    cache.saveWeightHistory({broken});
+    EXPECT_EQ(cache.loadWeightHistory(), QList<DayState::WeightSample>{sample});
+
+    defaults.setData(LocalCache::weightHistoryKey, R"([{"weightKg":80}])");
+    EXPECT_EQ(cache.loadWeightHistory(), std::nullopt);
+    defaults.setData(LocalCache::weightHistoryKey, "{}");
+    EXPECT_EQ(cache.loadWeightHistory(), std::nullopt);
 }
 
 TEST_F(LocalCacheTest, LastSeenMessageIdsAreKeptPerDay) {
@@ -211,7 +420,7 @@ const QStringList kWipedKeys = {LocalCache::lastSeenMessageIdKey, LocalCache::ca
 TEST_F(LocalCacheTest, WipeAllLeavesNothingOfThePreviousAccount) {
     fillEverything(cache, defaults);
     defaults.setString(QStringLiteral("onboarding.state.v1"), QStringLiteral("kept"));
-    LocalFoodCache foods(&cache);
+    LocalFoodCache foods(&cache, nullptr);
     foods.learnAlias(QStringLiteral("porridge"), QStringLiteral("f1"));
     ASSERT_FALSE(foods.foods().isEmpty());
 
@@ -232,7 +441,7 @@ TEST_F(LocalCacheTest, WipeAllLeavesNothingOfThePreviousAccount) {
 
 TEST_F(LocalCacheTest, AFailingStepOfTheWipeIsReportedAndEveryOtherStepStillRuns) {
     fillEverything(cache, defaults);
-    LocalFoodCache foods(&cache);
+    LocalFoodCache foods(&cache, nullptr);
     rawExec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON CachedMessage "
                            "BEGIN SELECT RAISE(ABORT, 'injected delete failure'); END"));
     int bindingWipes = 0;

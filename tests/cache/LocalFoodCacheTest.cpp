@@ -1,9 +1,15 @@
 #include "cache/LocalFoodCache.h"
 
 #include "cache/LocalCache.h"
+#include "net/APIClient.h"
+#include "net/KeychainStore.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
+#include "support/LogCapture.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -21,11 +27,38 @@ QStringList ids(const QList<CachedFood>& foods) {
     return result;
 }
 
+DayState::Plan::Entry entry(std::optional<QString> foodId, const QString& name, double kcal) {
+    DayState::Plan::Entry e;
+    e.id = QStringLiteral("entry-") + name;
+    e.food.id = std::move(foodId);
+    e.food.name = name;
+    e.food.kcalPer100g = kcal;
+    e.food.proteinG = 1;
+    e.food.carbsG = 2;
+    e.food.fatG = 3;
+    return e;
+}
+
+DayState dayWith(QList<DayState::Plan::Entry> entries) {
+    DayState state;
+    state.plan = DayState::Plan();
+    state.plan->entries = std::move(entries);
+    return state;
+}
+
 class LocalFoodCacheTest : public ::testing::Test {
 protected:
+    LocalFoodCacheTest() {
+        keychain.save({QStringLiteral("token-1"), QStringLiteral("user-1"), {}, {}, {}});
+    }
+
     AppDataSandbox sandbox;
     UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
     LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults};
+    FakeBackend backend;
+    KeychainStore keychain{sandbox.path(QStringLiteral("data/session"))};
+    QNetworkAccessManager network;
+    APIClient client{backend.baseUrl(), &keychain, &network};
 };
 
 TEST(LocalFoodCacheKeys, NormalisedKeysFoldCaseAndDiacriticsAndKeepOnlyLettersAndDigits) {
@@ -79,7 +112,7 @@ TEST_F(LocalFoodCacheTest, StartUpSortsTheStoredFoodsAndRewritesTheAliasesNormal
                             {QStringLiteral("!!"), QStringLiteral("8")},
                             {QStringLiteral("skyr"), QStringLiteral("2")}});
 
-    const LocalFoodCache foods(&cache);
+    const LocalFoodCache foods(&cache, &client);
 
     EXPECT_EQ(ids(foods.foods()), (QStringList{"3", "2", "1"}));
     const LocalFoodCache::AliasMap expected{{QStringLiteral("peanutbutter"), QStringLiteral("9")},
@@ -93,7 +126,7 @@ TEST_F(LocalFoodCacheTest, LearntAliasesFindFoodsWhoseNamesDoNotMatch) {
     cache.saveManualAddFoods({food("pb", "Peanut butter", "2025-03-10"),
                               food("cb", "creme brulee", "2025-03-09"),
                               food("ap", "Apple", "2025-03-08")});
-    LocalFoodCache foods(&cache);
+    LocalFoodCache foods(&cache, &client);
     QSignalSpy aliasesChanged(&foods, &LocalFoodCache::aliasesChanged);
 
     foods.learnAlias(QStringLiteral("PB"), QStringLiteral("ap"));
@@ -123,7 +156,7 @@ TEST_F(LocalFoodCacheTest, LearntAliasesFindFoodsWhoseNamesDoNotMatch) {
 
 TEST_F(LocalFoodCacheTest, ResetForgetsEverythingInMemoryButWritesNothing) {
     cache.saveManualAddFoods({food("1", "Oats", "2025-03-01")});
-    LocalFoodCache foods(&cache);
+    LocalFoodCache foods(&cache, &client);
     foods.learnAlias(QStringLiteral("porridge"), QStringLiteral("1"));
     QSignalSpy foodsChanged(&foods, &LocalFoodCache::foodsChanged);
     QSignalSpy seedChanged(&foods, &LocalFoodCache::seedAttemptedChanged);
@@ -135,6 +168,68 @@ TEST_F(LocalFoodCacheTest, ResetForgetsEverythingInMemoryButWritesNothing) {
     EXPECT_EQ(seedChanged.count(), 0); // it was false already
     EXPECT_EQ(cache.loadManualAddFoods().size(), 1);
     EXPECT_EQ(cache.loadManualAddAliases().size(), 1);
+}
+
+TEST_F(LocalFoodCacheTest, AbsorbingADayStampsItsPlanFoodsWithTheDay) {
+    LocalFoodCache foods(&cache, &client);
+    QSignalSpy changed(&foods, &LocalFoodCache::foodsChanged);
+
+    // Nothing to take: no change, nothing written.
+    foods.absorbPlanFoods(DayState(), QStringLiteral("2025-03-10"));
+    foods.absorbPlanFoods(dayWith({}), QStringLiteral("2025-03-10"));
+    foods.absorbPlanFoods(dayWith({entry(std::nullopt, "NoId", 1), entry(QString(), "Empty", 1)}),
+                          QStringLiteral("2025-03-10"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(defaults.contains(LocalCache::manualAddFoodsKey));
+
+    // The first of two entries of one food wins; planned and eaten alike.
+    const DayState day10 = dayWith({entry(QStringLiteral("f1"), "Oats", 389),
+                                    entry(QStringLiteral("f1"), "Oats again", 1),
+                                    entry(QStringLiteral("f2"), "Skyr", 63)});
+    foods.absorbPlanFoods(day10, QStringLiteral("2025-03-10"));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(foods.foods().size(), 2);
+    EXPECT_EQ(foods.foods().at(0), (CachedFood{QStringLiteral("f1"), QStringLiteral("Oats"), 389, 1,
+                                               2, 3, QStringLiteral("2025-03-10")}));
+    EXPECT_EQ(cache.loadManualAddFoods(), foods.foods());
+
+    // The same day again, or an older one, changes nothing.
+    foods.absorbPlanFoods(day10, QStringLiteral("2025-03-10"));
+    foods.absorbPlanFoods(dayWith({entry(QStringLiteral("f1"), "Old oats", 1)}),
+                          QStringLiteral("2025-03-09"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(foods.foods().at(0).name, QStringLiteral("Oats"));
+
+    // A newer day restamps the food and takes the plan's name and values.
+    foods.absorbPlanFoods(dayWith({entry(QStringLiteral("f2"), "Greek skyr", 70)}),
+                          QStringLiteral("2025-03-11"));
+    EXPECT_EQ(foods.foods().at(0), (CachedFood{QStringLiteral("f2"), QStringLiteral("Greek skyr"),
+                                               70, 1, 2, 3, QStringLiteral("2025-03-11")}));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST_F(LocalFoodCacheTest, TheListKeepsTheNewest200AndDropsWhatSortsLast) {
+    QList<CachedFood> full;
+    for (int i = 0; i < 199; ++i)
+        full.append(food(QString::number(i), QStringLiteral("Food %1").arg(i, 3, 10, QChar(u'0')),
+                         QStringLiteral("2025-03-05")));
+    // Oldest stamp sorts last; of equal stamps the greater name does.
+    full.append(food(QStringLiteral("old"), QStringLiteral("A"), QStringLiteral("2025-03-01")));
+    cache.saveManualAddFoods(full);
+    LocalFoodCache foods(&cache, &client);
+    ASSERT_EQ(foods.foods().size(), 200);
+
+    foods.absorbPlanFoods(dayWith({entry(QStringLiteral("new"), "New", 1)}),
+                          QStringLiteral("2025-03-06"));
+    EXPECT_EQ(foods.foods().size(), 200);
+    EXPECT_EQ(foods.foods().first().foodId, QStringLiteral("new"));
+    EXPECT_EQ(foods.foods().last().foodId, QStringLiteral("198"));
+    EXPECT_FALSE(ids(foods.foods()).contains(QStringLiteral("old")));
+
+    foods.absorbPlanFoods(dayWith({entry(QStringLiteral("newer"), "Newer", 1)}),
+                          QStringLiteral("2025-03-06"));
+    EXPECT_EQ(foods.foods().last().foodId, QStringLiteral("197"));
+    EXPECT_EQ(cache.loadManualAddFoods().size(), 200);
 }
 
 } // namespace
