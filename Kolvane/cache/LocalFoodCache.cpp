@@ -2,10 +2,13 @@
 
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
+#include "net/FileSystemError.h"
+#include "net/FoodLookupEndpoints.h"
 #include "platform/UserDefaults.h"
 
 #include <QCborMap>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -170,6 +173,72 @@ void LocalFoodCache::absorbPlanFoods(const DayState& state, const QString& dayKe
             {food.id, food.name, food.kcalPer100g, food.proteinG, food.carbsG, food.fatG});
     }
     absorb(offers, dayKey);
+}
+
+void LocalFoodCache::seedIfNeeded() {
+    if (m_seedAttempted)
+        return;
+    setSeedAttempted(true);
+    if (m_foods.size() >= maxFoods)
+        return;
+    runSeed();
+}
+
+QCoro::Task<void> LocalFoodCache::runSeed() {
+    const QPointer<LocalFoodCache> self(this);
+    std::optional<RecentFoodsResponse> response;
+    try {
+        if (m_client)
+            response = co_await m_client->request(Endpoints::recentFoods(maxFoods));
+    } catch (const APIError&) {
+    } catch (const FileSystemError&) {
+    }
+    // The cache may have gone while the request ran.
+    if (!self)
+        co_return;
+    if (response)
+        mergeRecentFoods(response->foods);
+    emit seedFinished();
+}
+
+void LocalFoodCache::mergeRecentFoods(const QList<RecentFood>& recentFoods) {
+    if (recentFoods.isEmpty())
+        return;
+    QList<CachedFood> foods = m_foods;
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < foods.size(); ++i)
+        position.insert(foods.at(i).foodId, i);
+    bool foodsChanged = false;
+    bool aliasesChanged = false;
+    for (const RecentFood& recent : recentFoods) {
+        const CachedFood food{recent.foodId, recent.name, recent.kcalPer100g, recent.proteinG,
+                              recent.carbsG, recent.fatG, recent.lastUsedAt};
+        const auto held = position.constFind(recent.foodId);
+        if (held == position.constEnd()) {
+            position.insert(food.foodId, foods.size());
+            foods.append(food);
+            foodsChanged = true;
+        } else if (compareText(foods.at(*held).lastUsed, recent.lastUsedAt) < 0) {
+            foods[*held] = food;
+            foodsChanged = true;
+        }
+        for (const QString& alias : recent.aliases.value_or(QStringList())) {
+            const QString key = normalizedKey(alias);
+            if (key.isEmpty())
+                continue;
+            const auto it = m_aliases.constFind(key);
+            if (it != m_aliases.constEnd() && it.value() == recent.foodId)
+                continue;
+            AliasMap aliases = m_aliases;
+            aliases.insert(key, recent.foodId);
+            setAliases(std::move(aliases));
+            aliasesChanged = true;
+        }
+    }
+    if (aliasesChanged)
+        storeAliases();
+    if (foodsChanged)
+        commitFoods(std::move(foods));
 }
 
 void LocalFoodCache::learnAlias(const QString& query, const QString& foodId) {

@@ -2,6 +2,7 @@
 
 #include "cache/CachedFood.h"
 #include "day/DayState.h"
+#include "net/RecentFood.h"
 
 #include <QList>
 #include <QMap>
@@ -47,6 +48,12 @@ public:
     // Remembers the foods of the day's plan, stamped with the day key under
     // which the day store fetched or cached it.
     void absorbPlanFoods(const DayState& state, const QString& dayKey);
+    // Starts the seed from the backend's recent foods, at most once per
+    // launch (and once more after each reset), unless 200 foods are
+    // remembered already. A failing seed changes nothing and is not retried.
+    void seedIfNeeded();
+    // Merges the backend's recent foods and their aliases.
+    void mergeRecentFoods(const QList<RecentFood>& recentFoods);
 
     // Remembers that a typed query means a food. Keys shorter than two
     // characters and empty ids are ignored.
@@ -68,6 +75,8 @@ signals:
     void foodsChanged();
     void aliasesChanged();
     void seedAttemptedChanged();
+    // The seed started by seedIfNeeded has ended, whatever its outcome.
+    void seedFinished();
 
 private:
     // One food that a source offers: a plan entry's food or a recent food.
@@ -82,6 +91,7 @@ private:
     // Stamps the offered foods with `dayKey` unless a food holds that day or
     // a later one already.
     void absorb(const QList<Offer>& offers, const QString& dayKey);
+    QCoro::Task<void> runSeed();
 
     void setFoods(QList<CachedFood> foods);
     void setAliases(AliasMap aliases);

@@ -46,6 +46,10 @@ DayState dayWith(QList<DayState::Plan::Entry> entries) {
     return state;
 }
 
+std::string recentFoodsJson(const QString& foods) {
+    return QStringLiteral(R"({"foods":[%1]})").arg(foods).toStdString();
+}
+
 class LocalFoodCacheTest : public ::testing::Test {
 protected:
     LocalFoodCacheTest() {
@@ -230,6 +234,87 @@ TEST_F(LocalFoodCacheTest, TheListKeepsTheNewest200AndDropsWhatSortsLast) {
                           QStringLiteral("2025-03-06"));
     EXPECT_EQ(foods.foods().last().foodId, QStringLiteral("197"));
     EXPECT_EQ(cache.loadManualAddFoods().size(), 200);
+}
+
+TEST_F(LocalFoodCacheTest, TheSeedMergesTheRecentFoodsOncePerLaunch) {
+    backend.on("GET", "/api/foods/recent",
+               FakeBackend::Response::json(
+                   200, recentFoodsJson(R"({"foodId":"f1","name":"Oats","kcalPer100g":389,)"
+                                        R"("proteinG":17,"carbsG":66,"fatG":7,)"
+                                        R"("lastUsedAt":"2025-03-09T08:00:00Z",)"
+                                        R"("aliases":["Porridge","x","!!"]},)"
+                                        R"({"foodId":"f2","name":"Skyr","kcalPer100g":63,)"
+                                        R"("proteinG":11,"carbsG":4,"fatG":0.2,)"
+                                        R"("lastUsedAt":"2025-03-01T08:00:00Z","aliases":null})")));
+    cache.saveManualAddFoods({food("f2", "My skyr", "2025-03-05")});
+    LocalFoodCache foods(&cache, &client);
+    QSignalSpy finished(&foods, &LocalFoodCache::seedFinished);
+
+    foods.seedIfNeeded();
+    foods.seedIfNeeded();
+    EXPECT_TRUE(foods.seedAttempted());
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+
+    ASSERT_EQ(backend.requestCount(), 1u);
+    const FakeBackend::Request request = backend.requests().at(0);
+    EXPECT_EQ(request.target, "/api/foods/recent?limit=200");
+    EXPECT_EQ(request.header("authorization"), "Bearer token-1");
+    // The newer server food is taken; the remembered one with a newer stamp
+    // stays; one-letter aliases count here, empty keys do not.
+    EXPECT_EQ(foods.foods(), (QList<CachedFood>{{QStringLiteral("f1"), QStringLiteral("Oats"), 389,
+                                                 17, 66, 7, QStringLiteral("2025-03-09T08:00:00Z")},
+                                                food("f2", "My skyr", "2025-03-05")}));
+    const QMap<QString, QString> aliases{{QStringLiteral("porridge"), QStringLiteral("f1")},
+                                         {QStringLiteral("x"), QStringLiteral("f1")}};
+    EXPECT_EQ(foods.aliases(), aliases);
+    EXPECT_EQ(cache.loadManualAddAliases(), aliases);
+    EXPECT_EQ(cache.loadManualAddFoods(), foods.foods());
+
+    // After a sign-out's reset the seed runs once more.
+    foods.reset();
+    foods.seedIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    EXPECT_EQ(backend.requestCount(), 2u);
+}
+
+TEST_F(LocalFoodCacheTest, AFailedSeedChangesNothingAndIsNotRetried) {
+    const QList<std::pair<const char*, FakeBackend::Response>> answers = {
+        {"server error", FakeBackend::Response::json(500, "{}")},
+        {"missing key", FakeBackend::Response::json(200, recentFoodsJson(R"({"foodId":"f1"})"))},
+    };
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        FakeBackend failing;
+        failing.on("GET", "/api/foods/recent", answer);
+        // Its own connections, closed before the backend stops.
+        QNetworkAccessManager failingNetwork;
+        APIClient failingClient(failing.baseUrl(), &keychain, &failingNetwork);
+        cache.saveManualAddFoods({food("f1", "Oats", "2025-03-05")});
+        LocalFoodCache foods(&cache, &failingClient);
+        QSignalSpy finished(&foods, &LocalFoodCache::seedFinished);
+        QSignalSpy changed(&foods, &LocalFoodCache::foodsChanged);
+        LogCapture logs;
+
+        foods.seedIfNeeded();
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        foods.seedIfNeeded();
+        EXPECT_EQ(failing.requestCount(), 1u);
+        EXPECT_EQ(changed.count(), 0);
+        EXPECT_TRUE(logs.lines(QStringLiteral("com.kolvane.app.LocalCache")).isEmpty());
+    }
+}
+
+TEST_F(LocalFoodCacheTest, WithTwoHundredFoodsTheSeedIsMarkedButNotFetched) {
+    QList<CachedFood> full;
+    for (int i = 0; i < 200; ++i)
+        full.append(food(QString::number(i), QStringLiteral("Food"), QStringLiteral("2025-03-05")));
+    cache.saveManualAddFoods(full);
+    LocalFoodCache foods(&cache, &client);
+
+    foods.seedIfNeeded();
+    EXPECT_TRUE(foods.seedAttempted());
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requestCount(), 0u);
 }
 
 } // namespace
