@@ -1,0 +1,230 @@
+#include "day/DayStateStore.h"
+
+#include "day/DayStateCache.h"
+#include "day/DayStateReminders.h"
+#include "net/APIClient.h"
+#include "net/APIError.h"
+#include "net/DayStateEndpoints.h"
+#include "net/RestMutationSignal.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcDayStateStore, "com.kolvane.app.DayStateStore")
+
+namespace {
+
+// The error as a value, for the log and lastError: its case and fields, not
+// the message shown to the user.
+QString describe(const APIError& error) {
+    const QString kind = toString(error.kind());
+    switch (error.kind()) {
+    case APIError::Case::server: {
+        QString body = QStringLiteral("nil");
+        if (const auto text = error.body()) {
+            constexpr qsizetype previewLength = 200;
+            body = u'"' + text->left(previewLength) +
+                   (text->size() > previewLength ? QStringLiteral("…") : QString()) + u'"';
+        }
+        return QStringLiteral("%1(status: %2, body: %3)").arg(kind).arg(error.status()).arg(body);
+    }
+    case APIError::Case::decoding:
+    case APIError::Case::transport:
+        return QStringLiteral("%1(\"%2\")").arg(kind, error.underlying());
+    case APIError::Case::rateLimited:
+        return QStringLiteral("%1(resetTimestamp: %2)")
+            .arg(kind, error.resetTimestamp() ? QString::number(*error.resetTimestamp())
+                                              : QStringLiteral("nil"));
+    case APIError::Case::emailCodeInvalid:
+        return QStringLiteral("%1(attemptsLeft: %2)").arg(kind).arg(error.attemptsLeft());
+    default:
+        return kind;
+    }
+}
+
+struct FetchOutcome {
+    std::optional<DayState> state;
+    bool unauthorized = false;
+    QString errorText;
+};
+
+QCoro::Task<FetchOutcome> fetchDay(APIClient* api, QString dayKey) {
+    FetchOutcome outcome;
+    try {
+        outcome.state = co_await api->request(Endpoints::dayState(dayKey));
+    } catch (const APIError& error) {
+        outcome.unauthorized = error.kind() == APIError::Case::unauthorized;
+        outcome.errorText = describe(error);
+    } catch (const std::exception& error) {
+        outcome.errorText = QString::fromUtf8(error.what());
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+DayStateStore::DayStateStore(APIClient* api, DayStateCache* cache, DayStateReminders* reminders,
+                             QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_cache(cache ? cache : &DayStateCache::shared())
+    , m_reminders(reminders ? reminders : DayStateReminders::shared()) {
+    // A change of history may change the day shown: fetch it again.
+    connect(&RestMutationSignal::shared(), &RestMutationSignal::tickChanged, this, [this] {
+        if (m_loadedDate)
+            load(*m_loadedDate);
+    });
+}
+
+DayStateStore::~DayStateStore() = default;
+
+void DayStateStore::setOnUnauthorized(UnauthorizedHandler handler) {
+    m_onUnauthorized = std::move(handler);
+    emit onUnauthorizedChanged();
+}
+
+bool DayStateStore::allPlanEntriesVerified() const {
+    if (!m_state || !m_state->plan || m_state->plan->entries.isEmpty())
+        return false;
+    return std::all_of(m_state->plan->entries.cbegin(), m_state->plan->entries.cend(),
+                       [](const DayPlanEntry& entry) { return entry.verified; });
+}
+
+QList<QString> DayStateStore::unverifiedPlanEntryIds() const {
+    QList<QString> ids;
+    if (!m_state || !m_state->plan)
+        return ids;
+    for (const DayPlanEntry& entry : m_state->plan->entries) {
+        if (!entry.verified)
+            ids.append(entry.id);
+    }
+    return ids;
+}
+
+void DayStateStore::load(const QString& dayKey) {
+    if (auto cached = m_cache->dayState(dayKey)) {
+        setState(cached);
+        setLoadedDate(dayKey);
+        m_cache->absorbPlanFoods(*cached, dayKey);
+    } else if (m_loadedDate != dayKey) {
+        // Another day without a cached copy: show nothing rather than the
+        // wrong day. A reload of the same day keeps what is shown.
+        setState(std::nullopt);
+        setLoadedDate(dayKey);
+    }
+    setIsRefreshing(true);
+
+    const quint64 load = ++m_loadCount;
+    // A task of its own, after load() has returned; the timer's context ends
+    // it with the store.
+    QTimer::singleShot(0, this, [this, dayKey, load] { refresh(dayKey, load); });
+}
+
+QCoro::Task<> DayStateStore::refresh(QString dayKey, quint64 load) {
+    QPointer<DayStateStore> self(this);
+    const FetchOutcome outcome = co_await fetchDay(m_api, dayKey);
+    if (!self)
+        co_return;
+    // An answer for a load that has since been superseded (the user moved to
+    // another day, or the day was loaded again) still feeds the caches, but
+    // must not replace what the newer load shows.
+    const bool current = isCurrentLoad(load);
+
+    if (outcome.state) {
+        const DayState& state = *outcome.state;
+        if (current) {
+            setState(state);
+            setLoadedDate(dayKey);
+        }
+        m_cache->upsertDayState(state, dayKey);
+        m_cache->absorbPlanFoods(state, dayKey);
+        if (current)
+            setLastError(std::nullopt);
+        if (DayStateReminders* reminders = m_reminders) {
+            reminders->setLastSeenDayState(state);
+            co_await reminders->reconcile();
+            if (!self)
+                co_return;
+        }
+    } else if (outcome.unauthorized) {
+        qCCritical(lcDayStateStore) << "day-state 401 — bearer rejected, handing off to sign-out";
+        if (current) {
+            setLastError(QStringLiteral("unauthorized"));
+            if (const UnauthorizedHandler handler = m_onUnauthorized) {
+                try {
+                    co_await handler();
+                } catch (const std::exception& error) {
+                    qCCritical(lcDayStateStore).noquote()
+                        << QStringLiteral("sign-out hand-off failed: %1")
+                               .arg(QString::fromUtf8(error.what()));
+                }
+                if (!self)
+                    co_return;
+            }
+        }
+    } else {
+        qCCritical(lcDayStateStore).noquote()
+            << QStringLiteral("day-state revalidate failed: %1").arg(outcome.errorText);
+        if (current)
+            setLastError(outcome.errorText);
+    }
+    if (isCurrentLoad(load))
+        setIsRefreshing(false);
+}
+
+QCoro::Task<> DayStateStore::revalidateSilently(QString dayKey) {
+    QPointer<DayStateStore> self(this);
+    const FetchOutcome outcome = co_await fetchDay(m_api, dayKey);
+    if (!self)
+        co_return;
+    if (!outcome.state) {
+        qCCritical(lcDayStateStore).noquote()
+            << QStringLiteral("silent day-state revalidate failed for %1: %2")
+                   .arg(dayKey, outcome.errorText);
+        co_return;
+    }
+    m_cache->upsertDayState(*outcome.state, dayKey);
+    m_cache->absorbPlanFoods(*outcome.state, dayKey);
+    if (DayStateReminders* reminders = m_reminders) {
+        reminders->setLastSeenDayState(*outcome.state);
+        co_await reminders->reconcile();
+    }
+}
+
+void DayStateStore::replaceState(std::optional<DayGender> gender) {
+    if (!m_state)
+        return;
+    m_state->gender = gender;
+    emit stateChanged();
+    if (m_loadedDate)
+        m_cache->upsertDayState(*m_state, *m_loadedDate);
+}
+
+void DayStateStore::setState(std::optional<DayState> state) {
+    if (DayRecordHelpers::sameValue(m_state, state))
+        return;
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void DayStateStore::setLoadedDate(std::optional<QString> date) {
+    if (m_loadedDate == date)
+        return;
+    m_loadedDate = std::move(date);
+    emit loadedDateChanged();
+}
+
+void DayStateStore::setIsRefreshing(bool isRefreshing) {
+    if (m_isRefreshing == isRefreshing)
+        return;
+    m_isRefreshing = isRefreshing;
+    emit isRefreshingChanged(isRefreshing);
+}
+
+void DayStateStore::setLastError(std::optional<QString> error) {
+    if (m_lastError == error)
+        return;
+    m_lastError = std::move(error);
+    emit lastErrorChanged();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+// Where a day key stands relative to today.
+enum class RelativeDay {
+    past,
+    future,
+    today,
+    yesterday,
+    tomorrow
+};
+
+// Classifies day keys against now and labels days for the screens. Stateless;
+// every call reads the current time zone and locale afresh.
+class RelativeDayFormat {
+    Q_DECLARE_TR_FUNCTIONS(RelativeDayFormat)
+
+public:
+    RelativeDayFormat() = delete;
+
+    // Today, the calendar day before or after it, else future or past by
+    // plain string order (a key that is not a date is compared as text).
+    static RelativeDay classify(const QString& key,
+                                const QDateTime& now = QDateTime::currentDateTime());
+
+    // "Today", "Yesterday", "3d ago" up to six days back, then a short date
+    // ("3 Mar", with includeYear "3 Mar 24"). A date in the future is "Today".
+    static QString agoLabel(const QDateTime& date, bool includeYear,
+                            const QDateTime& now = QDateTime::currentDateTime());
+
+    // The key's date with weekday and month ("Mon 3 Mar" in British English),
+    // upper- or lower-cased; a key that is not a date comes back unchanged.
+    static QString shortDate(const QString& key, bool upperCase);
+
+    // "TODAY", "YESTERDAY", "TOMORROW", else the upper-cased short date.
+    static QString titleUppercased(const QString& key,
+                                   const QDateTime& now = QDateTime::currentDateTime());
+    // "Today", "Yesterday", "Tomorrow", else the lower-cased short date.
+    static QString title(const QString& key, const QDateTime& now = QDateTime::currentDateTime());
+};

@@ -1,0 +1,62 @@
+#include "ui/MacroPills.h"
+
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <cmath>
+
+MacroPills::Display MacroPills::derive(const Fields& fields) {
+    struct Metrics {
+        qreal spacing, protein, fat, carb, energy, dividerSpace;
+    };
+    const Metrics m = fields.tight ? Metrics{4, 14, 12, 14, 28, 1} : Metrics{8, 16, 14, 16, 32, 2};
+    const QFont& font = fields.tight ? PulseFont::monoRegular12() : PulseFont::monoBold12();
+
+    Display display;
+    display.row.spacing = m.spacing;
+    display.row.runs = {
+        InlineRun::makeText(QString::number(fields.p), font, PulseColor::PulseProtein, m.protein),
+        InlineRun::makeText(QString::number(fields.f), font, PulseColor::PulseFat, m.fat),
+        InlineRun::makeText(QString::number(fields.c), font, PulseColor::PulseCarb, m.carb),
+        InlineRun::makeDivider(QSizeF(1, 12), m.dividerSpace, PulseColor::PulseLine),
+        InlineRun::makeText(QString::number(fields.kcal), font, PulseColor::PulseInk, m.energy),
+    };
+    display.accessibleLabel =
+        QCoreApplication::translate("MacroPills", "Protein %1 g, fat %2 g, carbs %3 g, %4 kcal")
+            .arg(fields.p)
+            .arg(fields.f)
+            .arg(fields.c)
+            .arg(fields.kcal);
+    return display;
+}
+
+MacroPills::MacroPills(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(fields) {
+    AccessibleElement::installFactory();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(display().accessibleLabel);
+    Appearance::shared().followColorScheme(this);
+}
+
+void MacroPills::setFields(const Fields& fields) {
+    m_fields = fields;
+    setAccessibleName(display().accessibleLabel);
+    updateGeometry();
+    update();
+}
+
+QSize MacroPills::sizeHint() const {
+    const InlineRow row = display().row;
+    return {int(std::ceil(row.naturalWidth())), int(std::ceil(row.height()))};
+}
+
+void MacroPills::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const InlineRow row = display().row;
+    row.paint(painter, QRectF(0, (height() - row.height()) / 2, row.naturalWidth(), row.height()));
+}

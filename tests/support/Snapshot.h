@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/Appearance.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Pictures of real widgets for review. render() always draws the widget
+// offscreen (so its painting runs in every test run), and writes a PNG only
+// when the environment variable KOLVANE_SNAPSHOT_DIR names a folder:
+// <folder>/<name>-light.png or -dark.png.
+class Snapshot {
+public:
+    static constexpr int margin = 24;      // room for shadows and glows around the widget
+    static constexpr qreal pixelRatio = 2; // crisp pictures on review screens
+
+    static bool enabled();
+    static QString directory();
+
+    // Shows `widget` at `size` in `scheme` on the screen background, lets
+    // `settle` run (for example to wait for an animation), and draws it. The
+    // widget is given back to its parent afterwards; the theme is restored.
+    static QImage render(QWidget* widget, const QSize& size, ColorScheme scheme,
+                         const QString& name, const std::function<void(QWidget*)>& settle = {});
+};

@@ -1,0 +1,217 @@
+#include "support/QtPrinters.h"
+#include "ui/Appearance.h"
+#include "ui/FunnelColumnModifier.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/PulsePalette.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QSet>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Leaves the shared appearance as it found it.
+class AppearanceGuard {
+public:
+    AppearanceGuard()
+        : m_preference(Appearance::shared().themePreference())
+        , m_reduceMotion(Appearance::shared().reduceMotion()) {}
+    ~AppearanceGuard() {
+        Appearance::shared().setThemePreference(m_preference);
+        Appearance::shared().setReduceMotion(m_reduceMotion);
+    }
+
+private:
+    QString m_preference;
+    bool m_reduceMotion;
+};
+
+} // namespace
+
+TEST(PaletteTest, TwentyFiveSharedColoursReadTwentyFourAssetsThatExistInBothSchemes) {
+    ASSERT_EQ(PulsePalette::all().size(), 25);
+    QSet<QString> assets;
+    for (PulseColor color : PulsePalette::all()) {
+        const QString asset = PulsePalette::assetName(color);
+        assets.insert(asset);
+        const ColorAsset pair = PulsePalette::asset(asset);
+        EXPECT_TRUE(pair.light.isValid()) << asset.toStdString();
+        EXPECT_TRUE(pair.dark.isValid()) << asset.toStdString();
+        EXPECT_EQ(PulsePalette::color(color, ColorScheme::light), pair.light);
+        EXPECT_EQ(PulsePalette::color(color, ColorScheme::dark), pair.dark);
+    }
+    EXPECT_EQ(assets.size(), 24);
+    // Text must stand apart from the background in both schemes.
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const int ink = PulsePalette::color(PulseColor::PulseInk, scheme).lightness();
+        const int bg = PulsePalette::color(PulseColor::PulseBg, scheme).lightness();
+        EXPECT_GT(std::abs(ink - bg), 180);
+    }
+}
+
+TEST(PaletteTest, ProteinIsItsOwnNameForTheBlueAsset) {
+    EXPECT_EQ(PulsePalette::assetName(PulseColor::PulseProtein), QStringLiteral("PulseBlue"));
+    EXPECT_EQ(PulsePalette::name(PulseColor::PulseProtein), QStringLiteral("PulseProtein"));
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        EXPECT_EQ(PulsePalette::color(PulseColor::PulseProtein, scheme),
+                  PulsePalette::color(PulseColor::PulseBlue, scheme));
+    EXPECT_FALSE(ThemedColor(PulseColor::PulseProtein) == ThemedColor(PulseColor::PulseBlue));
+}
+
+TEST(PaletteTest, ThemedColourFollowsTheThemePreference) {
+    AppearanceGuard guard;
+    Appearance& appearance = Appearance::shared();
+    const ThemedColor ink(PulseColor::PulseInk, 0.5);
+
+    struct Case {
+        const char* preference;
+        ColorScheme expected;
+    };
+    const ColorScheme desktop = Appearance::desktopColorScheme();
+    const Case cases[] = {
+        {"light", ColorScheme::light},
+        {"dark", ColorScheme::dark},
+        {"device", desktop},
+        {"sepia", desktop}, // unknown values follow the desktop
+        {"", desktop},
+    };
+    for (const Case& c : cases) {
+        appearance.setThemePreference(QString::fromLatin1(c.preference));
+        EXPECT_EQ(appearance.colorScheme(), c.expected) << c.preference;
+        QColor expected = PulsePalette::asset(QStringLiteral("PulseInk")).in(c.expected);
+        expected.setAlphaF(0.5f);
+        EXPECT_EQ(ink.resolve(), expected) << c.preference;
+    }
+}
+
+TEST(PaletteTest, SchemeChangesAreAnnouncedOnceAndRepaintFollowers) {
+    AppearanceGuard guard;
+    Appearance& appearance = Appearance::shared();
+    appearance.setThemePreference(QStringLiteral("light"));
+    QSignalSpy schemes(&appearance, &Appearance::colorSchemeChanged);
+    QSignalSpy preferences(&appearance, &Appearance::themePreferenceChanged);
+
+    PulseLabel label(QStringLiteral("Hello"));
+    label.setColor(PulseColor::PulseInk);
+    appearance.setThemePreference(QStringLiteral("dark"));
+    appearance.setThemePreference(QStringLiteral("dark"));
+    EXPECT_EQ(schemes.count(), 1);
+    EXPECT_EQ(preferences.count(), 1);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText),
+              PulsePalette::color(PulseColor::PulseInk, ColorScheme::dark));
+
+    // A new preference that resolves to the same scheme says nothing about the scheme.
+    const QString same = Appearance::desktopColorScheme() == ColorScheme::dark
+                             ? QStringLiteral("device")
+                             : QStringLiteral("dark");
+    appearance.setThemePreference(same);
+    EXPECT_EQ(schemes.count(), 1);
+}
+
+TEST(PaletteTest, TypeScaleSizesWeightsAndFamilies) {
+    struct Case {
+        const QFont& font;
+        int size;
+        QFont::Weight weight;
+        bool monospaced;
+    };
+    const Case cases[] = {
+        {PulseFont::heavy30(), 30, QFont::ExtraBold, false},
+        {PulseFont::bold22(), 22, QFont::Bold, false},
+        {PulseFont::heavy17(), 17, QFont::ExtraBold, false},
+        {PulseFont::heavy15(), 15, QFont::ExtraBold, false},
+        {PulseFont::heavy14(), 14, QFont::ExtraBold, false},
+        {PulseFont::regular17(), 17, QFont::Normal, false},
+        {PulseFont::medium16(), 16, QFont::Medium, false},
+        {PulseFont::regular14(), 14, QFont::Normal, false},
+        {PulseFont::bold11(), 11, QFont::Bold, false},
+        {PulseFont::bold9(), 9, QFont::Bold, false},
+        {PulseFont::medium10(), 10, QFont::Medium, false},
+        {PulseFont::digitsHeavy30(), 30, QFont::ExtraBold, false},
+        {PulseFont::digitsHeavy22(), 22, QFont::ExtraBold, false},
+        {PulseFont::digitsHeavy16(), 16, QFont::ExtraBold, false},
+        {PulseFont::monoMedium13(), 13, QFont::Medium, true},
+        {PulseFont::monoBold12(), 12, QFont::Bold, true},
+        {PulseFont::monoRegular12(), 12, QFont::Normal, true},
+        {PulseFont::monoBold10(), 10, QFont::Bold, true},
+        {PulseFont::monoBold9(), 9, QFont::Bold, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.font.pixelSize(), c.size) << c.font.toString().toStdString();
+        EXPECT_EQ(c.font.weight(), c.weight) << c.font.toString().toStdString();
+        EXPECT_EQ(QFontInfo(c.font).fixedPitch(), c.monospaced) << c.font.toString().toStdString();
+    }
+    // Built once and shared.
+    EXPECT_EQ(&PulseFont::monoBold12(), &PulseFont::monoBold12());
+    EXPECT_EQ(PulseFont::heavy30().stretch(), int(QFont::Unstretched));
+    // Figures line up in columns.
+    const QFontMetricsF digits(PulseFont::digitsHeavy22());
+    EXPECT_DOUBLE_EQ(digits.horizontalAdvance(QStringLiteral("1111")),
+                     digits.horizontalAdvance(QStringLiteral("8888")));
+}
+
+TEST(PaletteTest, EyebrowShowsAnyTextInCapitalsWithTracking) {
+    AppearanceGuard guard;
+    Appearance::shared().setThemePreference(QStringLiteral("light"));
+    PulseLabel label(QStringLiteral("One last Step"));
+    PulseEyebrow{PulseColor::PulseBlue}.apply(&label);
+
+    EXPECT_EQ(label.text(), QStringLiteral("One last Step"));
+    EXPECT_EQ(label.font().capitalization(), QFont::AllUppercase);
+    EXPECT_EQ(label.font().pixelSize(), 11);
+    EXPECT_EQ(label.font().weight(), QFont::Bold);
+    EXPECT_EQ(label.font().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_NEAR(label.font().letterSpacing(), 1.1, 1.0 / 64); // Qt keeps 1/64 steps
+    EXPECT_EQ(label.palette().color(QPalette::WindowText),
+              PulsePalette::color(PulseColor::PulseBlue, ColorScheme::light));
+
+    // What is drawn is the capitals: the mixed-case text measures like its upper case.
+    const QFontMetricsF metrics(label.font());
+    QFont plain = label.font();
+    plain.setCapitalization(QFont::MixedCase);
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(label.text()),
+                     QFontMetricsF(plain).horizontalAdvance(label.text().toUpper()));
+}
+
+TEST(PaletteTest, FunnelColumnNarrowsOnlyInRegularWidth) {
+    struct Case {
+        std::optional<UserInterfaceSizeClass> sizeClass;
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {UserInterfaceSizeClass::regular, QRect(0, 0, 900, 700), QRect(240, 0, 420, 700)},
+        {UserInterfaceSizeClass::regular, QRect(20, 10, 400, 700), QRect(20, 10, 400, 700)},
+        {UserInterfaceSizeClass::compact, QRect(0, 0, 900, 700), QRect(0, 0, 900, 700)},
+        {std::nullopt, QRect(0, 0, 900, 700), QRect(0, 0, 900, 700)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((FunnelColumnModifier{c.sizeClass, 420}.frame(c.available)), c.expected);
+}
+
+TEST(PaletteTest, FunnelColumnReadsTheSizeClassFromItsWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(16, 0, 16, 0);
+    auto* content = new QWidget;
+    content->setMinimumHeight(40);
+    QWidget* column = FunnelColumnModifier::apply(content, 420);
+    layout->addWidget(column);
+
+    window.resize(1000, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->width(), 420);
+    EXPECT_EQ(content->x(), (column->width() - 420) / 2);
+
+    window.resize(400, 300); // compact: the column fills what it is given
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->width(), 400 - 32);
+    EXPECT_EQ(content->x(), 0);
+}
