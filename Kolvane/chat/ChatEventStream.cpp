@@ -141,7 +141,8 @@ void ChatEventStream::readAvailable() {
         if (m_reader.isDone())
             endWith(std::nullopt);
     } else if (m_phase == Phase::readingErrorBody) {
-        if (!m_errorLines.feed(bytes, [this](QByteArrayView line) { return appendErrorLine(line); }))
+        if (!m_errorLines.feed(bytes,
+                               [this](QByteArrayView line) { return appendErrorLine(line); }))
             endWith(ChatStreamError::server(m_status, m_errorBody));
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 // One line per event, so that tests compare whole sequences at a glance.
 inline QString describe(const UIStreamEvent& e) {
     using K = UIStreamEvent::Kind;
@@ -36,4 +38,8 @@ inline QString describe(const UIStreamEvent& e) {
         return QStringLiteral("failed(%1)").arg(e.error ? e.error->description() : QString());
     }
     return {};
+}
+
+inline void PrintTo(const ChatStreamError& error, std::ostream* out) {
+    *out << error.description().toStdString();
 }
