@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
@@ -12,42 +13,52 @@
 
 namespace detail {
 
-// QCoro::waitFor drops an exception of the awaited task and then waits for
-// ever; this wrapper catches it so that await() can rethrow it.
 template <class T>
-QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr& failure) {
+QCoro::Task<> runToEnd(QCoro::Task<T>& task, std::optional<T>& result, std::exception_ptr& error,
+                       bool& done, QEventLoop& loop) {
     try {
-        co_return co_await std::move(task);
+        result.emplace(co_await task);
     } catch (...) {
-        failure = std::current_exception();
-        co_return std::nullopt;
+        error = std::current_exception();
     }
+    done = true;
+    loop.quit();
 }
 
-inline QCoro::Task<bool> catchingVoid(QCoro::Task<> task, std::exception_ptr& failure) {
+inline QCoro::Task<> runToEnd(QCoro::Task<>& task, std::exception_ptr& error, bool& done,
+                              QEventLoop& loop) {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
-        failure = std::current_exception();
+        error = std::current_exception();
     }
-    co_return true;
+    done = true;
+    loop.quit();
 }
 
 } // namespace detail
 
-// Runs the event loop until the coroutine finishes and returns its result
-// (or rethrows its exception).
+// Runs the event loop until the coroutine finishes and returns its result, or
+// rethrows its exception. (QCoro::waitFor of QCoro 0.8 never returns when the
+// coroutine throws, and needs a default-constructible result.)
 template <class T>
 T await(QCoro::Task<T>&& task) {
-    std::exception_ptr failure;
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
     if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(detail::catchingVoid(std::move(task), failure));
-        if (failure)
-            std::rethrow_exception(failure);
+        QCoro::Task<> runner = detail::runToEnd(task, error, done, loop);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
     } else {
-        std::optional<T> result = QCoro::waitFor(detail::catching(std::move(task), failure));
-        if (failure)
-            std::rethrow_exception(failure);
+        std::optional<T> result;
+        QCoro::Task<> runner = detail::runToEnd(task, result, error, done, loop);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
         return std::move(*result);
     }
 }
