@@ -79,6 +79,13 @@ protected:
         return std::make_unique<ChatHistoryStore>(&api, &storage, &dayStates, &reminders);
     }
 
+    // Refreshes and lets the load end. Without a route for the threads the
+    // load fails, so the rows stay as built from the cache.
+    static void refreshed(ChatHistoryStore& store) {
+        store.refresh();
+        await(store.waitForLoad());
+    }
+
     QStringList storedPlannedDates() {
         const auto data = storage.defaultsData(ChatHistoryStore::plannedDatesKey);
         return data ? JsonReader::parse(*data).read<QList<QString>>() : QStringList{"<none>"};
@@ -118,13 +125,13 @@ TEST_F(ChatHistoryStoreTest, RowsFromTheCache) {
     for (const Case& c : cases) {
         storage.replaceThreads(c.cached);
         auto store = makeStore();
-        store->refresh();
+        refreshed(*store);
         EXPECT_EQ(shape(store->rows()), c.expected) << c.name;
     }
 
     storage.replaceThreads({thread("tf", day(2))});
     auto store = makeStore();
-    store->refresh();
+    refreshed(*store);
     EXPECT_TRUE(store->rows().first().isFuture);
     EXPECT_EQ(store->rows().first().threadId, QStringLiteral("tf"));
     const DayRow today = store->rows().last();
@@ -136,7 +143,7 @@ TEST_F(ChatHistoryStoreTest, TodayRowTakesTheCachedDayState) {
     const DayState state = JsonReader::parse(dayStateFixtureJson()).read<DayState>();
     dayStates.upsertDayState(state, day(0));
     auto store = makeStore();
-    store->refresh();
+    refreshed(*store);
     ASSERT_EQ(store->rows().size(), 1);
     const DayRow& row = store->rows().first();
     EXPECT_EQ(row.totals, state.totals);
@@ -148,7 +155,7 @@ TEST_F(ChatHistoryStoreTest, TodayRowTakesTheCachedDayState) {
     HistoryThread today = thread("t0", day(0));
     today.weightKg = 70.0;
     storage.replaceThreads({today});
-    store->refresh();
+    refreshed(*store);
     EXPECT_EQ(store->rows().first().weightKg, 70.0);
     EXPECT_FALSE(store->rows().first().totals);
 }
@@ -157,7 +164,7 @@ TEST_F(ChatHistoryStoreTest, TwoThreadsOfOneDayGiveOneRow) {
     // The in-memory cache keeps the order it was given within a day.
     storage.replaceThreads({thread("first", day(-1)), thread("second", day(-1))});
     auto store = makeStore();
-    store->refresh();
+    refreshed(*store);
     ASSERT_EQ(store->rows().size(), 2);
     EXPECT_EQ(store->rows()[1].threadId, QStringLiteral("second"));
 }
@@ -182,7 +189,7 @@ TEST_F(ChatHistoryStoreTest, PlannedDates) {
     storage.replaceThreads({thread("t3", day(3))});
     auto next = makeStore();
     EXPECT_EQ(next->plannedDates(), (QSet<QString>{day(1), day(3)}));
-    next->refresh();
+    refreshed(*next);
     EXPECT_EQ(next->plannedDates(), QSet<QString>{day(1)});
     EXPECT_EQ(storedPlannedDates(), QStringList{day(1)});
     EXPECT_EQ(shape(next->rows()),
@@ -193,7 +200,7 @@ TEST_F(ChatHistoryStoreTest, StoredPlannedDatesThatHavePassedOrDoNotReadAreDropp
     storage.setDefaultsData(ChatHistoryStore::plannedDatesKey,
                             JsonWriter::encode(QJsonArray{day(-1), day(0), day(2)}));
     auto store = makeStore();
-    store->refresh();
+    refreshed(*store);
     EXPECT_EQ(store->plannedDates(), QSet<QString>{day(2)});
     EXPECT_EQ(storedPlannedDates(), QStringList{day(2)});
 
@@ -207,7 +214,7 @@ TEST_F(ChatHistoryStoreTest, StoredPlannedDatesThatHavePassedOrDoNotReadAreDropp
 TEST_F(ChatHistoryStoreTest, ABogusEarlyDateBuildsABoundedList) {
     storage.replaceThreads({thread("old", QStringLiteral("0001-01-01")), thread("t", day(-2))});
     auto store = makeStore();
-    store->refresh();
+    refreshed(*store);
     const QList<DayRow> rows = store->rows();
     EXPECT_EQ(rows.size(),
               ChatHistoryStore::maxPlaceholderDays + 2); // the span, today and the old thread
@@ -217,7 +224,7 @@ TEST_F(ChatHistoryStoreTest, ABogusEarlyDateBuildsABoundedList) {
 
     // A day key that does not parse stops the filling; the rows are built anyway.
     storage.replaceThreads({thread("bad", QStringLiteral("someday")), thread("t", day(-2))});
-    store->refresh();
+    refreshed(*store);
     EXPECT_EQ(shape(store->rows()),
               QStringList({"T:someday", "D:" + day(0), "_:" + day(-1), "T:" + day(-2)}).join(' '));
 }
