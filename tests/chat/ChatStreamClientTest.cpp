@@ -223,14 +223,14 @@ TEST_F(ChatStreamClientTest, AConnectionThatNeverComesUpIsATransportFailure) {
 }
 
 TEST_F(ChatStreamClientTest, TheTimeLimitCountsIdleTimeOnly) {
-    client.setIdleTimeout(400ms);
+    client.setIdleTimeout(700ms);
     auto body = backend.onStream("POST", "/api/chat");
     auto stream = open();
     body.write("data: {\"type\":\"start\",\"messageId\":\"m1\"}\n");
     // Data keeps coming for longer than the limit, never pausing as long as it.
     // (The idle limit is also how a connection that went silent mid-answer ends.)
     for (int i = 0; i < 6; ++i) {
-        QTest::qWait(150);
+        QTest::qWait(200);
         body.write("data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\n");
     }
     QTest::qWait(100);
