@@ -263,9 +263,12 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
         authorize(request);
 
     const QByteArray verb = toString(endpoint.method).toLatin1();
-    // No body means no data device at all, so nothing adds a Content-Type.
-    ReplyPointer reply(endpoint.body ? m_network->sendCustomRequest(request, verb, *endpoint.body)
-                                     : m_network->sendCustomRequest(request, verb));
+    // A custom verb, so that Qt adds no Content-Type of its own. A POST, PUT or
+    // DELETE without a body still says "Content-Length: 0", as servers expect;
+    // a GET without one sends no length at all.
+    ReplyPointer reply(endpoint.body || endpoint.method != HTTPMethod::GET
+                           ? m_network->sendCustomRequest(request, verb, endpoint.body.value_or(""))
+                           : m_network->sendCustomRequest(request, verb));
     co_await reply.get();
     Answer answer = readAnswer(reply.get());
 

@@ -30,7 +30,7 @@ struct SetDayTypeResponse {
 struct DayStructureResponse {
     // JSON key "slots" (a Qt keyword, hence the member's name); required, in
     // the backend's order.
-    QList<DayStructureSlot> slotList;
+    QList<DayStructureSlot> slots_;
 
     static DayStructureResponse fromJson(const JsonReader& json) {
         return {json.read<QList<DayStructureSlot>>(QStringLiteral("slots"))};

@@ -29,8 +29,8 @@ bool breaksHeader(const QString& text, bool quoted) {
            (quoted && text.contains(QLatin1Char('"')));
 }
 
-Outcome stage(const QString& source, const QString& folder, const QString& fieldName,
-              const QString& fileName, const QString& mimeType) {
+Outcome stage(QString source, QString folder, QString fieldName, QString fileName,
+              QString mimeType) {
     const QString boundary = uppercaseUuid();
     const QString path =
         folder + QStringLiteral("/upload-") + uppercaseUuid() + QStringLiteral(".multipart");
@@ -111,8 +111,10 @@ QCoro::Task<MultipartBody::Built> MultipartBody::build(QUrl fileURL, QString fie
     const QString folder = stagingDirectory();
     const QString source = fileURL.toLocalFile();
 
-    Outcome outcome = co_await QtConcurrent::run(
-        [=] { return stage(source, folder, fieldName, fileName, mimeType); });
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such
+    // temporaries (a capturing lambda here) twice.
+    QFuture<Outcome> copy = QtConcurrent::run(stage, source, folder, fieldName, fileName, mimeType);
+    Outcome outcome = co_await copy;
     if (outcome.error)
         throw *outcome.error;
     co_return *outcome.built;

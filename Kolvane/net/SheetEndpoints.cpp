@@ -30,6 +30,12 @@ QJsonObject AnalyzeSheetBody::toJson() const {
     return object;
 }
 
+ConfirmTargetSuggestionBody
+ConfirmTargetSuggestionBody::from(const DayState::PendingTargetSuggestion& suggestion) {
+    return {suggestion.proteinG, suggestion.carbsG,    suggestion.fatG,
+            suggestion.kcal,     suggestion.setOnDate, suggestion.suggestionKey};
+}
+
 QJsonObject ConfirmTargetSuggestionBody::toJson() const {
     return {
         {QStringLiteral("proteinG"), proteinG},   {QStringLiteral("carbsG"), carbsG},
@@ -80,9 +86,10 @@ Endpoint<EmptyResponse> Endpoints::disconnectMentorSheet() {
 }
 
 Endpoint<EmptyResponse>
-Endpoints::confirmTargetSuggestion(const ConfirmTargetSuggestionBody& body) {
-    return RouteBuilding::post<EmptyResponse>(QStringLiteral("/api/sync/target-suggestion/confirm"),
-                                              body.toJson());
+Endpoints::confirmTargetSuggestion(const DayState::PendingTargetSuggestion& suggestion) {
+    return RouteBuilding::post<EmptyResponse>(
+        QStringLiteral("/api/sync/target-suggestion/confirm"),
+        ConfirmTargetSuggestionBody::from(suggestion).toJson());
 }
 
 Endpoint<EmptyResponse> Endpoints::rejectTargetSuggestion(const QString& suggestionKey) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/DayState.h"
 #include "net/Endpoint.h"
 #include "net/GoogleConnectPrepareResponse.h"
 #include "net/GoogleTokenResponse.h"
@@ -66,6 +67,10 @@ struct ConfirmTargetSuggestionBody {
     double kcal = 0;
     QString setOnDate;
     QString suggestionKey;
+
+    // The suggestion as the day state carries it, without its current targets.
+    static ConfirmTargetSuggestionBody from(const DayState::PendingTargetSuggestion& suggestion);
+
     QJsonObject toJson() const;
 };
 
@@ -103,8 +108,10 @@ Endpoint<SyncMentorSheetResponse> syncMentorSheet();
 // POST /api/tools/disconnect-mentor-sheet "{}"
 Endpoint<EmptyResponse> disconnectMentorSheet();
 
-// POST /api/sync/target-suggestion/confirm
-Endpoint<EmptyResponse> confirmTargetSuggestion(const ConfirmTargetSuggestionBody& body);
+// POST /api/sync/target-suggestion/confirm with the day state's pending
+// suggestion (its current targets are not sent).
+Endpoint<EmptyResponse>
+confirmTargetSuggestion(const DayState::PendingTargetSuggestion& suggestion);
 
 // POST /api/sync/target-suggestion/reject {suggestionKey}
 Endpoint<EmptyResponse> rejectTargetSuggestion(const QString& suggestionKey);

@@ -1,8 +1,10 @@
 #include "net/AccountEndpoints.h"
 #include "net/AuthEndpoints.h"
 #include "net/CardActionEndpoints.h"
+#include "net/ChatHistoryEndpoints.h"
 #include "net/CheckupEndpoints.h"
 #include "net/DayEndpoints.h"
+#include "net/DayStateEndpoints.h"
 #include "net/EstimateEndpoints.h"
 #include "net/FoodLookupEndpoints.h"
 #include "net/LoggingEndpoints.h"
@@ -14,6 +16,7 @@
 #include "net/TrainingEndpoints.h"
 #include "net/VoiceEndpoints.h"
 #include "net/WeightEndpoints.h"
+#include "net/WeightHistoryEndpoints.h"
 
 #include <QJsonDocument>
 
@@ -120,6 +123,15 @@ std::vector<Case> cases() {
     LogWeightBody scaleWeight{80.25, QStringLiteral("2026-03-05T06:10:00Z"),
                               QStringLiteral("ble_scale"), QStringLiteral("scale-9"),
                               LogWeightBodyComposition{512.5}};
+
+    DayState::PendingTargetSuggestion suggestion{
+        150,
+        220,
+        70,
+        2110,
+        QStringLiteral("2026-03-05"),
+        QStringLiteral("k-1"),
+        DayState::PendingTargetSuggestion::CurrentTargets{140, 200, 65, 1950}};
 
     UpdateTrainingTypeBody mappedEdit{
         QStringLiteral("tt1"), QStringLiteral("Run"),    true, std::nullopt,
@@ -409,6 +421,30 @@ std::vector<Case> cases() {
          R"({"sourceDate":"2026-03-04","targetDate":"2026-03-05"})",
          Flags::auth},
 
+        {"day state of a day",
+         Endpoints::dayState(QStringLiteral("2026-03-05")),
+         M::GET,
+         "/api/chat/day-state",
+         {{QStringLiteral("date"), QStringLiteral("2026-03-05")}},
+         nullptr,
+         Flags::auth},
+        {"day state of today",
+         Endpoints::dayState(),
+         M::GET,
+         "/api/chat/day-state",
+         {},
+         nullptr,
+         Flags::auth},
+
+        // Chat history.
+        {"thread messages",
+         Endpoints::threadMessages(QStringLiteral("th 1/2")),
+         M::GET,
+         "/api/chat/threads/th%201%2F2/messages",
+         {},
+         nullptr,
+         Flags::auth},
+
         // Skips and verification.
         {"skip",
          Endpoints::skipSlot(QStringLiteral("s1"), QStringLiteral("2026-03-05")),
@@ -514,8 +550,7 @@ std::vector<Case> cases() {
          "{}",
          Flags::auth},
         {"confirm suggestion",
-         Endpoints::confirmTargetSuggestion(
-             {150, 220, 70, 2110, QStringLiteral("2026-03-05"), QStringLiteral("k-1")}),
+         Endpoints::confirmTargetSuggestion(suggestion),
          M::POST,
          "/api/sync/target-suggestion/confirm",
          {},
@@ -761,6 +796,22 @@ std::vector<Case> cases() {
          R"({"ids":[]})",
          Flags::authHistory},
 
+        // Weight history.
+        {"weight history",
+         Endpoints::weightHistory(365),
+         M::POST,
+         "/api/tools/get-weight-history",
+         {},
+         R"({"limit":365})",
+         Flags::auth},
+        {"weigh-ins of one day",
+         Endpoints::weightHistoryDay(QStringLiteral("2026-03-05")),
+         M::POST,
+         "/api/tools/get-weight-history",
+         {},
+         R"({"localDate":"2026-03-05"})",
+         Flags::auth},
+
         // Weight deletion.
         {"delete one weight",
          Endpoints::deleteWeight(QStringLiteral("w1")),
@@ -871,6 +922,7 @@ TEST(EndpointFactoriesTest, IdsStayOneSegmentOfTheirOwnRoute) {
     for (const QString& id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
         EXPECT_TRUE(Endpoints::deleteScale(id).path.isEmpty()) << id.toStdString();
         EXPECT_TRUE(Endpoints::updateScale(id, QStringLiteral("x")).path.isEmpty());
+        EXPECT_TRUE(Endpoints::threadMessages(id).path.isEmpty());
     }
 }
 

@@ -82,7 +82,7 @@ TEST(WireRecordsTest, SignInAnswers) {
 TEST(WireRecordsTest, UserProfileForgivesWhatItCannotUse) {
     const auto full = decode<UserProfile>(
         R"({"gender":"female","birthdate":"1990-01-31","preferredFoods":["oats","kefir"]})");
-    EXPECT_EQ(full, (UserProfile{QStringLiteral("female"),
+    EXPECT_EQ(full, (UserProfile{DayState::Gender::female,
                                  QStringLiteral("1990-01-31"),
                                  {QStringLiteral("oats"), QStringLiteral("kefir")}}));
     EXPECT_EQ(decode<UserProfile>(R"({"gender":"prefer_not_to_say"})"), UserProfile{});
@@ -182,7 +182,7 @@ TEST(WireRecordsTest, DayStructureSlotsAreReadFieldByField) {
     EXPECT_FALSE(full.toJson().contains(QStringLiteral("usualTime")));
 
     using Structure = ToolEnvelope<DayStructureResponse>;
-    EXPECT_EQ(decode<Structure>(R"({"slots":[{},{"id":"s3"}]})").value->slotList.size(), 2);
+    EXPECT_EQ(decode<Structure>(R"({"slots":[{},{"id":"s3"}]})").value->slots_.size(), 2);
     EXPECT_TRUE(fails<Structure>("{}"));
     EXPECT_TRUE(fails<Structure>(R"({"slots":[{},"s3"]})"));
     EXPECT_EQ(decode<Structure>(R"({"error":"no_structure"})").error,

@@ -2,16 +2,65 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
-// Runs the event loop until the coroutine finishes and returns its result
-// (or rethrows its exception).
+namespace detail {
+
+template <class T>
+QCoro::Task<> runToEnd(QCoro::Task<T>& task, std::optional<T>& result, std::exception_ptr& error,
+                       bool& done, QEventLoop& loop) {
+    try {
+        result.emplace(co_await task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+inline QCoro::Task<> runToEnd(QCoro::Task<>& task, std::exception_ptr& error, bool& done,
+                              QEventLoop& loop) {
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+}
+
+} // namespace detail
+
+// Runs the event loop until the coroutine finishes and returns its result, or
+// rethrows its exception. (QCoro::waitFor of QCoro 0.8 never returns when the
+// coroutine throws, and needs a default-constructible result.)
 template <class T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::Task<> runner = detail::runToEnd(task, error, done, loop);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+    } else {
+        std::optional<T> result;
+        QCoro::Task<> runner = detail::runToEnd(task, result, error, done, loop);
+        if (!done)
+            loop.exec();
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(*result);
+    }
 }
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes.

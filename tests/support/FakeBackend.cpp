@@ -95,6 +95,8 @@ FakeBackend::FakeBackend()
         for (const auto& [name, value] : req.headers)
             recorded.headers.emplace(lower(name), value);
         recorded.body = req.body;
+        for (const auto& [name, part] : req.files)
+            recorded.parts.push_back({part.name, part.filename, part.content_type, part.content});
 
         std::optional<Route> route;
         {

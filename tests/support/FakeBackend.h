@@ -25,7 +25,16 @@ public:
         std::string target; // path and query exactly as sent
         std::multimap<std::string, std::string> query;
         std::multimap<std::string, std::string> headers; // names lower-cased
+        // The raw body; empty for a multipart/form-data request, whose
+        // parts the server parses into `parts` instead.
         std::string body;
+        struct Part {
+            std::string name;
+            std::string filename;
+            std::string contentType;
+            std::string content;
+        };
+        std::vector<Part> parts;
 
         bool hasHeader(const std::string& name) const;
         std::string header(const std::string& name) const; // empty when absent

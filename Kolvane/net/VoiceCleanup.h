@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+class APIClient;
+
+// Has the backend tidy a dictated transcript, but never waits longer than
+// `limit` and never fails: a blank transcript, any failure of the request, or
+// an answer that comes too late all give the transcript back unchanged. A late
+// answer is dropped when it arrives.
+QCoro::Task<QString> voiceCleanup(QString transcript, std::chrono::milliseconds limit,
+                                  APIClient& api);
+
+namespace VoiceCleanupDetail {
+
+// Carries the clean-up's outcome to the waiting caller; gone once the caller
+// stopped waiting, so a late outcome reaches nobody.
+class Relay : public QObject {
+    Q_OBJECT
+public:
+    std::optional<QString> outcome;
+    void finish(const QString& text) {
+        outcome = text;
+        emit finished(text);
+    }
+signals:
+    void finished(const QString& text);
+};
+
+} // namespace VoiceCleanupDetail
