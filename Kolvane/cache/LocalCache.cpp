@@ -76,6 +76,49 @@ void LocalCache::upsertDayState(const DayState& state, const QString& dayKey) {
     }
 }
 
+QList<HistoryThread> LocalCache::threads() {
+    QList<CachedThread> rows;
+    try {
+        rows = m_store->threads();
+    } catch (const CacheStoreError&) {
+        return {};
+    }
+    QList<HistoryThread> result;
+    result.reserve(rows.size());
+    for (const CachedThread& row : std::as_const(rows)) {
+        if (row.jsonData) {
+            try {
+                result.append(JsonReader::parse(*row.jsonData).read<HistoryThread>());
+                continue;
+            } catch (const DecodingError&) {
+            }
+        }
+        HistoryThread thread;
+        thread.id = row.id;
+        thread.threadLocalDate = row.threadLocalDate;
+        thread.createdAt = row.createdAt;
+        result.append(std::move(thread));
+    }
+    return result;
+}
+
+void LocalCache::replaceThreads(const QList<HistoryThread>& threads) {
+    QList<CachedThread> rows;
+    rows.reserve(threads.size());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const HistoryThread& thread : threads) {
+        // A thread that cannot be written keeps its row without the JSON.
+        rows.append({thread.id, thread.threadLocalDate, thread.createdAt,
+                     JsonWriter::tryEncode(thread.toJson()), now});
+    }
+    try {
+        m_store->replaceThreads(rows);
+    } catch (const CacheStoreError& error) {
+        qCCritical(lcLocalCache).noquote()
+            << QStringLiteral("replaceThreads failed: %1").arg(error.description());
+    }
+}
+
 QList<UIMessage> LocalCache::messages(const QString& dayKey) {
     QList<CachedMessage> rows;
     try {

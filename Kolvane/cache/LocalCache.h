@@ -2,6 +2,7 @@
 
 #include "cache/CacheStore.h"
 #include "cache/CachedFood.h"
+#include "chat/HistoryThread.h"
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
 #include "day/DayState.h"
@@ -60,6 +61,12 @@ public:
     std::optional<DayState> dayState(const QString& dayKey);
     // Stores the state as the day's row, replacing an earlier one.
     void upsertDayState(const DayState& state, const QString& dayKey);
+
+    // Every cached thread, newest day first. A row whose JSON does not read
+    // comes back with only its id, day and creation time.
+    QList<HistoryThread> threads();
+    // Replaces every cached thread by `threads`, in one transaction.
+    void replaceThreads(const QList<HistoryThread>& threads);
 
     // The day's messages in their stored order; rows that do not read are
     // left out.

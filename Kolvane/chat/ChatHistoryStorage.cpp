@@ -1,9 +1,12 @@
 #include "chat/ChatHistoryStorage.h"
 
+#include "cache/LocalCache.h"
+#include "cache/LocalChatHistoryStorage.h"
+
 #include <algorithm>
 
 ChatHistoryStorage& ChatHistoryStorage::shared() {
-    static InMemoryChatHistoryStorage storage;
+    static LocalChatHistoryStorage storage(&LocalCache::shared());
     return storage;
 }
 

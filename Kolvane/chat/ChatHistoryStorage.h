@@ -24,12 +24,12 @@ public:
     virtual std::optional<QByteArray> defaultsData(const QString& key) = 0;
     virtual void setDefaultsData(const QString& key, const QByteArray& data) = 0;
 
-    // The storage of the app.
+    // The storage of the app: the local cache and the user defaults.
     static ChatHistoryStorage& shared();
 };
 
-// Keeps threads and values in memory for the life of the process; stands in
-// for the on-disk cache and user defaults.
+// Keeps threads and values in memory for the life of the process; for tests of
+// the history store.
 class InMemoryChatHistoryStorage : public ChatHistoryStorage {
 public:
     QList<HistoryThread> threads() override;

@@ -108,6 +108,55 @@ TEST_F(LocalCacheTest, DayStatesRoundTripAndAStateThatDoesNotReadIsNotCached) {
     EXPECT_TRUE(logs.texts(kLog).at(0).startsWith(QStringLiteral("upsertDayState failed: ")));
 }
 
+TEST_F(LocalCacheTest, ThreadsRoundTripNewestDayFirst) {
+    HistoryThread older;
+    older.id = QStringLiteral("t-0930");
+    older.threadLocalDate = QStringLiteral("2025-09-30");
+    older.createdAt = QStringLiteral("2025-09-30T06:00:00Z");
+    older.weightKg = 80.5;
+    older.hasOpenPlan = true;
+    older.openPlan = HistoryThread::OpenPlan{QStringLiteral("meal")};
+    HistoryThread newer;
+    newer.id = QStringLiteral("t-1002");
+    newer.threadLocalDate = QStringLiteral("2025-10-02");
+    newer.createdAt = QStringLiteral("2025-10-02T06:00:00Z");
+    newer.totals = DayMacros();
+    newer.totals->kcal = 1800;
+    cache.replaceThreads({older, newer});
+    EXPECT_EQ(cache.threads(), (QList<HistoryThread>{newer, older}));
+
+    // A thread that cannot be written, and a row whose JSON does not read,
+    // come back with their id, day and creation time only.
+    HistoryThread unwritable = older;
+    unwritable.weightKg = std::numeric_limits<double>::quiet_NaN();
+    cache.replaceThreads({unwritable});
+    HistoryThread bare;
+    bare.id = older.id;
+    bare.threadLocalDate = older.threadLocalDate;
+    bare.createdAt = older.createdAt;
+    EXPECT_EQ(cache.threads(), QList<HistoryThread>{bare});
+    cache.store().replaceThreads({{QStringLiteral("t-x"), QStringLiteral("2025-10-05"),
+                                   QStringLiteral("c"), QByteArray("{\"id\":1}"), kAt}});
+    ASSERT_EQ(cache.threads().size(), 1);
+    EXPECT_EQ(cache.threads().at(0).id, QStringLiteral("t-x"));
+    EXPECT_FALSE(cache.threads().at(0).hasOpenPlan);
+
+    cache.replaceThreads({});
+    EXPECT_TRUE(cache.threads().isEmpty());
+
+    // A replace that fails is logged and keeps the threads there were.
+    cache.replaceThreads({older});
+    rawExec(QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON CachedThread "
+                           "WHEN NEW.id = 'poison' BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    HistoryThread poison = newer;
+    poison.id = QStringLiteral("poison");
+    LogCapture logs;
+    cache.replaceThreads({newer, poison});
+    EXPECT_EQ(cache.threads(), QList<HistoryThread>{older});
+    ASSERT_EQ(logs.texts(kLog).size(), 1);
+    EXPECT_TRUE(logs.texts(kLog).at(0).startsWith(QStringLiteral("replaceThreads failed: ")));
+}
+
 TEST_F(LocalCacheTest, MessagesRoundTripInTheirOrderWithEveryKindOfPart) {
     const UIMessage assistant = message(
         QStringLiteral("a1"), UIMessage::Role::assistant,
