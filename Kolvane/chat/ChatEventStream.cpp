@@ -1,5 +1,7 @@
 #include "chat/ChatEventStream.h"
 
+#include "net/NetworkFailure.h"
+
 #include <QNetworkReply>
 #include <QTextBoundaryFinder>
 #include <qcoro/qcorosignal.h>
@@ -16,22 +18,6 @@ qsizetype graphemeCount(const QString& text) {
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
-}
-
-// Qt reports 4xx and 5xx answers as errors too; only these mean that no
-// usable answer arrived or that reading it broke off.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::NoError:
-    // A redirect to another origin is not followed; its 3xx answer stands.
-    case QNetworkReply::InsecureRedirectError:
-        return false;
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolFailure:
-        return true;
-    default:
-        return error < QNetworkReply::ContentAccessDenied;
-    }
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST(ChatStreamReaderTest, AnyChunkingAndLineBreakGiveTheSameEvents) {
     };
     const QStringList expected{"started(m1)", "text(m1,t,Grüße 🍳)", "text(m1,t,!)", "finished(m1)",
                                "finished(m1)"};
-    for (const QByteArray breakBytes : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+    for (const QByteArray& breakBytes : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
         QByteArray body;
         for (const QByteArray& frame : frames)
             body += frame + breakBytes;
