@@ -111,7 +111,17 @@ QUrl ImageCache::fileURL(const QString& key) const {
     return QUrl::fromLocalFile(filePath(key));
 }
 
+bool ImageCache::isPlainKey(const QString& key) {
+    return !key.isEmpty() && key != QLatin1String(".") && key != QLatin1String("..") &&
+           !key.contains(u'/') && !key.contains(u'\\') && !key.contains(QChar(0));
+}
+
 QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
+    if (!isPlainKey(key)) {
+        qCCritical(lcImageCache).noquote()
+            << QStringLiteral("write failed for %1: not a plain file name").arg(key);
+        co_return;
+    }
     const QString path = filePath(key);
     const bool available = m_available;
     QFuture<void> done = QtConcurrent::run(&m_worker, [path, key, data, available] {
@@ -136,6 +146,8 @@ QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
 }
 
 QCoro::Task<std::optional<QByteArray>> ImageCache::read(QString key) {
+    if (!isPlainKey(key))
+        co_return std::nullopt;
     const QString path = filePath(key);
     QFuture<std::optional<QByteArray>> bytes =
         QtConcurrent::run(&m_worker, [path]() -> std::optional<QByteArray> {

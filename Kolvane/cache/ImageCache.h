@@ -47,6 +47,10 @@ public:
     QUrl fileURL(const QString& key) const;
     QString filePath(const QString& key) const;
 
+    // Keys name files in the folder: one that is not a plain file name (empty,
+    // "." or "..", or holding a path separator) is refused by write and read.
+    static bool isPlainKey(const QString& key);
+
     // Stores the file for `key` unless one exists already (an existing file is
     // never replaced, even by other bytes). Failures are logged.
     QCoro::Task<void> write(QByteArray data, QString key);

@@ -98,6 +98,24 @@ TEST_F(ImageCacheTest, AWriteNeverReplacesAnExistingFile) {
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("abc.jpg")});
 }
 
+TEST_F(ImageCacheTest, KeysThatAreNotPlainFileNamesNeverReachTheDisk) {
+    ImageCache cache(folder());
+    QDir(sandbox.root()).mkpath(QStringLiteral("data/outside"));
+    QFile outside(sandbox.path(QStringLiteral("data/outside/x.jpg")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("secret");
+    outside.close();
+
+    for (const QString& key : {QStringLiteral("../outside/x"), QStringLiteral(".."),
+                               QStringLiteral(""), QStringLiteral("a/b")}) {
+        await(cache.write("bytes", key));
+        EXPECT_EQ(await(cache.read(key)), std::nullopt) << key.toStdString();
+    }
+    EXPECT_TRUE(entries(folder()).isEmpty());
+    EXPECT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), "secret");
+}
+
 TEST_F(ImageCacheTest, KeysAreTheSha256OfTheBytesOrOfTheReference) {
     EXPECT_EQ(ImageCache::keyForData("abc"),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
@@ -192,8 +210,9 @@ TEST_F(ImageCacheTest, UploadDataKeepsSmallImagesAndRedrawsLargeOnes) {
         const QImage result = decoded(*jpeg);
         EXPECT_EQ(result.size(), c.expectedSize);
         EXPECT_FALSE(result.hasAlphaChannel());
-        if (c.expectUnchanged)
+        if (c.expectUnchanged) {
             EXPECT_EQ(*jpeg, plainJpeg(c.image));
+        }
     }
 
     // The noisy image really is over the limit, and its redraw is returned
