@@ -3,8 +3,8 @@
 #include <cmath>
 
 namespace {
-// Seconds since the Unix epoch of 1 January 2001 00:00 UTC, the reference
-// date of the stored times.
+// 1 January 2001 00:00 UTC in milliseconds since the Unix epoch: stored
+// times count seconds from this date.
 constexpr qint64 kReferenceDateMSecs = 978307200000;
 } // namespace
 
