@@ -1,20 +1,31 @@
 #include "cache/ImageCache.h"
 
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcImageCache, "com.kolvane.app.ImageCache")
+
 namespace {
 
-constexpr int longestSideLimit = 1024;
-constexpr qsizetype uploadSizeLimit = 204800;
-constexpr int jpegQuality = 70;
+constexpr int kMaxSide = 1024;
+constexpr qsizetype kMaxUnchangedBytes = 204800;
+constexpr int kJpegQuality = 70;
 
 std::optional<QByteArray> encodeJpeg(const QImage& image) {
     if (image.isNull())
@@ -22,49 +33,195 @@ std::optional<QByteArray> encodeJpeg(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(jpegQuality);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(kJpegQuality);
     if (!writer.write(image))
         return std::nullopt;
     return bytes;
 }
 
-} // namespace
-
-ImageCache& ImageCache::shared() {
-    static ImageCache cache(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                                .filePath(QStringLiteral("images")));
-    return cache;
+// The entry's key: its name without the last extension (a name that only
+// starts with a dot has none).
+QString keyOfEntry(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
 }
 
+// The image folder, owner-only; false with the reason when it cannot be made.
+bool makeFolder(const QString& directory, QString* error) {
+    if (directory.isEmpty()) {
+        *error = QStringLiteral("no app data folder");
+        return false;
+    }
+    try {
+        makePrivateFolder(directory);
+        return true;
+    } catch (const FileSystemError& failure) {
+        *error = failure.description();
+        return false;
+    }
+}
+
+bool removeEntry(const QFileInfo& entry) {
+    // A link is removed itself, never what it points to.
+    if (entry.isDir() && !entry.isSymLink())
+        return QDir(entry.filePath()).removeRecursively();
+    return QFile::remove(entry.filePath());
+}
+
+} // namespace
+
 ImageCache::ImageCache(QString directory)
-    : m_directory(std::move(directory)) {
-    // A failure here shows later, as a failed write of an image file.
-    if (!QDir().exists(m_directory) && QDir().mkpath(m_directory))
-        QFile::setPermissions(m_directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    : m_directory(QDir::cleanPath(std::move(directory))) {
+    m_worker.setMaxThreadCount(1);
+    QString error;
+    if (makeFolder(m_directory, &error))
+        m_available = true;
+    else
+        qCCritical(lcImageCache).noquote() << "image cache unavailable:" << error;
+}
+
+ImageCache::~ImageCache() {
+    m_worker.waitForDone();
+}
+
+ImageCache& ImageCache::shared() {
+    static ImageCache instance(defaultDirectory());
+    return instance;
+}
+
+QString ImageCache::defaultDirectory() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("images"));
+}
+
+QString ImageCache::keyForData(const QByteArray& jpeg) {
+    return QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha256).toHex());
+}
+
+QString ImageCache::keyForReference(const QString& reference) {
+    return keyForData(reference.toUtf8());
+}
+
+QString ImageCache::filePath(const QString& key) const {
+    return m_directory + u'/' + key + QStringLiteral(".jpg");
 }
 
 QUrl ImageCache::fileURL(const QString& key) const {
-    return QUrl::fromLocalFile(QDir(m_directory).filePath(key + QStringLiteral(".jpg")));
+    return QUrl::fromLocalFile(filePath(key));
+}
+
+bool ImageCache::isPlainKey(const QString& key) {
+    return !key.isEmpty() && key != QLatin1String(".") && key != QLatin1String("..") &&
+           !key.contains(u'/') && !key.contains(u'\\') && !key.contains(QChar(0));
+}
+
+QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
+    if (!isPlainKey(key)) {
+        qCCritical(lcImageCache).noquote()
+            << QStringLiteral("write failed for %1: not a plain file name").arg(key);
+        co_return;
+    }
+    const QString path = filePath(key);
+    const bool available = m_available;
+    QFuture<void> done = QtConcurrent::run(&m_worker, [path, key, data, available] {
+        if (QFileInfo::exists(path))
+            return;
+        QString error;
+        if (!available) {
+            error = QStringLiteral("image cache unavailable");
+        } else {
+            // Written beside the target and renamed into place, so a reader
+            // never sees half a file.
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
+                !file.commit())
+                error = file.errorString();
+        }
+        if (!error.isEmpty())
+            qCCritical(lcImageCache).noquote()
+                << QStringLiteral("write failed for %1: %2").arg(key, error);
+    });
+    co_await done;
+}
+
+QCoro::Task<std::optional<QByteArray>> ImageCache::read(QString key) {
+    if (!isPlainKey(key))
+        co_return std::nullopt;
+    const QString path = filePath(key);
+    QFuture<std::optional<QByteArray>> bytes =
+        QtConcurrent::run(&m_worker, [path]() -> std::optional<QByteArray> {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return file.readAll();
+        });
+    // Awaited apart from the co_return: GCC 12 destroys temporaries of a
+    // co_return co_await expression twice.
+    std::optional<QByteArray> result = co_await bytes;
+    co_return result;
+}
+
+QCoro::Task<int> ImageCache::evictAllExcept(QSet<QString> first, QSet<QString> second) {
+    const QString directory = m_directory;
+    QFuture<int> count = QtConcurrent::run(&m_worker, [directory, first, second] {
+        QDir folder(directory);
+        if (!folder.exists())
+            return 0;
+        const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+        int removed = 0;
+        for (const QFileInfo& entry : entries) {
+            const QString key = keyOfEntry(entry.fileName());
+            if (first.contains(key) || second.contains(key))
+                continue;
+            if (removeEntry(entry))
+                ++removed;
+        }
+        if (removed > 0)
+            qCInfo(lcImageCache).noquote() << QStringLiteral("evicted %1 image files").arg(removed);
+        return removed;
+    });
+    const int removed = co_await count;
+    co_return removed;
+}
+
+QCoro::Task<bool> ImageCache::clear() {
+    const QString directory = m_directory;
+    QFuture<bool> cleared = QtConcurrent::run(&m_worker, [directory] {
+        if (directory.isEmpty())
+            return false;
+        QDir(directory).removeRecursively();
+        QString error;
+        if (!makeFolder(directory, &error))
+            return false;
+        return QDir(directory)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .isEmpty();
+    });
+    const bool ok = co_await cleared;
+    co_return ok;
 }
 
 std::optional<QByteArray> ImageCache::uploadJPEGData(const QImage& image) {
     if (image.isNull())
         return std::nullopt;
     const int longest = std::max(image.width(), image.height());
-    if (longest <= longestSideLimit) {
-        if (auto bytes = encodeJpeg(image); bytes && bytes->size() < uploadSizeLimit)
-            return bytes;
+    if (longest <= kMaxSide) {
+        if (auto jpeg = encodeJpeg(image); jpeg && jpeg->size() < kMaxUnchangedBytes)
+            return jpeg;
     }
-    const double factor = std::min(double(longestSideLimit) / longest, 1.0);
+    const double factor = std::min(double(kMaxSide) / longest, 1.0);
     const QSize target(std::max(1, int(std::lround(image.width() * factor))),
                        std::max(1, int(std::lround(image.height() * factor))));
-    QImage drawn(target, QImage::Format_RGB32);
-    drawn.fill(Qt::black);
+    // Redrawn onto an opaque canvas, one pixel per point: transparency
+    // becomes black, as JPEG has no alpha.
+    QImage canvas(target, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
     {
-        QPainter painter(&drawn);
+        QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(QPoint(0, 0), target), image);
     }
-    return encodeJpeg(drawn);
+    return encodeJpeg(canvas);
 }

@@ -1,5 +1,15 @@
 #include "chat/ChatStreamClient.h"
 
+#include "chat/ChatEventStream.h"
+#include "net/APIClient.h"
+#include "net/FileSystemError.h"
+#include "net/JsonWriter.h"
+#include "net/KeychainStore.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 ChatTurnMessage ChatStreamClient::userParts(const QString& messageId, const QString& text,
                                             const QList<ChatTurnMessage::File>& files,
                                             const std::optional<ReplyToData>& replyTo) {
@@ -27,4 +37,70 @@ ChatTurnMessage ChatStreamClient::userParts(const QString& messageId, const QStr
         }));
     }
     return message;
+}
+
+ChatStreamClient& ChatStreamClient::shared() {
+    static ChatStreamClient* const instance = [] {
+        APIClient& api = APIClient::shared();
+        auto* client = new ChatStreamClient(APIClient::defaultBaseURL(), api.network(),
+                                            &KeychainStore::shared());
+        client->moveToThread(api.thread());
+        return client;
+    }();
+    return *instance;
+}
+
+ChatStreamClient::ChatStreamClient(QUrl baseURL, QNetworkAccessManager* network,
+                                   KeychainStore* keychain, QObject* parent)
+    : QObject(parent)
+    , m_baseURL(std::move(baseURL))
+    , m_network(network)
+    , m_keychain(keychain) {}
+
+std::unique_ptr<ChatEventStream> ChatStreamClient::eventStream(QList<ChatTurnMessage> messages,
+                                                               std::optional<QString> date) {
+    std::unique_ptr<ChatEventStream> stream(new ChatEventStream());
+
+    std::optional<SessionPayload> session;
+    try {
+        session = m_keychain->load();
+    } catch (const FileSystemError& error) {
+        stream->endWith(ChatStreamError::transport(error.description()));
+        return stream;
+    }
+    if (!session) {
+        stream->endWith(ChatStreamError::unauthorized());
+        return stream;
+    }
+
+    QUrl url = m_baseURL;
+    QString path = m_baseURL.path(QUrl::FullyEncoded);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/api/chat"), QUrl::TolerantMode);
+    url.setQuery(QString());
+    url.setFragment(QString());
+
+    QNetworkRequest request(url);
+    // An idle limit: every arriving byte starts it again.
+    request.setTransferTimeout(static_cast<int>(m_idleTimeout.count()));
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setRawHeader("Authorization", "Bearer " + session->token.toUtf8());
+    request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
+    // The token goes to the backend's own origin only: a redirect elsewhere is
+    // not followed, and its 3xx answer fails the turn.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+
+    QByteArray body;
+    try {
+        body = JsonWriter::encode(ChatTurnBody{std::move(messages), std::move(date)}.toJson());
+    } catch (const EncodingError& error) {
+        stream->endWith(ChatStreamError::decoding(error.description()));
+        return stream;
+    }
+
+    stream->start(m_network->post(request, body));
+    return stream;
 }

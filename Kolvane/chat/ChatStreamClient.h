@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ChatEventStream.h"
 #include "chat/ChatTurnMessage.h"
 #include "chat/ReplyToData.h"
 #include "chat/SSEDecoder.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class ChatEventStream;
 class KeychainStore;
 class QNetworkAccessManager;
 

@@ -1,14 +1,17 @@
 #include "day/DayStateCache.h"
 
+#include "cache/LocalCache.h"
+#include "cache/LocalDayStateCache.h"
+#include "cache/LocalFoodCache.h"
 #include "net/DecodingError.h"
 #include "net/JsonWriter.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
+Q_DECLARE_LOGGING_CATEGORY(lcLocalCache)
 
 DayStateCache& DayStateCache::shared() {
-    static InMemoryDayStateCache cache;
+    static LocalDayStateCache cache(&LocalCache::shared(), &LocalFoodCache::shared());
     return cache;
 }
 

@@ -23,12 +23,12 @@ public:
     // Feeds the foods of the state's plan into the recent-foods cache.
     virtual void absorbPlanFoods(const DayState& state, const QString& dayKey) = 0;
 
-    // The cache of the app.
+    // The cache of the app: the local cache on the device.
     static DayStateCache& shared();
 };
 
-// Keeps each day's JSON in memory for the life of the process. Stands in for
-// the on-disk cache; it keeps no recent foods.
+// Keeps each day's JSON in memory for the life of the process; for tests of
+// the day store. It keeps no recent foods.
 class InMemoryDayStateCache : public DayStateCache {
 public:
     std::optional<DayState> dayState(const QString& dayKey) override;

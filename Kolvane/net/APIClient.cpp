@@ -3,6 +3,7 @@
 #include "net/FileSystemError.h"
 #include "net/ImageUploadResponse.h"
 #include "net/KeychainStore.h"
+#include "net/NetworkFailure.h"
 #include "net/RestMutationSignal.h"
 
 #include <QCoreApplication>
@@ -44,24 +45,6 @@ struct Answer {
     QString failure;
     QList<std::pair<QByteArray, QByteArray>> headers;
 };
-
-// Qt marks 4xx and 5xx answers as errors too; only the errors below mean that
-// no usable answer arrived (no connection, time-out, cancellation, TLS, a
-// proxy, too many redirects, a broken transfer).
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::NoError:
-    // A redirect that the request's policy refused: its 3xx answer is what
-    // reaches the caller.
-    case QNetworkReply::InsecureRedirectError:
-        return false;
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolFailure:
-        return true;
-    default:
-        return error < QNetworkReply::ContentAccessDenied;
-    }
-}
 
 Answer readAnswer(QNetworkReply* reply) {
     Answer answer;

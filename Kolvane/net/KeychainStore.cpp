@@ -42,7 +42,7 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path) {
 
 KeychainStore& KeychainStore::shared() {
     static KeychainStore* const instance = [] {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         // No data folder: every operation then reports it.
         return new KeychainStore(data.isEmpty() ? QString()
                                                 : data + QStringLiteral("/com.kolvane.app"));

@@ -1,12 +1,8 @@
 #include "ui/MacroPills.h"
 
-#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-
-#include <cmath>
 
 MacroPills::Display MacroPills::derive(const Fields& fields) {
     struct Metrics {
@@ -34,29 +30,16 @@ MacroPills::Display MacroPills::derive(const Fields& fields) {
 }
 
 MacroPills::MacroPills(Fields fields, QWidget* parent)
-    : QWidget(parent)
+    : InlineRowsWidget(QSizePolicy::Fixed, RowWidth::natural, 0, parent)
     , m_fields(fields) {
-    AccessibleElement::installFactory();
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(display().accessibleLabel);
-    Appearance::shared().followColorScheme(this);
+    refresh();
 }
 
 void MacroPills::setFields(const Fields& fields) {
     m_fields = fields;
-    setAccessibleName(display().accessibleLabel);
-    updateGeometry();
-    update();
+    refresh();
 }
 
-QSize MacroPills::sizeHint() const {
-    const InlineRow row = display().row;
-    return {int(std::ceil(row.naturalWidth())), int(std::ceil(row.height()))};
-}
-
-void MacroPills::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const InlineRow row = display().row;
-    row.paint(painter, QRectF(0, (height() - row.height()) / 2, row.naturalWidth(), row.height()));
+QList<InlineRow> MacroPills::rows() const {
+    return {display().row};
 }

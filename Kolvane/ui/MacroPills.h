@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ui/AccessibleElement.h"
 #include "ui/InlineRow.h"
+#include "ui/InlineRowsWidget.h"
 
 #include <QWidget>
 
 // The four numbers of a food, meal or day as bare figures in their colours,
 // each in a column of fixed minimum width so that rows line up:
 // protein, fat, carbohydrate | energy. `tight` is the compact variant.
-class MacroPills : public QWidget, public AccessibleElement {
+class MacroPills : public InlineRowsWidget {
     Q_OBJECT
 
 public:
@@ -33,13 +33,9 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QList<InlineRow> rows() const override;
+    QString accessibleLabel() const override { return display().accessibleLabel; }
 
 private:
     Fields m_fields;

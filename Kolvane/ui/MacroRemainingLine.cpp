@@ -1,9 +1,6 @@
 #include "ui/MacroRemainingLine.h"
 
-#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
-
-#include <QPainter>
 
 #include <cmath>
 
@@ -57,29 +54,16 @@ MacroRemainingLine::Display MacroRemainingLine::derive(const Fields& fields) {
 }
 
 MacroRemainingLine::MacroRemainingLine(Fields fields, QWidget* parent)
-    : QWidget(parent)
+    : InlineRowsWidget(QSizePolicy::Preferred, RowWidth::fill, 0, parent)
     , m_fields(fields) {
-    AccessibleElement::installFactory();
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(display().accessibleLabel);
-    Appearance::shared().followColorScheme(this);
+    refresh();
 }
 
 void MacroRemainingLine::setFields(const Fields& fields) {
     m_fields = fields;
-    setAccessibleName(display().accessibleLabel);
-    updateGeometry();
-    update();
+    refresh();
 }
 
-QSize MacroRemainingLine::sizeHint() const {
-    const InlineRow row = display().row;
-    return {int(std::ceil(row.naturalWidth())), int(std::ceil(row.height()))};
-}
-
-void MacroRemainingLine::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const InlineRow row = display().row;
-    row.paint(painter, QRectF(0, (height() - row.height()) / 2, width(), row.height()));
+QList<InlineRow> MacroRemainingLine::rows() const {
+    return {display().row};
 }

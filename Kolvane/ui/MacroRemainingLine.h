@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/AccessibleElement.h"
 #include "ui/InlineRow.h"
+#include "ui/InlineRowsWidget.h"
 
 #include <QWidget>
 
 // The grams of protein, fat and carbohydrate still left (or already over) for
 // the day, on one line at the trailing edge: "P 30g left · F 5g over · C 0g left".
-class MacroRemainingLine : public QWidget, public AccessibleElement {
+class MacroRemainingLine : public InlineRowsWidget {
     Q_OBJECT
 
 public:
@@ -41,13 +41,9 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QList<InlineRow> rows() const override;
+    QString accessibleLabel() const override { return display().accessibleLabel; }
 
 private:
     Fields m_fields;

@@ -1,12 +1,8 @@
 #include "ui/MealMacroTotals.h"
 
-#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-
-#include <cmath>
 
 MealMacroTotals::Display MealMacroTotals::derive(const Fields& fields) {
     auto cell = [](const QString& letter, PulseColor color, int value) {
@@ -41,29 +37,16 @@ MealMacroTotals::Display MealMacroTotals::derive(const Fields& fields) {
 }
 
 MealMacroTotals::MealMacroTotals(Fields fields, QWidget* parent)
-    : QWidget(parent)
+    : InlineRowsWidget(QSizePolicy::Fixed, RowWidth::natural, 0, parent)
     , m_fields(fields) {
-    AccessibleElement::installFactory();
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(display().accessibleLabel);
-    Appearance::shared().followColorScheme(this);
+    refresh();
 }
 
 void MealMacroTotals::setFields(const Fields& fields) {
     m_fields = fields;
-    setAccessibleName(display().accessibleLabel);
-    updateGeometry();
-    update();
+    refresh();
 }
 
-QSize MealMacroTotals::sizeHint() const {
-    const InlineRow row = display().row;
-    return {int(std::ceil(row.naturalWidth())), int(std::ceil(row.height()))};
-}
-
-void MealMacroTotals::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const InlineRow row = display().row;
-    row.paint(painter, QRectF(0, (height() - row.height()) / 2, row.naturalWidth(), row.height()));
+QList<InlineRow> MealMacroTotals::rows() const {
+    return {display().row};
 }

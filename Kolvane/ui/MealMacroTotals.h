@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/AccessibleElement.h"
 #include "ui/InlineRow.h"
+#include "ui/InlineRowsWidget.h"
 
 #include <QWidget>
 
 // The four numbers of a meal or day with a coloured letter before each gram
 // figure and a larger energy figure: "P 32  F 12  C 80 | 560".
-class MealMacroTotals : public QWidget, public AccessibleElement {
+class MealMacroTotals : public InlineRowsWidget {
     Q_OBJECT
 
 public:
@@ -31,13 +31,9 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QList<InlineRow> rows() const override;
+    QString accessibleLabel() const override { return display().accessibleLabel; }
 
 private:
     Fields m_fields;

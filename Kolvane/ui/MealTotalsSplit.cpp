@@ -1,13 +1,9 @@
 #include "ui/MealTotalsSplit.h"
 
-#include "ui/Appearance.h"
 #include "ui/MealMacroTotals.h"
 #include "ui/PulseFont.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-
-#include <cmath>
 
 MealTotalsSplit::Display MealTotalsSplit::derive(const Fields& fields) {
     Display display;
@@ -45,40 +41,19 @@ MealTotalsSplit::Display MealTotalsSplit::derive(const Fields& fields) {
 }
 
 MealTotalsSplit::MealTotalsSplit(Fields fields, QWidget* parent)
-    : QWidget(parent)
+    : InlineRowsWidget(QSizePolicy::Expanding, RowWidth::fill, lineSpacing, parent)
     , m_fields(fields) {
-    AccessibleElement::installFactory();
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(display().accessibleLabel);
-    Appearance::shared().followColorScheme(this);
+    refresh();
 }
 
 void MealTotalsSplit::setFields(const Fields& fields) {
     m_fields = fields;
-    setAccessibleName(display().accessibleLabel);
-    updateGeometry();
-    update();
+    refresh();
 }
 
-QSize MealTotalsSplit::sizeHint() const {
-    const Display shown = display();
-    qreal width = 0;
-    qreal height = 0;
-    for (const Line& line : shown.lines) {
-        width = std::max(width, line.row.naturalWidth());
-        height += line.row.height();
-    }
-    if (shown.lines.size() > 1)
-        height += lineSpacing * (shown.lines.size() - 1);
-    return {int(std::ceil(width)), int(std::ceil(height))};
-}
-
-void MealTotalsSplit::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    qreal y = 0;
-    for (const Line& line : display().lines) {
-        line.row.paint(painter, QRectF(0, y, width(), line.row.height()));
-        y += line.row.height() + lineSpacing;
-    }
+QList<InlineRow> MealTotalsSplit::rows() const {
+    QList<InlineRow> result;
+    for (const Line& line : display().lines)
+        result.append(line.row);
+    return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/AccessibleElement.h"
 #include "ui/InlineRow.h"
+#include "ui/InlineRowsWidget.h"
 
 #include <QWidget>
 
@@ -10,7 +10,7 @@
 // What was eaten against what is planned, as two aligned lines: "Eaten" and
 // "Planned", each with its totals at the trailing edge. A missing value
 // leaves its line out, with no gap.
-class MealTotalsSplit : public QWidget, public AccessibleElement {
+class MealTotalsSplit : public InlineRowsWidget {
     Q_OBJECT
 
 public:
@@ -50,13 +50,9 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QList<InlineRow> rows() const override;
+    QString accessibleLabel() const override { return display().accessibleLabel; }
 
 private:
     Fields m_fields;

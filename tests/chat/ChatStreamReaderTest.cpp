@@ -1,42 +1,11 @@
 #include "chat/ChatStreamReader.h"
 
-#include "net/JsonWriter.h"
+#include "chat/StreamEventText.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString describe(const UIStreamEvent& e) {
-    using K = UIStreamEvent::Kind;
-    switch (e.kind) {
-    case K::assistantMessageStarted:
-        return QStringLiteral("started(%1)").arg(e.messageId);
-    case K::textAppended:
-        return QStringLiteral("text(%1,%2,%3)").arg(e.messageId, e.partId, e.delta);
-    case K::reasoningStarted:
-        return QStringLiteral("reasoningStarted(%1,%2)").arg(e.messageId, e.partId);
-    case K::reasoningAppended:
-        return QStringLiteral("reasoning(%1,%2,%3)").arg(e.messageId, e.partId, e.delta);
-    case K::reasoningFinished:
-        return QStringLiteral("reasoningFinished(%1,%2)").arg(e.messageId, e.partId);
-    case K::toolPartStarted:
-        return QStringLiteral("toolStarted(%1,%2,%3)").arg(e.messageId, e.callId, e.name);
-    case K::toolPartInputAvailable:
-        return QStringLiteral("toolInput(%1,%2,%3)")
-            .arg(e.messageId, e.callId, QString::fromUtf8(JsonWriter::encode(e.value.toJson())));
-    case K::toolPartCompleted:
-        return QStringLiteral("toolCompleted(%1,%2,%3)")
-            .arg(e.messageId, e.callId, QString::fromUtf8(JsonWriter::encode(e.value.toJson())));
-    case K::toolPartFailed:
-        return QStringLiteral("toolFailed(%1,%2,%3)").arg(e.messageId, e.callId, e.errorText);
-    case K::messageFinished:
-        return QStringLiteral("finished(%1)").arg(e.messageId);
-    case K::streamFailed:
-        return QStringLiteral("failed(%1)").arg(e.error ? e.error->description() : QString());
-    }
-    return {};
-}
 
 struct Outcome {
     QStringList events;
@@ -164,7 +133,7 @@ TEST(ChatStreamReaderTest, AnyChunkingAndLineBreakGiveTheSameEvents) {
     };
     const QStringList expected{"started(m1)", "text(m1,t,Grüße 🍳)", "text(m1,t,!)", "finished(m1)",
                                "finished(m1)"};
-    for (const QByteArray breakBytes : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+    for (const QByteArray& breakBytes : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
         QByteArray body;
         for (const QByteArray& frame : frames)
             body += frame + breakBytes;

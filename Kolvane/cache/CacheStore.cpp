@@ -1,0 +1,407 @@
+#include "cache/CacheStore.h"
+
+#include "cache/CacheStoreError.h"
+#include "net/FileSystemError.h"
+#include "net/PrivateFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
+
+namespace {
+
+// Each step takes the file from version i to i + 1; a new schema version
+// appends its step here and never edits an earlier one.
+const QList<QStringList>& migrations() {
+    static const QList<QStringList> steps = {
+        // 0 -> 1: the three record tables.
+        {
+            QStringLiteral("CREATE TABLE CachedDayState ("
+                           " date TEXT PRIMARY KEY NOT NULL,"
+                           " jsonData BLOB NOT NULL,"
+                           " fetchedAt INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE CachedThread ("
+                           " id TEXT PRIMARY KEY NOT NULL,"
+                           " threadLocalDate TEXT NOT NULL,"
+                           " createdAt TEXT NOT NULL,"
+                           " jsonData BLOB,"
+                           " fetchedAt INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE CachedMessage ("
+                           " id TEXT PRIMARY KEY NOT NULL,"
+                           " threadLocalDate TEXT NOT NULL,"
+                           " role TEXT NOT NULL,"
+                           " partsJSON BLOB NOT NULL,"
+                           " orderIndex INTEGER NOT NULL,"
+                           " fetchedAt INTEGER NOT NULL)"),
+            QStringLiteral("CREATE INDEX CachedMessage_day ON CachedMessage (threadLocalDate, "
+                           "orderIndex)"),
+        },
+    };
+    static_assert(CacheStore::schemaVersion == 1, "add the migration step of the new version");
+    return steps;
+}
+
+QString describe(const QSqlError& error) {
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+QSqlQuery prepared(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw CacheStoreError(describe(query.lastError()));
+    return query;
+}
+
+void run(QSqlQuery& query) {
+    if (!query.exec())
+        throw CacheStoreError(describe(query.lastError()));
+}
+
+void run(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw CacheStoreError(describe(query.lastError()));
+}
+
+QVariant scalar(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw CacheStoreError(describe(query.lastError()));
+    if (!query.next())
+        throw CacheStoreError(QStringLiteral("no result for \"%1\"").arg(sql));
+    return query.value(0);
+}
+
+qint64 toStored(const QDateTime& time) {
+    return (time.isValid() ? time : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+}
+
+QDateTime fromStored(const QVariant& value) {
+    return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+}
+
+// Text compared naturally: runs of digits by their value, everything else
+// without regard to case, then exactly, so that the order is total.
+int naturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && a.at(ei).isDigit())
+                ++ei;
+            while (ej < b.size() && b.at(ej).isDigit())
+                ++ej;
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a.at(si) == u'0')
+                ++si;
+            while (sj + 1 < ej && b.at(sj) == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            const int digits =
+                QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj));
+            if (digits != 0)
+                return digits;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int c = QString::compare(a.mid(i, 1), b.mid(j, 1), Qt::CaseInsensitive);
+        if (c != 0)
+            return c;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
+} // namespace
+
+CacheStore::CacheStore(QString filePath)
+    : m_filePath(std::move(filePath))
+    , m_connectionName(
+          QStringLiteral("LocalCache-%1").arg(QUuid::createUuid().toString(QUuid::Id128))) {
+    QString error;
+    try {
+        if (m_filePath.isEmpty())
+            throw FileSystemError(QStringLiteral("locate"), QStringLiteral("cache store"),
+                                  QStringLiteral("no app data folder"));
+        makePrivateFolder(QFileInfo(m_filePath).path());
+    } catch (const FileSystemError& failure) {
+        m_unavailableReason = failure.description();
+        qCCritical(lcLocalCache).noquote() << "cache unavailable:" << m_unavailableReason;
+        return;
+    }
+    if (open(&error)) {
+        m_available = true;
+        return;
+    }
+    // Nothing in the cache is data of record: a file that cannot be used is
+    // dropped, and the app starts from an empty cache.
+    qCWarning(lcLocalCache).noquote()
+        << "store could not be opened (" + error + "); starting with an empty cache";
+    close();
+    removeFiles();
+    if (open(&error)) {
+        m_available = true;
+        return;
+    }
+    close();
+    m_unavailableReason = error;
+    qCCritical(lcLocalCache).noquote() << "Unable to initialise the cache store:" << error;
+}
+
+CacheStore::~CacheStore() {
+    close();
+}
+
+bool CacheStore::open(QString* error) {
+    // The file is created owner-only before SQLite opens it; its journal
+    // files take the same rights.
+    if (!QFileInfo::exists(m_filePath)) {
+        QFile file(m_filePath);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = file.errorString();
+            return false;
+        }
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(m_filePath);
+    if (!m_db.open()) {
+        *error = describe(m_db.lastError());
+        return false;
+    }
+    try {
+        // The first read of the header tells a damaged or foreign file.
+        const int version = scalar(m_db, QStringLiteral("PRAGMA user_version")).toInt();
+        if (version > schemaVersion)
+            throw CacheStoreError(
+                QStringLiteral("written by a newer schema (version %1)").arg(version));
+        const QString mode =
+            scalar(m_db, QStringLiteral("PRAGMA journal_mode=WAL")).toString().toLower();
+        if (mode != QStringLiteral("wal"))
+            throw CacheStoreError(QStringLiteral("write-ahead log refused (%1)").arg(mode));
+        run(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        const QString check = scalar(m_db, QStringLiteral("PRAGMA quick_check")).toString();
+        if (check != QStringLiteral("ok"))
+            throw CacheStoreError(QStringLiteral("damaged: %1").arg(check));
+        if (version < schemaVersion)
+            migrate(version);
+    } catch (const CacheStoreError& failure) {
+        *error = failure.description();
+        return false;
+    }
+    return true;
+}
+
+void CacheStore::migrate(int fromVersion) {
+    inTransaction([&] {
+        for (int version = fromVersion; version < schemaVersion; ++version) {
+            for (const QString& sql : migrations().at(version))
+                run(m_db, sql);
+        }
+        run(m_db, QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
+    });
+}
+
+void CacheStore::close() {
+    if (m_db.isValid())
+        m_db.close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void CacheStore::removeFiles() {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(m_filePath + QLatin1String(suffix));
+}
+
+void CacheStore::requireAvailable() const {
+    if (!m_available)
+        throw CacheStoreError(QStringLiteral("cache unavailable: %1").arg(m_unavailableReason));
+}
+
+void CacheStore::inTransaction(const std::function<void()>& work) {
+    if (!m_db.transaction())
+        throw CacheStoreError(describe(m_db.lastError()));
+    try {
+        work();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    if (!m_db.commit()) {
+        const QString error = describe(m_db.lastError());
+        m_db.rollback();
+        throw CacheStoreError(error);
+    }
+}
+
+std::optional<CachedDayState> CacheStore::dayState(const QString& date) {
+    requireAvailable();
+    QSqlQuery query = prepared(
+        m_db,
+        QStringLiteral("SELECT date, jsonData, fetchedAt FROM CachedDayState WHERE date = ?"));
+    query.addBindValue(date);
+    run(query);
+    if (!query.next())
+        return std::nullopt;
+    return CachedDayState{query.value(0).toString(), query.value(1).toByteArray(),
+                          fromStored(query.value(2))};
+}
+
+void CacheStore::upsertDayState(const CachedDayState& row) {
+    requireAvailable();
+    inTransaction([&] {
+        QSqlQuery query =
+            prepared(m_db, QStringLiteral("INSERT OR REPLACE INTO CachedDayState "
+                                          "(date, jsonData, fetchedAt) VALUES (?, ?, ?)"));
+        query.addBindValue(row.date);
+        query.addBindValue(row.jsonData);
+        query.addBindValue(toStored(row.fetchedAt));
+        run(query);
+    });
+}
+
+QList<CachedThread> CacheStore::threads() {
+    requireAvailable();
+    QSqlQuery query = prepared(m_db, QStringLiteral("SELECT id, threadLocalDate, createdAt, "
+                                                    "jsonData, fetchedAt FROM CachedThread"));
+    run(query);
+    QList<CachedThread> rows;
+    while (query.next()) {
+        const QVariant json = query.value(3);
+        rows.append({query.value(0).toString(), query.value(1).toString(),
+                     query.value(2).toString(),
+                     json.isNull() ? std::nullopt : std::optional<QByteArray>(json.toByteArray()),
+                     fromStored(query.value(4))});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const CachedThread& a, const CachedThread& b) {
+        return naturalCompare(a.threadLocalDate, b.threadLocalDate) > 0;
+    });
+    return rows;
+}
+
+void CacheStore::replaceThreads(const QList<CachedThread>& rows) {
+    requireAvailable();
+    inTransaction([&] {
+        run(m_db, QStringLiteral("DELETE FROM CachedThread"));
+        QSqlQuery insert = prepared(
+            m_db, QStringLiteral("INSERT OR REPLACE INTO CachedThread (id, threadLocalDate, "
+                                 "createdAt, jsonData, fetchedAt) VALUES (?, ?, ?, ?, ?)"));
+        for (const CachedThread& row : rows) {
+            insert.bindValue(0, row.id);
+            insert.bindValue(1, row.threadLocalDate);
+            insert.bindValue(2, row.createdAt);
+            insert.bindValue(3, row.jsonData ? QVariant(*row.jsonData)
+                                             : QVariant(QMetaType::fromType<QByteArray>()));
+            insert.bindValue(4, toStored(row.fetchedAt));
+            run(insert);
+        }
+    });
+}
+
+QList<CachedMessage> CacheStore::messages(const QString& day) {
+    requireAvailable();
+    QSqlQuery query = prepared(
+        m_db, QStringLiteral("SELECT id, threadLocalDate, role, partsJSON, orderIndex, fetchedAt "
+                             "FROM CachedMessage WHERE threadLocalDate = ? ORDER BY orderIndex"));
+    query.addBindValue(day);
+    run(query);
+    QList<CachedMessage> rows;
+    while (query.next()) {
+        rows.append({query.value(0).toString(), query.value(1).toString(),
+                     query.value(2).toString(), query.value(3).toByteArray(),
+                     query.value(4).toLongLong(), fromStored(query.value(5))});
+    }
+    return rows;
+}
+
+void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>& rows) {
+    requireAvailable();
+    inTransaction([&] {
+        QSqlQuery remove =
+            prepared(m_db, QStringLiteral("DELETE FROM CachedMessage WHERE threadLocalDate = ?"));
+        remove.addBindValue(day);
+        run(remove);
+        // A message id is unique across days: a message that moved to this
+        // day replaces its row on the other one.
+        QSqlQuery insert = prepared(
+            m_db, QStringLiteral("INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, "
+                                 "partsJSON, orderIndex, fetchedAt) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const CachedMessage& row : rows) {
+            insert.bindValue(0, row.id);
+            insert.bindValue(1, row.threadLocalDate);
+            insert.bindValue(2, row.role);
+            insert.bindValue(3, row.partsJSON);
+            insert.bindValue(4, row.orderIndex);
+            insert.bindValue(5, toStored(row.fetchedAt));
+            run(insert);
+        }
+    });
+}
+
+QStringList CacheStore::recentMessageDaysUnlocked(int limit) {
+    QSqlQuery query =
+        prepared(m_db, QStringLiteral("SELECT DISTINCT threadLocalDate FROM CachedMessage"));
+    run(query);
+    QStringList days;
+    while (query.next())
+        days.append(query.value(0).toString());
+    sortDaysDescending(days);
+    if (limit >= 0 && days.size() > limit)
+        days.resize(limit);
+    return days;
+}
+
+QStringList CacheStore::recentMessageDays(int limit) {
+    requireAvailable();
+    return recentMessageDaysUnlocked(limit);
+}
+
+QList<CachedMessage> CacheStore::messagesOfRecentDays(int limit) {
+    requireAvailable();
+    QList<CachedMessage> rows;
+    inTransaction([&] {
+        for (const QString& day : recentMessageDaysUnlocked(limit))
+            rows.append(messages(day));
+    });
+    return rows;
+}
+
+void CacheStore::deleteAllMessages() {
+    requireAvailable();
+    inTransaction([&] { run(m_db, QStringLiteral("DELETE FROM CachedMessage")); });
+}
+
+void CacheStore::deleteAllThreads() {
+    requireAvailable();
+    inTransaction([&] { run(m_db, QStringLiteral("DELETE FROM CachedThread")); });
+}
+
+void CacheStore::deleteAllDayStates() {
+    requireAvailable();
+    inTransaction([&] { run(m_db, QStringLiteral("DELETE FROM CachedDayState")); });
+}
+
+void CacheStore::sortDaysDescending(QStringList& days) {
+    std::stable_sort(days.begin(), days.end(),
+                     [](const QString& a, const QString& b) { return naturalCompare(a, b) > 0; });
+}

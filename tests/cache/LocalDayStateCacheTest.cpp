@@ -1,0 +1,84 @@
+#include "cache/LocalDayStateCache.h"
+
+#include "cache/LocalCache.h"
+#include "cache/LocalFoodCache.h"
+#include "day/DayStateFixture.h"
+#include "day/DayStateStore.h"
+#include "net/APIClient.h"
+#include "net/KeychainStore.h"
+#include "platform/UserDefaults.h"
+#include "support/AppDataSandbox.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kDay = QStringLiteral("2024-03-09");
+
+// One launch of the app: the cache over the files in the sandbox, and a day
+// store over it.
+struct Launch {
+    Launch(const AppDataSandbox& sandbox, APIClient* client)
+        : defaults(sandbox.path(QStringLiteral("data/UserDefaults.cbor")))
+        , cache(sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")), &defaults)
+        , foods(&cache, client)
+        , dayCache(&cache, &foods)
+        , store(client, &dayCache) {}
+
+    UserDefaults defaults;
+    LocalCache cache;
+    LocalFoodCache foods;
+    LocalDayStateCache dayCache;
+    DayStateStore store;
+};
+
+class LocalDayStateCacheTest : public ::testing::Test {
+protected:
+    LocalDayStateCacheTest() {
+        keychain.save({QStringLiteral("tok-1"), QStringLiteral("user-1"), {}, {}, {}});
+    }
+
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
+    QNetworkAccessManager network;
+    APIClient client{backend.baseUrl(), &keychain, &network};
+};
+
+TEST_F(LocalDayStateCacheTest, TheDayStoreShowsTheLastFetchedDayAtOnceAfterARestart) {
+    const DayState served = decodeDayState(fixtureWith(QStringLiteral("date"), kDay));
+    ASSERT_TRUE(served.plan && !served.plan->entries.isEmpty());
+    backend.on("GET", "/api/chat/day-state",
+               FakeBackend::Response::json(200, JsonWriter::encode(served.toJson()).toStdString()));
+    {
+        Launch first(sandbox, &client);
+        first.store.load(kDay);
+        ASSERT_TRUE(waitUntil([&] { return first.store.state() == served; }));
+        ASSERT_TRUE(waitUntil([&] { return !first.store.isRefreshing(); }));
+        // The plan's foods were remembered with the day's key.
+        ASSERT_FALSE(first.foods.foods().isEmpty());
+        EXPECT_EQ(first.foods.foods().at(0).lastUsed, kDay);
+    }
+
+    // Next launch, with the backend failing: the cached day shows at once.
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(500, "{}"));
+    Launch second(sandbox, &client);
+    EXPECT_FALSE(second.foods.foods().isEmpty());
+    second.store.load(kDay);
+    EXPECT_EQ(second.store.state(), served);
+    EXPECT_EQ(second.cache.dayState(kDay), served);
+    ASSERT_TRUE(waitUntil([&] { return !second.store.isRefreshing(); }));
+    EXPECT_EQ(second.store.state(), served);
+}
+
+TEST_F(LocalDayStateCacheTest, TheAppsDayCacheIsTheLocalCache) {
+    EXPECT_NE(dynamic_cast<LocalDayStateCache*>(&DayStateCache::shared()), nullptr);
+}
+
+} // namespace

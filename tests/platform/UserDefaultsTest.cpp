@@ -1,0 +1,183 @@
+#include "platform/UserDefaults.h"
+
+#include "support/AppDataSandbox.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+struct Kinds {
+    std::optional<bool> b;
+    std::optional<qint64> i;
+    std::optional<double> d;
+    std::optional<QString> s;
+    std::optional<QByteArray> data;
+    std::optional<QDateTime> date;
+    std::optional<QCborArray> array;
+    std::optional<QCborMap> map;
+
+    static Kinds of(const UserDefaults& defaults, const QString& key) {
+        return {defaults.boolValue(key),   defaults.integerValue(key),   defaults.doubleValue(key),
+                defaults.stringValue(key), defaults.dataValue(key),      defaults.dateValue(key),
+                defaults.arrayValue(key),  defaults.dictionaryValue(key)};
+    }
+    int present() const {
+        return int(b.has_value()) + int(i.has_value()) + int(d.has_value()) + int(s.has_value()) +
+               int(data.has_value()) + int(date.has_value()) + int(array.has_value()) +
+               int(map.has_value());
+    }
+};
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QString file() const { return sandbox.path(QStringLiteral("data/app/UserDefaults.cbor")); }
+
+    AppDataSandbox sandbox;
+};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesAReopenAndReadsOnlyAsItself) {
+    const QDateTime when =
+        QDateTime::fromString(QStringLiteral("2025-03-10T08:15:30.250Z"), Qt::ISODateWithMs);
+    QCborMap nested;
+    nested.insert(QStringLiteral("bytes"), QCborValue(QByteArray("\x00\x01", 2)));
+    nested.insert(QStringLiteral("flag"), QCborValue(false));
+    nested.insert(QStringLiteral("text"), QCborValue(QStringLiteral("true")));
+    {
+        UserDefaults defaults(file());
+        EXPECT_TRUE(defaults.setBool(QStringLiteral("bool"), true));
+        EXPECT_TRUE(defaults.setInteger(QStringLiteral("int"), 1));
+        EXPECT_TRUE(defaults.setDouble(QStringLiteral("double"), 1.0));
+        EXPECT_TRUE(defaults.setString(QStringLiteral("string"), QStringLiteral("true")));
+        EXPECT_TRUE(defaults.setData(QStringLiteral("data"), QByteArray("true")));
+        EXPECT_TRUE(defaults.setDate(QStringLiteral("date"), when));
+        EXPECT_TRUE(defaults.setArray(QStringLiteral("array"),
+                                      QCborArray{QCborValue(1), QCborValue(QStringLiteral("a"))}));
+        EXPECT_TRUE(defaults.setDictionary(QStringLiteral("map"), nested));
+    }
+
+    const UserDefaults reopened(file());
+    const Kinds b = Kinds::of(reopened, QStringLiteral("bool"));
+    EXPECT_EQ(b.b, true);
+    EXPECT_EQ(b.present(), 1);
+    const Kinds i = Kinds::of(reopened, QStringLiteral("int"));
+    EXPECT_EQ(i.i, 1);
+    EXPECT_EQ(i.present(), 1);
+    const Kinds d = Kinds::of(reopened, QStringLiteral("double"));
+    EXPECT_EQ(d.d, 1.0);
+    EXPECT_EQ(d.present(), 1);
+    const Kinds s = Kinds::of(reopened, QStringLiteral("string"));
+    EXPECT_EQ(s.s, QStringLiteral("true"));
+    EXPECT_EQ(s.present(), 1);
+    const Kinds data = Kinds::of(reopened, QStringLiteral("data"));
+    EXPECT_EQ(data.data, QByteArray("true"));
+    EXPECT_EQ(data.present(), 1);
+    const Kinds date = Kinds::of(reopened, QStringLiteral("date"));
+    ASSERT_TRUE(date.date.has_value());
+    EXPECT_EQ(*date.date, when);
+    EXPECT_EQ(date.present(), 1);
+    const Kinds array = Kinds::of(reopened, QStringLiteral("array"));
+    EXPECT_EQ(array.array, (QCborArray{QCborValue(1), QCborValue(QStringLiteral("a"))}));
+    EXPECT_EQ(array.present(), 1);
+    const Kinds map = Kinds::of(reopened, QStringLiteral("map"));
+    ASSERT_TRUE(map.map.has_value());
+    EXPECT_TRUE(map.map->value(QStringLiteral("bytes")).isByteArray());
+    EXPECT_TRUE(map.map->value(QStringLiteral("flag")).isBool());
+    EXPECT_TRUE(map.map->value(QStringLiteral("text")).isString());
+    EXPECT_EQ(*map.map, nested);
+    EXPECT_EQ(map.present(), 1);
+
+    EXPECT_EQ(Kinds::of(reopened, QStringLiteral("absent")).present(), 0);
+    EXPECT_FALSE(reopened.contains(QStringLiteral("absent")));
+}
+
+TEST_F(UserDefaultsTest, RemovingAndNullValuesDropTheKeyOnDisk) {
+    {
+        UserDefaults defaults(file());
+        defaults.setString(QStringLiteral("a"), QStringLiteral("x"));
+        defaults.setString(QStringLiteral("b"), QStringLiteral("y"));
+        defaults.setString(QStringLiteral("c"), QStringLiteral("z"));
+        EXPECT_TRUE(defaults.remove(QStringLiteral("a")));
+        EXPECT_TRUE(defaults.setValue(QStringLiteral("b"), QCborValue(QCborValue::Null)));
+        EXPECT_TRUE(defaults.remove(QStringLiteral("never-set")));
+    }
+    const UserDefaults reopened(file());
+    EXPECT_EQ(reopened.keys(), QStringList{QStringLiteral("c")});
+}
+
+TEST_F(UserDefaultsTest, WritesReplaceTheFileWholeAndPrivately) {
+    UserDefaults defaults(file());
+    ASSERT_TRUE(defaults.setString(QStringLiteral("k"), QStringLiteral("old")));
+    const QByteArray before = [&] {
+        QFile f(file());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    // A second name for the file as it is now: an in-place rewrite would
+    // change what it shows, a replace-by-rename leaves it as it was.
+    const QString link = sandbox.path(QStringLiteral("before.cbor"));
+    ASSERT_EQ(::link(QFile::encodeName(file()).constData(), QFile::encodeName(link).constData()),
+              0);
+
+    ASSERT_TRUE(defaults.setString(QStringLiteral("k"), QStringLiteral("new")));
+
+    QFile old(link);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(UserDefaults(file()).stringValue(QStringLiteral("k")), QStringLiteral("new"));
+
+    // Nothing but the settings file is left behind, and only its owner can
+    // read it or enter its folders.
+    const QDir folder = QFileInfo(file()).dir();
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("UserDefaults.cbor")});
+    constexpr auto kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(file()) & kAll, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFile::permissions(folder.path()) & kAll,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(UserDefaultsTest, ADamagedFileStartsEmptyWithALogLineAndIsReplacedOnTheNextChange) {
+    QDir().mkpath(QFileInfo(file()).path());
+    QFile damaged(file());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\xa2\x61k\x61"); // a map cut off in the middle
+    damaged.close();
+
+    LogCapture logs;
+    UserDefaults defaults(file());
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    EXPECT_EQ(logs.lines(QStringLiteral("com.kolvane.app.UserDefaults")).size(), 1);
+
+    ASSERT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+    EXPECT_EQ(UserDefaults(file()).boolValue(QStringLiteral("fresh")), true);
+}
+
+TEST_F(UserDefaultsTest, AWriteThatCannotReachItsFolderKeepsTheValueInMemoryAndSaysSo) {
+    // A plain file where the settings folder should be.
+    QFile blocker(sandbox.path(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    LogCapture logs;
+    UserDefaults defaults(sandbox.path(QStringLiteral("blocked/UserDefaults.cbor")));
+    EXPECT_FALSE(defaults.setInteger(QStringLiteral("n"), 7));
+    EXPECT_EQ(defaults.integerValue(QStringLiteral("n")), 7);
+    EXPECT_FALSE(logs.lines(QStringLiteral("com.kolvane.app.UserDefaults")).isEmpty());
+}
+
+TEST_F(UserDefaultsTest, TheSharedInstanceLivesInTheAppsPrivateDataFolder) {
+    const QString path = UserDefaults::standardFilePath();
+    EXPECT_TRUE(path.startsWith(sandbox.root())) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/UserDefaults.cbor")));
+}
+
+} // namespace
