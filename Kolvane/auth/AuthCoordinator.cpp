@@ -2,6 +2,8 @@
 
 #include "app/AnalyticsService.h"
 #include "auth/GuestSessionStore.h"
+#include "cache/ImageCache.h"
+#include "cache/LocalCache.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
@@ -27,10 +29,6 @@ namespace {
 const QString kSignupMethod = QStringLiteral("magic_link");
 // A user created this close to now counts as just signed up.
 constexpr qint64 kNewUserWindowSeconds = 120;
-
-QCoro::Task<> nothingToDo() {
-    co_return;
-}
 
 // An APIError as a value: its case and fields, never the user-facing text.
 QString describe(const APIError& error) {
@@ -121,18 +119,25 @@ const char* AuthCoordinator::PasswordSignInFailure::what() const noexcept {
     return "PasswordSignInFailure";
 }
 
-AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, GuestSessionStore* guest,
-                                 AnalyticsService* analytics, QObject* parent)
+AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, QObject* parent)
+    : AuthCoordinator(keychain, api, Services(), parent) {}
+
+AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,
+                                 QObject* parent)
     : QObject(parent)
     , m_keychain(keychain)
     , m_api(api)
-    , m_guest(guest)
-    , m_analytics(analytics) {
-    m_signOutSteps.resetAnalytics = [this] { this->analytics().reset(); };
+    , m_services(services) {
+    m_signOutSteps.resetAnalytics = [this] { analytics().reset(); };
     m_signOutSteps.deleteSession = [this] { m_keychain->remove(); };
-    m_signOutSteps.wipeLocalCache = [] {};
-    m_signOutSteps.clearImageCache = [] { return nothingToDo(); };
-    m_signOutSteps.clearGuestSession = [this] { return this->guest().clear(); };
+    m_signOutSteps.wipeLocalCache = [this] {
+        LocalCache& cache = m_services.cache ? *m_services.cache : LocalCache::shared();
+        // The cache logs what it could not remove; sign-out goes on regardless.
+        if (!cache.wipeAll())
+            qCCritical(lcAuth).noquote() << QStringLiteral("signOut cache wipe incomplete");
+    };
+    m_signOutSteps.clearImageCache = [this] { return clearImages(); };
+    m_signOutSteps.clearGuestSession = [this] { return guest().clear(); };
 }
 
 AuthCoordinator::~AuthCoordinator() = default;
@@ -151,11 +156,17 @@ void AuthCoordinator::setClearOnboardingState(std::function<void()> clear) {
 }
 
 AnalyticsService& AuthCoordinator::analytics() const {
-    return m_analytics ? *m_analytics : AnalyticsService::shared();
+    return m_services.analytics ? *m_services.analytics : AnalyticsService::shared();
 }
 
 GuestSessionStore& AuthCoordinator::guest() const {
-    return m_guest ? *m_guest : GuestSessionStore::shared();
+    return m_services.guest ? *m_services.guest : GuestSessionStore::shared();
+}
+
+QCoro::Task<> AuthCoordinator::clearImages() {
+    ImageCache& images = m_services.images ? *m_services.images : ImageCache::shared();
+    if (!co_await images.clear())
+        qCCritical(lcAuth).noquote() << QStringLiteral("signOut image cache clear incomplete");
 }
 
 std::optional<QString> AuthCoordinator::guestSessionId() const {

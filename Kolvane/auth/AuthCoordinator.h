@@ -14,7 +14,9 @@
 class AnalyticsService;
 class APIClient;
 class GuestSessionStore;
+class ImageCache;
 class KeychainStore;
+class LocalCache;
 struct EndpointRequest;
 
 // The one object that knows who the user is. It owns the sign-in phase, the
@@ -62,9 +64,18 @@ public:
         std::function<QCoro::Task<>()> clearGuestSession; // the guest identifiers
     };
 
-    // `guest` and `analytics` default to the shared instances.
-    AuthCoordinator(KeychainStore* keychain, APIClient* api, GuestSessionStore* guest = nullptr,
-                    AnalyticsService* analytics = nullptr, QObject* parent = nullptr);
+    // What sign-in and sign-out reach besides the session file and the
+    // backend; each one left out is the app's shared instance.
+    struct Services {
+        GuestSessionStore* guest = nullptr;
+        AnalyticsService* analytics = nullptr;
+        LocalCache* cache = nullptr;
+        ImageCache* images = nullptr;
+    };
+
+    AuthCoordinator(KeychainStore* keychain, APIClient* api, QObject* parent = nullptr);
+    AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,
+                    QObject* parent = nullptr);
     ~AuthCoordinator() override;
 
     const AuthState& state() const { return m_state; }
@@ -129,6 +140,7 @@ private:
                       const std::optional<QString>& createdAt);
     AnalyticsService& analytics() const;
     GuestSessionStore& guest() const;
+    QCoro::Task<> clearImages();
     std::optional<QString> guestSessionId() const;
 
     void setState(AuthState state);
@@ -144,8 +156,7 @@ private:
     SignOutHandler m_onSignOut;
     KeychainStore* m_keychain;
     APIClient* m_api;
-    GuestSessionStore* m_guest;
-    AnalyticsService* m_analytics;
+    Services m_services;
     SignOutSteps m_signOutSteps;
     std::function<void()> m_clearOnboardingState;
 };

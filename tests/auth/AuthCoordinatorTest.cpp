@@ -1,6 +1,8 @@
 #include "auth/AuthCoordinator.h"
 
 #include "auth/AuthWorld.h"
+#include "cache/ImageCache.h"
+#include "cache/LocalCache.h"
 #include "net/APIError.h"
 #include "net/FileSystemError.h"
 #include "support/Await.h"
@@ -163,7 +165,7 @@ TEST(AuthCoordinatorTest, EveryAnswerOfTheThreeSignInRoads) {
         } else {
             unreachable = world.unreachableClient();
             offline = std::make_unique<AuthCoordinator>(&world.keychain, unreachable.get(),
-                                                        &world.guest, &world.analytics);
+                                                        world.services());
             auth = offline.get();
         }
 
@@ -491,7 +493,7 @@ TEST(AuthCoordinatorTest, SignOutRunsEveryStepInOrderEvenWhenOneFails) {
     QFile file(world.sessionPath());
     ASSERT_TRUE(file.exists());
     EXPECT_EQ(file.size(), 0);
-    AuthCoordinator nextLaunch(&world.keychain, &world.api, &world.guest, &world.analytics);
+    AuthCoordinator nextLaunch(&world.keychain, &world.api, world.services());
     await(nextLaunch.bootstrap());
     EXPECT_EQ(nextLaunch.state(), AuthState::signedOut());
 }
@@ -518,18 +520,25 @@ TEST(AuthCoordinatorTest, AThrowingWipeStepDoesNotStopTheSignOut) {
     EXPECT_EQ(log.texts(kAuthLog), QStringList{"signOut cache wipe failed: disk full"});
 }
 
-TEST(AuthCoordinatorTest, SignOutWithTheDefaultStepsForgetsSessionAndGuest) {
+TEST(AuthCoordinatorTest, SignOutWithTheDefaultStepsForgetsEverythingLocal) {
     AuthWorld world;
     world.defaults.setString(GuestSessionStore::sessionIdKey, QStringLiteral("g-1"));
     GuestSessionStore guest(&world.api, &world.keychain, &world.defaults);
-    AuthCoordinator auth(&world.keychain, &world.api, &guest, &world.analytics);
+    AuthCoordinator auth(&world.keychain, &world.api,
+                         {&guest, &world.analytics, &world.cache, &world.images});
     world.keychain.save({QStringLiteral("tok"), QStringLiteral("u1"), {}, {}, {}});
+    world.cache.setLastSeenMessageId(QStringLiteral("m-1"), QStringLiteral("2025-03-08"));
+    const QString imageKey = ImageCache::keyForData("jpeg");
+    await(world.images.write("jpeg", imageKey));
+    ASSERT_TRUE(QFile::exists(world.images.filePath(imageKey)));
     await(auth.bootstrap());
     LogCapture log;
 
     await(auth.signOut());
 
     EXPECT_FALSE(QFile::exists(world.sessionPath()));
+    EXPECT_EQ(world.cache.lastSeenMessageId(QStringLiteral("2025-03-08")), std::nullopt);
+    EXPECT_FALSE(QFile::exists(world.images.filePath(imageKey)));
     EXPECT_EQ(guest.sessionId(), std::nullopt);
     EXPECT_EQ(world.analytics.resets, 1);
     EXPECT_EQ(auth.state(), AuthState::signedOut());

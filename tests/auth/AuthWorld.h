@@ -2,6 +2,8 @@
 
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
+#include "cache/ImageCache.h"
+#include "cache/LocalCache.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/UserDefaults.h"
@@ -23,8 +25,8 @@ inline void PrintTo(const AuthState& state, std::ostream* out) {
 }
 
 // The sign-in world of one test: the real client against the fake backend,
-// the session file and the user defaults in a sandbox, the guest store and a
-// coordinator that reports to a recorder.
+// the session file, the user defaults, the local cache and the image files in
+// a sandbox, the guest store and a coordinator that reports to a recorder.
 struct AuthWorld {
     AppDataSandbox sandbox;
     FakeBackend backend;
@@ -32,9 +34,14 @@ struct AuthWorld {
     KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
     APIClient api{backend.baseUrl(), &keychain, &network};
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
+    LocalCache cache{sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")),
+                     &defaults};
+    ImageCache images{sandbox.path(QStringLiteral("data/images"))};
     GuestSessionStore guest{&api, &keychain, &defaults};
     RecordingAnalytics analytics;
-    AuthCoordinator auth{&keychain, &api, &guest, &analytics};
+    AuthCoordinator auth{&keychain, &api, services()};
+
+    AuthCoordinator::Services services() { return {&guest, &analytics, &cache, &images}; }
 
     QString sessionPath() const { return keychain.sessionFileURL().toLocalFile(); }
 

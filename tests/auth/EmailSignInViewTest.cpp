@@ -156,7 +156,7 @@ TEST(EmailSignInViewTest, FailedSendsKeepTheAddressAndSayWhy) {
 
     AuthWorld world;
     const auto unreachable = world.unreachableClient();
-    AuthCoordinator offline(&world.keychain, unreachable.get(), &world.guest, &world.analytics);
+    AuthCoordinator offline(&world.keychain, unreachable.get(), world.services());
     QList<std::optional<AuthRoute>> routes;
     EmailSignInView view(&offline,
                          [&routes](std::optional<AuthRoute> next) { routes.append(next); });

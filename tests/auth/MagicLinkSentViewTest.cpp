@@ -307,7 +307,7 @@ TEST(MagicLinkSentViewTest, SendingTheEmailAgain) {
 
     // No network: the same words as for a check.
     const auto unreachable = world.unreachableClient();
-    AuthCoordinator offline(&world.keychain, unreachable.get(), &world.guest, &world.analytics);
+    AuthCoordinator offline(&world.keychain, unreachable.get(), world.services());
     MagicLinkSentView alone(&offline, QStringLiteral("ada@example.com"), {}, time.clock());
     await(alone.resend());
     EXPECT_EQ(alone.display().pill,

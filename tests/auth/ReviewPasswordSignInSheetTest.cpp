@@ -104,7 +104,7 @@ TEST(ReviewPasswordSignInSheetTest, AFailureSaysWhatWentWrongAndKeepsTheFields) 
 
     AuthWorld world;
     const auto unreachable = world.unreachableClient();
-    AuthCoordinator offline(&world.keychain, unreachable.get(), &world.guest, &world.analytics);
+    AuthCoordinator offline(&world.keychain, unreachable.get(), world.services());
     Sheet sheet(&offline);
     sheet.view.emailField()->setText(QStringLiteral("ada@example.com"));
     sheet.view.passwordField()->setText(QStringLiteral("pw"));
