@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The app's analytics wrapper: identifies the signed-in user, reports events
+// and forgets the user at sign-out. It holds no sign-in state of its own, and
+// nothing it does can fail for its caller. The shared instance does nothing
+// until an analytics client stands behind it; tests put a recorder in its
+// place with setShared.
+class AnalyticsService {
+public:
+    virtual ~AnalyticsService() = default;
+
+    // The instance every caller uses: the one installed with setShared, or a
+    // service that drops everything.
+    static AnalyticsService& shared();
+    // Installs `service` as the shared instance; nullptr brings the default
+    // back. The caller keeps ownership. GUI thread only.
+    static void setShared(AnalyticsService* service);
+
+    // Identifies `distinctId` (the user id), with person properties to set and
+    // person properties to set only when not yet set.
+    virtual void identify(const QString& distinctId, const std::optional<QJsonObject>& set,
+                          const std::optional<QJsonObject>& setOnce);
+    // Reports one event with its properties.
+    virtual void capture(const QString& event, const QJsonObject& properties);
+    // Forgets the identified user.
+    virtual void reset();
+};
