@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/JSONValue.h"
 #include "net/JsonReader.h"
 
 #include <QJsonObject>
@@ -28,6 +29,18 @@ struct ReplyToData {
     // lose their spaces and tabs, and a text longer than 160 user-perceived
     // characters is cut at its last space before that limit and ends in "…".
     static QString truncatedQuote(const QString& text);
+
+    // The caption and one-line summary of an assistant tool result, for a
+    // reply to its card; unknown tools read as their humanized name.
+    struct ToolSummary {
+        QString label;
+        QString quote;
+        friend bool operator==(const ToolSummary&, const ToolSummary&) = default;
+    };
+    static ToolSummary toolSummary(const QString& toolName, const std::optional<JSONValue>& input,
+                                   const std::optional<JSONValue>& output);
+    // "logWeight" reads "Log weight".
+    static QString humanizedToolName(const QString& name);
 
     friend bool operator==(const ReplyToData&, const ReplyToData&) = default;
 };

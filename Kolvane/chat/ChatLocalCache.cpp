@@ -1,0 +1,6 @@
+#include "chat/ChatLocalCache.h"
+
+ChatLocalCache& ChatLocalCache::shared() {
+    static InMemoryChatLocalCache cache;
+    return cache;
+}

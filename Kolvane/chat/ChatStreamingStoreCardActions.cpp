@@ -1,0 +1,596 @@
+// The card actions of the chat store: the records kept per tool call, the
+// chat references, the runner of the tool routes and the actions behind the
+// buttons of the tool cards.
+
+#include "app/AnalyticsService.h"
+#include "chat/ChatHistoryLog.h"
+#include "chat/ChatLocalCache.h"
+#include "chat/ChatStreamingStore.h"
+#include "net/APIClient.h"
+#include "net/MemoryEndpoints.h"
+#include "net/RestMutationSignal.h"
+#include "net/SlotEndpoints.h"
+#include "platform/UserNotificationCenter.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+QString describe(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+CardActionRecord record(const QString& type, CardActionRecord::Status status,
+                        std::optional<QString> resultId = std::nullopt) {
+    return {type, status, QDateTime::currentDateTimeUtc(), std::move(resultId)};
+}
+
+QString fallbackText(CardActionType type) {
+    switch (type) {
+    case CardActionType::keepMemory:
+        return QStringLiteral("Keep this memory.");
+    case CardActionType::confirmFoodAdd:
+        return QStringLiteral("Add it to catalog.");
+    case CardActionType::commitPlan:
+        return QStringLiteral("Save this plan.");
+    case CardActionType::commitAndEat:
+        return QStringLiteral("Commit this plan and mark all of it as eaten.");
+    case CardActionType::markEaten:
+        return QStringLiteral("Mark all of today's plan as eaten.");
+    case CardActionType::discarded:
+    case CardActionType::setVisibility:
+        break;
+    }
+    return {};
+}
+
+QString reportedToolName(CardActionType type) {
+    switch (type) {
+    case CardActionType::keepMemory:
+        return QStringLiteral("confirmMemory");
+    case CardActionType::confirmFoodAdd:
+        return QStringLiteral("confirmFoodAdd");
+    case CardActionType::commitPlan:
+    case CardActionType::commitAndEat:
+        return QStringLiteral("commitMealPlan");
+    case CardActionType::markEaten:
+        return QStringLiteral("verifyMealEntries");
+    case CardActionType::discarded:
+    case CardActionType::setVisibility:
+        break;
+    }
+    return {};
+}
+
+QString newActionId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+// --- Records and references ---------------------------------------------------
+
+void ChatStreamingStore::setCardAction(const std::optional<CardActionRecord>& record,
+                                       const QString& callId) {
+    if (record)
+        m_cardActions.insert(callId, *record);
+    else
+        m_cardActions.remove(callId);
+    emit cardActionsChanged();
+    m_cache->setCardAction(record, callId);
+}
+
+std::optional<QString>
+ChatStreamingStore::messageIdContainingToolCall(const QString& callId) const {
+    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
+        for (const UIMessage::Part& part : message.parts) {
+            const UIMessage::ToolPart* tool = part.asTool();
+            if (tool && tool->callId == callId)
+                return message.id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CardActionChatRef> ChatStreamingStore::makeChatRef(const QString& callId,
+                                                                 CardActionType type) const {
+    const auto thread = m_threadIdByDate.constFind(m_currentDate);
+    const std::optional<QString> messageId = messageIdContainingToolCall(callId);
+    if (thread == m_threadIdByDate.cend() || !messageId)
+        return std::nullopt;
+    CardActionChatRef ref;
+    ref.threadId = *thread;
+    ref.messageId = *messageId;
+    ref.toolCallId = callId;
+    ref.action = CardActionChatRef::Action{newActionId(), type, std::nullopt};
+    ref.source = QStringLiteral("ios");
+    return ref;
+}
+
+void ChatStreamingStore::dismissMemory(const QString& callId) {
+    m_dismissedMemoryCallIds.insert(callId);
+    emit dismissedMemoryCallIdsChanged();
+}
+
+void ChatStreamingStore::markUsdaRecoveryHandled(const QString& callId) {
+    m_handledUsdaRecoveryCallIds.insert(callId);
+    emit handledUsdaRecoveryCallIdsChanged();
+}
+
+void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& messages) {
+    const auto text = [](const QMap<QString, JSONValue>& object,
+                         const QString& key) -> std::optional<QString> {
+        const auto found = object.constFind(key);
+        if (found == object.cend() || found->kind() != JSONValue::Kind::string)
+            return std::nullopt;
+        return found->toString();
+    };
+    for (const HistoryMessage& message : messages) {
+        for (const JSONValue& raw : message.rawParts) {
+            if (raw.kind() != JSONValue::Kind::object)
+                continue;
+            const QMap<QString, JSONValue> part = raw.toObject();
+            if (!text(part, QStringLiteral("type"))
+                     .value_or(QString())
+                     .startsWith(QStringLiteral("tool-")))
+                continue;
+            const std::optional<QString> callId = text(part, QStringLiteral("toolCallId"));
+            const JSONValue actions = part.value(QStringLiteral("actions"));
+            if (!callId || actions.kind() != JSONValue::Kind::array)
+                continue;
+            const QList<JSONValue> list = actions.toArray();
+            std::optional<QMap<QString, JSONValue>> latest;
+            for (auto it = list.crbegin(); it != list.crend(); ++it) {
+                if (it->kind() != JSONValue::Kind::object)
+                    continue;
+                const QMap<QString, JSONValue> action = it->toObject();
+                if (text(action, QStringLiteral("status")) != QStringLiteral("done"))
+                    continue;
+                if (text(action, QStringLiteral("type")) == QStringLiteral("setVisibility"))
+                    continue;
+                latest = action;
+                break;
+            }
+            if (!latest)
+                continue;
+            const auto existing = m_cardActions.constFind(*callId);
+            if (existing != m_cardActions.cend() &&
+                existing->status == CardActionRecord::Status::done)
+                continue;
+            std::optional<QString> resultId;
+            const JSONValue result = latest->value(QStringLiteral("result"));
+            if (result.kind() == JSONValue::Kind::object)
+                resultId = text(result.toObject(), QStringLiteral("id"));
+            if (!resultId)
+                resultId = text(*latest, QStringLiteral("resultId"));
+            if (!resultId)
+                resultId = text(*latest, QStringLiteral("foodId"));
+            const QString type = text(*latest, QStringLiteral("type")).value_or(QString());
+            setCardAction(record(type, CardActionRecord::Status::done, resultId), *callId);
+            if (type == toString(CardActionType::keepMemory)) {
+                m_keptMemoryCallIds.insert(*callId);
+                emit keptMemoryCallIdsChanged();
+            }
+        }
+    }
+}
+
+// --- Shared machinery -------------------------------------------------------------
+
+bool ChatStreamingStore::isGuestSession() const {
+    return m_isGuestSession && m_isGuestSession();
+}
+
+void ChatStreamingStore::reportCardAction(const QString& type, const QString& status,
+                                          const QString& path) {
+    AnalyticsService::shared().capture(QStringLiteral("ios_card_action"),
+                                       {{QStringLiteral("action_type"), type},
+                                        {QStringLiteral("status"), status},
+                                        {QStringLiteral("path"), path}});
+}
+
+void ChatStreamingStore::reportCardAction(CardActionType type, const QString& status,
+                                          const QString& path) {
+    reportCardAction(toString(type), status, path);
+}
+
+void ChatStreamingStore::fallbackToChat(CardActionType type) {
+    reportCardAction(type, QStringLiteral("fallback"), QStringLiteral("fallback"));
+    send(fallbackText(type), {});
+}
+
+bool ChatStreamingStore::passGate(const QString& callId, CardActionType type) {
+    const auto existing = m_cardActions.constFind(callId);
+    if (existing != m_cardActions.cend() && existing->status != CardActionRecord::Status::failed)
+        return false;
+    setCardAction(record(toString(type), CardActionRecord::Status::pending), callId);
+    return true;
+}
+
+template <class X>
+void ChatStreamingStore::runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                                       QString callId, std::function<void()> rollback,
+                                       std::function<std::optional<QString>(const X&)> resultId) {
+    QTimer::singleShot(0, this,
+                       [=, this] { cardActionRun<X>(endpoint, type, callId, rollback, resultId); });
+}
+
+template <class X>
+QCoro::Task<>
+ChatStreamingStore::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                                  QString callId, std::function<void()> rollback,
+                                  std::function<std::optional<QString>(const X&)> resultId) {
+    QPointer<ChatStreamingStore> self(this);
+    APIClient* api = m_api;
+    std::optional<ToolEnvelope<X>> envelope;
+    std::optional<QString> failure;
+    try {
+        envelope = co_await api->request(std::move(endpoint));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        qCCritical(lcChatHistory, "[card-action] %s failed: %s", qUtf8Printable(toString(type)),
+                   qUtf8Printable(*failure));
+    } else if (envelope->error) {
+        qCCritical(lcChatHistory, "[card-action] %s handler error: %s",
+                   qUtf8Printable(toString(type)), qUtf8Printable(*envelope->error));
+    } else {
+        finishCardAction(callId, type, resultId(*envelope->value));
+        co_return;
+    }
+    setCardAction(record(toString(type), CardActionRecord::Status::failed), callId);
+    if (rollback)
+        rollback();
+    reportCardAction(type, QStringLiteral("failed"), QStringLiteral("rest"));
+}
+
+void ChatStreamingStore::failCardAction(CardActionType type, const QString& callId,
+                                        const std::optional<QString>& resultId) {
+    setCardAction(record(toString(type), CardActionRecord::Status::failed, resultId), callId);
+    reportCardAction(type, QStringLiteral("failed"), QStringLiteral("rest"));
+}
+
+void ChatStreamingStore::finishCardAction(const QString& callId, CardActionType type,
+                                          const std::optional<QString>& resultId) {
+    setCardAction(record(toString(type), CardActionRecord::Status::done, resultId), callId);
+    reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
+    if (m_onAssistantToolCompleted)
+        m_onAssistantToolCompleted(reportedToolName(type), m_currentDate);
+    if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
+        UserNotificationCenter::shared().removePendingNotificationRequests(
+            {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
+    if (type == CardActionType::commitPlan || type == CardActionType::commitAndEat)
+        autoDiscardOverlappingPlans(callId);
+}
+
+QSet<QString> ChatStreamingStore::planMealTypes(const QString& toolName,
+                                                const std::optional<JSONValue>& input,
+                                                const std::optional<JSONValue>& output) {
+    const std::optional<JSONValue>& source =
+        toolName == QStringLiteral("commitMealPlan") ? input : output;
+    QSet<QString> types;
+    if (!source || source->kind() != JSONValue::Kind::object)
+        return types;
+    const JSONValue meals = source->toObject().value(QStringLiteral("meals"));
+    if (meals.kind() != JSONValue::Kind::array)
+        return types;
+    for (const JSONValue& meal : meals.toArray()) {
+        if (meal.kind() != JSONValue::Kind::object)
+            continue;
+        const JSONValue type = meal.toObject().value(QStringLiteral("mealType"));
+        if (type.kind() != JSONValue::Kind::string)
+            continue;
+        const QString lower = type.toString().toLower();
+        if (!lower.isEmpty())
+            types.insert(lower);
+    }
+    return types;
+}
+
+QSet<QString> ChatStreamingStore::committedPlanMealTypes(const QString& callId) const {
+    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
+        for (const UIMessage::Part& part : message.parts) {
+            const UIMessage::ToolPart* tool = part.asTool();
+            if (tool && tool->callId == callId)
+                return planMealTypes(tool->name, tool->input, tool->output);
+        }
+    }
+    return {};
+}
+
+void ChatStreamingStore::autoDiscardOverlappingPlans(const QString& callId) {
+    const QSet<QString> committed = committedPlanMealTypes(callId);
+    if (committed.isEmpty())
+        return;
+    QStringList retired;
+    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
+        for (const UIMessage::Part& part : message.parts) {
+            const UIMessage::ToolPart* tool = part.asTool();
+            if (!tool || tool->state.kind != UIMessage::ToolState::Kind::complete ||
+                tool->callId == callId)
+                continue;
+            if (tool->name != QStringLiteral("proposeMealPlan") &&
+                tool->name != QStringLiteral("commitMealPlan"))
+                continue;
+            const auto existing = m_cardActions.constFind(tool->callId);
+            if (existing != m_cardActions.cend() &&
+                existing->status != CardActionRecord::Status::failed)
+                continue;
+            if (!planMealTypes(tool->name, tool->input, tool->output).intersects(committed))
+                continue;
+            retired.append(tool->callId);
+        }
+    }
+    for (const QString& id : std::as_const(retired)) {
+        setCardAction(record(toString(CardActionType::discarded), CardActionRecord::Status::done),
+                      id);
+        reportCardAction(CardActionType::discarded, QStringLiteral("done"), QStringLiteral("auto"));
+    }
+    if (!retired.isEmpty())
+        RestMutationSignal::shared().bump();
+}
+
+std::optional<QList<CommitMealPlanMeal>>
+ChatStreamingStore::commitMeals(const ProposeMealPlanOutput& plan) {
+    QList<CommitMealPlanMeal> meals;
+    for (const ProposeMealPlanOutput::Meal& meal : plan.meals) {
+        if (!meal.foodId || !meal.mealType)
+            return std::nullopt;
+        meals.append({*meal.foodId, *meal.mealType, meal.amountG});
+    }
+    return meals;
+}
+
+// --- The actions ------------------------------------------------------------------
+
+void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
+    if (isGuestSession()) {
+        reportCardAction(CardActionType::keepMemory, QStringLiteral("fallback"),
+                         QStringLiteral("fallback"));
+        if (!m_keptMemoryCallIds.contains(callId)) {
+            m_keptMemoryCallIds.insert(callId);
+            emit keptMemoryCallIdsChanged();
+            send(fallbackText(CardActionType::keepMemory), {});
+        }
+        return;
+    }
+    if (m_keptMemoryCallIds.contains(callId))
+        return;
+    m_keptMemoryCallIds.insert(callId);
+    emit keptMemoryCallIdsChanged();
+    ConfirmMemoryBody body;
+    body.kind = memory.kind;
+    body.value = memory.value;
+    body.source = memory.source;
+    body.confidence = memory.confidence;
+    body.memoryAccepted = true;
+    body.chatRef = makeChatRef(callId, CardActionType::keepMemory);
+    if (!passGate(callId, CardActionType::keepMemory))
+        return;
+    QPointer<ChatStreamingStore> self(this);
+    runCardAction<ConfirmMemoryRestResponse>(
+        Endpoints::confirmMemory(body), CardActionType::keepMemory, callId,
+        [self, callId] {
+            if (!self)
+                return;
+            self->m_keptMemoryCallIds.remove(callId);
+            emit self->keptMemoryCallIdsChanged();
+        },
+        [](const ConfirmMemoryRestResponse& value) { return value.memoryId; });
+}
+
+void ChatStreamingStore::undoMemory(const QString& callId, const QString& memoryId) {
+    if (m_undoneMemoryCallIds.contains(callId))
+        return;
+    m_undoneMemoryCallIds.insert(callId);
+    emit undoneMemoryCallIdsChanged();
+    forgetMemoryRun(memoryId);
+}
+
+QCoro::Task<> ChatStreamingStore::forgetMemoryRun(QString memoryId) {
+    APIClient* api = m_api;
+    try {
+        co_await api->send(Endpoints::forgetMemory(memoryId));
+    } catch (...) {
+        // The memory stays shown as undone whatever the answer.
+    }
+}
+
+void ChatStreamingStore::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                        bool isPublic) {
+    if (isGuestSession()) {
+        fallbackToChat(CardActionType::confirmFoodAdd);
+        return;
+    }
+    ConfirmFoodAddBody body;
+    body.name = food.name;
+    body.brand = food.brand;
+    body.proteinG = food.proteinG;
+    body.carbsG = food.carbsG;
+    body.fatG = food.fatG;
+    body.calories = food.calories;
+    body.servingSizeG = food.servingSizeG;
+    body.servingLabel = food.servingLabel;
+    body.barcode = food.barcode;
+    body.isPublic = isPublic;
+    body.chatRef = makeChatRef(callId, CardActionType::confirmFoodAdd);
+    if (!passGate(callId, CardActionType::confirmFoodAdd))
+        return;
+    runCardAction<ConfirmFoodAddRestResponse>(
+        Endpoints::confirmFoodAdd(body), CardActionType::confirmFoodAdd, callId, {},
+        [](const ConfirmFoodAddRestResponse& value) { return value.id; });
+}
+
+void ChatStreamingStore::setFoodVisibility(const QString& callId, bool isPublic) {
+    if (isGuestSession())
+        return;
+    const auto thread = m_threadIdByDate.constFind(m_currentDate);
+    const std::optional<QString> messageId = messageIdContainingToolCall(callId);
+    if (thread == m_threadIdByDate.cend() || !messageId)
+        return;
+    CardActionChatRef ref;
+    ref.threadId = *thread;
+    ref.messageId = *messageId;
+    ref.toolCallId = callId;
+    ref.action = CardActionChatRef::Action{newActionId(), CardActionType::setVisibility,
+                                           CardActionChatRef::Action::Value{isPublic}};
+    ref.source = QStringLiteral("ios");
+    postRecordToolAction(ref);
+}
+
+void ChatStreamingStore::postRecordToolAction(const CardActionChatRef& ref) {
+    QTimer::singleShot(0, this, [this, ref] { recordToolActionRun(ref); });
+}
+
+QCoro::Task<> ChatStreamingStore::recordToolActionRun(CardActionChatRef ref) {
+    APIClient* api = m_api;
+    try {
+        co_await api->send(Endpoints::recordToolAction(ref));
+    } catch (...) {
+        // The backend's record of the choice is best effort.
+    }
+}
+
+QCoro::Task<bool> ChatStreamingStore::updateFoodVisibility(QString foodId, bool isPublic) {
+    if (isGuestSession())
+        co_return false;
+    QPointer<ChatStreamingStore> self(this);
+    APIClient* api = m_api;
+    std::optional<ToolEnvelope<UpdateFoodRestResponse>> envelope;
+    std::optional<QString> failure;
+    try {
+        envelope = co_await api->request(Endpoints::updateFood(foodId, isPublic));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (failure) {
+        qCCritical(lcChatHistory, "[card-action] updateFood failed: %s", qUtf8Printable(*failure));
+        co_return false;
+    }
+    if (envelope->error) {
+        qCCritical(lcChatHistory, "[card-action] updateFood handler error: %s",
+                   qUtf8Printable(*envelope->error));
+        co_return false;
+    }
+    if (self)
+        m_cache->setFoodVisibility(isPublic, foodId);
+    co_return true;
+}
+
+void ChatStreamingStore::commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) {
+    const std::optional<QList<CommitMealPlanMeal>> meals = commitMeals(plan);
+    if (isGuestSession() || !meals || meals->isEmpty()) {
+        fallbackToChat(CardActionType::commitPlan);
+        return;
+    }
+    CommitMealPlanBody body;
+    body.planDate = m_currentDate;
+    body.meals = *meals;
+    body.chatRef = makeChatRef(callId, CardActionType::commitPlan);
+    if (!passGate(callId, CardActionType::commitPlan))
+        return;
+    runCardAction<CommitMealPlanRestResponse>(
+        Endpoints::commitMealPlan(body), CardActionType::commitPlan, callId, {},
+        [](const CommitMealPlanRestResponse& value) { return value.planId; });
+}
+
+void ChatStreamingStore::commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) {
+    const std::optional<QList<CommitMealPlanMeal>> meals = commitMeals(plan);
+    if (isGuestSession() || !meals || meals->isEmpty()) {
+        fallbackToChat(CardActionType::commitAndEat);
+        return;
+    }
+    if (!passGate(callId, CardActionType::commitAndEat))
+        return;
+    CommitMealPlanBody body;
+    body.planDate = m_currentDate;
+    body.meals = *meals;
+    body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
+    QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
+}
+
+QCoro::Task<> ChatStreamingStore::commitAndEatRun(CommitMealPlanBody body, QString callId) {
+    QPointer<ChatStreamingStore> self(this);
+    APIClient* api = m_api;
+    std::optional<ToolEnvelope<CommitMealPlanRestResponse>> commit;
+    std::optional<QString> failure;
+    try {
+        commit = co_await api->request(Endpoints::commitMealPlan(body));
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure || commit->error) {
+        if (failure)
+            qCCritical(lcChatHistory, "[card-action] commitAndEat failed: %s",
+                       qUtf8Printable(*failure));
+        else
+            qCCritical(lcChatHistory, "[card-action] commitAndEat commit error: %s",
+                       qUtf8Printable(*commit->error));
+        failCardAction(CardActionType::commitAndEat, callId);
+        co_return;
+    }
+    const std::optional<QString> planId = commit->value->planId;
+    const QStringList entryIds = commit->value->entryIds.value_or(QStringList());
+    if (entryIds.isEmpty()) {
+        finishCardAction(callId, CardActionType::commitAndEat, planId);
+        co_return;
+    }
+    bool verified = false;
+    try {
+        const ToolEnvelope<VerifyMealEntriesRestResponse> verify =
+            co_await api->request(Endpoints::verifyMealEntries(entryIds));
+        verified = !verify.error;
+    } catch (...) {
+        verified = false;
+    }
+    if (!self)
+        co_return;
+    if (!verified) {
+        // The plan is saved but not eaten: that is not what the user asked
+        // for, so the action ends failed (keeping the plan's id) and the card
+        // can be tried again.
+        qCCritical(lcChatHistory, "[card-action] commitAndEat: plan committed but verify failed");
+        failCardAction(CardActionType::commitAndEat, callId, planId);
+        co_return;
+    }
+    finishCardAction(callId, CardActionType::commitAndEat, planId);
+}
+
+void ChatStreamingStore::markEaten(const QString& callId, const QStringList& entryIds) {
+    if (isGuestSession() || entryIds.isEmpty()) {
+        fallbackToChat(CardActionType::markEaten);
+        return;
+    }
+    const auto endpoint =
+        Endpoints::verifyMealEntries(entryIds, makeChatRef(callId, CardActionType::markEaten));
+    if (!passGate(callId, CardActionType::markEaten))
+        return;
+    runCardAction<VerifyMealEntriesRestResponse>(
+        endpoint, CardActionType::markEaten, callId, {},
+        [](const VerifyMealEntriesRestResponse&) { return std::optional<QString>(); });
+}
+
+void ChatStreamingStore::discardPlan(const QString& callId) {
+    const auto existing = m_cardActions.constFind(callId);
+    if (existing != m_cardActions.cend() && existing->status != CardActionRecord::Status::failed)
+        return;
+    const bool guest = isGuestSession();
+    setCardAction(record(toString(CardActionType::discarded), CardActionRecord::Status::done),
+                  callId);
+    RestMutationSignal::shared().bump();
+    UserNotificationCenter::shared().removePendingNotificationRequests(
+        {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
+    reportCardAction(CardActionType::discarded, QStringLiteral("done"),
+                     guest ? QStringLiteral("local") : QStringLiteral("rest"));
+    if (guest)
+        return;
+    if (const auto ref = makeChatRef(callId, CardActionType::discarded))
+        postRecordToolAction(*ref);
+}
