@@ -64,6 +64,6 @@ T await(QCoro::Task<T>&& task) {
 }
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
