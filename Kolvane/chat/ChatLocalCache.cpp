@@ -1,6 +1,9 @@
 #include "chat/ChatLocalCache.h"
 
+#include "cache/LocalCache.h"
+#include "cache/LocalChatCache.h"
+
 ChatLocalCache& ChatLocalCache::shared() {
-    static InMemoryChatLocalCache cache;
+    static LocalChatCache cache(&LocalCache::shared());
     return cache;
 }

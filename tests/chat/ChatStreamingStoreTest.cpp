@@ -1,12 +1,15 @@
 #include "chat/ChatStreamingStore.h"
 
 #include "cache/ImageCache.h"
+#include "cache/LocalCache.h"
+#include "cache/LocalChatCache.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamClient.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/AppStateProvider.h"
+#include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
@@ -223,6 +226,27 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
         EXPECT_EQ(describe(messages[1].parts), c.parts);
         EXPECT_EQ(cache.messages(today), messages);
     }
+}
+
+TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
+    const QString storePath = sandbox.path(QStringLiteral("data/LocalCache.store"));
+    UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
+    QList<UIMessage> shown;
+    {
+        LocalCache local(storePath, &defaults);
+        LocalChatCache chatCache(&local);
+        store = std::make_unique<ChatStreamingStore>(&client, &api, &chatCache, &images);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        answer(sse({start(), text(QStringLiteral("t1"), QStringLiteral("Logged.")),
+                    frame(QStringLiteral("finish"))}));
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        shown = day(today);
+        store.reset();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    LocalCache reopened(storePath, &defaults);
+    EXPECT_EQ(reopened.messages(today), shown);
 }
 
 TEST_F(ChatStreamingStoreTest, DeltasWaitForTheDelayedFlushOrTheNextOtherEvent) {
