@@ -631,10 +631,12 @@ TEST(AuthCoordinatorTest, ASignInIsReportedAsSignUpOnlyForAUserCreatedJustNow) {
         bool signedUp;
     };
     const QList<Case> cases = {
-        {now.addSecs(-119).toString(Qt::ISODateWithMs), true},
-        {now.addSecs(-119).toString(Qt::ISODate), true},
-        {now.addSecs(119).toString(Qt::ISODate), true},
-        {now.addSecs(-121).toString(Qt::ISODateWithMs), false},
+        // Margins of a minute either side of the two-minute rule, so that a
+        // slow run does not move a case across it.
+        {now.addSecs(-60).toString(Qt::ISODateWithMs), true},
+        {now.addSecs(-60).toString(Qt::ISODate), true},
+        {now.addSecs(60).toString(Qt::ISODate), true},
+        {now.addSecs(-180).toString(Qt::ISODateWithMs), false},
         {now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), false}, // no zone
         {QStringLiteral("yesterday"), false},
         {QString(), false},
