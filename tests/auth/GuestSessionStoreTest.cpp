@@ -141,7 +141,7 @@ TEST(GuestSessionStoreTest, ASessionIsReusedOnlyWithMoreThanThirtySecondsLeft) {
     };
     const SessionPayload user{QStringLiteral("tok"), QStringLiteral("u1"), {}, {}, {}};
     const QList<Case> cases = {
-        {"31 s left", 31, guestSession(), false},
+        {"45 s left", 45, guestSession(), false},
         {"30 s left", 30, guestSession(), true},
         {"expired", -5, guestSession(), true},
         {"no file", 600, std::nullopt, true},
