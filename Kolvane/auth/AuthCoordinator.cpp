@@ -30,32 +30,9 @@ const QString kSignupMethod = QStringLiteral("magic_link");
 // A user created this close to now counts as just signed up.
 constexpr qint64 kNewUserWindowSeconds = 120;
 
-// An APIError as a value: its case and fields, never the user-facing text.
-QString describe(const APIError& error) {
-    const QString kind = toString(error.kind());
-    switch (error.kind()) {
-    case APIError::Case::server:
-        return QStringLiteral("%1(status: %2, body: %3)")
-            .arg(kind)
-            .arg(error.status())
-            .arg(error.body() ? u'"' + *error.body() + u'"' : QStringLiteral("nil"));
-    case APIError::Case::decoding:
-    case APIError::Case::transport:
-        return QStringLiteral("%1(\"%2\")").arg(kind, error.underlying());
-    case APIError::Case::rateLimited:
-        return QStringLiteral("%1(resetTimestamp: %2)")
-            .arg(kind, error.resetTimestamp() ? QString::number(*error.resetTimestamp())
-                                              : QStringLiteral("nil"));
-    case APIError::Case::emailCodeInvalid:
-        return QStringLiteral("%1(attemptsLeft: %2)").arg(kind).arg(error.attemptsLeft());
-    default:
-        return kind;
-    }
-}
-
 QString describe(const std::exception& error) {
     if (const auto* api = dynamic_cast<const APIError*>(&error))
-        return describe(*api);
+        return api->debugDescription();
     if (const auto* auth = dynamic_cast<const AuthError*>(&error))
         return auth->description();
     if (const auto* file = dynamic_cast<const FileSystemError*>(&error))

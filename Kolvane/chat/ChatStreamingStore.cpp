@@ -6,7 +6,7 @@
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatLocalCache.h"
-#include "day/RefreshOnToolCalls.h"
+#include "day/DayState.h"
 #include "platform/AppStateProvider.h"
 #include "platform/UserNotificationCenter.h"
 
@@ -299,7 +299,7 @@ void ChatStreamingStore::postTurnFinishedNotification(const QString& messageId,
     const NotificationAuthorizationStatus status = center.authorizationStatus();
     QSet<QString> meaningful;
     for (const QString& tool : tools) {
-        if (defaultRefreshOnToolCalls().contains(tool))
+        if (defaultRefreshToolNames().contains(tool))
             meaningful.insert(tool);
     }
     qCInfo(lcChatHistory,

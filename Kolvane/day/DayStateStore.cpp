@@ -15,34 +15,6 @@ Q_LOGGING_CATEGORY(lcDayStateStore, "com.kolvane.app.DayStateStore")
 
 namespace {
 
-// The error as a value, for the log and lastError: its case and fields, not
-// the message shown to the user.
-QString describe(const APIError& error) {
-    const QString kind = toString(error.kind());
-    switch (error.kind()) {
-    case APIError::Case::server: {
-        QString body = QStringLiteral("nil");
-        if (const auto text = error.body()) {
-            constexpr qsizetype previewLength = 200;
-            body = u'"' + text->left(previewLength) +
-                   (text->size() > previewLength ? QStringLiteral("…") : QString()) + u'"';
-        }
-        return QStringLiteral("%1(status: %2, body: %3)").arg(kind).arg(error.status()).arg(body);
-    }
-    case APIError::Case::decoding:
-    case APIError::Case::transport:
-        return QStringLiteral("%1(\"%2\")").arg(kind, error.underlying());
-    case APIError::Case::rateLimited:
-        return QStringLiteral("%1(resetTimestamp: %2)")
-            .arg(kind, error.resetTimestamp() ? QString::number(*error.resetTimestamp())
-                                              : QStringLiteral("nil"));
-    case APIError::Case::emailCodeInvalid:
-        return QStringLiteral("%1(attemptsLeft: %2)").arg(kind).arg(error.attemptsLeft());
-    default:
-        return kind;
-    }
-}
-
 struct FetchOutcome {
     std::optional<DayState> state;
     bool unauthorized = false;
@@ -55,7 +27,7 @@ QCoro::Task<FetchOutcome> fetchDay(APIClient* api, QString dayKey) {
         outcome.state = co_await api->request(Endpoints::dayState(dayKey));
     } catch (const APIError& error) {
         outcome.unauthorized = error.kind() == APIError::Case::unauthorized;
-        outcome.errorText = describe(error);
+        outcome.errorText = error.debugDescription();
     } catch (const std::exception& error) {
         outcome.errorText = QString::fromUtf8(error.what());
     }

@@ -122,3 +122,27 @@ APIError& APIError::described() {
     m_what = QStringLiteral("APIError.%1: %2").arg(toString(m_kind), errorDescription()).toUtf8();
     return *this;
 }
+
+QString APIError::debugDescription(qsizetype bodyLimit) const {
+    const QString kind = toString(m_kind);
+    switch (m_kind) {
+    case Case::server: {
+        QString body = QStringLiteral("nil");
+        if (m_body) {
+            body = u'"' + m_body->left(bodyLimit) +
+                   (m_body->size() > bodyLimit ? QStringLiteral("…") : QString()) + u'"';
+        }
+        return QStringLiteral("%1(status: %2, body: %3)").arg(kind).arg(m_status).arg(body);
+    }
+    case Case::decoding:
+    case Case::transport:
+        return QStringLiteral("%1(\"%2\")").arg(kind, m_underlying);
+    case Case::rateLimited:
+        return QStringLiteral("%1(resetTimestamp: %2)")
+            .arg(kind, m_reset ? QString::number(*m_reset) : QStringLiteral("nil"));
+    case Case::emailCodeInvalid:
+        return QStringLiteral("%1(attemptsLeft: %2)").arg(kind).arg(m_attemptsLeft);
+    default:
+        return kind;
+    }
+}
