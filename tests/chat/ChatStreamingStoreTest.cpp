@@ -59,6 +59,10 @@ public:
     QStringList removed;
 };
 
+// A declared body length that no test reaches, so that aborting the body is a
+// broken transfer.
+constexpr std::size_t kLongerThanSent = 1 << 20;
+
 QByteArray sse(const QList<QJsonObject>& frames, bool done = true) {
     QByteArray body;
     for (const QJsonObject& frame : frames)
@@ -312,12 +316,13 @@ TEST_F(ChatStreamingStoreTest, TurnFailuresLeaveTheirError) {
 }
 
 TEST_F(ChatStreamingStoreTest, TransportFailureRecoversFromHistoryOrStoresTheError) {
-    auto body = backend.onStream("POST", "/api/chat");
+    auto body = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
     store->send(QStringLiteral("hi"), {});
     ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
     body.abort();
     ASSERT_TRUE(turnEnded());
-    ASSERT_TRUE(store->streamErrorByDate().contains(today));
+    // The error is stored once the history check behind it has answered.
+    ASSERT_TRUE(waitUntil([&] { return store->streamErrorByDate().contains(today); }));
     EXPECT_EQ(store->streamErrorByDate().find(today)->kind(), ChatStreamError::Case::transport);
 
     // The backend finished the answer after all: the retry recovers it and
@@ -411,7 +416,7 @@ TEST_F(ChatStreamingStoreTest, SecondFinishOfATurnLeavesTheNextBatchAlone) {
     store->send(QStringLiteral("B"), {});
     // The next batch hangs on its own stream, so the old turn's end comes
     // while it runs.
-    auto next = backend.onStream("POST", "/api/chat");
+    auto next = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
     body.write(sse({start(), text("t1", "x"), frame("finish")}, false));
     ASSERT_TRUE(waitUntil([&] { return store->inFlightBatchStash().has_value(); }));
     body.finish();

@@ -27,6 +27,33 @@ struct FakeBackend::Stream::State {
     bool serverStopping = false;
 };
 
+namespace {
+
+// Sends what the test wrote so far, waiting for at least one piece or the end;
+// false drops the connection.
+bool pumpStream(FakeBackend::Stream::State& state, httplib::DataSink& sink) {
+    std::unique_lock lock(state.mutex);
+    state.changed.wait(lock, [&] {
+        return !state.pending.empty() || state.finished || state.aborted || state.serverStopping;
+    });
+    while (!state.pending.empty()) {
+        std::string piece = std::move(state.pending.front());
+        state.pending.pop_front();
+        lock.unlock();
+        const bool ok = sink.write(piece.data(), piece.size());
+        lock.lock();
+        if (!ok)
+            return false;
+    }
+    if (state.aborted || state.serverStopping)
+        return false;
+    if (state.finished)
+        sink.done();
+    return true;
+}
+
+} // namespace
+
 struct FakeBackend::Route {
     std::string method;
     std::string path;
@@ -34,6 +61,7 @@ struct FakeBackend::Route {
     std::shared_ptr<Stream::State> stream;
     int streamStatus = 200;
     std::vector<std::pair<std::string, std::string>> streamHeaders;
+    std::optional<std::size_t> declaredLength;
 };
 
 struct FakeBackend::Shared {
@@ -127,27 +155,16 @@ FakeBackend::FakeBackend()
                     res.set_header(name, value);
             }
             auto state = route->stream;
-            res.set_chunked_content_provider(contentType, [state](size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(state->mutex);
-                state->changed.wait(lock, [&] {
-                    return !state->pending.empty() || state->finished || state->aborted ||
-                           state->serverStopping;
-                });
-                while (!state->pending.empty()) {
-                    std::string piece = std::move(state->pending.front());
-                    state->pending.pop_front();
-                    lock.unlock();
-                    const bool ok = sink.write(piece.data(), piece.size());
-                    lock.lock();
-                    if (!ok)
-                        return false;
-                }
-                if (state->aborted || state->serverStopping)
-                    return false;
-                if (state->finished)
-                    sink.done();
-                return true;
-            });
+            if (route->declaredLength) {
+                res.set_content_provider(*route->declaredLength, contentType,
+                                         [state](size_t, size_t, httplib::DataSink& sink) {
+                                             return pumpStream(*state, sink);
+                                         });
+            } else {
+                res.set_chunked_content_provider(
+                    contentType,
+                    [state](size_t, httplib::DataSink& sink) { return pumpStream(*state, sink); });
+            }
             return;
         }
         const Response answer = route->handler(recorded);
@@ -198,17 +215,19 @@ void FakeBackend::on(const std::string& method, const std::string& path, Respons
 
 void FakeBackend::on(const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(m_shared->mutex);
-    m_shared->routes.push_back({method, path, std::move(handler), nullptr, 200, {}});
+    m_shared->routes.push_back({method, path, std::move(handler), nullptr, 200, {}, std::nullopt});
 }
 
-FakeBackend::Stream
-FakeBackend::onStream(const std::string& method, const std::string& path, int status,
-                      std::vector<std::pair<std::string, std::string>> headers) {
+FakeBackend::Stream FakeBackend::onStream(const std::string& method, const std::string& path,
+                                          int status,
+                                          std::vector<std::pair<std::string, std::string>> headers,
+                                          std::optional<std::size_t> declaredLength) {
     Stream stream;
     stream.m_state = std::make_shared<Stream::State>();
     std::lock_guard lock(m_shared->mutex);
     m_shared->streams.push_back(stream.m_state);
-    m_shared->routes.push_back({method, path, nullptr, stream.m_state, status, std::move(headers)});
+    m_shared->routes.push_back(
+        {method, path, nullptr, stream.m_state, status, std::move(headers), declaredLength});
     return stream;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,7 @@ public:
     // it is written (chunked transfer), and ends the body on finish().
     class Stream {
     public:
+        struct State;
         void write(const QByteArray& bytes);
         void finish();
         // Drops the connection without ending the body.
@@ -60,7 +62,6 @@ public:
 
     private:
         friend class FakeBackend;
-        struct State;
         std::shared_ptr<State> m_state;
     };
 
@@ -78,9 +79,13 @@ public:
     void on(const std::string& method, const std::string& path, Response response);
     void on(const std::string& method, const std::string& path, Handler handler);
     // Answers `method path` with the given status and headers and a body that
-    // the returned stream controls.
+    // the returned stream controls, sent chunked. With a declared length the
+    // body is sent with that Content-Length instead, so that aborting it short
+    // is a broken transfer every client notices (a chunked body dropped
+    // mid-way can look like a normal end to some clients).
     Stream onStream(const std::string& method, const std::string& path, int status = 200,
-                    std::vector<std::pair<std::string, std::string>> headers = {});
+                    std::vector<std::pair<std::string, std::string>> headers = {},
+                    std::optional<std::size_t> declaredLength = std::nullopt);
 
     std::vector<Request> requests() const;
     std::size_t requestCount() const;
