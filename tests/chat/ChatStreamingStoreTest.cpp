@@ -877,7 +877,9 @@ TEST_F(ChatStreamingStoreTest, InlineImagesAreUploadedOneByOneBeforeTheTurn) {
             }
         }
         // The message shown and kept keeps its local images.
-        for (const UIMessage::Part& part : day(today).first().parts) {
+        const QList<UIMessage> shown = day(today);
+        ASSERT_FALSE(shown.isEmpty());
+        for (const UIMessage::Part& part : shown.first().parts) {
             if (const auto* file = part.asFile()) {
                 EXPECT_TRUE(file->url.startsWith("file:")) << file->url.toStdString();
             }
