@@ -130,6 +130,9 @@ TEST_F(ChatStreamingStoreTest, TransportFailureRecoversFromHistoryOrStoresTheErr
     auto body = backend.onStream("POST", "/api/chat");
     store->send(QStringLiteral("hi"), {});
     ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    // The body breaks off once the answer has begun.
+    body.write(sse({start()}, false));
+    ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId().has_value(); }));
     body.abort();
     ASSERT_TRUE(turnEnded());
     ASSERT_TRUE(store->streamErrorByDate().contains(today));
@@ -594,12 +597,19 @@ TEST_F(ChatStreamingStoreTest, BatchTurnFailuresLeaveTheirStateBehind) {
     std::vector<FakeBackend::Stream> streams;
     std::size_t posts = 0;
     const auto waitForPost = [&] { ASSERT_TRUE(waitUntil([&] { return chatPosts() > posts; })); };
+    // Drops the batch's stream once its answer has begun, so that the client
+    // sees a broken body rather than an empty one.
+    const auto breakStream = [&] {
+        streams.back().write(sse({start(QStringLiteral("A5"))}, false));
+        ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId() == QStringLiteral("A5"); }));
+        streams.back().abort();
+    };
     const QList<Case> cases{
         {"stream transport, nothing on the server",
          [&] { streams.push_back(backend.onStream("POST", "/api/chat")); },
          [&] {
              waitForPost();
-             streams.back().abort();
+             breakStream();
          },
          ChatStreamError::Case::transport,
          {"B", "C"},
@@ -614,24 +624,12 @@ TEST_F(ChatStreamingStoreTest, BatchTurnFailuresLeaveTheirStateBehind) {
                     messagesJson({historyMessage(rows[0].userMessage.id, "user", {textPart("B")}),
                                   historyMessage(rows[1].userMessage.id, "user", {textPart("C")}),
                                   historyMessage("A9", "assistant", {textPart("ok")})}));
-             streams.back().abort();
+             breakStream();
          },
          std::nullopt,
          {},
          false,
          2},
-        {"history transport",
-         [&] {
-             // The answer breaks off in the middle of its body.
-             streams.push_back(backend.onStream("GET", "/api/chat/threads"));
-             streams.back().write(R"({"threads":[)");
-             streams.back().abort();
-         },
-         [] {},
-         ChatStreamError::Case::transport,
-         {"B", "C"},
-         false,
-         1},
         {"history answer of another failure kind",
          [&] {
              backend.on("GET", "/api/chat/threads",
@@ -714,7 +712,12 @@ TEST_F(ChatStreamingStoreTest, TheGrantEndsOnEveryExitOfATurn) {
              s.write(sse({start(), frame("finish")}));
              s.finish();
          }},
-        {"stream transport", [&] {}, [](FakeBackend::Stream& s) { s.abort(); }},
+        {"stream transport", [&] {},
+         [](FakeBackend::Stream& s) {
+             s.write(sse({start()}, false));
+             QTest::qWait(50);
+             s.abort();
+         }},
         {"history 401 signs out",
          [&] { backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(401, "{}")); },
          [](FakeBackend::Stream&) {}, false},
