@@ -1,198 +1,17 @@
-#include "chat/ChatStreamingStore.h"
+#include "chat/ChatStreamingStoreFixture.h"
 
-#include "cache/ImageCache.h"
-#include "cache/LocalCache.h"
-#include "cache/LocalChatCache.h"
-#include "chat/ChatHistoryStore.h"
-#include "chat/ChatLocalCache.h"
-#include "chat/ChatStreamClient.h"
-#include "net/APIClient.h"
-#include "net/KeychainStore.h"
-#include "platform/AppStateProvider.h"
-#include "platform/UserDefaults.h"
-#include "platform/UserNotificationCenter.h"
-#include "support/AppDataSandbox.h"
-#include "support/Await.h"
-#include "support/FakeBackend.h"
-#include "support/LogCapture.h"
-#include "support/RecordingAnalytics.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-
-#include <gtest/gtest.h>
+#include <atomic>
 
 namespace {
 
-class RecordingGrant : public BackgroundTaskGrant {
-public:
-    Identifier begin(const QString&, std::function<void()> expiration) override {
-        ++begun;
-        expire = std::move(expiration);
-        return ++last;
-    }
-    void end(Identifier id) override { ended.append(id); }
-    int begun = 0;
-    Identifier last = invalid;
-    QList<Identifier> ended;
-    std::function<void()> expire;
-};
-
-class FixedAppState : public AppStateProvider {
-public:
-    ApplicationState state() const override { return value; }
-    ApplicationState value = ApplicationState::active;
-};
-
-class RecordingNotifications : public UserNotificationCenter {
-public:
-    NotificationAuthorizationStatus authorizationStatus() const override { return status; }
-    QCoro::Task<> add(UserNotificationRequest request) override {
-        added.append(request);
-        co_return;
-    }
-    void removePendingNotificationRequests(const QStringList& ids) override { removed += ids; }
-    NotificationAuthorizationStatus status = NotificationAuthorizationStatus::authorized;
-    QList<UserNotificationRequest> added;
-    QStringList removed;
-};
-
-// A declared body length that no test reaches, so that aborting the body is a
-// broken transfer.
+// A declared body length that no test reaches, so that breaking the body off
+// is a broken transfer.
 constexpr std::size_t kLongerThanSent = 1 << 20;
-
-QByteArray sse(const QList<QJsonObject>& frames, bool done = true) {
-    QByteArray body;
-    for (const QJsonObject& frame : frames)
-        body += "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact) + "\n\n";
-    if (done)
-        body += "data: [DONE]\n\n";
-    return body;
-}
-
-QJsonObject frame(const QString& type, QJsonObject fields = {}) {
-    fields.insert(QStringLiteral("type"), type);
-    return fields;
-}
-
-QJsonObject start(const QString& id = QStringLiteral("A1")) {
-    return frame(QStringLiteral("start"), {{QStringLiteral("messageId"), id}});
-}
-QJsonObject text(const QString& id, const QString& delta) {
-    return frame(QStringLiteral("text-delta"),
-                 {{QStringLiteral("id"), id}, {QStringLiteral("delta"), delta}});
-}
-QJsonObject toolStart(const QString& callId, const QString& name) {
-    return frame(QStringLiteral("tool-input-start"),
-                 {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}});
-}
-QJsonObject toolOutput(const QString& callId) {
-    return frame(QStringLiteral("tool-output-available"),
-                 {{QStringLiteral("toolCallId"), callId},
-                  {QStringLiteral("output"), QJsonObject{{QStringLiteral("ok"), true}}}});
-}
-
-QString describe(const UIMessage::Part& part) {
-    if (const auto* t = part.asText())
-        return QStringLiteral("text:%1:%2").arg(t->id, t->text);
-    if (const auto* r = part.asReasoning())
-        return QStringLiteral("reasoning:%1:%2:%3")
-            .arg(r->id, r->text, r->isStreaming ? QStringLiteral("open") : QStringLiteral("shut"));
-    if (const auto* tool = part.asTool()) {
-        const char* states[] = {"pending", "complete", "error"};
-        return QStringLiteral("tool:%1:%2:%3")
-            .arg(tool->callId, tool->name,
-                 QString::fromLatin1(states[static_cast<int>(tool->state.kind)]));
-    }
-    return QStringLiteral("other");
-}
-
-QStringList describe(const QList<UIMessage::Part>& parts) {
-    QStringList out;
-    for (const auto& part : parts)
-        out.append(describe(part));
-    return out;
-}
-
-class ChatStreamingStoreTest : public ::testing::Test {
-protected:
-    ChatStreamingStoreTest() {
-        keychain.save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"), std::nullopt,
-                                     std::nullopt, std::nullopt});
-        BackgroundTaskGrant::setShared(&grant);
-        AppStateProvider::setShared(&appState);
-        UserNotificationCenter::setShared(&notifications);
-        AnalyticsService::setShared(&analytics);
-        noThreads();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
-        store->setSignOutHandler([this]() -> QCoro::Task<> {
-            ++signOuts;
-            co_return;
-        });
-        // Deltas stay buffered until a test fires the delayed flush itself.
-        store->setDeltaFlushScheduler(
-            [this](std::function<void()> flush) { flushes.append(std::move(flush)); });
-    }
-    ~ChatStreamingStoreTest() override {
-        store.reset();
-        BackgroundTaskGrant::setShared(nullptr);
-        AppStateProvider::setShared(nullptr);
-        UserNotificationCenter::setShared(nullptr);
-        AnalyticsService::setShared(nullptr);
-    }
-
-    void noThreads() {
-        backend.on("GET", "/api/chat/threads",
-                   FakeBackend::Response::json(200, R"({"threads":[]})"));
-    }
-    void thread(const QString& day, const QByteArray& messagesJson) {
-        backend.on("GET", "/api/chat/threads",
-                   FakeBackend::Response::json(
-                       200, QStringLiteral(R"({"threads":[{"id":"T1","threadLocalDate":"%1",)"
-                                           R"("createdAt":"2025-01-01T00:00:00Z"}]})")
-                                .arg(day)
-                                .toStdString()));
-        backend.on("GET", "/api/chat/threads/T1/messages",
-                   FakeBackend::Response::json(200, messagesJson.toStdString()));
-    }
-    void answer(const QByteArray& body, int status = 200) {
-        FakeBackend::Response response;
-        response.status = status;
-        response.headers = {{"Content-Type", "text/event-stream"}};
-        response.body = body.toStdString();
-        backend.on("POST", "/api/chat", response);
-    }
-    bool turnEnded() {
-        return waitUntil([&] { return !store->inFlight() && !store->streamingDate(); });
-    }
-    std::size_t chatPosts() const {
-        std::size_t n = 0;
-        for (const auto& request : backend.requests())
-            n += request.path == "/api/chat";
-        return n;
-    }
-    QList<UIMessage> day(const QString& key) const { return store->messagesByDate().value(key); }
-
-    AppDataSandbox sandbox;
-    LogCapture log;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    APIClient api{backend.baseUrl(), &keychain, &network};
-    ChatStreamClient client{backend.baseUrl(), &network, &keychain};
-    InMemoryChatLocalCache cache;
-    ImageCache images{sandbox.path(QStringLiteral("images"))};
-    RecordingGrant grant;
-    FixedAppState appState;
-    RecordingNotifications notifications;
-    RecordingAnalytics analytics;
-    QList<std::function<void()>> flushes;
-    int signOuts = 0;
-    std::unique_ptr<ChatStreamingStore> store;
-    const QString today = ChatHistoryStore::todayKey();
-};
 
 } // namespace
 
@@ -319,6 +138,9 @@ TEST_F(ChatStreamingStoreTest, TransportFailureRecoversFromHistoryOrStoresTheErr
     auto body = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
     store->send(QStringLiteral("hi"), {});
     ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    // The body breaks off once the answer has begun.
+    body.write(sse({start()}, false));
+    ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId().has_value(); }));
     body.abort();
     ASSERT_TRUE(turnEnded());
     // The error is stored once the history check behind it has answered.
@@ -514,4 +336,601 @@ TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
     }));
     EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
     EXPECT_TRUE(notifications.removed.isEmpty());
+}
+
+namespace {
+
+QJsonObject filePart(const QString& mediaType, const QString& url) {
+    return {{"type", "file"}, {"mediaType", mediaType}, {"url", url}};
+}
+
+QByteArray messagesJson(const QJsonArray& messages) {
+    return QJsonDocument(QJsonObject{{"messages", messages}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject historyMessage(const QString& id, const QString& role, const QJsonArray& parts) {
+    return {{"id", id}, {"role", role}, {"parts", parts}, {"createdAt", "2025-01-01T00:00:00Z"}};
+}
+
+QJsonObject textPart(const QString& text) {
+    return {{"type", "text"}, {"text", text}};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList fileUrls(const QJsonObject& message) {
+    QStringList urls;
+    for (const QJsonValue& part : message.value("parts").toArray()) {
+        if (part.toObject().value("type") == "file")
+            urls.append(part.toObject().value("url").toString());
+    }
+    return urls;
+}
+
+QStringList texts(const QJsonObject& message) {
+    QStringList out;
+    for (const QJsonValue& part : message.value("parts").toArray()) {
+        if (part.toObject().value("type") == "text")
+            out.append(part.toObject().value("text").toString());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(ChatStreamingStoreTest, BannerRetryRereadsOnlyTheAppsOwnImageFiles) {
+    const QString folder = images.directory();
+    const QString ownName = QString(64, QLatin1Char('a')) + ".jpg";
+    const QString otherName = QString(64, QLatin1Char('b')) + ".jpg";
+    const QByteArray own = "OWN-IMAGE-BYTES";
+    const QByteArray secrets = "SECRET-OUTSIDE-BYTES";
+    const QByteArray misnamed = "MISNAMED-INSIDE-BYTES";
+    const QByteArray upper = "UPPER-HEX-INSIDE-BYTES";
+    const QByteArray remote = "REMOTE-BYTES";
+    writeFile(folder + "/" + ownName, own);
+    const QString elsewhere = sandbox.path(QStringLiteral("elsewhere"));
+    writeFile(elsewhere + "/" + otherName, secrets);
+    writeFile(folder + "/photo.jpg", misnamed);
+    writeFile(folder + "/" + QString(64, QLatin1Char('A')) + ".jpg", upper);
+    backend.on("GET", "/evil.jpg", FakeBackend::Response{200, {}, remote.toStdString()});
+
+    // A turn fails, then the day's history brings a user message whose
+    // images point at all kinds of places.
+    answer("down", 500);
+    store->send(QStringLiteral("first"), {});
+    ASSERT_TRUE(turnEnded());
+    const QString pngData = QStringLiteral("data:image/png;base64,QUJD");
+    const QJsonArray parts{
+        filePart("image/jpeg", QUrl::fromLocalFile(folder + "/" + ownName).toString()),
+        filePart("image/jpeg", QUrl::fromLocalFile(elsewhere + "/" + otherName).toString()),
+        filePart("image/jpeg", QUrl::fromLocalFile(folder + "/photo.jpg").toString()),
+        filePart(
+            "image/jpeg",
+            QUrl::fromLocalFile(folder + "/" + QString(64, QLatin1Char('A')) + ".jpg").toString()),
+        filePart("image/jpeg", "file://" + folder + "/../elsewhere/" + otherName),
+        filePart("image/jpeg", folder + "/../elsewhere/" + otherName),
+        filePart("image/jpeg", backend.baseUrl().toString() + "/evil.jpg"),
+        filePart("image/png", pngData),
+        textPart("look"),
+    };
+    hydrateToday(messagesJson({historyMessage("U1", "user", parts)}));
+    ASSERT_EQ(day(today).size(), 1);
+
+    noThreads();
+    answer(sse({start(QStringLiteral("A2")), frame("finish")}));
+    store->resumeAfterError();
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 2; }));
+    ASSERT_TRUE(turnEnded());
+
+    const QJsonArray sent = sentMessages();
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject message = sent.first().toObject();
+    EXPECT_EQ(message.value("id").toString(), QStringLiteral("U1"));
+    EXPECT_EQ(
+        fileUrls(message),
+        (QStringList{"data:image/jpeg;base64," + QString::fromLatin1(own.toBase64()), pngData}));
+    EXPECT_EQ(texts(message), QStringList{"look"});
+    EXPECT_TRUE(requestsTo("GET", "/evil.jpg").empty());
+    for (const auto& request : backend.requests()) {
+        std::string sentBytes = request.body;
+        for (const auto& part : request.parts)
+            sentBytes += part.content;
+        for (const QByteArray& foreign : {secrets, misnamed, upper, remote}) {
+            EXPECT_EQ(sentBytes.find(foreign.toStdString()), std::string::npos) << request.path;
+            EXPECT_EQ(sentBytes.find(foreign.toBase64().toStdString()), std::string::npos)
+                << request.path;
+        }
+    }
+}
+
+TEST_F(ChatStreamingStoreTest, SelectingADayShowsTheCacheThenTheServersHistory) {
+    const QString other = QStringLiteral("2024-03-05");
+    const QList<UIMessage> cached{
+        UIMessage{"C1", UIMessage::Role::user, {UIMessage::Part::text("p", "cached")}}};
+    cache.replaceMessages(cached, other);
+    QJsonObject tool{
+        {"type", "tool-proposeMemory"},
+        {"toolCallId", "c1"},
+        {"state", "output-available"},
+        {"output", QJsonObject{{"kind", "pref"}}},
+        {"actions",
+         QJsonArray{QJsonObject{{"type", "keepMemory"}, {"status", "done"}, {"resultId", "m9"}}}}};
+    thread(other, messagesJson({historyMessage("U1", "user", {textPart("hi")}),
+                                historyMessage("A1", "assistant", {textPart("yo"), tool})}));
+
+    store->selectDate(other);
+    EXPECT_EQ(day(other), cached);
+    EXPECT_TRUE(store->isHydrating());
+    // A message written while the history loads waits in the queue.
+    store->send(QStringLiteral("later"), {});
+    EXPECT_EQ(store->pendingQueue().size(), 1);
+    EXPECT_EQ(day(other), cached);
+
+    ASSERT_TRUE(waitUntil([&] { return !store->isHydrating(); }));
+    QStringList ids;
+    for (const UIMessage& message : day(other))
+        ids.append(message.id);
+    EXPECT_EQ(ids, (QStringList{"U1", "A1"}));
+    EXPECT_EQ(cache.messages(other), day(other));
+    EXPECT_TRUE(store->hydratedDates().contains(other));
+    EXPECT_EQ(store->threadIdByDate().value(other), QStringLiteral("T1"));
+    EXPECT_FALSE(store->hasUnseenMessages(other));
+    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m9"));
+    EXPECT_TRUE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_TRUE(log.texts("com.kolvane.app.ChatHistory")
+                    .contains(QStringLiteral("hydrated 2 messages for 2024-03-05")));
+    EXPECT_EQ(chatPosts(), 0u);
+}
+
+TEST_F(ChatStreamingStoreTest, HydrationFindsTheDaysThreadOnALaterPage) {
+    const QString other = QStringLiteral("2024-03-05");
+    backend.on("GET", "/api/chat/threads", [&](const FakeBackend::Request& request) {
+        if (request.query.count("cursor") && request.query.find("cursor")->second == "p2")
+            return FakeBackend::Response::json(
+                200, R"({"threads":[{"id":"T2","threadLocalDate":"2024-03-05",)"
+                     R"("createdAt":"2024-03-05T08:00:00Z"}]})");
+        return FakeBackend::Response::json(
+            200, R"({"threads":[{"id":"T0","threadLocalDate":"2025-02-01",)"
+                 R"("createdAt":"2025-02-01T08:00:00Z"}],"nextCursor":"p2"})");
+    });
+    backend.on(
+        "GET", "/api/chat/threads/T2/messages",
+        FakeBackend::Response::json(
+            200, messagesJson({historyMessage("U7", "user", {textPart("old")})}).toStdString()));
+    store->selectDate(other);
+    ASSERT_TRUE(waitUntil([&] { return store->hydratedDates().contains(other); }));
+    ASSERT_EQ(day(other).size(), 1);
+    EXPECT_EQ(day(other).first().id, QStringLiteral("U7"));
+    EXPECT_EQ(store->threadIdByDate().value(other), QStringLiteral("T2"));
+    const auto pages = requestsTo("GET", "/api/chat/threads");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[1].target, "/api/chat/threads?cursor=p2");
+}
+
+TEST_F(ChatStreamingStoreTest, RetryLastTurnReconcilesFromHistoryAndSendsNothing) {
+    QSet<QString> reconciled;
+    int reconciledCalls = 0;
+    store->setOnAssistantToolsReconciled([&](const QSet<QString>& names, const QString& key) {
+        reconciled = names;
+        ++reconciledCalls;
+        EXPECT_EQ(key, today);
+    });
+    // The stream breaks after one tool completed and another started.
+    auto body = backend.onStream("POST", "/api/chat");
+    store->send(QStringLiteral("log it"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    body.write(sse({start(), toolStart("c1", "logWeight"), toolOutput("c1"),
+                    toolStart("c2", "addMealEntries")},
+                   false));
+    ASSERT_TRUE(waitUntil([&] { return day(today).size() == 2; }));
+    body.abort();
+    ASSERT_TRUE(turnEnded());
+    ASSERT_TRUE(store->streamErrorByDate().contains(today));
+    const QString userId = day(today).first().id;
+    const QList<UIMessage> local = day(today);
+
+    // The backend has not answered yet: nothing changes.
+    thread(today, messagesJson({historyMessage(userId, "user", {textPart("log it")})}));
+    store->retryLastTurn();
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo("GET", "/api/chat/threads/T1/messages").size() == 1; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(store->streamErrorByDate().contains(today));
+    EXPECT_EQ(day(today), local);
+    EXPECT_EQ(reconciledCalls, 0);
+
+    // The backend finished the turn: the day becomes the server's, and only
+    // the tool that completed meanwhile is reported.
+    const QJsonObject weight{{"type", "tool-logWeight"},
+                             {"toolCallId", "c1"},
+                             {"state", "output-available"},
+                             {"output", QJsonObject{{"ok", true}}}};
+    const QJsonObject meal{{"type", "tool-addMealEntries"},
+                           {"toolCallId", "c2"},
+                           {"state", "output-available"},
+                           {"output", QJsonObject{{"ok", true}}}};
+    thread(today,
+           messagesJson({historyMessage(userId, "user", {textPart("log it")}),
+                         historyMessage("A1", "assistant", {weight, meal, textPart("done")})}));
+    store->retryLastTurn();
+    ASSERT_TRUE(waitUntil([&] { return !store->streamErrorByDate().contains(today); }));
+    ASSERT_EQ(day(today).size(), 2);
+    const QStringList parts = describe(day(today)[1].parts);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts.mid(0, 2),
+              (QStringList{"tool:c1:logWeight:complete", "tool:c2:addMealEntries:complete"}));
+    EXPECT_EQ(cache.messages(today), day(today));
+    EXPECT_EQ(reconciled, QSet<QString>{"addMealEntries"});
+    EXPECT_EQ(reconciledCalls, 1);
+    EXPECT_FALSE(store->inFlight());
+    EXPECT_TRUE(store->hydratedDates().contains(today));
+    EXPECT_EQ(chatPosts(), 1u);
+}
+
+TEST_F(ChatStreamingStoreTest, RetryLastTurnDoesNothingWhileATurnRuns) {
+    auto body = backend.onStream("POST", "/api/chat");
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    // An error frame records the day's error while the turn still runs.
+    body.write(sse({start(), frame("error", {{"errorText", "boom"}})}, false));
+    ASSERT_TRUE(waitUntil([&] { return store->streamErrorByDate().contains(today); }));
+    ASSERT_TRUE(store->inFlight());
+    const std::size_t before = backend.requestCount();
+    store->retryLastTurn();
+    QTest::qWait(150);
+    EXPECT_EQ(backend.requestCount(), before);
+    EXPECT_TRUE(store->inFlight());
+    body.finish();
+    ASSERT_TRUE(turnEnded());
+}
+
+// A batch turn of B and C, after A was stopped with B queued, ends in each
+// way a turn can fail; each leaves its error, queue and day behind, and every
+// exit gives the background grant back.
+TEST_F(ChatStreamingStoreTest, BatchTurnFailuresLeaveTheirStateBehind) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // before the batch starts
+        std::function<void()> during;  // once the batch runs
+        std::optional<ChatStreamError::Case> error;
+        QStringList queue;
+        bool paused;
+        int userMessagesLeft; // of the day's user messages
+    };
+    std::vector<FakeBackend::Stream> streams;
+    std::size_t posts = 0;
+    const auto waitForPost = [&] { ASSERT_TRUE(waitUntil([&] { return chatPosts() > posts; })); };
+    // Drops the batch's stream once its answer has begun, so that the client
+    // sees a broken body rather than an empty one.
+    const auto breakStream = [&] {
+        streams.back().write(sse({start(QStringLiteral("A5"))}, false));
+        ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId() == QStringLiteral("A5"); }));
+        streams.back().abort();
+    };
+    const QList<Case> cases{
+        {"stream transport, nothing on the server",
+         [&] { streams.push_back(backend.onStream("POST", "/api/chat")); },
+         [&] {
+             waitForPost();
+             breakStream();
+         },
+         ChatStreamError::Case::transport,
+         {"B", "C"},
+         false,
+         1},
+        {"stream transport, the server finished the turn",
+         [&] { streams.push_back(backend.onStream("POST", "/api/chat")); },
+         [&] {
+             waitForPost();
+             const QList<PendingMessage> rows = store->inFlightBatchStash()->rows;
+             thread(today,
+                    messagesJson({historyMessage(rows[0].userMessage.id, "user", {textPart("B")}),
+                                  historyMessage(rows[1].userMessage.id, "user", {textPart("C")}),
+                                  historyMessage("A9", "assistant", {textPart("ok")})}));
+             breakStream();
+         },
+         std::nullopt,
+         {},
+         false,
+         2},
+        {"history answer of another failure kind",
+         [&] {
+             backend.on("GET", "/api/chat/threads",
+                        FakeBackend::Response::json(429, R"({"error":"rate_limited"})"));
+         },
+         [] {},
+         ChatStreamError::Case::transport,
+         {"B", "C"},
+         false,
+         1},
+        {"cancelled by stop",
+         [&] { streams.push_back(backend.onStream("POST", "/api/chat")); },
+         [&] {
+             waitForPost();
+             store->stop();
+         },
+         std::nullopt,
+         {"B", "C"},
+         true,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        noThreads();
+        grant.begun = 0;
+        grant.ended.clear();
+        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        cache.replaceMessages({}, today);
+        streams.push_back(backend.onStream("POST", "/api/chat"));
+        posts = chatPosts();
+        store->send(QStringLiteral("A"), {});
+        waitForPost();
+        store->send(QStringLiteral("B"), {});
+        store->stop();
+        ASSERT_TRUE(turnEnded());
+
+        c.arrange();
+        posts = chatPosts();
+        store->sendWithPausedQueue(QStringLiteral("C"), {});
+        ASSERT_TRUE(store->inFlightBatchStash().has_value());
+        c.during();
+        ASSERT_TRUE(turnEnded());
+
+        ASSERT_EQ(store->streamErrorByDate().contains(today), c.error.has_value());
+        if (c.error) {
+            EXPECT_EQ(store->streamErrorByDate().find(today)->kind(), *c.error);
+        }
+        QStringList queued;
+        for (const auto& row : store->pendingQueue())
+            queued.append(row.text);
+        EXPECT_EQ(queued, c.queue);
+        EXPECT_EQ(store->queuePausedAfterStop(), c.paused);
+        EXPECT_FALSE(store->inFlightBatchStash().has_value());
+        EXPECT_FALSE(store->inFlight());
+        int users = 0;
+        for (const UIMessage& message : day(today))
+            users += message.role == UIMessage::Role::user;
+        EXPECT_EQ(users, c.userMessagesLeft);
+        EXPECT_EQ(cache.messages(today), day(today));
+        EXPECT_EQ(grant.begun, 2);
+        EXPECT_EQ(grant.ended.size(), 2);
+        EXPECT_EQ(store->streamBackgroundTaskID(), BackgroundTaskGrant::invalid);
+        for (auto& stream : streams)
+            stream.finish();
+        streams.clear();
+    }
+}
+
+TEST_F(ChatStreamingStoreTest, TheGrantEndsOnEveryExitOfATurn) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(FakeBackend::Stream&)> during;
+        bool opensStream = true;
+    };
+    const QList<Case> cases{
+        {"finished answer", [&] {},
+         [](FakeBackend::Stream& s) {
+             s.write(sse({start(), frame("finish")}));
+             s.finish();
+         }},
+        {"stream transport", [&] {},
+         [](FakeBackend::Stream& s) {
+             s.write(sse({start()}, false));
+             QTest::qWait(50);
+             s.abort();
+         }},
+        {"history 401 signs out",
+         [&] { backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(401, "{}")); },
+         [](FakeBackend::Stream&) {}, false},
+        {"stopped", [&] {}, [&](FakeBackend::Stream&) { store->stop(); }},
+        {"grant expired first", [&] {},
+         [&](FakeBackend::Stream& s) {
+             grant.expire();
+             ASSERT_TRUE(waitUntil(
+                 [&] { return store->streamBackgroundTaskID() == BackgroundTaskGrant::invalid; }));
+             EXPECT_TRUE(store->inFlight()); // the turn goes on
+             s.write(sse({start(), frame("finish")}));
+             s.finish();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        noThreads();
+        grant.begun = 0;
+        grant.ended.clear();
+        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        auto stream = backend.onStream("POST", "/api/chat");
+        c.arrange();
+        const std::size_t posts = chatPosts();
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(waitUntil([&] { return grant.begun == 1; }));
+        const auto id = grant.last;
+        EXPECT_EQ(store->streamBackgroundTaskID(), id);
+        if (c.opensStream) {
+            ASSERT_TRUE(waitUntil([&] { return chatPosts() > posts; }));
+        }
+        c.during(stream);
+        ASSERT_TRUE(turnEnded());
+        EXPECT_EQ(grant.ended, QList<BackgroundTaskGrant::Identifier>{id});
+        EXPECT_EQ(store->streamBackgroundTaskID(), BackgroundTaskGrant::invalid);
+        stream.finish();
+    }
+}
+
+TEST_F(ChatStreamingStoreTest, TurnFinishedNoticeOnlyInTheBackgroundWithPermission) {
+    struct Case {
+        const char* name;
+        ApplicationState state;
+        NotificationAuthorizationStatus status;
+        const char* skip; // the log line of a skip, or none when posted
+    };
+    const QList<Case> cases{
+        {"active", ApplicationState::active, NotificationAuthorizationStatus::authorized,
+         "[notif] skip — app not in background"},
+        {"inactive", ApplicationState::inactive, NotificationAuthorizationStatus::authorized,
+         "[notif] skip — app not in background"},
+        {"background, provisional", ApplicationState::background,
+         NotificationAuthorizationStatus::provisional,
+         "[notif] skip — notification permission not authorized"},
+        {"background, denied", ApplicationState::background,
+         NotificationAuthorizationStatus::denied,
+         "[notif] skip — notification permission not authorized"},
+        {"background, authorized", ApplicationState::background,
+         NotificationAuthorizationStatus::authorized, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appState.value = c.state;
+        notifications.status = c.status;
+        notifications.added.clear();
+        log.clear();
+        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        answer(sse({start(QStringLiteral("M7")), toolStart("c1", "logWeight"), toolOutput("c1"),
+                    toolStart("c2", "searchFoods"), toolOutput("c2"),
+                    toolStart("c3", "addMealEntries"), toolOutput("c3"), frame("finish")}));
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        const QStringList lines = log.texts("com.kolvane.app.ChatHistory");
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("[notif] messageFinished id=M7 appState=%1 authStatus=%2 "
+                                          "completedTools=addMealEntries,logWeight,searchFoods "
+                                          "meaningful=addMealEntries,logWeight")
+                               .arg(static_cast<int>(c.state))
+                               .arg(static_cast<int>(c.status))))
+            << lines.join('\n').toStdString();
+        if (c.skip) {
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.skip)));
+            EXPECT_TRUE(notifications.added.isEmpty());
+        } else {
+            ASSERT_FALSE(notifications.added.isEmpty());
+            for (const UserNotificationRequest& request : notifications.added) {
+                EXPECT_EQ(request, (UserNotificationRequest{"chat.turnFinished.M7", "Kolvane",
+                                                            "Your meal is logged."}));
+            }
+        }
+    }
+}
+
+TEST_F(ChatStreamingStoreTest, TurnFinishedTextFollowsTheFirstMatchingTool) {
+    const QList<std::pair<QSet<QString>, QString>> cases{
+        {{"logWeight", "updateMealEntries"}, "Your meal is logged."},
+        {{"commitMealPlan", "commitRecipe"}, "Your meal plan is ready."},
+        {{"commitRecipe", "logTraining"}, "Your recipe is saved."},
+        {{"logTraining", "logWeight"}, "Your weight is logged."},
+        {{"logTraining"}, "Your training is logged."},
+        {{"searchFoods"}, "Your reply is ready."},
+        {{}, "Your reply is ready."},
+    };
+    for (const auto& [tools, body] : cases)
+        EXPECT_EQ(ChatStreamingStore::turnFinishedText(tools), body) << body.toStdString();
+}
+
+TEST_F(ChatStreamingStoreTest, InlineImagesAreUploadedOneByOneBeforeTheTurn) {
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QByteArray redJpeg = *ImageCache::uploadJPEGData(red);
+    const QByteArray blueJpeg = *ImageCache::uploadJPEGData(blue);
+    const QString redData = "data:image/jpeg;base64," + QString::fromLatin1(redJpeg.toBase64());
+    const QString blueData = "data:image/jpeg;base64," + QString::fromLatin1(blueJpeg.toBase64());
+    struct Case {
+        const char* name;
+        QList<int> statuses; // of the two uploads, in order
+        QStringList urls;
+    };
+    const QList<Case> cases{
+        {"both uploaded", {200, 200}, {"key-1", "key-2"}},
+        {"the first upload fails", {500, 200}, {redData, "key-2"}},
+        {"both fail", {413, 401}, {redData, blueData}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> calls = 0;
+        backend.on("POST", "/api/uploads/image", [&](const FakeBackend::Request&) {
+            const int n = calls++;
+            return FakeBackend::Response::json(
+                c.statuses.value(n, 500),
+                QStringLiteral(R"({"key":"key-%1"})").arg(n + 1).toStdString());
+        });
+        const std::size_t uploadsBefore = requestsTo("POST", "/api/uploads/image").size();
+        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        answer(sse({start(), frame("finish")}));
+        store->send(QStringLiteral("two pictures"), {red, blue});
+        ASSERT_TRUE(turnEnded());
+        EXPECT_FALSE(store->streamErrorByDate().contains(today));
+
+        const auto uploads = requestsTo("POST", "/api/uploads/image");
+        ASSERT_EQ(uploads.size() - uploadsBefore, 2u);
+        const QList<QByteArray> expected{redJpeg, blueJpeg};
+        for (int i = 0; i < 2; ++i) {
+            const auto& upload = uploads[uploadsBefore + i];
+            ASSERT_EQ(upload.parts.size(), 1u);
+            EXPECT_EQ(upload.parts[0].filename, "photo.jpg");
+            EXPECT_EQ(QByteArray::fromStdString(upload.parts[0].content), expected[i]);
+        }
+        const QJsonArray sent = sentMessages();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(fileUrls(sent.first().toObject()), c.urls);
+        EXPECT_EQ(texts(sent.first().toObject()), QStringList{"two pictures"});
+        for (const QJsonValue& part : sent.first().toObject().value("parts").toArray()) {
+            if (part.toObject().value("type") == "file") {
+                EXPECT_EQ(part.toObject().value("mediaType"), "image/jpeg");
+            }
+        }
+        // The message shown and kept keeps its local images.
+        const QList<UIMessage> shown = day(today);
+        ASSERT_FALSE(shown.isEmpty());
+        for (const UIMessage::Part& part : shown.first().parts) {
+            if (const auto* file = part.asFile()) {
+                EXPECT_TRUE(file->url.startsWith("file:")) << file->url.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ChatStreamingStoreTest, HistorySentWithATurnLosesProviderMetadata) {
+    const QJsonObject text{{"type", "text"},
+                           {"text", "earlier"},
+                           {"providerMetadata", QJsonObject{{"openai", QJsonObject{{"id", "x"}}}}},
+                           {"ProviderMetadata", "kept"}};
+    const QJsonObject tool{
+        {"type", "tool-searchFoods"},
+        {"toolCallId", "c1"},
+        {"state", "output-available"},
+        {"output", QJsonObject{{"results", QJsonArray{QJsonObject{{"name", "oats"},
+                                                                  {"providerMetadata", 1}}}}}},
+        {"providerMetadata", QJsonObject{}}};
+    thread(today, messagesJson({historyMessage("U0", "user", {text}),
+                                historyMessage("E0", "assistant", {}),
+                                historyMessage("A0", "assistant", {tool})}));
+    answer(sse({start(), frame("finish")}));
+    store->send(QStringLiteral("now"), {});
+    ASSERT_TRUE(turnEnded());
+    const QJsonArray sent = sentMessages();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[0].toObject().value("id"), "U0");
+    EXPECT_EQ(sent[0].toObject().value("parts").toArray(),
+              (QJsonArray{QJsonObject{
+                  {"type", "text"}, {"text", "earlier"}, {"ProviderMetadata", "kept"}}}));
+    EXPECT_EQ(sent[1].toObject().value("id"), "A0");
+    EXPECT_EQ(
+        sent[1].toObject().value("parts").toArray(),
+        (QJsonArray{QJsonObject{
+            {"type", "tool-searchFoods"},
+            {"toolCallId", "c1"},
+            {"state", "output-available"},
+            {"output", QJsonObject{{"results", QJsonArray{QJsonObject{{"name", "oats"}}}}}}}}));
+    EXPECT_EQ(sent[2].toObject().value("id"), day(today).first().id);
+    EXPECT_EQ(texts(sent[2].toObject()), QStringList{"now"});
 }

@@ -1,0 +1,334 @@
+#include "chat/ChatStreamingStoreFixture.h"
+#include "net/RestMutationSignal.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QJsonObject planTool(const QString& name, const QString& callId, const QStringList& mealTypes) {
+    QJsonArray meals;
+    for (const QString& type : mealTypes)
+        meals.append(QJsonObject{{"mealType", type}, {"foodId", "f-" + type}, {"amountG", 100}});
+    return {{"type", "tool-" + name},
+            {"toolCallId", callId},
+            {"state", "output-available"},
+            {name == "commitMealPlan" ? "input" : "output", QJsonObject{{"meals", meals}}},
+            {name == "commitMealPlan" ? "output" : "input", QJsonObject{{"ok", true}}}};
+}
+
+// Today's thread T1: one assistant message M1 holding the cards acted on.
+QByteArray cardsHistory() {
+    const QJsonArray parts{
+        QJsonObject{{"type", "tool-proposeFoodAdd"},
+                    {"toolCallId", "food1"},
+                    {"state", "output-available"},
+                    {"output", QJsonObject{{"name", "Oat bar"}, {"isPublic", true}}}},
+        planTool("proposeMealPlan", "plan1", {"Lunch", "dinner"}),
+        planTool("proposeMealPlan", "old1", {"LUNCH"}),
+        planTool("proposeMealPlan", "old2", {"breakfast"}),
+        planTool("commitMealPlan", "old3", {"dinner"}),
+        planTool("proposeMealPlan", "old4", {"dinner"}),
+        QJsonObject{
+            {"type", "tool-proposeMealPlan"},
+            {"toolCallId", "old5"},
+            {"state", "input-available"},
+            {"input", QJsonObject{{"meals", QJsonArray{QJsonObject{{"mealType", "lunch"}}}}}}},
+        planTool("commitMealPlan", "eat1", {"lunch"}),
+    };
+    const QJsonObject messages{
+        {"messages", QJsonArray{QJsonObject{{"id", "U1"},
+                                            {"role", "user"},
+                                            {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                                                             {"text", "plan"}}}},
+                                            {"createdAt", "2025-01-01T00:00:00Z"}},
+                                QJsonObject{{"id", "M1"},
+                                            {"role", "assistant"},
+                                            {"parts", parts},
+                                            {"createdAt", "2025-01-01T00:00:01Z"}}}}};
+    return QJsonDocument(messages).toJson(QJsonDocument::Compact);
+}
+
+QStringList event(const QString& type, const QString& status, const QString& path) {
+    return {type, status, path};
+}
+
+class ChatStreamingStoreCardActionsTest : public ChatStreamingStoreTest {
+protected:
+    void SetUp() override {
+        hydrateToday(cardsHistory());
+        store->setGuestSessionProbe([this] { return guest; });
+        store->setOnAssistantToolCompleted([this](const QString& tool, const QString& key) {
+            completed.append(tool + "@" + key);
+        });
+    }
+    QList<QStringList> events() const {
+        QList<QStringList> out;
+        for (const auto& capture : analytics.captures) {
+            EXPECT_EQ(capture.event, QStringLiteral("ios_card_action"));
+            out.append({capture.properties.value("action_type").toString(),
+                        capture.properties.value("status").toString(),
+                        capture.properties.value("path").toString()});
+        }
+        return out;
+    }
+    bool settled(const QString& callId) {
+        return waitUntil([&] {
+            return store->cardActions().contains(callId) &&
+                   store->cardActions().value(callId).status != CardActionRecord::Status::pending;
+        });
+    }
+    std::size_t toolRequests() const {
+        std::size_t n = 0;
+        for (const auto& request : backend.requests())
+            n += request.path.rfind("/api/tools/", 0) == 0;
+        return n;
+    }
+    // The chat reference of a request body, checked against this day's card.
+    void expectChatRef(const QJsonObject& ref, const QString& callId, const QString& type) {
+        EXPECT_EQ(ref.value("threadId"), "T1");
+        EXPECT_EQ(ref.value("messageId"), "M1");
+        EXPECT_EQ(ref.value("toolCallId"), callId);
+        EXPECT_EQ(ref.value("source"), "ios");
+        const QJsonObject action = ref.value("action").toObject();
+        EXPECT_EQ(action.value("type"), type);
+        static const QRegularExpression uuid(
+            QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+        EXPECT_TRUE(uuid.match(action.value("id").toString()).hasMatch())
+            << action.value("id").toString().toStdString();
+    }
+
+    bool guest = false;
+    QStringList completed;
+};
+
+} // namespace
+
+TEST_F(ChatStreamingStoreCardActionsTest, ConfirmFoodAddSendsTheChosenVisibility) {
+    backend.on(
+        "POST", "/api/tools/confirm-food-add",
+        FakeBackend::Response::json(200, R"({"id":"food9","name":"Oat bar","created":true})"));
+    ProposeFoodAddOutput food;
+    food.name = QStringLiteral("Oat bar");
+    food.proteinG = 5;
+    food.calories = 180;
+    food.isPublic = true;
+    store->confirmFoodAdd(QStringLiteral("food1"), food, false);
+    EXPECT_EQ(store->cardActions().value("food1").status, CardActionRecord::Status::pending);
+    ASSERT_TRUE(settled("food1"));
+    const CardActionRecord record = store->cardActions().value("food1");
+    EXPECT_EQ(record.type, QStringLiteral("confirmFoodAdd"));
+    EXPECT_EQ(record.status, CardActionRecord::Status::done);
+    EXPECT_EQ(record.resultId, QStringLiteral("food9"));
+    const QJsonObject body = bodyOf("POST", "/api/tools/confirm-food-add");
+    EXPECT_EQ(body.value("isPublic"), false);
+    EXPECT_EQ(body.value("name"), "Oat bar");
+    EXPECT_EQ(body.value("calories"), 180);
+    expectChatRef(body.value("chatRef").toObject(), "food1", "confirmFoodAdd");
+    EXPECT_FALSE(body.value("chatRef").toObject().value("action").toObject().contains("value"));
+    EXPECT_EQ(events(), (QList<QStringList>{event("confirmFoodAdd", "done", "rest")}));
+    EXPECT_EQ(completed, QStringList{"confirmFoodAdd@" + today});
+
+    // The visibility chosen afterwards is recorded with the chat, and only
+    // for a card of the shown day.
+    store->setFoodVisibility(QStringLiteral("food1"), true);
+    store->setFoodVisibility(QStringLiteral("elsewhere"), true);
+    ASSERT_TRUE(
+        waitUntil([&] { return !requestsTo("POST", "/api/chat/record-tool-action").empty(); }));
+    QTest::qWait(100);
+    ASSERT_EQ(requestsTo("POST", "/api/chat/record-tool-action").size(), 1u);
+    const QJsonObject ref = bodyOf("POST", "/api/chat/record-tool-action");
+    expectChatRef(ref, "food1", "setVisibility");
+    EXPECT_EQ(ref.value("action").toObject().value("value"), (QJsonObject{{"isPublic", true}}));
+    EXPECT_EQ(store->cardActions().value("food1").type, QStringLiteral("confirmFoodAdd"));
+    EXPECT_EQ(analytics.captures.size(), 1);
+}
+
+TEST_F(ChatStreamingStoreCardActionsTest, ARunThatFailsEndsFailedAndReportsIt) {
+    struct Case {
+        const char* name;
+        FakeBackend::Response answer;
+        const char* log;
+    };
+    const QList<Case> cases{
+        {"server error", FakeBackend::Response::json(500, "down"),
+         "[card-action] confirmFoodAdd failed: "},
+        {"error in the envelope", FakeBackend::Response::json(200, R"({"error":"no such food"})"),
+         "[card-action] confirmFoodAdd handler error: no such food"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        analytics.captures.clear();
+        log.clear();
+        backend.on("POST", "/api/tools/confirm-food-add", c.answer);
+        store->confirmFoodAdd(QStringLiteral("food1"), {}, true);
+        ASSERT_TRUE(settled("food1"));
+        EXPECT_EQ(store->cardActions().value("food1").status, CardActionRecord::Status::failed);
+        EXPECT_FALSE(store->cardActions().value("food1").resultId.has_value());
+        EXPECT_EQ(events(), (QList<QStringList>{event("confirmFoodAdd", "failed", "rest")}));
+        bool logged = false;
+        for (const QString& line : log.texts("com.kolvane.app.ChatHistory"))
+            logged |= line.startsWith(QString::fromUtf8(c.log));
+        EXPECT_TRUE(logged);
+        EXPECT_TRUE(completed.isEmpty());
+    }
+}
+
+TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
+    backend.on("POST", "/api/tools/commit-meal-plan",
+               FakeBackend::Response::json(
+                   200, R"({"planId":"p1","entryCount":2,"entryIds":["e1","e2"]})"));
+    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
+                                          QDateTime::currentDateTimeUtc(), std::nullopt},
+                         "old3");
+    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::failed,
+                                          QDateTime::currentDateTimeUtc(), std::nullopt},
+                         "old4");
+    const qint64 tick = RestMutationSignal::shared().tick();
+    ProposeMealPlanOutput plan;
+    plan.meals = {{QStringLiteral("Lunch"), QStringLiteral("f1"), 120},
+                  {QStringLiteral("dinner"), QStringLiteral("f2"), 200}};
+    store->commitPlan(QStringLiteral("plan1"), plan);
+    ASSERT_TRUE(settled("plan1"));
+    EXPECT_EQ(store->cardActions().value("plan1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cardActions().value("plan1").resultId, QStringLiteral("p1"));
+
+    const QJsonObject body = bodyOf("POST", "/api/tools/commit-meal-plan");
+    EXPECT_EQ(body.value("planDate"), today);
+    EXPECT_EQ(
+        body.value("meals").toArray(),
+        (QJsonArray{QJsonObject{{"foodId", "f1"}, {"mealType", "Lunch"}, {"amountG", 120}},
+                    QJsonObject{{"foodId", "f2"}, {"mealType", "dinner"}, {"amountG", 200}}}));
+    EXPECT_FALSE(body.contains("verified"));
+    expectChatRef(body.value("chatRef").toObject(), "plan1", "commitPlan");
+
+    // Completed plan cards sharing a meal type, with no record or a failed
+    // one, are retired (a committed plan's meals are read from its input);
+    // the rest stay as they were.
+    for (const char* id : {"old1", "old4", "eat1"}) {
+        EXPECT_EQ(store->cardActions().value(id).type, QStringLiteral("discarded")) << id;
+        EXPECT_EQ(store->cardActions().value(id).status, CardActionRecord::Status::done) << id;
+        EXPECT_EQ(cache.loadCardActions().value(id).type, QStringLiteral("discarded")) << id;
+    }
+    EXPECT_FALSE(store->cardActions().contains("old2"));
+    EXPECT_FALSE(store->cardActions().contains("old5"));
+    EXPECT_EQ(store->cardActions().value("old3").status, CardActionRecord::Status::pending);
+    EXPECT_EQ(events(), (QList<QStringList>{event("commitPlan", "done", "rest"),
+                                            event("discarded", "done", "auto"),
+                                            event("discarded", "done", "auto"),
+                                            event("discarded", "done", "auto")}));
+    EXPECT_EQ(completed, QStringList{"commitMealPlan@" + today});
+    EXPECT_TRUE(notifications.removed.isEmpty());
+    // One rise for the retired cards however many, one for the route's own
+    // history refresh.
+    ASSERT_TRUE(waitUntil([&] { return RestMutationSignal::shared().tick() >= tick + 2; }));
+    QTest::qWait(100);
+    EXPECT_EQ(RestMutationSignal::shared().tick(), tick + 2);
+}
+
+TEST_F(ChatStreamingStoreCardActionsTest, MarkEatenWithdrawsTheDaysReminder) {
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
+    store->markEaten(QStringLiteral("eat1"), {QStringLiteral("e1"), QStringLiteral("e2")});
+    ASSERT_TRUE(settled("eat1"));
+    const CardActionRecord record = store->cardActions().value("eat1");
+    EXPECT_EQ(record.type, QStringLiteral("markEaten"));
+    EXPECT_EQ(record.status, CardActionRecord::Status::done);
+    EXPECT_FALSE(record.resultId.has_value());
+    const QJsonObject body = bodyOf("POST", "/api/tools/verify-meal-entries");
+    EXPECT_EQ(body.value("ids").toArray(), (QJsonArray{"e1", "e2"}));
+    expectChatRef(body.value("chatRef").toObject(), "eat1", "markEaten");
+    EXPECT_EQ(notifications.removed, QStringList{"reminder.openPlanNudge." + today});
+    EXPECT_EQ(events(), (QList<QStringList>{event("markEaten", "done", "rest")}));
+    EXPECT_EQ(completed, QStringList{"verifyMealEntries@" + today});
+    // Nothing else was retired by eating.
+    EXPECT_EQ(store->cardActions().size(), 1);
+}
+
+TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
+    for (const bool asGuest : {false, true}) {
+        SCOPED_TRACE(asGuest ? "guest" : "signed in");
+        guest = asGuest;
+        analytics.captures.clear();
+        notifications.removed.clear();
+        const QString callId = asGuest ? QStringLiteral("old2") : QStringLiteral("old1");
+        const std::size_t posts = requestsTo("POST", "/api/chat/record-tool-action").size();
+        const qint64 tick = RestMutationSignal::shared().tick();
+        store->discardPlan(callId);
+        const CardActionRecord record = store->cardActions().value(callId);
+        EXPECT_EQ(record.type, QStringLiteral("discarded"));
+        EXPECT_EQ(record.status, CardActionRecord::Status::done);
+        EXPECT_EQ(RestMutationSignal::shared().tick(), tick + 1);
+        EXPECT_EQ(notifications.removed, QStringList{"reminder.openPlanNudge." + today});
+        EXPECT_EQ(events(),
+                  (QList<QStringList>{event("discarded", "done", asGuest ? "local" : "rest")}));
+        if (asGuest) {
+            QTest::qWait(100);
+            EXPECT_EQ(requestsTo("POST", "/api/chat/record-tool-action").size(), posts);
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return requestsTo("POST", "/api/chat/record-tool-action").size() > posts; }));
+            expectChatRef(bodyOf("POST", "/api/chat/record-tool-action"), callId, "discarded");
+        }
+    }
+    // A card whose action is still under way cannot be discarded.
+    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
+                                          QDateTime::currentDateTimeUtc(), std::nullopt},
+                         "old3");
+    analytics.captures.clear();
+    store->discardPlan(QStringLiteral("old3"));
+    EXPECT_EQ(store->cardActions().value("old3").type, QStringLiteral("commitPlan"));
+    EXPECT_TRUE(analytics.captures.isEmpty());
+}
+
+TEST_F(ChatStreamingStoreCardActionsTest, ActionsThatCannotUseTheRouteAskTheAssistant) {
+    ProposeMealPlanOutput plan;
+    plan.meals = {{QStringLiteral("lunch"), QStringLiteral("f1"), 100}};
+    ProposeMealPlanOutput noFood;
+    noFood.meals = {{QStringLiteral("lunch"), std::nullopt, 100}};
+    struct Case {
+        const char* name;
+        bool guest;
+        std::function<void()> act;
+        QString type;
+        QString sentence;
+    };
+    const QList<Case> cases{
+        {"guest keeps a memory", true,
+         [&] {
+             store->keepMemory("mem1", {"chip", "pref", "oats", "chat", std::nullopt});
+         },
+         "keepMemory", "Keep this memory."},
+        {"guest adds a food", true, [&] { store->confirmFoodAdd("food1", {}, true); },
+         "confirmFoodAdd", "Add it to catalog."},
+        {"guest commits a plan", true, [&] { store->commitPlan("plan1", plan); }, "commitPlan",
+         "Save this plan."},
+        {"guest commits and eats", true, [&] { store->commitAndEat("plan1", plan); },
+         "commitAndEat", "Commit this plan and mark all of it as eaten."},
+        {"guest marks eaten", true, [&] { store->markEaten("eat1", {"e1"}); }, "markEaten",
+         "Mark all of today's plan as eaten."},
+        {"a meal without a food", false, [&] { store->commitPlan("plan1", noFood); }, "commitPlan",
+         "Save this plan."},
+        {"no entries to mark", false, [&] { store->markEaten("eat1", {}); }, "markEaten",
+         "Mark all of today's plan as eaten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guest = c.guest;
+        analytics.captures.clear();
+        const std::size_t posts = chatPosts();
+        answer(sse({start(QStringLiteral("A-") + QString::fromUtf8(c.name)), frame("finish")}));
+        c.act();
+        EXPECT_EQ(events(), (QList<QStringList>{event(c.type, "fallback", "fallback")}));
+        ASSERT_TRUE(waitUntil([&] { return chatPosts() == posts + 1; }));
+        ASSERT_TRUE(turnEnded());
+        const QJsonArray sent = sentMessages();
+        ASSERT_FALSE(sent.isEmpty());
+        const QJsonObject last = sent.last().toObject();
+        EXPECT_EQ(last.value("role"), "user");
+        EXPECT_EQ(last.value("parts").toArray(),
+                  (QJsonArray{QJsonObject{{"type", "text"}, {"text", c.sentence}}}));
+        EXPECT_TRUE(store->cardActions().isEmpty());
+        EXPECT_EQ(toolRequests(), 0u);
+    }
+    EXPECT_TRUE(store->keptMemoryCallIds().contains("mem1"));
+}
