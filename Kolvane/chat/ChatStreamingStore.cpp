@@ -561,5 +561,9 @@ void ChatStreamingStore::exitTurn(const QString& trailingId, const Task& task) {
         return;
     endStreamBackgroundTask();
     setInFlight(false);
+    // A failure has restored or dropped the batch by now; a turn that simply
+    // ended (even with an empty answer) was delivered, and its rows must not
+    // come back into the queue on a later stop.
+    setInFlightBatchStash(std::nullopt);
     setStreamingDate(std::nullopt);
 }

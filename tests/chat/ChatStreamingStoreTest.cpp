@@ -231,6 +231,26 @@ TEST_F(ChatStreamingStoreTest, FailedBatchReturnsItsRowsToTheFrontOfTheQueue) {
     EXPECT_EQ(cache.messages(today).size(), 1);
 }
 
+TEST_F(ChatStreamingStoreTest, ABatchWhoseAnswerIsEmptyIsNotQueuedAgainByALaterStop) {
+    auto body = backend.onStream("POST", "/api/chat");
+    store->send(QStringLiteral("A"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    store->send(QStringLiteral("B"), {});
+    store->stop();
+    ASSERT_TRUE(turnEnded());
+    answer("");
+    store->sendWithPausedQueue(QStringLiteral("C"), {});
+    ASSERT_TRUE(turnEnded());
+    EXPECT_FALSE(store->inFlightBatchStash().has_value());
+
+    backend.onStream("POST", "/api/chat");
+    store->send(QStringLiteral("D"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 3; }));
+    store->stop();
+    ASSERT_TRUE(turnEnded());
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
 TEST_F(ChatStreamingStoreTest, SecondFinishOfATurnLeavesTheNextBatchAlone) {
     auto body = backend.onStream("POST", "/api/chat");
     store->send(QStringLiteral("A"), {});
