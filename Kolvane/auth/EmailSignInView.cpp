@@ -16,19 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-PulseLabel* centredLabel(const QString& text, const QFont& font, PulseColor color) {
-    auto* label = new PulseLabel(text);
-    label->setFont(font);
-    label->setColor(color);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 bool EmailSignInView::isValidEmail(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^.+@.+\\..+$"));
     return pattern.match(text.trimmed()).hasMatch();
@@ -75,11 +62,12 @@ EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QW
     PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
     column->addWidget(eyebrow, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    column->addWidget(
-        centredLabel(tr("What's your email?"), PulseFont::heavy30(), PulseColor::PulseInk));
+    column->addWidget(SignInScreenColumn::centredLabel(tr("What's your email?"),
+                                                       PulseFont::heavy30(), PulseColor::PulseInk));
     column->addSpacing(16);
-    column->addWidget(centredLabel(tr("We'll send you a link and a sign in code."),
-                                   PulseFont::regular17(), PulseColor::PulseInkSoft));
+    column->addWidget(
+        SignInScreenColumn::centredLabel(tr("We'll send you a link and a sign in code."),
+                                         PulseFont::regular17(), PulseColor::PulseInkSoft));
     m_fieldGap = new QSpacerItem(0, regularFieldGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addSpacerItem(m_fieldGap);
 
@@ -90,14 +78,8 @@ EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QW
     m_field->setAccessibleName(tr("Email"));
     column->addWidget(m_field);
 
-    m_errorBlock = new QWidget;
-    auto* errorLayout = new QVBoxLayout(m_errorBlock);
-    errorLayout->setContentsMargins(0, 12, 0, 0);
-    m_pill =
-        new SignInPill({QString(), ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
-    errorLayout->addWidget(m_pill);
-    m_errorBlock->hide();
-    column->addWidget(m_errorBlock);
+    m_errorSlot = new SignInPillSlot;
+    column->addWidget(m_errorSlot);
     column->addSpacing(14);
 
     m_button = new SignInPrimaryButton(tr("Send magic link"));
@@ -137,16 +119,11 @@ void EmailSignInView::applyDisplay() {
     m_field->setEnabled(shown.fieldEnabled);
     m_button->setEnabled(shown.buttonEnabled);
     m_button->setBusy(shown.buttonShowsSpinner);
-    if (shown.errorText) {
-        const bool wasHidden = m_errorBlock->isHidden();
-        m_pill->setFields(
-            {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
-        m_errorBlock->show();
-        if (wasHidden)
-            m_pill->appear();
-    } else {
-        m_errorBlock->hide();
-    }
+    m_errorSlot->setPill(
+        shown.errorText
+            ? std::optional<SignInPill::Fields>(
+                  {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk})
+            : std::nullopt);
 }
 
 void EmailSignInView::setSending(bool sending) {

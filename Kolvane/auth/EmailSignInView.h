@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AuthRoute.h"
+#include "auth/SignInPillSlot.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/PulsePalette.h"
 
@@ -63,7 +64,7 @@ public:
 
     SignInTextField* emailField() const { return m_field; }
     SignInPrimaryButton* sendButton() const { return m_button; }
-    SignInPill* errorPill() const { return m_pill; }
+    SignInPill* errorPill() const { return m_errorSlot->pill(); }
 
     // Checks the address and asks for the link; on success the route moves on.
     // Started by the Return key and the button.
@@ -86,7 +87,6 @@ private:
     SignInScreenColumn* m_column;
     SignInTextField* m_field;
     SignInPrimaryButton* m_button;
-    QWidget* m_errorBlock;
-    SignInPill* m_pill;
+    SignInPillSlot* m_errorSlot;
     QSpacerItem* m_fieldGap;
 };

@@ -93,15 +93,6 @@ private:
     ActivitySpinner* m_spinner = nullptr;
 };
 
-PulseLabel* centredLabel(const QString& text, const QFont& font, PulseColor color) {
-    auto* label = new PulseLabel(text);
-    label->setFont(font);
-    label->setColor(color);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 const QString MagicLinkSentView::codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
@@ -240,17 +231,18 @@ MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, Route
     PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
     column->addWidget(eyebrow, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    column->addWidget(
-        centredLabel(tr("We sent a link and a code"), PulseFont::heavy30(), PulseColor::PulseInk));
+    column->addWidget(SignInScreenColumn::centredLabel(tr("We sent a link and a code"),
+                                                       PulseFont::heavy30(), PulseColor::PulseInk));
     column->addSpacing(14);
-    m_address = centredLabel(QString(), PulseFont::regular14(), PulseColor::PulseInkSoft);
+    m_address = SignInScreenColumn::centredLabel(QString(), PulseFont::regular14(),
+                                                 PulseColor::PulseInkSoft);
     m_address->setTextFormat(Qt::RichText);
     applyAddressLine();
     Appearance::shared().followColorScheme(m_address, [this] { applyAddressLine(); });
     column->addWidget(m_address);
     column->addSpacing(4);
-    column->addWidget(centredLabel(tr("Enter the code below to sign in."), PulseFont::regular14(),
-                                   PulseColor::PulseInkSoft));
+    column->addWidget(SignInScreenColumn::centredLabel(
+        tr("Enter the code below to sign in."), PulseFont::regular14(), PulseColor::PulseInkSoft));
     column->addSpacing(24);
 
     m_field = new SignInTextField;
@@ -265,13 +257,8 @@ MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, Route
     m_field->setAccessibleDescription(tr("Enter the 6 character code from the email."));
     column->addWidget(m_field);
 
-    m_pillBlock = new QWidget;
-    auto* pillLayout = new QVBoxLayout(m_pillBlock);
-    pillLayout->setContentsMargins(0, 12, 0, 0);
-    m_pillView = new SignInPill({});
-    pillLayout->addWidget(m_pillView);
-    m_pillBlock->hide();
-    column->addWidget(m_pillBlock);
+    m_pillSlot = new SignInPillSlot;
+    column->addWidget(m_pillSlot);
     column->addSpacing(16);
 
     m_signIn = new SignInPrimaryButton(tr("Sign in"));
@@ -330,15 +317,10 @@ void MagicLinkSentView::applyDisplay() {
     static_cast<RowButton*>(m_resend)->setLook(shown.resendLabel, shown.resendColor,
                                                shown.resendShowsSpinner);
     m_resend->setEnabled(shown.canResend);
-    if (shown.pill) {
-        const bool wasHidden = m_pillBlock->isHidden();
-        m_pillView->setFields({shown.pill->text(), shown.pill->fill(), shown.pill->textColor()});
-        m_pillBlock->show();
-        if (wasHidden)
-            m_pillView->appear();
-    } else {
-        m_pillBlock->hide();
-    }
+    m_pillSlot->setPill(shown.pill
+                            ? std::optional<SignInPill::Fields>(
+                                  {shown.pill->text(), shown.pill->fill(), shown.pill->textColor()})
+                            : std::nullopt);
 }
 
 void MagicLinkSentView::editCode(const QString& text) {

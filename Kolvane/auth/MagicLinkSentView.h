@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AuthRoute.h"
+#include "auth/SignInPillSlot.h"
 #include "ui/PulsePalette.h"
 
 #include <QDateTime>
@@ -126,7 +127,7 @@ public:
     SignInPrimaryButton* signInButton() const { return m_signIn; }
     QAbstractButton* resendButton() const { return m_resend; }
     QAbstractButton* wrongEmailButton() const { return m_wrongEmail; }
-    SignInPill* pillView() const { return m_pillView; }
+    SignInPill* pillView() const { return m_pillSlot->pill(); }
     PulseLabel* addressLine() const { return m_address; }
 
 protected:
@@ -153,8 +154,7 @@ private:
 
     PulseLabel* m_address;
     SignInTextField* m_field;
-    QWidget* m_pillBlock;
-    SignInPill* m_pillView;
+    SignInPillSlot* m_pillSlot;
     SignInPrimaryButton* m_signIn;
     QAbstractButton* m_resend;
     QAbstractButton* m_wrongEmail;

@@ -80,14 +80,8 @@ ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
     m_password->setAccessibleName(tr("Password"));
     column->addWidget(m_password);
 
-    m_errorBlock = new QWidget;
-    auto* errorLayout = new QVBoxLayout(m_errorBlock);
-    errorLayout->setContentsMargins(0, 12, 0, 0);
-    m_pill =
-        new SignInPill({QString(), ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
-    errorLayout->addWidget(m_pill);
-    m_errorBlock->hide();
-    column->addWidget(m_errorBlock);
+    m_errorSlot = new SignInPillSlot;
+    column->addWidget(m_errorSlot);
     column->addSpacing(14);
 
     m_button = new SignInPrimaryButton(tr("Sign in"));
@@ -119,16 +113,11 @@ void ReviewPasswordSignInSheet::applyDisplay() {
     m_password->setEnabled(shown.fieldsEnabled);
     m_button->setEnabled(shown.buttonEnabled);
     m_button->setBusy(shown.buttonShowsSpinner);
-    if (shown.errorText) {
-        const bool wasHidden = m_errorBlock->isHidden();
-        m_pill->setFields(
-            {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk});
-        m_errorBlock->show();
-        if (wasHidden)
-            m_pill->appear();
-    } else {
-        m_errorBlock->hide();
-    }
+    m_errorSlot->setPill(
+        shown.errorText
+            ? std::optional<SignInPill::Fields>(
+                  {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk})
+            : std::nullopt);
 }
 
 void ReviewPasswordSignInSheet::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/SignInPillSlot.h"
 #include "ui/PulsePalette.h"
 
 #include <QString>
@@ -62,7 +63,7 @@ public:
     SignInTextField* emailField() const { return m_email; }
     SignInTextField* passwordField() const { return m_password; }
     SignInPrimaryButton* signInButton() const { return m_button; }
-    SignInPill* errorPill() const { return m_pill; }
+    SignInPill* errorPill() const { return m_errorSlot->pill(); }
 
     // Signs in with what the fields hold. Started by the Return key of the
     // password field and by the button.
@@ -82,7 +83,6 @@ private:
 
     SignInTextField* m_email;
     SignInTextField* m_password;
-    QWidget* m_errorBlock;
-    SignInPill* m_pill;
+    SignInPillSlot* m_errorSlot;
     SignInPrimaryButton* m_button;
 };

@@ -65,3 +65,13 @@ void SignInScreenColumn::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ThemedColor(PulseColor::PulseBg).resolve());
 }
+
+PulseLabel* SignInScreenColumn::centredLabel(const QString& text, const QFont& font,
+                                             PulseColor color) {
+    auto* label = new PulseLabel(text);
+    label->setFont(font);
+    label->setColor(color);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ui/FunnelColumnModifier.h"
+#include "ui/PulseLabel.h"
+#include "ui/PulsePalette.h"
 
 #include <QWidget>
 
@@ -19,6 +21,9 @@ class SignInScreenColumn : public QWidget {
 public:
     static constexpr int sideInset = 24;
     static constexpr qreal maxWidth = 420;
+
+    // A centred, wrapping line of a screen's header.
+    static PulseLabel* centredLabel(const QString& text, const QFont& font, PulseColor color);
 
     // Takes `content` over and pads it.
     explicit SignInScreenColumn(QWidget* content, QWidget* parent = nullptr);
