@@ -18,20 +18,6 @@ namespace {
 
 const QString kCategory = QStringLiteral("com.kolvane.app.APIClient");
 
-template <class T>
-std::optional<APIError> apiErrorOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const APIError& error) {
-        return error;
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "expected APIError, got " << error.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "expected APIError, the call succeeded";
-    return std::nullopt;
-}
-
 class APIClientImageTest : public ::testing::Test {
 protected:
     APIClientImageTest() {
@@ -163,7 +149,7 @@ TEST_F(APIClientImageTest, UploadFailuresByStatus) {
         backend.on("POST", "/api/uploads/image", row.answer);
         log.clear();
         const std::optional<APIError> error =
-            apiErrorOf(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
+            errorOf<APIError>(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), row.expected);
         if (row.expected == C::server) {
@@ -184,7 +170,7 @@ TEST_F(APIClientImageTest, UploadFailuresByStatus) {
 TEST_F(APIClientImageTest, FileNamesThatWouldBreakThePartHeaderAreRefused) {
     for (const QString& name : {QStringLiteral("a\".jpg"), QStringLiteral("a\r.jpg"),
                                 QStringLiteral("a\nContent-Type: text/html")}) {
-        const std::optional<APIError> error = apiErrorOf(client.uploadImage("jpeg", name));
+        const std::optional<APIError> error = errorOf<APIError>(client.uploadImage("jpeg", name));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), APIError::Case::invalidURL);
     }
@@ -228,7 +214,7 @@ TEST_F(APIClientImageTest, FetchFailuresCarryNoBodyAndAreNotLogged) {
         {413, C::server}, {404, C::server}, {500, C::server}, {401, C::unauthorized}};
     for (const Row& row : rows) {
         backend.on("GET", "/api/uploads/img", FakeBackend::Response{row.status, {}, "details"});
-        const std::optional<APIError> error = apiErrorOf(client.fetchImage("r2://k"));
+        const std::optional<APIError> error = errorOf<APIError>(client.fetchImage("r2://k"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), row.expected);
         if (row.expected == C::server) {
@@ -272,7 +258,7 @@ TEST_F(APIClientImageTest, ARedirectToALocalFileIsNotFollowed) {
     backend.on("GET", "/api/uploads/img",
                FakeBackend::Response{
                    302, {{"Location", QUrl::fromLocalFile(file).toString().toStdString()}}, ""});
-    const std::optional<APIError> error = apiErrorOf(client.fetchImage("k"));
+    const std::optional<APIError> error = errorOf<APIError>(client.fetchImage("k"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::server);
     EXPECT_EQ(error->status(), 302);
@@ -300,10 +286,10 @@ TEST_F(APIClientImageTest, WithoutASessionNothingIsSent) {
             out.write(contents);
         }
         const std::optional<APIError> upload =
-            apiErrorOf(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
+            errorOf<APIError>(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
         ASSERT_TRUE(upload);
         EXPECT_EQ(upload->kind(), APIError::Case::unauthorized);
-        const std::optional<APIError> fetch = apiErrorOf(client.fetchImage("r2://k"));
+        const std::optional<APIError> fetch = errorOf<APIError>(client.fetchImage("r2://k"));
         ASSERT_TRUE(fetch);
         EXPECT_EQ(fetch->kind(), APIError::Case::unauthorized);
     }
@@ -318,14 +304,14 @@ TEST_F(APIClientImageTest, TransportFailuresAreLoggedForTheUploadOnly) {
     }
     APIClient offline(closed, &keychain, &network);
     const std::optional<APIError> upload =
-        apiErrorOf(offline.uploadImage("jpeg", QStringLiteral("photo.jpg")));
+        errorOf<APIError>(offline.uploadImage("jpeg", QStringLiteral("photo.jpg")));
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->kind(), APIError::Case::transport);
     EXPECT_EQ(logLines(),
               QStringList{QStringLiteral("image upload transport error: ") + upload->underlying()});
 
     log.clear();
-    const std::optional<APIError> fetch = apiErrorOf(offline.fetchImage("k"));
+    const std::optional<APIError> fetch = errorOf<APIError>(offline.fetchImage("k"));
     ASSERT_TRUE(fetch);
     EXPECT_EQ(fetch->kind(), APIError::Case::transport);
     EXPECT_FALSE(fetch->underlying().isEmpty());

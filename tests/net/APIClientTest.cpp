@@ -29,21 +29,6 @@ EndpointRequest route(const QString& path, HTTPMethod method = HTTPMethod::GET,
     return endpoint;
 }
 
-// The APIError that a call ends with; fails the test when it ends otherwise.
-template <class T>
-std::optional<APIError> apiErrorOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const APIError& error) {
-        return error;
-    } catch (const std::exception& error) {
-        ADD_FAILURE() << "expected APIError, got " << error.what();
-        return std::nullopt;
-    }
-    ADD_FAILURE() << "expected APIError, the call succeeded";
-    return std::nullopt;
-}
-
 class APIClientTest : public ::testing::Test {
 protected:
     void signIn(const QString& token = QStringLiteral("tok-1")) {
@@ -227,7 +212,7 @@ TEST_F(APIClientTest, ClassifiesEveryStatusAndErrorCode) {
         SCOPED_TRACE(testing::Message() << row.status << " " << row.body.substr(0, 60));
         backend.on("GET", "/api/status", FakeBackend::Response::json(row.status, row.body));
         log.clear();
-        const std::optional<APIError> error = apiErrorOf(client.send(route("/api/status")));
+        const std::optional<APIError> error = errorOf<APIError>(client.send(route("/api/status")));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), row.expected) << toString(error->kind()).toStdString();
         EXPECT_EQ(error->errorDescription(), row.message);
@@ -336,7 +321,7 @@ TEST_F(APIClientTest, RefusesPathsOutsideTheApiWithoutSending) {
          {QString(), QStringLiteral("/"), QStringLiteral("api/x"), QStringLiteral("/apix"),
           QStringLiteral("https://evil.example/api/x")}) {
         SCOPED_TRACE(path.toStdString());
-        const std::optional<APIError> error = apiErrorOf(client.send(route(path)));
+        const std::optional<APIError> error = errorOf<APIError>(client.send(route(path)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), APIError::Case::invalidURL);
         EXPECT_EQ(error->errorDescription(), "Bad request URL.");
@@ -400,7 +385,7 @@ TEST_F(APIClientTest, AFailedTransferIsATransportErrorAndLogged) {
     }
     APIClient offline(closed, &keychain, &network);
     const std::optional<APIError> error =
-        apiErrorOf(offline.send(route(QStringLiteral("/api/ping"), HTTPMethod::GET, false)));
+        errorOf<APIError>(offline.send(route(QStringLiteral("/api/ping"), HTTPMethod::GET, false)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::transport);
     EXPECT_FALSE(error->underlying().isEmpty());
@@ -424,7 +409,7 @@ TEST_F(APIClientTest, OnlyASuccessfulFlaggedRequestBumpsTheMutationTick) {
     EndpointRequest unflagged = route(QStringLiteral("/api/plain"), HTTPMethod::POST);
 
     await(client.send(unflagged));
-    apiErrorOf(client.send(failing));
+    errorOf<APIError>(client.send(failing));
     QCoreApplication::processEvents();
     EXPECT_EQ(signal.tick(), start);
     EXPECT_EQ(changes.count(), 0);
@@ -460,11 +445,12 @@ TEST_F(APIClientTest, TheBearerTokenNeverFollowsARedirectToAnotherOrigin) {
 
     // Another origin: not followed; the redirect reaches the caller.
     const std::optional<APIError> error =
-        apiErrorOf(client.send(route(QStringLiteral("/api/away"))));
+        errorOf<APIError>(client.send(route(QStringLiteral("/api/away"))));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::server);
     EXPECT_EQ(error->status(), 307);
-    const std::optional<APIError> upload = apiErrorOf(client.uploadImage("jpeg", "photo.jpg"));
+    const std::optional<APIError> upload =
+        errorOf<APIError>(client.uploadImage("jpeg", "photo.jpg"));
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->kind(), APIError::Case::server);
     EXPECT_EQ(upload->status(), 307);
@@ -509,7 +495,7 @@ TEST_F(APIClientTest, RequestSendsAndDecodesInOneStep) {
 
     Endpoint<Profile> broken;
     broken.path = QStringLiteral("/api/broken");
-    const std::optional<APIError> error = apiErrorOf(client.request(broken));
+    const std::optional<APIError> error = errorOf<APIError>(client.request(broken));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::decoding);
     EXPECT_TRUE(error->underlying().startsWith("keyNotFound(name) at <root>: "));

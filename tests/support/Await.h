@@ -6,6 +6,8 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -66,4 +68,20 @@ T await(QCoro::Task<T>&& task) {
 // Runs the event loop until `condition` holds or `timeoutMs` passes.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// The error of type E that a call ends with; fails the test (and gives
+// nothing) when the call succeeds or ends with another error.
+template <class E, class T>
+std::optional<E> errorOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const E& error) {
+        return error;
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "expected another error, got " << error.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "expected an error, the call succeeded";
+    return std::nullopt;
 }
