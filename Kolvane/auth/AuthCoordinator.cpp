@@ -150,7 +150,7 @@ std::optional<QString> AuthCoordinator::guestSessionId() const {
     return guest().sessionId();
 }
 
-// MARK: state
+// --- State -------------------------------------------------------------------
 
 void AuthCoordinator::setState(AuthState state) {
     if (state == m_state)
@@ -180,7 +180,7 @@ void AuthCoordinator::setUserName(std::optional<QString> name) {
     emit userNameChanged();
 }
 
-// MARK: start-up
+// --- Start-up ----------------------------------------------------------------
 
 QCoro::Task<> AuthCoordinator::bootstrap() {
     std::optional<SessionPayload> session;
@@ -204,7 +204,7 @@ QCoro::Task<> AuthCoordinator::bootstrap() {
     setState(AuthState::signedIn(session->userId));
 }
 
-// MARK: sign-in
+// --- Sign-in -----------------------------------------------------------------
 
 QCoro::Task<AuthCoordinator::SignInAnswer> AuthCoordinator::sendSignIn(EndpointRequest endpoint) {
     const APIClient::Response response = co_await m_api->send(std::move(endpoint));
@@ -345,7 +345,7 @@ QCoro::Task<> AuthCoordinator::signInWithPassword(QString email, QString passwor
     }
 }
 
-// MARK: name
+// --- Name --------------------------------------------------------------------
 
 QCoro::Task<> AuthCoordinator::updateName(QString name) {
     const QString trimmed = name.trimmed();
@@ -371,7 +371,7 @@ QCoro::Task<> AuthCoordinator::updateName(QString name) {
     setUserName(session->name);
 }
 
-// MARK: sign-out
+// --- Sign-out ----------------------------------------------------------------
 
 void AuthCoordinator::destroySessionContent() {
     // The file could not be removed, yet the next launch must not find a
@@ -458,7 +458,7 @@ QCoro::Task<> AuthCoordinator::handleDayStateUnauthorized() {
     co_await signOut();
 }
 
-// MARK: analytics
+// --- Analytics ---------------------------------------------------------------
 
 void AuthCoordinator::identifyUser(const QString& userId, const std::optional<QString>& email) {
     std::optional<QJsonObject> set;

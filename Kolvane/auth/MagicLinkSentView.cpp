@@ -97,7 +97,7 @@ private:
 
 const QString MagicLinkSentView::codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
 
-// MARK: pill
+// --- Pill --------------------------------------------------------------------
 
 QString MagicLinkSentView::Pill::text() const {
     switch (kind) {
@@ -130,7 +130,7 @@ ThemedColor MagicLinkSentView::Pill::textColor() const {
     return PulseColor::PulseInk;
 }
 
-// MARK: code entry
+// --- Code entry --------------------------------------------------------------
 
 QString MagicLinkSentView::sanitizedCode(const QString& text) {
     QString code;
@@ -210,7 +210,7 @@ MagicLinkSentView::Display MagicLinkSentView::derive(const Fields& fields, const
     };
 }
 
-// MARK: widget
+// --- Widget ------------------------------------------------------------------
 
 MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, RouteSetter setRoute,
                                      Clock clock, QWidget* parent)

@@ -234,7 +234,7 @@ private:
 
 } // namespace
 
-// MARK: display
+// --- Display -----------------------------------------------------------------
 
 std::optional<QString> SignInView::errorText(const AuthState& state) {
     if (!state.is(AuthState::Case::signedOut) || !state.error())
@@ -294,7 +294,7 @@ QUrl SignInView::websiteURL(const QString& path) {
     return url;
 }
 
-// MARK: widget
+// --- Widget ------------------------------------------------------------------
 
 SignInView::SignInView(AuthCoordinator* auth, QWidget* parent)
     : QWidget(parent)
@@ -420,7 +420,7 @@ QWidget* SignInView::pushedScreen() const {
     return m_pushed ? static_cast<PushedPage*>(m_pushed)->screen() : nullptr;
 }
 
-// MARK: navigation
+// --- Navigation --------------------------------------------------------------
 
 void SignInView::setRoute(std::optional<AuthRoute> route) {
     if (route == m_route)
@@ -456,7 +456,7 @@ void SignInView::setRoute(std::optional<AuthRoute> route) {
     m_stack->setCurrentWidget(m_pushed);
 }
 
-// MARK: review sheet
+// --- Review sheet ------------------------------------------------------------
 
 void SignInView::setShowReviewPasswordSheet(bool show) {
     if (show == m_showReviewPasswordSheet)

@@ -6,6 +6,7 @@
 #include "net/APIError.h"
 #include "net/FileSystemError.h"
 #include "support/Await.h"
+#include "support/Gate.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -64,30 +65,9 @@ FakeBackend::Response errorAnswer(int status, const std::string& code, int attem
     return FakeBackend::Response::json(status, body + "}");
 }
 
-// A gate a backend handler waits at until the test opens it.
-class Gate {
-public:
-    void wait() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
-
 } // namespace
 
-// MARK: outcome table
+// --- Outcome table -----------------------------------------------------------
 
 struct SignInOutcome {
     const char* name;
@@ -290,7 +270,7 @@ TEST(AuthCoordinatorTest, SaveFailureAfterAGoodAnswerLeavesTheUserSignedOut) {
     EXPECT_TRUE(world.analytics.captures.isEmpty());
 }
 
-// MARK: races and the signed-in guard
+// --- Races and the signed-in guard -------------------------------------------
 
 TEST(AuthCoordinatorTest, AFailureThatArrivesAfterAnotherSignInSucceededIsNotApplied) {
     // The link verify hangs while the code verify succeeds; then the link
@@ -365,7 +345,7 @@ TEST(AuthCoordinatorTest, AMagicLinkIsIgnoredWhileSignedInOrAlreadyVerifying) {
     EXPECT_EQ(busy.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
 }
 
-// MARK: start-up
+// --- Start-up ----------------------------------------------------------------
 
 TEST(AuthCoordinatorTest, BootstrapCases) {
     struct Case {
@@ -432,7 +412,7 @@ TEST(AuthCoordinatorTest, BootstrapCases) {
     EXPECT_TRUE(world.analytics.captures.isEmpty());
 }
 
-// MARK: sign-out
+// --- Sign-out ----------------------------------------------------------------
 
 TEST(AuthCoordinatorTest, SignOutRunsEveryStepInOrderEvenWhenOneFails) {
     AuthWorld world;
@@ -572,7 +552,7 @@ TEST(AuthCoordinatorTest, DayStateUnauthorizedSignsOutOnlyASignedInUser) {
               QStringList{"day-state 401 on optimistic session — signing out"});
 }
 
-// MARK: name, link request, analytics
+// --- Name, link request, analytics -------------------------------------------
 
 TEST(AuthCoordinatorTest, UpdateNameSavesTheTrimmedNameOrNone) {
     AuthWorld world;
