@@ -1,5 +1,8 @@
 #include "day/ContextChipStrip.h"
 
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
+
 #include <QAbstractButton>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -7,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -51,10 +55,9 @@ QPixmap tintedIcon(const QString& name, const QColor& color, qreal pixelRatio) {
 
 class ContextChip : public QAbstractButton {
 public:
-    ContextChip(DayGap gap, const ContextChipStrip::Colors& colors, QWidget* parent)
+    ContextChip(DayGap gap, QWidget* parent)
         : QAbstractButton(parent)
-        , m_gap(gap)
-        , m_colors(colors) {
+        , m_gap(gap) {
         setText(DayGaps::chipLabel(gap));
         setAccessibleName(text());
         setAccessibleDescription(
@@ -75,19 +78,22 @@ public:
     bool isLeaving() const { return m_leaving; }
     qreal presence() const { return m_presence; }
 
-    void setColors(const ContextChipStrip::Colors& colors) {
-        m_colors = colors;
-        update();
-    }
-
     // Fades and scales in (or out, then runs `gone`).
     void transition(bool visible, std::function<void()> gone = {}) {
         m_leaving = !visible;
         setEnabled(visible);
         QObject::disconnect(m_finished);
         m_animation.stop();
+        const qreal target = visible ? 1.0 : 0.0;
+        if (Appearance::shared().reduceMotion()) {
+            m_presence = target;
+            update();
+            if (gone)
+                QTimer::singleShot(0, this, std::move(gone));
+            return;
+        }
         m_animation.setStartValue(m_presence);
-        m_animation.setEndValue(visible ? 1.0 : 0.0);
+        m_animation.setEndValue(target);
         if (gone)
             m_finished =
                 QObject::connect(&m_animation, &QVariantAnimation::finished, this, std::move(gone));
@@ -115,15 +121,16 @@ protected:
 
         const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = capsule.height() / 2;
-        painter.setPen(QPen(m_colors.outline, 1));
-        painter.setBrush(m_colors.fill);
+        painter.setPen(QPen(PulsePalette::color(PulseColor::PulseLine), 1));
+        painter.setBrush(PulsePalette::color(PulseColor::PulseSurface2));
         painter.drawRoundedRect(capsule, radius, radius);
 
         const int iconTop = (height() - chipIconSide) / 2;
-        painter.drawPixmap(
-            chipPaddingX, iconTop,
-            tintedIcon(DayGaps::iconName(m_gap), m_colors.icon, devicePixelRatioF()));
-        painter.setPen(m_colors.text);
+        painter.drawPixmap(chipPaddingX, iconTop,
+                           tintedIcon(DayGaps::iconName(m_gap),
+                                      PulsePalette::color(PulseColor::PulseBlue),
+                                      devicePixelRatioF()));
+        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
         painter.setFont(font());
         const QRect textRect(chipPaddingX + chipIconSide + iconSpacing, 0,
                              width() - chipPaddingX * 2 - chipIconSide - iconSpacing, height());
@@ -140,7 +147,6 @@ protected:
 
 private:
     DayGap m_gap;
-    ContextChipStrip::Colors m_colors;
     QVariantAnimation m_animation;
     QMetaObject::Connection m_finished;
     qreal m_presence = 0;
@@ -154,19 +160,13 @@ ContextChipStrip::ContextChipStrip(QWidget* parent)
     m_layout->setSpacing(chipSpacing);
     m_layout->addStretch(1);
     setFixedHeight(stripHeight + bottomPadding);
-    // Until the app's palette is applied, follow the widget palette.
-    const QPalette& palette = this->palette();
-    m_colors = {palette.color(QPalette::Highlight), palette.color(QPalette::WindowText),
-                palette.color(QPalette::Button), palette.color(QPalette::Mid)};
+    Appearance::shared().followColorScheme(this, [this] {
+        for (ContextChip* view : std::as_const(m_views))
+            view->update();
+    });
 }
 
 ContextChipStrip::~ContextChipStrip() = default;
-
-void ContextChipStrip::setColors(const Colors& colors) {
-    m_colors = colors;
-    for (ContextChip* view : std::as_const(m_views))
-        view->setColors(colors);
-}
 
 void ContextChipStrip::setChips(const QList<DayGap>& chips) {
     if (chips == m_chips)
@@ -181,7 +181,7 @@ void ContextChipStrip::setChips(const QList<DayGap>& chips) {
                 view = existing;
         }
         if (!view) {
-            view = new ContextChip(gap, m_colors, this);
+            view = new ContextChip(gap, this);
             connect(view, &QAbstractButton::clicked, this, [this, view] {
                 if (!view->isLeaving())
                     tapped(view->gap());

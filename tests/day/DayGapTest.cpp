@@ -3,6 +3,7 @@
 #include "day/ContextChipStrip.h"
 #include "day/DayTimeZone.h"
 #include "support/Await.h"
+#include "ui/Appearance.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -226,4 +227,19 @@ TEST(DayGapTest, ChipStripShowsChipsInOrderAndReportsTaps) {
     EXPECT_TRUE(buttons().contains(weightChip));
     EXPECT_EQ(buttons().at(0), weightChip);
     EXPECT_EQ(buttons().at(1)->accessibleName(), "Log breakfast");
+}
+
+TEST(DayGapTest, ChipStripWithReducedMotionSwapsChipsWithoutAnimating) {
+    Appearance::shared().setReduceMotion(true);
+    ContextChipStrip strip;
+    strip.setChips({plan, weight});
+    // A chip that goes is removed on the next turn of the event loop, not
+    // after a fade.
+    strip.setChips({weight});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const auto buttons = strip.findChildren<QAbstractButton*>();
+    Appearance::shared().setReduceMotion(false);
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.first()->accessibleName(), "Log your weight");
 }
