@@ -6,8 +6,6 @@
 #include "auth/SignInScreenColumn.h"
 #include "auth/SignInTextField.h"
 #include "net/APIError.h"
-#include "ui/BoltAvatar.h"
-#include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -54,16 +52,7 @@ EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QW
     , m_setRoute(std::move(setRoute)) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setSpacing(0);
-    column->addSpacing(32);
-    column->addWidget(new BoltAvatar({64, 34, true}), 0, Qt::AlignHCenter);
-    column->addSpacing(20);
-    auto* eyebrow = new PulseLabel(tr("EMAIL"));
-    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
-    column->addWidget(eyebrow, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(SignInScreenColumn::centredLabel(tr("What's your email?"),
-                                                       PulseFont::heavy30(), PulseColor::PulseInk));
+    SignInScreenColumn::addHeader(column, tr("EMAIL"), tr("What's your email?"));
     column->addSpacing(16);
     column->addWidget(
         SignInScreenColumn::centredLabel(tr("We'll send you a link and a sign in code."),

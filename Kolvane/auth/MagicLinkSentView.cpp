@@ -9,8 +9,6 @@
 #include "auth/SignInTextField.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
-#include "ui/BoltAvatar.h"
-#include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -223,16 +221,7 @@ MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, Route
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setSpacing(0);
-    column->addSpacing(32);
-    column->addWidget(new BoltAvatar({64, 34, true}), 0, Qt::AlignHCenter);
-    column->addSpacing(20);
-    auto* eyebrow = new PulseLabel(tr("CHECK YOUR EMAIL"));
-    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
-    column->addWidget(eyebrow, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(SignInScreenColumn::centredLabel(tr("We sent a link and a code"),
-                                                       PulseFont::heavy30(), PulseColor::PulseInk));
+    SignInScreenColumn::addHeader(column, tr("CHECK YOUR EMAIL"), tr("We sent a link and a code"));
     column->addSpacing(14);
     m_address = SignInScreenColumn::centredLabel(QString(), PulseFont::regular14(),
                                                  PulseColor::PulseInkSoft);

@@ -1,5 +1,8 @@
 #include "auth/SignInScreenColumn.h"
 
+#include "ui/BoltAvatar.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
 #include <QEvent>
@@ -74,4 +77,17 @@ PulseLabel* SignInScreenColumn::centredLabel(const QString& text, const QFont& f
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     return label;
+}
+
+void SignInScreenColumn::addHeader(QBoxLayout* column, const QString& eyebrow,
+                                   const QString& title) {
+    column->setSpacing(0);
+    column->addSpacing(32);
+    column->addWidget(new BoltAvatar({64, 34, true}), 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    auto* eyebrowLabel = new PulseLabel(eyebrow);
+    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrowLabel);
+    column->addWidget(eyebrowLabel, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(centredLabel(title, PulseFont::heavy30(), PulseColor::PulseInk));
 }

@@ -22,6 +22,9 @@ public:
     static constexpr int sideInset = 24;
     static constexpr qreal maxWidth = 420;
 
+    // The head of an email screen, from the top of its column: the bolt
+    // avatar, the blue eyebrow and the large title, centred.
+    static void addHeader(QBoxLayout* column, const QString& eyebrow, const QString& title);
     // A centred, wrapping line of a screen's header.
     static PulseLabel* centredLabel(const QString& text, const QFont& font, PulseColor color);
 

@@ -68,6 +68,20 @@ Answer readAnswer(QNetworkReply* reply) {
     return answer;
 }
 
+// Throws transport unless an HTTP answer arrived; a failed transfer is logged
+// with `logPrefix` before the platform's description.
+void requireHTTPAnswer(const Answer& answer, const QString& logPrefix) {
+    switch (answer.kind) {
+    case Answer::Kind::transport:
+        qCCritical(lcAPIClient).noquote() << logPrefix + answer.failure;
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::nonHTTP:
+        throw APIError::transport(answer.failure);
+    case Answer::Kind::http:
+        break;
+    }
+}
+
 // The body as it goes into a log line: bounded, and "<empty>" when it is not
 // UTF-8. The error itself keeps the whole text.
 QString loggedBody(const std::optional<QString>& text) {
@@ -254,17 +268,7 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
                            : m_network->sendCustomRequest(request, verb));
     co_await reply.get();
     Answer answer = readAnswer(reply.get());
-
-    switch (answer.kind) {
-    case Answer::Kind::transport:
-        qCCritical(lcAPIClient).noquote()
-            << QStringLiteral("transport error: %1").arg(answer.failure);
-        throw APIError::transport(answer.failure);
-    case Answer::Kind::nonHTTP:
-        throw APIError::transport(answer.failure);
-    case Answer::Kind::http:
-        break;
-    }
+    requireHTTPAnswer(answer, QStringLiteral("transport error: "));
 
     const int status = answer.status;
     if (status >= 200 && status <= 299) {
@@ -318,16 +322,7 @@ QCoro::Task<QString> APIClient::uploadImage(QByteArray data, QString filename) {
     ReplyPointer reply(m_network->sendCustomRequest(request, "POST", body));
     co_await reply.get();
     const Answer answer = readAnswer(reply.get());
-    switch (answer.kind) {
-    case Answer::Kind::transport:
-        qCCritical(lcAPIClient).noquote()
-            << QStringLiteral("image upload transport error: %1").arg(answer.failure);
-        throw APIError::transport(answer.failure);
-    case Answer::Kind::nonHTTP:
-        throw APIError::transport(answer.failure);
-    case Answer::Kind::http:
-        break;
-    }
+    requireHTTPAnswer(answer, QStringLiteral("image upload transport error: "));
 
     const int status = answer.status;
     if (status >= 200 && status <= 299)
