@@ -1,6 +1,5 @@
 #include "auth/AuthCoordinator.h"
 
-#include "app/AnalyticsService.h"
 #include "auth/GuestSessionStore.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
@@ -8,8 +7,9 @@
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
 #include "net/AuthEndpoints.h"
-#include "net/FileSystemError.h"
 #include "net/KeychainStore.h"
+#include "platform/AnalyticsService.h"
+#include "platform/FileSystemError.h"
 #include "platform/LogPrivacy.h"
 
 #include <QDateTime>
@@ -96,9 +96,6 @@ const char* AuthCoordinator::PasswordSignInFailure::what() const noexcept {
     return "PasswordSignInFailure";
 }
 
-AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, QObject* parent)
-    : AuthCoordinator(keychain, api, Services(), parent) {}
-
 AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,
                                  QObject* parent)
     : QObject(parent)
@@ -108,9 +105,8 @@ AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, Servic
     m_signOutSteps.resetAnalytics = [this] { analytics().reset(); };
     m_signOutSteps.deleteSession = [this] { m_keychain->remove(); };
     m_signOutSteps.wipeLocalCache = [this] {
-        LocalCache& cache = m_services.cache ? *m_services.cache : LocalCache::shared();
         // The cache logs what it could not remove; sign-out goes on regardless.
-        if (!cache.wipeAll())
+        if (!m_services.cache->wipeAll())
             qCCritical(lcAuth).noquote() << QStringLiteral("signOut cache wipe incomplete");
     };
     m_signOutSteps.clearImageCache = [this] { return clearImages(); };
@@ -133,16 +129,16 @@ void AuthCoordinator::setClearOnboardingState(std::function<void()> clear) {
 }
 
 AnalyticsService& AuthCoordinator::analytics() const {
-    return m_services.analytics ? *m_services.analytics : AnalyticsService::shared();
+    return *m_services.analytics;
 }
 
 GuestSessionStore& AuthCoordinator::guest() const {
-    return m_services.guest ? *m_services.guest : GuestSessionStore::shared();
+    return *m_services.guest;
 }
 
 QCoro::Task<> AuthCoordinator::clearImages() {
-    ImageCache& images = m_services.images ? *m_services.images : ImageCache::shared();
-    if (!co_await images.clear())
+    ImageCache* images = m_services.images;
+    if (!co_await images->clear())
         qCCritical(lcAuth).noquote() << QStringLiteral("signOut image cache clear incomplete");
 }
 

@@ -65,7 +65,7 @@ public:
     };
 
     // What sign-in and sign-out reach besides the session file and the
-    // backend; each one left out is the app's shared instance.
+    // backend; each must outlive the coordinator.
     struct Services {
         GuestSessionStore* guest = nullptr;
         AnalyticsService* analytics = nullptr;
@@ -73,7 +73,6 @@ public:
         ImageCache* images = nullptr;
     };
 
-    AuthCoordinator(KeychainStore* keychain, APIClient* api, QObject* parent = nullptr);
     AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,
                     QObject* parent = nullptr);
     ~AuthCoordinator() override;

@@ -18,12 +18,6 @@ constexpr qint64 kReuseMarginMs = 30 * 1000;
 
 } // namespace
 
-GuestSessionStore& GuestSessionStore::shared() {
-    static GuestSessionStore* const instance = new GuestSessionStore(
-        &APIClient::shared(), &KeychainStore::shared(), &UserDefaults::standard());
-    return *instance;
-}
-
 GuestSessionStore::GuestSessionStore(APIClient* api, KeychainStore* keychain,
                                      UserDefaults* defaults, QObject* parent)
     : QObject(parent)

@@ -26,10 +26,6 @@ public:
     static inline const QString sessionIdKey = QStringLiteral("guest.sessionId.v1");
     static inline const QString expiresAtKey = QStringLiteral("guest.expiresAt.v1");
 
-    // The store of the app, over the shared client, session file and user
-    // defaults; created on first use.
-    static GuestSessionStore& shared();
-
     // Reads the remembered values; creates and stores a device id when there
     // is none.
     GuestSessionStore(APIClient* api, KeychainStore* keychain, UserDefaults* defaults,

@@ -1,8 +1,8 @@
 #include "cache/CacheStore.h"
 
 #include "cache/CacheStoreError.h"
-#include "net/FileSystemError.h"
-#include "net/PrivateFolder.h"
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,16 +1,13 @@
 #include "cache/ImageCache.h"
 
-#include "net/FileSystemError.h"
-#include "net/PrivateFolder.h"
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QLoggingCategory>
-#include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,23 +19,6 @@
 Q_LOGGING_CATEGORY(lcImageCache, "com.kolvane.app.ImageCache")
 
 namespace {
-
-constexpr int kMaxSide = 1024;
-constexpr qsizetype kMaxUnchangedBytes = 204800;
-constexpr int kJpegQuality = 70;
-
-std::optional<QByteArray> encodeJpeg(const QImage& image) {
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(kJpegQuality);
-    if (!writer.write(image))
-        return std::nullopt;
-    return bytes;
-}
 
 // The entry's key: its name without the last extension (a name that only
 // starts with a dot has none).
@@ -83,11 +63,6 @@ ImageCache::ImageCache(QString directory)
 
 ImageCache::~ImageCache() {
     m_worker.waitForDone();
-}
-
-ImageCache& ImageCache::shared() {
-    static ImageCache instance(defaultDirectory());
-    return instance;
 }
 
 QString ImageCache::defaultDirectory() {
@@ -201,27 +176,4 @@ QCoro::Task<bool> ImageCache::clear() {
     });
     const bool ok = co_await cleared;
     co_return ok;
-}
-
-std::optional<QByteArray> ImageCache::uploadJPEGData(const QImage& image) {
-    if (image.isNull())
-        return std::nullopt;
-    const int longest = std::max(image.width(), image.height());
-    if (longest <= kMaxSide) {
-        if (auto jpeg = encodeJpeg(image); jpeg && jpeg->size() < kMaxUnchangedBytes)
-            return jpeg;
-    }
-    const double factor = std::min(double(kMaxSide) / longest, 1.0);
-    const QSize target(std::max(1, int(std::lround(image.width() * factor))),
-                       std::max(1, int(std::lround(image.height() * factor))));
-    // Redrawn onto an opaque canvas, one pixel per point: transparency
-    // becomes black, as JPEG has no alpha.
-    QImage canvas(target, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), target), image);
-    }
-    return encodeJpeg(canvas);
 }

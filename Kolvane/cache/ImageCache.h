@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/ChatImageFolder.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSet>
@@ -25,14 +27,13 @@
 // File work runs on one worker thread of its own, one operation at a time in
 // the order they were asked for; each operation is a coroutine that the
 // caller awaits on its own thread.
-class ImageCache {
+class ImageCache : public ChatImageFolder {
 public:
     explicit ImageCache(QString directory);
-    ~ImageCache();
+    ~ImageCache() override;
     ImageCache(const ImageCache&) = delete;
     ImageCache& operator=(const ImageCache&) = delete;
 
-    static ImageCache& shared();
     // "<app data>/images"; empty when the platform gives no data folder.
     static QString defaultDirectory();
 
@@ -41,10 +42,10 @@ public:
     static QString keyForData(const QByteArray& jpeg);
     static QString keyForReference(const QString& reference);
 
-    QString directory() const { return m_directory; }
+    QString directory() const override { return m_directory; }
     bool isAvailable() const { return m_available; }
     // directory + key + ".jpg". Any thread.
-    QUrl fileURL(const QString& key) const;
+    QUrl fileURL(const QString& key) const override;
     QString filePath(const QString& key) const;
 
     // Keys name files in the folder: one that is not a plain file name (empty,
@@ -62,12 +63,6 @@ public:
     // Removes everything in the folder and makes it again, empty. Gives false
     // when anything was left behind or the folder could not be made again.
     QCoro::Task<bool> clear();
-
-    // The JPEG bytes to upload for a picked or pasted image: encoded as it is
-    // when its longer side is at most 1024 pixels and the JPEG stays under
-    // 200 KiB, otherwise redrawn opaque with the longer side capped at 1024.
-    // Nothing when encoding fails. Any thread.
-    static std::optional<QByteArray> uploadJPEGData(const QImage& image);
 
 private:
     const QString m_directory;

@@ -31,11 +31,6 @@ LocalCache::LocalCache(QString storePath, UserDefaults* defaults)
 
 LocalCache::~LocalCache() = default;
 
-LocalCache& LocalCache::shared() {
-    static LocalCache instance(storeURL(), &UserDefaults::standard());
-    return instance;
-}
-
 QString LocalCache::bundleIdentifier() {
     const QString name = QGuiApplication::desktopFileName();
     return name.isEmpty() ? QStringLiteral("com.kolvane.app") : name;

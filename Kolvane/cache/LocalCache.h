@@ -39,10 +39,6 @@ public:
     LocalCache(const LocalCache&) = delete;
     LocalCache& operator=(const LocalCache&) = delete;
 
-    // The app's cache: the store "LocalCache.store" in a folder named after
-    // the app's identifier inside its private data folder, and the shared
-    // user defaults.
-    static LocalCache& shared();
     // "<app data>/<identifier>/LocalCache.store"; empty when the platform
     // gives no data folder (the cache is then unavailable).
     static QString storeURL();

@@ -2,8 +2,8 @@
 
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
-#include "net/FileSystemError.h"
 #include "net/FoodLookupEndpoints.h"
+#include "platform/FileSystemError.h"
 #include "platform/UserDefaults.h"
 
 #include <QCborMap>
@@ -51,12 +51,6 @@ LocalFoodCache::LocalFoodCache(LocalCache* cache, APIClient* client, QObject* pa
 
 LocalFoodCache::~LocalFoodCache() {
     m_cache->setRememberedFoods(nullptr);
-}
-
-LocalFoodCache& LocalFoodCache::shared() {
-    static LocalFoodCache* instance =
-        new LocalFoodCache(&LocalCache::shared(), &APIClient::shared());
-    return *instance;
 }
 
 QString LocalFoodCache::normalizedKey(const QString& text) {

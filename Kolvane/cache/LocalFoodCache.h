@@ -38,9 +38,6 @@ public:
     LocalFoodCache(LocalCache* cache, APIClient* client, QObject* parent = nullptr);
     ~LocalFoodCache() override;
 
-    // Over LocalCache::shared() and APIClient::shared().
-    static LocalFoodCache& shared();
-
     const QList<CachedFood>& foods() const { return m_foods; }
     const AliasMap& aliases() const { return m_aliases; }
     bool seedAttempted() const { return m_seedAttempted; }

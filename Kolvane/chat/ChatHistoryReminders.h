@@ -11,11 +11,4 @@ public:
     virtual ~ChatHistoryReminders() = default;
 
     virtual QCoro::Task<> syncOpenPlanNudge(bool hasOpenPlan, QString dayKey) = 0;
-
-    // The scheduler of the app, once one has installed itself; none before.
-    static ChatHistoryReminders* shared() { return s_shared; }
-    static void setShared(ChatHistoryReminders* reminders) { s_shared = reminders; }
-
-private:
-    static inline ChatHistoryReminders* s_shared = nullptr;
 };

@@ -1,14 +1,6 @@
 #include "chat/ChatHistoryStorage.h"
 
-#include "cache/LocalCache.h"
-#include "cache/LocalChatHistoryStorage.h"
-
 #include <algorithm>
-
-ChatHistoryStorage& ChatHistoryStorage::shared() {
-    static LocalChatHistoryStorage storage(&LocalCache::shared());
-    return storage;
-}
 
 QList<HistoryThread> InMemoryChatHistoryStorage::threads() {
     QList<HistoryThread> sorted = m_threads;

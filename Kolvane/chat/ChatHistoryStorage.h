@@ -23,9 +23,6 @@ public:
     // The data value stored under a user-defaults key; none when there is none.
     virtual std::optional<QByteArray> defaultsData(const QString& key) = 0;
     virtual void setDefaultsData(const QString& key, const QByteArray& data) = 0;
-
-    // The storage of the app: the local cache and the user defaults.
-    static ChatHistoryStorage& shared();
 };
 
 // Keeps threads and values in memory for the life of the process; for tests of

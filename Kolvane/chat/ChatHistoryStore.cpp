@@ -1,12 +1,12 @@
 #include "chat/ChatHistoryStore.h"
 
+#include "chat/ChatHistoryEndpoints.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHistoryReminders.h"
 #include "chat/ChatHistoryStorage.h"
 #include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "net/APIClient.h"
-#include "net/ChatHistoryEndpoints.h"
 #include "net/JsonWriter.h"
 
 #include <QJsonArray>
@@ -21,8 +21,8 @@ ChatHistoryStore::ChatHistoryStore(APIClient* api, ChatHistoryStorage* storage,
                                    QObject* parent)
     : QObject(parent)
     , m_api(api)
-    , m_storage(storage ? storage : &ChatHistoryStorage::shared())
-    , m_dayStates(dayStates ? dayStates : &DayStateCache::shared())
+    , m_storage(storage)
+    , m_dayStates(dayStates)
     , m_reminders(reminders) {
     m_plannedDates = loadPlannedDates();
 }
@@ -77,10 +77,10 @@ QCoro::Task<> ChatHistoryStore::load(quint64 generation) {
                 break;
             }
         }
-        ChatHistoryReminders* reminders =
-            m_reminders ? m_reminders : ChatHistoryReminders::shared();
-        if (reminders)
+        if (m_reminders) {
+            ChatHistoryReminders* reminders = m_reminders;
             co_await reminders->syncOpenPlanNudge(openPlan, today);
+        }
         if (!self || generation != m_loadGeneration)
             co_return;
     }

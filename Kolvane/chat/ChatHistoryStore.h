@@ -51,11 +51,10 @@ public:
     // every day since.
     static constexpr int maxPlaceholderDays = 3 * 366;
 
-    // `storage`, `dayStates` and `reminders` default to the app's shared ones.
-    // Reads the planned days; builds no rows and sends nothing.
-    explicit ChatHistoryStore(APIClient* api, ChatHistoryStorage* storage = nullptr,
-                              DayStateCache* dayStates = nullptr,
-                              ChatHistoryReminders* reminders = nullptr, QObject* parent = nullptr);
+    // `reminders` is the reminder scheduler, when the app has one. Reads the
+    // planned days; builds no rows and sends nothing.
+    ChatHistoryStore(APIClient* api, ChatHistoryStorage* storage, DayStateCache* dayStates,
+                     ChatHistoryReminders* reminders = nullptr, QObject* parent = nullptr);
     ~ChatHistoryStore() override;
 
     const QList<DayRow>& rows() const { return m_rows; }

@@ -35,9 +35,6 @@ public:
                                const QString& toolCallId) = 0;
 
     virtual void setFoodVisibility(bool isPublic, const QString& foodId) = 0;
-
-    // The cache of the app.
-    static ChatLocalCache& shared();
 };
 
 // Keeps everything in memory for the life of the process.

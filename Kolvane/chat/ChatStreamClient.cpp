@@ -2,9 +2,9 @@
 
 #include "chat/ChatEventStream.h"
 #include "net/APIClient.h"
-#include "net/FileSystemError.h"
 #include "net/JsonWriter.h"
 #include "net/KeychainStore.h"
+#include "platform/FileSystemError.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,17 +37,6 @@ ChatTurnMessage ChatStreamClient::userParts(const QString& messageId, const QStr
         }));
     }
     return message;
-}
-
-ChatStreamClient& ChatStreamClient::shared() {
-    static ChatStreamClient* const instance = [] {
-        APIClient& api = APIClient::shared();
-        auto* client = new ChatStreamClient(APIClient::defaultBaseURL(), api.network(),
-                                            &KeychainStore::shared());
-        client->moveToThread(api.thread());
-        return client;
-    }();
-    return *instance;
 }
 
 ChatStreamClient::ChatStreamClient(QUrl baseURL, QNetworkAccessManager* network,

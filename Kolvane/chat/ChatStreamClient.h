@@ -23,9 +23,6 @@ class QNetworkAccessManager;
 class ChatStreamClient : public QObject {
     Q_OBJECT
 public:
-    // On the backend origin, the shared network manager and the shared session file.
-    static ChatStreamClient& shared();
-
     ChatStreamClient(QUrl baseURL, QNetworkAccessManager* network, KeychainStore* keychain,
                      QObject* parent = nullptr);
 

@@ -1,13 +1,14 @@
 #include "chat/ChatStreamingStore.h"
 
-#include "app/AnalyticsService.h"
-#include "cache/ImageCache.h"
 #include "chat/ChatEventStream.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHistoryStore.h"
+#include "chat/ChatImageFolder.h"
 #include "chat/ChatLocalCache.h"
 #include "day/DayState.h"
+#include "platform/AnalyticsService.h"
 #include "platform/AppStateProvider.h"
+#include "platform/Clock.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QPointer>
@@ -32,13 +33,17 @@ void ChatStreamingStore::TaskHandle::cancel() {
         stream->cancel();
 }
 
-ChatStreamingStore::ChatStreamingStore(ChatStreamClient* client, APIClient* api,
-                                       ChatLocalCache* cache, ImageCache* images, QObject* parent)
+ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent)
     : QObject(parent)
-    , m_client(client)
-    , m_api(api)
-    , m_cache(cache ? cache : &ChatLocalCache::shared())
-    , m_images(images ? images : &ImageCache::shared())
+    , m_client(services.client)
+    , m_api(services.api)
+    , m_cache(services.cache)
+    , m_images(services.images)
+    , m_mutations(services.mutations)
+    , m_backgroundTasks(services.backgroundTasks)
+    , m_appState(services.appState)
+    , m_notifications(services.notifications)
+    , m_clock(services.clock)
     , m_currentDate(ChatHistoryStore::todayKey()) {
     m_scheduleDeltaFlush = [this](std::function<void()> flush) {
         QTimer::singleShot(std::chrono::milliseconds(50), this, std::move(flush));
@@ -237,7 +242,7 @@ void ChatStreamingStore::beginStreamBackgroundTask() {
     if (m_streamBackgroundTaskID != BackgroundTaskGrant::invalid)
         return;
     QPointer<ChatStreamingStore> self(this);
-    const auto id = BackgroundTaskGrant::shared().begin(QStringLiteral("chat-stream"), [self] {
+    const auto id = m_backgroundTasks->begin(QStringLiteral("chat-stream"), [self] {
         QTimer::singleShot(0, self, [self] {
             if (!self)
                 return;
@@ -255,7 +260,7 @@ void ChatStreamingStore::endStreamBackgroundTask() {
     if (m_streamBackgroundTaskID == BackgroundTaskGrant::invalid)
         return;
     const auto id = m_streamBackgroundTaskID;
-    BackgroundTaskGrant::shared().end(id);
+    m_backgroundTasks->end(id);
     setStreamBackgroundTaskID(BackgroundTaskGrant::invalid);
     qCInfo(lcChatHistory, "[bg] ended chat-stream background task (id=%lld)",
            static_cast<long long>(id));
@@ -294,8 +299,8 @@ QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationR
 
 void ChatStreamingStore::postTurnFinishedNotification(const QString& messageId,
                                                       const QSet<QString>& tools) {
-    const ApplicationState state = AppStateProvider::shared().state();
-    UserNotificationCenter& center = UserNotificationCenter::shared();
+    const ApplicationState state = m_appState->state();
+    UserNotificationCenter& center = *m_notifications;
     const NotificationAuthorizationStatus status = center.authorizationStatus();
     QSet<QString> meaningful;
     for (const QString& tool : tools) {
@@ -329,7 +334,7 @@ void ChatStreamingStore::applyStreamEvent(const UIStreamEvent& event, const QStr
 void ChatStreamingStore::markTurnActivityStarted(const QString& messageId) {
     if (m_turnActivityStartedAt.contains(messageId))
         return;
-    m_turnActivityStartedAt.insert(messageId, QDateTime::currentDateTimeUtc());
+    m_turnActivityStartedAt.insert(messageId, m_clock->now());
     emit turnActivityStartedAtChanged();
 }
 
@@ -522,8 +527,7 @@ void ChatStreamingStore::finishMessage(const QString& messageId, const QString& 
     });
     const auto started = m_turnActivityStartedAt.constFind(messageId);
     if (started != m_turnActivityStartedAt.cend()) {
-        const double seconds =
-            static_cast<double>(started->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        const double seconds = static_cast<double>(started->msecsTo(m_clock->now())) / 1000.0;
         m_turnDurations.insert(messageId, seconds);
         emit turnDurationsChanged();
         m_turnActivityStartedAt.remove(messageId);
@@ -554,7 +558,7 @@ bool ChatStreamingStore::ownsTurnState(const Task& task) const {
 
 void ChatStreamingStore::exitTurn(const QString& trailingId, const Task& task) {
     qCInfo(lcChatHistory, "[stream] turn exit trailingId=%s appState=%d",
-           qUtf8Printable(trailingId), static_cast<int>(AppStateProvider::shared().state()));
+           qUtf8Printable(trailingId), static_cast<int>(m_appState->state()));
     flushAllPendingDeltas();
     // A newer turn already running keeps its grant, in-flight state and day.
     if (!ownsTurnState(task))

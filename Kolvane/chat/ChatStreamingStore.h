@@ -30,10 +30,14 @@
 #include <optional>
 
 class APIClient;
+class AppStateProvider;
 class ChatEventStream;
+class ChatImageFolder;
 class ChatLocalCache;
 class ChatStreamClient;
-class ImageCache;
+class Clock;
+class RestMutationSignal;
+class UserNotificationCenter;
 
 // The chat's store: the messages of every loaded day, the running turn, the
 // queue of messages waiting to be sent, the per-day errors, the reply staged
@@ -77,10 +81,23 @@ public:
     // fire the flush themselves.
     using DeltaFlushScheduler = std::function<void(std::function<void()> flush)>;
 
-    // `cache` and `images` default to the app's shared ones. Restores the card
-    // actions; loads no messages and sends nothing.
-    ChatStreamingStore(ChatStreamClient* client, APIClient* api, ChatLocalCache* cache = nullptr,
-                       ImageCache* images = nullptr, QObject* parent = nullptr);
+    // What the store works with; the app's composition root builds them once
+    // and each must outlive the store.
+    struct Services {
+        ChatStreamClient* client = nullptr;
+        APIClient* api = nullptr;
+        ChatLocalCache* cache = nullptr;
+        ChatImageFolder* images = nullptr;
+        // Bumped when a card action changed the day on the backend.
+        RestMutationSignal* mutations = nullptr;
+        BackgroundTaskGrant* backgroundTasks = nullptr;
+        AppStateProvider* appState = nullptr;
+        UserNotificationCenter* notifications = nullptr;
+        const Clock* clock = nullptr;
+    };
+
+    // Restores the card actions; loads no messages and sends nothing.
+    explicit ChatStreamingStore(const Services& services, QObject* parent = nullptr);
     ~ChatStreamingStore() override;
 
     // --- Observed state ----------------------------------------------------
@@ -338,7 +355,12 @@ private:
     ChatStreamClient* m_client;
     APIClient* m_api;
     ChatLocalCache* m_cache;
-    ImageCache* m_images;
+    ChatImageFolder* m_images;
+    RestMutationSignal* m_mutations;
+    BackgroundTaskGrant* m_backgroundTasks;
+    AppStateProvider* m_appState;
+    UserNotificationCenter* m_notifications;
+    const Clock* m_clock;
 
     QHash<QString, QList<UIMessage>> m_messagesByDate;
     bool m_inFlight = false;

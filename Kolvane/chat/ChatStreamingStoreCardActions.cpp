@@ -2,7 +2,6 @@
 // chat references, the runner of the tool routes and the actions behind the
 // buttons of the tool cards.
 
-#include "app/AnalyticsService.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamingStore.h"
@@ -10,6 +9,7 @@
 #include "net/MemoryEndpoints.h"
 #include "net/RestMutationSignal.h"
 #include "net/SlotEndpoints.h"
+#include "platform/AnalyticsService.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QPointer>
@@ -185,10 +185,10 @@ bool ChatStreamingStore::isGuestSession() const {
 
 void ChatStreamingStore::reportCardAction(const QString& type, const QString& status,
                                           const QString& path) {
-    AnalyticsService::shared().capture(QStringLiteral("ios_card_action"),
-                                       {{QStringLiteral("action_type"), type},
-                                        {QStringLiteral("status"), status},
-                                        {QStringLiteral("path"), path}});
+    AnalyticsService::current().capture(QStringLiteral("ios_card_action"),
+                                        {{QStringLiteral("action_type"), type},
+                                         {QStringLiteral("status"), status},
+                                         {QStringLiteral("path"), path}});
 }
 
 void ChatStreamingStore::reportCardAction(CardActionType type, const QString& status,
@@ -262,7 +262,7 @@ void ChatStreamingStore::finishCardAction(const QString& callId, CardActionType 
     if (m_onAssistantToolCompleted)
         m_onAssistantToolCompleted(reportedToolName(type), m_currentDate);
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
-        UserNotificationCenter::shared().removePendingNotificationRequests(
+        m_notifications->removePendingNotificationRequests(
             {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
     if (type == CardActionType::commitPlan || type == CardActionType::commitAndEat)
         autoDiscardOverlappingPlans(callId);
@@ -332,7 +332,7 @@ void ChatStreamingStore::autoDiscardOverlappingPlans(const QString& callId) {
         reportCardAction(CardActionType::discarded, QStringLiteral("done"), QStringLiteral("auto"));
     }
     if (!retired.isEmpty())
-        RestMutationSignal::shared().bump();
+        m_mutations->bump();
 }
 
 std::optional<QList<CommitMealPlanMeal>>
@@ -584,8 +584,8 @@ void ChatStreamingStore::discardPlan(const QString& callId) {
     const bool guest = isGuestSession();
     setCardAction(record(toString(CardActionType::discarded), CardActionRecord::Status::done),
                   callId);
-    RestMutationSignal::shared().bump();
-    UserNotificationCenter::shared().removePendingNotificationRequests(
+    m_mutations->bump();
+    m_notifications->removePendingNotificationRequests(
         {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
     reportCardAction(CardActionType::discarded, QStringLiteral("done"),
                      guest ? QStringLiteral("local") : QStringLiteral("rest"));

@@ -2,16 +2,16 @@
 // the user's controls, the queue and batch turns, and hydration from the
 // backend's history.
 
-#include "cache/ImageCache.h"
 #include "chat/ChatEventStream.h"
+#include "chat/ChatHistoryEndpoints.h"
 #include "chat/ChatHistoryLog.h"
+#include "chat/ChatImageFolder.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/HistoryThreadLookup.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/ChatHistoryEndpoints.h"
 #include "platform/AppStateProvider.h"
 
 #include <QDir>
@@ -35,10 +35,6 @@ QString trimmed(const QString& text) {
 
 QString describe(const std::exception& error) {
     return QString::fromUtf8(error.what());
-}
-
-int appState() {
-    return static_cast<int>(AppStateProvider::shared().state());
 }
 
 // The bytes of an inline image part, when the part is one.
@@ -130,7 +126,7 @@ QCoro::Task<> ChatStreamingStore::startTurn(QList<ChatTurnMessage> messages, QSt
         messages.isEmpty() ? QStringLiteral("<empty>") : messages.constLast().id;
     qCInfo(lcChatHistory, "[stream] turn start userMsgCount=%lld trailingId=%s date=%s appState=%d",
            static_cast<long long>(messages.size()), qUtf8Printable(trailingId), qUtf8Printable(day),
-           appState());
+           static_cast<int>(m_appState->state()));
     std::exception_ptr error;
     try {
         QList<ChatTurnMessage> uploaded = co_await uploadInlineImages(messages);
@@ -507,7 +503,7 @@ void ChatStreamingStore::scheduleQueueDrain() {
     QTimer::singleShot(0, this, [this, rows] {
         if (!m_inFlight && !m_isHydrating) {
             qCInfo(lcChatHistory, "[bg-drain] auto-flush continuing; rows=%lld appState=%d",
-                   static_cast<long long>(rows.size()), appState());
+                   static_cast<long long>(rows.size()), static_cast<int>(m_appState->state()));
             startBatchTurn(rows);
         } else {
             m_pendingQueue = rows + m_pendingQueue;

@@ -1,8 +1,8 @@
 #include "chat/HistoryThreadLookup.h"
 
+#include "chat/ChatHistoryEndpoints.h"
 #include "chat/ChatHistoryLog.h"
 #include "net/APIClient.h"
-#include "net/ChatHistoryEndpoints.h"
 
 #include <QSet>
 

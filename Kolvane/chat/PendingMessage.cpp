@@ -1,8 +1,9 @@
 #include "chat/PendingMessage.h"
 
-#include "cache/ImageCache.h"
 #include "chat/ChatHistoryLog.h"
+#include "chat/ChatImageFolder.h"
 #include "chat/ChatStreamClient.h"
+#include "platform/UploadJPEGData.h"
 
 #include <QCryptographicHash>
 #include <QSaveFile>
@@ -26,13 +27,13 @@ void writeImageFile(const QUrl& fileURL, const QByteArray& jpeg) {
 
 std::optional<PendingMessage> PendingMessage::make(const QString& text, const QList<QImage>& images,
                                                    const std::optional<ReplyToData>& replyTo,
-                                                   const ImageCache& imageCache) {
+                                                   const ChatImageFolder& imageCache) {
     QList<UIMessage::Part> displayParts;
     QList<LocalImage> localImages;
     QList<ChatTurnMessage::File> wireFiles;
 
     for (const QImage& image : images) {
-        const auto jpeg = ImageCache::uploadJPEGData(image);
+        const auto jpeg = uploadJPEGData(image);
         if (!jpeg)
             continue;
         const QString filename =

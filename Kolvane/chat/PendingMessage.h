@@ -13,7 +13,7 @@
 
 #include <optional>
 
-class ImageCache;
+class ChatImageFolder;
 
 // An attached image as saved on disk: a JPEG named by the SHA-256 of its bytes.
 struct LocalImage {
@@ -43,7 +43,7 @@ struct PendingMessage {
     // nothing is built (the failure is logged) and the caller must not send.
     static std::optional<PendingMessage> make(const QString& text, const QList<QImage>& images,
                                               const std::optional<ReplyToData>& replyTo,
-                                              const ImageCache& imageCache);
+                                              const ChatImageFolder& imageCache);
 
     friend bool operator==(const PendingMessage&, const PendingMessage&) = default;
 };

@@ -17,6 +17,7 @@
 #include "day/DayTrainingSuggestion.h"
 #include "day/DayWeightSample.h"
 #include "day/MicrosBundle.h"
+#include "net/DayGender.h"
 #include "net/JsonReader.h"
 
 #include <QJsonObject>
@@ -26,26 +27,6 @@
 #include <QString>
 
 #include <optional>
-
-// The user's gender as the day carries it; it picks the body silhouette of the
-// energy gauge. Text other than "male" and "female" does not decode.
-enum class DayGender {
-    male,
-    female
-};
-QString toString(DayGender gender);
-std::optional<DayGender> dayGenderFromString(const QString& text);
-
-template <>
-struct JsonCoding<DayGender> {
-    static DayGender read(const JsonReader& reader) {
-        if (const auto gender = dayGenderFromString(reader.toString()))
-            return *gender;
-        reader.failCorrupted(QStringLiteral("Cannot initialize Gender from invalid String value %1")
-                                 .arg(reader.toString()));
-    }
-    static QString typeName() { return QStringLiteral("Gender"); }
-};
 
 // How the day type in force was chosen; any other text is `default_`.
 enum class DayTypeSource {

@@ -1,19 +1,11 @@
 #include "day/DayStateCache.h"
 
-#include "cache/LocalCache.h"
-#include "cache/LocalDayStateCache.h"
-#include "cache/LocalFoodCache.h"
 #include "net/DecodingError.h"
 #include "net/JsonWriter.h"
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcLocalCache)
-
-DayStateCache& DayStateCache::shared() {
-    static LocalDayStateCache cache(&LocalCache::shared(), &LocalFoodCache::shared());
-    return cache;
-}
+Q_LOGGING_CATEGORY(lcDayStateCache, "com.kolvane.app.LocalCache")
 
 std::optional<DayState> InMemoryDayStateCache::dayState(const QString& dayKey) {
     const auto row = m_rows.constFind(dayKey);
@@ -30,7 +22,7 @@ void InMemoryDayStateCache::upsertDayState(const DayState& state, const QString&
     try {
         m_rows[dayKey] = JsonWriter::encode(state.toJson());
     } catch (const std::exception& error) {
-        qCCritical(lcLocalCache).noquote()
+        qCCritical(lcDayStateCache).noquote()
             << QStringLiteral("upsertDayState failed: %1").arg(QString::fromUtf8(error.what()));
     }
 }

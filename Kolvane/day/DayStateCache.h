@@ -22,9 +22,6 @@ public:
     virtual void upsertDayState(const DayState& state, const QString& dayKey) = 0;
     // Feeds the foods of the state's plan into the recent-foods cache.
     virtual void absorbPlanFoods(const DayState& state, const QString& dayKey) = 0;
-
-    // The cache of the app: the local cache on the device.
-    static DayStateCache& shared();
 };
 
 // Keeps each day's JSON in memory for the life of the process; for tests of

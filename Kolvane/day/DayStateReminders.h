@@ -12,11 +12,4 @@ public:
 
     virtual void setLastSeenDayState(const DayState& state) = 0;
     virtual QCoro::Task<> reconcile() = 0;
-
-    // The scheduler of the app, once one has installed itself; none before.
-    static DayStateReminders* shared() { return s_shared; }
-    static void setShared(DayStateReminders* reminders) { s_shared = reminders; }
-
-private:
-    static inline DayStateReminders* s_shared = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "day/DayStateStore.h"
 
 #include "day/DayStateCache.h"
+#include "day/DayStateEndpoints.h"
 #include "day/DayStateReminders.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/DayStateEndpoints.h"
 #include "net/RestMutationSignal.h"
 
 #include <QLoggingCategory>
@@ -36,14 +36,14 @@ QCoro::Task<FetchOutcome> fetchDay(APIClient* api, QString dayKey) {
 
 } // namespace
 
-DayStateStore::DayStateStore(APIClient* api, DayStateCache* cache, DayStateReminders* reminders,
-                             QObject* parent)
+DayStateStore::DayStateStore(APIClient* api, DayStateCache* cache, RestMutationSignal* mutations,
+                             DayStateReminders* reminders, QObject* parent)
     : QObject(parent)
     , m_api(api)
-    , m_cache(cache ? cache : &DayStateCache::shared())
-    , m_reminders(reminders ? reminders : DayStateReminders::shared()) {
+    , m_cache(cache)
+    , m_reminders(reminders) {
     // A change of history may change the day shown: fetch it again.
-    connect(&RestMutationSignal::shared(), &RestMutationSignal::tickChanged, this, [this] {
+    connect(mutations, &RestMutationSignal::tickChanged, this, [this] {
         if (m_loadedDate)
             load(*m_loadedDate);
     });

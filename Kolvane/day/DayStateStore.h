@@ -13,6 +13,7 @@
 class APIClient;
 class DayStateCache;
 class DayStateReminders;
+class RestMutationSignal;
 
 // Holds the day the user is looking at and serves it cache-first: load()
 // shows the cached copy at once and revalidates it from the backend in the
@@ -31,9 +32,10 @@ class DayStateStore : public QObject {
 public:
     using UnauthorizedHandler = std::function<QCoro::Task<>()>;
 
-    // `cache` and `reminders` default to the app's shared ones.
-    explicit DayStateStore(APIClient* api, DayStateCache* cache = nullptr,
-                           DayStateReminders* reminders = nullptr, QObject* parent = nullptr);
+    // Loads the shown day again whenever `mutations` ticks. `reminders` is the
+    // reminder scheduler, when the app has one.
+    DayStateStore(APIClient* api, DayStateCache* cache, RestMutationSignal* mutations,
+                  DayStateReminders* reminders = nullptr, QObject* parent = nullptr);
     ~DayStateStore() override;
 
     // The day shown; none before the first load and after a switch to a day

@@ -1,16 +1,17 @@
 #include "net/APIClient.h"
 
-#include "net/FileSystemError.h"
 #include "net/ImageUploadResponse.h"
 #include "net/KeychainStore.h"
 #include "net/NetworkFailure.h"
 #include "net/RestMutationSignal.h"
+#include "platform/FileSystemError.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUuid>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -198,25 +199,12 @@ QByteArray APIClient::Response::header(const QByteArray& name) const {
 }
 
 APIClient::APIClient(QUrl baseURL, KeychainStore* keychain, QNetworkAccessManager* network,
-                     QObject* parent)
+                     RestMutationSignal* mutations, QObject* parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_keychain(keychain)
-    , m_network(network) {}
-
-APIClient& APIClient::shared() {
-    static APIClient* const instance = [] {
-        auto* network = new QNetworkAccessManager;
-        auto* client = new APIClient(defaultBaseURL(), &KeychainStore::shared(), network);
-        // The network manager and the client belong to the GUI thread.
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            network->moveToThread(app->thread());
-            client->moveToThread(app->thread());
-        }
-        return client;
-    }();
-    return *instance;
-}
+    , m_network(network)
+    , m_mutations(mutations) {}
 
 QUrl APIClient::defaultBaseURL() {
     static const QUrl url = [] {
@@ -272,9 +260,9 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
 
     const int status = answer.status;
     if (status >= 200 && status <= 299) {
-        if (endpoint.refreshesHistory) {
+        if (endpoint.refreshesHistory && m_mutations) {
             // Told on the GUI thread's next turn, not awaited by the caller.
-            RestMutationSignal* signal = &RestMutationSignal::shared();
+            QPointer<RestMutationSignal> signal = m_mutations;
             QMetaObject::invokeMethod(
                 signal, [signal] { signal->bump(); }, Qt::QueuedConnection);
         }

@@ -16,6 +16,7 @@
 #include <utility>
 
 class KeychainStore;
+class RestMutationSignal;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -43,12 +44,10 @@ public:
         QByteArray header(const QByteArray& name) const;
     };
 
+    // `mutations`, when given, is bumped after every route that changed data
+    // of record.
     APIClient(QUrl baseURL, KeychainStore* keychain, QNetworkAccessManager* network,
-              QObject* parent = nullptr);
-
-    // The client of the app, on the compiled-in origin, the shared session
-    // store and one network manager; created on first use on the GUI thread.
-    static APIClient& shared();
+              RestMutationSignal* mutations = nullptr, QObject* parent = nullptr);
     // The compiled-in backend origin (scheme and host).
     static QUrl defaultBaseURL();
 
@@ -93,6 +92,7 @@ private:
     QUrl m_baseURL;
     KeychainStore* m_keychain;
     QNetworkAccessManager* m_network;
+    RestMutationSignal* m_mutations;
 };
 
 template <class T>

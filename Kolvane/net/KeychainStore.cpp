@@ -1,8 +1,8 @@
 #include "net/KeychainStore.h"
 
 #include "net/DecodingError.h"
-#include "net/FileSystemError.h"
-#include "net/PrivateFolder.h"
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +40,10 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path) {
 
 } // namespace
 
-KeychainStore& KeychainStore::shared() {
-    static KeychainStore* const instance = [] {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        // No data folder: every operation then reports it.
-        return new KeychainStore(data.isEmpty() ? QString()
-                                                : data + QStringLiteral("/com.kolvane.app"));
-    }();
-    return *instance;
+QString KeychainStore::defaultDirectory() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // No data folder: every operation then reports it.
+    return data.isEmpty() ? QString() : data + QStringLiteral("/com.kolvane.app");
 }
 
 KeychainStore::KeychainStore(QString directory, QString account)

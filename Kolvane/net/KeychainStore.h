@@ -14,9 +14,9 @@
 // latest save or removal at once. Synchronous; any thread may call it.
 class KeychainStore {
 public:
-    // The store of the app: "session-v2.json" in the folder "com.kolvane.app"
-    // of the user's data folder.
-    static KeychainStore& shared();
+    // The app's session folder: "com.kolvane.app" in the user's data folder;
+    // empty when the platform gives none.
+    static QString defaultDirectory();
 
     // A store whose session file lives in `directory` (created when missing).
     explicit KeychainStore(QString directory, QString account = QStringLiteral("session-v2"));

@@ -1,7 +1,7 @@
 #include "net/MultipartBody.h"
 
-#include "net/FileSystemError.h"
-#include "net/PrivateFolder.h"
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
 
 #include <QFile>
 #include <QStandardPaths>

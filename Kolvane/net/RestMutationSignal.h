@@ -10,7 +10,8 @@ class RestMutationSignal : public QObject {
     Q_PROPERTY(qint64 tick READ tick WRITE setTick NOTIFY tickChanged)
 
 public:
-    static RestMutationSignal& shared();
+    explicit RestMutationSignal(QObject* parent = nullptr)
+        : QObject(parent) {}
 
     qint64 tick() const { return m_tick; }
     // Notifies only when the value differs.
@@ -22,7 +23,5 @@ signals:
     void tickChanged(qint64 tick);
 
 private:
-    RestMutationSignal() = default;
-
     qint64 m_tick = 0;
 };

@@ -30,12 +30,6 @@ QJsonObject AnalyzeSheetBody::toJson() const {
     return object;
 }
 
-ConfirmTargetSuggestionBody
-ConfirmTargetSuggestionBody::from(const DayState::PendingTargetSuggestion& suggestion) {
-    return {suggestion.proteinG, suggestion.carbsG,    suggestion.fatG,
-            suggestion.kcal,     suggestion.setOnDate, suggestion.suggestionKey};
-}
-
 QJsonObject ConfirmTargetSuggestionBody::toJson() const {
     return {
         {QStringLiteral("proteinG"), proteinG},   {QStringLiteral("carbsG"), carbsG},
@@ -86,10 +80,9 @@ Endpoint<EmptyResponse> Endpoints::disconnectMentorSheet() {
 }
 
 Endpoint<EmptyResponse>
-Endpoints::confirmTargetSuggestion(const DayState::PendingTargetSuggestion& suggestion) {
-    return RouteBuilding::post<EmptyResponse>(
-        QStringLiteral("/api/sync/target-suggestion/confirm"),
-        ConfirmTargetSuggestionBody::from(suggestion).toJson());
+Endpoints::confirmTargetSuggestion(const ConfirmTargetSuggestionBody& body) {
+    return RouteBuilding::post<EmptyResponse>(QStringLiteral("/api/sync/target-suggestion/confirm"),
+                                              body.toJson());
 }
 
 Endpoint<EmptyResponse> Endpoints::rejectTargetSuggestion(const QString& suggestionKey) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "day/DayState.h"
 #include "net/Endpoint.h"
 #include "net/GoogleConnectPrepareResponse.h"
 #include "net/GoogleTokenResponse.h"
@@ -68,9 +67,6 @@ struct ConfirmTargetSuggestionBody {
     QString setOnDate;
     QString suggestionKey;
 
-    // The suggestion as the day state carries it, without its current targets.
-    static ConfirmTargetSuggestionBody from(const DayState::PendingTargetSuggestion& suggestion);
-
     QJsonObject toJson() const;
 };
 
@@ -108,10 +104,9 @@ Endpoint<SyncMentorSheetResponse> syncMentorSheet();
 // POST /api/tools/disconnect-mentor-sheet "{}"
 Endpoint<EmptyResponse> disconnectMentorSheet();
 
-// POST /api/sync/target-suggestion/confirm with the day state's pending
-// suggestion (its current targets are not sent).
-Endpoint<EmptyResponse>
-confirmTargetSuggestion(const DayState::PendingTargetSuggestion& suggestion);
+// POST /api/sync/target-suggestion/confirm; the day builds the body from its
+// pending suggestion.
+Endpoint<EmptyResponse> confirmTargetSuggestion(const ConfirmTargetSuggestionBody& body);
 
 // POST /api/sync/target-suggestion/reject {suggestionKey}
 Endpoint<EmptyResponse> rejectTargetSuggestion(const QString& suggestionKey);

@@ -31,19 +31,8 @@ public:
     }
 };
 
-AppStateProvider*& installed() {
-    static AppStateProvider* provider = nullptr;
-    return provider;
-}
-
 } // namespace
 
-AppStateProvider& AppStateProvider::shared() {
-    static GuiAppStateProvider fallback;
-    AppStateProvider* provider = installed();
-    return provider ? *provider : fallback;
-}
-
-void AppStateProvider::setShared(AppStateProvider* provider) {
-    installed() = provider;
+std::unique_ptr<AppStateProvider> AppStateProvider::makeGuiProvider() {
+    return std::make_unique<GuiAppStateProvider>();
 }

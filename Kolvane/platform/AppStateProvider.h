@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 // Whether the app is in front of the user. Raw values as the logs write them.
 enum class ApplicationState {
     active = 0,
@@ -15,8 +17,6 @@ public:
     virtual ~AppStateProvider() = default;
     virtual ApplicationState state() const = 0;
 
-    // The installed provider, or the one over the GUI application.
-    static AppStateProvider& shared();
-    // The caller keeps ownership; nullptr brings the default back.
-    static void setShared(AppStateProvider* provider);
+    // The provider over the GUI application.
+    static std::unique_ptr<AppStateProvider> makeGuiProvider();
 };

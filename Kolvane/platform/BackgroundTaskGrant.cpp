@@ -11,19 +11,8 @@ private:
     Identifier m_last = invalid;
 };
 
-BackgroundTaskGrant*& installed() {
-    static BackgroundTaskGrant* grant = nullptr;
-    return grant;
-}
-
 } // namespace
 
-BackgroundTaskGrant& BackgroundTaskGrant::shared() {
-    static BookkeepingGrant fallback;
-    BackgroundTaskGrant* grant = installed();
-    return grant ? *grant : fallback;
-}
-
-void BackgroundTaskGrant::setShared(BackgroundTaskGrant* grant) {
-    installed() = grant;
+std::unique_ptr<BackgroundTaskGrant> BackgroundTaskGrant::makeBookkeepingGrant() {
+    return std::make_unique<BookkeepingGrant>();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Background running time asked for while work must finish after the user
 // leaves the app. A desktop app keeps running in the background anyway, so the
@@ -21,8 +22,6 @@ public:
     virtual Identifier begin(const QString& name, std::function<void()> expiration) = 0;
     virtual void end(Identifier identifier) = 0;
 
-    // The installed grant, or the app's bookkeeping-only one.
-    static BackgroundTaskGrant& shared();
-    // The caller keeps ownership; nullptr brings the default back.
-    static void setShared(BackgroundTaskGrant* grant);
+    // The app's grant: bookkeeping only.
+    static std::unique_ptr<BackgroundTaskGrant> makeBookkeepingGrant();
 };

@@ -1,7 +1,7 @@
 #include "platform/UserDefaults.h"
 
-#include "net/FileSystemError.h"
-#include "net/PrivateFolder.h"
+#include "platform/FileSystemError.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCborStreamReader>
 #include <QDir>
@@ -24,11 +24,6 @@ QCborValue stored(const QCborMap& values, const QString& key) {
 UserDefaults::UserDefaults(QString filePath)
     : m_filePath(std::move(filePath)) {
     load();
-}
-
-UserDefaults& UserDefaults::standard() {
-    static UserDefaults instance(standardFilePath());
-    return instance;
 }
 
 QString UserDefaults::standardFilePath() {

@@ -29,8 +29,7 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The app's settings, in its private data folder.
-    static UserDefaults& standard();
+    // The app's settings file, in its private data folder.
     static QString standardFilePath();
 
     QString filePath() const { return m_filePath; }

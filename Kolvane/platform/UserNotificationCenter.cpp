@@ -49,19 +49,8 @@ public:
     void removePendingNotificationRequests(const QStringList&) override {}
 };
 
-UserNotificationCenter*& installed() {
-    static UserNotificationCenter* center = nullptr;
-    return center;
-}
-
 } // namespace
 
-UserNotificationCenter& UserNotificationCenter::shared() {
-    static DesktopNotificationCenter fallback;
-    UserNotificationCenter* center = installed();
-    return center ? *center : fallback;
-}
-
-void UserNotificationCenter::setShared(UserNotificationCenter* center) {
-    installed() = center;
+std::unique_ptr<UserNotificationCenter> UserNotificationCenter::makeDesktopCenter() {
+    return std::make_unique<DesktopNotificationCenter>();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <stdexcept>
 
 // Whether the user lets the app show notifications. Raw values as the logs
@@ -46,8 +47,6 @@ public:
     // Withdraws requests that wait for their time; shown ones stay.
     virtual void removePendingNotificationRequests(const QStringList& identifiers) = 0;
 
-    // The installed centre, or the desktop one.
-    static UserNotificationCenter& shared();
-    // The caller keeps ownership; nullptr brings the default back.
-    static void setShared(UserNotificationCenter* center);
+    // The centre over the desktop's notification service.
+    static std::unique_ptr<UserNotificationCenter> makeDesktopCenter();
 };

@@ -7,12 +7,28 @@
 #include <QStyleHints>
 #include <QWidget>
 
-Appearance& Appearance::shared() {
-    static Appearance* instance = new Appearance;
-    return *instance;
+namespace {
+
+Appearance*& installed() {
+    static Appearance* appearance = nullptr;
+    return appearance;
 }
 
-Appearance::Appearance() {
+} // namespace
+
+Appearance& Appearance::current() {
+    if (Appearance* appearance = installed())
+        return *appearance;
+    static Appearance* fallback = new Appearance;
+    return *fallback;
+}
+
+void Appearance::setCurrent(Appearance* appearance) {
+    installed() = appearance;
+}
+
+Appearance::Appearance(QObject* parent)
+    : QObject(parent) {
     m_colorScheme = resolve(m_themePreference, desktopColorScheme());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,

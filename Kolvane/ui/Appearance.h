@@ -23,7 +23,15 @@ class Appearance : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    static Appearance& shared();
+    // The settings every view reads: the ones the composition root installed,
+    // or a default set (following the desktop) where nothing was installed,
+    // as in tests of single widgets.
+    static Appearance& current();
+    // Installs `appearance` for every view; nullptr brings the default back.
+    // The caller keeps ownership. GUI thread only.
+    static void setCurrent(Appearance* appearance);
+
+    explicit Appearance(QObject* parent = nullptr);
 
     QString themePreference() const { return m_themePreference; }
     void setThemePreference(const QString& preference);
@@ -52,7 +60,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Appearance();
     void updateColorScheme();
 
     QString m_themePreference = QStringLiteral("device");

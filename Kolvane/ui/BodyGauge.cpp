@@ -41,7 +41,7 @@ BodyGauge::BodyGauge(Fields fields, QWidget* parent)
     m_drawnProgress = shown.progress;
     setAccessibleName(shown.accessibleLabel);
     setFixedSize(sizeHint());
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void BodyGauge::setFields(const Fields& fields) {

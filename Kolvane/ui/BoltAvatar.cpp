@@ -21,7 +21,7 @@ BoltAvatar::BoltAvatar(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(fields) {
     applyDisplay();
-    Appearance::shared().followColorScheme(this, [this] { applyDisplay(); });
+    Appearance::current().followColorScheme(this, [this] { applyDisplay(); });
 }
 
 void BoltAvatar::setFields(const Fields& fields) {

@@ -46,7 +46,7 @@ CloseCircleButton::CloseCircleButton(Fields fields, QWidget* parent)
             m_fields.action();
     });
     applyDisplay();
-    Appearance::shared().followColorScheme(this, [this] { applyDisplay(); });
+    Appearance::current().followColorScheme(this, [this] { applyDisplay(); });
 }
 
 void CloseCircleButton::applyDisplay() {

@@ -37,7 +37,7 @@ void GlassControlModifier::paint(QPainter& painter, const QRectF& rect) const {
     const QPainterPath outline = shape.path(rect.adjusted(inset, inset, -inset, -inset));
 
     painter.fillPath(outline, ThemedColor(PulseColor::PulseGlassTint).resolve());
-    const bool dark = Appearance::shared().colorScheme() == ColorScheme::dark;
+    const bool dark = Appearance::current().colorScheme() == ColorScheme::dark;
     QLinearGradient sheen(rect.topLeft(), rect.bottomLeft());
     sheen.setColorAt(0, QColor(255, 255, 255, dark ? 26 : 90));
     sheen.setColorAt(0.55, QColor(255, 255, 255, 0));
@@ -60,7 +60,7 @@ GlassControl::GlassControl(QWidget* content, GlassControlModifier modifier, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void GlassControl::paintEvent(QPaintEvent*) {

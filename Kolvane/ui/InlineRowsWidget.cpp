@@ -14,7 +14,7 @@ InlineRowsWidget::InlineRowsWidget(QSizePolicy::Policy horizontalPolicy, RowWidt
     , m_rowSpacing(rowSpacing) {
     AccessibleElement::installFactory();
     setSizePolicy(horizontalPolicy, QSizePolicy::Fixed);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void InlineRowsWidget::refresh() {

@@ -127,16 +127,16 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
     }
     m_glowAnimation->setLoopCount(-1);
 
-    connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this,
+    connect(&Appearance::current(), &Appearance::reduceMotionChanged, this,
             [this] { refresh(false); });
-    Appearance::shared().followColorScheme(this, [this] { updateGlow(); });
+    Appearance::current().followColorScheme(this, [this] { updateGlow(); });
     refresh(false);
 }
 
 MacroLeftBar::~MacroLeftBar() = default;
 
 MacroLeftBar::Display MacroLeftBar::display() const {
-    return derive(m_fields, Appearance::shared().reduceMotion());
+    return derive(m_fields, Appearance::current().reduceMotion());
 }
 
 void MacroLeftBar::setFields(const Fields& fields) {

@@ -101,7 +101,7 @@ MealSection::MealSection(Fields fields, QWidget* rows, QWidget* parent)
     m_layout->addWidget(m_titleRow);
     m_layout->addSpacing(4);
     setRows(rows);
-    Appearance::shared().followColorScheme(this, [this] { m_titleRow->update(); });
+    Appearance::current().followColorScheme(this, [this] { m_titleRow->update(); });
 }
 
 void MealSection::setFields(const Fields& fields) {

@@ -57,7 +57,7 @@ ModalBackButton::ModalBackButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 QSize ModalBackButton::sizeHint() const {

@@ -23,7 +23,7 @@ ModalPrimaryButton::ModalPrimaryButton(const QString& text, QWidget* parent)
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void ModalPrimaryButton::setButtonStyle(ModalPrimaryButtonStyle style) {

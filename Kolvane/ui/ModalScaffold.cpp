@@ -65,7 +65,7 @@ ModalScaffold::ModalScaffold(Config config, QWidget* content, QWidget* footer, Q
     } else {
         layout->addWidget(page);
     }
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 QWidget* ModalScaffold::buildPage() {

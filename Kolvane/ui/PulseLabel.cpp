@@ -3,7 +3,7 @@
 PulseLabel::PulseLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent) {
     applyColor();
-    Appearance::shared().followColorScheme(this, [this] { applyColor(); });
+    Appearance::current().followColorScheme(this, [this] { applyColor(); });
 }
 
 void PulseLabel::setColor(const ThemedColor& color) {

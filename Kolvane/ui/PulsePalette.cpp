@@ -107,7 +107,7 @@ ColorAsset PulsePalette::asset(const QString& assetName) {
 }
 
 QColor PulsePalette::color(PulseColor color) {
-    return PulsePalette::color(color, Appearance::shared().colorScheme());
+    return PulsePalette::color(color, Appearance::current().colorScheme());
 }
 
 QColor PulsePalette::color(PulseColor color, ColorScheme scheme) {
@@ -143,7 +143,7 @@ ThemedColor ThemedColor::opacity(qreal opacity) const {
 }
 
 QColor ThemedColor::resolve() const {
-    return resolve(Appearance::shared().colorScheme());
+    return resolve(Appearance::current().colorScheme());
 }
 
 QColor ThemedColor::resolve(ColorScheme scheme) const {

@@ -38,7 +38,7 @@ QuickLogChip::QuickLogChip(Fields fields, QWidget* parent)
             m_fields.action();
     });
     setFields(m_fields);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void QuickLogChip::setFields(const Fields& fields) {

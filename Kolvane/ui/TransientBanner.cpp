@@ -39,7 +39,7 @@ TransientBanner::TransientBanner(Fields fields, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     applyDisplay();
-    Appearance::shared().followColorScheme(this, [this] { applyDisplay(); });
+    Appearance::current().followColorScheme(this, [this] { applyDisplay(); });
 }
 
 void TransientBanner::setFields(const Fields& fields) {

@@ -61,7 +61,7 @@ VisibilityChip::VisibilityChip(Fields fields, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_previous = display();
     setFields(m_fields);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void VisibilityChip::setFields(const Fields& fields) {

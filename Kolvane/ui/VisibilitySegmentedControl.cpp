@@ -84,7 +84,7 @@ VisibilitySegmentedControl::VisibilitySegmentedControl(Fields fields, QWidget* p
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFields(m_fields);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void VisibilitySegmentedControl::setFields(const Fields& fields) {

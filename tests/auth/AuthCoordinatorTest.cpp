@@ -4,7 +4,7 @@
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIError.h"
-#include "net/FileSystemError.h"
+#include "platform/FileSystemError.h"
 #include "support/Await.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"

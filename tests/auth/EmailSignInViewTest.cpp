@@ -1,9 +1,9 @@
-#include "auth/EmailSignInView.h"
+#include "auth/views/EmailSignInView.h"
 
 #include "auth/AuthWorld.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInTextField.h"
 #include "net/APIError.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"

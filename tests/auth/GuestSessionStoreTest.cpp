@@ -2,7 +2,7 @@
 
 #include "auth/AuthWorld.h"
 #include "net/APIError.h"
-#include "net/FileSystemError.h"
+#include "platform/FileSystemError.h"
 #include "support/Await.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"

@@ -1,9 +1,9 @@
-#include "auth/MagicLinkSentView.h"
+#include "auth/views/MagicLinkSentView.h"
 
 #include "auth/AuthWorld.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInTextField.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"

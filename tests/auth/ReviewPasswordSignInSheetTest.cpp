@@ -1,9 +1,9 @@
-#include "auth/ReviewPasswordSignInSheet.h"
+#include "auth/views/ReviewPasswordSignInSheet.h"
 
 #include "auth/AuthWorld.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInTextField.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
 

@@ -1,9 +1,10 @@
 #include "auth/AuthWorld.h"
-#include "auth/EmailSignInView.h"
-#include "auth/MagicLinkSentView.h"
-#include "auth/ReviewPasswordSignInSheet.h"
-#include "auth/SignInTextField.h"
-#include "auth/SignInView.h"
+#include "auth/views/EmailSignInView.h"
+#include "auth/views/MagicLinkSentView.h"
+#include "auth/views/ReviewPasswordSignInSheet.h"
+#include "auth/views/SignInTextField.h"
+#include "auth/views/SignInView.h"
+#include "platform/URLOpener.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 
@@ -28,9 +29,9 @@ class SnapshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Pictures of the settled look, not of an entrance half-way through.
-        Appearance::shared().setReduceMotion(true);
+        Appearance::current().setReduceMotion(true);
     }
-    void TearDown() override { Appearance::shared().setReduceMotion(false); }
+    void TearDown() override { Appearance::current().setReduceMotion(false); }
 
     void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -50,14 +51,15 @@ protected:
 
 TEST_F(SnapshotTest, SignInScreen) {
     AuthWorld world;
+    URLOpener opener;
     await(world.auth.bootstrap());
     renderBoth(QStringLiteral("signin-compact"), kCompact,
-               [&] { return new SignInView(&world.auth); });
+               [&] { return new SignInView(&world.auth, &opener); });
     renderBoth(QStringLiteral("signin-regular"), kRegular,
-               [&] { return new SignInView(&world.auth); });
+               [&] { return new SignInView(&world.auth, &opener); });
 
     renderBoth(QStringLiteral("signin-pushed-email"), kCompact, [&] {
-        auto* view = new SignInView(&world.auth);
+        auto* view = new SignInView(&world.auth, &opener);
         view->setRoute(AuthRoute::email());
         return view;
     });
@@ -65,11 +67,12 @@ TEST_F(SnapshotTest, SignInScreen) {
     world.backend.on("POST", kLinkPath, FakeBackend::Response::json(500, "{}"));
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
-               [&] { return new SignInView(&world.auth); });
+               [&] { return new SignInView(&world.auth, &opener); });
 }
 
 TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
     AuthWorld world;
+    URLOpener opener;
     std::mutex mutex;
     std::condition_variable changed;
     bool release = false;
@@ -81,7 +84,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
     await(world.auth.bootstrap());
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
-               [&] { return new SignInView(&world.auth); });
+               [&] { return new SignInView(&world.auth, &opener); });
     {
         std::lock_guard lock(mutex);
         release = true;

@@ -1,14 +1,14 @@
-#include "auth/SignInView.h"
+#include "auth/views/SignInView.h"
 
-#include "auth/ActivitySpinner.h"
 #include "auth/AuthWorld.h"
-#include "auth/EmailSignInView.h"
-#include "auth/LongPressGesture.h"
-#include "auth/MagicLinkSentView.h"
-#include "auth/ReviewPasswordSignInSheet.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/ActivitySpinner.h"
+#include "auth/views/EmailSignInView.h"
+#include "auth/views/LongPressGesture.h"
+#include "auth/views/MagicLinkSentView.h"
+#include "auth/views/ReviewPasswordSignInSheet.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInTextField.h"
 #include "platform/Haptics.h"
 #include "platform/URLOpener.h"
 #include "support/Await.h"
@@ -30,8 +30,6 @@ namespace {
 
 class RecordingOpener : public URLOpener {
 public:
-    RecordingOpener() { URLOpener::setShared(this); }
-    ~RecordingOpener() override { URLOpener::setShared(nullptr); }
     bool open(const QUrl& url) override {
         opened.append(url);
         return true;
@@ -101,6 +99,7 @@ TEST(SignInViewTest, WhatEachStateShows) {
 
 TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
     AuthWorld world;
+    RecordingOpener opener;
     std::mutex mutex;
     std::condition_variable changed;
     bool release = false;
@@ -109,7 +108,7 @@ TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
         changed.wait(lock, [&] { return release; });
         return FakeBackend::Response::json(500, "{}");
     });
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
     view.resize(400, 760);
     view.show();
 
@@ -145,8 +144,9 @@ TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
 
 TEST(SignInViewTest, LayoutInRegularAndCompactWindows) {
     AuthWorld world;
+    RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
 
     view.resize(900, 700);
     view.show();
@@ -174,8 +174,9 @@ TEST(SignInViewTest, LayoutInRegularAndCompactWindows) {
 
 TEST(SignInViewTest, RoutesPushOneFreshScreenAndBackClearsThem) {
     AuthWorld world;
+    RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
     view.resize(400, 760);
     view.show();
 
@@ -215,8 +216,9 @@ TEST(SignInViewTest, RoutesPushOneFreshScreenAndBackClearsThem) {
 
 TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
     AuthWorld world;
+    RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
     view.resize(400, 760);
     view.show();
     BoltAvatar* avatar = view.avatar();
@@ -254,9 +256,10 @@ TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
 
 TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
     AuthWorld world;
+    RecordingOpener opener;
     world.backend.on("POST", kPasswordPath, signInAnswer("tok", userBody()));
     await(world.auth.bootstrap());
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
     view.show();
     view.setShowReviewPasswordSheet(true);
     ReviewPasswordSignInSheet* sheet = view.reviewSheet();
@@ -275,7 +278,7 @@ TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
 TEST(SignInViewTest, TheLegalLinksOpenTheWebsite) {
     AuthWorld world;
     RecordingOpener opener;
-    SignInView view(&world.auth);
+    SignInView view(&world.auth, &opener);
     QAbstractButton* terms = buttonNamed(&view, QStringLiteral("Terms"));
     QAbstractButton* privacy = buttonNamed(&view, QStringLiteral("Privacy"));
     ASSERT_NE(terms, nullptr);

@@ -1,5 +1,6 @@
 #include "cache/ImageCache.h"
 
+#include "platform/UploadJPEGData.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/LogCapture.h"
@@ -205,7 +206,7 @@ TEST_F(ImageCacheTest, UploadDataKeepsSmallImagesAndRedrawsLargeOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QByteArray> jpeg = ImageCache::uploadJPEGData(c.image);
+        const std::optional<QByteArray> jpeg = uploadJPEGData(c.image);
         ASSERT_TRUE(jpeg.has_value());
         const QImage result = decoded(*jpeg);
         EXPECT_EQ(result.size(), c.expectedSize);
@@ -217,38 +218,36 @@ TEST_F(ImageCacheTest, UploadDataKeepsSmallImagesAndRedrawsLargeOnes) {
 
     // The noisy image really is over the limit, and its redraw is returned
     // even though it still is.
-    const std::optional<QByteArray> noisy = ImageCache::uploadJPEGData(picture(800, 600, true));
+    const std::optional<QByteArray> noisy = uploadJPEGData(picture(800, 600, true));
     ASSERT_TRUE(noisy.has_value());
     EXPECT_GE(noisy->size(), 204800);
 
     // Redrawn onto an opaque canvas: what was transparent comes out black.
     QImage clear(2048, 2048, QImage::Format_ARGB32_Premultiplied);
     clear.fill(Qt::transparent);
-    const QImage opaque = decoded(ImageCache::uploadJPEGData(clear).value_or(QByteArray()));
+    const QImage opaque = decoded(uploadJPEGData(clear).value_or(QByteArray()));
     ASSERT_EQ(opaque.size(), QSize(1024, 1024));
     EXPECT_LT(qGray(opaque.pixel(512, 512)), 8);
 
-    EXPECT_EQ(ImageCache::uploadJPEGData(QImage()), std::nullopt);
+    EXPECT_EQ(uploadJPEGData(QImage()), std::nullopt);
 }
 
 TEST_F(ImageCacheTest, UploadDataCapsTheLongestSideAt1024Pixels) {
     QImage small(1024, 768, QImage::Format_RGB32);
     small.fill(Qt::darkCyan);
-    EXPECT_EQ(decoded(ImageCache::uploadJPEGData(small).value_or(QByteArray())).size(),
-              QSize(1024, 768));
+    EXPECT_EQ(decoded(uploadJPEGData(small).value_or(QByteArray())).size(), QSize(1024, 768));
 
     QImage large(4096, 2048, QImage::Format_ARGB32);
     large.fill(Qt::transparent);
-    EXPECT_EQ(decoded(ImageCache::uploadJPEGData(large).value_or(QByteArray())).size(),
-              QSize(1024, 512));
+    EXPECT_EQ(decoded(uploadJPEGData(large).value_or(QByteArray())).size(), QSize(1024, 512));
 
     // Too many bytes at full size: redrawn at the same size and returned anyway.
-    const auto data = ImageCache::uploadJPEGData(picture(800, 600, true));
+    const auto data = uploadJPEGData(picture(800, 600, true));
     ASSERT_TRUE(data);
     EXPECT_GE(data->size(), 204800);
     EXPECT_EQ(decoded(*data).size(), QSize(800, 600));
 
-    EXPECT_FALSE(ImageCache::uploadJPEGData(QImage()));
+    EXPECT_FALSE(uploadJPEGData(QImage()));
 }
 
 TEST_F(ImageCacheTest, FolderIsPrivateAndFilesAreNamedByKey) {

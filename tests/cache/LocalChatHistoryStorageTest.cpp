@@ -43,9 +43,4 @@ TEST(LocalChatHistoryStorageTest, ThreadsAndValuesSurviveARestart) {
     EXPECT_EQ(storage.defaultsData(key), std::nullopt);
 }
 
-TEST(LocalChatHistoryStorageTest, TheAppsHistoryStorageIsTheLocalCache) {
-    AppDataSandbox sandbox;
-    EXPECT_NE(dynamic_cast<LocalChatHistoryStorage*>(&ChatHistoryStorage::shared()), nullptr);
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/RestMutationSignal.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
@@ -29,12 +30,13 @@ struct Launch {
         , cache(sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")), &defaults)
         , foods(&cache, client)
         , dayCache(&cache, &foods)
-        , store(client, &dayCache) {}
+        , store(client, &dayCache, &mutations) {}
 
     UserDefaults defaults;
     LocalCache cache;
     LocalFoodCache foods;
     LocalDayStateCache dayCache;
+    RestMutationSignal mutations;
     DayStateStore store;
 };
 
@@ -75,10 +77,6 @@ TEST_F(LocalDayStateCacheTest, TheDayStoreShowsTheLastFetchedDayAtOnceAfterARest
     EXPECT_EQ(second.cache.dayState(kDay), served);
     ASSERT_TRUE(waitUntil([&] { return !second.store.isRefreshing(); }));
     EXPECT_EQ(second.store.state(), served);
-}
-
-TEST_F(LocalDayStateCacheTest, TheAppsDayCacheIsTheLocalCache) {
-    EXPECT_NE(dynamic_cast<LocalDayStateCache*>(&DayStateCache::shared()), nullptr);
 }
 
 } // namespace

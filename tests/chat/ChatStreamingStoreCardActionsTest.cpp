@@ -183,7 +183,7 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
     store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::failed,
                                           QDateTime::currentDateTimeUtc(), std::nullopt},
                          "old4");
-    const qint64 tick = RestMutationSignal::shared().tick();
+    const qint64 tick = mutations.tick();
     ProposeMealPlanOutput plan;
     plan.meals = {{QStringLiteral("Lunch"), QStringLiteral("f1"), 120},
                   {QStringLiteral("dinner"), QStringLiteral("f2"), 200}};
@@ -220,9 +220,9 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
     EXPECT_TRUE(notifications.removed.isEmpty());
     // One rise for the retired cards however many, one for the route's own
     // history refresh.
-    ASSERT_TRUE(waitUntil([&] { return RestMutationSignal::shared().tick() >= tick + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return mutations.tick() >= tick + 2; }));
     QTest::qWait(100);
-    EXPECT_EQ(RestMutationSignal::shared().tick(), tick + 2);
+    EXPECT_EQ(mutations.tick(), tick + 2);
 }
 
 TEST_F(ChatStreamingStoreCardActionsTest, MarkEatenWithdrawsTheDaysReminder) {
@@ -252,12 +252,12 @@ TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
         notifications.removed.clear();
         const QString callId = asGuest ? QStringLiteral("old2") : QStringLiteral("old1");
         const std::size_t posts = requestsTo("POST", "/api/chat/record-tool-action").size();
-        const qint64 tick = RestMutationSignal::shared().tick();
+        const qint64 tick = mutations.tick();
         store->discardPlan(callId);
         const CardActionRecord record = store->cardActions().value(callId);
         EXPECT_EQ(record.type, QStringLiteral("discarded"));
         EXPECT_EQ(record.status, CardActionRecord::Status::done);
-        EXPECT_EQ(RestMutationSignal::shared().tick(), tick + 1);
+        EXPECT_EQ(mutations.tick(), tick + 1);
         EXPECT_EQ(notifications.removed, QStringList{"reminder.openPlanNudge." + today});
         EXPECT_EQ(events(),
                   (QList<QStringList>{event("discarded", "done", asGuest ? "local" : "rest")}));

@@ -15,10 +15,12 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/AppStateProvider.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 #include "support/RecordingAnalytics.h"
@@ -118,17 +120,13 @@ inline QStringList describe(const QList<UIMessage::Part>& parts) {
     return out;
 }
 
-class ChatStreamingStoreTest : public ::testing::Test {
+class ChatStreamingStoreTest : public ::testing::Test, protected BackendFixture {
 protected:
     ChatStreamingStoreTest() {
-        keychain.save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"), std::nullopt,
-                                     std::nullopt, std::nullopt});
-        BackgroundTaskGrant::setShared(&grant);
-        AppStateProvider::setShared(&appState);
-        UserNotificationCenter::setShared(&notifications);
-        AnalyticsService::setShared(&analytics);
+        signIn();
+        AnalyticsService::setCurrent(&analytics);
         noThreads();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setSignOutHandler([this]() -> QCoro::Task<> {
             ++signOuts;
             co_return;
@@ -139,10 +137,23 @@ protected:
     }
     ~ChatStreamingStoreTest() override {
         store.reset();
-        BackgroundTaskGrant::setShared(nullptr);
-        AppStateProvider::setShared(nullptr);
-        UserNotificationCenter::setShared(nullptr);
-        AnalyticsService::setShared(nullptr);
+        AnalyticsService::setCurrent(nullptr);
+    }
+
+    // A store over the fixture's stand-ins and `chatCache` (the in-memory
+    // cache by default).
+    std::unique_ptr<ChatStreamingStore> makeStore(ChatLocalCache* chatCache = nullptr) {
+        ChatStreamingStore::Services services;
+        services.client = &client;
+        services.api = &api;
+        services.cache = chatCache ? chatCache : &cache;
+        services.images = &images;
+        services.mutations = &mutations;
+        services.backgroundTasks = &grant;
+        services.appState = &appState;
+        services.notifications = &notifications;
+        services.clock = &clock;
+        return std::make_unique<ChatStreamingStore>(services);
     }
 
     void noThreads() {
@@ -207,12 +218,8 @@ protected:
         ASSERT_FALSE(store->isHydrating());
     }
 
-    AppDataSandbox sandbox;
     LogCapture log;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    APIClient api{backend.baseUrl(), &keychain, &network};
+    SystemClock clock;
     ChatStreamClient client{backend.baseUrl(), &network, &keychain};
     InMemoryChatLocalCache cache;
     ImageCache images{sandbox.path(QStringLiteral("images"))};

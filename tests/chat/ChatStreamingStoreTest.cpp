@@ -1,4 +1,5 @@
 #include "chat/ChatStreamingStoreFixture.h"
+#include "platform/UploadJPEGData.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         answer(sse(c.frames + QList<QJsonObject>{frame("finish")}));
         store->send(QStringLiteral("hi"), {});
@@ -58,7 +59,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
     {
         LocalCache local(storePath, &defaults);
         LocalChatCache chatCache(&local);
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &chatCache, &images);
+        store = makeStore(&chatCache);
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         answer(sse({start(), text(QStringLiteral("t1"), QStringLiteral("Logged.")),
                     frame(QStringLiteral("finish"))}));
@@ -117,7 +118,7 @@ TEST_F(ChatStreamingStoreTest, TurnFailuresLeaveTheirError) {
         SCOPED_TRACE(c.name);
         noThreads();
         signOuts = 0;
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setSignOutHandler([this]() -> QCoro::Task<> {
             ++signOuts;
             co_return;
@@ -339,9 +340,9 @@ TEST_F(ChatStreamingStoreTest, PendingRecordLeftByACrashCountsAsFailed) {
     cache.setCardAction(CardActionRecord{"keepMemory", CardActionRecord::Status::done,
                                          QDateTime::currentDateTimeUtc(), "m1"},
                         "c1");
-    ChatStreamingStore restored(&client, &api, &cache, &images);
-    EXPECT_EQ(restored.cardActions().value("c9").status, CardActionRecord::Status::failed);
-    EXPECT_EQ(restored.keptMemoryCallIds(), QSet<QString>{"c1"});
+    const auto restored = makeStore();
+    EXPECT_EQ(restored->cardActions().value("c9").status, CardActionRecord::Status::failed);
+    EXPECT_EQ(restored->keptMemoryCallIds(), QSet<QString>{"c1"});
 }
 
 TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
@@ -685,7 +686,7 @@ TEST_F(ChatStreamingStoreTest, BatchTurnFailuresLeaveTheirStateBehind) {
         noThreads();
         grant.begun = 0;
         grant.ended.clear();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         cache.replaceMessages({}, today);
         streams.push_back(backend.onStream("POST", "/api/chat"));
@@ -766,7 +767,7 @@ TEST_F(ChatStreamingStoreTest, TheGrantEndsOnEveryExitOfATurn) {
         noThreads();
         grant.begun = 0;
         grant.ended.clear();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         auto stream = backend.onStream("POST", "/api/chat");
         c.arrange();
@@ -813,7 +814,7 @@ TEST_F(ChatStreamingStoreTest, TurnFinishedNoticeOnlyInTheBackgroundWithPermissi
         notifications.status = c.status;
         notifications.added.clear();
         log.clear();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         answer(sse({start(QStringLiteral("M7")), toolStart("c1", "logWeight"), toolOutput("c1"),
                     toolStart("c2", "searchFoods"), toolOutput("c2"),
@@ -860,8 +861,8 @@ TEST_F(ChatStreamingStoreTest, InlineImagesAreUploadedOneByOneBeforeTheTurn) {
     red.fill(Qt::red);
     QImage blue(8, 8, QImage::Format_RGB32);
     blue.fill(Qt::blue);
-    const QByteArray redJpeg = *ImageCache::uploadJPEGData(red);
-    const QByteArray blueJpeg = *ImageCache::uploadJPEGData(blue);
+    const QByteArray redJpeg = *uploadJPEGData(red);
+    const QByteArray blueJpeg = *uploadJPEGData(blue);
     const QString redData = "data:image/jpeg;base64," + QString::fromLatin1(redJpeg.toBase64());
     const QString blueData = "data:image/jpeg;base64," + QString::fromLatin1(blueJpeg.toBase64());
     struct Case {
@@ -884,7 +885,7 @@ TEST_F(ChatStreamingStoreTest, InlineImagesAreUploadedOneByOneBeforeTheTurn) {
                 QStringLiteral(R"({"key":"key-%1"})").arg(n + 1).toStdString());
         });
         const std::size_t uploadsBefore = requestsTo("POST", "/api/uploads/image").size();
-        store = std::make_unique<ChatStreamingStore>(&client, &api, &cache, &images);
+        store = makeStore();
         answer(sse({start(), frame("finish")}));
         store->send(QStringLiteral("two pictures"), {red, blue});
         ASSERT_TRUE(turnEnded());

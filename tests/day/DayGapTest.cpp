@@ -1,7 +1,7 @@
 #include "day/DayGap.h"
 
-#include "day/ContextChipStrip.h"
 #include "day/DayTimeZone.h"
+#include "day/views/ContextChipStrip.h"
 #include "support/Await.h"
 #include "ui/Appearance.h"
 
@@ -230,7 +230,7 @@ TEST(DayGapTest, ChipStripShowsChipsInOrderAndReportsTaps) {
 }
 
 TEST(DayGapTest, ChipStripWithReducedMotionSwapsChipsWithoutAnimating) {
-    Appearance::shared().setReduceMotion(true);
+    Appearance::current().setReduceMotion(true);
     ContextChipStrip strip;
     strip.setChips({plan, weight});
     // A chip that goes is removed on the next turn of the event loop, not
@@ -239,7 +239,7 @@ TEST(DayGapTest, ChipStripWithReducedMotionSwapsChipsWithoutAnimating) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const auto buttons = strip.findChildren<QAbstractButton*>();
-    Appearance::shared().setReduceMotion(false);
+    Appearance::current().setReduceMotion(false);
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(buttons.first()->accessibleName(), "Log your weight");
 }

@@ -1,10 +1,10 @@
 #include "day/DayStateStore.h"
 
 #include "day/DayStateCache.h"
+#include "day/DayStateEndpoints.h"
 #include "day/DayStateFixture.h"
 #include "day/DayStateReminders.h"
 #include "net/APIClient.h"
-#include "net/DayStateEndpoints.h"
 #include "net/Endpoint.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -101,7 +101,7 @@ protected:
     }
 
     std::unique_ptr<DayStateStore> makeStore() {
-        return std::make_unique<DayStateStore>(&client, &cache, &reminders);
+        return std::make_unique<DayStateStore>(&client, &cache, &mutations, &reminders);
     }
 
     bool settled(const DayStateStore& store) {
@@ -113,7 +113,8 @@ protected:
     FakeBackend backend;
     KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
     QNetworkAccessManager network;
-    APIClient client{backend.baseUrl(), &keychain, &network};
+    RestMutationSignal mutations;
+    APIClient client{backend.baseUrl(), &keychain, &network, &mutations};
     RecordingCache cache;
     RecordingReminders reminders;
     QMap<QString, DayState> answers{{dayA, dayWith(dayA, 10)}, {dayB, dayWith(dayB, 20)}};
@@ -312,7 +313,7 @@ TEST_F(DayStateStoreTest, StaysRefreshingUntilTheLatestLoadEnds) {
 TEST_F(DayStateStoreTest, AChangeOfHistoryReloadsTheLoadedDay) {
     backend.on("POST", "/api/tools/log-weight", FakeBackend::Response::json(200, "{}"));
     auto store = makeStore();
-    RestMutationSignal::shared().bump(); // nothing loaded yet: nothing to do
+    mutations.bump(); // nothing loaded yet: nothing to do
     QCoreApplication::processEvents();
     EXPECT_EQ(store->loadedDate(), std::nullopt);
 

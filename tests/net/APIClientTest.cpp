@@ -1,8 +1,8 @@
 #include "net/APIClient.h"
 
-#include "net/FileSystemError.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
+#include "platform/FileSystemError.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -40,7 +40,8 @@ protected:
     FakeBackend backend;
     QNetworkAccessManager network;
     KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
-    APIClient client{backend.baseUrl(), &keychain, &network};
+    RestMutationSignal mutations;
+    APIClient client{backend.baseUrl(), &keychain, &network, &mutations};
     LogCapture log;
 };
 
@@ -395,7 +396,7 @@ TEST_F(APIClientTest, AFailedTransferIsATransportErrorAndLogged) {
 
 TEST_F(APIClientTest, OnlyASuccessfulFlaggedRequestBumpsTheMutationTick) {
     signIn();
-    RestMutationSignal& signal = RestMutationSignal::shared();
+    RestMutationSignal& signal = mutations;
     QSignalSpy changes(&signal, &RestMutationSignal::tickChanged);
     const qint64 start = signal.tick();
 
@@ -423,7 +424,7 @@ TEST_F(APIClientTest, OnlyASuccessfulFlaggedRequestBumpsTheMutationTick) {
 }
 
 TEST(RestMutationSignalTest, SettingTheSameValueTellsNoOne) {
-    RestMutationSignal& signal = RestMutationSignal::shared();
+    RestMutationSignal signal;
     QSignalSpy changes(&signal, &RestMutationSignal::tickChanged);
     signal.setTick(signal.tick());
     EXPECT_EQ(changes.count(), 0);

@@ -1,10 +1,12 @@
+#include "chat/ChatHistoryEndpoints.h"
+#include "day/DayStateEndpoints.h"
+#include "day/TargetSuggestionEndpoints.h"
+#include "day/WeightHistoryEndpoints.h"
 #include "net/AccountEndpoints.h"
 #include "net/AuthEndpoints.h"
 #include "net/CardActionEndpoints.h"
-#include "net/ChatHistoryEndpoints.h"
 #include "net/CheckupEndpoints.h"
 #include "net/DayEndpoints.h"
-#include "net/DayStateEndpoints.h"
 #include "net/EstimateEndpoints.h"
 #include "net/FoodLookupEndpoints.h"
 #include "net/LoggingEndpoints.h"
@@ -16,7 +18,6 @@
 #include "net/TrainingEndpoints.h"
 #include "net/VoiceEndpoints.h"
 #include "net/WeightEndpoints.h"
-#include "net/WeightHistoryEndpoints.h"
 
 #include <QJsonDocument>
 

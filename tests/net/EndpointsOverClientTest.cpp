@@ -30,7 +30,7 @@ class EndpointsOverClientTest : public ::testing::Test {
 protected:
     EndpointsOverClientTest()
         : keychain(sandbox.path(QStringLiteral("session")))
-        , client(backend.baseUrl(), &keychain, &network) {
+        , client(backend.baseUrl(), &keychain, &network, &mutations) {
         SessionPayload session;
         session.token = QStringLiteral("tok-1");
         session.userId = QStringLiteral("u1");
@@ -49,6 +49,7 @@ protected:
     FakeBackend backend;
     KeychainStore keychain;
     QNetworkAccessManager network;
+    RestMutationSignal mutations;
     APIClient client;
 };
 
@@ -89,7 +90,7 @@ TEST_F(EndpointsOverClientTest, AnIdNeverReachesAnotherRoute) {
 
 TEST_F(EndpointsOverClientTest, OnlyTheWritersThatChangeHistoryBumpTheSignal) {
     backend.on("POST", "/api/tools/log-weight", json(R"({"id":"w1","weightKg":80.2})"));
-    RestMutationSignal& signal = RestMutationSignal::shared();
+    RestMutationSignal& signal = mutations;
     const qint64 before = signal.tick();
     LogWeightBody weight;
     weight.weightKg = 80.2;

@@ -1,6 +1,6 @@
 #include "net/KeychainStore.h"
 
-#include "net/FileSystemError.h"
+#include "platform/FileSystemError.h"
 #include "support/AppDataSandbox.h"
 #include "support/QtPrinters.h"
 

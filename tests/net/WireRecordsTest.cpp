@@ -82,7 +82,7 @@ TEST(WireRecordsTest, SignInAnswers) {
 TEST(WireRecordsTest, UserProfileForgivesWhatItCannotUse) {
     const auto full = decode<UserProfile>(
         R"({"gender":"female","birthdate":"1990-01-31","preferredFoods":["oats","kefir"]})");
-    EXPECT_EQ(full, (UserProfile{DayState::Gender::female,
+    EXPECT_EQ(full, (UserProfile{DayGender::female,
                                  QStringLiteral("1990-01-31"),
                                  {QStringLiteral("oats"), QStringLiteral("kefir")}}));
     EXPECT_EQ(decode<UserProfile>(R"({"gender":"prefer_not_to_say"})"), UserProfile{});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AnalyticsService.h"
+#include "platform/AnalyticsService.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -30,7 +30,7 @@ QString Snapshot::directory() {
 
 QImage Snapshot::render(QWidget* widget, const QSize& size, ColorScheme scheme, const QString& name,
                         const std::function<void(QWidget*)>& settle) {
-    Appearance& appearance = Appearance::shared();
+    Appearance& appearance = Appearance::current();
     const QString savedPreference = appearance.themePreference();
     appearance.setThemePreference(scheme == ColorScheme::dark ? QStringLiteral("dark")
                                                               : QStringLiteral("light"));

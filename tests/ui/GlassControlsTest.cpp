@@ -15,10 +15,10 @@ namespace {
 class LightTheme {
 public:
     LightTheme()
-        : m_saved(Appearance::shared().themePreference()) {
-        Appearance::shared().setThemePreference(QStringLiteral("light"));
+        : m_saved(Appearance::current().themePreference()) {
+        Appearance::current().setThemePreference(QStringLiteral("light"));
     }
-    ~LightTheme() { Appearance::shared().setThemePreference(m_saved); }
+    ~LightTheme() { Appearance::current().setThemePreference(m_saved); }
 
 private:
     QString m_saved;

@@ -13,14 +13,14 @@ namespace {
 class AppearanceGuard {
 public:
     AppearanceGuard()
-        : m_preference(Appearance::shared().themePreference())
-        , m_reduceMotion(Appearance::shared().reduceMotion()) {
-        Appearance::shared().setThemePreference(QStringLiteral("light"));
-        Appearance::shared().setReduceMotion(false);
+        : m_preference(Appearance::current().themePreference())
+        , m_reduceMotion(Appearance::current().reduceMotion()) {
+        Appearance::current().setThemePreference(QStringLiteral("light"));
+        Appearance::current().setReduceMotion(false);
     }
     ~AppearanceGuard() {
-        Appearance::shared().setThemePreference(m_preference);
-        Appearance::shared().setReduceMotion(m_reduceMotion);
+        Appearance::current().setThemePreference(m_preference);
+        Appearance::current().setReduceMotion(m_reduceMotion);
     }
 
 private:
@@ -241,12 +241,12 @@ TEST(MacroLeftBarTest, WellOverBarPulsesOnScreenUntilMotionIsReduced) {
     ASSERT_NE(bar.graphicsEffect(), nullptr);
     EXPECT_TRUE(bar.graphicsEffect()->isEnabled());
 
-    Appearance::shared().setReduceMotion(true);
+    Appearance::current().setReduceMotion(true);
     EXPECT_FALSE(bar.isGlowAnimating());
     EXPECT_EQ(bar.glowStrength(), 0);
     EXPECT_FALSE(bar.graphicsEffect()->isEnabled());
 
-    Appearance::shared().setReduceMotion(false);
+    Appearance::current().setReduceMotion(false);
     EXPECT_TRUE(bar.isGlowAnimating());
 
     bar.setFields({"FAT", 55, 55, 50, kFat}); // 5 over: no longer well over

@@ -20,11 +20,11 @@ namespace {
 class AppearanceGuard {
 public:
     AppearanceGuard()
-        : m_preference(Appearance::shared().themePreference())
-        , m_reduceMotion(Appearance::shared().reduceMotion()) {}
+        : m_preference(Appearance::current().themePreference())
+        , m_reduceMotion(Appearance::current().reduceMotion()) {}
     ~AppearanceGuard() {
-        Appearance::shared().setThemePreference(m_preference);
-        Appearance::shared().setReduceMotion(m_reduceMotion);
+        Appearance::current().setThemePreference(m_preference);
+        Appearance::current().setReduceMotion(m_reduceMotion);
     }
 
 private:
@@ -66,7 +66,7 @@ TEST(PaletteTest, ProteinIsItsOwnNameForTheBlueAsset) {
 
 TEST(PaletteTest, ThemedColourFollowsTheThemePreference) {
     AppearanceGuard guard;
-    Appearance& appearance = Appearance::shared();
+    Appearance& appearance = Appearance::current();
     const ThemedColor ink(PulseColor::PulseInk, 0.5);
 
     struct Case {
@@ -92,7 +92,7 @@ TEST(PaletteTest, ThemedColourFollowsTheThemePreference) {
 
 TEST(PaletteTest, SchemeChangesAreAnnouncedOnceAndRepaintFollowers) {
     AppearanceGuard guard;
-    Appearance& appearance = Appearance::shared();
+    Appearance& appearance = Appearance::current();
     appearance.setThemePreference(QStringLiteral("light"));
     QSignalSpy schemes(&appearance, &Appearance::colorSchemeChanged);
     QSignalSpy preferences(&appearance, &Appearance::themePreferenceChanged);
@@ -158,7 +158,7 @@ TEST(PaletteTest, TypeScaleSizesWeightsAndFamilies) {
 
 TEST(PaletteTest, EyebrowShowsAnyTextInCapitalsWithTracking) {
     AppearanceGuard guard;
-    Appearance::shared().setThemePreference(QStringLiteral("light"));
+    Appearance::current().setThemePreference(QStringLiteral("light"));
     PulseLabel label(QStringLiteral("One last Step"));
     PulseEyebrow{PulseColor::PulseBlue}.apply(&label);
 

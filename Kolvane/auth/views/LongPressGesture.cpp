@@ -1,4 +1,4 @@
-#include "auth/LongPressGesture.h"
+#include "auth/views/LongPressGesture.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -7,19 +7,19 @@
 
 // The app's analytics wrapper: identifies the signed-in user, reports events
 // and forgets the user at sign-out. It holds no sign-in state of its own, and
-// nothing it does can fail for its caller. The shared instance does nothing
-// until an analytics client stands behind it; tests put a recorder in its
-// place with setShared.
+// nothing it does can fail for its caller. The base service drops everything;
+// the composition root installs the app's one and tests put a recorder in its
+// place with setCurrent.
 class AnalyticsService {
 public:
     virtual ~AnalyticsService() = default;
 
-    // The instance every caller uses: the one installed with setShared, or a
+    // The instance every caller uses: the one installed with setCurrent, or a
     // service that drops everything.
-    static AnalyticsService& shared();
-    // Installs `service` as the shared instance; nullptr brings the default
-    // back. The caller keeps ownership. GUI thread only.
-    static void setShared(AnalyticsService* service);
+    static AnalyticsService& current();
+    // Installs `service` for every caller; nullptr brings the default back.
+    // The caller keeps ownership. GUI thread only.
+    static void setCurrent(AnalyticsService* service);
 
     // Identifies `distinctId` (the user id), with person properties to set and
     // person properties to set only when not yet set.

@@ -1,14 +1,14 @@
-#include "auth/SignInView.h"
+#include "auth/views/SignInView.h"
 
-#include "auth/ActivitySpinner.h"
 #include "auth/AuthCoordinator.h"
-#include "auth/EmailSignInView.h"
-#include "auth/LongPressGesture.h"
-#include "auth/MagicLinkSentView.h"
-#include "auth/ReviewPasswordSignInSheet.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInScreenColumn.h"
+#include "auth/views/ActivitySpinner.h"
+#include "auth/views/EmailSignInView.h"
+#include "auth/views/LongPressGesture.h"
+#include "auth/views/MagicLinkSentView.h"
+#include "auth/views/ReviewPasswordSignInSheet.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInScreenColumn.h"
 #include "platform/Haptics.h"
 #include "platform/URLOpener.h"
 #include "ui/AccessibleElement.h"
@@ -63,7 +63,7 @@ public:
 // A text link of the legal row.
 class TextLink : public QAbstractButton, public AccessibleElement {
 public:
-    TextLink(const QString& text, QUrl url, QWidget* parent = nullptr)
+    TextLink(const QString& text, QUrl url, URLOpener* opener, QWidget* parent = nullptr)
         : QAbstractButton(parent)
         , m_url(std::move(url)) {
         AccessibleElement::installFactory();
@@ -71,8 +71,8 @@ public:
         setAccessibleName(text);
         setFont(PulseFont::regular14());
         setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::clicked, this, [this] { URLOpener::shared().open(m_url); });
-        Appearance::shared().followColorScheme(this);
+        connect(this, &QAbstractButton::clicked, this, [this, opener] { opener->open(m_url); });
+        Appearance::current().followColorScheme(this);
     }
 
     const QUrl& url() const { return m_url; }
@@ -119,7 +119,7 @@ public:
             if (!m_shown)
                 hide();
         });
-        Appearance::shared().followColorScheme(this);
+        Appearance::current().followColorScheme(this);
         // Covers the whole screen, whatever size it takes.
         parent->installEventFilter(this);
         hide();
@@ -132,7 +132,7 @@ public:
             return;
         m_shown = shown;
         m_fade.stop();
-        if (!animated || Appearance::shared().reduceMotion()) {
+        if (!animated || Appearance::current().reduceMotion()) {
             m_opacity = 1.0;
             setVisible(shown);
             update();
@@ -185,7 +185,7 @@ public:
         setAccessibleName(SignInView::tr("Back"));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(44, 44);
-        Appearance::shared().followColorScheme(this);
+        Appearance::current().followColorScheme(this);
     }
 
     QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
@@ -296,9 +296,10 @@ QUrl SignInView::websiteURL(const QString& path) {
 
 // --- Widget ------------------------------------------------------------------
 
-SignInView::SignInView(AuthCoordinator* auth, QWidget* parent)
+SignInView::SignInView(AuthCoordinator* auth, URLOpener* opener, QWidget* parent)
     : QWidget(parent)
-    , m_auth(auth) {
+    , m_auth(auth)
+    , m_opener(opener) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -353,12 +354,12 @@ QWidget* SignInView::buildRoot() {
     auto* legal = new QHBoxLayout;
     legal->setSpacing(14);
     legal->addStretch(1);
-    legal->addWidget(new TextLink(tr("Terms"), websiteURL(QStringLiteral("/terms"))));
+    legal->addWidget(new TextLink(tr("Terms"), websiteURL(QStringLiteral("/terms")), m_opener));
     auto* dot = new PulseLabel(QStringLiteral("\u00b7"));
     dot->setFont(PulseFont::regular14());
     dot->setColor(PulseColor::PulseInkMute);
     legal->addWidget(dot);
-    legal->addWidget(new TextLink(tr("Privacy"), websiteURL(QStringLiteral("/privacy"))));
+    legal->addWidget(new TextLink(tr("Privacy"), websiteURL(QStringLiteral("/privacy")), m_opener));
     legal->addStretch(1);
     column->addLayout(legal);
     column->addSpacing(24);

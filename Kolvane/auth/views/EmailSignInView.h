@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/AuthRoute.h"
-#include "auth/SignInPillSlot.h"
+#include "auth/views/SignInPillSlot.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/PulsePalette.h"
 

@@ -1,12 +1,12 @@
-#include "auth/MagicLinkSentView.h"
+#include "auth/views/MagicLinkSentView.h"
 
-#include "auth/ActivitySpinner.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthError.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInScreenColumn.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/ActivitySpinner.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInScreenColumn.h"
+#include "auth/views/SignInTextField.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
 #include "ui/PulseFont.h"
@@ -37,7 +37,7 @@ public:
             m_spinner = new ActivitySpinner(PulseColor::PulseInkSoft, 0.7, this);
             m_spinner->hide();
         }
-        Appearance::shared().followColorScheme(this);
+        Appearance::current().followColorScheme(this);
     }
 
     void setLook(const QString& text, const ThemedColor& color, bool busy) {
@@ -227,7 +227,7 @@ MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, Route
                                                  PulseColor::PulseInkSoft);
     m_address->setTextFormat(Qt::RichText);
     applyAddressLine();
-    Appearance::shared().followColorScheme(m_address, [this] { applyAddressLine(); });
+    Appearance::current().followColorScheme(m_address, [this] { applyAddressLine(); });
     column->addWidget(m_address);
     column->addSpacing(4);
     column->addWidget(SignInScreenColumn::centredLabel(

@@ -1,6 +1,6 @@
-#include "auth/SignInPrimaryButton.h"
+#include "auth/views/SignInPrimaryButton.h"
 
-#include "auth/ActivitySpinner.h"
+#include "auth/views/ActivitySpinner.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetrics>
@@ -15,7 +15,7 @@ SignInPrimaryButton::SignInPrimaryButton(const QString& title, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_spinner->hide();
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void SignInPrimaryButton::setBusy(bool busy) {

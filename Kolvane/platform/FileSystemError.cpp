@@ -1,4 +1,4 @@
-#include "net/FileSystemError.h"
+#include "platform/FileSystemError.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "auth/SignInScreenColumn.h"
+#include "auth/views/SignInScreenColumn.h"
 
 #include "ui/BoltAvatar.h"
 #include "ui/PulseEyebrow.h"
@@ -22,7 +22,7 @@ SignInScreenColumn::SignInScreenColumn(QWidget* content, QWidget* parent)
     m_layout->addWidget(m_funnel);
     m_layout->addStretch(1);
     setFillsHeight(false);
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void SignInScreenColumn::setOnSizeClassChanged(

@@ -1,4 +1,4 @@
-#include "auth/ActivitySpinner.h"
+#include "auth/views/ActivitySpinner.h"
 
 #include <QPainter>
 
@@ -15,7 +15,7 @@ ActivitySpinner::ActivitySpinner(ThemedColor tint, qreal scale, QWidget* parent)
         m_phase = (m_phase + 1) % spokes;
         update();
     });
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 QSize ActivitySpinner::sizeHint() const {

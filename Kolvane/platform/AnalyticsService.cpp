@@ -1,4 +1,4 @@
-#include "app/AnalyticsService.h"
+#include "platform/AnalyticsService.h"
 
 namespace {
 
@@ -9,13 +9,13 @@ AnalyticsService*& installed() {
 
 } // namespace
 
-AnalyticsService& AnalyticsService::shared() {
+AnalyticsService& AnalyticsService::current() {
     static AnalyticsService fallback;
     AnalyticsService* service = installed();
     return service ? *service : fallback;
 }
 
-void AnalyticsService::setShared(AnalyticsService* service) {
+void AnalyticsService::setCurrent(AnalyticsService* service) {
     installed() = service;
 }
 

@@ -1,4 +1,4 @@
-#include "net/WeightHistoryEndpoints.h"
+#include "day/WeightHistoryEndpoints.h"
 
 #include "net/RouteBuilding.h"
 

@@ -1,4 +1,4 @@
-#include "auth/SignInPill.h"
+#include "auth/views/SignInPill.h"
 
 #include "ui/PulseFont.h"
 
@@ -31,7 +31,7 @@ SignInPill::SignInPill(Fields fields, QWidget* parent)
         m_progress = value.toReal();
         update();
     });
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
 }
 
 void SignInPill::setFields(const Fields& fields) {
@@ -45,7 +45,7 @@ void SignInPill::setFields(const Fields& fields) {
 
 void SignInPill::appear() {
     show();
-    if (Appearance::shared().reduceMotion()) {
+    if (Appearance::current().reduceMotion()) {
         m_progress = 1.0;
         update();
         return;

@@ -1,4 +1,4 @@
-#include "auth/SignInPillSlot.h"
+#include "auth/views/SignInPillSlot.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "auth/SignInTextField.h"
+#include "auth/views/SignInTextField.h"
 
 #include "ui/PulseFont.h"
 
@@ -15,7 +15,7 @@ SignInTextField::SignInTextField(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     applyColors();
-    Appearance::shared().followColorScheme(this, [this] { applyColors(); });
+    Appearance::current().followColorScheme(this, [this] { applyColors(); });
 }
 
 void SignInTextField::applyColors() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SignInPillSlot.h"
+#include "auth/views/SignInPillSlot.h"
 #include "ui/PulsePalette.h"
 
 #include <QString>

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class URLOpener;
 class AuthCoordinator;
 class BoltAvatar;
 class LongPressGesture;
@@ -55,7 +56,8 @@ public:
     // A page of the product's website ("/terms", "/privacy").
     static QUrl websiteURL(const QString& path);
 
-    explicit SignInView(AuthCoordinator* auth, QWidget* parent = nullptr);
+    // The legal links open through `opener`.
+    SignInView(AuthCoordinator* auth, URLOpener* opener, QWidget* parent = nullptr);
     ~SignInView() override;
 
     Fields fields() const;
@@ -86,6 +88,7 @@ private:
     void applyState();
 
     AuthCoordinator* m_auth;
+    URLOpener* m_opener;
     std::optional<AuthRoute> m_route;
     bool m_showReviewPasswordSheet = false;
     QString m_phaseKey;

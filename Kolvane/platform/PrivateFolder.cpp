@@ -1,6 +1,6 @@
-#include "net/PrivateFolder.h"
+#include "platform/PrivateFolder.h"
 
-#include "net/FileSystemError.h"
+#include "platform/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "auth/ReviewPasswordSignInSheet.h"
+#include "auth/views/ReviewPasswordSignInSheet.h"
 
 #include "auth/AuthCoordinator.h"
-#include "auth/SignInPill.h"
-#include "auth/SignInPrimaryButton.h"
-#include "auth/SignInTextField.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInPrimaryButton.h"
+#include "auth/views/SignInTextField.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -94,7 +94,7 @@ ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
             [this] { m_password->setFocus(Qt::TabFocusReason); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
-    Appearance::shared().followColorScheme(this);
+    Appearance::current().followColorScheme(this);
     applyDisplay();
 }
 

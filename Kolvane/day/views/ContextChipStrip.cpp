@@ -1,4 +1,4 @@
-#include "day/ContextChipStrip.h"
+#include "day/views/ContextChipStrip.h"
 
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
@@ -85,7 +85,7 @@ public:
         QObject::disconnect(m_finished);
         m_animation.stop();
         const qreal target = visible ? 1.0 : 0.0;
-        if (Appearance::shared().reduceMotion()) {
+        if (Appearance::current().reduceMotion()) {
             m_presence = target;
             update();
             if (gone)
@@ -160,7 +160,7 @@ ContextChipStrip::ContextChipStrip(QWidget* parent)
     m_layout->setSpacing(chipSpacing);
     m_layout->addStretch(1);
     setFixedHeight(stripHeight + bottomPadding);
-    Appearance::shared().followColorScheme(this, [this] {
+    Appearance::current().followColorScheme(this, [this] {
         for (ContextChip* view : std::as_const(m_views))
             view->update();
     });

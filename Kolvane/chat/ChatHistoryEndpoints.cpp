@@ -1,4 +1,4 @@
-#include "net/ChatHistoryEndpoints.h"
+#include "chat/ChatHistoryEndpoints.h"
 
 #include "net/RouteBuilding.h"
 

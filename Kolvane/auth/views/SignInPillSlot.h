@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SignInPill.h"
+#include "auth/views/SignInPill.h"
 
 #include <QWidget>
 

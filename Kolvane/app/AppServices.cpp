@@ -1,0 +1,81 @@
+#include "app/AppServices.h"
+
+#include "auth/AuthCoordinator.h"
+#include "auth/GuestSessionStore.h"
+#include "cache/ImageCache.h"
+#include "cache/LocalCache.h"
+#include "cache/LocalChatCache.h"
+#include "cache/LocalChatHistoryStorage.h"
+#include "cache/LocalDayStateCache.h"
+#include "cache/LocalFoodCache.h"
+#include "chat/ChatHistoryStore.h"
+#include "chat/ChatStreamClient.h"
+#include "chat/ChatStreamingStore.h"
+#include "day/DayStateStore.h"
+#include "net/APIClient.h"
+#include "net/KeychainStore.h"
+#include "net/RestMutationSignal.h"
+#include "platform/AnalyticsService.h"
+#include "platform/AppStateProvider.h"
+#include "platform/BackgroundTaskGrant.h"
+#include "platform/Clock.h"
+#include "platform/URLOpener.h"
+#include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
+#include "ui/Appearance.h"
+
+#include <QNetworkAccessManager>
+
+AppServices::AppServices(const QUrl& backendOrigin)
+    : m_clock(std::make_unique<SystemClock>())
+    , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
+    , m_analytics(std::make_unique<AnalyticsService>())
+    , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
+    , m_appState(AppStateProvider::makeGuiProvider())
+    , m_notifications(UserNotificationCenter::makeDesktopCenter())
+    , m_urlOpener(std::make_unique<URLOpener>())
+    , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_mutations(std::make_unique<RestMutationSignal>())
+    , m_api(std::make_unique<APIClient>(backendOrigin, m_keychain.get(), m_network.get(),
+                                        m_mutations.get()))
+    , m_chatClient(
+          std::make_unique<ChatStreamClient>(backendOrigin, m_network.get(), m_keychain.get()))
+    , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get()))
+    , m_images(std::make_unique<ImageCache>(ImageCache::defaultDirectory()))
+    , m_foods(std::make_unique<LocalFoodCache>(m_localCache.get(), m_api.get()))
+    , m_dayStateCache(std::make_unique<LocalDayStateCache>(m_localCache.get(), m_foods.get()))
+    , m_chatCache(std::make_unique<LocalChatCache>(m_localCache.get()))
+    , m_chatHistoryStorage(std::make_unique<LocalChatHistoryStorage>(m_localCache.get()))
+    , m_guest(std::make_unique<GuestSessionStore>(m_api.get(), m_keychain.get(), m_defaults.get()))
+    , m_auth(std::make_unique<AuthCoordinator>(
+          m_keychain.get(), m_api.get(),
+          AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
+                                    m_images.get()}))
+    , m_dayState(
+          std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get()))
+    , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
+                                                       m_dayStateCache.get()))
+    , m_appearance(std::make_unique<Appearance>()) {
+    AnalyticsService::setCurrent(m_analytics.get());
+    Appearance::setCurrent(m_appearance.get());
+}
+
+AppServices::~AppServices() {
+    Appearance::setCurrent(nullptr);
+    AnalyticsService::setCurrent(nullptr);
+}
+
+std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject* parent) {
+    ChatStreamingStore::Services services;
+    services.client = m_chatClient.get();
+    services.api = m_api.get();
+    services.cache = m_chatCache.get();
+    services.images = m_images.get();
+    services.mutations = m_mutations.get();
+    services.backgroundTasks = m_backgroundTasks.get();
+    services.appState = m_appState.get();
+    services.notifications = m_notifications.get();
+    services.clock = m_clock.get();
+    return std::make_unique<ChatStreamingStore>(services, parent);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QUrl>
+
+#include <memory>
+
+class APIClient;
+class AnalyticsService;
+class AppStateProvider;
+class Appearance;
+class AuthCoordinator;
+class BackgroundTaskGrant;
+class ChatHistoryStore;
+class ChatStreamClient;
+class ChatStreamingStore;
+class Clock;
+class DayStateStore;
+class GuestSessionStore;
+class ImageCache;
+class KeychainStore;
+class LocalCache;
+class LocalChatCache;
+class LocalChatHistoryStorage;
+class LocalDayStateCache;
+class LocalFoodCache;
+class QNetworkAccessManager;
+class QObject;
+class RestMutationSignal;
+class URLOpener;
+class UserDefaults;
+class UserNotificationCenter;
+
+// The composition root: builds the app's shared services once, in the order
+// they depend on each other, and hands each its collaborators through its
+// constructor. It owns them all and outlives every screen. Files live in the
+// app's private data folder; the backend is `backendOrigin`.
+//
+// The analytics service and the appearance are installed as the process's
+// current ones for as long as the services live.
+class AppServices {
+public:
+    explicit AppServices(const QUrl& backendOrigin);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // Platform.
+    const Clock& clock() const { return *m_clock; }
+    UserDefaults& defaults() { return *m_defaults; }
+    AnalyticsService& analytics() { return *m_analytics; }
+    BackgroundTaskGrant& backgroundTasks() { return *m_backgroundTasks; }
+    AppStateProvider& appState() { return *m_appState; }
+    UserNotificationCenter& notifications() { return *m_notifications; }
+    URLOpener& urlOpener() { return *m_urlOpener; }
+
+    // Backend.
+    KeychainStore& keychain() { return *m_keychain; }
+    QNetworkAccessManager& network() { return *m_network; }
+    RestMutationSignal& mutations() { return *m_mutations; }
+    APIClient& api() { return *m_api; }
+    ChatStreamClient& chatClient() { return *m_chatClient; }
+
+    // Local cache.
+    LocalCache& localCache() { return *m_localCache; }
+    ImageCache& images() { return *m_images; }
+    LocalFoodCache& foods() { return *m_foods; }
+    LocalDayStateCache& dayStateCache() { return *m_dayStateCache; }
+    LocalChatCache& chatCache() { return *m_chatCache; }
+    LocalChatHistoryStorage& chatHistoryStorage() { return *m_chatHistoryStorage; }
+
+    // Stores.
+    GuestSessionStore& guest() { return *m_guest; }
+    AuthCoordinator& auth() { return *m_auth; }
+    DayStateStore& dayState() { return *m_dayState; }
+    ChatHistoryStore& chatHistory() { return *m_chatHistory; }
+    // One per chat shell.
+    std::unique_ptr<ChatStreamingStore> makeChatStreamingStore(QObject* parent = nullptr);
+
+    // Views.
+    Appearance& appearance() { return *m_appearance; }
+
+private:
+    std::unique_ptr<Clock> m_clock;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<BackgroundTaskGrant> m_backgroundTasks;
+    std::unique_ptr<AppStateProvider> m_appState;
+    std::unique_ptr<UserNotificationCenter> m_notifications;
+    std::unique_ptr<URLOpener> m_urlOpener;
+    std::unique_ptr<KeychainStore> m_keychain;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<RestMutationSignal> m_mutations;
+    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<ChatStreamClient> m_chatClient;
+    std::unique_ptr<LocalCache> m_localCache;
+    std::unique_ptr<ImageCache> m_images;
+    std::unique_ptr<LocalFoodCache> m_foods;
+    std::unique_ptr<LocalDayStateCache> m_dayStateCache;
+    std::unique_ptr<LocalChatCache> m_chatCache;
+    std::unique_ptr<LocalChatHistoryStorage> m_chatHistoryStorage;
+    std::unique_ptr<GuestSessionStore> m_guest;
+    std::unique_ptr<AuthCoordinator> m_auth;
+    std::unique_ptr<DayStateStore> m_dayState;
+    std::unique_ptr<ChatHistoryStore> m_chatHistory;
+    std::unique_ptr<Appearance> m_appearance;
+};
