@@ -127,16 +127,14 @@ AuthService::SignIn AuthService::verifyLink(const QString& token) {
     return signInAs(userForEmail(email), m_settings.userSessionDays);
 }
 
-AuthService::SignIn AuthService::signInWithPassword(const QString& email,
-                                                    const QString& password) {
+AuthService::SignIn AuthService::signInWithPassword(const QString& email, const QString& password) {
     const bool emailMatches = normalized(email) == normalized(m_settings.reviewEmail);
-    const bool passwordMatches = Secrets::equalInConstantTime(
-        password.toUtf8(), m_settings.reviewPassword.toUtf8());
+    const bool passwordMatches =
+        Secrets::equalInConstantTime(password.toUtf8(), m_settings.reviewPassword.toUtf8());
     if (!emailMatches || !passwordMatches || m_settings.reviewPassword.isEmpty())
         throw RouteError::unauthorized();
     auto guard = m_store.lock();
-    return signInAs(userForEmail(normalized(m_settings.reviewEmail)),
-                    m_settings.userSessionDays);
+    return signInAs(userForEmail(normalized(m_settings.reviewEmail)), m_settings.userSessionDays);
 }
 
 QJsonObject AuthService::guestSession(const QString& deviceId) {
@@ -199,14 +197,13 @@ void AuthService::deleteAccount(const QString& userId) {
                      "(SELECT email FROM users WHERE id = ?1)")
             .bind(1, userId)
             .run();
-        for (const char* sql : {"DELETE FROM threads WHERE user_id = ?1",
-                                "DELETE FROM meal_entries WHERE user_id = ?1",
-                                "DELETE FROM meal_plans WHERE user_id = ?1",
-                                "DELETE FROM macro_targets WHERE user_id = ?1",
-                                "DELETE FROM day_types WHERE user_id = ?1",
-                                "DELETE FROM images WHERE user_id = ?1",
-                                "DELETE FROM sessions WHERE user_id = ?1",
-                                "DELETE FROM users WHERE id = ?1"})
+        for (const char* sql :
+             {"DELETE FROM threads WHERE user_id = ?1",
+              "DELETE FROM meal_entries WHERE user_id = ?1",
+              "DELETE FROM meal_plans WHERE user_id = ?1",
+              "DELETE FROM macro_targets WHERE user_id = ?1",
+              "DELETE FROM day_types WHERE user_id = ?1", "DELETE FROM images WHERE user_id = ?1",
+              "DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM users WHERE id = ?1"})
             m_store.prepare(sql).bind(1, userId).run();
         m_store.exec("COMMIT");
     } catch (...) {

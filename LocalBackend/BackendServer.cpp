@@ -13,10 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstdio>
+#include <httplib.h>
 #include <stdexcept>
 
 namespace localbackend {
@@ -110,8 +109,7 @@ void BackendServer::bind() {
         m_port = -1;
     }
     if (m_port <= 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1:" +
-                                 std::to_string(m_options.port));
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
 }
 
 int BackendServer::start() {
@@ -160,8 +158,7 @@ void BackendServer::registerRoutes() {
     // expired, or 401.
     auto authed = [this, guarded](AuthedHandler handler) {
         return guarded([this, handler](const Request& req, Response& res) {
-            const std::optional<Caller> caller =
-                m_auth->authenticate(header(req, "Authorization"));
+            const std::optional<Caller> caller = m_auth->authenticate(header(req, "Authorization"));
             if (!caller)
                 throw RouteError::unauthorized();
             handler(*caller, req, res);
@@ -245,23 +242,22 @@ void BackendServer::registerRoutes() {
                                              ? body.value(QStringLiteral("date")).toString()
                                              : m_days->todayKey();
                     sendJson(res, 200,
-                             m_days->addMealEntries(
-                                 caller.userId, body.value(QStringLiteral("entries")).toArray(),
-                                 date, true, QStringLiteral("manual")));
+                             m_days->addMealEntries(caller.userId,
+                                                    body.value(QStringLiteral("entries")).toArray(),
+                                                    date, true, QStringLiteral("manual")));
                 }));
-    server.Post("/api/tools/update-meal-entries",
-                authed([this](auto& caller, auto& req, auto& res) {
-                    sendJson(res, 200,
-                             m_days->updateMealEntries(
-                                 caller.userId,
-                                 bodyOf(req).value(QStringLiteral("edits")).toArray()));
-                }));
-    server.Post("/api/tools/delete-meal-entries",
-                authed([this](auto& caller, auto& req, auto& res) {
-                    sendJson(res, 200,
-                             m_days->deleteMealEntries(
-                                 caller.userId, bodyOf(req).value(QStringLiteral("ids")).toArray()));
-                }));
+    server.Post(
+        "/api/tools/update-meal-entries", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->updateMealEntries(
+                         caller.userId, bodyOf(req).value(QStringLiteral("edits")).toArray()));
+        }));
+    server.Post(
+        "/api/tools/delete-meal-entries", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->deleteMealEntries(caller.userId,
+                                               bodyOf(req).value(QStringLiteral("ids")).toArray()));
+        }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     const QJsonObject result = m_days->commitMealPlan(
@@ -293,44 +289,44 @@ void BackendServer::registerRoutes() {
     server.Get("/api/chat/threads", authed([this](auto& caller, auto&, auto& res) {
                    sendJson(res, 200, m_chat->threads(caller.userId));
                }));
-    server.Get(R"(/api/chat/threads/([^/]+)/messages)",
-               authed([this](auto& caller, auto& req, auto& res) {
-                   sendJson(res, 200,
-                            m_chat->messages(caller.userId,
-                                             QString::fromStdString(req.matches[1].str())));
-               }));
-    server.Post("/api/chat", authed([this](auto& caller, auto& req, auto& res) {
-                    auto frames = std::make_shared<QList<QJsonObject>>(
-                        m_assistant->answer(caller.userId, bodyOf(req)));
-                    const auto pause = std::chrono::milliseconds(m_settings.streamPauseMs);
-                    res.set_header("Cache-Control", "no-cache");
-                    res.set_chunked_content_provider(
-                        "text/event-stream", [frames, pause](size_t, httplib::DataSink& sink) {
-                            for (const QJsonObject& frame : *frames) {
-                                const std::string line =
-                                    "data: " +
-                                    QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() +
-                                    "\n\n";
-                                if (!sink.write(line.data(), line.size()))
-                                    return false;
-                                std::this_thread::sleep_for(pause);
-                            }
-                            const std::string done = "data: [DONE]\n\n";
-                            if (!sink.write(done.data(), done.size()))
-                                return false;
-                            sink.done();
-                            return true;
-                        });
-                }));
+    server.Get(
+        R"(/api/chat/threads/([^/]+)/messages)", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_chat->messages(caller.userId, QString::fromStdString(req.matches[1].str())));
+        }));
+    server.Post(
+        "/api/chat", authed([this](auto& caller, auto& req, auto& res) {
+            auto frames = std::make_shared<QList<QJsonObject>>(
+                m_assistant->answer(caller.userId, bodyOf(req)));
+            const auto pause = std::chrono::milliseconds(m_settings.streamPauseMs);
+            res.set_header("Cache-Control", "no-cache");
+            res.set_chunked_content_provider(
+                "text/event-stream", [frames, pause](size_t, httplib::DataSink& sink) {
+                    for (const QJsonObject& frame : *frames) {
+                        const std::string line =
+                            "data: " +
+                            QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() +
+                            "\n\n";
+                        if (!sink.write(line.data(), line.size()))
+                            return false;
+                        std::this_thread::sleep_for(pause);
+                    }
+                    const std::string done = "data: [DONE]\n\n";
+                    if (!sink.write(done.data(), done.size()))
+                        return false;
+                    sink.done();
+                    return true;
+                });
+        }));
 
     // --- Images ----------------------------------------------------------------
     server.Post("/api/uploads/image", authed([this](auto& caller, auto& req, auto& res) {
                     if (!req.is_multipart_form_data() || !req.has_file("image"))
                         throw RouteError::badRequest(QStringLiteral("invalid_image"));
                     const httplib::MultipartFormData file = req.get_file_value("image");
-                    const QString key = m_images->store(
-                        caller.userId, QByteArray::fromStdString(file.content),
-                        QString::fromStdString(file.content_type));
+                    const QString key =
+                        m_images->store(caller.userId, QByteArray::fromStdString(file.content),
+                                        QString::fromStdString(file.content_type));
                     sendJson(res, 200, {{QStringLiteral("key"), key}});
                 }));
     server.Get("/api/uploads/img", authed([this](auto& caller, auto& req, auto& res) {
@@ -343,16 +339,16 @@ void BackendServer::registerRoutes() {
 
     // Unknown routes and refusals of the server itself (such as a body over
     // the size limit) still answer with a JSON error body.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&,
-                                                                      Response& res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const QString code = res.status == 404   ? QStringLiteral("not_found")
-                             : res.status == 413 ? QStringLiteral("payload_too_large")
-                                                 : QStringLiteral("error");
-        sendJson(res, res.status, {{QStringLiteral("error"), code}});
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            const QString code = res.status == 404   ? QStringLiteral("not_found")
+                                 : res.status == 413 ? QStringLiteral("payload_too_large")
+                                                     : QStringLiteral("error");
+            sendJson(res, res.status, {{QStringLiteral("error"), code}});
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     if (m_options.logRequests) {
         server.set_logger([this](const Request& req, const Response& res) {
             say(QStringLiteral("[http] %1 %2 -> %3")

@@ -10,7 +10,6 @@
 #include <QSaveFile>
 
 #include <stdexcept>
-
 #include <unistd.h>
 
 namespace localbackend {
@@ -42,8 +41,7 @@ void write(const QString& path, const BackendSettings& settings) {
 void BackendSettings::preparePrivateFolder(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
-            !QDir().mkdir(path, kOwnerOnlyFolder))
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !QDir().mkdir(path, kOwnerOnlyFolder))
             throw std::runtime_error("cannot create " + path.toStdString());
     } else if (!info.isDir()) {
         throw std::runtime_error(path.toStdString() + " is not a folder");
@@ -65,8 +63,8 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
         settings.reviewEmail =
             json.value(QStringLiteral("reviewEmail")).toString(settings.reviewEmail);
         settings.reviewPassword = json.value(QStringLiteral("reviewPassword")).toString();
-        settings.guestSessionMinutes = json.value(QStringLiteral("guestSessionMinutes"))
-                                           .toInt(settings.guestSessionMinutes);
+        settings.guestSessionMinutes =
+            json.value(QStringLiteral("guestSessionMinutes")).toInt(settings.guestSessionMinutes);
         settings.userSessionDays =
             json.value(QStringLiteral("userSessionDays")).toInt(settings.userSessionDays);
         settings.codeMinutes =

@@ -86,11 +86,11 @@ QJsonObject ChatService::messages(const QString& userId, const QString& threadId
     row.bind(1, threadId);
     QJsonArray messages;
     while (row.next()) {
-        messages.append(
-            QJsonObject{{QStringLiteral("id"), row.text(0)},
-                        {QStringLiteral("role"), row.text(1)},
-                        {QStringLiteral("parts"), QJsonDocument::fromJson(row.text(2).toUtf8()).array()},
-                        {QStringLiteral("createdAt"), row.text(3)}});
+        messages.append(QJsonObject{
+            {QStringLiteral("id"), row.text(0)},
+            {QStringLiteral("role"), row.text(1)},
+            {QStringLiteral("parts"), QJsonDocument::fromJson(row.text(2).toUtf8()).array()},
+            {QStringLiteral("createdAt"), row.text(3)}});
     }
     return {{QStringLiteral("messages"), messages}};
 }
@@ -115,7 +115,8 @@ void ChatService::recordAction(const QString& userId, const QJsonObject& chatRef
         QJsonObject part = parts.at(i).toObject();
         if (part.value(QStringLiteral("toolCallId")).toString() != callId)
             continue;
-        QJsonObject action{{QStringLiteral("type"), type}, {QStringLiteral("status"), QStringLiteral("done")}};
+        QJsonObject action{{QStringLiteral("type"), type},
+                           {QStringLiteral("status"), QStringLiteral("done")}};
         if (resultId)
             action.insert(QStringLiteral("resultId"), *resultId);
         QJsonArray actions = part.value(QStringLiteral("actions")).toArray();

@@ -153,8 +153,7 @@ std::optional<Entry> entryById(BackendStore& store, const QString& userId, const
 }
 
 std::optional<Food> foodById(BackendStore& store, const QString& id) {
-    auto row =
-        store.prepare("SELECT id, name, kcal, protein, carbs, fat FROM foods WHERE id = ?1");
+    auto row = store.prepare("SELECT id, name, kcal, protein, carbs, fat FROM foods WHERE id = ?1");
     row.bind(1, id);
     if (!row.next())
         return std::nullopt;
@@ -304,10 +303,9 @@ auto transaction(BackendStore& store, F&& work) {
     }
 }
 
-void insertEntry(BackendStore& store, const QString& id, const QString& userId,
-                 const QString& date, const QString& foodId, const QString& mealType,
-                 std::optional<double> amountG, bool verified, const QString& source,
-                 const std::optional<QString>& planId) {
+void insertEntry(BackendStore& store, const QString& id, const QString& userId, const QString& date,
+                 const QString& foodId, const QString& mealType, std::optional<double> amountG,
+                 bool verified, const QString& source, const std::optional<QString>& planId) {
     store
         .prepare("INSERT INTO meal_entries(id, user_id, date, food_id, meal_type, amount_g, "
                  "verified, source, plan_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
@@ -395,22 +393,22 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         }
         const bool done = any && allVerified;
         settled = settled && done;
-        slotList.append(QJsonObject{{QStringLiteral("slotId"), QString::fromLatin1(slot.id)},
-                                 {QStringLiteral("slotType"), QStringLiteral("meal")},
-                                 {QStringLiteral("name"), QString::fromLatin1(slot.name)},
-                                 {QStringLiteral("usualTime"), QString::fromLatin1(slot.time)},
-                                 {QStringLiteral("state"), done ? QStringLiteral("done")
-                                                                : QStringLiteral("upcoming")},
-                                 {QStringLiteral("mealType"), QString::fromLatin1(slot.mealType)}});
+        slotList.append(QJsonObject{
+            {QStringLiteral("slotId"), QString::fromLatin1(slot.id)},
+            {QStringLiteral("slotType"), QStringLiteral("meal")},
+            {QStringLiteral("name"), QString::fromLatin1(slot.name)},
+            {QStringLiteral("usualTime"), QString::fromLatin1(slot.time)},
+            {QStringLiteral("state"), done ? QStringLiteral("done") : QStringLiteral("upcoming")},
+            {QStringLiteral("mealType"), QString::fromLatin1(slot.mealType)}});
     }
     QJsonArray available;
     for (const TargetType& type : kTargetTypes) {
-        available.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(type.id)},
-                                     {QStringLiteral("name"), QString::fromLatin1(type.name)},
-                                     {QStringLiteral("description"),
-                                      QString::fromLatin1(type.description)},
-                                     {QStringLiteral("isDefault"), type.isDefault},
-                                     {QStringLiteral("inferOnTraining"), type.inferOnTraining}});
+        available.append(
+            QJsonObject{{QStringLiteral("id"), QString::fromLatin1(type.id)},
+                        {QStringLiteral("name"), QString::fromLatin1(type.name)},
+                        {QStringLiteral("description"), QString::fromLatin1(type.description)},
+                        {QStringLiteral("isDefault"), type.isDefault},
+                        {QStringLiteral("inferOnTraining"), type.inferOnTraining}});
     }
     QJsonArray frequent;
     {
@@ -432,10 +430,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         {QStringLiteral("streak"), streak(m_store, userId, date)},
         {QStringLiteral("plan"), plan},
         {QStringLiteral("activeTargetType"),
-         QJsonObject{{QStringLiteral("id"), QString::fromLatin1(active.type->id)},
-                     {QStringLiteral("name"), QString::fromLatin1(active.type->name)},
-                     {QStringLiteral("description"),
-                      QString::fromLatin1(active.type->description)}}},
+         QJsonObject{
+             {QStringLiteral("id"), QString::fromLatin1(active.type->id)},
+             {QStringLiteral("name"), QString::fromLatin1(active.type->name)},
+             {QStringLiteral("description"), QString::fromLatin1(active.type->description)}}},
         {QStringLiteral("availableTargetTypes"), available},
         {QStringLiteral("activeTargetSource"), active.source},
         {QStringLiteral("slots"), slotList},
@@ -471,8 +469,7 @@ QJsonObject DayService::threadSummary(const QString& userId, const QString& date
 }
 
 QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& entries,
-                                       const QString& date, bool verified,
-                                       const QString& source) {
+                                       const QString& date, bool verified, const QString& source) {
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
     auto guard = m_store.lock();
@@ -497,14 +494,14 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
             ids.append(id);
             logged.append(loggedEntryJson(entry));
         }
-        return QJsonObject{
-            {QStringLiteral("ids"), ids},
-            {QStringLiteral("createdCount"), ids.size()},
-            {QStringLiteral("date"), date},
-            {QStringLiteral("entries"), logged},
-            {QStringLiteral("totalAdded"), added.json()},
-            {QStringLiteral("totalsAfter"), eatenTotals(entriesOfDay(m_store, userId, date)).json()},
-            {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
+        return QJsonObject{{QStringLiteral("ids"), ids},
+                           {QStringLiteral("createdCount"), ids.size()},
+                           {QStringLiteral("date"), date},
+                           {QStringLiteral("entries"), logged},
+                           {QStringLiteral("totalAdded"), added.json()},
+                           {QStringLiteral("totalsAfter"),
+                            eatenTotals(entriesOfDay(m_store, userId, date)).json()},
+                           {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
     });
 }
 
@@ -519,7 +516,8 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
             if (!entryById(m_store, userId, id))
                 continue;
             if (changes.contains(QStringLiteral("amountG"))) {
-                m_store.prepare("UPDATE meal_entries SET amount_g = ?3 WHERE user_id = ?1 AND id = ?2")
+                m_store
+                    .prepare("UPDATE meal_entries SET amount_g = ?3 WHERE user_id = ?1 AND id = ?2")
                     .bind(1, userId)
                     .bind(2, id)
                     .bind(3, amountOf(changes.value(QStringLiteral("amountG"))))
@@ -528,7 +526,9 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
             if (changes.contains(QStringLiteral("mealType"))) {
                 const QString mealType = requiredString(changes, QStringLiteral("mealType"),
                                                         QStringLiteral("invalid_meal_type"));
-                m_store.prepare("UPDATE meal_entries SET meal_type = ?3 WHERE user_id = ?1 AND id = ?2")
+                m_store
+                    .prepare(
+                        "UPDATE meal_entries SET meal_type = ?3 WHERE user_id = ?1 AND id = ?2")
                     .bind(1, userId)
                     .bind(2, id)
                     .bind(3, mealType)
@@ -538,7 +538,8 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
                 const QJsonValue flag = changes.value(QStringLiteral("verified"));
                 if (!flag.isBool())
                     throw RouteError::toolError(QStringLiteral("invalid_verified"));
-                m_store.prepare("UPDATE meal_entries SET verified = ?3 WHERE user_id = ?1 AND id = ?2")
+                m_store
+                    .prepare("UPDATE meal_entries SET verified = ?3 WHERE user_id = ?1 AND id = ?2")
                     .bind(1, userId)
                     .bind(2, id)
                     .bind(3, flag.toBool())
@@ -577,7 +578,8 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
     auto guard = m_store.lock();
     return transaction(m_store, [&] {
         const QString planId = BackendStore::newId();
-        m_store.prepare("INSERT INTO meal_plans(id, user_id, date, created_at) VALUES(?1, ?2, ?3, ?4)")
+        m_store
+            .prepare("INSERT INTO meal_plans(id, user_id, date, created_at) VALUES(?1, ?2, ?3, ?4)")
             .bind(1, planId)
             .bind(2, userId)
             .bind(3, planDate)
@@ -616,13 +618,15 @@ QJsonObject DayService::verifyMealEntries(const QString& userId, const QJsonArra
         if (first)
             date = entry->date;
         first = false;
-        verified += m_store.prepare("UPDATE meal_entries SET verified = 1 WHERE user_id = ?1 AND id = ?2")
-                        .bind(1, userId)
-                        .bind(2, entry->id)
-                        .run();
+        verified +=
+            m_store.prepare("UPDATE meal_entries SET verified = 1 WHERE user_id = ?1 AND id = ?2")
+                .bind(1, userId)
+                .bind(2, entry->id)
+                .run();
     }
-    return {{QStringLiteral("verifiedCount"), verified},
-            {QStringLiteral("totalsAfter"), eatenTotals(entriesOfDay(m_store, userId, date)).json()}};
+    return {
+        {QStringLiteral("verifiedCount"), verified},
+        {QStringLiteral("totalsAfter"), eatenTotals(entriesOfDay(m_store, userId, date)).json()}};
 }
 
 QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject& body) {

@@ -35,12 +35,11 @@ QString ImageService::store(const QString& userId, const QByteArray& bytes,
     return kScheme + key;
 }
 
-std::optional<ImageService::Image> ImageService::fetch(const QString& userId,
-                                                       const QString& key) {
+std::optional<ImageService::Image> ImageService::fetch(const QString& userId, const QString& key) {
     const QString bare = key.startsWith(kScheme) ? key.mid(kScheme.size()) : key;
     auto guard = m_store.lock();
-    auto row = m_store.prepare(
-        "SELECT bytes, content_type FROM images WHERE key = ?1 AND user_id = ?2");
+    auto row =
+        m_store.prepare("SELECT bytes, content_type FROM images WHERE key = ?1 AND user_id = ?2");
     row.bind(1, bare).bind(2, userId);
     if (!row.next())
         return std::nullopt;

@@ -26,8 +26,8 @@ QJsonObject ProfileService::profile(const QString& userId) {
     row.bind(1, userId);
     if (!row.next())
         throw RouteError::unauthorized();
-    QJsonObject json{{QStringLiteral("preferredFoods"),
-                      QJsonDocument::fromJson(row.text(2).toUtf8()).array()}};
+    QJsonObject json{
+        {QStringLiteral("preferredFoods"), QJsonDocument::fromJson(row.text(2).toUtf8()).array()}};
     if (const auto gender = row.optionalText(0))
         json.insert(QStringLiteral("gender"), *gender);
     if (const auto birthdate = row.optionalText(1))
@@ -65,8 +65,8 @@ void ProfileService::updateProfile(const QString& userId, const QJsonObject& bod
     if (!foods.isUndefined())
         m_store.prepare("UPDATE users SET preferred_foods = ?2 WHERE id = ?1")
             .bind(1, userId)
-            .bind(2, QString::fromUtf8(
-                         QJsonDocument(foods.toArray()).toJson(QJsonDocument::Compact)))
+            .bind(2,
+                  QString::fromUtf8(QJsonDocument(foods.toArray()).toJson(QJsonDocument::Compact)))
             .run();
 }
 

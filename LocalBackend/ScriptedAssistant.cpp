@@ -159,9 +159,9 @@ QList<QJsonObject> ScriptedAssistant::answer(const QString& userId, const QJsonO
         QJsonObject input = script.toolInput;
         QJsonObject part{{QStringLiteral("type"), QStringLiteral("tool-") + name},
                          {QStringLiteral("toolCallId"), callId}};
-        frames.append(frame(QStringLiteral("tool-input-start"),
-                            {{QStringLiteral("toolCallId"), callId},
-                             {QStringLiteral("toolName"), name}}));
+        frames.append(
+            frame(QStringLiteral("tool-input-start"),
+                  {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}}));
         QJsonObject output;
         std::optional<QString> failure;
         try {
@@ -169,21 +169,21 @@ QList<QJsonObject> ScriptedAssistant::answer(const QString& userId, const QJsonO
         } catch (const RouteError& error) {
             failure = error.code();
         }
-        frames.append(frame(QStringLiteral("tool-input-available"),
-                            {{QStringLiteral("toolCallId"), callId},
-                             {QStringLiteral("toolName"), name},
-                             {QStringLiteral("input"), input}}));
+        frames.append(
+            frame(QStringLiteral("tool-input-available"), {{QStringLiteral("toolCallId"), callId},
+                                                           {QStringLiteral("toolName"), name},
+                                                           {QStringLiteral("input"), input}}));
         part.insert(QStringLiteral("input"), input);
         if (failure) {
-            frames.append(frame(QStringLiteral("tool-output-error"),
-                                {{QStringLiteral("toolCallId"), callId},
-                                 {QStringLiteral("errorText"), *failure}}));
+            frames.append(frame(
+                QStringLiteral("tool-output-error"),
+                {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("errorText"), *failure}}));
             part.insert(QStringLiteral("state"), QStringLiteral("output-error"));
             part.insert(QStringLiteral("errorText"), *failure);
         } else {
-            frames.append(frame(QStringLiteral("tool-output-available"),
-                                {{QStringLiteral("toolCallId"), callId},
-                                 {QStringLiteral("output"), output}}));
+            frames.append(frame(
+                QStringLiteral("tool-output-available"),
+                {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("output"), output}}));
             part.insert(QStringLiteral("state"), QStringLiteral("output-available"));
             part.insert(QStringLiteral("output"), output);
         }

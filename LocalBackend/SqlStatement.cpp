@@ -1,7 +1,6 @@
 #include "SqlStatement.h"
 
 #include <sqlite3.h>
-
 #include <stdexcept>
 #include <string>
 

@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
             std::printf("Review account created: %s, password %s (kept in settings.json)\n",
                         qPrintable(settings.reviewEmail), qPrintable(settings.reviewPassword));
         } else {
-            std::printf("Review account: %s (password in %s)\n", qPrintable(settings.reviewEmail),
-                        qPrintable(QDir(options.dataDir).filePath(QStringLiteral("settings.json"))));
+            std::printf(
+                "Review account: %s (password in %s)\n", qPrintable(settings.reviewEmail),
+                qPrintable(QDir(options.dataDir).filePath(QStringLiteral("settings.json"))));
         }
         std::printf("Sign-in codes and links are printed here; no mail is sent.\n");
         g_server = &server;
