@@ -2,6 +2,7 @@
 // the error bodies of sign-in, and that the card-action routes, the chat and
 // the images work on the user's own data.
 
+#include "ChatScripts.h"
 #include "RunningBackend.h"
 #include "Secrets.h"
 
@@ -391,6 +392,33 @@ TEST_F(BackendRoutesTest, AChatTurnStreamsFramesAndLandsInTheDaysThread) {
         call("GET", "/api/chat/threads/" + threadId + "/messages", {}, signIn("bob@example.com"))
             .status,
         404);
+}
+
+TEST_F(BackendRoutesTest, EveryScriptIsPickedByItsWordsAndItsToolRuns) {
+    const localbackend::ChatScripts scripts = localbackend::ChatScripts::builtIn();
+    EXPECT_EQ(scripts.pick("Could you PLAN MY DAY?").name, "plan-day");
+    EXPECT_EQ(scripts.pick("log 2 eggs").name, "log-eggs");
+    EXPECT_EQ(scripts.pick("How am I doing?").name, "today-totals");
+    EXPECT_EQ(scripts.pick("hello there").name, "fallback");
+
+    // A script that names a tool the assistant does not run, or gives it
+    // input it refuses, streams a tool error: none may.
+    const std::string token = signIn("ada@example.com");
+    for (const auto& script : scripts.scripts()) {
+        SCOPED_TRACE(script.name.toStdString());
+        ASSERT_FALSE(script.keywords.isEmpty());
+        const QJsonObject turn{
+            {"messages", QJsonArray{QJsonObject{
+                             {"id", "U-" + script.name},
+                             {"role", "user"},
+                             {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                                              {"text", script.keywords[0]}}}}}}}};
+        const Answer answer = call("POST", "/api/chat", turn, token);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_NE(answer.body.find("tool-output-available"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("tool-output-error"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.body.find("{output."), std::string::npos) << answer.body;
+    }
 }
 
 TEST_F(BackendRoutesTest, ImagesAreServedToTheirOwnerOnly) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The stand-in backend of one test: its own data folder in a temporary
-// directory, served on a free loopback port, streaming without pauses, with
+// directory, served on a free loopback port, streaming with short pauses, with
 // a clock the test moves and the console lines (sign-in codes and links)
 // kept for the test to read.
 
@@ -59,7 +59,7 @@ private:
     void start() {
         localbackend::BackendServer::Options options;
         options.dataDir = m_dataDir;
-        options.streamPauseMs = 0;
+        options.streamPauseMs = 2;
         options.console = [this](const QString& line) {
             std::lock_guard lock(m_mutex);
             m_lines.append(line);
