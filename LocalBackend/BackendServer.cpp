@@ -115,8 +115,13 @@ void BackendServer::bind() {
 int BackendServer::start() {
     bind();
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running())
+    for (int waited = 0; !m_server->is_running(); ++waited) {
+        if (waited == 5000) {
+            stop();
+            throw std::runtime_error("the server did not start");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return m_port;
 }
 

@@ -144,9 +144,25 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     app.days.load(today);
     ASSERT_TRUE(waitUntil([&] { return app.days.state() && !app.days.isRefreshing(); }));
     EXPECT_FALSE(app.days.lastError());
-    ASSERT_TRUE(app.days.state()->plan);
-    EXPECT_TRUE(app.days.state()->plan->entries.isEmpty());
-    EXPECT_EQ(app.days.state()->targets->kcal, 2110);
+    // The app reads the day leniently, key by key: a key the stand-in got
+    // wrong would read as absent rather than fail, so check each one arrived.
+    const DayState& start = *app.days.state();
+    EXPECT_EQ(start.date, today);
+    ASSERT_TRUE(start.plan);
+    EXPECT_TRUE(start.plan->entries.isEmpty());
+    EXPECT_EQ(start.plan->mealBreakdown.size(), 4);
+    ASSERT_TRUE(start.totals && start.targets);
+    EXPECT_EQ(start.totals->kcal, 0);
+    EXPECT_EQ(start.targets->kcal, 2110);
+    EXPECT_EQ(start.remainingKcal, 2110);
+    ASSERT_TRUE(start.activeTargetType);
+    EXPECT_EQ(start.activeTargetType->id, QStringLiteral("default"));
+    EXPECT_EQ(start.activeTargetSource, DayTypeSource::default_);
+    EXPECT_EQ(start.availableTargetTypes.size(), 3);
+    ASSERT_TRUE(start.slots_);
+    ASSERT_EQ(start.slots_->size(), 3);
+    EXPECT_EQ(start.slots_->first().state, DaySlotState::upcoming);
+    EXPECT_EQ(start.daySettled, false);
 
     // One chat turn: streamed reasoning, text and a proposed plan.
     app.chat.setCurrentDate(today);
@@ -186,8 +202,11 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
                app.days.state()->plan->entries.size() == 9 && !app.days.isRefreshing();
     }));
     const DayState& day = *app.days.state();
-    for (const DayPlanEntry& entry : day.plan->entries)
+    for (const DayPlanEntry& entry : day.plan->entries) {
         EXPECT_FALSE(entry.verified);
+        EXPECT_TRUE(entry.amountG);
+        EXPECT_FALSE(entry.food.name.isEmpty());
+    }
     EXPECT_EQ(day.plan->totals.kcal, static_cast<qint64>(plannedKcal));
     EXPECT_EQ(day.totals->kcal, 0); // planned, not yet eaten
 
