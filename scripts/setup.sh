@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev
   qcoro-qt6-dev
   fonts-dejavu-core
-  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
 

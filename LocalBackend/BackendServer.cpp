@@ -1,0 +1,366 @@
+#include "BackendServer.h"
+
+#include "AuthService.h"
+#include "BackendStore.h"
+#include "ChatService.h"
+#include "DayService.h"
+#include "ImageService.h"
+#include "ProfileService.h"
+#include "RouteError.h"
+#include "ScriptedAssistant.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <cstdio>
+#include <httplib.h>
+#include <stdexcept>
+
+namespace localbackend {
+
+namespace {
+
+using Request = httplib::Request;
+using Response = httplib::Response;
+using Caller = AuthService::Caller;
+
+void sendJson(Response& res, int status, const QJsonObject& body) {
+    res.status = status;
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+}
+
+// The request body as a JSON object; an empty body reads as {}.
+QJsonObject bodyOf(const Request& req) {
+    if (req.body.empty())
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw RouteError::badRequest();
+    return document.object();
+}
+
+QString text(const QJsonObject& body, const char* key) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    if (!value.isString())
+        throw RouteError::badRequest();
+    return value.toString();
+}
+
+QString header(const Request& req, const char* name) {
+    return QString::fromStdString(req.get_header_value(name));
+}
+
+void sendSignIn(Response& res, const AuthService::SignIn& signIn) {
+    res.set_header("set-auth-token", signIn.token.toStdString());
+    sendJson(res, 200, signIn.body);
+}
+
+} // namespace
+
+BackendServer::BackendServer(Options options)
+    : m_options(std::move(options)) {
+    if (m_options.dataDir.isEmpty())
+        throw std::runtime_error("no data folder given");
+    m_settings = BackendSettings::loadOrCreate(m_options.dataDir, &m_createdSettings);
+    if (m_options.streamPauseMs)
+        m_settings.streamPauseMs = *m_options.streamPauseMs;
+    m_store = std::make_unique<BackendStore>(
+        QDir(m_options.dataDir).filePath(QStringLiteral("backend.sqlite")));
+    m_auth = std::make_unique<AuthService>(*m_store, m_settings,
+                                           [this](const QString& line) { say(line); });
+    m_days = std::make_unique<DayService>(*m_store);
+    m_profiles = std::make_unique<ProfileService>(*m_store);
+    m_chat = std::make_unique<ChatService>(*m_store, *m_days);
+    m_images = std::make_unique<ImageService>(*m_store);
+    m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
+    m_server = std::make_unique<httplib::Server>();
+    registerRoutes();
+}
+
+BackendServer::~BackendServer() {
+    stop();
+}
+
+void BackendServer::say(const QString& line) const {
+    if (m_options.console) {
+        m_options.console(line);
+        return;
+    }
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+QString BackendServer::origin() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void BackendServer::bind() {
+    // Loopback only: the stand-in trusts nothing it could reach from outside.
+    if (m_options.port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else if (m_server->bind_to_port("127.0.0.1", m_options.port)) {
+        m_port = m_options.port;
+    } else {
+        m_port = -1;
+    }
+    if (m_port <= 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
+}
+
+int BackendServer::start() {
+    bind();
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    for (int waited = 0; !m_server->is_running(); ++waited) {
+        if (waited == 5000) {
+            stop();
+            throw std::runtime_error("the server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return m_port;
+}
+
+int BackendServer::run() {
+    bind();
+    m_server->listen_after_bind();
+    return m_port;
+}
+
+void BackendServer::stop() {
+    if (m_server)
+        m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackendServer::registerRoutes() {
+    httplib::Server& server = *m_server;
+    // Uploads may reach the image limit; anything larger is refused as 413.
+    server.set_payload_max_length(static_cast<size_t>(ImageService::maxBytes) + 64 * 1024);
+
+    using Handler = std::function<void(const Request&, Response&)>;
+    using AuthedHandler = std::function<void(const Caller&, const Request&, Response&)>;
+    auto guarded = [this](Handler handler) {
+        return [this, handler](const Request& req, Response& res) {
+            try {
+                handler(req, res);
+            } catch (const RouteError& error) {
+                sendJson(res, error.status(), error.body());
+            } catch (const std::exception& error) {
+                say(QStringLiteral("[error] %1 %2: %3")
+                        .arg(QString::fromStdString(req.method), QString::fromStdString(req.path),
+                             QString::fromUtf8(error.what())));
+                sendJson(res, 500, {{QStringLiteral("error"), QStringLiteral("internal")}});
+            }
+        };
+    };
+    // Every route but sign-in: a token this backend issued and that has not
+    // expired, or 401.
+    auto authed = [this, guarded](AuthedHandler handler) {
+        return guarded([this, handler](const Request& req, Response& res) {
+            const std::optional<Caller> caller = m_auth->authenticate(header(req, "Authorization"));
+            if (!caller)
+                throw RouteError::unauthorized();
+            handler(*caller, req, res);
+        });
+    };
+    const QJsonObject empty;
+
+    // --- Sign-in (no token) -------------------------------------------------
+    server.Post("/api/auth/native-send-magic-link", guarded([this, empty](auto& req, auto& res) {
+                    m_auth->sendMagicLink(text(bodyOf(req), "email"));
+                    sendJson(res, 200, empty);
+                }));
+    server.Post("/api/auth/native-verify-magic-link", guarded([this](auto& req, auto& res) {
+                    sendSignIn(res, m_auth->verifyLink(text(bodyOf(req), "token")));
+                }));
+    server.Post("/api/auth/native-verify-code", guarded([this](auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendSignIn(res, m_auth->verifyCode(text(body, "email"), text(body, "code")));
+                }));
+    server.Post("/api/auth/sign-in/email", guarded([this](auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendSignIn(res, m_auth->signInWithPassword(text(body, "email"),
+                                                               text(body, "password")));
+                }));
+    server.Post("/api/auth/guest-session", guarded([this](auto& req, auto& res) {
+                    sendJson(res, 200, m_auth->guestSession(text(bodyOf(req), "deviceId")));
+                }));
+
+    // --- Account and profile -----------------------------------------------
+    server.Post("/api/auth/update-user", authed([this, empty](auto& caller, auto& req, auto& res) {
+                    m_auth->updateName(caller.userId, text(bodyOf(req), "name"));
+                    sendJson(res, 200, empty);
+                }));
+    server.Delete("/api/account", authed([this, empty](auto& caller, auto&, auto& res) {
+                      m_auth->deleteAccount(caller.userId);
+                      sendJson(res, 200, empty);
+                  }));
+    server.Post("/api/account/decline-language-prompt",
+                authed([this, empty](auto& caller, auto&, auto& res) {
+                    m_profiles->declineLanguagePrompt(caller.userId);
+                    sendJson(res, 200, empty);
+                }));
+    server.Post("/api/tools/set-preferred-language",
+                authed([this, empty](auto& caller, auto& req, auto& res) {
+                    m_profiles->setLanguage(caller.userId, text(bodyOf(req), "language"));
+                    sendJson(res, 200, empty);
+                }));
+    server.Get("/api/user/profile", authed([this](auto& caller, auto&, auto& res) {
+                   sendJson(res, 200, m_profiles->profile(caller.userId));
+               }));
+    server.Put("/api/user/profile", authed([this, empty](auto& caller, auto& req, auto& res) {
+                   m_profiles->updateProfile(caller.userId, bodyOf(req));
+                   sendJson(res, 200, empty);
+               }));
+    server.Post("/api/tools/set-user-profile",
+                authed([this, empty](auto& caller, auto& req, auto& res) {
+                    m_profiles->updateProfile(
+                        caller.userId, {{QStringLiteral("gender"), text(bodyOf(req), "gender")}});
+                    sendJson(res, 200, empty);
+                }));
+
+    // --- The day -------------------------------------------------------------
+    server.Get("/api/chat/day-state", authed([this](auto& caller, auto& req, auto& res) {
+                   const QString date = req.has_param("date")
+                                            ? QString::fromStdString(req.get_param_value("date"))
+                                            : m_days->todayKey();
+                   sendJson(res, 200, m_days->dayState(caller.userId, date));
+               }));
+    server.Post("/api/tools/set-day-type", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendJson(res, 200,
+                             m_days->setDayType(caller.userId, text(body, "targetTypeId"),
+                                                text(body, "date")));
+                }));
+    server.Post("/api/tools/set-macro-targets", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_days->setMacroTargets(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/add-meal-entries", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QString date = body.contains(QStringLiteral("date"))
+                                             ? body.value(QStringLiteral("date")).toString()
+                                             : m_days->todayKey();
+                    sendJson(res, 200,
+                             m_days->addMealEntries(caller.userId,
+                                                    body.value(QStringLiteral("entries")).toArray(),
+                                                    date, true, QStringLiteral("manual")));
+                }));
+    server.Post(
+        "/api/tools/update-meal-entries", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->updateMealEntries(
+                         caller.userId, bodyOf(req).value(QStringLiteral("edits")).toArray()));
+        }));
+    server.Post(
+        "/api/tools/delete-meal-entries", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->deleteMealEntries(caller.userId,
+                                               bodyOf(req).value(QStringLiteral("ids")).toArray()));
+        }));
+    server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QJsonObject result = m_days->commitMealPlan(
+                        caller.userId, body.value(QStringLiteral("planDate")).toString(),
+                        body.value(QStringLiteral("meals")).toArray(),
+                        body.value(QStringLiteral("verified")).toBool(false));
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject(),
+                                             result.value(QStringLiteral("planId")).toString());
+                    sendJson(res, 200, result);
+                }));
+    server.Post("/api/tools/verify-meal-entries",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QJsonObject result = m_days->verifyMealEntries(
+                        caller.userId, body.value(QStringLiteral("ids")).toArray());
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject());
+                    sendJson(res, 200, result);
+                }));
+
+    // --- Chat ------------------------------------------------------------------
+    server.Post("/api/chat/record-tool-action", authed([this](auto& caller, auto& req, auto& res) {
+                    m_chat->recordAction(caller.userId, bodyOf(req));
+                    sendJson(res, 200, {{QStringLiteral("ok"), true}});
+                }));
+    server.Get("/api/chat/threads", authed([this](auto& caller, auto&, auto& res) {
+                   sendJson(res, 200, m_chat->threads(caller.userId));
+               }));
+    server.Get(
+        R"(/api/chat/threads/([^/]+)/messages)", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_chat->messages(caller.userId, QString::fromStdString(req.matches[1].str())));
+        }));
+    server.Post(
+        "/api/chat", authed([this](auto& caller, auto& req, auto& res) {
+            auto frames = std::make_shared<QList<QJsonObject>>(
+                m_assistant->answer(caller.userId, bodyOf(req)));
+            const auto pause = std::chrono::milliseconds(m_settings.streamPauseMs);
+            res.set_header("Cache-Control", "no-cache");
+            res.set_chunked_content_provider(
+                "text/event-stream", [frames, pause](size_t, httplib::DataSink& sink) {
+                    for (const QJsonObject& frame : *frames) {
+                        const std::string line =
+                            "data: " +
+                            QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() +
+                            "\n\n";
+                        if (!sink.write(line.data(), line.size()))
+                            return false;
+                        std::this_thread::sleep_for(pause);
+                    }
+                    const std::string done = "data: [DONE]\n\n";
+                    if (!sink.write(done.data(), done.size()))
+                        return false;
+                    sink.done();
+                    return true;
+                });
+        }));
+
+    // --- Images ----------------------------------------------------------------
+    server.Post("/api/uploads/image", authed([this](auto& caller, auto& req, auto& res) {
+                    if (!req.is_multipart_form_data() || !req.has_file("image"))
+                        throw RouteError::badRequest(QStringLiteral("invalid_image"));
+                    const httplib::MultipartFormData file = req.get_file_value("image");
+                    const QString key =
+                        m_images->store(caller.userId, QByteArray::fromStdString(file.content),
+                                        QString::fromStdString(file.content_type));
+                    sendJson(res, 200, {{QStringLiteral("key"), key}});
+                }));
+    server.Get("/api/uploads/img", authed([this](auto& caller, auto& req, auto& res) {
+                   const auto image = m_images->fetch(
+                       caller.userId, QString::fromStdString(req.get_param_value("key")));
+                   if (!image)
+                       throw RouteError::notFound();
+                   res.set_content(image->bytes.toStdString(), image->contentType.toStdString());
+               }));
+
+    // Unknown routes and refusals of the server itself (such as a body over
+    // the size limit) still answer with a JSON error body.
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            const QString code = res.status == 404   ? QStringLiteral("not_found")
+                                 : res.status == 413 ? QStringLiteral("payload_too_large")
+                                                     : QStringLiteral("error");
+            sendJson(res, res.status, {{QStringLiteral("error"), code}});
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    if (m_options.logRequests) {
+        server.set_logger([this](const Request& req, const Response& res) {
+            say(QStringLiteral("[http] %1 %2 -> %3")
+                    .arg(QString::fromStdString(req.method), QString::fromStdString(req.path))
+                    .arg(res.status));
+        });
+    }
+}
+
+} // namespace localbackend

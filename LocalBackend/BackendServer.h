@@ -1,0 +1,80 @@
+#pragma once
+
+#include "BackendSettings.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace localbackend {
+
+class AuthService;
+class BackendStore;
+class ChatService;
+class DayService;
+class ImageService;
+class ProfileService;
+class ScriptedAssistant;
+
+// The stand-in backend: the routes the app uses, over its own SQLite file
+// and settings in its data folder, served on 127.0.0.1 from a thread of its
+// own. Every route but sign-in needs a bearer token it issued.
+class BackendServer {
+public:
+    struct Options {
+        QString dataDir;
+        int port = 0; // 0: any free port
+        // Where sign-in codes, links and request lines go; stdout by default.
+        std::function<void(const QString&)> console;
+        bool logRequests = false;
+        // Overrides the pause between streamed frames from the settings.
+        std::optional<int> streamPauseMs;
+    };
+
+    // Opens the data folder, settings and database. Throws std::runtime_error.
+    explicit BackendServer(Options options);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Binds 127.0.0.1 and starts serving; returns the port. Throws
+    // std::runtime_error when the port cannot be bound.
+    int start();
+    // Serves on the calling thread until stop() is called from elsewhere.
+    int run();
+    void stop();
+
+    int port() const { return m_port; }
+    QString origin() const;
+    const BackendSettings& settings() const { return m_settings; }
+    bool createdSettings() const { return m_createdSettings; }
+    BackendStore& store() { return *m_store; }
+
+private:
+    void bind();
+    void registerRoutes();
+    void say(const QString& line) const;
+
+    Options m_options;
+    BackendSettings m_settings;
+    bool m_createdSettings = false;
+    std::unique_ptr<BackendStore> m_store;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<DayService> m_days;
+    std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<ChatService> m_chat;
+    std::unique_ptr<ImageService> m_images;
+    std::unique_ptr<ScriptedAssistant> m_assistant;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+} // namespace localbackend

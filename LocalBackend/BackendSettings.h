@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace localbackend {
+
+// The stand-in's settings, kept as "settings.json" in its data folder (owner
+// only). The first start writes the file with a freshly generated password
+// for the review account; later starts read it back, and keys missing from an
+// older file are filled in and written back.
+struct BackendSettings {
+    QString reviewEmail = QStringLiteral("review@kolvane.local");
+    QString reviewPassword;
+    int guestSessionMinutes = 60;
+    int userSessionDays = 90;
+    int codeMinutes = 15;
+    // Pause between two frames of a streamed answer.
+    int streamPauseMs = 40;
+
+    // Creates the data folder when needed (0700) and reads or creates the
+    // settings file in it. `created` tells whether a new password was made.
+    // Throws std::runtime_error when the folder or file cannot be used.
+    static BackendSettings loadOrCreate(const QString& dataDir, bool* created = nullptr);
+
+    // Creates `path` (and its parents) when missing; the folder itself is
+    // made owner-only.
+    static void preparePrivateFolder(const QString& path);
+};
+
+} // namespace localbackend

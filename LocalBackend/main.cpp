@@ -1,0 +1,87 @@
+// kolvane-local-backend: a stand-in for the product's backend on this
+// machine, so that the app runs end to end without the real one.
+
+#include "BackendServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+localbackend::BackendServer* g_server = nullptr;
+
+void stopOnSignal(int) {
+    // httplib's stop() only flips flags and shuts the listening socket.
+    if (g_server)
+        g_server->stop();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kolvane-local-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A local stand-in for the Kolvane backend, on 127.0.0.1 only."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (default 8787)."),
+                                        QStringLiteral("port"), QStringLiteral("8787"));
+    const QString defaultDataDir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(QStringLiteral("kolvane-local-backend"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder for the backend's settings and database (default %1).")
+            .arg(defaultDataDir),
+        QStringLiteral("folder"), defaultDataDir);
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    if (!portOk || port <= 0 || port > 65535) {
+        std::fprintf(stderr, "kolvane-local-backend: bad port %s\n",
+                     qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    try {
+        localbackend::BackendServer::Options options;
+        options.dataDir = parser.value(dataOption);
+        options.port = port;
+        options.logRequests = true;
+        localbackend::BackendServer server(options);
+        const localbackend::BackendSettings& settings = server.settings();
+        std::printf("kolvane-local-backend: data in %s\n", qPrintable(options.dataDir));
+        if (server.createdSettings()) {
+            std::printf("Review account created: %s, password %s (kept in settings.json)\n",
+                        qPrintable(settings.reviewEmail), qPrintable(settings.reviewPassword));
+        } else {
+            std::printf(
+                "Review account: %s (password in %s)\n", qPrintable(settings.reviewEmail),
+                qPrintable(QDir(options.dataDir).filePath(QStringLiteral("settings.json"))));
+        }
+        std::printf("Sign-in codes and links are printed here; no mail is sent.\n");
+        g_server = &server;
+        std::signal(SIGINT, stopOnSignal);
+        std::signal(SIGTERM, stopOnSignal);
+        std::printf("Listening on http://127.0.0.1:%d\n", port);
+        std::fflush(stdout);
+        server.run();
+        g_server = nullptr;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kolvane-local-backend: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs Kolvane on this machine: installs what it needs, builds it, starts the
+# local stand-in backend in the background and the app against it, and stops
+# the backend when the app exits.
+#
+#   scripts/run.sh                                  app + local stand-in backend
+#   scripts/run.sh --backend-origin https://HOST    app against that backend only
+#   scripts/run.sh --port 9000                      stand-in on another port
+#
+# Other arguments go to the app. Sign-in codes and links appear in this
+# terminal (the stand-in sends no mail); the review account's password is
+# printed at its first start and kept in its settings.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+origin=""
+port=8787
+app_args=()
+while (($#)); do
+  case "$1" in
+    --backend-origin)
+      origin="${2:?--backend-origin needs a URL}"
+      shift 2
+      ;;
+    --backend-origin=*)
+      origin="${1#*=}"
+      shift
+      ;;
+    --port)
+      port="${2:?--port needs a number}"
+      shift 2
+      ;;
+    --port=*)
+      port="${1#*=}"
+      shift
+      ;;
+    *)
+      app_args+=("$1")
+      shift
+      ;;
+  esac
+done
+
+bash scripts/setup.sh
+cmake --preset release -DKOLVANE_BUILD_BENCHMARKS=OFF
+cmake --build --preset release --target kolvane-local-backend
+
+backend=./build/release/LocalBackend/kolvane-local-backend
+app=./build/release/Kolvane/Kolvane
+have_app=false
+if cmake --build --preset release --target help | grep -qx 'Kolvane: phony'; then
+  cmake --build --preset release --target Kolvane
+  have_app=true
+fi
+
+if [[ -n "$origin" ]]; then
+  if [[ "$have_app" != true ]]; then
+    echo "run: the app is not built yet (there is no Kolvane target), so there is nothing to run against $origin" >&2
+    exit 1
+  fi
+  exec "$app" --backend-origin "$origin" "${app_args[@]}"
+fi
+
+if [[ "$have_app" != true ]]; then
+  echo "run: the app is not built yet (there is no Kolvane target); running the local backend alone."
+  echo "run: Ctrl-C stops it."
+  exec "$backend" --port "$port"
+fi
+
+"$backend" --port "$port" &
+backend_pid=$!
+trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+
+# Wait until the backend takes connections, or give up when it has exited.
+for _ in $(seq 100); do
+  if ! kill -0 "$backend_pid" 2>/dev/null; then
+    echo "run: the local backend did not start (is port $port in use? try --port)" >&2
+    exit 1
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+
+"$app" --backend-origin "http://127.0.0.1:$port" "${app_args[@]}"
