@@ -16,7 +16,10 @@
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/RestMutationSignal.h"
 #include "platform/AppStateProvider.h"
+#include "platform/BackgroundTaskGrant.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "support/AppDataSandbox.h"
@@ -53,21 +56,27 @@ public:
 // Keep every constructor call of the app's types here, so that a change in
 // how the app wires its objects is fixed in one place.
 struct AppOnLocalBackend {
-    AppOnLocalBackend() {
-        AppStateProvider::setShared(&appState);
-        UserNotificationCenter::setShared(&notifications);
-        AnalyticsService::setShared(&analytics);
-    }
-    ~AppOnLocalBackend() {
-        AppStateProvider::setShared(nullptr);
-        UserNotificationCenter::setShared(nullptr);
-        AnalyticsService::setShared(nullptr);
-    }
+    AppOnLocalBackend() { AnalyticsService::setCurrent(&analytics); }
+    ~AppOnLocalBackend() { AnalyticsService::setCurrent(nullptr); }
 
     // A chat store of its own over the same client, as a second window or a
     // restart would have.
     std::unique_ptr<ChatStreamingStore> freshChatStore(InMemoryChatLocalCache& cache) {
-        return std::make_unique<ChatStreamingStore>(&chatClient, &api, &cache, &images);
+        return std::make_unique<ChatStreamingStore>(chatServices(cache));
+    }
+
+    ChatStreamingStore::Services chatServices(ChatLocalCache& cache) {
+        ChatStreamingStore::Services services;
+        services.client = &chatClient;
+        services.api = &api;
+        services.cache = &cache;
+        services.images = &images;
+        services.mutations = &mutations;
+        services.backgroundTasks = grant.get();
+        services.appState = &appState;
+        services.notifications = &notifications;
+        services.clock = &clock;
+        return services;
     }
 
     AppDataSandbox sandbox;
@@ -75,9 +84,12 @@ struct AppOnLocalBackend {
     ActiveApp appState;
     NoNotifications notifications;
     RecordingAnalytics analytics;
+    std::unique_ptr<BackgroundTaskGrant> grant = BackgroundTaskGrant::makeBookkeepingGrant();
+    SystemClock clock;
     QNetworkAccessManager network;
     KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
-    APIClient api{backend.origin(), &keychain, &network};
+    RestMutationSignal mutations;
+    APIClient api{backend.origin(), &keychain, &network, &mutations};
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
     LocalCache cache{sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")),
                      &defaults};
@@ -86,10 +98,10 @@ struct AppOnLocalBackend {
     AuthCoordinator auth{&keychain, &api, {&guest, &analytics, &cache, &images}};
     ChatStreamClient chatClient{backend.origin(), &network, &keychain};
     InMemoryChatLocalCache chatCache;
-    ChatStreamingStore chat{&chatClient, &api, &chatCache, &images};
+    ChatStreamingStore chat{chatServices(chatCache)};
     InMemoryDayStateCache dayCache;
     NoReminders reminders;
-    DayStateStore days{&api, &dayCache, &reminders};
+    DayStateStore days{&api, &dayCache, &mutations, &reminders};
 };
 
 const UIMessage::ToolPart* toolPart(const QList<UIMessage>& messages, const QString& name) {
