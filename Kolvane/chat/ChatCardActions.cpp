@@ -70,6 +70,9 @@ ChatCardActions::ChatCardActions(ChatStreamingStore& store, const Services& serv
     , m_services(services)
     , m_transcript(transcript) {
     QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
+    // The same stored map keeps the turn runner's failed sends; they are not
+    // a card's.
+    records.removeIf([](const auto& entry) { return isFailedSendKey(entry.key()); });
     // A record still pending was left by a run that never ended (the app quit
     // or crashed during it). Nothing will finish it, so it counts as failed
     // and the card can be acted on again.
@@ -222,7 +225,14 @@ bool ChatCardActions::passGate(const QString& callId, CardActionType type) {
     const auto existing = m_records.constFind(callId);
     if (existing != m_records.cend() && existing->status != CardActionRecord::Status::failed)
         return false;
-    setCardAction(record(toString(type), CardActionRecord::Status::pending), callId);
+    CardActionRecord pending = record(toString(type), CardActionRecord::Status::pending);
+    // What a failed run of the same action already did stays with the record,
+    // so that the retry (or the next launch) does not do it again.
+    if (existing != m_records.cend() && existing->type == pending.type) {
+        pending.resultId = existing->resultId;
+        pending.entryIds = existing->entryIds;
+    }
+    setCardAction(pending, callId);
     return true;
 }
 
@@ -401,20 +411,32 @@ void ChatCardActions::undoMemory(const QString& callId, const QString& memoryId)
         return;
     m_undoneMemoryCallIds.insert(callId);
     emit undoneMemoryCallIdsChanged();
-    forgetMemoryRun(memoryId);
+    forgetMemoryRun(callId, memoryId);
 }
 
-QCoro::Task<> ChatCardActions::forgetMemoryRun(QString memoryId) {
+QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
+    QPointer<ChatCardActions> self(this);
     APIClient* api = m_services.api;
+    bool forgotten = false;
     try {
-        co_await api->send(Endpoints::forgetMemory(memoryId));
+        const ToolEnvelope<ForgetMemoryResponse> answer =
+            co_await api->request(Endpoints::forgetMemory(memoryId));
+        forgotten = forgetMemorySucceeded(answer);
+        if (!forgotten)
+            qCWarning(lcChatHistory, "[card-action] forgetMemory refused: %s",
+                      qUtf8Printable(answer.error.value_or(QStringLiteral("ok false"))));
     } catch (const std::exception& error) {
-        // The memory stays shown as undone whatever the answer.
         qCWarning(lcChatHistory, "[card-action] forgetMemory failed: %s",
                   qUtf8Printable(describe(error)));
     } catch (...) {
         qCWarning(lcChatHistory, "[card-action] forgetMemory failed: not a standard exception");
     }
+    if (!self || forgotten)
+        co_return;
+    // The memory is still stored: the card shows it kept again, and can undo
+    // it anew.
+    m_undoneMemoryCallIds.remove(callId);
+    emit undoneMemoryCallIdsChanged();
 }
 
 void ChatCardActions::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
@@ -517,6 +539,18 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
     }
     if (!passGate(callId, CardActionType::commitAndEat))
         return;
+    // A run whose commit went through and whose verify failed kept the plan
+    // and its entries: the retry only marks them eaten, it does not save the
+    // plan a second time.
+    const CardActionRecord gate = m_records.value(callId);
+    if (gate.resultId && gate.entryIds && !gate.entryIds->isEmpty()) {
+        const QString planId = *gate.resultId;
+        const QStringList entryIds = *gate.entryIds;
+        QTimer::singleShot(0, this, [this, callId, planId, entryIds] {
+            verifyCommittedPlanRun(callId, planId, entryIds);
+        });
+        return;
+    }
     CommitMealPlanBody body;
     body.planDate = m_store.currentDate();
     body.meals = *meals;
@@ -552,28 +586,47 @@ QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString 
         finishCardAction(callId, CardActionType::commitAndEat, planId);
         co_return;
     }
+    // The plan is saved: keep its id and entries with the pending record now,
+    // so that neither a failed verify nor a quit before it commits again.
+    CardActionRecord committed = m_records.value(callId);
+    committed.resultId = planId;
+    committed.entryIds = entryIds;
+    setCardAction(committed, callId);
+    co_await verifyCommittedPlanRun(callId, planId, entryIds);
+}
+
+QCoro::Task<> ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
+                                                      QStringList entryIds) {
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
     bool verified = false;
     try {
         const ToolEnvelope<VerifyMealEntriesRestResponse> verify =
             co_await api->request(Endpoints::verifyMealEntries(entryIds));
         verified = !verify.error;
+        if (verify.error)
+            qCCritical(lcChatHistory, "[card-action] commitAndEat verify error: %s",
+                       qUtf8Printable(*verify.error));
     } catch (const std::exception& error) {
         qCCritical(lcChatHistory, "[card-action] commitAndEat verify failed: %s",
                    qUtf8Printable(describe(error)));
-        verified = false;
     } catch (...) {
         qCCritical(lcChatHistory,
                    "[card-action] commitAndEat verify failed: not a standard exception");
-        verified = false;
     }
     if (!self)
         co_return;
     if (!verified) {
         // The plan is saved but not eaten: that is not what the user asked
-        // for, so the action ends failed (keeping the plan's id) and the card
-        // can be tried again.
+        // for, so the action ends failed (keeping the plan's id and entries)
+        // and the card can be tried again.
         qCCritical(lcChatHistory, "[card-action] commitAndEat: plan committed but verify failed");
-        failCardAction(CardActionType::commitAndEat, callId, planId);
+        CardActionRecord failed = record(toString(CardActionType::commitAndEat),
+                                         CardActionRecord::Status::failed, planId);
+        failed.entryIds = entryIds;
+        setCardAction(failed, callId);
+        reportCardAction(CardActionType::commitAndEat, QStringLiteral("failed"),
+                         QStringLiteral("rest"));
         co_return;
     }
     finishCardAction(callId, CardActionType::commitAndEat, planId);

@@ -111,7 +111,9 @@ private:
     QCoro::Task<> commitAndEatRun(CommitMealPlanBody body, QString callId);
     void postRecordToolAction(const CardActionChatRef& ref);
     QCoro::Task<> recordToolActionRun(CardActionChatRef ref);
-    QCoro::Task<> forgetMemoryRun(QString memoryId);
+    QCoro::Task<> forgetMemoryRun(QString callId, QString memoryId);
+    QCoro::Task<> verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
+                                         QStringList entryIds);
 
     ChatStreamingStore& m_store;
     Services m_services;

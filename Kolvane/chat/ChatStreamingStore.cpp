@@ -39,8 +39,9 @@ ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent
         std::make_unique<ChatHydrator>(*this, services.api, services.cache, m_transcript.get());
     m_turns = std::make_unique<ChatTurnRunner>(
         *this,
-        ChatTurnRunner::Services{services.client, services.api, services.backgroundTasks,
-                                 services.appState, services.notifications, services.clock},
+        ChatTurnRunner::Services{services.client, services.api, services.cache,
+                                 services.backgroundTasks, services.appState,
+                                 services.notifications, services.clock},
         m_transcript.get());
     connectCollaborators();
 }
@@ -217,9 +218,9 @@ void ChatStreamingStore::clearPendingOffDayCompletion() {
     m_turns->setPendingOffDayCompletion(std::nullopt);
 }
 
-QList<UIMessage> ChatStreamingStore::keepingFailedSends(const QString&,
-                                                        QList<UIMessage> messages) const {
-    return messages;
+QList<UIMessage> ChatStreamingStore::keepingFailedSends(const QString& day,
+                                                        QList<UIMessage> messages) {
+    return m_turns->keepingFailedSends(day, std::move(messages));
 }
 
 // --- Sending -------------------------------------------------------------------
@@ -236,9 +237,17 @@ void ChatStreamingStore::send(const QString& text, const QList<QImage>& images) 
     setStagedReply(std::nullopt);
     const std::optional<PendingMessage> pending =
         PendingMessage::make(message, images, reply, *m_images);
-    if (!pending)
-        return;
     const QString day = m_currentDate;
+    if (!pending) {
+        // Only images, and none of them could be prepared: nothing is sent.
+        // The reply stays staged, and the day's error says why; its retry
+        // has nothing of this send to send again.
+        setStagedReply(reply);
+        setLastUserText(std::nullopt);
+        m_turns->setStreamError(
+            day, ChatStreamError::transport(tr("The images could not be prepared for sending.")));
+        return;
+    }
     appendMessage(pending->userMessage, day);
     setLastUserText(message);
     m_turns->removeStreamError(day);
@@ -297,6 +306,7 @@ void ChatStreamingStore::undoLastSend() {
     if (!messages.isEmpty() && messages.last().role == UIMessage::Role::user)
         messages.removeLast();
     m_transcript->replaceDay(day, messages);
+    m_turns->pruneFailedSends(day);
     m_turns->removeStreamError(day);
     setLastUserText(std::nullopt);
     setLastTurnCompletedTools({});
@@ -432,6 +442,24 @@ void ChatStreamingStore::resumeAfterError() {
         m_queue->setRows({});
         startBatchTurn(rows);
         return;
+    }
+    // A message whose turn failed is the one to send again, wherever the
+    // server's history put it.
+    const QStringList failed = m_turns->failedSends().value(m_currentDate);
+    if (!failed.isEmpty()) {
+        const QList<UIMessage> messages = currentMessages();
+        const auto found =
+            std::find_if(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == failed.last(); });
+        if (found != messages.cend()) {
+            dropTrailingEmptyAssistantMessage();
+            const QString day = m_currentDate;
+            m_turns->removeStreamError(day);
+            setInFlight(true);
+            const std::optional<ChatTurnMessage> wire = rebuildWireMessage(*found);
+            m_turns->launchResume(*wire, day);
+            return;
+        }
     }
     if (!m_lastUserText)
         return;

@@ -280,7 +280,7 @@ private:
     ChatCardActions& cardActionController() { return *m_cards; }
     // The day's messages from the backend, with the day's unsent failed
     // messages kept after them.
-    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages) const;
+    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
 
     void setLastUserText(const std::optional<QString>& text);
     void connectCollaborators();

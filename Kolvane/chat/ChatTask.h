@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class ChatEventStream;
@@ -9,6 +11,7 @@ class ChatEventStream;
 struct ChatTaskHandle {
     bool cancelled = false;
     ChatEventStream* stream = nullptr; // the turn's open stream
+    QString assistantMessageId;        // the answer the turn's stream started
     void cancel();
 };
 using ChatTask = std::shared_ptr<ChatTaskHandle>;

@@ -3,10 +3,12 @@
 #include "chat/ChatEventStream.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHydrator.h"
+#include "chat/ChatLocalCache.h"
 #include "chat/ChatPendingQueue.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatTranscript.h"
+#include "chat/tools/CardActionRecord.h"
 #include "day/DayState.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
@@ -64,6 +66,16 @@ std::optional<QByteArray> inlineImageBytes(const JSONValue& part) {
     return *decoded;
 }
 
+// An error as the log may show it: a server's answer body is the user's own
+// data, so only its length is written.
+QString loggable(const ChatStreamError& error) {
+    if (error.kind() == ChatStreamError::Case::server)
+        return QStringLiteral("server(%1): body of %2 bytes")
+            .arg(error.status())
+            .arg(error.body().value_or(QString()).size());
+    return error.description();
+}
+
 UIMessage::ToolPart* firstToolPart(UIMessage& message, const QString& callId) {
     for (UIMessage::Part& part : message.parts) {
         UIMessage::ToolPart* tool = part.asTool();
@@ -99,7 +111,9 @@ ChatTurnRunner::ChatTurnRunner(ChatStreamingStore& store, const Services& servic
     , m_store(store)
     , m_services(services)
     , m_transcript(transcript)
-    , m_deltas(transcript) {}
+    , m_deltas(transcript) {
+    restoreFailedSends();
+}
 
 ChatTurnRunner::~ChatTurnRunner() {
     if (m_currentTask)
@@ -153,12 +167,16 @@ void ChatTurnRunner::removeStreamError(const QString& day) {
 // --- Starting and running a turn -----------------------------------------------
 
 void ChatTurnRunner::launch(QList<ChatTurnMessage> messages, QString day) {
+    // Sent again: no longer failed, unless this turn fails too.
+    for (const ChatTurnMessage& message : std::as_const(messages))
+        forgetFailedSend(day, message.id);
     const ChatTask task = std::make_shared<ChatTaskHandle>();
     setCurrentTask(task);
     QTimer::singleShot(0, this, [this, messages, day, task] { startTurn(messages, day, task); });
 }
 
 void ChatTurnRunner::launchResume(ChatTurnMessage wire, QString day) {
+    forgetFailedSend(day, wire.id);
     const ChatTask task = std::make_shared<ChatTaskHandle>();
     setCurrentTask(task);
     QTimer::singleShot(0, this, [this, wire, day, task] { resumeTask(wire, day, task); });
@@ -194,6 +212,9 @@ QCoro::Task<> ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString
     qCInfo(lcChatHistory, "[stream] turn start userMsgCount=%lld trailingId=%s date=%s appState=%d",
            static_cast<long long>(messages.size()), qUtf8Printable(trailingId), qUtf8Printable(day),
            static_cast<int>(m_services.appState->state()));
+    QStringList sentIds;
+    for (const ChatTurnMessage& message : std::as_const(messages))
+        sentIds.append(message.id);
     std::exception_ptr error;
     try {
         QList<ChatTurnMessage> uploaded = co_await uploadInlineImages(messages);
@@ -206,11 +227,11 @@ QCoro::Task<> ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString
     if (!self)
         co_return;
     if (error) {
-        co_await handleTurnError(error, day, trailingId, task);
+        co_await handleTurnError(error, day, trailingId, sentIds, task);
         if (!self)
             co_return;
     }
-    exitTurn(trailingId, task);
+    exitTurn(trailingId, day, task);
 }
 
 QCoro::Task<QList<ChatTurnMessage>>
@@ -305,7 +326,8 @@ QCoro::Task<> ChatTurnRunner::streamTurn(QList<ChatTurnMessage> messages, QStrin
 // --- Failures of a turn --------------------------------------------------------
 
 QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day,
-                                              QString trailingId, ChatTask task) {
+                                              QString trailingId, QStringList sentIds,
+                                              ChatTask task) {
     QPointer<ChatTurnRunner> self(this);
     enum class Action {
         none,
@@ -320,8 +342,7 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
     } catch (const TurnCancelled&) {
     } catch (const ChatStreamError& streamError) {
         if (streamError.kind() != ChatStreamError::Case::canceled) {
-            qCCritical(lcChatHistory, "stream error: %s",
-                       qUtf8Printable(streamError.description()));
+            qCCritical(lcChatHistory, "stream error: %s", qUtf8Printable(loggable(streamError)));
             action = streamError.kind() == ChatStreamError::Case::transport ? Action::recover
                                                                             : Action::giveUp;
             stored = streamError;
@@ -379,6 +400,7 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
         if (owner)
             queue.restoreBatch(m_store.currentDate());
         setStreamError(day, *stored);
+        markFailedSends(day, sentIds, *stored);
         break;
     case Action::recover: {
         const bool recovered =
@@ -392,6 +414,7 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
             if (ownsTurnState(task))
                 queue.restoreBatch(m_store.currentDate());
             setStreamError(day, *stored);
+            markFailedSends(day, sentIds, *stored);
         }
         break;
     }
@@ -508,11 +531,21 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     }
     m_deltas.flush();
     switch (event.kind) {
-    case Kind::assistantMessageStarted:
-        setLastTurnCompletedTools({});
+    case Kind::assistantMessageStarted: {
+        if (task)
+            task->assistantMessageId = event.messageId;
+        const QList<UIMessage>* messages = m_transcript->find(day);
+        const bool known =
+            messages && std::any_of(messages->cbegin(), messages->cend(),
+                                    [&](const UIMessage& m) { return m.id == event.messageId; });
         setStreamingTurnId(event.messageId);
+        // A repeated start of the same answer continues it.
+        if (known)
+            break;
+        setLastTurnCompletedTools({});
         m_transcript->append(day, UIMessage{event.messageId, UIMessage::Role::assistant, {}});
         break;
+    }
     case Kind::reasoningStarted:
         markTurnActivityStarted(event.messageId);
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
@@ -544,12 +577,26 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         if (m_store.onAssistantToolStarted())
             m_store.onAssistantToolStarted()(event.name);
         break;
-    case Kind::toolPartInputAvailable:
+    case Kind::toolPartInputAvailable: {
+        // A call whose input was not streamed arrives whole, without a start
+        // frame: it gets its part here, as the start would have given it.
+        bool started = false;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId))
+            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
                 tool->input = event.value;
+                return;
+            }
+            message.parts.append(UIMessage::Part::tool(
+                event.callId, event.name, UIMessage::ToolState::pending(), event.value));
+            started = true;
         });
+        if (started) {
+            markTurnActivityStarted(event.messageId);
+            if (m_store.onAssistantToolStarted())
+                m_store.onAssistantToolStarted()(event.name);
+        }
         break;
+    }
     case Kind::toolPartCompleted: {
         std::optional<QString> name;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
@@ -620,7 +667,10 @@ void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
         m_store.markDaySeen(day);
     else
         setPendingOffDayCompletion(day);
-    postTurnFinishedNotification(messageId, tools);
+    if (!m_finishedNoticeIds.contains(messageId)) {
+        m_finishedNoticeIds.insert(messageId);
+        postTurnFinishedNotification(messageId, tools);
+    }
     m_store.pendingQueueController().scheduleDrain();
 }
 
@@ -628,10 +678,11 @@ bool ChatTurnRunner::ownsTurnState(const ChatTask& task) const {
     return !m_currentTask || m_currentTask == task;
 }
 
-void ChatTurnRunner::exitTurn(const QString& trailingId, const ChatTask& task) {
+void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, const ChatTask& task) {
     qCInfo(lcChatHistory, "[stream] turn exit trailingId=%s appState=%d",
            qUtf8Printable(trailingId), static_cast<int>(m_services.appState->state()));
     m_deltas.flush();
+    closeOpenReasoning(day, task);
     // A newer turn already running keeps its grant, in-flight state and day.
     if (!ownsTurnState(task))
         return;
@@ -642,4 +693,123 @@ void ChatTurnRunner::exitTurn(const QString& trailingId, const ChatTask& task) {
     // come back into the queue on a later stop.
     m_store.pendingQueueController().setStash(std::nullopt);
     setStreamingDate(std::nullopt);
+}
+
+void ChatTurnRunner::closeOpenReasoning(const QString& day, const ChatTask& task) {
+    if (!task || task->assistantMessageId.isEmpty())
+        return;
+    const QList<UIMessage>* messages = m_transcript->find(day);
+    if (!messages)
+        return;
+    const auto found =
+        std::find_if(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
+            return message.id == task->assistantMessageId;
+        });
+    if (found == messages->cend())
+        return;
+    const bool open =
+        std::any_of(found->parts.cbegin(), found->parts.cend(), [](const UIMessage::Part& part) {
+            const UIMessage::ReasoningPart* reasoning = part.asReasoning();
+            return reasoning && reasoning->isStreaming;
+        });
+    if (!open)
+        return;
+    // A turn that failed or was cancelled never saw its answer finish: its
+    // reasoning must not stay open with a spinner.
+    m_transcript->update(day, task->assistantMessageId, [](UIMessage& message) {
+        for (UIMessage::Part& part : message.parts) {
+            if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
+                reasoning->isStreaming = false;
+        }
+    });
+    m_transcript->persist(day);
+}
+
+// --- Failed sends ----------------------------------------------------------------
+
+void ChatTurnRunner::restoreFailedSends() {
+    QList<std::pair<QString, CardActionRecord>> stored;
+    const QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (isFailedSendKey(it.key()) && it->resultId)
+            stored.append({it.key().mid(failedSendKey(QString()).size()), *it});
+    }
+    std::sort(stored.begin(), stored.end(),
+              [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+    for (const auto& [id, record] : std::as_const(stored)) {
+        const QString day = *record.resultId;
+        m_failedSends[day].append(id);
+        m_streamErrorByDate.insert(
+            day, ChatStreamError::transport(record.error.value_or(QStringLiteral("not sent"))));
+    }
+}
+
+void ChatTurnRunner::markFailedSends(const QString& day, const QStringList& ids,
+                                     const ChatStreamError& error) {
+    const QList<UIMessage>* messages = m_transcript->find(day);
+    if (!messages)
+        return;
+    for (const QString& id : ids) {
+        // A batch's rows went back to the queue; only messages that stay on
+        // the day are failed sends.
+        const bool onDay =
+            std::any_of(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
+                return message.id == id && message.role == UIMessage::Role::user;
+            });
+        if (!onDay || m_failedSends.value(day).contains(id))
+            continue;
+        m_failedSends[day].append(id);
+        CardActionRecord record{kFailedSendRecordType, CardActionRecord::Status::failed,
+                                m_services.clock->now(), day};
+        record.error = error.description();
+        m_services.cache->setCardAction(record, failedSendKey(id));
+    }
+}
+
+void ChatTurnRunner::forgetFailedSend(const QString& day, const QString& id) {
+    auto found = m_failedSends.find(day);
+    if (found == m_failedSends.end() || !found->contains(id))
+        return;
+    found->removeAll(id);
+    if (found->isEmpty())
+        m_failedSends.erase(found);
+    m_services.cache->setCardAction(std::nullopt, failedSendKey(id));
+}
+
+void ChatTurnRunner::pruneFailedSends(const QString& day) {
+    const QList<UIMessage> messages = m_transcript->day(day);
+    for (const QString& id : m_failedSends.value(day)) {
+        if (std::none_of(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == id; }))
+            forgetFailedSend(day, id);
+    }
+}
+
+QList<UIMessage> ChatTurnRunner::keepingFailedSends(const QString& day, QList<UIMessage> messages) {
+    const QStringList failed = m_failedSends.value(day);
+    if (failed.isEmpty())
+        return messages;
+    QList<UIMessage> shown = m_transcript->day(day);
+    if (shown.isEmpty())
+        shown = m_services.cache->messages(day);
+    for (const QString& id : failed) {
+        const auto onServer =
+            std::find_if(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == id; });
+        if (onServer != messages.cend()) {
+            if (std::any_of(onServer + 1, messages.cend(), [](const UIMessage& message) {
+                    return message.role == UIMessage::Role::assistant;
+                }))
+                forgetFailedSend(day, id);
+            continue;
+        }
+        const auto kept = std::find_if(shown.cbegin(), shown.cend(),
+                                       [&](const UIMessage& message) { return message.id == id; });
+        if (kept == shown.cend()) {
+            forgetFailedSend(day, id);
+            continue;
+        }
+        messages.append(*kept);
+    }
+    return messages;
 }

@@ -4,6 +4,7 @@
 #include "chat/ChatStreamError.h"
 #include "chat/ChatTask.h"
 #include "chat/ChatTurnMessage.h"
+#include "chat/UIMessage.h"
 #include "chat/UIStreamEvent.h"
 #include "platform/BackgroundTaskGrant.h"
 
@@ -13,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -20,7 +22,7 @@
 
 class APIClient;
 class AppStateProvider;
-class ChatHistoryLog;
+class ChatLocalCache;
 class ChatStreamClient;
 class ChatStreamingStore;
 class ChatTranscript;
@@ -32,13 +34,16 @@ class UserNotificationCenter;
 // turn was started for (text through the delta buffer), and ends the turn on
 // every road (finished, failed, cancelled) with the background grant given
 // back. Keeps the running turn's task, its message and day, the answers'
-// durations and each day's turn error.
+// durations, each day's turn error and the user messages whose turn failed
+// (failed sends): those stay on their day, after the server's messages, and
+// in the local cache with their error, until they are sent again or removed.
 class ChatTurnRunner : public QObject {
     Q_OBJECT
 public:
     struct Services {
         ChatStreamClient* client = nullptr;
         APIClient* api = nullptr;
+        ChatLocalCache* cache = nullptr;
         BackgroundTaskGrant* backgroundTasks = nullptr;
         AppStateProvider* appState = nullptr;
         UserNotificationCenter* notifications = nullptr;
@@ -64,6 +69,8 @@ public:
     const std::optional<QString>& pendingOffDayCompletion() const {
         return m_pendingOffDayCompletion;
     }
+    // The failed sends of each day, oldest first.
+    const QHash<QString, QStringList>& failedSends() const { return m_failedSends; }
     ChatDeltaBuffer& deltas() { return m_deltas; }
     const ChatDeltaBuffer& deltas() const { return m_deltas; }
 
@@ -83,6 +90,13 @@ public:
     void cancel();
     // Applies one event of the running turn's stream to `day`.
     void applyStreamEvent(const UIStreamEvent& event, const QString& day);
+
+    // `messages` (the day from the server) with the day's failed sends that
+    // the server lacks kept after them; a failed send the server holds with
+    // an answer after it is no longer failed.
+    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
+    // Forgets the day's failed sends that are no longer among its messages.
+    void pruneFailedSends(const QString& day);
 
     static QList<ChatTurnMessage> sanitizeWireHistory(const QList<ChatTurnMessage>& messages);
     static QString turnFinishedText(const QSet<QString>& tools);
@@ -107,11 +121,15 @@ private:
     QCoro::Task<> streamTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
     QCoro::Task<QList<ChatTurnMessage>> uploadInlineImages(QList<ChatTurnMessage> messages);
     QCoro::Task<> handleTurnError(std::exception_ptr error, QString day, QString trailingId,
-                                  ChatTask task);
+                                  QStringList sentIds, ChatTask task);
     QCoro::Task<> resumeTask(ChatTurnMessage wire, QString day, ChatTask task);
     void beginStreamBackgroundTask();
     void endStreamBackgroundTask();
-    void exitTurn(const QString& trailingId, const ChatTask& task);
+    void exitTurn(const QString& trailingId, const QString& day, const ChatTask& task);
+    void closeOpenReasoning(const QString& day, const ChatTask& task);
+    void restoreFailedSends();
+    void markFailedSends(const QString& day, const QStringList& ids, const ChatStreamError& error);
+    void forgetFailedSend(const QString& day, const QString& id);
     // The turn is the running one (or none runs), so its end may release
     // the in-flight state, the batch stash, the streaming day and the grant.
     bool ownsTurnState(const ChatTask& task) const;
@@ -134,4 +152,8 @@ private:
     BackgroundTaskGrant::Identifier m_streamBackgroundTaskID = BackgroundTaskGrant::invalid;
     std::optional<QString> m_streamingDate;
     std::optional<QString> m_pendingOffDayCompletion;
+    QHash<QString, QStringList> m_failedSends;
+    // Answers whose "turn finished" notice was decided: a stream delivers its
+    // end twice, and the user gets one notice.
+    QSet<QString> m_finishedNoticeIds;
 };
