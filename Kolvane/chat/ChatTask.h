@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,6 +13,7 @@ struct ChatTaskHandle {
     bool cancelled = false;
     ChatEventStream* stream = nullptr; // the turn's open stream
     QString assistantMessageId;        // the answer the turn's stream started
+    QStringList sentIds;               // the messages the turn sends
     void cancel();
 };
 using ChatTask = std::shared_ptr<ChatTaskHandle>;

@@ -167,17 +167,16 @@ void ChatTurnRunner::removeStreamError(const QString& day) {
 // --- Starting and running a turn -----------------------------------------------
 
 void ChatTurnRunner::launch(QList<ChatTurnMessage> messages, QString day) {
-    // Sent again: no longer failed, unless this turn fails too.
-    for (const ChatTurnMessage& message : std::as_const(messages))
-        forgetFailedSend(day, message.id);
     const ChatTask task = std::make_shared<ChatTaskHandle>();
+    for (const ChatTurnMessage& message : std::as_const(messages))
+        task->sentIds.append(message.id);
     setCurrentTask(task);
     QTimer::singleShot(0, this, [this, messages, day, task] { startTurn(messages, day, task); });
 }
 
 void ChatTurnRunner::launchResume(ChatTurnMessage wire, QString day) {
-    forgetFailedSend(day, wire.id);
     const ChatTask task = std::make_shared<ChatTaskHandle>();
+    task->sentIds = {wire.id};
     setCurrentTask(task);
     QTimer::singleShot(0, this, [this, wire, day, task] { resumeTask(wire, day, task); });
 }
@@ -195,6 +194,8 @@ QCoro::Task<> ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, Chat
     if (!self)
         co_return;
     if (recovered) {
+        // The server had it and answered it: it is no longer a failed send.
+        forgetFailedSend(day, wire.id);
         m_store.setInFlight(false);
         co_return;
     }
@@ -654,6 +655,12 @@ void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
     }
     if (m_streamingTurnId == messageId)
         setStreamingTurnId(std::nullopt);
+    // The turn's messages were answered: a failed send among them (a retry)
+    // is failed no more. Until now a quit keeps it failed.
+    if (task) {
+        for (const QString& id : std::as_const(task->sentIds))
+            forgetFailedSend(day, id);
+    }
     const QSet<QString> tools = m_lastTurnCompletedTools;
     // A stream delivers its end twice ("finish", then the end of the body).
     // By the second one the queue drain may already have started the next
