@@ -768,7 +768,8 @@ void ChatTurnRunner::markFailedSends(const QString& day, const QStringList& ids,
         m_failedSends[day].append(id);
         CardActionRecord record{kFailedSendRecordType, CardActionRecord::Status::failed,
                                 m_services.clock->now(), day};
-        record.error = error.description();
+        // Kept without a server's body: the banner needs only what went wrong.
+        record.error = loggable(error);
         m_services.cache->setCardAction(record, failedSendKey(id));
     }
 }

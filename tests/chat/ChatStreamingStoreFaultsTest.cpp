@@ -252,3 +252,20 @@ TEST_F(ChatStreamingStoreTest, ASendWhoseImagesAllFailKeepsTheReplyAndSaysSo) {
     QCoreApplication::processEvents();
     EXPECT_EQ(chatPosts(), 0u);
 }
+
+// A server's answer body may hold the user's chat: the store logs its length.
+TEST_F(ChatStreamingStoreTest, TheStoreLogsNoServerBody) {
+    answer("SECRET-CHAT-TEXT", 500);
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(500, "SECRET-HISTORY"));
+    store->retryHydration();
+    ASSERT_TRUE(waitUntil([&] { return store->hydrationErrorByDate().contains(today); }));
+    const QStringList lines = log.texts(QStringLiteral("com.kolvane.app.ChatHistory"));
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
+    }
+    EXPECT_FALSE(
+        QJsonDocument(cache.loadCardActions().first().toJson()).toJson().contains("SECRET"));
+}
