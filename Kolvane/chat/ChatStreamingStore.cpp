@@ -1,11 +1,12 @@
 #include "chat/ChatStreamingStore.h"
 
 #include "chat/ChatHistoryLog.h"
-#include "chat/ChatHistoryStore.h"
 #include "chat/ChatImageFolder.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamClient.h"
+#include "day/DayKey.h"
 #include "platform/AppStateProvider.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,7 @@ ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent
     , m_cache(services.cache)
     , m_images(services.images)
     , m_appState(services.appState)
-    , m_currentDate(ChatHistoryStore::todayKey())
+    , m_currentDate(DayKey::fromInstant(services.clock->now()))
     , m_transcript(std::make_unique<ChatTranscript>(services.cache)) {
     m_queue = std::make_unique<ChatPendingQueue>(
         m_transcript.get(), [this] { return !m_inFlight && !isHydrating(); },
