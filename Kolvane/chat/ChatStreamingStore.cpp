@@ -1,148 +1,158 @@
 #include "chat/ChatStreamingStore.h"
 
-#include "chat/ChatEventStream.h"
 #include "chat/ChatHistoryLog.h"
-#include "chat/ChatHistoryStore.h"
 #include "chat/ChatImageFolder.h"
 #include "chat/ChatLocalCache.h"
-#include "day/DayState.h"
-#include "platform/AnalyticsService.h"
+#include "chat/ChatStreamClient.h"
+#include "day/DayKey.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
-#include "platform/UserNotificationCenter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
-#include <chrono>
-
-namespace {
-
-QString joinedSorted(const QSet<QString>& names) {
-    QStringList list(names.cbegin(), names.cend());
-    list.sort();
-    return list.join(QLatin1Char(','));
-}
-
-} // namespace
-
-void ChatStreamingStore::TaskHandle::cancel() {
-    cancelled = true;
-    if (stream)
-        stream->cancel();
-}
 
 ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent)
     : QObject(parent)
-    , m_client(services.client)
-    , m_api(services.api)
     , m_cache(services.cache)
     , m_images(services.images)
-    , m_mutations(services.mutations)
-    , m_backgroundTasks(services.backgroundTasks)
     , m_appState(services.appState)
-    , m_notifications(services.notifications)
-    , m_clock(services.clock)
-    , m_currentDate(ChatHistoryStore::todayKey()) {
-    m_scheduleDeltaFlush = [this](std::function<void()> flush) {
-        QTimer::singleShot(std::chrono::milliseconds(50), this, std::move(flush));
-    };
-    QMap<QString, CardActionRecord> records = m_cache->loadCardActions();
-    // A record still pending was left by a run that never ended (the app quit
-    // or crashed during it). Nothing will finish it, so it counts as failed
-    // and the card can be acted on again.
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (it->status == CardActionRecord::Status::pending) {
-            it->status = CardActionRecord::Status::failed;
-            m_cache->setCardAction(*it, it.key());
-        }
-    }
-    setCardActions(records);
-    for (auto it = m_cardActions.cbegin(); it != m_cardActions.cend(); ++it) {
-        if (it->type == toString(CardActionType::keepMemory) &&
-            it->status == CardActionRecord::Status::done) {
-            m_keptMemoryCallIds.insert(it.key());
-            emit keptMemoryCallIdsChanged();
-        }
-    }
+    , m_currentDate(DayKey::fromInstant(services.clock->now()))
+    , m_transcript(std::make_unique<ChatTranscript>(services.cache)) {
+    m_queue = std::make_unique<ChatPendingQueue>(
+        m_transcript.get(), [this] { return !m_inFlight && !isHydrating(); },
+        [this](const QList<PendingMessage>& rows) {
+            qCInfo(lcChatHistory, "[bg-drain] auto-flush continuing; rows=%lld appState=%d",
+                   static_cast<long long>(rows.size()), static_cast<int>(m_appState->state()));
+            startBatchTurn(rows);
+        });
+    m_cards = std::make_unique<ChatCardActions>(
+        *this,
+        ChatCardActions::Services{services.api, services.cache, services.mutations,
+                                  services.notifications, services.clock},
+        m_transcript.get());
+    m_hydrator =
+        std::make_unique<ChatHydrator>(*this, services.api, services.cache, m_transcript.get());
+    m_turns = std::make_unique<ChatTurnRunner>(
+        *this,
+        ChatTurnRunner::Services{services.client, services.api, services.cache,
+                                 services.backgroundTasks, services.appState,
+                                 services.notifications, services.clock},
+        m_transcript.get());
+    connectCollaborators();
 }
 
 ChatStreamingStore::~ChatStreamingStore() {
-    if (m_currentTask)
-        m_currentTask->cancel();
-    if (m_hydrationTask)
-        m_hydrationTask->cancel();
+    m_turns.reset();
+    m_hydrator.reset();
+}
+
+void ChatStreamingStore::connectCollaborators() {
+    connect(m_transcript.get(), &ChatTranscript::changed, this,
+            &ChatStreamingStore::messagesByDateChanged);
+
+    ChatTurnRunner* turns = m_turns.get();
+    connect(turns, &ChatTurnRunner::currentTaskChanged, this,
+            &ChatStreamingStore::currentTaskChanged);
+    connect(turns, &ChatTurnRunner::streamingTurnIdChanged, this,
+            &ChatStreamingStore::streamingTurnIdChanged);
+    connect(turns, &ChatTurnRunner::turnDurationsChanged, this,
+            &ChatStreamingStore::turnDurationsChanged);
+    connect(turns, &ChatTurnRunner::turnActivityStartedAtChanged, this,
+            &ChatStreamingStore::turnActivityStartedAtChanged);
+    connect(turns, &ChatTurnRunner::lastTurnCompletedToolsChanged, this,
+            &ChatStreamingStore::lastTurnCompletedToolsChanged);
+    connect(turns, &ChatTurnRunner::streamErrorByDateChanged, this,
+            &ChatStreamingStore::streamErrorByDateChanged);
+    connect(turns, &ChatTurnRunner::streamBackgroundTaskIDChanged, this,
+            &ChatStreamingStore::streamBackgroundTaskIDChanged);
+    connect(turns, &ChatTurnRunner::streamingDateChanged, this,
+            &ChatStreamingStore::streamingDateChanged);
+    connect(turns, &ChatTurnRunner::pendingOffDayCompletionChanged, this,
+            &ChatStreamingStore::pendingOffDayCompletionChanged);
+    connect(&turns->deltas(), &ChatDeltaBuffer::pendingDeltasChanged, this,
+            &ChatStreamingStore::pendingDeltasChanged);
+    connect(&turns->deltas(), &ChatDeltaBuffer::flushScheduledChanged, this,
+            &ChatStreamingStore::deltaFlushScheduledChanged);
+
+    connect(m_queue.get(), &ChatPendingQueue::rowsChanged, this,
+            &ChatStreamingStore::pendingQueueChanged);
+    connect(m_queue.get(), &ChatPendingQueue::pausedChanged, this,
+            &ChatStreamingStore::queuePausedAfterStopChanged);
+    connect(m_queue.get(), &ChatPendingQueue::stashChanged, this,
+            &ChatStreamingStore::inFlightBatchStashChanged);
+
+    ChatHydrator* hydrator = m_hydrator.get();
+    connect(hydrator, &ChatHydrator::isHydratingChanged, this,
+            &ChatStreamingStore::isHydratingChanged);
+    connect(hydrator, &ChatHydrator::taskChanged, this, &ChatStreamingStore::hydrationTaskChanged);
+    connect(hydrator, &ChatHydrator::hydratedDatesChanged, this,
+            &ChatStreamingStore::hydratedDatesChanged);
+    connect(hydrator, &ChatHydrator::errorByDateChanged, this,
+            &ChatStreamingStore::hydrationErrorByDateChanged);
+    connect(hydrator, &ChatHydrator::threadIdByDateChanged, this,
+            &ChatStreamingStore::threadIdByDateChanged);
+
+    ChatCardActions* cards = m_cards.get();
+    connect(cards, &ChatCardActions::recordsChanged, this, &ChatStreamingStore::cardActionsChanged);
+    connect(cards, &ChatCardActions::keptMemoryCallIdsChanged, this,
+            &ChatStreamingStore::keptMemoryCallIdsChanged);
+    connect(cards, &ChatCardActions::dismissedMemoryCallIdsChanged, this,
+            &ChatStreamingStore::dismissedMemoryCallIdsChanged);
+    connect(cards, &ChatCardActions::undoneMemoryCallIdsChanged, this,
+            &ChatStreamingStore::undoneMemoryCallIdsChanged);
+    connect(cards, &ChatCardActions::handledUsdaRecoveryCallIdsChanged, this,
+            &ChatStreamingStore::handledUsdaRecoveryCallIdsChanged);
 }
 
 // --- Setters ---------------------------------------------------------------
 
-#define KV_SET(member, value, signal)                                                              \
-    do {                                                                                           \
-        if (member == (value))                                                                     \
-            return;                                                                                \
-        member = (value);                                                                          \
-        emit signal();                                                                             \
-    } while (false)
-
 void ChatStreamingStore::setInFlight(bool value) {
-    KV_SET(m_inFlight, value, inFlightChanged);
+    if (m_inFlight == value)
+        return;
+    m_inFlight = value;
+    emit inFlightChanged();
 }
 void ChatStreamingStore::setIsHydrating(bool value) {
-    KV_SET(m_isHydrating, value, isHydratingChanged);
+    m_hydrator->setIsHydrating(value);
 }
 void ChatStreamingStore::setCurrentDate(const QString& day) {
-    KV_SET(m_currentDate, day, currentDateChanged);
+    if (m_currentDate == day)
+        return;
+    m_currentDate = day;
+    emit currentDateChanged();
 }
 void ChatStreamingStore::setStagedReply(const std::optional<ReplyToData>& reply) {
-    KV_SET(m_stagedReply, reply, stagedReplyChanged);
-}
-void ChatStreamingStore::setLastTurnCompletedTools(const QSet<QString>& tools) {
-    KV_SET(m_lastTurnCompletedTools, tools, lastTurnCompletedToolsChanged);
-}
-void ChatStreamingStore::setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors) {
-    KV_SET(m_streamErrorByDate, errors, streamErrorByDateChanged);
-}
-void ChatStreamingStore::setHydrationErrorByDate(const QHash<QString, ChatStreamError>& errors) {
-    KV_SET(m_hydrationErrorByDate, errors, hydrationErrorByDateChanged);
-}
-void ChatStreamingStore::setCardActions(const QMap<QString, CardActionRecord>& records) {
-    KV_SET(m_cardActions, records, cardActionsChanged);
-}
-void ChatStreamingStore::setStreamingTurnId(const std::optional<QString>& id) {
-    KV_SET(m_streamingTurnId, id, streamingTurnIdChanged);
-}
-void ChatStreamingStore::setQueuePausedAfterStop(bool value) {
-    KV_SET(m_queuePausedAfterStop, value, queuePausedAfterStopChanged);
-}
-void ChatStreamingStore::setCurrentTask(const Task& task) {
-    KV_SET(m_currentTask, task, currentTaskChanged);
-}
-void ChatStreamingStore::setHydrationTask(const Task& task) {
-    KV_SET(m_hydrationTask, task, hydrationTaskChanged);
+    if (m_stagedReply == reply)
+        return;
+    m_stagedReply = reply;
+    emit stagedReplyChanged();
 }
 void ChatStreamingStore::setLastUserText(const std::optional<QString>& text) {
-    KV_SET(m_lastUserText, text, lastUserTextChanged);
+    if (m_lastUserText == text)
+        return;
+    m_lastUserText = text;
+    emit lastUserTextChanged();
 }
-void ChatStreamingStore::setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id) {
-    KV_SET(m_streamBackgroundTaskID, id, streamBackgroundTaskIDChanged);
+void ChatStreamingStore::setLastTurnCompletedTools(const QSet<QString>& tools) {
+    m_turns->setLastTurnCompletedTools(tools);
 }
-void ChatStreamingStore::setDeltaFlushScheduled(bool value) {
-    KV_SET(m_deltaFlushScheduled, value, deltaFlushScheduledChanged);
+void ChatStreamingStore::setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors) {
+    m_turns->setStreamErrorByDate(errors);
 }
-void ChatStreamingStore::setStreamingDate(const std::optional<QString>& day) {
-    KV_SET(m_streamingDate, day, streamingDateChanged);
+void ChatStreamingStore::setHydrationErrorByDate(const QHash<QString, ChatStreamError>& errors) {
+    m_hydrator->setErrorByDate(errors);
 }
-void ChatStreamingStore::setPendingOffDayCompletion(const std::optional<QString>& day) {
-    KV_SET(m_pendingOffDayCompletion, day, pendingOffDayCompletionChanged);
-}
-void ChatStreamingStore::setPendingQueue(const QList<PendingMessage>& queue) {
-    KV_SET(m_pendingQueue, queue, pendingQueueChanged);
+void ChatStreamingStore::setCardActions(const QMap<QString, CardActionRecord>& records) {
+    m_cards->setRecords(records);
 }
 
-#undef KV_SET
-
-// Callbacks and the batch stash have no equality: assigning always notifies.
+// Callbacks have no equality: assigning always notifies.
 void ChatStreamingStore::setSignOutHandler(SignOutHandler handler) {
     m_signOutHandler = std::move(handler);
     emit signOutHandlerChanged();
@@ -159,28 +169,11 @@ void ChatStreamingStore::setOnAssistantToolsReconciled(ToolsReconciledHandler ha
     m_onAssistantToolsReconciled = std::move(handler);
     emit onAssistantToolsReconciledChanged();
 }
-void ChatStreamingStore::setInFlightBatchStash(std::optional<InFlightBatchStash> stash) {
-    m_inFlightBatchStash = std::move(stash);
-    emit inFlightBatchStashChanged();
+void ChatStreamingStore::setGuestSessionProbe(std::function<bool()> probe) {
+    m_cards->setGuestSessionProbe(std::move(probe));
 }
-
-void ChatStreamingStore::setDayMessages(const QString& day, const QList<UIMessage>& messages) {
-    m_messagesByDate.insert(day, messages);
-    emit messagesByDateChanged();
-}
-
-void ChatStreamingStore::removeStreamError(const QString& day) {
-    m_streamErrorByDate.remove(day);
-    emit streamErrorByDateChanged();
-}
-
-void ChatStreamingStore::setStreamError(const QString& day, const ChatStreamError& error) {
-    m_streamErrorByDate.insert(day, error);
-    emit streamErrorByDateChanged();
-}
-
-void ChatStreamingStore::persistDay(const QString& day) {
-    m_cache->replaceMessages(m_messagesByDate.value(day), day);
+void ChatStreamingStore::setDeltaFlushScheduler(DeltaFlushScheduler scheduler) {
+    m_turns->deltas().setScheduler(std::move(scheduler));
 }
 
 // --- Days ------------------------------------------------------------------
@@ -188,29 +181,20 @@ void ChatStreamingStore::persistDay(const QString& day) {
 void ChatStreamingStore::selectDate(const QString& day) {
     if (day == m_currentDate)
         return;
-    // The queue belongs to the day it was written on: keep it with that day
-    // rather than dropping what the user typed, and bring it back, held, when
-    // the day is shown again. Nothing is sent by the switch.
-    if (!m_pendingQueue.isEmpty())
-        m_keptQueues.insert(m_currentDate, {m_pendingQueue, m_queuePausedAfterStop});
-    const KeptQueue kept = m_keptQueues.take(day);
-    m_pendingQueue = kept.rows;
-    emit pendingQueueChanged();
-    setQueuePausedAfterStop(!kept.rows.isEmpty());
+    m_queue->switchDay(m_currentDate, day);
     setCurrentDate(day);
-    setDayMessages(day, m_cache->messages(day));
+    m_transcript->replaceDay(day, m_cache->messages(day));
     markDaySeen(day);
-    m_hydratedDates.remove(day);
-    emit hydratedDatesChanged();
+    m_hydrator->forgetDay(day);
     hydrateCurrentDate();
 }
 
 QList<UIMessage> ChatStreamingStore::currentMessages() const {
-    return m_messagesByDate.value(m_currentDate);
+    return m_transcript->day(m_currentDate);
 }
 
 bool ChatStreamingStore::hasUnseenMessages(const QString& day) const {
-    QList<UIMessage> messages = m_messagesByDate.value(day);
+    QList<UIMessage> messages = m_transcript->day(day);
     if (messages.isEmpty())
         messages = m_cache->messages(day);
     if (messages.isEmpty())
@@ -220,7 +204,7 @@ bool ChatStreamingStore::hasUnseenMessages(const QString& day) const {
 }
 
 void ChatStreamingStore::markDaySeen(const QString& day) {
-    QList<UIMessage> messages = m_messagesByDate.value(day);
+    QList<UIMessage> messages = m_transcript->day(day);
     if (messages.isEmpty())
         messages = m_cache->messages(day);
     m_cache->setLastSeenMessageId(
@@ -228,346 +212,351 @@ void ChatStreamingStore::markDaySeen(const QString& day) {
 }
 
 void ChatStreamingStore::appendMessage(const UIMessage& message, const QString& day) {
-    m_messagesByDate[day].append(message);
-    emit messagesByDateChanged();
+    m_transcript->append(day, message);
 }
 
 void ChatStreamingStore::clearPendingOffDayCompletion() {
-    setPendingOffDayCompletion(std::nullopt);
+    m_turns->setPendingOffDayCompletion(std::nullopt);
 }
 
-// --- Background grant and notification -------------------------------------
-
-void ChatStreamingStore::beginStreamBackgroundTask() {
-    if (m_streamBackgroundTaskID != BackgroundTaskGrant::invalid)
-        return;
-    QPointer<ChatStreamingStore> self(this);
-    const auto id = m_backgroundTasks->begin(QStringLiteral("chat-stream"), [self] {
-        QTimer::singleShot(0, self, [self] {
-            if (!self)
-                return;
-            qCInfo(lcChatHistory,
-                   "[bg] expiration handler fired — ending chat-stream background task");
-            self->endStreamBackgroundTask();
-        });
-    });
-    setStreamBackgroundTaskID(id);
-    qCInfo(lcChatHistory, "[bg] began chat-stream background task (id=%lld)",
-           static_cast<long long>(m_streamBackgroundTaskID));
+QList<UIMessage> ChatStreamingStore::keepingFailedSends(const QString& day,
+                                                        QList<UIMessage> messages) {
+    return m_turns->keepingFailedSends(day, std::move(messages));
 }
 
-void ChatStreamingStore::endStreamBackgroundTask() {
-    if (m_streamBackgroundTaskID == BackgroundTaskGrant::invalid)
+// --- Sending -------------------------------------------------------------------
+
+void ChatStreamingStore::send(const QString& text, const QList<QImage>& images) {
+    const QString message = text.trimmed();
+    if (message.isEmpty() && images.isEmpty())
         return;
-    const auto id = m_streamBackgroundTaskID;
-    m_backgroundTasks->end(id);
-    setStreamBackgroundTaskID(BackgroundTaskGrant::invalid);
-    qCInfo(lcChatHistory, "[bg] ended chat-stream background task (id=%lld)",
-           static_cast<long long>(id));
+    if (isHydrating() || m_inFlight) {
+        enqueue(message, images);
+        return;
+    }
+    const std::optional<ReplyToData> reply = m_stagedReply;
+    setStagedReply(std::nullopt);
+    const std::optional<PendingMessage> pending =
+        PendingMessage::make(message, images, reply, *m_images);
+    const QString day = m_currentDate;
+    if (!pending) {
+        // Only images, and none of them could be prepared: nothing is sent.
+        // The reply stays staged, and the day's error says why; its retry
+        // has nothing of this send to send again.
+        setStagedReply(reply);
+        setLastUserText(std::nullopt);
+        m_turns->setStreamError(
+            day, ChatStreamError::transport(tr("The images could not be prepared for sending.")));
+        return;
+    }
+    appendMessage(pending->userMessage, day);
+    setLastUserText(message);
+    m_turns->removeStreamError(day);
+    setInFlight(true);
+    m_transcript->persist(day);
+    m_turns->launch({pending->wireMessage}, day);
+}
+
+void ChatStreamingStore::enqueue(const QString& text, const QList<QImage>& images) {
+    const std::optional<ReplyToData> reply = m_stagedReply;
+    setStagedReply(std::nullopt);
+    if (std::optional<PendingMessage> pending =
+            PendingMessage::make(text, images, reply, *m_images))
+        m_queue->append(*pending);
+}
+
+void ChatStreamingStore::applyStreamEvent(const UIStreamEvent& event, const QString& day) {
+    m_turns->applyStreamEvent(event, day);
+}
+
+void ChatStreamingStore::flushAllPendingDeltas() {
+    m_turns->deltas().flush();
+}
+
+QList<ChatTurnMessage>
+ChatStreamingStore::sanitizeWireHistory(const QList<ChatTurnMessage>& messages) {
+    return ChatTurnRunner::sanitizeWireHistory(messages);
 }
 
 QString ChatStreamingStore::turnFinishedText(const QSet<QString>& tools) {
-    if (tools.contains(QStringLiteral("addMealEntries")) ||
-        tools.contains(QStringLiteral("updateMealEntries")))
-        return tr("Your meal is logged.");
-    if (tools.contains(QStringLiteral("commitMealPlan")))
-        return tr("Your meal plan is ready.");
-    if (tools.contains(QStringLiteral("commitRecipe")))
-        return tr("Your recipe is saved.");
-    if (tools.contains(QStringLiteral("logWeight")))
-        return tr("Your weight is logged.");
-    if (tools.contains(QStringLiteral("logTraining")))
-        return tr("Your training is logged.");
-    return tr("Your reply is ready.");
+    return ChatTurnRunner::turnFinishedText(tools);
 }
 
-namespace {
+// --- The user's controls ----------------------------------------------------------
 
-QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationRequest request,
-                               QString messageId) {
-    try {
-        co_await center->add(std::move(request));
-        qCInfo(lcChatHistory, "[notif] posted completion notification for %s",
-               qUtf8Printable(messageId));
-    } catch (const std::exception& error) {
-        qCCritical(lcChatHistory, "[notif] failed to post completion notification: %s",
-                   error.what());
-    }
+void ChatStreamingStore::cancelTasks() {
+    m_turns->cancel();
+    setInFlight(false);
+    m_hydrator->cancel();
 }
 
-} // namespace
+void ChatStreamingStore::stop() {
+    cancelTasks();
+    m_queue->restoreBatch(m_currentDate);
+    m_queue->setPaused(!m_queue->rows().isEmpty());
+}
 
-void ChatStreamingStore::postTurnFinishedNotification(const QString& messageId,
-                                                      const QSet<QString>& tools) {
-    const ApplicationState state = m_appState->state();
-    UserNotificationCenter& center = *m_notifications;
-    const NotificationAuthorizationStatus status = center.authorizationStatus();
-    QSet<QString> meaningful;
-    for (const QString& tool : tools) {
-        if (defaultRefreshToolNames().contains(tool))
-            meaningful.insert(tool);
-    }
-    qCInfo(lcChatHistory,
-           "[notif] messageFinished id=%s appState=%d authStatus=%d completedTools=%s "
-           "meaningful=%s",
-           qUtf8Printable(messageId), static_cast<int>(state), static_cast<int>(status),
-           qUtf8Printable(joinedSorted(tools)), qUtf8Printable(joinedSorted(meaningful)));
-    if (state != ApplicationState::background) {
-        qCInfo(lcChatHistory, "[notif] skip — app not in background");
+void ChatStreamingStore::undoLastSend() {
+    cancelTasks();
+    m_queue->setStash(std::nullopt);
+    const QString day = m_currentDate;
+    QList<UIMessage> messages = currentMessages();
+    if (!messages.isEmpty() && messages.last().role == UIMessage::Role::assistant &&
+        messages.last().parts.isEmpty())
+        messages.removeLast();
+    if (!messages.isEmpty() && messages.last().role == UIMessage::Role::user)
+        messages.removeLast();
+    m_transcript->replaceDay(day, messages);
+    m_turns->pruneFailedSends(day);
+    m_turns->removeStreamError(day);
+    setLastUserText(std::nullopt);
+    setLastTurnCompletedTools({});
+    m_transcript->persist(day);
+}
+
+void ChatStreamingStore::retryLastTurn() {
+    // A running turn is not interrupted: recovering it now would mark it
+    // finished while its stream still writes into the day.
+    if (m_inFlight)
         return;
-    }
-    if (status != NotificationAuthorizationStatus::authorized) {
-        qCInfo(lcChatHistory, "[notif] skip — notification permission not authorized");
+    if (!streamErrorByDate().contains(m_currentDate))
         return;
-    }
-    UserNotificationRequest request{QStringLiteral("chat.turnFinished.") + messageId, tr("Kolvane"),
-                                    turnFinishedText(meaningful)};
-    postNotification(&center, std::move(request), messageId);
-}
-
-// --- Stream events -----------------------------------------------------------
-
-void ChatStreamingStore::applyStreamEvent(const UIStreamEvent& event, const QString& day) {
-    applyEvent(event, day, m_currentTask);
-}
-
-void ChatStreamingStore::markTurnActivityStarted(const QString& messageId) {
-    if (m_turnActivityStartedAt.contains(messageId))
-        return;
-    m_turnActivityStartedAt.insert(messageId, m_clock->now());
-    emit turnActivityStartedAtChanged();
-}
-
-void ChatStreamingStore::updateMessage(const QString& messageId, const QString& day,
-                                       const std::function<void(UIMessage&)>& change) {
-    auto found = m_messagesByDate.find(day);
-    if (found == m_messagesByDate.end() || found->isEmpty())
-        return;
-    QList<UIMessage>& messages = *found;
-    for (UIMessage& message : messages) {
-        if (message.id == messageId) {
-            change(message);
-            emit messagesByDateChanged();
+    const QList<UIMessage> messages = currentMessages();
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        if (it->role == UIMessage::Role::user) {
+            retryLastTurnTask(it->id, m_currentDate);
             return;
         }
     }
 }
 
-void ChatStreamingStore::enqueueDelta(const QString& day, const QString& messageId,
-                                      const QString& partId, bool isReasoning,
-                                      const QString& delta) {
-    const PendingDeltaKey key{day, messageId, partId, isReasoning};
-    const qsizetype index = m_pendingDeltaOrder.indexOf(key);
-    if (index < 0) {
-        m_pendingDeltaOrder.append(key);
-        m_pendingDeltaTexts.append(delta);
-    } else {
-        m_pendingDeltaTexts[index].append(delta);
-    }
-    emit pendingDeltasChanged();
-    if (m_deltaFlushScheduled)
-        return;
-    setDeltaFlushScheduled(true);
+QCoro::Task<> ChatStreamingStore::retryLastTurnTask(QString messageId, QString day) {
     QPointer<ChatStreamingStore> self(this);
-    m_scheduleDeltaFlush([self] {
-        if (self)
-            self->flushAllPendingDeltas();
-    });
-}
-
-void ChatStreamingStore::flushAllPendingDeltas() {
-    setDeltaFlushScheduled(false);
-    if (m_pendingDeltaOrder.isEmpty())
-        return;
-    const QList<PendingDeltaKey> order = m_pendingDeltaOrder;
-    const QList<QString> texts = m_pendingDeltaTexts;
-    m_pendingDeltaOrder.clear();
-    m_pendingDeltaTexts.clear();
-    emit pendingDeltasChanged();
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const PendingDeltaKey& key = order[i];
-        const QString& text = texts[i];
-        updateMessage(key.messageId, key.date, [&](UIMessage& message) {
-            if (!key.isReasoning) {
-                UIMessage::TextPart* last =
-                    message.parts.isEmpty() ? nullptr : message.parts.last().asText();
-                if (last && last->id == key.partId)
-                    last->text.append(text);
-                else
-                    message.parts.append(UIMessage::Part::text(key.partId, text));
-                return;
-            }
-            for (UIMessage::Part& part : message.parts) {
-                UIMessage::ReasoningPart* reasoning = part.asReasoning();
-                if (reasoning && reasoning->id == key.partId) {
-                    reasoning->text.append(text);
-                    reasoning->isStreaming = true;
-                    return;
-                }
-            }
-            message.parts.append(UIMessage::Part::reasoning(key.partId, text, true));
-        });
-    }
-}
-
-namespace {
-
-UIMessage::ToolPart* firstToolPart(UIMessage& message, const QString& callId) {
-    for (UIMessage::Part& part : message.parts) {
-        UIMessage::ToolPart* tool = part.asTool();
-        if (tool && tool->callId == callId)
-            return tool;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-void ChatStreamingStore::applyEvent(const UIStreamEvent& event, const QString& day,
-                                    const Task& task) {
-    using Kind = UIStreamEvent::Kind;
-    if (event.kind == Kind::textAppended) {
-        markTurnActivityStarted(event.messageId);
-        enqueueDelta(day, event.messageId, event.partId, false, event.delta);
-        return;
-    }
-    if (event.kind == Kind::reasoningAppended) {
-        enqueueDelta(day, event.messageId, event.partId, true, event.delta);
-        return;
-    }
-    flushAllPendingDeltas();
-    switch (event.kind) {
-    case Kind::assistantMessageStarted:
-        setLastTurnCompletedTools({});
-        setStreamingTurnId(event.messageId);
-        appendMessage(UIMessage{event.messageId, UIMessage::Role::assistant, {}}, day);
-        break;
-    case Kind::reasoningStarted:
-        markTurnActivityStarted(event.messageId);
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            for (const UIMessage::Part& part : message.parts) {
-                const UIMessage::ReasoningPart* reasoning = part.asReasoning();
-                if (reasoning && reasoning->id == event.partId)
-                    return;
-            }
-            message.parts.append(UIMessage::Part::reasoning(event.partId, QString(), true));
-        });
-        break;
-    case Kind::reasoningFinished:
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            for (UIMessage::Part& part : message.parts) {
-                UIMessage::ReasoningPart* reasoning = part.asReasoning();
-                if (reasoning && reasoning->id == event.partId) {
-                    reasoning->isStreaming = false;
-                    return;
-                }
-            }
-        });
-        break;
-    case Kind::toolPartStarted:
-        markTurnActivityStarted(event.messageId);
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            message.parts.append(
-                UIMessage::Part::tool(event.callId, event.name, UIMessage::ToolState::pending()));
-        });
-        if (m_onAssistantToolStarted)
-            m_onAssistantToolStarted(event.name);
-        break;
-    case Kind::toolPartInputAvailable:
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId))
-                tool->input = event.value;
-        });
-        break;
-    case Kind::toolPartCompleted: {
-        std::optional<QString> name;
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
-                tool->state = UIMessage::ToolState::complete();
-                tool->output = event.value;
-                name = tool->name;
-            }
-        });
-        if (name) {
-            m_lastTurnCompletedTools.insert(*name);
-            emit lastTurnCompletedToolsChanged();
-            if (m_onAssistantToolCompleted)
-                m_onAssistantToolCompleted(*name, day);
-        }
-        break;
-    }
-    case Kind::toolPartFailed:
-        updateMessage(event.messageId, day, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
-                tool->state = UIMessage::ToolState::error(event.errorText);
-                tool->output.reset();
-            }
-        });
-        break;
-    case Kind::messageFinished:
-        finishMessage(event.messageId, day, task);
-        break;
-    case Kind::streamFailed:
-        if (event.error)
-            setStreamError(day, *event.error);
-        break;
-    case Kind::textAppended:
-    case Kind::reasoningAppended:
-        break;
-    }
-}
-
-void ChatStreamingStore::finishMessage(const QString& messageId, const QString& day,
-                                       const Task& task) {
-    updateMessage(messageId, day, [](UIMessage& message) {
-        for (UIMessage::Part& part : message.parts) {
-            if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
-                reasoning->isStreaming = false;
-        }
-    });
-    const auto started = m_turnActivityStartedAt.constFind(messageId);
-    if (started != m_turnActivityStartedAt.cend()) {
-        const double seconds = static_cast<double>(started->msecsTo(m_clock->now())) / 1000.0;
-        m_turnDurations.insert(messageId, seconds);
-        emit turnDurationsChanged();
-        m_turnActivityStartedAt.remove(messageId);
-        emit turnActivityStartedAtChanged();
-    }
-    if (m_streamingTurnId == messageId)
-        setStreamingTurnId(std::nullopt);
-    const QSet<QString> tools = m_lastTurnCompletedTools;
-    // A stream delivers its end twice ("finish", then the end of the body).
-    // By the second one the queue drain may already have started the next
-    // batch turn: its in-flight state and batch stash are not this turn's.
-    if (ownsTurnState(task)) {
+    const bool recovered = co_await m_hydrator->reconcileAfterInterruption(messageId, day);
+    if (self && recovered)
         setInFlight(false);
-        setInFlightBatchStash(std::nullopt);
-    }
-    persistDay(day);
-    if (day == m_currentDate)
-        markDaySeen(day);
-    else
-        setPendingOffDayCompletion(day);
-    postTurnFinishedNotification(messageId, tools);
-    scheduleQueueDrain();
 }
 
-bool ChatStreamingStore::ownsTurnState(const Task& task) const {
-    return !m_currentTask || m_currentTask == task;
-}
+// --- Queue ------------------------------------------------------------------------
 
-void ChatStreamingStore::exitTurn(const QString& trailingId, const Task& task) {
-    qCInfo(lcChatHistory, "[stream] turn exit trailingId=%s appState=%d",
-           qUtf8Printable(trailingId), static_cast<int>(m_appState->state()));
-    flushAllPendingDeltas();
-    // A newer turn already running keeps its grant, in-flight state and day.
-    if (!ownsTurnState(task))
+void ChatStreamingStore::startBatchTurn(const QList<PendingMessage>& rows) {
+    if (rows.isEmpty())
         return;
-    endStreamBackgroundTask();
-    setInFlight(false);
-    // A failure has restored or dropped the batch by now; a turn that simply
-    // ended (even with an empty answer) was delivered, and its rows must not
-    // come back into the queue on a later stop.
-    setInFlightBatchStash(std::nullopt);
-    setStreamingDate(std::nullopt);
+    const QString day = m_currentDate;
+    QSet<QString> ids;
+    QList<ChatTurnMessage> wire;
+    for (const PendingMessage& row : rows) {
+        appendMessage(row.userMessage, day);
+        ids.insert(row.userMessage.id);
+        wire.append(row.wireMessage);
+    }
+    setLastUserText(rows.constLast().text);
+    m_turns->removeStreamError(day);
+    m_queue->setPaused(false);
+    setInFlight(true);
+    m_queue->setStash(InFlightBatchStash{rows, ids, day});
+    m_transcript->persist(day);
+    m_turns->launch(wire, day);
+}
+
+void ChatStreamingStore::sendQueuedRow(int index) {
+    if (m_inFlight || isHydrating() || index < 0 || index >= m_queue->rows().size())
+        return;
+    startBatchTurn(m_queue->takeFront(index + 1));
+}
+
+void ChatStreamingStore::removeQueuedRow(const QUuid& id) {
+    m_queue->remove(id);
+}
+
+void ChatStreamingStore::sendWithPausedQueue(const QString& text, const QList<QImage>& images) {
+    const QString message = text.trimmed();
+    if (message.isEmpty() && images.isEmpty())
+        return;
+    if (m_inFlight || isHydrating())
+        return;
+    const std::optional<ReplyToData> reply = m_stagedReply;
+    setStagedReply(std::nullopt);
+    QList<PendingMessage> rows = m_queue->rows();
+    if (std::optional<PendingMessage> pending =
+            PendingMessage::make(message, images, reply, *m_images))
+        rows.append(*pending);
+    m_queue->setRows({});
+    startBatchTurn(rows);
+}
+
+void ChatStreamingStore::dropTrailingEmptyAssistantMessage() {
+    const QList<UIMessage>* messages = m_transcript->find(m_currentDate);
+    if (!messages || messages->isEmpty())
+        return;
+    if (messages->last().role == UIMessage::Role::assistant && messages->last().parts.isEmpty())
+        m_transcript->removeLast(m_currentDate);
+}
+
+std::optional<ChatTurnMessage>
+ChatStreamingStore::rebuildWireMessage(const UIMessage& message) const {
+    static const QRegularExpression imageName(QStringLiteral("^[0-9a-f]{64}\\.jpg$"));
+    QStringList texts;
+    QList<ChatTurnMessage::File> files;
+    std::optional<ReplyToData> reply;
+    const QString folder = QDir(m_images->directory()).canonicalPath();
+    for (const UIMessage::Part& part : message.parts) {
+        if (const UIMessage::TextPart* text = part.asText()) {
+            texts.append(text->text);
+        } else if (const UIMessage::FilePart* file = part.asFile()) {
+            if (file->url.startsWith(QStringLiteral("data:"))) {
+                files.append({file->mediaType, file->url, file->filename});
+                continue;
+            }
+            // Only the app's own sent images are read again: a file of the
+            // image folder named by its digest. Any other address (it may
+            // come from the backend's history) is never read or fetched.
+            const QUrl url(file->url, QUrl::StrictMode);
+            if (!url.isValid() || !url.isLocalFile() || folder.isEmpty())
+                continue;
+            const QFileInfo info(url.toLocalFile());
+            if (!imageName.match(info.fileName()).hasMatch() ||
+                QFileInfo(info.absolutePath()).canonicalFilePath() != folder)
+                continue;
+            QFile source(info.absoluteFilePath());
+            if (!source.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = source.readAll();
+            files.append(
+                {file->mediaType,
+                 QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64()),
+                 file->filename});
+        } else if (const ReplyToData* replyTo = part.asReplyTo()) {
+            if (!reply)
+                reply = *replyTo;
+        }
+    }
+    return ChatStreamClient::userParts(message.id, texts.join(QLatin1Char('\n')), files, reply);
+}
+
+void ChatStreamingStore::resumeAfterError() {
+    if (m_inFlight)
+        return;
+    if (!m_queue->rows().isEmpty()) {
+        dropTrailingEmptyAssistantMessage();
+        const QList<PendingMessage> rows = m_queue->rows();
+        m_queue->setRows({});
+        startBatchTurn(rows);
+        return;
+    }
+    // A message whose turn failed is the one to send again, wherever the
+    // server's history put it.
+    const QStringList failed = m_turns->failedSends().value(m_currentDate);
+    if (!failed.isEmpty()) {
+        const QList<UIMessage> messages = currentMessages();
+        const auto found =
+            std::find_if(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == failed.last(); });
+        if (found != messages.cend()) {
+            dropTrailingEmptyAssistantMessage();
+            const QString day = m_currentDate;
+            m_turns->removeStreamError(day);
+            setInFlight(true);
+            const std::optional<ChatTurnMessage> wire = rebuildWireMessage(*found);
+            m_turns->launchResume(*wire, day);
+            return;
+        }
+    }
+    if (!m_lastUserText)
+        return;
+    dropTrailingEmptyAssistantMessage();
+    const QList<UIMessage> messages = currentMessages();
+    auto last = std::find_if(messages.crbegin(), messages.crend(), [](const UIMessage& message) {
+        return message.role == UIMessage::Role::user;
+    });
+    if (last == messages.crend())
+        return;
+    const QString day = m_currentDate;
+    m_turns->removeStreamError(day);
+    setInFlight(true);
+    const std::optional<ChatTurnMessage> wire = rebuildWireMessage(*last);
+    m_turns->launchResume(*wire, day);
+}
+
+// --- Hydration -----------------------------------------------------------------------
+
+void ChatStreamingStore::hydrateCurrentDate() {
+    m_hydrator->hydrateCurrentDate();
+}
+
+void ChatStreamingStore::retryHydration() {
+    m_hydrator->retry();
+}
+
+void ChatStreamingStore::seedAssistantMessage(const QString& text) {
+    m_hydrator->seedAssistantMessage(text);
+}
+
+QCoro::Task<bool> ChatStreamingStore::reconcileAfterInterruption(QString userMessageId,
+                                                                 QString day) {
+    return m_hydrator->reconcileAfterInterruption(std::move(userMessageId), std::move(day));
+}
+
+// --- Card actions ------------------------------------------------------------------
+
+void ChatStreamingStore::setCardAction(const std::optional<CardActionRecord>& record,
+                                       const QString& callId) {
+    m_cards->setCardAction(record, callId);
+}
+std::optional<CardActionChatRef> ChatStreamingStore::makeChatRef(const QString& callId,
+                                                                 CardActionType type) const {
+    return m_cards->makeChatRef(callId, type);
+}
+std::optional<QString>
+ChatStreamingStore::messageIdContainingToolCall(const QString& callId) const {
+    return m_cards->messageIdContainingToolCall(callId);
+}
+void ChatStreamingStore::dismissMemory(const QString& callId) {
+    m_cards->dismissMemory(callId);
+}
+void ChatStreamingStore::markUsdaRecoveryHandled(const QString& callId) {
+    m_cards->markUsdaRecoveryHandled(callId);
+}
+void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& messages) {
+    m_cards->applyRecordedCardActions(messages);
+}
+void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
+    m_cards->keepMemory(callId, memory);
+}
+void ChatStreamingStore::undoMemory(const QString& callId, const QString& memoryId) {
+    m_cards->undoMemory(callId, memoryId);
+}
+void ChatStreamingStore::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                        bool isPublic) {
+    m_cards->confirmFoodAdd(callId, food, isPublic);
+}
+void ChatStreamingStore::setFoodVisibility(const QString& callId, bool isPublic) {
+    m_cards->setFoodVisibility(callId, isPublic);
+}
+QCoro::Task<bool> ChatStreamingStore::updateFoodVisibility(QString foodId, bool isPublic) {
+    return m_cards->updateFoodVisibility(std::move(foodId), isPublic);
+}
+void ChatStreamingStore::commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) {
+    m_cards->commitPlan(callId, plan);
+}
+void ChatStreamingStore::commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) {
+    m_cards->commitAndEat(callId, plan);
+}
+void ChatStreamingStore::markEaten(const QString& callId, const QStringList& entryIds) {
+    m_cards->markEaten(callId, entryIds);
+}
+void ChatStreamingStore::discardPlan(const QString& callId) {
+    m_cards->discardPlan(callId);
+}
+std::optional<QList<CommitMealPlanMeal>>
+ChatStreamingStore::commitMeals(const ProposeMealPlanOutput& plan) {
+    return ChatCardActions::commitMeals(plan);
+}
+QSet<QString> ChatStreamingStore::planMealTypes(const QString& toolName,
+                                                const std::optional<JSONValue>& input,
+                                                const std::optional<JSONValue>& output) {
+    return ChatCardActions::planMealTypes(toolName, input, output);
+}
+QSet<QString> ChatStreamingStore::committedPlanMealTypes(const QString& callId) const {
+    return m_cards->committedPlanMealTypes(callId);
 }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include "chat/ChatCardActions.h"
+#include "chat/ChatDayModel.h"
+#include "chat/ChatDeltaBuffer.h"
+#include "chat/ChatHydrator.h"
+#include "chat/ChatPendingQueue.h"
 #include "chat/ChatStreamError.h"
+#include "chat/ChatTask.h"
+#include "chat/ChatTranscript.h"
 #include "chat/ChatTurnMessage.h"
+#include "chat/ChatTurnRunner.h"
 #include "chat/HistoryMessage.h"
 #include "chat/PendingMessage.h"
 #include "chat/ReplyToData.h"
@@ -10,9 +18,7 @@
 #include "chat/tools/CardActionRecord.h"
 #include "chat/tools/CardProposals.h"
 #include "net/CardActionChatRef.h"
-#include "net/CardActionEndpoints.h"
 #include "net/CardActionType.h"
-#include "net/Endpoint.h"
 #include "platform/BackgroundTaskGrant.h"
 
 #include <QDateTime>
@@ -31,7 +37,6 @@
 
 class APIClient;
 class AppStateProvider;
-class ChatEventStream;
 class ChatImageFolder;
 class ChatLocalCache;
 class ChatStreamClient;
@@ -39,11 +44,16 @@ class Clock;
 class RestMutationSignal;
 class UserNotificationCenter;
 
-// The chat's store: the messages of every loaded day, the running turn, the
-// queue of messages waiting to be sent, the per-day errors, the reply staged
-// in the composer, the buffers of streamed text and the state of the tool
-// cards. One per chat shell, on the GUI thread. A turn writes all its effects
-// to the day it was started for, whatever day is shown meanwhile.
+// The chat's store: the one object the chat screens observe and call. It
+// holds what the user is doing (the shown day, the staged reply, whether a
+// turn runs, the last text sent) and hands each job to one collaborator:
+//   ChatTranscript    the messages of every loaded day, with row signals;
+//   ChatTurnRunner    the running turn, its delta buffer and its errors;
+//   ChatPendingQueue  the messages waiting to be sent and the batch stash;
+//   ChatHydrator      each day's history from the backend, and recovery;
+//   ChatCardActions   the tool cards' records and actions.
+// One per chat shell, on the GUI thread. A turn writes all its effects to the
+// day it was started for, whatever day is shown meanwhile.
 //
 // Every observed field has a change signal. A setter notifies only when the
 // value differs; changes made in place (append, insert, remove, one map
@@ -51,26 +61,10 @@ class UserNotificationCenter;
 class ChatStreamingStore : public QObject {
     Q_OBJECT
 public:
-    // The handle of a running turn or hydration, to cancel it.
-    struct TaskHandle {
-        bool cancelled = false;
-        ChatEventStream* stream = nullptr; // the turn's open stream
-        void cancel();
-    };
-    using Task = std::shared_ptr<TaskHandle>;
-
-    struct PendingDeltaKey {
-        QString date;
-        QString messageId;
-        QString partId;
-        bool isReasoning = false;
-        friend bool operator==(const PendingDeltaKey&, const PendingDeltaKey&) = default;
-    };
-    struct InFlightBatchStash {
-        QList<PendingMessage> rows;
-        QSet<QString> appendedUserIDs;
-        QString date;
-    };
+    using TaskHandle = ChatTaskHandle;
+    using Task = ChatTask;
+    using PendingDeltaKey = ChatDeltaBuffer::Key;
+    using InFlightBatchStash = ChatPendingQueue::BatchStash;
 
     using SignOutHandler = std::function<QCoro::Task<>()>;
     using ToolStartedHandler = std::function<void(const QString& toolName)>;
@@ -79,7 +73,7 @@ public:
         std::function<void(const QSet<QString>& toolNames, const QString& day)>;
     // Runs `flush` once after the delta buffer's delay; tests replace it to
     // fire the flush themselves.
-    using DeltaFlushScheduler = std::function<void(std::function<void()> flush)>;
+    using DeltaFlushScheduler = ChatDeltaBuffer::Scheduler;
 
     // What the store works with; the app's composition root builds them once
     // and each must outlive the store.
@@ -101,45 +95,59 @@ public:
     ~ChatStreamingStore() override;
 
     // --- Observed state ----------------------------------------------------
-    const QHash<QString, QList<UIMessage>>& messagesByDate() const { return m_messagesByDate; }
+    const QHash<QString, QList<UIMessage>>& messagesByDate() const { return m_transcript->days(); }
     bool inFlight() const { return m_inFlight; }
-    bool isHydrating() const { return m_isHydrating; }
-    const QSet<QString>& lastTurnCompletedTools() const { return m_lastTurnCompletedTools; }
-    const std::optional<QString>& streamingTurnId() const { return m_streamingTurnId; }
-    const QHash<QString, double>& turnDurations() const { return m_turnDurations; }
-    const QHash<QString, QDateTime>& turnActivityStartedAt() const {
-        return m_turnActivityStartedAt;
+    bool isHydrating() const { return m_hydrator->isHydrating(); }
+    const QSet<QString>& lastTurnCompletedTools() const {
+        return m_turns->lastTurnCompletedTools();
     }
-    const QList<PendingMessage>& pendingQueue() const { return m_pendingQueue; }
-    bool queuePausedAfterStop() const { return m_queuePausedAfterStop; }
-    const QHash<QString, ChatStreamError>& streamErrorByDate() const { return m_streamErrorByDate; }
+    const std::optional<QString>& streamingTurnId() const { return m_turns->streamingTurnId(); }
+    const QHash<QString, double>& turnDurations() const { return m_turns->turnDurations(); }
+    const QHash<QString, QDateTime>& turnActivityStartedAt() const {
+        return m_turns->turnActivityStartedAt();
+    }
+    const QList<PendingMessage>& pendingQueue() const { return m_queue->rows(); }
+    bool queuePausedAfterStop() const { return m_queue->paused(); }
+    const QHash<QString, ChatStreamError>& streamErrorByDate() const {
+        return m_turns->streamErrorByDate();
+    }
     const QHash<QString, ChatStreamError>& hydrationErrorByDate() const {
-        return m_hydrationErrorByDate;
+        return m_hydrator->errorByDate();
     }
     const std::optional<ReplyToData>& stagedReply() const { return m_stagedReply; }
-    const Task& currentTask() const { return m_currentTask; }
-    const Task& hydrationTask() const { return m_hydrationTask; }
+    const Task& currentTask() const { return m_turns->currentTask(); }
+    const Task& hydrationTask() const { return m_hydrator->task(); }
     const std::optional<QString>& lastUserText() const { return m_lastUserText; }
-    const QSet<QString>& hydratedDates() const { return m_hydratedDates; }
-    const std::optional<InFlightBatchStash>& inFlightBatchStash() const {
-        return m_inFlightBatchStash;
-    }
+    const QSet<QString>& hydratedDates() const { return m_hydrator->hydratedDates(); }
+    const std::optional<InFlightBatchStash>& inFlightBatchStash() const { return m_queue->stash(); }
     BackgroundTaskGrant::Identifier streamBackgroundTaskID() const {
-        return m_streamBackgroundTaskID;
+        return m_turns->streamBackgroundTaskID();
     }
-    bool deltaFlushScheduled() const { return m_deltaFlushScheduled; }
-    const QList<PendingDeltaKey>& pendingDeltaOrder() const { return m_pendingDeltaOrder; }
+    bool deltaFlushScheduled() const { return m_turns->deltas().flushScheduled(); }
+    const QList<PendingDeltaKey>& pendingDeltaOrder() const { return m_turns->deltas().order(); }
     const QString& currentDate() const { return m_currentDate; }
-    const std::optional<QString>& streamingDate() const { return m_streamingDate; }
+    const std::optional<QString>& streamingDate() const { return m_turns->streamingDate(); }
     const std::optional<QString>& pendingOffDayCompletion() const {
-        return m_pendingOffDayCompletion;
+        return m_turns->pendingOffDayCompletion();
     }
-    const QSet<QString>& keptMemoryCallIds() const { return m_keptMemoryCallIds; }
-    const QSet<QString>& dismissedMemoryCallIds() const { return m_dismissedMemoryCallIds; }
-    const QSet<QString>& undoneMemoryCallIds() const { return m_undoneMemoryCallIds; }
-    const QSet<QString>& handledUsdaRecoveryCallIds() const { return m_handledUsdaRecoveryCallIds; }
-    const QMap<QString, CardActionRecord>& cardActions() const { return m_cardActions; }
-    const QHash<QString, QString>& threadIdByDate() const { return m_threadIdByDate; }
+    const QSet<QString>& keptMemoryCallIds() const { return m_cards->keptMemoryCallIds(); }
+    const QSet<QString>& dismissedMemoryCallIds() const {
+        return m_cards->dismissedMemoryCallIds();
+    }
+    const QSet<QString>& undoneMemoryCallIds() const { return m_cards->undoneMemoryCallIds(); }
+    const QSet<QString>& handledUsdaRecoveryCallIds() const {
+        return m_cards->handledUsdaRecoveryCallIds();
+    }
+    const QMap<QString, CardActionRecord>& cardActions() const { return m_cards->records(); }
+    const QHash<QString, QString>& threadIdByDate() const { return m_hydrator->threadIdByDate(); }
+    const SignOutHandler& signOutHandler() const { return m_signOutHandler; }
+    const ToolStartedHandler& onAssistantToolStarted() const { return m_onAssistantToolStarted; }
+    const ToolCompletedHandler& onAssistantToolCompleted() const {
+        return m_onAssistantToolCompleted;
+    }
+    const ToolsReconciledHandler& onAssistantToolsReconciled() const {
+        return m_onAssistantToolsReconciled;
+    }
 
     void setInFlight(bool value);
     void setIsHydrating(bool value);
@@ -156,10 +164,11 @@ public:
 
     // Whether a guest session is active; asked afresh at the start of every
     // card action. The app shell installs the guest session's answer.
-    void setGuestSessionProbe(std::function<bool()> probe) { m_isGuestSession = std::move(probe); }
-    void setDeltaFlushScheduler(DeltaFlushScheduler scheduler) {
-        m_scheduleDeltaFlush = std::move(scheduler);
-    }
+    void setGuestSessionProbe(std::function<bool()> probe);
+    void setDeltaFlushScheduler(DeltaFlushScheduler scheduler);
+
+    // The transcript's row signals, for a list of one day (ChatDayModel).
+    const ChatTranscript& transcript() const { return *m_transcript; }
 
     // --- Days --------------------------------------------------------------
     // Shows `day`: its cached messages at once, then its history. Messages
@@ -261,149 +270,45 @@ signals:
     void threadIdByDateChanged();
 
 private:
-    struct Turn;
-    struct HistoryFetch;
+    friend class ChatTurnRunner;
+    friend class ChatHydrator;
+    friend class ChatCardActions;
 
-    // Field writes under the notification rule.
-    void setStreamingTurnId(const std::optional<QString>& id);
-    void setQueuePausedAfterStop(bool value);
-    void setCurrentTask(const Task& task);
-    void setHydrationTask(const Task& task);
+    ChatTurnRunner& turnRunner() { return *m_turns; }
+    ChatHydrator& hydrator() { return *m_hydrator; }
+    ChatPendingQueue& pendingQueueController() { return *m_queue; }
+    ChatCardActions& cardActionController() { return *m_cards; }
+    // The day's messages from the backend, with the day's unsent failed
+    // messages kept after them.
+    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
+
     void setLastUserText(const std::optional<QString>& text);
-    void setInFlightBatchStash(std::optional<InFlightBatchStash> stash);
-    void setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id);
-    void setDeltaFlushScheduled(bool value);
-    void setStreamingDate(const std::optional<QString>& day);
-    void setPendingOffDayCompletion(const std::optional<QString>& day);
-    void setPendingQueue(const QList<PendingMessage>& queue);
-    void setDayMessages(const QString& day, const QList<UIMessage>& messages);
-    void removeStreamError(const QString& day);
-    void setStreamError(const QString& day, const ChatStreamError& error);
-    void persistDay(const QString& day);
-
-    // Turn road.
-    std::optional<PendingMessage> makePendingMessage(const QString& text,
-                                                     const QList<QImage>& images,
-                                                     const std::optional<ReplyToData>& reply);
-    void enqueue(const QString& text, const QList<QImage>& images);
+    void connectCollaborators();
     void cancelTasks();
-    void launchTurn(QList<ChatTurnMessage> messages, QString day, Task task);
-    QCoro::Task<> startTurn(QList<ChatTurnMessage> messages, QString day, Task task);
-    QCoro::Task<> streamTurn(QList<ChatTurnMessage> messages, QString day, Task task);
-    QCoro::Task<QList<HistoryMessage>> fetchTurnHistory(QString day);
-    QCoro::Task<QList<ChatTurnMessage>> uploadInlineImages(QList<ChatTurnMessage> messages);
-    QCoro::Task<> handleTurnError(std::exception_ptr error, QString day, QString trailingId,
-                                  Task task);
-    QCoro::Task<> retryLastTurnTask(QString messageId, QString day);
-    void beginStreamBackgroundTask();
-    void endStreamBackgroundTask();
-    void exitTurn(const QString& trailingId, const Task& task);
-    // The turn is the running one (or none runs), so its end may release
-    // the in-flight state, the batch stash, the streaming day and the grant.
-    bool ownsTurnState(const Task& task) const;
-    void postTurnFinishedNotification(const QString& messageId, const QSet<QString>& tools);
-    void applyEvent(const UIStreamEvent& event, const QString& day, const Task& task);
-    void finishMessage(const QString& messageId, const QString& day, const Task& task);
-    void enqueueDelta(const QString& day, const QString& messageId, const QString& partId,
-                      bool isReasoning, const QString& delta);
-    void markTurnActivityStarted(const QString& messageId);
-    void updateMessage(const QString& messageId, const QString& day,
-                       const std::function<void(UIMessage&)>& change);
-
-    // Queue.
+    void enqueue(const QString& text, const QList<QImage>& images);
     void startBatchTurn(const QList<PendingMessage>& rows);
-    void restoreInFlightBatch();
-    void scheduleQueueDrain();
-    QCoro::Task<> drainQueue(QList<PendingMessage> rows);
     void dropTrailingEmptyAssistantMessage();
     std::optional<ChatTurnMessage> rebuildWireMessage(const UIMessage& message) const;
-    QCoro::Task<> resumeTask(ChatTurnMessage wire, QString day, Task task);
+    QCoro::Task<> retryLastTurnTask(QString messageId, QString day);
 
-    // Hydration.
-    QCoro::Task<> hydrate(QString day, Task task);
-    QCoro::Task<std::optional<QList<HistoryMessage>>> fetchDayHistory(QString day);
-    static QSet<QString> completedToolCallIds(const QList<UIMessage>& messages);
-    static QSet<QString> newlyCompletedToolNames(const QList<UIMessage>& messages,
-                                                 const QSet<QString>& previous);
-
-    // Card actions.
-    bool isGuestSession() const;
-    void reportCardAction(CardActionType type, const QString& status, const QString& path);
-    void reportCardAction(const QString& type, const QString& status, const QString& path);
-    void fallbackToChat(CardActionType type);
-    // The once-only gate: false when a pending or done record blocks the card;
-    // otherwise writes the pending record.
-    bool passGate(const QString& callId, CardActionType type);
-    template <class X>
-    void runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type, QString callId,
-                       std::function<void()> rollback,
-                       std::function<std::optional<QString>(const X&)> resultId);
-    template <class X>
-    QCoro::Task<> cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                                QString callId, std::function<void()> rollback,
-                                std::function<std::optional<QString>(const X&)> resultId);
-    void failCardAction(CardActionType type, const QString& callId,
-                        const std::optional<QString>& resultId = std::nullopt);
-    void finishCardAction(const QString& callId, CardActionType type,
-                          const std::optional<QString>& resultId);
-    void autoDiscardOverlappingPlans(const QString& callId);
-    QCoro::Task<> commitAndEatRun(CommitMealPlanBody body, QString callId);
-    void postRecordToolAction(const CardActionChatRef& ref);
-    QCoro::Task<> recordToolActionRun(CardActionChatRef ref);
-    QCoro::Task<> forgetMemoryRun(QString memoryId);
-
-    ChatStreamClient* m_client;
-    APIClient* m_api;
     ChatLocalCache* m_cache;
     ChatImageFolder* m_images;
-    RestMutationSignal* m_mutations;
-    BackgroundTaskGrant* m_backgroundTasks;
     AppStateProvider* m_appState;
-    UserNotificationCenter* m_notifications;
-    const Clock* m_clock;
 
-    QHash<QString, QList<UIMessage>> m_messagesByDate;
     bool m_inFlight = false;
-    bool m_isHydrating = false;
-    QSet<QString> m_lastTurnCompletedTools;
-    std::optional<QString> m_streamingTurnId;
-    QHash<QString, double> m_turnDurations;
-    QHash<QString, QDateTime> m_turnActivityStartedAt;
-    QList<PendingMessage> m_pendingQueue;
-    bool m_queuePausedAfterStop = false;
-    QHash<QString, ChatStreamError> m_streamErrorByDate;
-    QHash<QString, ChatStreamError> m_hydrationErrorByDate;
     std::optional<ReplyToData> m_stagedReply;
+    std::optional<QString> m_lastUserText;
+    QString m_currentDate;
     SignOutHandler m_signOutHandler;
     ToolStartedHandler m_onAssistantToolStarted;
     ToolCompletedHandler m_onAssistantToolCompleted;
     ToolsReconciledHandler m_onAssistantToolsReconciled;
-    Task m_currentTask;
-    Task m_hydrationTask;
-    std::optional<QString> m_lastUserText;
-    QSet<QString> m_hydratedDates;
-    std::optional<InFlightBatchStash> m_inFlightBatchStash;
-    BackgroundTaskGrant::Identifier m_streamBackgroundTaskID = BackgroundTaskGrant::invalid;
-    QList<QString> m_pendingDeltaTexts; // the text of each key of m_pendingDeltaOrder
-    QList<PendingDeltaKey> m_pendingDeltaOrder;
-    bool m_deltaFlushScheduled = false;
-    QString m_currentDate;
-    std::optional<QString> m_streamingDate;
-    std::optional<QString> m_pendingOffDayCompletion;
-    QSet<QString> m_keptMemoryCallIds;
-    QSet<QString> m_dismissedMemoryCallIds;
-    QSet<QString> m_undoneMemoryCallIds;
-    QSet<QString> m_handledUsdaRecoveryCallIds;
-    QMap<QString, CardActionRecord> m_cardActions;
-    QHash<QString, QString> m_threadIdByDate;
 
-    // Queued rows of days that are not shown, with whether they were held.
-    struct KeptQueue {
-        QList<PendingMessage> rows;
-        bool paused = false;
-    };
-    QHash<QString, KeptQueue> m_keptQueues;
-
-    std::function<bool()> m_isGuestSession;
-    DeltaFlushScheduler m_scheduleDeltaFlush;
+    // Destroyed in reverse order: the turn runner and the hydrator (which
+    // cancel their work) before the state they write into.
+    std::unique_ptr<ChatTranscript> m_transcript;
+    std::unique_ptr<ChatPendingQueue> m_queue;
+    std::unique_ptr<ChatCardActions> m_cards;
+    std::unique_ptr<ChatHydrator> m_hydrator;
+    std::unique_ptr<ChatTurnRunner> m_turns;
 };

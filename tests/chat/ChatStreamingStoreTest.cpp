@@ -420,11 +420,12 @@ TEST_F(ChatStreamingStoreTest, BannerRetryRereadsOnlyTheAppsOwnImageFiles) {
     writeFile(folder + "/" + QString(64, QLatin1Char('A')) + ".jpg", upper);
     backend.on("GET", "/evil.jpg", FakeBackend::Response{200, {}, remote.toStdString()});
 
-    // A turn fails, then the day's history brings a user message whose
-    // images point at all kinds of places.
+    // A turn fails, then the day's history brings that user message back with
+    // images that point at all kinds of places.
     answer("down", 500);
     store->send(QStringLiteral("first"), {});
     ASSERT_TRUE(turnEnded());
+    const QString failedId = day(today).last().id;
     const QString pngData = QStringLiteral("data:image/png;base64,QUJD");
     const QJsonArray parts{
         filePart("image/jpeg", QUrl::fromLocalFile(folder + "/" + ownName).toString()),
@@ -439,7 +440,7 @@ TEST_F(ChatStreamingStoreTest, BannerRetryRereadsOnlyTheAppsOwnImageFiles) {
         filePart("image/png", pngData),
         textPart("look"),
     };
-    hydrateToday(messagesJson({historyMessage("U1", "user", parts)}));
+    hydrateToday(messagesJson({historyMessage(failedId, "user", parts)}));
     ASSERT_EQ(day(today).size(), 1);
 
     noThreads();
@@ -451,7 +452,7 @@ TEST_F(ChatStreamingStoreTest, BannerRetryRereadsOnlyTheAppsOwnImageFiles) {
     const QJsonArray sent = sentMessages();
     ASSERT_EQ(sent.size(), 1);
     const QJsonObject message = sent.first().toObject();
-    EXPECT_EQ(message.value("id").toString(), QStringLiteral("U1"));
+    EXPECT_EQ(message.value("id").toString(), failedId);
     EXPECT_EQ(
         fileUrls(message),
         (QStringList{"data:image/jpeg;base64," + QString::fromLatin1(own.toBase64()), pngData}));

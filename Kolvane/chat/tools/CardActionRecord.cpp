@@ -1,5 +1,7 @@
 #include "chat/tools/CardActionRecord.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 
 namespace {
@@ -42,6 +44,8 @@ CardActionRecord CardActionRecord::fromJson(const JsonReader& json) {
     record.at = QDateTime::fromMSecsSinceEpoch(
         kReferenceDateMSecs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
     record.resultId = json.readIfPresent<QString>(QStringLiteral("resultId"));
+    record.entryIds = json.readIfPresent<QStringList>(QStringLiteral("entryIds"));
+    record.error = json.readIfPresent<QString>(QStringLiteral("error"));
     return record;
 }
 
@@ -55,5 +59,17 @@ QJsonObject CardActionRecord::toJson() const {
     };
     if (resultId)
         json.insert(QStringLiteral("resultId"), *resultId);
+    if (entryIds)
+        json.insert(QStringLiteral("entryIds"), QJsonArray::fromStringList(*entryIds));
+    if (error)
+        json.insert(QStringLiteral("error"), *error);
     return json;
+}
+
+QString failedSendKey(const QString& messageId) {
+    return QStringLiteral("failedSend.") + messageId;
+}
+
+bool isFailedSendKey(const QString& key) {
+    return key.startsWith(QStringLiteral("failedSend."));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/CardActionEndpoints.h"
+
 #include <QList>
 #include <QString>
 
@@ -30,6 +32,11 @@ struct ProposeFoodAddOutput {
     std::optional<QString> servingLabel;
     std::optional<QString> barcode;
     std::optional<bool> isPublic;
+
+    // The body that confirms this food with the visibility the user chose;
+    // the chat reference is the caller's to set.
+    ConfirmFoodAddBody confirmBody(bool isPublicChoice) const;
+
     friend bool operator==(const ProposeFoodAddOutput&, const ProposeFoodAddOutput&) = default;
 };
 

@@ -1,15 +1,17 @@
-// The card actions of the chat store: the records kept per tool call, the
-// chat references, the runner of the tool routes and the actions behind the
-// buttons of the tool cards.
+#include "chat/ChatCardActions.h"
 
 #include "chat/ChatHistoryLog.h"
+#include "chat/ChatHydrator.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/ChatTranscript.h"
 #include "net/APIClient.h"
 #include "net/MemoryEndpoints.h"
 #include "net/RestMutationSignal.h"
 #include "net/SlotEndpoints.h"
 #include "platform/AnalyticsService.h"
+#include "platform/Clock.h"
+#include "platform/ErrorDescription.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QPointer>
@@ -17,15 +19,6 @@
 #include <QUuid>
 
 namespace {
-
-QString describe(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
-CardActionRecord record(const QString& type, CardActionRecord::Status status,
-                        std::optional<QString> resultId = std::nullopt) {
-    return {type, status, QDateTime::currentDateTimeUtc(), std::move(resultId)};
-}
 
 QString fallbackText(CardActionType type) {
     switch (type) {
@@ -70,35 +63,68 @@ QString newActionId() {
 
 } // namespace
 
-// --- Records and references ---------------------------------------------------
-
-void ChatStreamingStore::setCardAction(const std::optional<CardActionRecord>& record,
-                                       const QString& callId) {
-    if (record)
-        m_cardActions.insert(callId, *record);
-    else
-        m_cardActions.remove(callId);
-    emit cardActionsChanged();
-    m_cache->setCardAction(record, callId);
-}
-
-std::optional<QString>
-ChatStreamingStore::messageIdContainingToolCall(const QString& callId) const {
-    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
-        for (const UIMessage::Part& part : message.parts) {
-            const UIMessage::ToolPart* tool = part.asTool();
-            if (tool && tool->callId == callId)
-                return message.id;
+ChatCardActions::ChatCardActions(ChatStreamingStore& store, const Services& services,
+                                 const ChatTranscript* transcript, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_services(services)
+    , m_transcript(transcript) {
+    QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
+    // The same stored map keeps the turn runner's failed sends; they are not
+    // a card's.
+    records.removeIf([](const auto& entry) { return isFailedSendKey(entry.key()); });
+    // A record still pending was left by a run that never ended (the app quit
+    // or crashed during it). Nothing will finish it, so it counts as failed
+    // and the card can be acted on again.
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (it->status == CardActionRecord::Status::pending) {
+            it->status = CardActionRecord::Status::failed;
+            m_services.cache->setCardAction(*it, it.key());
         }
     }
-    return std::nullopt;
+    setRecords(records);
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
+        if (it->type == toString(CardActionType::keepMemory) &&
+            it->status == CardActionRecord::Status::done) {
+            m_keptMemoryCallIds.insert(it.key());
+            emit keptMemoryCallIdsChanged();
+        }
+    }
 }
 
-std::optional<CardActionChatRef> ChatStreamingStore::makeChatRef(const QString& callId,
-                                                                 CardActionType type) const {
-    const auto thread = m_threadIdByDate.constFind(m_currentDate);
+void ChatCardActions::setRecords(const QMap<QString, CardActionRecord>& records) {
+    if (m_records == records)
+        return;
+    m_records = records;
+    emit recordsChanged();
+}
+
+CardActionRecord ChatCardActions::record(const QString& type, CardActionRecord::Status status,
+                                         std::optional<QString> resultId) const {
+    return {type, status, m_services.clock->now(), std::move(resultId)};
+}
+
+// --- Records and references ---------------------------------------------------
+
+void ChatCardActions::setCardAction(const std::optional<CardActionRecord>& record,
+                                    const QString& callId) {
+    if (record)
+        m_records.insert(callId, *record);
+    else
+        m_records.remove(callId);
+    emit recordsChanged();
+    m_services.cache->setCardAction(record, callId);
+}
+
+std::optional<QString> ChatCardActions::messageIdContainingToolCall(const QString& callId) const {
+    return m_transcript->messageIdContainingToolCall(m_store.currentDate(), callId);
+}
+
+std::optional<CardActionChatRef> ChatCardActions::makeChatRef(const QString& callId,
+                                                              CardActionType type) const {
+    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_threadIdByDate.cend() || !messageId)
+    if (thread == m_store.threadIdByDate().cend() || !messageId)
         return std::nullopt;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -109,17 +135,17 @@ std::optional<CardActionChatRef> ChatStreamingStore::makeChatRef(const QString& 
     return ref;
 }
 
-void ChatStreamingStore::dismissMemory(const QString& callId) {
+void ChatCardActions::dismissMemory(const QString& callId) {
     m_dismissedMemoryCallIds.insert(callId);
     emit dismissedMemoryCallIdsChanged();
 }
 
-void ChatStreamingStore::markUsdaRecoveryHandled(const QString& callId) {
+void ChatCardActions::markUsdaRecoveryHandled(const QString& callId) {
     m_handledUsdaRecoveryCallIds.insert(callId);
     emit handledUsdaRecoveryCallIdsChanged();
 }
 
-void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& messages) {
+void ChatCardActions::applyRecordedCardActions(const QList<HistoryMessage>& messages) {
     const auto text = [](const QMap<QString, JSONValue>& object,
                          const QString& key) -> std::optional<QString> {
         const auto found = object.constFind(key);
@@ -155,9 +181,8 @@ void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& m
             }
             if (!latest)
                 continue;
-            const auto existing = m_cardActions.constFind(*callId);
-            if (existing != m_cardActions.cend() &&
-                existing->status == CardActionRecord::Status::done)
+            const auto existing = m_records.constFind(*callId);
+            if (existing != m_records.cend() && existing->status == CardActionRecord::Status::done)
                 continue;
             std::optional<QString> resultId;
             const JSONValue result = latest->value(QStringLiteral("result"));
@@ -179,51 +204,53 @@ void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& m
 
 // --- Shared machinery -------------------------------------------------------------
 
-bool ChatStreamingStore::isGuestSession() const {
+bool ChatCardActions::isGuestSession() const {
     return m_isGuestSession && m_isGuestSession();
 }
 
-void ChatStreamingStore::reportCardAction(const QString& type, const QString& status,
-                                          const QString& path) {
+void ChatCardActions::reportCardAction(CardActionType type, const QString& status,
+                                       const QString& path) {
     AnalyticsService::current().capture(QStringLiteral("ios_card_action"),
-                                        {{QStringLiteral("action_type"), type},
+                                        {{QStringLiteral("action_type"), toString(type)},
                                          {QStringLiteral("status"), status},
                                          {QStringLiteral("path"), path}});
 }
 
-void ChatStreamingStore::reportCardAction(CardActionType type, const QString& status,
-                                          const QString& path) {
-    reportCardAction(toString(type), status, path);
-}
-
-void ChatStreamingStore::fallbackToChat(CardActionType type) {
+void ChatCardActions::fallbackToChat(CardActionType type) {
     reportCardAction(type, QStringLiteral("fallback"), QStringLiteral("fallback"));
-    send(fallbackText(type), {});
+    m_store.send(fallbackText(type), {});
 }
 
-bool ChatStreamingStore::passGate(const QString& callId, CardActionType type) {
-    const auto existing = m_cardActions.constFind(callId);
-    if (existing != m_cardActions.cend() && existing->status != CardActionRecord::Status::failed)
+bool ChatCardActions::passGate(const QString& callId, CardActionType type) {
+    const auto existing = m_records.constFind(callId);
+    if (existing != m_records.cend() && existing->status != CardActionRecord::Status::failed)
         return false;
-    setCardAction(record(toString(type), CardActionRecord::Status::pending), callId);
+    CardActionRecord pending = record(toString(type), CardActionRecord::Status::pending);
+    // What a failed run of the same action already did stays with the record,
+    // so that the retry (or the next launch) does not do it again.
+    if (existing != m_records.cend() && existing->type == pending.type) {
+        pending.resultId = existing->resultId;
+        pending.entryIds = existing->entryIds;
+    }
+    setCardAction(pending, callId);
     return true;
 }
 
 template <class X>
-void ChatStreamingStore::runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                                       QString callId, std::function<void()> rollback,
-                                       std::function<std::optional<QString>(const X&)> resultId) {
+void ChatCardActions::runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                                    QString callId, std::function<void()> rollback,
+                                    std::function<std::optional<QString>(const X&)> resultId) {
     QTimer::singleShot(0, this,
                        [=, this] { cardActionRun<X>(endpoint, type, callId, rollback, resultId); });
 }
 
 template <class X>
 QCoro::Task<>
-ChatStreamingStore::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                                  QString callId, std::function<void()> rollback,
-                                  std::function<std::optional<QString>(const X&)> resultId) {
-    QPointer<ChatStreamingStore> self(this);
-    APIClient* api = m_api;
+ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                               QString callId, std::function<void()> rollback,
+                               std::function<std::optional<QString>(const X&)> resultId) {
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
     std::optional<ToolEnvelope<X>> envelope;
     std::optional<QString> failure;
     try {
@@ -249,28 +276,28 @@ ChatStreamingStore::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardAction
     reportCardAction(type, QStringLiteral("failed"), QStringLiteral("rest"));
 }
 
-void ChatStreamingStore::failCardAction(CardActionType type, const QString& callId,
-                                        const std::optional<QString>& resultId) {
+void ChatCardActions::failCardAction(CardActionType type, const QString& callId,
+                                     const std::optional<QString>& resultId) {
     setCardAction(record(toString(type), CardActionRecord::Status::failed, resultId), callId);
     reportCardAction(type, QStringLiteral("failed"), QStringLiteral("rest"));
 }
 
-void ChatStreamingStore::finishCardAction(const QString& callId, CardActionType type,
-                                          const std::optional<QString>& resultId) {
+void ChatCardActions::finishCardAction(const QString& callId, CardActionType type,
+                                       const std::optional<QString>& resultId) {
     setCardAction(record(toString(type), CardActionRecord::Status::done, resultId), callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
-    if (m_onAssistantToolCompleted)
-        m_onAssistantToolCompleted(reportedToolName(type), m_currentDate);
+    if (m_store.onAssistantToolCompleted())
+        m_store.onAssistantToolCompleted()(reportedToolName(type), m_store.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
-        m_notifications->removePendingNotificationRequests(
-            {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
+        m_services.notifications->removePendingNotificationRequests(
+            {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
     if (type == CardActionType::commitPlan || type == CardActionType::commitAndEat)
         autoDiscardOverlappingPlans(callId);
 }
 
-QSet<QString> ChatStreamingStore::planMealTypes(const QString& toolName,
-                                                const std::optional<JSONValue>& input,
-                                                const std::optional<JSONValue>& output) {
+QSet<QString> ChatCardActions::planMealTypes(const QString& toolName,
+                                             const std::optional<JSONValue>& input,
+                                             const std::optional<JSONValue>& output) {
     const std::optional<JSONValue>& source =
         toolName == QStringLiteral("commitMealPlan") ? input : output;
     QSet<QString> types;
@@ -292,23 +319,18 @@ QSet<QString> ChatStreamingStore::planMealTypes(const QString& toolName,
     return types;
 }
 
-QSet<QString> ChatStreamingStore::committedPlanMealTypes(const QString& callId) const {
-    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
-        for (const UIMessage::Part& part : message.parts) {
-            const UIMessage::ToolPart* tool = part.asTool();
-            if (tool && tool->callId == callId)
-                return planMealTypes(tool->name, tool->input, tool->output);
-        }
-    }
+QSet<QString> ChatCardActions::committedPlanMealTypes(const QString& callId) const {
+    if (const UIMessage::ToolPart* tool = m_transcript->findToolPart(m_store.currentDate(), callId))
+        return planMealTypes(tool->name, tool->input, tool->output);
     return {};
 }
 
-void ChatStreamingStore::autoDiscardOverlappingPlans(const QString& callId) {
+void ChatCardActions::autoDiscardOverlappingPlans(const QString& callId) {
     const QSet<QString> committed = committedPlanMealTypes(callId);
     if (committed.isEmpty())
         return;
     QStringList retired;
-    for (const UIMessage& message : m_messagesByDate.value(m_currentDate)) {
+    for (const UIMessage& message : m_transcript->day(m_store.currentDate())) {
         for (const UIMessage::Part& part : message.parts) {
             const UIMessage::ToolPart* tool = part.asTool();
             if (!tool || tool->state.kind != UIMessage::ToolState::Kind::complete ||
@@ -317,8 +339,8 @@ void ChatStreamingStore::autoDiscardOverlappingPlans(const QString& callId) {
             if (tool->name != QStringLiteral("proposeMealPlan") &&
                 tool->name != QStringLiteral("commitMealPlan"))
                 continue;
-            const auto existing = m_cardActions.constFind(tool->callId);
-            if (existing != m_cardActions.cend() &&
+            const auto existing = m_records.constFind(tool->callId);
+            if (existing != m_records.cend() &&
                 existing->status != CardActionRecord::Status::failed)
                 continue;
             if (!planMealTypes(tool->name, tool->input, tool->output).intersects(committed))
@@ -332,11 +354,11 @@ void ChatStreamingStore::autoDiscardOverlappingPlans(const QString& callId) {
         reportCardAction(CardActionType::discarded, QStringLiteral("done"), QStringLiteral("auto"));
     }
     if (!retired.isEmpty())
-        m_mutations->bump();
+        m_services.mutations->bump();
 }
 
 std::optional<QList<CommitMealPlanMeal>>
-ChatStreamingStore::commitMeals(const ProposeMealPlanOutput& plan) {
+ChatCardActions::commitMeals(const ProposeMealPlanOutput& plan) {
     QList<CommitMealPlanMeal> meals;
     for (const ProposeMealPlanOutput::Meal& meal : plan.meals) {
         if (!meal.foodId || !meal.mealType)
@@ -348,14 +370,14 @@ ChatStreamingStore::commitMeals(const ProposeMealPlanOutput& plan) {
 
 // --- The actions ------------------------------------------------------------------
 
-void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
+void ChatCardActions::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
     if (isGuestSession()) {
         reportCardAction(CardActionType::keepMemory, QStringLiteral("fallback"),
                          QStringLiteral("fallback"));
         if (!m_keptMemoryCallIds.contains(callId)) {
             m_keptMemoryCallIds.insert(callId);
             emit keptMemoryCallIdsChanged();
-            send(fallbackText(CardActionType::keepMemory), {});
+            m_store.send(fallbackText(CardActionType::keepMemory), {});
         }
         return;
     }
@@ -372,7 +394,7 @@ void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOu
     body.chatRef = makeChatRef(callId, CardActionType::keepMemory);
     if (!passGate(callId, CardActionType::keepMemory))
         return;
-    QPointer<ChatStreamingStore> self(this);
+    QPointer<ChatCardActions> self(this);
     runCardAction<ConfirmMemoryRestResponse>(
         Endpoints::confirmMemory(body), CardActionType::keepMemory, callId,
         [self, callId] {
@@ -384,40 +406,46 @@ void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOu
         [](const ConfirmMemoryRestResponse& value) { return value.memoryId; });
 }
 
-void ChatStreamingStore::undoMemory(const QString& callId, const QString& memoryId) {
+void ChatCardActions::undoMemory(const QString& callId, const QString& memoryId) {
     if (m_undoneMemoryCallIds.contains(callId))
         return;
     m_undoneMemoryCallIds.insert(callId);
     emit undoneMemoryCallIdsChanged();
-    forgetMemoryRun(memoryId);
+    forgetMemoryRun(callId, memoryId);
 }
 
-QCoro::Task<> ChatStreamingStore::forgetMemoryRun(QString memoryId) {
-    APIClient* api = m_api;
+QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
+    bool forgotten = false;
     try {
-        co_await api->send(Endpoints::forgetMemory(memoryId));
+        const ToolEnvelope<ForgetMemoryResponse> answer =
+            co_await api->request(Endpoints::forgetMemory(memoryId));
+        forgotten = forgetMemorySucceeded(answer);
+        if (!forgotten)
+            qCWarning(lcChatHistory, "[card-action] forgetMemory refused: %s",
+                      qUtf8Printable(answer.error.value_or(QStringLiteral("ok false"))));
+    } catch (const std::exception& error) {
+        qCWarning(lcChatHistory, "[card-action] forgetMemory failed: %s",
+                  qUtf8Printable(describe(error)));
     } catch (...) {
-        // The memory stays shown as undone whatever the answer.
+        qCWarning(lcChatHistory, "[card-action] forgetMemory failed: not a standard exception");
     }
+    if (!self || forgotten)
+        co_return;
+    // The memory is still stored: the card shows it kept again, and can undo
+    // it anew.
+    m_undoneMemoryCallIds.remove(callId);
+    emit undoneMemoryCallIdsChanged();
 }
 
-void ChatStreamingStore::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
-                                        bool isPublic) {
+void ChatCardActions::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                     bool isPublic) {
     if (isGuestSession()) {
         fallbackToChat(CardActionType::confirmFoodAdd);
         return;
     }
-    ConfirmFoodAddBody body;
-    body.name = food.name;
-    body.brand = food.brand;
-    body.proteinG = food.proteinG;
-    body.carbsG = food.carbsG;
-    body.fatG = food.fatG;
-    body.calories = food.calories;
-    body.servingSizeG = food.servingSizeG;
-    body.servingLabel = food.servingLabel;
-    body.barcode = food.barcode;
-    body.isPublic = isPublic;
+    ConfirmFoodAddBody body = food.confirmBody(isPublic);
     body.chatRef = makeChatRef(callId, CardActionType::confirmFoodAdd);
     if (!passGate(callId, CardActionType::confirmFoodAdd))
         return;
@@ -426,12 +454,12 @@ void ChatStreamingStore::confirmFoodAdd(const QString& callId, const ProposeFood
         [](const ConfirmFoodAddRestResponse& value) { return value.id; });
 }
 
-void ChatStreamingStore::setFoodVisibility(const QString& callId, bool isPublic) {
+void ChatCardActions::setFoodVisibility(const QString& callId, bool isPublic) {
     if (isGuestSession())
         return;
-    const auto thread = m_threadIdByDate.constFind(m_currentDate);
+    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_threadIdByDate.cend() || !messageId)
+    if (thread == m_store.threadIdByDate().cend() || !messageId)
         return;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -443,24 +471,28 @@ void ChatStreamingStore::setFoodVisibility(const QString& callId, bool isPublic)
     postRecordToolAction(ref);
 }
 
-void ChatStreamingStore::postRecordToolAction(const CardActionChatRef& ref) {
+void ChatCardActions::postRecordToolAction(const CardActionChatRef& ref) {
     QTimer::singleShot(0, this, [this, ref] { recordToolActionRun(ref); });
 }
 
-QCoro::Task<> ChatStreamingStore::recordToolActionRun(CardActionChatRef ref) {
-    APIClient* api = m_api;
+QCoro::Task<> ChatCardActions::recordToolActionRun(CardActionChatRef ref) {
+    APIClient* api = m_services.api;
     try {
         co_await api->send(Endpoints::recordToolAction(ref));
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The backend's record of the choice is best effort.
+        qCWarning(lcChatHistory, "[card-action] recordToolAction failed: %s",
+                  qUtf8Printable(describe(error)));
+    } catch (...) {
+        qCWarning(lcChatHistory, "[card-action] recordToolAction failed: not a standard exception");
     }
 }
 
-QCoro::Task<bool> ChatStreamingStore::updateFoodVisibility(QString foodId, bool isPublic) {
+QCoro::Task<bool> ChatCardActions::updateFoodVisibility(QString foodId, bool isPublic) {
     if (isGuestSession())
         co_return false;
-    QPointer<ChatStreamingStore> self(this);
-    APIClient* api = m_api;
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
     std::optional<ToolEnvelope<UpdateFoodRestResponse>> envelope;
     std::optional<QString> failure;
     try {
@@ -478,18 +510,18 @@ QCoro::Task<bool> ChatStreamingStore::updateFoodVisibility(QString foodId, bool 
         co_return false;
     }
     if (self)
-        m_cache->setFoodVisibility(isPublic, foodId);
+        m_services.cache->setFoodVisibility(isPublic, foodId);
     co_return true;
 }
 
-void ChatStreamingStore::commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) {
+void ChatCardActions::commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) {
     const std::optional<QList<CommitMealPlanMeal>> meals = commitMeals(plan);
     if (isGuestSession() || !meals || meals->isEmpty()) {
         fallbackToChat(CardActionType::commitPlan);
         return;
     }
     CommitMealPlanBody body;
-    body.planDate = m_currentDate;
+    body.planDate = m_store.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitPlan);
     if (!passGate(callId, CardActionType::commitPlan))
@@ -499,7 +531,7 @@ void ChatStreamingStore::commitPlan(const QString& callId, const ProposeMealPlan
         [](const CommitMealPlanRestResponse& value) { return value.planId; });
 }
 
-void ChatStreamingStore::commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) {
+void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) {
     const std::optional<QList<CommitMealPlanMeal>> meals = commitMeals(plan);
     if (isGuestSession() || !meals || meals->isEmpty()) {
         fallbackToChat(CardActionType::commitAndEat);
@@ -507,16 +539,28 @@ void ChatStreamingStore::commitAndEat(const QString& callId, const ProposeMealPl
     }
     if (!passGate(callId, CardActionType::commitAndEat))
         return;
+    // A run whose commit went through and whose verify failed kept the plan
+    // and its entries: the retry only marks them eaten, it does not save the
+    // plan a second time.
+    const CardActionRecord gate = m_records.value(callId);
+    if (gate.resultId && gate.entryIds && !gate.entryIds->isEmpty()) {
+        const QString planId = *gate.resultId;
+        const QStringList entryIds = *gate.entryIds;
+        QTimer::singleShot(0, this, [this, callId, planId, entryIds] {
+            verifyCommittedPlanRun(callId, planId, entryIds);
+        });
+        return;
+    }
     CommitMealPlanBody body;
-    body.planDate = m_currentDate;
+    body.planDate = m_store.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
     QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
 }
 
-QCoro::Task<> ChatStreamingStore::commitAndEatRun(CommitMealPlanBody body, QString callId) {
-    QPointer<ChatStreamingStore> self(this);
-    APIClient* api = m_api;
+QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString callId) {
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
     std::optional<ToolEnvelope<CommitMealPlanRestResponse>> commit;
     std::optional<QString> failure;
     try {
@@ -542,28 +586,53 @@ QCoro::Task<> ChatStreamingStore::commitAndEatRun(CommitMealPlanBody body, QStri
         finishCardAction(callId, CardActionType::commitAndEat, planId);
         co_return;
     }
+    // The plan is saved: keep its id and entries with the pending record now,
+    // so that neither a failed verify nor a quit before it commits again.
+    CardActionRecord committed = m_records.value(callId);
+    committed.resultId = planId;
+    committed.entryIds = entryIds;
+    setCardAction(committed, callId);
+    co_await verifyCommittedPlanRun(callId, planId, entryIds);
+}
+
+QCoro::Task<> ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
+                                                      QStringList entryIds) {
+    QPointer<ChatCardActions> self(this);
+    APIClient* api = m_services.api;
     bool verified = false;
     try {
         const ToolEnvelope<VerifyMealEntriesRestResponse> verify =
             co_await api->request(Endpoints::verifyMealEntries(entryIds));
         verified = !verify.error;
+        if (verify.error)
+            qCCritical(lcChatHistory, "[card-action] commitAndEat verify error: %s",
+                       qUtf8Printable(*verify.error));
+    } catch (const std::exception& error) {
+        qCCritical(lcChatHistory, "[card-action] commitAndEat verify failed: %s",
+                   qUtf8Printable(describe(error)));
     } catch (...) {
-        verified = false;
+        qCCritical(lcChatHistory,
+                   "[card-action] commitAndEat verify failed: not a standard exception");
     }
     if (!self)
         co_return;
     if (!verified) {
         // The plan is saved but not eaten: that is not what the user asked
-        // for, so the action ends failed (keeping the plan's id) and the card
-        // can be tried again.
+        // for, so the action ends failed (keeping the plan's id and entries)
+        // and the card can be tried again.
         qCCritical(lcChatHistory, "[card-action] commitAndEat: plan committed but verify failed");
-        failCardAction(CardActionType::commitAndEat, callId, planId);
+        CardActionRecord failed = record(toString(CardActionType::commitAndEat),
+                                         CardActionRecord::Status::failed, planId);
+        failed.entryIds = entryIds;
+        setCardAction(failed, callId);
+        reportCardAction(CardActionType::commitAndEat, QStringLiteral("failed"),
+                         QStringLiteral("rest"));
         co_return;
     }
     finishCardAction(callId, CardActionType::commitAndEat, planId);
 }
 
-void ChatStreamingStore::markEaten(const QString& callId, const QStringList& entryIds) {
+void ChatCardActions::markEaten(const QString& callId, const QStringList& entryIds) {
     if (isGuestSession() || entryIds.isEmpty()) {
         fallbackToChat(CardActionType::markEaten);
         return;
@@ -577,16 +646,16 @@ void ChatStreamingStore::markEaten(const QString& callId, const QStringList& ent
         [](const VerifyMealEntriesRestResponse&) { return std::optional<QString>(); });
 }
 
-void ChatStreamingStore::discardPlan(const QString& callId) {
-    const auto existing = m_cardActions.constFind(callId);
-    if (existing != m_cardActions.cend() && existing->status != CardActionRecord::Status::failed)
+void ChatCardActions::discardPlan(const QString& callId) {
+    const auto existing = m_records.constFind(callId);
+    if (existing != m_records.cend() && existing->status != CardActionRecord::Status::failed)
         return;
     const bool guest = isGuestSession();
     setCardAction(record(toString(CardActionType::discarded), CardActionRecord::Status::done),
                   callId);
-    m_mutations->bump();
-    m_notifications->removePendingNotificationRequests(
-        {QStringLiteral("reminder.openPlanNudge.") + m_currentDate});
+    m_services.mutations->bump();
+    m_services.notifications->removePendingNotificationRequests(
+        {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
     reportCardAction(CardActionType::discarded, QStringLiteral("done"),
                      guest ? QStringLiteral("local") : QStringLiteral("rest"));
     if (guest)

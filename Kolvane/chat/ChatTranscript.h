@@ -1,0 +1,62 @@
+#pragma once
+
+#include "chat/UIMessage.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ChatLocalCache;
+
+// The messages of every loaded day, in display order, and their copy in the
+// local cache. Every change says which rows it touched: one message inserted,
+// changed or removed (day, row, id), or a whole day replaced; `changed()`
+// follows each of them for observers of the whole map. Insertions and
+// removals are announced before they happen too, as list models need. It never writes the
+// cache by itself: `persist` does, when the store says a day is settled.
+class ChatTranscript : public QObject {
+    Q_OBJECT
+public:
+    explicit ChatTranscript(ChatLocalCache* cache, QObject* parent = nullptr);
+
+    const QHash<QString, QList<UIMessage>>& days() const { return m_days; }
+    // The day's messages; null when the day has no entry.
+    const QList<UIMessage>* find(const QString& day) const;
+    QList<UIMessage> day(const QString& day) const { return m_days.value(day); }
+
+    // Sets the day's entry, also when `messages` is empty.
+    void replaceDay(const QString& day, const QList<UIMessage>& messages);
+    // Appends at the end, creating the day's entry; ids are not checked.
+    void append(const QString& day, const UIMessage& message);
+    // Changes the first message with `messageId`; false when there is none.
+    bool update(const QString& day, const QString& messageId,
+                const std::function<void(UIMessage&)>& change);
+    // Removes every message `remove` picks. Notifies `changed()` for a day
+    // that has an entry even when nothing went, as in-place changes do.
+    void removeIf(const QString& day, const std::function<bool(const UIMessage&)>& remove);
+    void removeLast(const QString& day);
+
+    // Writes the day as it stands to the local cache.
+    void persist(const QString& day);
+
+    std::optional<QString> messageIdContainingToolCall(const QString& day,
+                                                       const QString& callId) const;
+    const UIMessage::ToolPart* findToolPart(const QString& day, const QString& callId) const;
+
+signals:
+    void changed();
+    void messageAboutToBeInserted(const QString& day, int row, const QString& id);
+    void messageInserted(const QString& day, int row, const QString& id);
+    void messageChanged(const QString& day, int row, const QString& id);
+    void messageAboutToBeRemoved(const QString& day, int row, const QString& id);
+    void messageRemoved(const QString& day, int row, const QString& id);
+    void dayReplaced(const QString& day);
+
+private:
+    ChatLocalCache* m_cache;
+    QHash<QString, QList<UIMessage>> m_days;
+};

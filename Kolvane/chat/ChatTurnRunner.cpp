@@ -1,0 +1,823 @@
+#include "chat/ChatTurnRunner.h"
+
+#include "chat/ChatEventStream.h"
+#include "chat/ChatHistoryLog.h"
+#include "chat/ChatHydrator.h"
+#include "chat/ChatLocalCache.h"
+#include "chat/ChatPendingQueue.h"
+#include "chat/ChatStreamClient.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/ChatTranscript.h"
+#include "chat/tools/CardActionRecord.h"
+#include "day/DayState.h"
+#include "net/APIClient.h"
+#include "net/APIError.h"
+#include "platform/AppStateProvider.h"
+#include "platform/Clock.h"
+#include "platform/ErrorDescription.h"
+#include "platform/UserNotificationCenter.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// A cancelled turn noticed at one of its checks.
+struct TurnCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+QString joinedSorted(const QSet<QString>& names) {
+    QStringList list(names.cbegin(), names.cend());
+    list.sort();
+    return list.join(QLatin1Char(','));
+}
+
+// The bytes of an inline image part, when the part is one.
+std::optional<QByteArray> inlineImageBytes(const JSONValue& part) {
+    if (part.kind() != JSONValue::Kind::object)
+        return std::nullopt;
+    const QMap<QString, JSONValue> object = part.toObject();
+    if (object.isEmpty())
+        return std::nullopt;
+    const JSONValue type = object.value(QStringLiteral("type"));
+    if (type.kind() != JSONValue::Kind::string || type.toString() != QStringLiteral("file"))
+        return std::nullopt;
+    const JSONValue mediaType = object.value(QStringLiteral("mediaType"));
+    const QString media =
+        mediaType.kind() == JSONValue::Kind::string ? mediaType.toString() : QString();
+    if (!media.startsWith(QStringLiteral("image/")))
+        return std::nullopt;
+    const JSONValue url = object.value(QStringLiteral("url"));
+    if (url.kind() != JSONValue::Kind::string)
+        return std::nullopt;
+    const QString text = url.toString();
+    if (!text.startsWith(QStringLiteral("data:")))
+        return std::nullopt;
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return std::nullopt;
+    if (!text.mid(5, comma - 5).contains(QStringLiteral("base64")))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.mid(comma + 1).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || text.mid(comma + 1).contains(QLatin1Char(' ')))
+        return std::nullopt;
+    return *decoded;
+}
+
+// An error as the log may show it: a server's answer body is the user's own
+// data, so only its length is written.
+QString loggable(const ChatStreamError& error) {
+    if (error.kind() == ChatStreamError::Case::server)
+        return QStringLiteral("server(%1): body of %2 bytes")
+            .arg(error.status())
+            .arg(error.body().value_or(QString()).size());
+    return error.description();
+}
+
+UIMessage::ToolPart* firstToolPart(UIMessage& message, const QString& callId) {
+    for (UIMessage::Part& part : message.parts) {
+        UIMessage::ToolPart* tool = part.asTool();
+        if (tool && tool->callId == callId)
+            return tool;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationRequest request,
+                               QString messageId) {
+    try {
+        co_await center->add(std::move(request));
+        qCInfo(lcChatHistory, "[notif] posted completion notification for %s",
+               qUtf8Printable(messageId));
+    } catch (const std::exception& error) {
+        qCCritical(lcChatHistory, "[notif] failed to post completion notification: %s",
+                   error.what());
+    }
+}
+
+} // namespace
+
+void ChatTaskHandle::cancel() {
+    cancelled = true;
+    if (stream)
+        stream->cancel();
+}
+
+ChatTurnRunner::ChatTurnRunner(ChatStreamingStore& store, const Services& services,
+                               ChatTranscript* transcript, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_services(services)
+    , m_transcript(transcript)
+    , m_deltas(transcript) {
+    restoreFailedSends();
+}
+
+ChatTurnRunner::~ChatTurnRunner() {
+    if (m_currentTask)
+        m_currentTask->cancel();
+}
+
+// --- Fields ----------------------------------------------------------------
+
+#define KV_SET(member, value, signal)                                                              \
+    do {                                                                                           \
+        if (member == (value))                                                                     \
+            return;                                                                                \
+        member = (value);                                                                          \
+        emit signal();                                                                             \
+    } while (false)
+
+void ChatTurnRunner::setLastTurnCompletedTools(const QSet<QString>& tools) {
+    KV_SET(m_lastTurnCompletedTools, tools, lastTurnCompletedToolsChanged);
+}
+void ChatTurnRunner::setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors) {
+    KV_SET(m_streamErrorByDate, errors, streamErrorByDateChanged);
+}
+void ChatTurnRunner::setStreamingTurnId(const std::optional<QString>& id) {
+    KV_SET(m_streamingTurnId, id, streamingTurnIdChanged);
+}
+void ChatTurnRunner::setPendingOffDayCompletion(const std::optional<QString>& day) {
+    KV_SET(m_pendingOffDayCompletion, day, pendingOffDayCompletionChanged);
+}
+void ChatTurnRunner::setCurrentTask(const ChatTask& task) {
+    KV_SET(m_currentTask, task, currentTaskChanged);
+}
+void ChatTurnRunner::setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id) {
+    KV_SET(m_streamBackgroundTaskID, id, streamBackgroundTaskIDChanged);
+}
+void ChatTurnRunner::setStreamingDate(const std::optional<QString>& day) {
+    KV_SET(m_streamingDate, day, streamingDateChanged);
+}
+
+#undef KV_SET
+
+void ChatTurnRunner::setStreamError(const QString& day, const ChatStreamError& error) {
+    m_streamErrorByDate.insert(day, error);
+    emit streamErrorByDateChanged();
+}
+
+void ChatTurnRunner::removeStreamError(const QString& day) {
+    m_streamErrorByDate.remove(day);
+    emit streamErrorByDateChanged();
+}
+
+// --- Starting and running a turn -----------------------------------------------
+
+void ChatTurnRunner::launch(QList<ChatTurnMessage> messages, QString day) {
+    const ChatTask task = std::make_shared<ChatTaskHandle>();
+    for (const ChatTurnMessage& message : std::as_const(messages))
+        task->sentIds.append(message.id);
+    setCurrentTask(task);
+    QTimer::singleShot(0, this, [this, messages, day, task] { startTurn(messages, day, task); });
+}
+
+void ChatTurnRunner::launchResume(ChatTurnMessage wire, QString day) {
+    const ChatTask task = std::make_shared<ChatTaskHandle>();
+    task->sentIds = {wire.id};
+    setCurrentTask(task);
+    QTimer::singleShot(0, this, [this, wire, day, task] { resumeTask(wire, day, task); });
+}
+
+void ChatTurnRunner::cancel() {
+    if (m_currentTask)
+        m_currentTask->cancel();
+    setCurrentTask(nullptr);
+    setStreamingTurnId(std::nullopt);
+}
+
+QCoro::Task<> ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, ChatTask task) {
+    QPointer<ChatTurnRunner> self(this);
+    const bool recovered = co_await m_store.hydrator().reconcileAfterInterruption(wire.id, day);
+    if (!self)
+        co_return;
+    if (recovered) {
+        // The server had it and answered it: it is no longer a failed send.
+        forgetFailedSend(day, wire.id);
+        m_store.setInFlight(false);
+        co_return;
+    }
+    QList<ChatTurnMessage> messages{wire};
+    co_await startTurn(std::move(messages), day, task);
+}
+
+QCoro::Task<> ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString day,
+                                        ChatTask task) {
+    QPointer<ChatTurnRunner> self(this);
+    setStreamingDate(day);
+    beginStreamBackgroundTask();
+    const QString trailingId =
+        messages.isEmpty() ? QStringLiteral("<empty>") : messages.constLast().id;
+    qCInfo(lcChatHistory, "[stream] turn start userMsgCount=%lld trailingId=%s date=%s appState=%d",
+           static_cast<long long>(messages.size()), qUtf8Printable(trailingId), qUtf8Printable(day),
+           static_cast<int>(m_services.appState->state()));
+    QStringList sentIds;
+    for (const ChatTurnMessage& message : std::as_const(messages))
+        sentIds.append(message.id);
+    std::exception_ptr error;
+    try {
+        QList<ChatTurnMessage> uploaded = co_await uploadInlineImages(messages);
+        if (!self)
+            co_return;
+        co_await streamTurn(std::move(uploaded), day, task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        co_await handleTurnError(error, day, trailingId, sentIds, task);
+        if (!self)
+            co_return;
+    }
+    exitTurn(trailingId, day, task);
+}
+
+QCoro::Task<QList<ChatTurnMessage>>
+ChatTurnRunner::uploadInlineImages(QList<ChatTurnMessage> messages) {
+    QPointer<ChatTurnRunner> self(this);
+    APIClient* api = m_services.api;
+    QList<ChatTurnMessage> result;
+    for (const ChatTurnMessage& message : messages) {
+        ChatTurnMessage uploaded{message.id, message.role, {}};
+        for (const JSONValue& part : message.parts) {
+            const std::optional<QByteArray> bytes = inlineImageBytes(part);
+            if (!bytes || !self) {
+                uploaded.parts.append(part);
+                continue;
+            }
+            std::optional<QString> key;
+            try {
+                key = co_await api->uploadImage(*bytes, QStringLiteral("photo.jpg"));
+            } catch (const std::exception& error) {
+                qCWarning(lcChatHistory, "image upload failed, sending it inline: %s",
+                          qUtf8Printable(describe(error)));
+            } catch (...) {
+                qCWarning(lcChatHistory,
+                          "image upload failed (not a standard exception), sending it inline");
+            }
+            if (!key) {
+                uploaded.parts.append(part);
+                continue;
+            }
+            QMap<QString, JSONValue> object = part.toObject();
+            object.insert(QStringLiteral("url"), JSONValue::fromString(*key));
+            uploaded.parts.append(JSONValue::fromObject(object));
+        }
+        result.append(uploaded);
+    }
+    co_return result;
+}
+
+QList<ChatTurnMessage> ChatTurnRunner::sanitizeWireHistory(const QList<ChatTurnMessage>& messages) {
+    QList<ChatTurnMessage> result;
+    for (const ChatTurnMessage& message : messages) {
+        if (message.parts.isEmpty())
+            continue;
+        ChatTurnMessage clean{message.id, message.role, {}};
+        for (const JSONValue& part : message.parts)
+            clean.parts.append(removingProviderMetadata(part));
+        result.append(clean);
+    }
+    return result;
+}
+
+QCoro::Task<> ChatTurnRunner::streamTurn(QList<ChatTurnMessage> messages, QString day,
+                                         ChatTask task) {
+    QPointer<ChatTurnRunner> self(this);
+    if (task->cancelled)
+        throw TurnCancelled();
+    const std::optional<QList<HistoryMessage>> fetched =
+        co_await m_store.hydrator().fetchDayHistory(day);
+    if (!self || task->cancelled)
+        throw TurnCancelled();
+    const QList<HistoryMessage> history = fetched.value_or(QList<HistoryMessage>());
+    QList<ChatTurnMessage> wire;
+    QSet<QString> ids;
+    for (const HistoryMessage& message : history) {
+        wire.append(ChatTurnMessage{message.id, message.role, message.rawParts});
+        ids.insert(message.id);
+    }
+    for (const ChatTurnMessage& message : messages) {
+        if (ids.contains(message.id))
+            continue;
+        wire.append(message);
+        ids.insert(message.id);
+    }
+    std::unique_ptr<ChatEventStream> stream =
+        m_services.client->eventStream(sanitizeWireHistory(wire), day);
+    task->stream = stream.get();
+    // The handle must not point at the stream once it is gone.
+    struct Detach {
+        ChatTask task;
+        ~Detach() { task->stream = nullptr; }
+    } detach{task};
+    while (true) {
+        std::optional<UIStreamEvent> event = co_await stream->next();
+        if (!event)
+            co_return;
+        if (!self || task->cancelled)
+            throw TurnCancelled();
+        applyEvent(*event, day, task);
+    }
+}
+
+// --- Failures of a turn --------------------------------------------------------
+
+QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day,
+                                              QString trailingId, QStringList sentIds,
+                                              ChatTask task) {
+    QPointer<ChatTurnRunner> self(this);
+    enum class Action {
+        none,
+        recover,
+        giveUp,
+        signOut
+    };
+    Action action = Action::none;
+    std::optional<ChatStreamError> stored;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TurnCancelled&) {
+    } catch (const ChatStreamError& streamError) {
+        if (streamError.kind() != ChatStreamError::Case::canceled) {
+            qCCritical(lcChatHistory, "stream error: %s", qUtf8Printable(loggable(streamError)));
+            action = streamError.kind() == ChatStreamError::Case::transport ? Action::recover
+                                                                            : Action::giveUp;
+            stored = streamError;
+        }
+    } catch (const APIError& apiError) {
+        switch (apiError.kind()) {
+        case APIError::Case::server:
+            qCCritical(lcChatHistory, "history reload server %lld: body of %lld bytes",
+                       static_cast<long long>(apiError.status()),
+                       static_cast<long long>(apiError.body().value_or(QString()).size()));
+            action = Action::giveUp;
+            stored = ChatStreamError::server(apiError.status(), apiError.body());
+            break;
+        case APIError::Case::decoding:
+            qCCritical(lcChatHistory, "history reload decoding: %s",
+                       qUtf8Printable(apiError.underlying()));
+            action = Action::giveUp;
+            stored = ChatStreamError::decoding(apiError.underlying());
+            break;
+        case APIError::Case::transport:
+            qCCritical(lcChatHistory, "history reload transport: %s",
+                       qUtf8Printable(apiError.underlying()));
+            action = Action::recover;
+            stored = ChatStreamError::transport(apiError.underlying());
+            break;
+        case APIError::Case::unauthorized:
+            qCCritical(lcChatHistory, "history reload 401 — signing out");
+            action = Action::signOut;
+            stored = ChatStreamError::unauthorized();
+            break;
+        default:
+            qCCritical(lcChatHistory, "stream error (unknown): %s",
+                       qUtf8Printable(describe(apiError)));
+            action = Action::giveUp;
+            stored = ChatStreamError::transport(describe(apiError));
+            break;
+        }
+    } catch (const std::exception& other) {
+        qCCritical(lcChatHistory, "stream error (unknown): %s", qUtf8Printable(describe(other)));
+        action = Action::giveUp;
+        stored = ChatStreamError::transport(describe(other));
+    } catch (...) {
+        qCCritical(lcChatHistory, "stream error (unknown): %s", "not a standard exception");
+        action = Action::giveUp;
+        stored = ChatStreamError::transport(QStringLiteral("unknown error"));
+    }
+    ChatPendingQueue& queue = m_store.pendingQueueController();
+    // The batch stash belongs to the running turn; a turn that a newer one
+    // has replaced leaves it alone.
+    const bool owner = ownsTurnState(task);
+    switch (action) {
+    case Action::none:
+        break;
+    case Action::giveUp:
+        if (owner)
+            queue.restoreBatch(m_store.currentDate());
+        setStreamError(day, *stored);
+        markFailedSends(day, sentIds, *stored);
+        break;
+    case Action::recover: {
+        const bool recovered =
+            co_await m_store.hydrator().reconcileAfterInterruption(trailingId, day);
+        if (!self)
+            co_return;
+        if (recovered) {
+            if (ownsTurnState(task))
+                queue.setStash(std::nullopt);
+        } else {
+            if (ownsTurnState(task))
+                queue.restoreBatch(m_store.currentDate());
+            setStreamError(day, *stored);
+            markFailedSends(day, sentIds, *stored);
+        }
+        break;
+    }
+    case Action::signOut:
+        if (owner)
+            queue.setStash(std::nullopt);
+        queue.clearAll();
+        setStreamError(day, *stored);
+        if (m_store.signOutHandler()) {
+            const ChatStreamingStore::SignOutHandler handler = m_store.signOutHandler();
+            co_await handler();
+        }
+        break;
+    }
+}
+
+// --- Background grant and notification -------------------------------------
+
+void ChatTurnRunner::beginStreamBackgroundTask() {
+    if (m_streamBackgroundTaskID != BackgroundTaskGrant::invalid)
+        return;
+    QPointer<ChatTurnRunner> self(this);
+    const auto id = m_services.backgroundTasks->begin(QStringLiteral("chat-stream"), [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (!self)
+                return;
+            qCInfo(lcChatHistory,
+                   "[bg] expiration handler fired — ending chat-stream background task");
+            self->endStreamBackgroundTask();
+        });
+    });
+    setStreamBackgroundTaskID(id);
+    qCInfo(lcChatHistory, "[bg] began chat-stream background task (id=%lld)",
+           static_cast<long long>(m_streamBackgroundTaskID));
+}
+
+void ChatTurnRunner::endStreamBackgroundTask() {
+    if (m_streamBackgroundTaskID == BackgroundTaskGrant::invalid)
+        return;
+    const auto id = m_streamBackgroundTaskID;
+    m_services.backgroundTasks->end(id);
+    setStreamBackgroundTaskID(BackgroundTaskGrant::invalid);
+    qCInfo(lcChatHistory, "[bg] ended chat-stream background task (id=%lld)",
+           static_cast<long long>(id));
+}
+
+QString ChatTurnRunner::turnFinishedText(const QSet<QString>& tools) {
+    if (tools.contains(QStringLiteral("addMealEntries")) ||
+        tools.contains(QStringLiteral("updateMealEntries")))
+        return tr("Your meal is logged.");
+    if (tools.contains(QStringLiteral("commitMealPlan")))
+        return tr("Your meal plan is ready.");
+    if (tools.contains(QStringLiteral("commitRecipe")))
+        return tr("Your recipe is saved.");
+    if (tools.contains(QStringLiteral("logWeight")))
+        return tr("Your weight is logged.");
+    if (tools.contains(QStringLiteral("logTraining")))
+        return tr("Your training is logged.");
+    return tr("Your reply is ready.");
+}
+
+void ChatTurnRunner::postTurnFinishedNotification(const QString& messageId,
+                                                  const QSet<QString>& tools) {
+    const ApplicationState state = m_services.appState->state();
+    UserNotificationCenter& center = *m_services.notifications;
+    const NotificationAuthorizationStatus status = center.authorizationStatus();
+    QSet<QString> meaningful;
+    for (const QString& tool : tools) {
+        if (defaultRefreshToolNames().contains(tool))
+            meaningful.insert(tool);
+    }
+    qCInfo(lcChatHistory,
+           "[notif] messageFinished id=%s appState=%d authStatus=%d completedTools=%s "
+           "meaningful=%s",
+           qUtf8Printable(messageId), static_cast<int>(state), static_cast<int>(status),
+           qUtf8Printable(joinedSorted(tools)), qUtf8Printable(joinedSorted(meaningful)));
+    if (state != ApplicationState::background) {
+        qCInfo(lcChatHistory, "[notif] skip — app not in background");
+        return;
+    }
+    if (status != NotificationAuthorizationStatus::authorized) {
+        qCInfo(lcChatHistory, "[notif] skip — notification permission not authorized");
+        return;
+    }
+    UserNotificationRequest request{QStringLiteral("chat.turnFinished.") + messageId, tr("Kolvane"),
+                                    turnFinishedText(meaningful)};
+    postNotification(&center, std::move(request), messageId);
+}
+
+// --- Stream events -----------------------------------------------------------
+
+void ChatTurnRunner::applyStreamEvent(const UIStreamEvent& event, const QString& day) {
+    applyEvent(event, day, m_currentTask);
+}
+
+void ChatTurnRunner::markTurnActivityStarted(const QString& messageId) {
+    if (m_turnActivityStartedAt.contains(messageId))
+        return;
+    m_turnActivityStartedAt.insert(messageId, m_services.clock->now());
+    emit turnActivityStartedAtChanged();
+}
+
+void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
+                                const ChatTask& task) {
+    using Kind = UIStreamEvent::Kind;
+    if (event.kind == Kind::textAppended) {
+        markTurnActivityStarted(event.messageId);
+        m_deltas.add({day, event.messageId, event.partId, false}, event.delta);
+        return;
+    }
+    if (event.kind == Kind::reasoningAppended) {
+        m_deltas.add({day, event.messageId, event.partId, true}, event.delta);
+        return;
+    }
+    m_deltas.flush();
+    switch (event.kind) {
+    case Kind::assistantMessageStarted: {
+        if (task)
+            task->assistantMessageId = event.messageId;
+        const QList<UIMessage>* messages = m_transcript->find(day);
+        const bool known =
+            messages && std::any_of(messages->cbegin(), messages->cend(),
+                                    [&](const UIMessage& m) { return m.id == event.messageId; });
+        setStreamingTurnId(event.messageId);
+        // A repeated start of the same answer continues it.
+        if (known)
+            break;
+        setLastTurnCompletedTools({});
+        m_transcript->append(day, UIMessage{event.messageId, UIMessage::Role::assistant, {}});
+        break;
+    }
+    case Kind::reasoningStarted:
+        markTurnActivityStarted(event.messageId);
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            for (const UIMessage::Part& part : message.parts) {
+                const UIMessage::ReasoningPart* reasoning = part.asReasoning();
+                if (reasoning && reasoning->id == event.partId)
+                    return;
+            }
+            message.parts.append(UIMessage::Part::reasoning(event.partId, QString(), true));
+        });
+        break;
+    case Kind::reasoningFinished:
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            for (UIMessage::Part& part : message.parts) {
+                UIMessage::ReasoningPart* reasoning = part.asReasoning();
+                if (reasoning && reasoning->id == event.partId) {
+                    reasoning->isStreaming = false;
+                    return;
+                }
+            }
+        });
+        break;
+    case Kind::toolPartStarted:
+        markTurnActivityStarted(event.messageId);
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            message.parts.append(
+                UIMessage::Part::tool(event.callId, event.name, UIMessage::ToolState::pending()));
+        });
+        if (m_store.onAssistantToolStarted())
+            m_store.onAssistantToolStarted()(event.name);
+        break;
+    case Kind::toolPartInputAvailable: {
+        // A call whose input was not streamed arrives whole, without a start
+        // frame: it gets its part here, as the start would have given it.
+        bool started = false;
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+                tool->input = event.value;
+                return;
+            }
+            message.parts.append(UIMessage::Part::tool(
+                event.callId, event.name, UIMessage::ToolState::pending(), event.value));
+            started = true;
+        });
+        if (started) {
+            markTurnActivityStarted(event.messageId);
+            if (m_store.onAssistantToolStarted())
+                m_store.onAssistantToolStarted()(event.name);
+        }
+        break;
+    }
+    case Kind::toolPartCompleted: {
+        std::optional<QString> name;
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+                tool->state = UIMessage::ToolState::complete();
+                tool->output = event.value;
+                name = tool->name;
+            }
+        });
+        if (name) {
+            m_lastTurnCompletedTools.insert(*name);
+            emit lastTurnCompletedToolsChanged();
+            if (m_store.onAssistantToolCompleted())
+                m_store.onAssistantToolCompleted()(*name, day);
+        }
+        break;
+    }
+    case Kind::toolPartFailed:
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+                tool->state = UIMessage::ToolState::error(event.errorText);
+                tool->output.reset();
+            }
+        });
+        break;
+    case Kind::messageFinished:
+        finishMessage(event.messageId, day, task);
+        break;
+    case Kind::streamFailed:
+        if (event.error)
+            setStreamError(day, *event.error);
+        break;
+    case Kind::textAppended:
+    case Kind::reasoningAppended:
+        break;
+    }
+}
+
+void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
+                                   const ChatTask& task) {
+    m_transcript->update(day, messageId, [](UIMessage& message) {
+        for (UIMessage::Part& part : message.parts) {
+            if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
+                reasoning->isStreaming = false;
+        }
+    });
+    const auto started = m_turnActivityStartedAt.constFind(messageId);
+    if (started != m_turnActivityStartedAt.cend()) {
+        const double seconds =
+            static_cast<double>(started->msecsTo(m_services.clock->now())) / 1000.0;
+        m_turnDurations.insert(messageId, seconds);
+        emit turnDurationsChanged();
+        m_turnActivityStartedAt.remove(messageId);
+        emit turnActivityStartedAtChanged();
+    }
+    if (m_streamingTurnId == messageId)
+        setStreamingTurnId(std::nullopt);
+    // The turn's messages were answered: a failed send among them (a retry)
+    // is failed no more. Until now a quit keeps it failed.
+    if (task) {
+        for (const QString& id : std::as_const(task->sentIds))
+            forgetFailedSend(day, id);
+    }
+    const QSet<QString> tools = m_lastTurnCompletedTools;
+    // A stream delivers its end twice ("finish", then the end of the body).
+    // By the second one the queue drain may already have started the next
+    // batch turn: its in-flight state and batch stash are not this turn's.
+    if (ownsTurnState(task)) {
+        m_store.setInFlight(false);
+        m_store.pendingQueueController().setStash(std::nullopt);
+    }
+    m_transcript->persist(day);
+    if (day == m_store.currentDate())
+        m_store.markDaySeen(day);
+    else
+        setPendingOffDayCompletion(day);
+    if (!m_finishedNoticeIds.contains(messageId)) {
+        m_finishedNoticeIds.insert(messageId);
+        postTurnFinishedNotification(messageId, tools);
+    }
+    m_store.pendingQueueController().scheduleDrain();
+}
+
+bool ChatTurnRunner::ownsTurnState(const ChatTask& task) const {
+    return !m_currentTask || m_currentTask == task;
+}
+
+void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, const ChatTask& task) {
+    qCInfo(lcChatHistory, "[stream] turn exit trailingId=%s appState=%d",
+           qUtf8Printable(trailingId), static_cast<int>(m_services.appState->state()));
+    m_deltas.flush();
+    closeOpenReasoning(day, task);
+    // A newer turn already running keeps its grant, in-flight state and day.
+    if (!ownsTurnState(task))
+        return;
+    endStreamBackgroundTask();
+    m_store.setInFlight(false);
+    // A failure has restored or dropped the batch by now; a turn that simply
+    // ended (even with an empty answer) was delivered, and its rows must not
+    // come back into the queue on a later stop.
+    m_store.pendingQueueController().setStash(std::nullopt);
+    setStreamingDate(std::nullopt);
+}
+
+void ChatTurnRunner::closeOpenReasoning(const QString& day, const ChatTask& task) {
+    if (!task || task->assistantMessageId.isEmpty())
+        return;
+    const QList<UIMessage>* messages = m_transcript->find(day);
+    if (!messages)
+        return;
+    const auto found =
+        std::find_if(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
+            return message.id == task->assistantMessageId;
+        });
+    if (found == messages->cend())
+        return;
+    const bool open =
+        std::any_of(found->parts.cbegin(), found->parts.cend(), [](const UIMessage::Part& part) {
+            const UIMessage::ReasoningPart* reasoning = part.asReasoning();
+            return reasoning && reasoning->isStreaming;
+        });
+    if (!open)
+        return;
+    // A turn that failed or was cancelled never saw its answer finish: its
+    // reasoning must not stay open with a spinner.
+    m_transcript->update(day, task->assistantMessageId, [](UIMessage& message) {
+        for (UIMessage::Part& part : message.parts) {
+            if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
+                reasoning->isStreaming = false;
+        }
+    });
+    m_transcript->persist(day);
+}
+
+// --- Failed sends ----------------------------------------------------------------
+
+void ChatTurnRunner::restoreFailedSends() {
+    QList<std::pair<QString, CardActionRecord>> stored;
+    const QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (isFailedSendKey(it.key()) && it->resultId)
+            stored.append({it.key().mid(failedSendKey(QString()).size()), *it});
+    }
+    std::sort(stored.begin(), stored.end(),
+              [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+    for (const auto& [id, record] : std::as_const(stored)) {
+        const QString day = *record.resultId;
+        m_failedSends[day].append(id);
+        m_streamErrorByDate.insert(
+            day, ChatStreamError::transport(record.error.value_or(QStringLiteral("not sent"))));
+    }
+}
+
+void ChatTurnRunner::markFailedSends(const QString& day, const QStringList& ids,
+                                     const ChatStreamError& error) {
+    const QList<UIMessage>* messages = m_transcript->find(day);
+    if (!messages)
+        return;
+    for (const QString& id : ids) {
+        // A batch's rows went back to the queue; only messages that stay on
+        // the day are failed sends.
+        const bool onDay =
+            std::any_of(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
+                return message.id == id && message.role == UIMessage::Role::user;
+            });
+        if (!onDay || m_failedSends.value(day).contains(id))
+            continue;
+        m_failedSends[day].append(id);
+        CardActionRecord record{kFailedSendRecordType, CardActionRecord::Status::failed,
+                                m_services.clock->now(), day};
+        // Kept without a server's body: the banner needs only what went wrong.
+        record.error = loggable(error);
+        m_services.cache->setCardAction(record, failedSendKey(id));
+    }
+}
+
+void ChatTurnRunner::forgetFailedSend(const QString& day, const QString& id) {
+    auto found = m_failedSends.find(day);
+    if (found == m_failedSends.end() || !found->contains(id))
+        return;
+    found->removeAll(id);
+    if (found->isEmpty())
+        m_failedSends.erase(found);
+    m_services.cache->setCardAction(std::nullopt, failedSendKey(id));
+}
+
+void ChatTurnRunner::pruneFailedSends(const QString& day) {
+    const QList<UIMessage> messages = m_transcript->day(day);
+    for (const QString& id : m_failedSends.value(day)) {
+        if (std::none_of(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == id; }))
+            forgetFailedSend(day, id);
+    }
+}
+
+QList<UIMessage> ChatTurnRunner::keepingFailedSends(const QString& day, QList<UIMessage> messages) {
+    const QStringList failed = m_failedSends.value(day);
+    if (failed.isEmpty())
+        return messages;
+    QList<UIMessage> shown = m_transcript->day(day);
+    if (shown.isEmpty())
+        shown = m_services.cache->messages(day);
+    for (const QString& id : failed) {
+        const auto onServer =
+            std::find_if(messages.cbegin(), messages.cend(),
+                         [&](const UIMessage& message) { return message.id == id; });
+        if (onServer != messages.cend()) {
+            if (std::any_of(onServer + 1, messages.cend(), [](const UIMessage& message) {
+                    return message.role == UIMessage::Role::assistant;
+                }))
+                forgetFailedSend(day, id);
+            continue;
+        }
+        const auto kept = std::find_if(shown.cbegin(), shown.cend(),
+                                       [&](const UIMessage& message) { return message.id == id; });
+        if (kept == shown.cend()) {
+            forgetFailedSend(day, id);
+            continue;
+        }
+        messages.append(*kept);
+    }
+    return messages;
+}

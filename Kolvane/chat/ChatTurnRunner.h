@@ -1,0 +1,159 @@
+#pragma once
+
+#include "chat/ChatDeltaBuffer.h"
+#include "chat/ChatStreamError.h"
+#include "chat/ChatTask.h"
+#include "chat/ChatTurnMessage.h"
+#include "chat/UIMessage.h"
+#include "chat/UIStreamEvent.h"
+#include "platform/BackgroundTaskGrant.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class APIClient;
+class AppStateProvider;
+class ChatLocalCache;
+class ChatStreamClient;
+class ChatStreamingStore;
+class ChatTranscript;
+class Clock;
+class UserNotificationCenter;
+
+// Runs one turn at a time: uploads its inline images, sends the day's
+// history with the new messages, applies the stream's events to the day the
+// turn was started for (text through the delta buffer), and ends the turn on
+// every road (finished, failed, cancelled) with the background grant given
+// back. Keeps the running turn's task, its message and day, the answers'
+// durations, each day's turn error and the user messages whose turn failed
+// (failed sends): those stay on their day, after the server's messages, and
+// in the local cache with their error, until they are sent again or removed.
+class ChatTurnRunner : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        ChatStreamClient* client = nullptr;
+        APIClient* api = nullptr;
+        ChatLocalCache* cache = nullptr;
+        BackgroundTaskGrant* backgroundTasks = nullptr;
+        AppStateProvider* appState = nullptr;
+        UserNotificationCenter* notifications = nullptr;
+        const Clock* clock = nullptr;
+    };
+
+    ChatTurnRunner(ChatStreamingStore& store, const Services& services, ChatTranscript* transcript,
+                   QObject* parent = nullptr);
+    ~ChatTurnRunner() override;
+
+    const ChatTask& currentTask() const { return m_currentTask; }
+    const std::optional<QString>& streamingTurnId() const { return m_streamingTurnId; }
+    const QHash<QString, double>& turnDurations() const { return m_turnDurations; }
+    const QHash<QString, QDateTime>& turnActivityStartedAt() const {
+        return m_turnActivityStartedAt;
+    }
+    const QSet<QString>& lastTurnCompletedTools() const { return m_lastTurnCompletedTools; }
+    const QHash<QString, ChatStreamError>& streamErrorByDate() const { return m_streamErrorByDate; }
+    BackgroundTaskGrant::Identifier streamBackgroundTaskID() const {
+        return m_streamBackgroundTaskID;
+    }
+    const std::optional<QString>& streamingDate() const { return m_streamingDate; }
+    const std::optional<QString>& pendingOffDayCompletion() const {
+        return m_pendingOffDayCompletion;
+    }
+    // The failed sends of each day, oldest first.
+    const QHash<QString, QStringList>& failedSends() const { return m_failedSends; }
+    ChatDeltaBuffer& deltas() { return m_deltas; }
+    const ChatDeltaBuffer& deltas() const { return m_deltas; }
+
+    void setLastTurnCompletedTools(const QSet<QString>& tools);
+    void setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors);
+    void setStreamError(const QString& day, const ChatStreamError& error);
+    void removeStreamError(const QString& day);
+    void setStreamingTurnId(const std::optional<QString>& id);
+    void setPendingOffDayCompletion(const std::optional<QString>& day);
+
+    // Makes a new task the running one and starts the turn for `day` one
+    // turn of the event loop later.
+    void launch(QList<ChatTurnMessage> messages, QString day);
+    // The banner's retry: recovers the turn from history, else runs it again.
+    void launchResume(ChatTurnMessage wire, QString day);
+    // Cancels the running turn (its stream too) and forgets it.
+    void cancel();
+    // Applies one event of the running turn's stream to `day`.
+    void applyStreamEvent(const UIStreamEvent& event, const QString& day);
+
+    // `messages` (the day from the server) with the day's failed sends that
+    // the server lacks kept after them; a failed send the server holds with
+    // an answer after it is no longer failed.
+    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
+    // Forgets the day's failed sends that are no longer among its messages.
+    void pruneFailedSends(const QString& day);
+
+    static QList<ChatTurnMessage> sanitizeWireHistory(const QList<ChatTurnMessage>& messages);
+    static QString turnFinishedText(const QSet<QString>& tools);
+
+signals:
+    void currentTaskChanged();
+    void streamingTurnIdChanged();
+    void turnDurationsChanged();
+    void turnActivityStartedAtChanged();
+    void lastTurnCompletedToolsChanged();
+    void streamErrorByDateChanged();
+    void streamBackgroundTaskIDChanged();
+    void streamingDateChanged();
+    void pendingOffDayCompletionChanged();
+
+private:
+    void setCurrentTask(const ChatTask& task);
+    void setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id);
+    void setStreamingDate(const std::optional<QString>& day);
+
+    QCoro::Task<> startTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
+    QCoro::Task<> streamTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
+    QCoro::Task<QList<ChatTurnMessage>> uploadInlineImages(QList<ChatTurnMessage> messages);
+    QCoro::Task<> handleTurnError(std::exception_ptr error, QString day, QString trailingId,
+                                  QStringList sentIds, ChatTask task);
+    QCoro::Task<> resumeTask(ChatTurnMessage wire, QString day, ChatTask task);
+    void beginStreamBackgroundTask();
+    void endStreamBackgroundTask();
+    void exitTurn(const QString& trailingId, const QString& day, const ChatTask& task);
+    void closeOpenReasoning(const QString& day, const ChatTask& task);
+    void restoreFailedSends();
+    void markFailedSends(const QString& day, const QStringList& ids, const ChatStreamError& error);
+    void forgetFailedSend(const QString& day, const QString& id);
+    // The turn is the running one (or none runs), so its end may release
+    // the in-flight state, the batch stash, the streaming day and the grant.
+    bool ownsTurnState(const ChatTask& task) const;
+    void postTurnFinishedNotification(const QString& messageId, const QSet<QString>& tools);
+    void applyEvent(const UIStreamEvent& event, const QString& day, const ChatTask& task);
+    void finishMessage(const QString& messageId, const QString& day, const ChatTask& task);
+    void markTurnActivityStarted(const QString& messageId);
+
+    ChatStreamingStore& m_store;
+    Services m_services;
+    ChatTranscript* m_transcript;
+    ChatDeltaBuffer m_deltas;
+
+    ChatTask m_currentTask;
+    std::optional<QString> m_streamingTurnId;
+    QHash<QString, double> m_turnDurations;
+    QHash<QString, QDateTime> m_turnActivityStartedAt;
+    QSet<QString> m_lastTurnCompletedTools;
+    QHash<QString, ChatStreamError> m_streamErrorByDate;
+    BackgroundTaskGrant::Identifier m_streamBackgroundTaskID = BackgroundTaskGrant::invalid;
+    std::optional<QString> m_streamingDate;
+    std::optional<QString> m_pendingOffDayCompletion;
+    QHash<QString, QStringList> m_failedSends;
+    // Answers whose "turn finished" notice was decided: a stream delivers its
+    // end twice, and the user gets one notice.
+    QSet<QString> m_finishedNoticeIds;
+};

@@ -1,0 +1,271 @@
+// Faults of the chat store found by running it as a user would: each is
+// driven over the fake backend and pinned here.
+
+#include "chat/ChatStreamingStoreFixture.h"
+
+#include <QImage>
+
+namespace {
+
+constexpr std::size_t kLongerThanSent = 1 << 20;
+
+QJsonObject historyMessage(const QString& id, const QString& role, const QString& text) {
+    return {{"id", id},
+            {"role", role},
+            {"parts", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}},
+            {"createdAt", "2025-01-01T00:00:00Z"}};
+}
+
+QByteArray messagesJson(const QJsonArray& messages) {
+    return QJsonDocument(QJsonObject{{"messages", messages}}).toJson(QJsonDocument::Compact);
+}
+
+QStringList ids(const QList<UIMessage>& messages) {
+    QStringList out;
+    for (const UIMessage& message : messages)
+        out.append(message.id);
+    return out;
+}
+
+QString textOf(const UIMessage& message) {
+    QString out;
+    for (const UIMessage::Part& part : message.parts) {
+        if (const auto* text = part.asText())
+            out += text->text;
+    }
+    return out;
+}
+
+bool hasFailedSendRecord(const ChatLocalCache& cache) {
+    const QMap<QString, CardActionRecord> records = cache.loadCardActions();
+    return std::any_of(records.keyBegin(), records.keyEnd(), isFailedSendKey);
+}
+
+} // namespace
+
+// A send whose turn fails stays on its day through hydration, a day switch
+// and a restart, keeps its error, and the banner's retry sends that message
+// (not the answered one before it).
+TEST_F(ChatStreamingStoreTest, AFailedSendSurvivesHydrationAndRestartAndIsWhatTheRetrySends) {
+    const QByteArray history = messagesJson(
+        {historyMessage("U0", "user", "earlier"), historyMessage("A0", "assistant", "answered")});
+    hydrateToday(history);
+    answer("down", 500);
+    store->send(QStringLiteral("typed"), {});
+    ASSERT_TRUE(turnEnded());
+    ASSERT_TRUE(store->streamErrorByDate().contains(today));
+    const QString failedId = day(today).last().id;
+
+    // Away and back: the day is hydrated again from a history without it.
+    store->selectDate(QStringLiteral("2020-01-01"));
+    ASSERT_TRUE(waitUntil([&] { return !store->isHydrating(); }));
+    store->selectDate(today);
+    ASSERT_TRUE(waitUntil([&] { return store->hydratedDates().contains(today); }));
+    EXPECT_EQ(ids(day(today)), (QStringList{"U0", "A0", failedId}));
+    EXPECT_EQ(ids(cache.messages(today)), (QStringList{"U0", "A0", failedId}));
+    EXPECT_TRUE(store->streamErrorByDate().contains(today));
+
+    // A restart: a new store over the same cache.
+    store = makeStore();
+    store->setDeltaFlushScheduler([](std::function<void()> flush) { flush(); });
+    EXPECT_TRUE(store->streamErrorByDate().contains(today));
+    store->hydrateCurrentDate();
+    ASSERT_TRUE(waitUntil([&] { return store->hydratedDates().contains(today); }));
+    ASSERT_EQ(ids(day(today)), (QStringList{"U0", "A0", failedId}));
+    EXPECT_EQ(textOf(day(today).last()), "typed");
+
+    answer(sse({start(QStringLiteral("A2")), text(QStringLiteral("t"), QStringLiteral("ok")),
+                frame(QStringLiteral("finish"))}));
+    store->resumeAfterError();
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 2; }));
+    ASSERT_TRUE(turnEnded());
+    const QJsonArray sent = sentMessages();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last().toObject().value("id").toString(), failedId);
+    EXPECT_EQ(ids(day(today)), (QStringList{"U0", "A0", failedId, "A2"}));
+    EXPECT_FALSE(store->streamErrorByDate().contains(today));
+    EXPECT_FALSE(hasFailedSendRecord(cache));
+    // Failed sends are not tool cards.
+    EXPECT_TRUE(store->cardActions().isEmpty());
+}
+
+// Undo takes a failed send off the day for good.
+TEST_F(ChatStreamingStoreTest, UndoingAFailedSendForgetsIt) {
+    answer("down", 500);
+    store->send(QStringLiteral("typed"), {});
+    ASSERT_TRUE(turnEnded());
+    ASSERT_TRUE(hasFailedSendRecord(cache));
+    store->undoLastSend();
+    EXPECT_TRUE(day(today).isEmpty());
+    EXPECT_FALSE(hasFailedSendRecord(cache));
+    hydrateToday(messagesJson({}));
+    EXPECT_TRUE(day(today).isEmpty());
+}
+
+// Commit went through, verify failed: the retry (also after a restart) only
+// verifies the entries the commit made.
+TEST_F(ChatStreamingStoreTest, RetryingCommitAndEatAfterAFailedVerifyDoesNotCommitAgain) {
+    backend.on("POST", "/api/tools/commit-meal-plan",
+               FakeBackend::Response::json(200, R"({"planId":"p1","entryIds":["e1","e2"]})"));
+    backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
+    ProposeMealPlanOutput plan;
+    plan.meals = {{QStringLiteral("lunch"), QStringLiteral("f1"), 100}};
+    store->commitAndEat(QStringLiteral("c1"), plan);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+    }));
+    const CardActionRecord failed = store->cardActions().value("c1");
+    EXPECT_EQ(failed.resultId, QStringLiteral("p1"));
+    EXPECT_EQ(failed.entryIds, (QStringList{"e1", "e2"}));
+
+    // The record and what it learned outlive the store.
+    store = makeStore();
+    ASSERT_EQ(store->cardActions().value("c1"), failed);
+
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"ok":true})"));
+    store->commitAndEat(QStringLiteral("c1"), plan);
+    ASSERT_TRUE(waitUntil(
+        [&] { return store->cardActions().value("c1").status == CardActionRecord::Status::done; }));
+    EXPECT_EQ(requestsTo("POST", "/api/tools/commit-meal-plan").size(), 1u);
+    const auto verifies = requestsTo("POST", "/api/tools/verify-meal-entries");
+    ASSERT_EQ(verifies.size(), 2u);
+    EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
+              (QJsonArray{"e1", "e2"}));
+    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
+}
+
+// A normal answer ends twice ("finish", then the end of the body): one notice.
+TEST_F(ChatStreamingStoreTest, ABackgroundTurnPostsExactlyOneNotice) {
+    appState.value = ApplicationState::background;
+    answer(sse({start(QStringLiteral("A1")), text(QStringLiteral("t"), QStringLiteral("hi")),
+                frame(QStringLiteral("finish"))}));
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notifications.added.size(), 1);
+    EXPECT_EQ(notifications.added.first().identifier, QStringLiteral("chat.turnFinished.A1"));
+}
+
+TEST_F(ChatStreamingStoreTest, StreamShapesOtherServersSend) {
+    // A tool call whose input was not streamed arrives whole, without a start
+    // frame: its card shows and settles.
+    answer(sse({start(),
+                frame(QStringLiteral("tool-input-available"), {{"toolCallId", "c1"},
+                                                               {"toolName", "logWeight"},
+                                                               {"input", QJsonObject{{"kg", 70}}}}),
+                toolOutput("c1"), frame("finish")}));
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    const QList<UIMessage> messages = day(today);
+    ASSERT_EQ(messages.size(), 2);
+    ASSERT_EQ(messages[1].parts.size(), 1);
+    const UIMessage::ToolPart* tool = messages[1].parts[0].asTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->callId, "c1");
+    EXPECT_EQ(tool->state, UIMessage::ToolState::complete());
+    ASSERT_TRUE(tool->input.has_value());
+    EXPECT_EQ(tool->input->toObject().value("kg").toNumber(), 70);
+
+    // A repeated start of the same answer continues it.
+    store = makeStore();
+    store->setDeltaFlushScheduler([](std::function<void()>) {});
+    answer(sse({start(), text("t1", "a"), start(), text("t1", "b"), frame("finish")}));
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    ASSERT_EQ(day(today).size(), 2);
+    EXPECT_EQ(describe(day(today)[1].parts), QStringList{"text:t1:ab"});
+
+    // Applied directly, the whole call carries its name and input.
+    store = makeStore();
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("A9");
+    store->applyStreamEvent(started, today);
+    UIStreamEvent whole;
+    whole.kind = UIStreamEvent::Kind::toolPartInputAvailable;
+    whole.messageId = QStringLiteral("A9");
+    whole.callId = QStringLiteral("c9");
+    whole.name = QStringLiteral("searchFoods");
+    whole.value = JSONValue::fromString(QStringLiteral("oats"));
+    QStringList toolsStarted;
+    store->setOnAssistantToolStarted([&](const QString& name) { toolsStarted.append(name); });
+    store->applyStreamEvent(whole, today);
+    ASSERT_EQ(day(today).size(), 1);
+    EXPECT_EQ(describe(day(today)[0].parts), QStringList{"tool:c9:searchFoods:pending"});
+    const QList<UIMessage> direct = day(today);
+    EXPECT_EQ(direct[0].parts[0].asTool()->input, whole.value);
+    EXPECT_EQ(toolsStarted, QStringList{"searchFoods"});
+}
+
+// Every way a turn can end closes its answer's open reasoning.
+TEST_F(ChatStreamingStoreTest, EveryTurnExitClosesOpenReasoning) {
+    const QByteArray opened =
+        sse({start(QStringLiteral("A1")), frame("reasoning-start", {{"id", "r1"}}),
+             frame("reasoning-delta", {{"id", "r1"}, {"delta", "hm"}})},
+            false);
+    for (const char* road : {"cut off", "stopped"}) {
+        SCOPED_TRACE(road);
+        store = makeStore();
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        auto body = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
+        const std::size_t posts = chatPosts();
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(waitUntil([&] { return chatPosts() == posts + 1; }));
+        body.write(opened);
+        ASSERT_TRUE(waitUntil([&] {
+            return day(today).size() == 2 &&
+                   describe(day(today).last().parts) == QStringList{"reasoning:r1::open"};
+        }));
+        if (QByteArray(road) == "stopped")
+            store->stop();
+        else
+            body.abort();
+        ASSERT_TRUE(turnEnded());
+        ASSERT_TRUE(waitUntil([&] {
+            return describe(day(today).last().parts) == QStringList{"reasoning:r1:hm:shut"};
+        })) << describe(day(today).last().parts).join(' ').toStdString();
+        EXPECT_EQ(describe(cache.messages(today).last().parts),
+                  QStringList{"reasoning:r1:hm:shut"});
+        if (QByteArray(road) == "stopped")
+            body.abort();
+    }
+}
+
+// Only images, none of which can be prepared: nothing is sent, the reply
+// stays staged and the day says why.
+TEST_F(ChatStreamingStoreTest, ASendWhoseImagesAllFailKeepsTheReplyAndSaysSo) {
+    ReplyToData reply;
+    reply.messageId = QStringLiteral("U0");
+    reply.role = QStringLiteral("user");
+    reply.quote = QStringLiteral("earlier");
+    store->setStagedReply(reply);
+    store->send(QString(), {QImage()});
+    EXPECT_EQ(store->stagedReply(), std::optional<ReplyToData>(reply));
+    EXPECT_TRUE(store->streamErrorByDate().contains(today));
+    EXPECT_TRUE(day(today).isEmpty());
+    EXPECT_FALSE(store->inFlight());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chatPosts(), 0u);
+    // Its retry has nothing of this send to send again.
+    store->resumeAfterError();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chatPosts(), 0u);
+}
+
+// A server's answer body may hold the user's chat: the store logs its length.
+TEST_F(ChatStreamingStoreTest, TheStoreLogsNoServerBody) {
+    answer("SECRET-CHAT-TEXT", 500);
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(500, "SECRET-HISTORY"));
+    store->retryHydration();
+    ASSERT_TRUE(waitUntil([&] { return store->hydrationErrorByDate().contains(today); }));
+    const QStringList lines = log.texts(QStringLiteral("com.kolvane.app.ChatHistory"));
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains("SECRET")) << line.toStdString();
+    }
+    EXPECT_FALSE(
+        QJsonDocument(cache.loadCardActions().first().toJson()).toJson().contains("SECRET"));
+}
