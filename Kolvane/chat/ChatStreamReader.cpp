@@ -13,6 +13,10 @@ bool ChatStreamReader::feed(QByteArrayView chunk, QList<UIStreamEvent>& events) 
     if (m_done)
         return false;
     m_lines.feed(chunk, [&](QByteArrayView line) { return handleLine(line, events); });
+    if (!m_done && m_lines.overflowed())
+        fail(ChatStreamError::protocolError(
+            QStringLiteral("a line of the answer is longer than %1 bytes")
+                .arg(m_lines.maxLineLength())));
     return !m_done;
 }
 
@@ -20,8 +24,20 @@ void ChatStreamReader::finish(QList<UIStreamEvent>& events) {
     if (m_done)
         return;
     m_lines.finish([&](QByteArrayView line) { return handleLine(line, events); });
-    if (!m_done)
+    if (m_done)
+        return;
+    // A message that started and never got its "finish" was cut off. An
+    // answer that never started leaves nothing half-shown and ends normally.
+    if (!m_currentMessageId || m_finished)
         endAnswer(events);
+    else
+        fail(ChatStreamError::transport(
+            QStringLiteral("the answer ended before its \"finish\" frame or [DONE]")));
+}
+
+void ChatStreamReader::fail(ChatStreamError error) {
+    m_done = true;
+    m_failure = std::move(error);
 }
 
 bool ChatStreamReader::handleLine(QByteArrayView line, QList<UIStreamEvent>& events) {
@@ -62,6 +78,7 @@ std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
     switch (frame.kind) {
     case F::start:
         m_currentMessageId = frame.messageId;
+        m_finished = false;
         out.kind = E::assistantMessageStarted;
         out.messageId = std::move(frame.messageId);
         return out;
@@ -124,6 +141,7 @@ std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
         out.errorText = std::move(frame.errorText);
         break;
     case F::finish:
+        m_finished = true;
         out.kind = E::messageFinished;
         break;
     default:

@@ -21,7 +21,6 @@ Q_LOGGING_CATEGORY(lcAPIClient, "com.kolvane.app.APIClient")
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 60'000;
 // The most of a body that one log line shows, in user-perceived characters.
 constexpr qint64 kPreviewLimit = 1024;
 // How many redirects an image fetch follows before it gives up.
@@ -230,7 +229,7 @@ QUrl APIClient::defaultBaseURL() {
 
 QNetworkRequest APIClient::baseRequest(const QUrl& url) const {
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
     return request;
 }
 

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -54,6 +56,11 @@ public:
 
     QUrl baseURL() const { return m_baseURL; }
     KeychainStore* keychain() const { return m_keychain; }
+
+    // How long a transfer may go without any data before it fails as
+    // transport; 60 seconds unless set.
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     QNetworkAccessManager* network() const { return m_network; }
 
     // Sends one route and classifies the answer by its status: 2xx returns
@@ -63,7 +70,8 @@ public:
     // APIError, or FileSystemError when the session file cannot be read.
     QCoro::Task<Response> send(EndpointRequest endpoint);
 
-    // Reads a 2xx body as the route's response type. Any failure is logged
+    // Reads a 2xx body as the route's response type; for EmptyResponse an
+    // empty body is success too. Any failure is logged
     // with its coding path and a bounded, redacted preview of the body and
     // thrown as APIError::decoding.
     template <class T>
@@ -93,10 +101,17 @@ private:
     QUrl m_baseURL;
     KeychainStore* m_keychain;
     QNetworkAccessManager* m_network;
+    std::chrono::milliseconds m_transferTimeout{60'000};
 };
 
 template <class T>
 T APIClient::decode(const QByteArray& body) const {
+    // A route that answers nothing may say so with no body at all (a 204, or
+    // an empty 200); any body it does send must still be JSON.
+    if constexpr (std::is_same_v<T, EmptyResponse>) {
+        if (body.isEmpty())
+            return {};
+    }
     try {
         return JsonReader::parse(body).read<T>();
     } catch (const DecodingError& error) {
