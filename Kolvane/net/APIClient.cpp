@@ -3,6 +3,7 @@
 #include "net/FileSystemError.h"
 #include "net/ImageUploadResponse.h"
 #include "net/KeychainStore.h"
+#include "net/LogRedaction.h"
 #include "net/NetworkFailure.h"
 #include "net/RestMutationSignal.h"
 
@@ -21,8 +22,6 @@ Q_LOGGING_CATEGORY(lcAPIClient, "com.kolvane.app.APIClient")
 
 namespace {
 
-// The most of a body that one log line shows, in user-perceived characters.
-constexpr qint64 kPreviewLimit = 1024;
 // How many redirects an image fetch follows before it gives up.
 constexpr int kMaxRedirects = 20;
 
@@ -81,10 +80,10 @@ void requireHTTPAnswer(const Answer& answer, const QString& logPrefix) {
     }
 }
 
-// The body as it goes into a log line: bounded, and "<empty>" when it is not
-// UTF-8. The error itself keeps the whole text.
+// The body as it goes into a log line: secrets hidden, bounded, and
+// "<empty>" when it is not UTF-8. The error itself keeps the whole text.
 QString loggedBody(const std::optional<QString>& text) {
-    return text ? textPreview(*text, kPreviewLimit) : QStringLiteral("<empty>");
+    return text ? LogRedaction::text(*text) : QStringLiteral("<empty>");
 }
 
 // The backend's error body for 400, 409, 410 and 429.
@@ -393,9 +392,7 @@ void APIClient::failDecoding(const DecodingError& error, const QByteArray& body,
                              const QString& typeName) const {
     const QString text = describeDecodingError(error);
     // Tokens and secrets in the body never reach the log.
-    const std::optional<QString> bodyText = utf8Text(body);
-    const QString preview = bodyText ? textPreview(redactSecretValues(*bodyText), kPreviewLimit)
-                                     : bodyPreview(body, kPreviewLimit);
+    const QString preview = LogRedaction::body(body);
     qCCritical(lcAPIClient).noquote()
         << QStringLiteral("decode error for %1: %2 \u2014 body: %3").arg(typeName, text, preview);
     throw APIError::decoding(text);

@@ -4,6 +4,7 @@
 #include "net/DecodingError.h"
 #include "net/Endpoint.h"
 #include "net/JsonReader.h"
+#include "net/LogRedaction.h"
 
 #include <QByteArray>
 #include <QList>

@@ -125,8 +125,8 @@ TEST(SSEDecoderTest, DoneMarkerMustMatchExactly) {
         const QStringList lines = log.texts(category);
         ASSERT_EQ(lines.size(), 1) << near;
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("SSE decode failed: ")));
-        EXPECT_TRUE(
-            lines.first().endsWith(QStringLiteral(" — payload: ") + QString::fromUtf8(near)));
+        EXPECT_TRUE(lines.first().endsWith(
+            QStringLiteral(" — payload: %1 bytes").arg(QByteArray(near).size())));
     }
 }
 
@@ -162,10 +162,28 @@ TEST(SSEDecoderTest, UnknownTypesPassAsFramesWithALogLine) {
     ASSERT_EQ(result.kind, Kind::frame);
     EXPECT_EQ(result.frame.kind, SSEFrame::Kind::unknown);
     EXPECT_EQ(result.frame.type, QStringLiteral("data-usage"));
-    EXPECT_EQ(
-        log.texts(category),
-        QStringList{QStringLiteral(
-            R"(SSE unknown frame type: data-usage — payload: {"type":"data-usage","data":{"tokens":3}})")});
+    EXPECT_EQ(log.texts(category), QStringList{QStringLiteral(
+                                       "SSE unknown frame type: data-usage — payload: 41 bytes")});
+}
+
+TEST(SSEDecoderTest, LogLinesNameTypeAndSizeButNeverTheContent) {
+    // Frames carry the user's own chat and health text.
+    const char* payloads[] = {
+        R"({"type":"text-delta","id":"t1","delta":7,"note":"my blood sugar is 5.2"})",
+        R"({"type":"data-health","data":{"note":"my blood sugar is 5.2"}})",
+        R"(not json: my blood sugar is 5.2)",
+    };
+    const SSEDecoder decoder;
+    for (const char* payload : payloads) {
+        LogCapture log;
+        decoder.decodeUtf8(payload);
+        const QStringList lines = log.texts(category);
+        ASSERT_EQ(lines.size(), 1) << payload;
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("blood sugar"))) << payload;
+        EXPECT_TRUE(lines.first().endsWith(
+            QStringLiteral("payload: %1 bytes").arg(QByteArray(payload).size())))
+            << lines.first().toStdString();
+    }
 }
 
 TEST(SSEDecoderTest, TextThatHasNoUtf8FormIsMalformed) {
@@ -175,7 +193,7 @@ TEST(SSEDecoderTest, TextThatHasNoUtf8FormIsMalformed) {
     lone.insert(5, QChar(0xD800));
     EXPECT_EQ(decoder.decode(lone).kind, Kind::malformed);
     ASSERT_EQ(log.texts(category).size(), 1);
-    EXPECT_TRUE(log.texts(category).first().startsWith(QStringLiteral("SSE payload not UTF-8: ")));
+    EXPECT_EQ(log.texts(category).first(), QStringLiteral("SSE payload not UTF-8 (33 characters)"));
 
     // Bytes off the wire with a broken sequence read with a replacement character.
     const auto fromBytes = decoder.decodeUtf8("{\"type\":\"error\",\"errorText\":\"a\xff\"}");

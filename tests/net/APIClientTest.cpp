@@ -561,3 +561,25 @@ TEST_F(APIClientTest, A401WithAnAuthenticationChallengeIsStillUnauthorized) {
         EXPECT_EQ(error->kind(), APIError::Case::unauthorized);
     }
 }
+
+TEST_F(APIClientTest, AFailedStatusLogsItsBodyWithoutSecrets) {
+    signIn();
+    const std::string body =
+        R"({"error":"denied","password":"hunter2","session":{"token":"tok-9"},)"
+        R"("detail":"header was Bearer abc123"})";
+    for (int status : {400, 403, 500}) {
+        SCOPED_TRACE(status);
+        backend.on("GET", "/api/status", FakeBackend::Response::json(status, body));
+        log.clear();
+        const std::optional<APIError> error = errorOf<APIError>(client.send(route("/api/status")));
+        ASSERT_TRUE(error);
+        // The error keeps the body whole for the caller; the log does not.
+        EXPECT_EQ(error->body(), QString::fromStdString(body));
+        ASSERT_EQ(logLines().size(), 1);
+        const QString line = logLines().first();
+        for (const char* secret : {"hunter2", "tok-9", "abc123"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(R"("error":"denied")")));
+        EXPECT_FALSE(error->debugDescription().contains(QStringLiteral("hunter2")));
+    }
+}
