@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUuid>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -244,7 +245,8 @@ void APIClient::authorize(QNetworkRequest& request) const {
                          QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
+QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint, QObject* cancelScope) {
+    const QPointer<QObject> scope = cancelScope;
     const std::optional<QUrl> url = routeURL(m_baseURL, endpoint);
     if (!url)
         throw APIError::invalidURL();
@@ -264,8 +266,12 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
     ReplyPointer reply(endpoint.body || endpoint.method != HTTPMethod::GET
                            ? m_network->sendCustomRequest(request, verb, endpoint.body.value_or(""))
                            : m_network->sendCustomRequest(request, verb));
+    if (scope)
+        connect(scope, &QObject::destroyed, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     Answer answer = readAnswer(reply.get());
+    if (cancelScope && !scope && answer.kind == Answer::Kind::transport)
+        throw APIError::transport(answer.failure);
     requireHTTPAnswer(answer, QStringLiteral("transport error: "));
 
     const int status = answer.status;

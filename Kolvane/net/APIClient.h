@@ -69,7 +69,11 @@ public:
     // history); 400/409/410/429 with a known error code give that code's
     // case; 401 gives unauthorized; anything else gives server. Throws
     // APIError, or FileSystemError when the session file cannot be read.
-    QCoro::Task<Response> send(EndpointRequest endpoint);
+    //
+    // With a `cancelScope`, destroying that object while the request runs
+    // aborts it; the call then throws transport without a log line (the
+    // caller stopped waiting on purpose).
+    QCoro::Task<Response> send(EndpointRequest endpoint, QObject* cancelScope = nullptr);
 
     // Reads a 2xx body as the route's response type; for EmptyResponse an
     // empty body is success too. Any failure is logged
@@ -80,7 +84,7 @@ public:
 
     // send, then decode.
     template <class T>
-    QCoro::Task<T> request(Endpoint<T> endpoint);
+    QCoro::Task<T> request(Endpoint<T> endpoint, QObject* cancelScope = nullptr);
 
     // Posts one JPEG as multipart form data to "/api/uploads/image" and
     // returns the key under which the backend stored it.
@@ -123,7 +127,7 @@ T APIClient::decode(const QByteArray& body) const {
 }
 
 template <class T>
-QCoro::Task<T> APIClient::request(Endpoint<T> endpoint) {
-    const Response response = co_await send(std::move(endpoint));
+QCoro::Task<T> APIClient::request(Endpoint<T> endpoint, QObject* cancelScope) {
+    const Response response = co_await send(std::move(endpoint), cancelScope);
     co_return decode<T>(response.body);
 }
