@@ -54,8 +54,10 @@ bool ChatStreamReader::handleLine(QByteArrayView line, QList<UIStreamEvent>& eve
         endAnswer(events);
         return false;
     case SSEDecoder::LineResult::Kind::frame:
-        if (auto mapped = event(std::move(result.frame)))
-            events.append(std::move(*mapped));
+        // Mapped in place at the end of the list; dropped again when the
+        // frame gives no event.
+        if (!event(std::move(result.frame), events.emplace_back()))
+            events.removeLast();
         return true;
     }
     return true;
@@ -71,35 +73,34 @@ void ChatStreamReader::endAnswer(QList<UIStreamEvent>& events) {
     }
 }
 
-std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
+bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
     using F = SSEFrame::Kind;
     using E = UIStreamEvent::Kind;
-    UIStreamEvent out;
     switch (frame.kind) {
     case F::start:
         m_currentMessageId = frame.messageId;
         m_finished = false;
         out.kind = E::assistantMessageStarted;
         out.messageId = std::move(frame.messageId);
-        return out;
+        return true;
     case F::error:
         out.kind = E::streamFailed;
         out.error = ChatStreamError::protocolError(std::move(frame.errorText));
-        return out;
+        return true;
     case F::textStart:
     case F::textEnd:
     case F::toolInputDelta:
     case F::startStep:
     case F::finishStep:
     case F::unknown:
-        return std::nullopt;
+        return false;
     default:
         break;
     }
     // Everything else belongs to a started message; before the first "start"
     // it is dropped.
     if (!m_currentMessageId)
-        return std::nullopt;
+        return false;
     out.messageId = *m_currentMessageId;
     switch (frame.kind) {
     case F::textDelta:
@@ -145,7 +146,7 @@ std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
         out.kind = E::messageFinished;
         break;
     default:
-        return std::nullopt;
+        return false;
     }
-    return out;
+    return true;
 }

@@ -48,7 +48,8 @@ private:
     // False when the line ended the answer.
     bool handleLine(QByteArrayView line, QList<UIStreamEvent>& events);
     void endAnswer(QList<UIStreamEvent>& events);
-    std::optional<UIStreamEvent> event(SSEFrame&& frame);
+    // Maps the frame onto `out`; false when it gives no event.
+    bool event(SSEFrame&& frame, UIStreamEvent& out);
 
     const SSEDecoder& m_decoder;
     SSELineSplitter m_lines;

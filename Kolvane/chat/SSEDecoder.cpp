@@ -30,8 +30,9 @@ SSEDecoder::LineResult SSEDecoder::decode(const QString& payload) const {
 SSEDecoder::LineResult SSEDecoder::decodeUtf8(QByteArrayView payload) const {
     if (payload == QByteArrayView(doneMarker.data(), doneMarker.size()))
         return LineResult::done();
+    // Valid bytes are parsed where they lie, without a copy.
     if (payload.isValidUtf8())
-        return decodeJson(payload.toByteArray());
+        return decodeJson(QByteArray::fromRawData(payload.data(), payload.size()));
     return decodeJson(QString::fromUtf8(payload).toUtf8());
 }
 
@@ -40,7 +41,12 @@ SSEDecoder::LineResult SSEDecoder::decodeUtf8(QByteArrayView payload) const {
 SSEDecoder::LineResult SSEDecoder::decodeJson(const QByteArray& utf8) const {
     SSEFrame frame;
     try {
-        frame = JsonReader::parse(utf8).read<SSEFrame>();
+        // Most frames are flat texts and read straight from their bytes;
+        // the rest go through the full JSON reader.
+        if (std::optional<SSEFrame> flat = SSEFrame::fromFlatObject(utf8))
+            frame = std::move(*flat);
+        else
+            frame = JsonReader::parse(utf8).read<SSEFrame>();
     } catch (const DecodingError& error) {
         qCCritical(lcSSEDecoder, "SSE decode failed: %s — payload: %lld bytes",
                    qUtf8Printable(describeDecodingError(error)),
