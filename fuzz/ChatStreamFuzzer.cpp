@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes through the chat stream reader in arbitrary pieces:
 // the line splitter, the "data:" payloads, the frame decoder and the mapping
-// to events must neither crash nor lose track of the stream.
+// to events must neither crash nor lose track of the stream. The same bytes,
+// taken as one payload, must read alike through the shortcut for flat frames
+// and through the full JSON reader.
 #include "chat/ChatStreamReader.h"
 
 #include <QtGlobal>
@@ -32,6 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
     reader.finish(events);
+
+    // The shortcut for flat frames must read what the full reader reads.
+    if (body.isValidUtf8()) {
+        if (const std::optional<SSEFrame> flat = SSEFrame::fromFlatObject(body)) {
+            try {
+                const JsonReader json = JsonReader::parse(body.toByteArray());
+                SSEFrame full = json.read<SSEFrame>();
+                // A start without an id gets a fresh one on either road.
+                if (full.kind == SSEFrame::Kind::start &&
+                    !json.contains(QStringLiteral("messageId")))
+                    full.messageId = flat->messageId;
+                if (!(*flat == full))
+                    __builtin_trap();
+            } catch (const DecodingError&) {
+                __builtin_trap(); // the shortcut took what is no frame
+            }
+        }
+    }
+
     for (const UIStreamEvent& event : events) {
         // Every event but a stream failure belongs to the started message.
         if (event.kind != UIStreamEvent::Kind::streamFailed &&

@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  dbus e2fsprogs
 )
 
 missing=()

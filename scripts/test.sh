@@ -13,3 +13,29 @@ fi
 cmake --preset test
 cmake --build --preset test
 ctest --preset test --output-on-failure
+
+# A short fuzz smoke run: every fuzzer for about 30 seconds, starting from its
+# seed corpus in fuzz/corpus/<name>. What it finds on the way goes to a scratch
+# folder in the build tree, never into the seeds; a crash fails the script.
+cmake --preset fuzz
+cmake --build --preset fuzz
+fuzz_seconds=${KOLVANE_FUZZ_SECONDS:-30}
+mapfile -t fuzzers < <(find build/fuzz/fuzz -maxdepth 1 -type f -name '*Fuzzer' -perm -u+x | sort)
+if ((${#fuzzers[@]} == 0)); then
+  echo "test: no fuzzers were built" >&2
+  exit 1
+fi
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer")
+  seeds="fuzz/corpus/$name"
+  if [[ ! -d $seeds ]]; then
+    echo "test: $name has no seed corpus in $seeds" >&2
+    exit 1
+  fi
+  scratch="build/fuzz/scratch/$name"
+  rm -rf "$scratch"
+  mkdir -p "$scratch" build/fuzz/artifacts
+  echo "fuzz: $name for ${fuzz_seconds}s"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="build/fuzz/artifacts/$name-" -print_final_stats=1 "$scratch" "$seeds"
+done

@@ -54,29 +54,49 @@ QString describe(const QSqlError& error) {
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 
+// SQLite's own verdict that the file is not a usable database: "file is not
+// a database" (SQLITE_NOTADB) or "database disk image is malformed"
+// (SQLITE_CORRUPT), extended codes included. Every other failure (a lock, a
+// full disk, a read-only file, an I/O error) says nothing about the file's
+// contents.
+bool isDamage(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok)
+        return false;
+    constexpr int sqliteCorrupt = 11;
+    constexpr int sqliteNotADatabase = 26;
+    const int primary = code & 0xff;
+    return primary == sqliteCorrupt || primary == sqliteNotADatabase;
+}
+
+CacheStoreError failure(const QSqlError& error) {
+    return CacheStoreError(describe(error), isDamage(error));
+}
+
 QSqlQuery prepared(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw CacheStoreError(describe(query.lastError()));
+        throw failure(query.lastError());
     return query;
 }
 
 void run(QSqlQuery& query) {
     if (!query.exec())
-        throw CacheStoreError(describe(query.lastError()));
+        throw failure(query.lastError());
 }
 
 void run(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw CacheStoreError(describe(query.lastError()));
+        throw failure(query.lastError());
 }
 
 QVariant scalar(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw CacheStoreError(describe(query.lastError()));
+        throw failure(query.lastError());
     if (!query.next())
         throw CacheStoreError(QStringLiteral("no result for \"%1\"").arg(sql));
     return query.value(0);
@@ -136,7 +156,7 @@ CacheStore::CacheStore(QString filePath)
     : m_filePath(std::move(filePath))
     , m_connectionName(
           QStringLiteral("LocalCache-%1").arg(QUuid::createUuid().toString(QUuid::Id128))) {
-    QString error;
+    OpenFailure error;
     try {
         if (m_filePath.isEmpty())
             throw FileSystemError(QStringLiteral("locate"), QStringLiteral("cache store"),
@@ -151,32 +171,38 @@ CacheStore::CacheStore(QString filePath)
         m_available = true;
         return;
     }
-    // Nothing in the cache is data of record: a file that cannot be used is
-    // dropped, and the app starts from an empty cache.
-    qCWarning(lcLocalCache).noquote()
-        << "store could not be opened (" + error + "); starting with an empty cache";
-    close();
-    removeFiles();
-    if (open(&error)) {
-        m_available = true;
-        return;
+    if (error.damaged) {
+        // Nothing in the cache is data of record: a file that cannot be used
+        // is dropped, and the app starts from an empty cache.
+        qCWarning(lcLocalCache).noquote()
+            << "store could not be opened (" + error.reason + "); starting with an empty cache";
+        close();
+        removeFiles();
+        if (open(&error)) {
+            m_available = true;
+            return;
+        }
     }
+    // Any other failure (another process holds the store, the disk is full,
+    // the file is read-only) passes: the app runs without the cache for this
+    // launch and the files stay for the next one.
     close();
-    m_unavailableReason = error;
-    qCCritical(lcLocalCache).noquote() << "Unable to initialise the cache store:" << error;
+    m_unavailableReason = error.reason;
+    qCCritical(lcLocalCache).noquote()
+        << "cache unavailable for this launch, files kept:" << error.reason;
 }
 
 CacheStore::~CacheStore() {
     close();
 }
 
-bool CacheStore::open(QString* error) {
+bool CacheStore::open(OpenFailure* error) {
     // The file is created owner-only before SQLite opens it; its journal
     // files take the same rights.
     if (!QFileInfo::exists(m_filePath)) {
         QFile file(m_filePath);
         if (!file.open(QIODevice::WriteOnly)) {
-            *error = file.errorString();
+            *error = {file.errorString(), false};
             return false;
         }
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -184,7 +210,7 @@ bool CacheStore::open(QString* error) {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_filePath);
     if (!m_db.open()) {
-        *error = describe(m_db.lastError());
+        *error = {describe(m_db.lastError()), isDamage(m_db.lastError())};
         return false;
     }
     try {
@@ -192,7 +218,7 @@ bool CacheStore::open(QString* error) {
         const int version = scalar(m_db, QStringLiteral("PRAGMA user_version")).toInt();
         if (version > schemaVersion)
             throw CacheStoreError(
-                QStringLiteral("written by a newer schema (version %1)").arg(version));
+                QStringLiteral("written by a newer schema (version %1)").arg(version), true);
         const QString mode =
             scalar(m_db, QStringLiteral("PRAGMA journal_mode=WAL")).toString().toLower();
         if (mode != QStringLiteral("wal"))
@@ -200,14 +226,29 @@ bool CacheStore::open(QString* error) {
         run(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         const QString check = scalar(m_db, QStringLiteral("PRAGMA quick_check")).toString();
         if (check != QStringLiteral("ok"))
-            throw CacheStoreError(QStringLiteral("damaged: %1").arg(check));
+            throw CacheStoreError(QStringLiteral("damaged: %1").arg(check), true);
         if (version < schemaVersion)
             migrate(version);
+        requireWritable();
     } catch (const CacheStoreError& failure) {
-        *error = failure.description();
+        *error = {failure.description(), failure.damaged()};
         return false;
     }
     return true;
+}
+
+void CacheStore::requireWritable() {
+    // SQLite opens a file it may not write read-only and fails each write
+    // later; a write that is rolled back tells it now, changing nothing.
+    if (!m_db.transaction())
+        throw failure(m_db.lastError());
+    try {
+        run(m_db, QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion));
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    m_db.rollback();
 }
 
 void CacheStore::migrate(int fromVersion) {

@@ -18,11 +18,13 @@
 // in write-ahead-log mode, so that a process killed mid-write leaves the last
 // committed state.
 //
-// Opening never fails towards the caller: a file that is damaged or was
-// written by a newer schema is replaced by an empty store (the cache holds
-// nothing of record), and a store that cannot be opened at all leaves the
-// cache unavailable, with the reason logged. The operations of an unavailable
-// store throw CacheStoreError like any other failure.
+// Opening never fails towards the caller: a file that is damaged (not a
+// database, corrupt) or was written by a newer schema is replaced by an empty
+// store (the cache holds nothing of record). Any other failure to open (a
+// lock held by another process, a full disk, a read-only file) leaves the
+// cache unavailable for this launch with the reason logged, and keeps the
+// files for the next one. The operations of an unavailable store throw
+// CacheStoreError like any other failure.
 //
 // Belongs to the thread that created it (the GUI thread).
 class CacheStore {
@@ -69,10 +71,16 @@ public:
     static void sortDaysDescending(QStringList& days);
 
 private:
-    bool open(QString* error);
+    struct OpenFailure {
+        QString reason;
+        bool damaged = false; // the file is unusable and may be dropped
+    };
+
+    bool open(OpenFailure* error);
     void close();
     void removeFiles();
     void migrate(int fromVersion);
+    void requireWritable();
     void requireAvailable() const;
     void inTransaction(const std::function<void()>& work);
     QStringList recentMessageDaysUnlocked(int limit);

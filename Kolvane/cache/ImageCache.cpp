@@ -108,9 +108,12 @@ QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
         } else {
             // Written beside the target and renamed into place, so a reader
             // never sees half a file.
+            // The photos are the user's own: owner-only before any byte is
+            // written, like every other private file.
             QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-                !file.commit())
+            if (!file.open(QIODevice::WriteOnly) ||
+                !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+                file.write(data) != data.size() || !file.commit())
                 error = file.errorString();
         }
         if (!error.isEmpty())

@@ -125,12 +125,19 @@ void ChatEventStream::readAvailable() {
         m_reader.feed(bytes, events);
         publish(events);
         if (m_reader.isDone())
-            endWith(std::nullopt);
+            endWith(m_reader.failure());
     } else if (m_phase == Phase::readingErrorBody) {
         if (!m_errorLines.feed(bytes,
                                [this](QByteArrayView line) { return appendErrorLine(line); }))
-            endWith(ChatStreamError::server(m_status, m_errorBody));
+            endWith(m_errorLines.overflowed() ? overlongErrorLine()
+                                              : ChatStreamError::server(m_status, m_errorBody));
     }
+}
+
+ChatStreamError ChatEventStream::overlongErrorLine() const {
+    return ChatStreamError::protocolError(
+        QStringLiteral("a line of the error body is longer than %1 bytes")
+            .arg(m_errorLines.maxLineLength()));
 }
 
 bool ChatEventStream::appendErrorLine(QByteArrayView line) {
@@ -170,7 +177,8 @@ void ChatEventStream::onFinished() {
         QList<UIStreamEvent> events;
         m_reader.finish(events);
         publish(events);
-        endWith(std::nullopt);
+        // A body cut off before the answer's end is a transport failure.
+        endWith(m_reader.failure());
     } else if (m_phase == Phase::readingErrorBody) {
         m_errorLines.finish([this](QByteArrayView line) { return appendErrorLine(line); });
         endWith(ChatStreamError::server(

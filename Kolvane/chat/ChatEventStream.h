@@ -63,6 +63,7 @@ private:
     bool takeStatus();
     void readAvailable();
     bool appendErrorLine(QByteArrayView line);
+    ChatStreamError overlongErrorLine() const;
     void publish(QList<UIStreamEvent>& events);
     void notifyConsumer();
 

@@ -29,8 +29,10 @@ public:
     QUrl baseURL() const { return m_baseURL; }
 
     // Starts the turn at once and returns its stream of events. The stream
-    // ends normally at "[DONE]" or the end of the answer, or with a
-    // ChatStreamError; dropping it or cancelling it aborts the request.
+    // ends normally at "[DONE]" or at the end of an answer whose message had
+    // its "finish" frame (or that never started one), or with a
+    // ChatStreamError (a started message cut off before either is a
+    // transport failure); dropping it or cancelling it aborts the request.
     std::unique_ptr<ChatEventStream> eventStream(QList<ChatTurnMessage> messages,
                                                  std::optional<QString> date);
 

@@ -13,6 +13,10 @@ bool ChatStreamReader::feed(QByteArrayView chunk, QList<UIStreamEvent>& events) 
     if (m_done)
         return false;
     m_lines.feed(chunk, [&](QByteArrayView line) { return handleLine(line, events); });
+    if (!m_done && m_lines.overflowed())
+        fail(ChatStreamError::protocolError(
+            QStringLiteral("a line of the answer is longer than %1 bytes")
+                .arg(m_lines.maxLineLength())));
     return !m_done;
 }
 
@@ -20,8 +24,20 @@ void ChatStreamReader::finish(QList<UIStreamEvent>& events) {
     if (m_done)
         return;
     m_lines.finish([&](QByteArrayView line) { return handleLine(line, events); });
-    if (!m_done)
+    if (m_done)
+        return;
+    // A message that started and never got its "finish" was cut off. An
+    // answer that never started leaves nothing half-shown and ends normally.
+    if (!m_currentMessageId || m_finished)
         endAnswer(events);
+    else
+        fail(ChatStreamError::transport(
+            QStringLiteral("the answer ended before its \"finish\" frame or [DONE]")));
+}
+
+void ChatStreamReader::fail(ChatStreamError error) {
+    m_done = true;
+    m_failure = std::move(error);
 }
 
 bool ChatStreamReader::handleLine(QByteArrayView line, QList<UIStreamEvent>& events) {
@@ -38,8 +54,10 @@ bool ChatStreamReader::handleLine(QByteArrayView line, QList<UIStreamEvent>& eve
         endAnswer(events);
         return false;
     case SSEDecoder::LineResult::Kind::frame:
-        if (auto mapped = event(std::move(result.frame)))
-            events.append(std::move(*mapped));
+        // Mapped in place at the end of the list; dropped again when the
+        // frame gives no event.
+        if (!event(std::move(result.frame), events.emplace_back()))
+            events.removeLast();
         return true;
     }
     return true;
@@ -55,34 +73,34 @@ void ChatStreamReader::endAnswer(QList<UIStreamEvent>& events) {
     }
 }
 
-std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
+bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
     using F = SSEFrame::Kind;
     using E = UIStreamEvent::Kind;
-    UIStreamEvent out;
     switch (frame.kind) {
     case F::start:
         m_currentMessageId = frame.messageId;
+        m_finished = false;
         out.kind = E::assistantMessageStarted;
         out.messageId = std::move(frame.messageId);
-        return out;
+        return true;
     case F::error:
         out.kind = E::streamFailed;
         out.error = ChatStreamError::protocolError(std::move(frame.errorText));
-        return out;
+        return true;
     case F::textStart:
     case F::textEnd:
     case F::toolInputDelta:
     case F::startStep:
     case F::finishStep:
     case F::unknown:
-        return std::nullopt;
+        return false;
     default:
         break;
     }
     // Everything else belongs to a started message; before the first "start"
     // it is dropped.
     if (!m_currentMessageId)
-        return std::nullopt;
+        return false;
     out.messageId = *m_currentMessageId;
     switch (frame.kind) {
     case F::textDelta:
@@ -124,10 +142,11 @@ std::optional<UIStreamEvent> ChatStreamReader::event(SSEFrame&& frame) {
         out.errorText = std::move(frame.errorText);
         break;
     case F::finish:
+        m_finished = true;
         out.kind = E::messageFinished;
         break;
     default:
-        return std::nullopt;
+        return false;
     }
-    return out;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ChatStreamError.h"
 #include "chat/SSEDecoder.h"
 #include "chat/SSELineSplitter.h"
 #include "chat/UIStreamEvent.h"
@@ -15,18 +16,28 @@
 // with the turn's current message id. One reader per turn.
 class ChatStreamReader {
 public:
-    explicit ChatStreamReader(const SSEDecoder& decoder)
-        : m_decoder(decoder) {}
+    explicit ChatStreamReader(const SSEDecoder& decoder,
+                              qsizetype maxLineLength = SSELineSplitter::defaultMaxLineLength)
+        : m_decoder(decoder)
+        , m_lines(maxLineLength) {}
 
     // Appends the events that the chunk completes to `events`. Returns false
-    // once the answer has ended with "[DONE]"; the closing event is then in
-    // `events` and later bytes are ignored.
+    // once the answer has ended: with "[DONE]" (the closing event is then in
+    // `events`), or with a failure (a line longer than the splitter allows);
+    // later bytes are ignored.
     bool feed(QByteArrayView chunk, QList<UIStreamEvent>& events);
     // The end of the body: the last unterminated line, then the closing
-    // event when a message had started. Does nothing after "[DONE]".
+    // event when a message had started. A message whose body stops before
+    // its "finish" frame or "[DONE]" was cut off (a backend or proxy that
+    // closed early): it gets no closing event and the answer ends with a
+    // transport failure instead. Does nothing once the answer has ended.
     void finish(QList<UIStreamEvent>& events);
 
+    // The answer has ended, normally or with failure().
     bool isDone() const { return m_done; }
+    // Why the answer failed, once it has: a cut-off body (transport) or an
+    // overlong line (protocolError). Nothing while it runs or after a normal end.
+    const std::optional<ChatStreamError>& failure() const { return m_failure; }
     const std::optional<QString>& currentMessageId() const { return m_currentMessageId; }
 
     // The payload of a data line ("data:" and at most one space removed), or
@@ -37,10 +48,16 @@ private:
     // False when the line ended the answer.
     bool handleLine(QByteArrayView line, QList<UIStreamEvent>& events);
     void endAnswer(QList<UIStreamEvent>& events);
-    std::optional<UIStreamEvent> event(SSEFrame&& frame);
+    // Maps the frame onto `out`; false when it gives no event.
+    bool event(SSEFrame&& frame, UIStreamEvent& out);
 
     const SSEDecoder& m_decoder;
     SSELineSplitter m_lines;
+    void fail(ChatStreamError error);
+
     std::optional<QString> m_currentMessageId;
+    // The current message had its "finish" frame.
+    bool m_finished = false;
     bool m_done = false;
+    std::optional<ChatStreamError> m_failure;
 };

@@ -15,7 +15,27 @@ QCoro::Task<std::optional<HistoryThread>> HistoryThreadLookup::find(APIClient* a
         // conditional expression inside co_await twice.
         Endpoint<HistoryThreadList> endpoint =
             cursor ? Endpoints::chatThreads(*cursor) : Endpoints::chatThreads();
-        const HistoryThreadList list = co_await api->request(std::move(endpoint));
+        HistoryThreadList list;
+        if (!cursor) {
+            list = co_await api->request(std::move(endpoint));
+        } else {
+            // Following the cursor is our own reach beyond the first page: a
+            // backend that refuses it leaves the day as the first page alone
+            // would, not found. A rejected session still reaches the caller.
+            std::optional<APIError> failure;
+            try {
+                list = co_await api->request(std::move(endpoint));
+            } catch (const APIError& error) {
+                if (error.kind() == APIError::Case::unauthorized)
+                    throw;
+                failure = error;
+            }
+            if (failure) {
+                qCWarning(lcChatHistory, "thread page after the first failed: %s",
+                          qUtf8Printable(failure->debugDescription()));
+                co_return std::nullopt;
+            }
+        }
         for (const HistoryThread& thread : list.threads) {
             if (thread.threadLocalDate == dayKey)
                 co_return thread;

@@ -18,7 +18,9 @@ public:
     // The most pages one lookup reads.
     static constexpr int maxPages = 20;
 
-    // Nothing when no page read holds the day. Throws APIError (and
-    // FileSystemError) as the backend client does.
+    // Nothing when no page read holds the day, or when a page after the
+    // first fails (other than a rejected session): the day then counts as
+    // not found. The first page throws APIError (and FileSystemError) as the
+    // backend client does.
     static QCoro::Task<std::optional<HistoryThread>> find(APIClient* api, QString dayKey);
 };

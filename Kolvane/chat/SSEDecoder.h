@@ -31,5 +31,5 @@ public:
     LineResult decodeUtf8(QByteArrayView payload) const;
 
 private:
-    LineResult decodeJson(const QByteArray& utf8, const QString& payloadForLog) const;
+    LineResult decodeJson(const QByteArray& utf8) const;
 };

@@ -3,7 +3,10 @@
 #include "net/JSONValue.h"
 #include "net/JsonReader.h"
 
+#include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 // One frame of the chat's event stream: the JSON object of one data line,
 // told apart by its "type". Only the payload fields of the frame's kind are
@@ -48,6 +51,15 @@ struct SSEFrame {
     // Reads "type" and the payload keys of that type; throws DecodingError
     // when "type" or a required key is missing, null or mistyped.
     static SSEFrame fromJson(const JsonReader& json);
+
+    // The frame read straight from the payload's bytes, for the bulk of a
+    // stream: a flat JSON object whose members are all texts, of a type that
+    // needs no other value (the deltas, starts and ends). Nothing for
+    // anything else, and for anything this reader is not sure of (a repeated
+    // key, a missing one, a lone surrogate): fromJson then reads the payload
+    // in full, and reports its faults. Where it gives a frame, it is the one
+    // fromJson gives. The bytes must be valid UTF-8.
+    static std::optional<SSEFrame> fromFlatObject(QByteArrayView utf8);
 
     friend bool operator==(const SSEFrame&, const SSEFrame&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include "net/ImageUploadResponse.h"
 #include "net/KeychainStore.h"
+#include "net/LogRedaction.h"
 #include "net/NetworkFailure.h"
 #include "net/RestMutationSignal.h"
 #include "platform/FileSystemError.h"
@@ -17,14 +18,12 @@
 
 #include <cxxabi.h>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAPIClient, "com.kolvane.app.APIClient")
 
 namespace {
 
-constexpr int kTransferTimeoutMs = 60'000;
-// The most of a body that one log line shows, in user-perceived characters.
-constexpr qint64 kPreviewLimit = 1024;
 // How many redirects an image fetch follows before it gives up.
 constexpr int kMaxRedirects = 20;
 
@@ -83,10 +82,10 @@ void requireHTTPAnswer(const Answer& answer, const QString& logPrefix) {
     }
 }
 
-// The body as it goes into a log line: bounded, and "<empty>" when it is not
-// UTF-8. The error itself keeps the whole text.
+// The body as it goes into a log line: secrets hidden, bounded, and
+// "<empty>" when it is not UTF-8. The error itself keeps the whole text.
 QString loggedBody(const std::optional<QString>& text) {
-    return text ? textPreview(*text, kPreviewLimit) : QStringLiteral("<empty>");
+    return text ? LogRedaction::text(*text) : QStringLiteral("<empty>");
 }
 
 // The backend's error body for 400, 409, 410 and 429.
@@ -206,6 +205,19 @@ APIClient::APIClient(QUrl baseURL, KeychainStore* keychain, QNetworkAccessManage
     , m_network(network)
     , m_mutations(mutations) {}
 
+APIClient::~APIClient() {
+    // Aborting answers the awaiting coroutines at once, with a transport
+    // error, while the client is still whole.
+    for (QNetworkReply* reply : std::exchange(m_inFlight, {}))
+        reply->abort();
+}
+
+QNetworkReply* APIClient::track(QNetworkReply* reply) {
+    m_inFlight.insert(reply);
+    connect(reply, &QObject::destroyed, this, [this, reply] { m_inFlight.remove(reply); });
+    return reply;
+}
+
 QUrl APIClient::defaultBaseURL() {
     static const QUrl url = [] {
         QUrl origin(QStringLiteral(KOLVANE_BACKEND_ORIGIN), QUrl::StrictMode);
@@ -218,7 +230,7 @@ QUrl APIClient::defaultBaseURL() {
 
 QNetworkRequest APIClient::baseRequest(const QUrl& url) const {
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(static_cast<int>(m_transferTimeout.count()));
     return request;
 }
 
@@ -234,7 +246,8 @@ void APIClient::authorize(QNetworkRequest& request) const {
                          QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
+QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint, QObject* cancelScope) {
+    const QPointer<QObject> scope = cancelScope;
     const std::optional<QUrl> url = routeURL(m_baseURL, endpoint);
     if (!url)
         throw APIError::invalidURL();
@@ -251,11 +264,16 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint) {
     // A custom verb, so that Qt adds no Content-Type of its own. A POST, PUT or
     // DELETE without a body still says "Content-Length: 0", as servers expect;
     // a GET without one sends no length at all.
-    ReplyPointer reply(endpoint.body || endpoint.method != HTTPMethod::GET
-                           ? m_network->sendCustomRequest(request, verb, endpoint.body.value_or(""))
-                           : m_network->sendCustomRequest(request, verb));
+    ReplyPointer reply(
+        track(endpoint.body || endpoint.method != HTTPMethod::GET
+                  ? m_network->sendCustomRequest(request, verb, endpoint.body.value_or(""))
+                  : m_network->sendCustomRequest(request, verb)));
+    if (scope)
+        connect(scope, &QObject::destroyed, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     Answer answer = readAnswer(reply.get());
+    if (cancelScope && !scope && answer.kind == Answer::Kind::transport)
+        throw APIError::transport(answer.failure);
     requireHTTPAnswer(answer, QStringLiteral("transport error: "));
 
     const int status = answer.status;
@@ -307,7 +325,7 @@ QCoro::Task<QString> APIClient::uploadImage(QByteArray data, QString filename) {
     request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
     authorize(request);
 
-    ReplyPointer reply(m_network->sendCustomRequest(request, "POST", body));
+    ReplyPointer reply(track(m_network->sendCustomRequest(request, "POST", body)));
     co_await reply.get();
     const Answer answer = readAnswer(reply.get());
     requireHTTPAnswer(answer, QStringLiteral("image upload transport error: "));
@@ -347,7 +365,7 @@ QCoro::Task<QByteArray> APIClient::fetchImage(QString reference) {
                          QNetworkRequest::ManualRedirectPolicy);
 
     for (int redirects = 0;; ++redirects) {
-        ReplyPointer reply(m_network->get(request));
+        ReplyPointer reply(track(m_network->get(request)));
         co_await reply.get();
         const Answer answer = readAnswer(reply.get());
         if (answer.kind != Answer::Kind::http)
@@ -382,9 +400,7 @@ void APIClient::failDecoding(const DecodingError& error, const QByteArray& body,
                              const QString& typeName) const {
     const QString text = describeDecodingError(error);
     // Tokens and secrets in the body never reach the log.
-    const std::optional<QString> bodyText = utf8Text(body);
-    const QString preview = bodyText ? textPreview(redactSecretValues(*bodyText), kPreviewLimit)
-                                     : bodyPreview(body, kPreviewLimit);
+    const QString preview = LogRedaction::body(body);
     qCCritical(lcAPIClient).noquote()
         << QStringLiteral("decode error for %1: %2 \u2014 body: %3").arg(typeName, text, preview);
     throw APIError::decoding(text);

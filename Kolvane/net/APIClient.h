@@ -4,14 +4,18 @@
 #include "net/DecodingError.h"
 #include "net/Endpoint.h"
 #include "net/JsonReader.h"
+#include "net/LogRedaction.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -48,11 +52,17 @@ public:
     // of record.
     APIClient(QUrl baseURL, KeychainStore* keychain, QNetworkAccessManager* network,
               RestMutationSignal* mutations = nullptr, QObject* parent = nullptr);
+    ~APIClient() override;
     // The compiled-in backend origin (scheme and host).
     static QUrl defaultBaseURL();
 
     QUrl baseURL() const { return m_baseURL; }
     KeychainStore* keychain() const { return m_keychain; }
+
+    // How long a transfer may go without any data before it fails as
+    // transport; 60 seconds unless set.
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     QNetworkAccessManager* network() const { return m_network; }
 
     // Sends one route and classifies the answer by its status: 2xx returns
@@ -60,9 +70,14 @@ public:
     // history); 400/409/410/429 with a known error code give that code's
     // case; 401 gives unauthorized; anything else gives server. Throws
     // APIError, or FileSystemError when the session file cannot be read.
-    QCoro::Task<Response> send(EndpointRequest endpoint);
+    //
+    // With a `cancelScope`, destroying that object while the request runs
+    // aborts it; the call then throws transport without a log line (the
+    // caller stopped waiting on purpose).
+    QCoro::Task<Response> send(EndpointRequest endpoint, QObject* cancelScope = nullptr);
 
-    // Reads a 2xx body as the route's response type. Any failure is logged
+    // Reads a 2xx body as the route's response type; for EmptyResponse an
+    // empty body is success too. Any failure is logged
     // with its coding path and a bounded, redacted preview of the body and
     // thrown as APIError::decoding.
     template <class T>
@@ -70,7 +85,7 @@ public:
 
     // send, then decode.
     template <class T>
-    QCoro::Task<T> request(Endpoint<T> endpoint);
+    QCoro::Task<T> request(Endpoint<T> endpoint, QObject* cancelScope = nullptr);
 
     // Posts one JPEG as multipart form data to "/api/uploads/image" and
     // returns the key under which the backend stored it.
@@ -88,15 +103,28 @@ private:
 
     QNetworkRequest baseRequest(const QUrl& url) const;
     void authorize(QNetworkRequest& request) const;
+    // Keeps `reply` among the requests under way until it is deleted; gives it
+    // back.
+    QNetworkReply* track(QNetworkReply* reply);
 
     QUrl m_baseURL;
     KeychainStore* m_keychain;
     QNetworkAccessManager* m_network;
     RestMutationSignal* m_mutations;
+    std::chrono::milliseconds m_transferTimeout{60'000};
+    // Requests under way, aborted when the client goes so that no caller
+    // waits forever on an answer that can no longer come.
+    QSet<QNetworkReply*> m_inFlight;
 };
 
 template <class T>
 T APIClient::decode(const QByteArray& body) const {
+    // A route that answers nothing may say so with no body at all (a 204, or
+    // an empty 200); any body it does send must still be JSON.
+    if constexpr (std::is_same_v<T, EmptyResponse>) {
+        if (body.isEmpty())
+            return {};
+    }
     try {
         return JsonReader::parse(body).read<T>();
     } catch (const DecodingError& error) {
@@ -107,7 +135,7 @@ T APIClient::decode(const QByteArray& body) const {
 }
 
 template <class T>
-QCoro::Task<T> APIClient::request(Endpoint<T> endpoint) {
-    const Response response = co_await send(std::move(endpoint));
+QCoro::Task<T> APIClient::request(Endpoint<T> endpoint, QObject* cancelScope) {
+    const Response response = co_await send(std::move(endpoint), cancelScope);
     co_return decode<T>(response.body);
 }

@@ -1,5 +1,7 @@
 #include "net/APIError.h"
 
+#include "net/LogRedaction.h"
+
 APIError::APIError(Case kind)
     : m_kind(kind) {}
 
@@ -129,8 +131,10 @@ QString APIError::debugDescription(qsizetype bodyLimit) const {
     case Case::server: {
         QString body = QStringLiteral("nil");
         if (m_body) {
-            body = u'"' + m_body->left(bodyLimit) +
-                   (m_body->size() > bodyLimit ? QStringLiteral("…") : QString()) + u'"';
+            // Only ever for logs: secrets hidden before the cut.
+            const QString redacted = redactSecretValues(*m_body);
+            body = u'"' + redacted.left(bodyLimit) +
+                   (redacted.size() > bodyLimit ? QStringLiteral("…") : QString()) + u'"';
         }
         return QStringLiteral("%1(status: %2, body: %3)").arg(kind).arg(m_status).arg(body);
     }

@@ -55,7 +55,8 @@ public:
     // The message shown to the user; fixed English text, never empty.
     QString errorDescription() const;
     // The error as a value for logs: its case and fields, never the
-    // user-facing text, with a server body cut to `bodyLimit` characters.
+    // user-facing text, with a server body cut to `bodyLimit` characters
+    // after its secrets were hidden (redactSecretValues).
     QString debugDescription(qsizetype bodyLimit = 200) const;
 
     const char* what() const noexcept override { return m_what.constData(); }

@@ -73,12 +73,6 @@ QString bodyPreview(const QByteArray& bytes, qint64 limit);
 // The same for a text already decoded.
 QString textPreview(const QString& text, qint64 limit);
 
-// The text with the value of every JSON member whose name contains "token" or
-// "secret" (in any letter case) replaced by "<redacted>", whatever the value's
-// type; everything else stays as it was. Works on malformed or cut-off JSON
-// too, so that a log line never carries a bearer token or a client secret.
-QString redactSecretValues(const QString& text);
-
 // A value that cannot be written as JSON (a number that is not finite).
 class EncodingError : public std::exception {
 public:

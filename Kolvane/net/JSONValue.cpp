@@ -5,7 +5,43 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace {
+
+// Whether normalised() would change anything: only an integer that a double
+// cannot hold exactly reads differently once it is a double. Looking costs
+// no allocation, so the common value is kept as it is, shared, not copied.
+bool needsNormalising(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Double: {
+        constexpr qint64 sentinel = std::numeric_limits<qint64>::min();
+        constexpr qint64 exactLimit = qint64(1) << 53;
+        const qint64 integer = value.toInteger(sentinel);
+        return integer == sentinel ? false : (integer > exactLimit || integer < -exactLimit);
+    }
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array) {
+            if (needsNormalising(element))
+                return true;
+        }
+        return false;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (needsNormalising(it.value()))
+                return true;
+        }
+        return false;
+    }
+    case QJsonValue::Undefined:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Numbers keep only the precision of a double, as the rest of the app
 // assumes; Qt would otherwise keep large integers exact.
@@ -150,7 +186,8 @@ QMap<QString, JSONValue> JSONValue::toObject() const {
 }
 
 JSONValue JSONValue::fromJson(const JsonReader& reader) {
-    return JSONValue(normalised(reader.value()));
+    const QJsonValue& value = reader.value();
+    return JSONValue(needsNormalising(value) ? normalised(value) : value);
 }
 
 QJsonValue JSONValue::toJson() const {

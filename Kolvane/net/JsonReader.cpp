@@ -31,57 +31,103 @@ QString jsonTypeName(const QJsonValue& value) {
 
 JsonReader::JsonReader(QJsonValue value, CodingPath path)
     : m_value(std::move(value))
-    , m_path(std::move(path)) {}
+    , m_basePath(std::move(path)) {}
+
+JsonReader::JsonReader(QJsonValue value, const JsonReader* parent, QString key, qsizetype index)
+    : m_value(std::move(value))
+    , m_parent(parent)
+    , m_key(std::move(key))
+    , m_index(index) {}
 
 JsonReader JsonReader::parse(const QByteArray& bytes) {
-    // QJsonDocument only accepts an object or a list at the top; wrapping the
-    // document in a list lets a lone scalar through as well, and the size
-    // check keeps "1,2" from passing as one document.
-    QByteArray wrapped;
-    wrapped.reserve(bytes.size() + 2);
-    wrapped.append('[').append(bytes).append(']');
+    // An object or a list parses as it is. QJsonDocument accepts nothing
+    // else at the top, so any other text is wrapped in a list, which lets a
+    // lone scalar through; the size check keeps "1,2" from passing as one
+    // document.
+    qsizetype first = 0;
+    while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t' ||
+                                    bytes[first] == '\n' || bytes[first] == '\r'))
+        ++first;
+    const bool container = first < bytes.size() && (bytes[first] == '{' || bytes[first] == '[');
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() ||
-        document.array().size() != 1) {
-        const QString reason = error.error != QJsonParseError::NoError
-                                   ? error.errorString()
-                                   : QStringLiteral("not a single JSON value");
-        throw DecodingError::dataCorrupted(
-            {}, QStringLiteral("The given data was not valid JSON (%1).").arg(reason));
+    QJsonDocument document;
+    if (container) {
+        document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error == QJsonParseError::NoError)
+            return JsonReader(document.isObject() ? QJsonValue(document.object())
+                                                  : QJsonValue(document.array()));
+    } else {
+        QByteArray wrapped;
+        wrapped.reserve(bytes.size() + 2);
+        wrapped.append('[').append(bytes).append(']');
+        document = QJsonDocument::fromJson(wrapped, &error);
+        if (error.error == QJsonParseError::NoError && document.isArray() &&
+            document.array().size() == 1)
+            return JsonReader(document.array().at(0));
     }
-    return JsonReader(document.array().at(0));
+    const QString reason = error.error != QJsonParseError::NoError
+                               ? error.errorString()
+                               : QStringLiteral("not a single JSON value");
+    throw DecodingError::dataCorrupted(
+        {}, QStringLiteral("The given data was not valid JSON (%1).").arg(reason));
+}
+
+CodingPath JsonReader::codingPath() const {
+    qsizetype depth = 0;
+    const JsonReader* root = this;
+    for (; root->m_parent; root = root->m_parent)
+        ++depth;
+    CodingPath path = root->m_basePath;
+    path.resize(path.size() + depth);
+    qsizetype at = path.size();
+    for (const JsonReader* step = this; step->m_parent; step = step->m_parent)
+        path[--at] =
+            step->m_index >= 0 ? CodingKey::index(step->m_index) : CodingKey::member(step->m_key);
+    return path;
 }
 
 bool JsonReader::contains(const QString& key) const {
     return m_value.isObject() && m_value.toObject().contains(key);
 }
 
-JsonReader JsonReader::child(const QJsonValue& value, CodingKey key) const {
-    CodingPath path = m_path;
-    path.append(std::move(key));
-    return JsonReader(value, std::move(path));
-}
-
-JsonReader JsonReader::member(const QString& key) const {
+std::optional<JsonReader> JsonReader::find(const QString& key) const {
     if (!m_value.isObject())
         failTypeMismatch(QStringLiteral("Dictionary"));
     const QJsonObject object = m_value.toObject();
     const auto it = object.constFind(key);
     if (it == object.constEnd())
+        return std::nullopt;
+    return JsonReader(it.value(), this, key, -1);
+}
+
+JsonReader::Probe JsonReader::probeText(const QString& key, QString& text) const {
+    if (!m_value.isObject())
+        return Probe::other;
+    const QJsonObject object = m_value.toObject();
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return Probe::absentOrNull;
+    const QJsonValueConstRef value = *it;
+    if (value.isString()) {
+        text = value.toString();
+        return Probe::text;
+    }
+    return value.isNull() ? Probe::absentOrNull : Probe::other;
+}
+
+JsonReader JsonReader::member(const QString& key) const {
+    std::optional<JsonReader> child = find(key);
+    if (!child)
         throw DecodingError::keyNotFound(
-            key, m_path, QStringLiteral("No value associated with key \"%1\".").arg(key));
-    return child(it.value(), CodingKey::member(key));
+            key, codingPath(), QStringLiteral("No value associated with key \"%1\".").arg(key));
+    return std::move(*child);
 }
 
 std::optional<JsonReader> JsonReader::memberIfPresent(const QString& key) const {
-    if (!m_value.isObject())
-        failTypeMismatch(QStringLiteral("Dictionary"));
-    const QJsonObject object = m_value.toObject();
-    const auto it = object.constFind(key);
-    if (it == object.constEnd() || it.value().isNull())
+    std::optional<JsonReader> child = find(key);
+    if (child && child->isNull())
         return std::nullopt;
-    return child(it.value(), CodingKey::member(key));
+    return child;
 }
 
 QList<JsonReader> JsonReader::elements() const {
@@ -91,7 +137,7 @@ QList<JsonReader> JsonReader::elements() const {
     QList<JsonReader> result;
     result.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i)
-        result.append(child(array.at(i), CodingKey::index(i)));
+        result.append(JsonReader(array.at(i), this, QString(), i));
     return result;
 }
 
@@ -159,11 +205,11 @@ QDateTime JsonReader::toDateTime() const {
 }
 
 void JsonReader::failTypeMismatch(const QString& expectedType) const {
-    throw DecodingError::typeMismatch(expectedType, m_path,
+    throw DecodingError::typeMismatch(expectedType, codingPath(),
                                       QStringLiteral("Expected to decode %1 but found %2 instead.")
                                           .arg(expectedType, jsonTypeName(m_value)));
 }
 
 void JsonReader::failCorrupted(const QString& description) const {
-    throw DecodingError::dataCorrupted(m_path, description);
+    throw DecodingError::dataCorrupted(codingPath(), description);
 }

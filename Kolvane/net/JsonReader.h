@@ -25,6 +25,12 @@ inline constexpr bool isOptionalType<std::optional<T>> = true;
 // A read-only view of one JSON value together with its coding path, so that
 // every failure names where in the document it happened.
 //
+// The path is not built while reading: a reader made by member() or
+// elements() points to its parent and knows only its own step, and the whole
+// path is put together when a failure is thrown. Such a reader must
+// therefore not outlive the reader it came from (read members where they
+// are taken, as fromJson does).
+//
 // Records read themselves with `static T fromJson(const JsonReader&)` and write
 // themselves with `QJsonObject toJson() const` (or `QJsonValue`). The member
 // readers follow one set of rules everywhere:
@@ -43,7 +49,8 @@ public:
     static JsonReader parse(const QByteArray& bytes);
 
     const QJsonValue& value() const { return m_value; }
-    const CodingPath& codingPath() const { return m_path; }
+    // From the root down to this value; built anew on every call.
+    CodingPath codingPath() const;
 
     bool isNull() const { return m_value.isNull() || m_value.isUndefined(); }
     bool isObject() const { return m_value.isObject(); }
@@ -66,6 +73,12 @@ public:
 
     template <class T>
     T read(const QString& key) const {
+        if constexpr (std::is_same_v<T, QString>) {
+            // Text members are read most; the usual case takes no child reader.
+            QString text;
+            if (probeText(key, text) == Probe::text)
+                return text;
+        }
         const JsonReader child = member(key);
         if constexpr (!isOptionalType<T>) {
             if (child.isNull())
@@ -79,6 +92,17 @@ public:
 
     template <class T>
     std::optional<T> readIfPresent(const QString& key) const {
+        if constexpr (std::is_same_v<T, QString>) {
+            QString text;
+            switch (probeText(key, text)) {
+            case Probe::text:
+                return text;
+            case Probe::absentOrNull:
+                return std::nullopt;
+            case Probe::other:
+                break; // the reader below reports it
+            }
+        }
         if (const auto child = memberIfPresent(key))
             return child->read<T>();
         return std::nullopt;
@@ -113,10 +137,26 @@ public:
     [[noreturn]] void failCorrupted(const QString& description) const;
 
 private:
-    JsonReader child(const QJsonValue& value, CodingKey key) const;
+    enum class Probe {
+        text,         // the member is text, now in `text`
+        absentOrNull, // this object has no such member, or it is null
+        other         // anything else, this value not an object included
+    };
+    // A look at the member `key` that throws nothing and builds no reader.
+    Probe probeText(const QString& key, QString& text) const;
+
+    JsonReader(QJsonValue value, const JsonReader* parent, QString key, qsizetype index);
+    // The member `key`, or nothing when this object has none.
+    std::optional<JsonReader> find(const QString& key) const;
 
     QJsonValue m_value;
-    CodingPath m_path;
+    // The root's own path, as given to the public constructor.
+    CodingPath m_basePath;
+    // A member or element: the reader it was taken from and its step there,
+    // a member name, or a list position when m_index is not negative.
+    const JsonReader* m_parent = nullptr;
+    QString m_key;
+    qsizetype m_index = -1;
 };
 
 // How a type reads itself from a JsonReader. Records get the primary template

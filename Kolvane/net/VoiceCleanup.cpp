@@ -12,13 +12,15 @@ namespace {
 
 using VoiceCleanupDetail::Relay;
 
-// Runs on its own; reports to the relay only while someone still waits.
+// Runs on its own; reports to the relay only while someone still waits. The
+// relay is the request's cancel scope: once the time limit won the race and
+// the relay is gone, the request is aborted rather than left to run.
 QCoro::Task<> requestCleanup(APIClient& api, QString transcript, QPointer<Relay> relay) {
     QString text = transcript;
     try {
-        text = (co_await api.request(Endpoints::voiceCleanup(transcript))).text;
+        text = (co_await api.request(Endpoints::voiceCleanup(transcript), relay.data())).text;
     } catch (const std::exception&) {
-        // No session, transport, status or decoding: the transcript stands.
+        // No session, transport, status, decoding or cancelled: the transcript stands.
     }
     if (relay)
         relay->finish(text);

@@ -10,8 +10,8 @@ class APIClient;
 
 // Has the backend tidy a dictated transcript, but never waits longer than
 // `limit` and never fails: a blank transcript, any failure of the request, or
-// an answer that comes too late all give the transcript back unchanged. A late
-// answer is dropped when it arrives.
+// an answer that comes too late all give the transcript back unchanged. The
+// request that loses the race against the limit is aborted.
 QCoro::Task<QString> voiceCleanup(QString transcript, std::chrono::milliseconds limit,
                                   APIClient& api);
 

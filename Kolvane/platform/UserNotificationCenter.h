@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // Whether the user lets the app show notifications. Raw values as the logs
@@ -17,12 +19,15 @@ enum class NotificationAuthorizationStatus {
     ephemeral = 4
 };
 
-// A notification to show at once: an identifier, a title, a body and the
-// default sound.
+// A notification: an identifier, a title, a body and the default sound;
+// shown at once, or at `fireDate` when one is given (it is then pending until
+// that moment, while the app runs). A request with the identifier of one
+// pending or shown replaces it.
 struct UserNotificationRequest {
     QString identifier;
     QString title;
     QString body;
+    std::optional<QDateTime> fireDate = std::nullopt;
     friend bool operator==(const UserNotificationRequest&,
                            const UserNotificationRequest&) = default;
 };
@@ -42,9 +47,11 @@ public:
     virtual ~UserNotificationCenter() = default;
 
     virtual NotificationAuthorizationStatus authorizationStatus() const = 0;
-    // Shows the request; throws UserNotificationError when it cannot.
+    // Shows the request, or keeps it until its time; throws
+    // UserNotificationError when it cannot be shown.
     virtual QCoro::Task<> add(UserNotificationRequest request) = 0;
-    // Withdraws requests that wait for their time; shown ones stay.
+    // Withdraws the requests with these identifiers: pending ones are never
+    // shown, shown ones are closed.
     virtual void removePendingNotificationRequests(const QStringList& identifiers) = 0;
 
     // The centre over the desktop's notification service.

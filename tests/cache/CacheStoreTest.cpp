@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -290,6 +291,77 @@ TEST_F(CacheStoreTest, ADamagedOrForeignFileGivesAnEmptyWorkingCacheAndOneLogLin
         EXPECT_EQ(logs.lines(kLog).size(), 1);
         store.upsertDayState({QStringLiteral("2025-03-12"), "{}", kAt});
         EXPECT_TRUE(store.dayState(QStringLiteral("2025-03-12")).has_value());
+    }
+}
+
+TEST_F(CacheStoreTest, AStoreThatCannotBeOpenedForNowIsKeptForTheNextLaunch) {
+    struct Case {
+        const char* name;
+        // Makes the file unusable for now and returns what undoes it;
+        // nothing when this machine cannot make it unusable.
+        std::function<std::optional<std::function<void()>>(const QString&)> block;
+    };
+    const QList<Case> cases = {
+        {"held by another process",
+         [](const QString& path) -> std::optional<std::function<void()>> {
+             auto other = std::make_shared<RawConnection>(path);
+             other->exec("PRAGMA locking_mode=EXCLUSIVE");
+             other->exec("BEGIN EXCLUSIVE");
+             other->exec("DELETE FROM CachedThread");
+             return [other]() mutable {
+                 other->exec("ROLLBACK");
+                 other.reset();
+             };
+         }},
+        {"read-only file",
+         [](const QString& path) -> std::optional<std::function<void()>> {
+             QFile::setPermissions(path, QFile::ReadOwner);
+             // File modes do not bind the superuser; an immutable file does.
+             const bool immutable =
+                 ::geteuid() == 0 &&
+                 QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+             const std::function<void()> release = [path, immutable] {
+                 if (immutable)
+                     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+                 QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             };
+             if (QFile file(path); file.open(QIODevice::ReadWrite)) {
+                 release();
+                 return std::nullopt;
+             }
+             return release;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(storePath()).path()).removeRecursively();
+        {
+            CacheStore store(storePath());
+            store.upsertDayState({QStringLiteral("2025-03-10"), "{\"kept\":1}", kAt});
+        }
+        const std::optional<std::function<void()>> blocked = c.block(storePath());
+        if (!blocked)
+            GTEST_SKIP() << c.name << ": cannot be arranged on this machine";
+        // Undone whatever the checks below find, so the folder can go.
+        std::shared_ptr<void> release(nullptr, [&](void*) { (*blocked)(); });
+        {
+            LogCapture logs;
+            CacheStore store(storePath());
+            EXPECT_FALSE(store.isAvailable());
+            EXPECT_FALSE(store.unavailableReason().isEmpty());
+            const QStringList lines = logs.texts(kLog);
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines.first().startsWith(
+                QStringLiteral("cache unavailable for this launch, files kept:")));
+            EXPECT_EQ(logs.lines(kLog).first().type, QtCriticalMsg);
+            EXPECT_THROW(store.dayState(QStringLiteral("2025-03-10")), CacheStoreError);
+        }
+        release.reset();
+        // The next launch finds every cached day as it was.
+        CacheStore later(storePath());
+        ASSERT_TRUE(later.isAvailable());
+        ASSERT_TRUE(later.dayState(QStringLiteral("2025-03-10")).has_value());
+        EXPECT_EQ(later.dayState(QStringLiteral("2025-03-10"))->jsonData, "{\"kept\":1}");
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kLog = QStringLiteral("com.kolvane.app.ImageCache");
@@ -86,6 +88,20 @@ TEST_F(ImageCacheTest, LivesInAPrivateImagesFolderOfTheAppData) {
     EXPECT_EQ(QFile::permissions(folder()) & kModeBits,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(cache.fileURL(kKey), QUrl::fromLocalFile(folder() + QStringLiteral("/abc.jpg")));
+}
+
+TEST_F(ImageCacheTest, WrittenFilesAreOwnerOnlyWhateverTheUmask) {
+    ImageCache cache(folder());
+    // The most permissive umask: only the cache's own choice limits the rights.
+    const mode_t previous = ::umask(0);
+    await(cache.write("jpeg bytes", kKey));
+    ::umask(previous);
+    constexpr auto kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                               QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(cache.filePath(kKey)) & kModeBits,
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(await(cache.read(kKey)), QByteArray("jpeg bytes"));
 }
 
 TEST_F(ImageCacheTest, AWriteNeverReplacesAnExistingFile) {

@@ -131,3 +131,46 @@ TEST_F(ChatHistoryEndpointsTest, LookupIsBounded) {
     EXPECT_EQ(counter->load(), HistoryThreadLookup::maxPages);
     EXPECT_EQ(log.texts(QStringLiteral("com.kolvane.app.ChatHistory")).size(), 1);
 }
+
+TEST_F(ChatHistoryEndpointsTest, AFailedLaterPageEndsTheLookupAsNotFound) {
+    struct Case {
+        const char* name;
+        FakeBackend::Response secondPage;
+        bool throwsUnauthorized;
+    };
+    const Case cases[] = {
+        {"cursor rejected", FakeBackend::Response::json(400, R"({"error":"bad cursor"})"), false},
+        {"server down", FakeBackend::Response::json(503, "down"), false},
+        {"undecodable page", FakeBackend::Response::json(200, R"({"threads":7})"), false},
+        {"session rejected", FakeBackend::Response::json(401, "{}"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakeBackend::Response second = c.secondPage;
+        backend.on("GET", "/api/chat/threads", [second](const FakeBackend::Request& request) {
+            if (request.query.find("cursor") == request.query.end())
+                return FakeBackend::Response::json(200,
+                                                   page({threadJson("t9", "2025-03-09")}, "p2"));
+            return second;
+        });
+        log.clear();
+        std::optional<APIError> error;
+        std::optional<HistoryThread> found;
+        try {
+            found = await(HistoryThreadLookup::find(&api, QStringLiteral("2025-03-01")));
+        } catch (const APIError& failure) {
+            error = failure;
+        }
+        if (c.throwsUnauthorized) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->kind(), APIError::Case::unauthorized);
+        } else {
+            EXPECT_FALSE(error);
+            EXPECT_FALSE(found);
+            EXPECT_EQ(log.texts(QStringLiteral("com.kolvane.app.ChatHistory")).size(), 1);
+        }
+    }
+    // A failing first page still fails the lookup.
+    backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(503, "down"));
+    EXPECT_TRUE(errorOf<APIError>(HistoryThreadLookup::find(&api, QStringLiteral("2025-03-01"))));
+}

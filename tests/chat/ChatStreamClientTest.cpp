@@ -279,3 +279,79 @@ TEST_F(ChatStreamClientTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
     EXPECT_EQ(*outcome.error, ChatStreamError::server(307, std::nullopt));
     EXPECT_EQ(elsewhere.requestCount(), 0u);
 }
+
+TEST_F(ChatStreamClientTest, AnAnswerCutOffBeforeItsEndIsATransportFailure) {
+    // A backend or proxy that closes the body cleanly, at any point after the
+    // message started and before its "finish" frame or "[DONE]", must not
+    // pass for a finished answer.
+    const QByteArray finishLine = "data: {\"type\":\"finish\"}\n";
+    const QByteArray whole = "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n\n"
+                             "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"Hi\"}\n"
+                             "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"c\","
+                             "\"toolName\":\"n\"}\n" +
+                             finishLine + "\ndata: [DONE]\n\n";
+    // The finish frame is complete once its closing brace arrived: its line
+    // break may be missing, as the body's end ends the line too.
+    const qsizetype finishComplete = whole.indexOf(finishLine) + finishLine.size() - 1;
+    QList<qsizetype> cuts;
+    for (qsizetype cut = 0; cut < whole.size(); cut += 3)
+        cuts.append(cut);
+    cuts << finishComplete - 1 << finishComplete << whole.size();
+    for (qsizetype cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+        auto body = backend.onStream("POST", "/api/chat");
+        auto stream = open();
+        body.write(whole.left(cut));
+        body.finish();
+        const Outcome outcome = await(drain(stream.get()));
+        const bool started = whole.left(cut).contains("\"m1\"}");
+        if (!started) {
+            // Nothing was shown, so nothing is left half-done.
+            EXPECT_FALSE(outcome.error);
+            EXPECT_TRUE(outcome.events.isEmpty());
+        } else if (cut >= finishComplete) {
+            EXPECT_FALSE(outcome.error);
+            ASSERT_FALSE(outcome.events.isEmpty());
+            EXPECT_EQ(outcome.events.last(), QStringLiteral("finished(m1)"));
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind(), ChatStreamError::Case::transport);
+            // Nothing claims the answer finished.
+            EXPECT_FALSE(outcome.events.contains(QStringLiteral("finished(m1)")));
+        }
+    }
+}
+
+TEST_F(ChatStreamClientTest, AnEndlessLineEndsTheTurnWithAProtocolError) {
+    // A line of the answer, and a line of an error body, that never end.
+    const QByteArray chunk(1 << 20, 'x');
+    for (int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        auto body = backend.onStream("POST", "/api/chat", status);
+        auto stream = open();
+        if (status == 200)
+            body.write("data: {\"type\":\"start\",\"messageId\":\"m1\"}\n");
+        body.write("data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"");
+        for (int i = 0; i < 17; ++i)
+            body.write(chunk);
+        const Outcome outcome = await(drain(stream.get()));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->kind(), ChatStreamError::Case::protocolError);
+        EXPECT_EQ(outcome.events,
+                  status == 200 ? QStringList{QStringLiteral("started(m1)")} : QStringList{});
+        body.finish();
+    }
+}
+
+TEST_F(ChatStreamClientTest, A401WithAnAuthenticationChallengeIsUnauthorized) {
+    // The network stack treats a challenge as a request for credentials; none
+    // are given, and the turn must still end as a rejected session.
+    for (const char* challenge : {"Bearer realm=\"kolvane\"", "Basic realm=\"kolvane\""}) {
+        SCOPED_TRACE(challenge);
+        backend.on("POST", "/api/chat",
+                   FakeBackend::Response{401, {{"WWW-Authenticate", challenge}}, "{}"});
+        const Outcome outcome = await(drain(open().get()));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(*outcome.error, ChatStreamError::unauthorized());
+    }
+}

@@ -10,6 +10,7 @@ namespace {
 struct Outcome {
     QStringList events;
     bool done = false; // ended by "[DONE]"
+    std::optional<ChatStreamError> failure;
 };
 
 // Feeds the body in the given pieces, then ends it.
@@ -23,10 +24,14 @@ Outcome read(const QList<QByteArray>& pieces) {
     reader.finish(events);
     Outcome outcome;
     outcome.done = done;
+    outcome.failure = reader.failure();
     for (const UIStreamEvent& event : events)
         outcome.events.append(describe(event));
     return outcome;
 }
+
+const ChatStreamError kCutOff = ChatStreamError::transport(
+    QStringLiteral("the answer ended before its \"finish\" frame or [DONE]"));
 
 Outcome read(const QByteArray& body) {
     return read(QList<QByteArray>{body});
@@ -39,6 +44,7 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
         const char* name;
         QByteArray body;
         QStringList events;
+        std::optional<ChatStreamError> failure = std::nullopt;
     };
     const Case cases[] = {
         {"a full turn",
@@ -72,23 +78,39 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
          "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"c\",\"toolName\":\"n\"}\n"
          "data: {\"type\":\"finish\"}\n"
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
-         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"late\"}\n",
-         {"failed(protocolError: overloaded)", "started(m1)", "text(m1,t,late)", "finished(m1)"}},
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"late\"}\n"
+         "data: {\"type\":\"finish\"}\n",
+         {"failed(protocolError: overloaded)", "started(m1)", "text(m1,t,late)", "finished(m1)",
+          "finished(m1)"}},
         {"an error frame does not end the stream",
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
          "data: {\"type\":\"error\"}\n"
-         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"after\"}\n",
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"after\"}\n"
+         "data: [DONE]\n",
          {"started(m1)", "failed(protocolError: Stream error)", "text(m1,t,after)",
           "finished(m1)"}},
         {"a second start replaces the current message",
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
          "data: {\"type\":\"start\",\"messageId\":\"m2\"}\n"
-         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\n",
+         "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\n"
+         "data: [DONE]\n",
          {"started(m1)", "started(m2)", "text(m2,t,x)", "finished(m2)"}},
-        {"no start: no events at all",
+        {"no start: no events at all, and a normal end",
          "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\ndata: "
          "{\"type\":\"finish\"}\n",
          {}},
+        {"an empty body: nothing was started, nothing is cut off", "", {}},
+        {"a body that stops after start was cut off",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"c\",\"toolName\":\"n\"}\n",
+         {"started(m1)", "toolStarted(m1,c,n)"},
+         kCutOff},
+        {"a finish of an earlier message does not finish the next one",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"finish\"}\n"
+         "data: {\"type\":\"start\",\"messageId\":\"m2\"}\n",
+         {"started(m1)", "finished(m1)", "started(m2)"},
+         kCutOff},
         {"comments, other fields, blank and malformed lines give nothing",
          ": keep-alive\n"
          "event: message\nid: 7\nretry: 100\n\n"
@@ -117,8 +139,11 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
          {"started(m1)", "finished(m1)", "finished(m1)"}},
     };
     LogCapture quiet;
-    for (const Case& c : cases)
-        EXPECT_EQ(read(c.body).events, c.events) << c.name;
+    for (const Case& c : cases) {
+        const Outcome outcome = read(c.body);
+        EXPECT_EQ(outcome.events, c.events) << c.name;
+        EXPECT_EQ(outcome.failure, c.failure) << c.name;
+    }
 }
 
 TEST(ChatStreamReaderTest, AnyChunkingAndLineBreakGiveTheSameEvents) {
@@ -165,6 +190,73 @@ TEST(ChatStreamReaderTest, CrAtAChunkEndThenLfIsOneLineBreak) {
     QStringList described;
     for (const UIStreamEvent& event : events)
         described.append(describe(event));
-    EXPECT_EQ(described,
-              (QStringList{"started(m1)", "text(m1,t,a)", "text(m1,t,b)", "finished(m1)"}));
+    EXPECT_EQ(described, (QStringList{"started(m1)", "text(m1,t,a)", "text(m1,t,b)"}));
+    EXPECT_EQ(reader.failure(), kCutOff); // no "finish" came
+}
+
+TEST(ChatStreamReaderTest, ALineLongerThanTheLimitEndsTheAnswerWithAProtocolError) {
+    // A comment line, so that only the splitter looks at its bytes.
+    const auto feedLine = [](qsizetype length, bool withBreak) {
+        const SSEDecoder decoder;
+        ChatStreamReader reader(decoder);
+        QList<UIStreamEvent> events;
+        reader.feed("data: {\"type\":\"start\",\"messageId\":\"m1\"}\n", events);
+        const QByteArray line = ':' + QByteArray(length - 1, 'x');
+        bool goesOn = true;
+        for (qsizetype at = 0; at < line.size() && goesOn; at += 16384)
+            goesOn = reader.feed(
+                QByteArrayView(line).sliced(at, std::min<qsizetype>(16384, line.size() - at)),
+                events);
+        if (goesOn && withBreak)
+            goesOn = reader.feed("\ndata: {\"type\":\"finish\"}\n", events);
+        reader.finish(events);
+        return std::pair{goesOn, reader.failure()};
+    };
+    const qsizetype limit = SSELineSplitter::defaultMaxLineLength;
+    EXPECT_EQ(limit, 16 * 1024 * 1024);
+
+    const auto [atLimitGoesOn, atLimit] = feedLine(limit, true);
+    EXPECT_TRUE(atLimitGoesOn);
+    EXPECT_FALSE(atLimit);
+
+    const auto [pastLimitGoesOn, pastLimit] = feedLine(limit + 1, true);
+    EXPECT_FALSE(pastLimitGoesOn);
+    ASSERT_TRUE(pastLimit);
+    EXPECT_EQ(pastLimit->kind(), ChatStreamError::Case::protocolError);
+
+    // A line that never ends stops growing at the limit too.
+    const auto [endlessGoesOn, endless] = feedLine(limit + 1, false);
+    EXPECT_FALSE(endlessGoesOn);
+    ASSERT_TRUE(endless);
+    EXPECT_EQ(endless->kind(), ChatStreamError::Case::protocolError);
+}
+
+TEST(ChatStreamReaderTest, TheLineLimitCountsTheLineWithoutItsBreakAcrossPieces) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> pieces;
+        bool overflows;
+    };
+    const Case cases[] = {
+        {"eight bytes in one piece", {"12345678\n"}, false},
+        {"eight bytes over three pieces, CR LF", {"123", "4567", "8\r", "\n"}, false},
+        {"nine bytes in one piece", {"123456789\n"}, true},
+        {"nine bytes over two pieces", {"12345", "6789\n"}, true},
+        {"nine bytes never ended", {"12345", "6789"}, true},
+        {"many short lines", {"1234\n5678\r\n12345678\r"}, false},
+    };
+    for (const Case& c : cases) {
+        SSELineSplitter lines(8);
+        QList<QByteArray> seen;
+        bool goesOn = true;
+        for (const QByteArray& piece : c.pieces)
+            goesOn = goesOn && lines.feed(piece, [&](QByteArrayView line) {
+                seen.append(line.toByteArray());
+                return true;
+            });
+        EXPECT_EQ(lines.overflowed(), c.overflows) << c.name;
+        EXPECT_EQ(goesOn, !c.overflows) << c.name;
+        for (const QByteArray& line : seen)
+            EXPECT_LE(line.size(), 8) << c.name;
+    }
 }

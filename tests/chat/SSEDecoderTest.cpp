@@ -125,8 +125,8 @@ TEST(SSEDecoderTest, DoneMarkerMustMatchExactly) {
         const QStringList lines = log.texts(category);
         ASSERT_EQ(lines.size(), 1) << near;
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("SSE decode failed: ")));
-        EXPECT_TRUE(
-            lines.first().endsWith(QStringLiteral(" — payload: ") + QString::fromUtf8(near)));
+        EXPECT_TRUE(lines.first().endsWith(
+            QStringLiteral(" — payload: %1 bytes").arg(QByteArray(near).size())));
     }
 }
 
@@ -162,10 +162,28 @@ TEST(SSEDecoderTest, UnknownTypesPassAsFramesWithALogLine) {
     ASSERT_EQ(result.kind, Kind::frame);
     EXPECT_EQ(result.frame.kind, SSEFrame::Kind::unknown);
     EXPECT_EQ(result.frame.type, QStringLiteral("data-usage"));
-    EXPECT_EQ(
-        log.texts(category),
-        QStringList{QStringLiteral(
-            R"(SSE unknown frame type: data-usage — payload: {"type":"data-usage","data":{"tokens":3}})")});
+    EXPECT_EQ(log.texts(category), QStringList{QStringLiteral(
+                                       "SSE unknown frame type: data-usage — payload: 41 bytes")});
+}
+
+TEST(SSEDecoderTest, LogLinesNameTypeAndSizeButNeverTheContent) {
+    // Frames carry the user's own chat and health text.
+    const char* payloads[] = {
+        R"({"type":"text-delta","id":"t1","delta":7,"note":"my blood sugar is 5.2"})",
+        R"({"type":"data-health","data":{"note":"my blood sugar is 5.2"}})",
+        R"(not json: my blood sugar is 5.2)",
+    };
+    const SSEDecoder decoder;
+    for (const char* payload : payloads) {
+        LogCapture log;
+        decoder.decodeUtf8(payload);
+        const QStringList lines = log.texts(category);
+        ASSERT_EQ(lines.size(), 1) << payload;
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("blood sugar"))) << payload;
+        EXPECT_TRUE(lines.first().endsWith(
+            QStringLiteral("payload: %1 bytes").arg(QByteArray(payload).size())))
+            << lines.first().toStdString();
+    }
 }
 
 TEST(SSEDecoderTest, TextThatHasNoUtf8FormIsMalformed) {
@@ -175,10 +193,67 @@ TEST(SSEDecoderTest, TextThatHasNoUtf8FormIsMalformed) {
     lone.insert(5, QChar(0xD800));
     EXPECT_EQ(decoder.decode(lone).kind, Kind::malformed);
     ASSERT_EQ(log.texts(category).size(), 1);
-    EXPECT_TRUE(log.texts(category).first().startsWith(QStringLiteral("SSE payload not UTF-8: ")));
+    EXPECT_EQ(log.texts(category).first(), QStringLiteral("SSE payload not UTF-8 (33 characters)"));
 
     // Bytes off the wire with a broken sequence read with a replacement character.
     const auto fromBytes = decoder.decodeUtf8("{\"type\":\"error\",\"errorText\":\"a\xff\"}");
     ASSERT_EQ(fromBytes.kind, Kind::frame);
     EXPECT_EQ(fromBytes.frame.errorText, QStringLiteral("a\ufffd"));
+}
+
+TEST(SSEDecoderTest, FlatFramesReadStraightFromTheirBytesAsTheFullReaderReadsThem) {
+    struct Case {
+        const char* payload;
+        bool flat; // read without the full JSON reader
+    };
+    const Case cases[] = {
+        {R"({"type":"text-delta","id":"t0","delta":"Two eggs"})", true},
+        {R"({"type":"reasoning-delta","id":"r","delta":"thinking"})", true},
+        {" \t{ \"delta\" : \"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\" , "
+         "\"id\":\"t\",\"type\":\"text-delta\" } \r\n",
+         true},
+        {R"({"type":"text-delta","id":"t","delta":"caf\u00e9 \ud83c\udf73 \u0000 ok"})", true},
+        {"{\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"Grüße 🍳\"}", true},
+        {R"({"type":"start","messageId":"m1","extra":"x"})", true},
+        {R"({"type":"tool-input-start","toolCallId":"c","toolName":"searchFoods"})", true},
+        {R"({"type":"tool-input-delta","toolCallId":"c"})", true},
+        {R"({"type":"tool-output-error","toolCallId":"c"})", true},
+        {R"({"type":"error"})", true},
+        {R"({"type":"finish","messageId":"m1"})", true},
+        {R"({"type":"data-usage"})", true},
+        {R"({"type":"text-delta","id":"t","delta":""})", true},
+        // Left to the full reader.
+        {R"({"type":"text-delta","id":"t","delta":"lone \ud83c"})", false},
+        {R"({"type":"text-delta","id":"t","delta":"lone \udf73"})", false},
+        {R"({"type":"text-delta","id":"t","delta":"x","delta":"y"})", false},
+        {R"({"type":"text-delta","id":"t","delta":5})", false},
+        {R"({"type":"text-delta","id":"t"})", false},
+        {R"({"type":"text-delta","id":"t","delta":null})", false},
+        {R"({"type":"start","messageId":null})", false},
+        {R"({"type":"tool-input-available","toolCallId":"c","toolName":"n"})", false},
+        {R"({"type":"tool-output-available","toolCallId":"c","output":"text"})", false},
+        {R"({"type":"text-delta","id":"t","delta":{"nested":"x"}})", false},
+        {R"({"ty\u0070e":"finish"})", false},
+        {R"({"type":"text-delta","id":"t","delta":"a\qb"})", false},
+        {"{\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"tab\there\"}", false},
+        {R"({"type":"finish"} x)", false},
+        {R"({"type":"finish",})", false},
+        {R"([{"type":"finish"}])", false},
+        {R"({})", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes(c.payload);
+        const std::optional<SSEFrame> flat = SSEFrame::fromFlatObject(bytes);
+        EXPECT_EQ(flat.has_value(), c.flat) << c.payload;
+        if (!flat)
+            continue;
+        const SSEFrame full = JsonReader::parse(bytes).read<SSEFrame>();
+        EXPECT_TRUE(*flat == full) << c.payload;
+    }
+    // A start without its id gets a fresh one either way.
+    const auto fresh = SSEFrame::fromFlatObject(R"({"type":"start"})");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->kind, SSEFrame::Kind::start);
+    EXPECT_EQ(fresh->messageId.size(), 36);
 }

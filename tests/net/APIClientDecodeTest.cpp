@@ -96,16 +96,19 @@ TEST_F(APIClientDecodeTest, TheLogNamesGenericResponseTypesWithTheirArgument) {
     EXPECT_TRUE(logLines()[0].startsWith("decode error for ToolEnvelope<Meal>: typeMismatch"));
 }
 
-TEST_F(APIClientDecodeTest, EmptyResponseTakesAnyJsonButNotAnEmptyBody) {
-    for (const QByteArray& body : {QByteArray("{}"), QByteArray(R"({"ok":true,"n":[1]})"),
-                                   QByteArray("[1,2]"), QByteArray("3"), QByteArray("null")})
+TEST_F(APIClientDecodeTest, EmptyResponseTakesAnyJsonOrNoBodyAtAll) {
+    // No body is the plainest way to answer nothing (a 204, an empty 200).
+    for (const QByteArray& body :
+         {QByteArray(), QByteArray("{}"), QByteArray(R"({"ok":true,"n":[1]})"), QByteArray("[1,2]"),
+          QByteArray("3"), QByteArray("null")})
         EXPECT_NO_THROW(client.decode<EmptyResponse>(body)) << body.toStdString();
     EXPECT_TRUE(logLines().isEmpty());
 
-    const APIError error = failure<EmptyResponse>("");
+    // A body that is there must still be JSON.
+    const APIError error = failure<EmptyResponse>("OK");
     EXPECT_TRUE(error.underlying().startsWith("dataCorrupted at <root>: "));
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("decode error for EmptyResponse: ") +
-                                      error.underlying() + kDash});
+                                      error.underlying() + kDash + QStringLiteral("OK")});
 }
 
 TEST_F(APIClientDecodeTest, ErrorsOfARecordsOwnCodeAreDecodingErrorsToo) {
@@ -182,6 +185,19 @@ TEST(RedactSecretValuesTest, HidesSecretValuesInAnyShapeOfText) {
         {R"({"token":)", R"({"token":"<redacted>")"},
         {"<html>token: x</html>", "<html>token: x</html>"},
         {R"({"tokenizer":"x"})", R"({"tokenizer":"<redacted>"})"},
+        // Every secret-looking name, in any letter case.
+        {R"({"password":"p1","PassWord":"p2","code":"123456","otpCode":9})",
+         R"({"password":"<redacted>","PassWord":"<redacted>","code":"<redacted>",)"
+         R"("otpCode":"<redacted>"})"},
+        {R"({"Authorization":"Basic x","cookie":"sid=1","Set-Cookie":["a"],"apiKey":"k"})",
+         R"({"Authorization":"<redacted>","cookie":"<redacted>","Set-Cookie":"<redacted>",)"
+         R"("apiKey":"<redacted>"})"},
+        // A bearer credential anywhere, JSON or not.
+        {R"({"note":"sent Bearer abc.DEF-123_x/y+z== twice"})",
+         R"({"note":"sent Bearer <redacted> twice"})"},
+        {"Authorization: bearer eyJhbGciOi.eyJzdWIi.sig", "Authorization: bearer <redacted>"},
+        {"a bearer	abc", "a bearer	<redacted>"},
+        {"bearers of news", "bearers of news"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(redactSecretValues(QString::fromUtf8(row.text)), QString::fromUtf8(row.redacted))

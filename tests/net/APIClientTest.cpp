@@ -501,3 +501,86 @@ TEST_F(APIClientTest, RequestSendsAndDecodesInOneStep) {
     EXPECT_EQ(error->kind(), APIError::Case::decoding);
     EXPECT_TRUE(error->underlying().startsWith("keyNotFound(name) at <root>: "));
 }
+
+TEST_F(APIClientTest, AnEmptyAnswerNeedsNoBodyButAnyBodyMustBeJson) {
+    signIn();
+    struct Row {
+        int status;
+        std::string body;
+        bool succeeds;
+    };
+    const Row rows[] = {
+        {204, "", true},          {200, "", true},
+        {200, "{}", true},        {200, R"({"ok":true})", true},
+        {200, "not json", false}, {200, " ", false},
+    };
+    Endpoint<EmptyResponse> route;
+    route.path = QStringLiteral("/api/account");
+    route.method = HTTPMethod::DELETE;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.status << " '" << row.body << "'");
+        backend.on("DELETE", "/api/account", FakeBackend::Response{row.status, {}, row.body});
+        std::optional<APIError> error;
+        try {
+            await(client.request(route));
+        } catch (const APIError& failure) {
+            error = failure;
+        }
+        EXPECT_EQ(error.has_value(), !row.succeeds);
+        if (error) {
+            EXPECT_EQ(error->kind(), APIError::Case::decoding);
+        }
+    }
+}
+
+TEST_F(APIClientTest, AStalledBackendFailsAsTransportAfterTheTimeOut) {
+    EXPECT_EQ(client.transferTimeout(), std::chrono::milliseconds(60'000));
+    // The backend takes the request and then never sends a byte of its answer.
+    auto stalled = backend.onStream("GET", "/api/slow", 200, {}, std::size_t{100});
+    client.setTransferTimeout(std::chrono::milliseconds(300));
+    signIn();
+    const std::optional<APIError> error = errorOf<APIError>(client.send(route("/api/slow")));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), APIError::Case::transport);
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines().first().startsWith(QStringLiteral("transport error: ")));
+    stalled.abort();
+}
+
+TEST_F(APIClientTest, A401WithAnAuthenticationChallengeIsStillUnauthorized) {
+    // The network stack takes a challenge as a request for credentials; the
+    // client gives none, and the caller must see the rejected session.
+    signIn();
+    for (const char* challenge :
+         {"Bearer realm=\"kolvane\", error=\"invalid_token\"", "Basic realm=\"kolvane\""}) {
+        SCOPED_TRACE(challenge);
+        backend.on("GET", "/api/chat/day-state",
+                   FakeBackend::Response{401, {{"WWW-Authenticate", challenge}}, "{}"});
+        const std::optional<APIError> error =
+            errorOf<APIError>(client.send(route("/api/chat/day-state")));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), APIError::Case::unauthorized);
+    }
+}
+
+TEST_F(APIClientTest, AFailedStatusLogsItsBodyWithoutSecrets) {
+    signIn();
+    const std::string body =
+        R"({"error":"denied","password":"hunter2","session":{"token":"tok-9"},)"
+        R"("detail":"header was Bearer abc123"})";
+    for (int status : {400, 403, 500}) {
+        SCOPED_TRACE(status);
+        backend.on("GET", "/api/status", FakeBackend::Response::json(status, body));
+        log.clear();
+        const std::optional<APIError> error = errorOf<APIError>(client.send(route("/api/status")));
+        ASSERT_TRUE(error);
+        // The error keeps the body whole for the caller; the log does not.
+        EXPECT_EQ(error->body(), QString::fromStdString(body));
+        ASSERT_EQ(logLines().size(), 1);
+        const QString line = logLines().first();
+        for (const char* secret : {"hunter2", "tok-9", "abc123"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(R"("error":"denied")")));
+        EXPECT_FALSE(error->debugDescription().contains(QStringLiteral("hunter2")));
+    }
+}

@@ -16,6 +16,7 @@
 #include "support/LogCapture.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,11 @@ TEST_F(EndpointsOverClientTest, WeightSelectionIsDeletedOnlyWhenEveryIdIsGone) {
 
 TEST_F(EndpointsOverClientTest, VoiceCleanupNeverFailsAndNeverWaitsPastItsLimit) {
     int finishedReplies = 0;
-    QObject::connect(&network, &QNetworkAccessManager::finished, [&] { ++finishedReplies; });
+    QList<QNetworkReply::NetworkError> replyErrors;
+    QObject::connect(&network, &QNetworkAccessManager::finished, [&](QNetworkReply* reply) {
+        ++finishedReplies;
+        replyErrors.append(reply->error());
+    });
     const auto answerWith = [&](std::string answer, int delayMs = 0) {
         backend.on("POST", "/api/voice/cleanup", [answer, delayMs](const FakeBackend::Request&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -182,9 +187,14 @@ TEST_F(EndpointsOverClientTest, VoiceCleanupNeverFailsAndNeverWaitsPastItsLimit)
     EXPECT_EQ(await(voiceCleanup(spoken, 4s, client)), spoken);
 
     answerWith(R"({"text":"Too late."})", 800);
+    LogCapture log;
     EXPECT_EQ(await(voiceCleanup(spoken, 50ms, client)), spoken);
-    // The late answer still arrives; nothing is waiting for it any more.
+    // The request that lost the race is aborted, not left running until its
+    // answer comes.
     EXPECT_TRUE(waitUntil([&] { return finishedReplies == 4; }));
+    EXPECT_EQ(replyErrors.value(3), QNetworkReply::OperationCanceledError);
+    // A deliberate abort is no transport failure worth a log line.
+    EXPECT_TRUE(log.texts(QStringLiteral("com.kolvane.app.APIClient")).isEmpty());
 
     const std::size_t sent = backend.requestCount();
     EXPECT_EQ(await(voiceCleanup(QStringLiteral("  \n\t"), 4s, client)), QStringLiteral("  \n\t"));

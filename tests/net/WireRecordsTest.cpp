@@ -123,6 +123,29 @@ TEST(WireRecordsTest, CardActionAnswersInTheirEnvelope) {
     EXPECT_EQ(decode<RecordToolActionResponse>("{}"), RecordToolActionResponse{});
 }
 
+TEST(WireRecordsTest, AnEnvelopeErrorThatIsNotTextFailsTheDecoding) {
+    // A refusal in another shape must not pass as a saved change.
+    using Envelope = ToolEnvelope<ConfirmFoodAddRestResponse>;
+    struct Case {
+        const char* body;
+        std::string outcome; // the failure's description, or "decoded"
+    };
+    const std::string mismatch = "typeMismatch(String) at error: Expected to decode String but "
+                                 "found ";
+    const Case cases[] = {
+        {R"({"error":404})", mismatch + "a number instead."},
+        {R"({"error":{"code":"denied"}})", mismatch + "a dictionary instead."},
+        {R"({"error":["denied"]})", mismatch + "an array instead."},
+        {R"({"error":true})", mismatch + "a boolean instead."},
+        {R"({"error":false,"id":"f1"})", mismatch + "a boolean instead."},
+        {R"({"error":null,"id":"f1"})", "decoded"},
+        {R"({"error":"","id":"f1"})", "decoded"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure<Envelope>(c.body), c.outcome) << c.body;
+    EXPECT_EQ(decode<Envelope>(R"({"error":null,"id":"f1"})").value->id, QStringLiteral("f1"));
+}
+
 TEST(WireRecordsTest, MemoriesAndForgetOutcome) {
     using Envelope = ToolEnvelope<ListMemoriesResponse>;
     const auto list = decode<Envelope>(R"({"memories":[
