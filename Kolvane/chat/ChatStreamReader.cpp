@@ -129,6 +129,9 @@ bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
     case F::toolInputAvailable:
         out.kind = E::toolPartInputAvailable;
         out.callId = std::move(frame.callId);
+        // The name lets a call that arrives whole, without a start frame,
+        // still get its part.
+        out.name = std::move(frame.name);
         out.value = std::move(frame.input);
         break;
     case F::toolOutputAvailable:

@@ -19,7 +19,7 @@ struct UIStreamEvent {
         reasoningAppended,       // messageId, partId, delta
         reasoningFinished,       // messageId, partId
         toolPartStarted,         // messageId, callId, name
-        toolPartInputAvailable,  // messageId, callId, value (the input)
+        toolPartInputAvailable,  // messageId, callId, name, value (the input)
         toolPartCompleted,       // messageId, callId, value (the output)
         toolPartFailed,          // messageId, callId, errorText
         messageFinished,         // messageId

@@ -163,6 +163,7 @@ TEST_F(ChatStreamingStoreTest, StreamShapesOtherServersSend) {
     const UIMessage::ToolPart* tool = messages[1].parts[0].asTool();
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->callId, "c1");
+    EXPECT_EQ(tool->name, "logWeight");
     EXPECT_EQ(tool->state, UIMessage::ToolState::complete());
     ASSERT_TRUE(tool->input.has_value());
     EXPECT_EQ(tool->input->toObject().value("kg").toNumber(), 70);
