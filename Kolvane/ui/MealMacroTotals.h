@@ -2,20 +2,13 @@
 
 #include "ui/FieldsWidget.h"
 #include "ui/InlineRow.h"
+#include "ui/MacroFigures.h"
 
 #include <QWidget>
 
-// MealMacroTotals::Fields.
-struct MealMacroTotalsFields {
-    int p = 0;
-    int f = 0;
-    int c = 0;
-    int kcal = 0;
-};
-
 // The four numbers of a meal or day with a coloured letter before each gram
 // figure and a larger energy figure: "P 32  F 12  C 80 | 560".
-class MealMacroTotals : public FieldsWidget<MealMacroTotals, MealMacroTotalsFields> {
+class MealMacroTotals : public FieldsWidget<MealMacroTotals, MacroFigures> {
     Q_OBJECT
 
 public:

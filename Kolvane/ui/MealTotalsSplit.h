@@ -2,24 +2,16 @@
 
 #include "ui/FieldsWidget.h"
 #include "ui/InlineRow.h"
+#include "ui/MacroFigures.h"
 
 #include <QWidget>
 
 #include <optional>
 
-// MealTotalsSplit::Macros and MealTotalsSplit::Fields.
-struct MealTotalsSplitMacros {
-    int p = 0;
-    int f = 0;
-    int c = 0;
-    int kcal = 0;
-
-    friend bool operator==(const MealTotalsSplitMacros&, const MealTotalsSplitMacros&) = default;
-};
-
+// MealTotalsSplit::Fields.
 struct MealTotalsSplitFields {
-    std::optional<MealTotalsSplitMacros> eaten;
-    std::optional<MealTotalsSplitMacros> planned;
+    std::optional<MacroFigures> eaten;
+    std::optional<MacroFigures> planned;
 };
 
 // What was eaten against what is planned, as two aligned lines: "Eaten" and
@@ -29,7 +21,7 @@ class MealTotalsSplit : public FieldsWidget<MealTotalsSplit, MealTotalsSplitFiel
     Q_OBJECT
 
 public:
-    using Macros = MealTotalsSplitMacros;
+    using Macros = MacroFigures;
 
     struct Line {
         QString label; // translated
