@@ -22,7 +22,7 @@
 // Like QCoro::Task it starts at once, and dropping it lets it run on. An error
 // that escapes the coroutine reaches whoever awaits it; one nobody awaits is
 // logged. The coroutine's frame is never owned by the OwnedTask object: it
-// frees itself when it ends or is dropped.
+// frees itself when it ends or is dropped. Runs on its owner's thread.
 class OwnedTask {
     struct State {
         std::coroutine_handle<> awaiting; // resumed when the coroutine ends or is dropped

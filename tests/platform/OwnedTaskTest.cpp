@@ -3,32 +3,48 @@
 #include "support/Await.h"
 #include "support/LogCapture.h"
 
-#include <QCoreApplication>
 #include <QObject>
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <memory>
 #include <stdexcept>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The next number written into the trigger's object name; "fail" fails.
-QCoro::Task<int> nextNumber(QObject* trigger) {
-    const auto changed = co_await qCoro(trigger, &QObject::objectNameChanged);
-    const QString text = std::get<0>(changed);
+// Hands a text to the coroutines waiting on it, at once, when the test says.
+class Trigger {
+public:
+    struct Next {
+        Trigger* trigger;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) {
+            trigger->m_waiting.push_back(waiting);
+        }
+        QString await_resume() const { return trigger->m_text; }
+    };
+
+    Next next() { return {this}; }
+    void fire(const QString& text) {
+        m_text = text;
+        for (const std::coroutine_handle<> waiting : std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
+private:
+    QString m_text;
+    std::vector<std::coroutine_handle<>> m_waiting;
+};
+
+// The next number the trigger hands over; "fail" fails.
+QCoro::Task<int> nextNumber(Trigger* trigger) {
+    const QString text = co_await trigger->next();
     if (text == QStringLiteral("fail"))
         throw std::runtime_error("the step failed");
     co_return text.toInt();
-}
-
-// Writes `text` into the trigger and lets the waiting coroutines take it.
-void fire(QObject& trigger, const QString& text) {
-    trigger.setObjectName(text);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 // What a worker's coroutines did; outlives the worker.
@@ -47,7 +63,7 @@ public:
     explicit Worker(Trace* trace)
         : m_trace(trace) {}
 
-    OwnedTask addTwo(QObject* trigger) {
+    OwnedTask addTwo(Trigger* trigger) {
         const Local local{m_trace};
         const int first = co_await nextNumber(trigger);
         m_trace->steps << QStringLiteral("first %1").arg(first);
@@ -56,7 +72,7 @@ public:
         m_trace->steps << QStringLiteral("total %1").arg(m_total);
     }
 
-    OwnedTask catchFailure(QObject* trigger) {
+    OwnedTask catchFailure(Trigger* trigger) {
         try {
             co_await nextNumber(trigger);
             m_trace->steps << QStringLiteral("no failure");
@@ -65,7 +81,7 @@ public:
         }
     }
 
-    OwnedTask failAfterWait(QObject* trigger) {
+    OwnedTask failAfterWait(Trigger* trigger) {
         co_await nextNumber(trigger);
         m_trace->steps << QStringLiteral("failing");
         throw std::runtime_error("failed after the wait");
@@ -85,15 +101,15 @@ constexpr auto kCategory = "com.kolvane.app.OwnedTask";
 TEST(OwnedTaskTest, RunsToTheEndWhileItsOwnerLives) {
     Trace trace;
     Worker worker(&trace);
-    QObject trigger;
+    Trigger trigger;
     QCoro::Task<> waiting = worker.addTwo(&trigger);
     EXPECT_FALSE(waiting.isReady());
 
-    fire(trigger, QStringLiteral("2"));
+    trigger.fire(QStringLiteral("2"));
     EXPECT_EQ(trace.steps, QStringList{QStringLiteral("first 2")});
     EXPECT_FALSE(waiting.isReady());
 
-    fire(trigger, QStringLiteral("3"));
+    trigger.fire(QStringLiteral("3"));
     EXPECT_EQ(worker.total(), 5);
     EXPECT_EQ(trace.steps.last(), QStringLiteral("total 5"));
     EXPECT_EQ(trace.localsDestroyed, 1);
@@ -107,15 +123,15 @@ TEST(OwnedTaskTest, DropsTheRestWhenItsOwnerGoesMidAwait) {
         SCOPED_TRACE(answersBefore);
         Trace trace;
         auto worker = std::make_unique<Worker>(&trace);
-        QObject trigger;
+        Trigger trigger;
         QCoro::Task<> waiting = worker->addTwo(&trigger);
         for (int i = 0; i < answersBefore; ++i)
-            fire(trigger, QString::number(10 + i));
+            trigger.fire(QString::number(10 + i));
         const QStringList before = trace.steps;
 
         worker.reset();
         EXPECT_EQ(trace.localsDestroyed, 0) << "the frame waits until the awaited task ends";
-        fire(trigger, QStringLiteral("7"));
+        trigger.fire(QStringLiteral("7"));
 
         // Not resumed (under ASan a resumed frame would touch the freed
         // worker), yet its locals were destroyed and whoever waited goes on.
@@ -123,7 +139,7 @@ TEST(OwnedTaskTest, DropsTheRestWhenItsOwnerGoesMidAwait) {
         EXPECT_EQ(trace.localsDestroyed, 1);
         EXPECT_TRUE(waiting.isReady());
         await(std::move(waiting));
-        fire(trigger, QStringLiteral("8"));
+        trigger.fire(QStringLiteral("8"));
         EXPECT_EQ(trace.steps, before);
     }
 }
@@ -131,18 +147,18 @@ TEST(OwnedTaskTest, DropsTheRestWhenItsOwnerGoesMidAwait) {
 TEST(OwnedTaskTest, ErrorsReachTheCoroutineOrWhoeverAwaitsIt) {
     Trace trace;
     Worker worker(&trace);
-    QObject trigger;
+    Trigger trigger;
     LogCapture logs;
 
     // A failed await throws where the coroutine waits.
     OwnedTask caught = worker.catchFailure(&trigger);
-    fire(trigger, QStringLiteral("fail"));
+    trigger.fire(QStringLiteral("fail"));
     EXPECT_TRUE(caught.isFinished());
     EXPECT_EQ(trace.steps, QStringList{QStringLiteral("the step failed")});
 
     // An error that escapes reaches the one who awaits the task.
     QCoro::Task<> awaited = worker.failAfterWait(&trigger);
-    fire(trigger, QStringLiteral("1"));
+    trigger.fire(QStringLiteral("1"));
     const auto error = errorOf<std::runtime_error>(std::move(awaited));
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "failed after the wait");
@@ -151,10 +167,10 @@ TEST(OwnedTaskTest, ErrorsReachTheCoroutineOrWhoeverAwaitsIt) {
     // One that nobody awaits is logged, whether the task was dropped before
     // it failed or after.
     worker.failAfterWait(&trigger);
-    fire(trigger, QStringLiteral("2"));
+    trigger.fire(QStringLiteral("2"));
     {
         OwnedTask held = worker.failAfterWait(&trigger);
-        fire(trigger, QStringLiteral("3"));
+        trigger.fire(QStringLiteral("3"));
     }
     const QStringList logged = logs.texts(QString::fromLatin1(kCategory));
     ASSERT_EQ(logged.size(), 2);
@@ -165,11 +181,11 @@ TEST(OwnedTaskTest, ErrorsReachTheCoroutineOrWhoeverAwaitsIt) {
 TEST(OwnedTaskTest, AFailureAfterTheOwnerWentIsLoggedAndDropped) {
     Trace trace;
     auto worker = std::make_unique<Worker>(&trace);
-    QObject trigger;
+    Trigger trigger;
     LogCapture logs;
     QCoro::Task<> waiting = worker->catchFailure(&trigger);
     worker.reset();
-    fire(trigger, QStringLiteral("fail"));
+    trigger.fire(QStringLiteral("fail"));
 
     EXPECT_TRUE(trace.steps.isEmpty());
     await(std::move(waiting));
