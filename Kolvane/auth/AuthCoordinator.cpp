@@ -9,6 +9,7 @@
 #include "net/AuthEndpoints.h"
 #include "net/KeychainStore.h"
 #include "platform/AnalyticsService.h"
+#include "platform/ErrorDescription.h"
 #include "platform/FileSystemError.h"
 #include "platform/LogPrivacy.h"
 
@@ -30,14 +31,15 @@ const QString kSignupMethod = QStringLiteral("magic_link");
 // A user created this close to now counts as just signed up.
 constexpr qint64 kNewUserWindowSeconds = 120;
 
-QString describe(const std::exception& error) {
+// The fullest text of an error the sign-in roads meet.
+QString detailedDescription(const std::exception& error) {
     if (const auto* api = dynamic_cast<const APIError*>(&error))
         return api->debugDescription();
     if (const auto* auth = dynamic_cast<const AuthError*>(&error))
         return auth->description();
     if (const auto* file = dynamic_cast<const FileSystemError*>(&error))
         return file->description();
-    return QString::fromUtf8(error.what());
+    return describe(error);
 }
 
 // What the email road throws for a failed request: the failures the code
@@ -65,7 +67,7 @@ QString describe(const std::exception& error) {
     case APIError::Case::payloadTooLarge:
         break;
     }
-    throw AuthError::unknown(describe(error));
+    throw AuthError::unknown(detailedDescription(error));
 }
 
 QString nowText() {
@@ -184,7 +186,7 @@ QCoro::Task<> AuthCoordinator::bootstrap() {
         session = m_keychain->load();
     } catch (const std::exception& error) {
         qCCritical(lcAuth).noquote()
-            << QStringLiteral("bootstrap keychain read failed: %1").arg(describe(error));
+            << QStringLiteral("bootstrap keychain read failed: %1").arg(detailedDescription(error));
         setState(AuthState::signedOut(AuthError::keychain()));
         co_return;
     }
@@ -218,8 +220,8 @@ void AuthCoordinator::finishSignIn(const SignInAnswer& answer, const QString& ro
     try {
         m_keychain->save(SessionPayload{answer.token, user->id, user->email, user->name, {}});
     } catch (const std::exception& error) {
-        qCCritical(lcAuth).noquote()
-            << QStringLiteral("keychain save (%1) failed: %2").arg(road, describe(error));
+        qCCritical(lcAuth).noquote() << QStringLiteral("keychain save (%1) failed: %2")
+                                            .arg(road, detailedDescription(error));
         throw AuthError::keychain();
     }
 
@@ -243,7 +245,7 @@ QCoro::Task<> AuthCoordinator::completeEmailSignIn(EndpointRequest endpoint) {
     } catch (const APIError& error) {
         rethrowForEmailRoad(error);
     } catch (const std::exception& error) {
-        throw AuthError::unknown(describe(error));
+        throw AuthError::unknown(detailedDescription(error));
     }
     finishSignIn(answer, QStringLiteral("email"));
 }
@@ -288,7 +290,7 @@ QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
             << QStringLiteral("magic-link verify failed: %1").arg(error.description());
         settleFailure(AuthState::signedOut(error));
     } catch (const std::exception& error) {
-        const QString description = describe(error);
+        const QString description = detailedDescription(error);
         qCCritical(lcAuth).noquote()
             << QStringLiteral("magic-link verify failed (unknown): %1").arg(description);
         settleFailure(AuthState::signedOut(AuthError::unknown(description)));
@@ -336,7 +338,7 @@ QCoro::Task<> AuthCoordinator::signInWithPassword(QString email, QString passwor
         settleFailure(AuthState::signedOut(error));
         throw PasswordSignInFailure(PasswordSignInFailure::Case::other);
     } catch (const std::exception& error) {
-        settleFailure(AuthState::signedOut(AuthError::unknown(describe(error))));
+        settleFailure(AuthState::signedOut(AuthError::unknown(detailedDescription(error))));
         throw PasswordSignInFailure(PasswordSignInFailure::Case::other);
     }
 }
@@ -360,8 +362,8 @@ QCoro::Task<> AuthCoordinator::updateName(QString name) {
     try {
         m_keychain->save(*session);
     } catch (const std::exception& error) {
-        qCCritical(lcAuth).noquote()
-            << QStringLiteral("updateName keychain save failed: %1").arg(describe(error));
+        qCCritical(lcAuth).noquote() << QStringLiteral("updateName keychain save failed: %1")
+                                            .arg(detailedDescription(error));
         throw AuthError::keychain();
     }
     setUserName(session->name);
@@ -376,8 +378,8 @@ void AuthCoordinator::destroySessionContent() {
     try {
         path = m_keychain->sessionFileURL().toLocalFile();
     } catch (const std::exception& error) {
-        qCCritical(lcAuth).noquote()
-            << QStringLiteral("signOut session overwrite failed: %1").arg(describe(error));
+        qCCritical(lcAuth).noquote() << QStringLiteral("signOut session overwrite failed: %1")
+                                            .arg(detailedDescription(error));
         return;
     }
     const int fd =
@@ -403,8 +405,8 @@ QCoro::Task<> AuthCoordinator::signOut() {
     const SignOutHandler handler = m_onSignOut;
     const SignOutSteps steps = m_signOutSteps;
     const auto failed = [](const char* step, const std::exception& error) {
-        qCCritical(lcAuth).noquote()
-            << QStringLiteral("signOut %1 failed: %2").arg(QLatin1String(step), describe(error));
+        qCCritical(lcAuth).noquote() << QStringLiteral("signOut %1 failed: %2")
+                                            .arg(QLatin1String(step), detailedDescription(error));
     };
 
     if (handler) {
@@ -423,7 +425,7 @@ QCoro::Task<> AuthCoordinator::signOut() {
         steps.deleteSession();
     } catch (const std::exception& error) {
         qCCritical(lcAuth).noquote()
-            << QStringLiteral("signOut keychain delete failed: %1").arg(describe(error));
+            << QStringLiteral("signOut keychain delete failed: %1").arg(detailedDescription(error));
         destroySessionContent();
     }
     setUserEmail(std::nullopt);

@@ -8,7 +8,6 @@
 
 #include <QCborMap>
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -178,8 +177,7 @@ void LocalFoodCache::seedIfNeeded() {
     runSeed();
 }
 
-QCoro::Task<void> LocalFoodCache::runSeed() {
-    const QPointer<LocalFoodCache> self(this);
+OwnedTask LocalFoodCache::runSeed() {
     std::optional<RecentFoodsResponse> response;
     try {
         if (m_client)
@@ -187,9 +185,6 @@ QCoro::Task<void> LocalFoodCache::runSeed() {
     } catch (const APIError&) {
     } catch (const FileSystemError&) {
     }
-    // The cache may have gone while the request ran.
-    if (!self)
-        co_return;
     if (response)
         mergeRecentFoods(response->foods);
     emit seedFinished();

@@ -3,6 +3,7 @@
 #include "cache/CachedFood.h"
 #include "day/DayState.h"
 #include "net/RecentFood.h"
+#include "platform/OwnedTask.h"
 
 #include <QList>
 #include <QMap>
@@ -88,7 +89,7 @@ private:
     // Stamps the offered foods with `dayKey` unless a food holds that day or
     // a later one already.
     void absorb(const QList<Offer>& offers, const QString& dayKey);
-    QCoro::Task<void> runSeed();
+    OwnedTask runSeed();
 
     void setFoods(QList<CachedFood> foods);
     void setAliases(AliasMap aliases);

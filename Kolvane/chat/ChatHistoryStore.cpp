@@ -8,6 +8,7 @@
 #include "day/DayStateCache.h"
 #include "net/APIClient.h"
 #include "net/JsonWriter.h"
+#include "platform/ErrorDescription.h"
 
 #include <QJsonArray>
 #include <QMap>
@@ -45,18 +46,14 @@ void ChatHistoryStore::refresh() {
     load(generation);
 }
 
-QCoro::Task<> ChatHistoryStore::load(quint64 generation) {
-    QPointer<ChatHistoryStore> self(this);
-    APIClient* api = m_api;
+OwnedTask ChatHistoryStore::load(quint64 generation) {
     std::optional<HistoryThreadList> list;
     std::optional<QString> failure;
     try {
-        list = co_await api->request(Endpoints::chatThreads());
+        list = co_await m_api->request(Endpoints::chatThreads());
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = describe(error);
     }
-    if (!self)
-        co_return;
     // A load that a later refresh superseded applies nothing and leaves the
     // refreshing state to the later one.
     if (generation != m_loadGeneration)
@@ -78,10 +75,9 @@ QCoro::Task<> ChatHistoryStore::load(quint64 generation) {
             }
         }
         if (m_reminders) {
-            ChatHistoryReminders* reminders = m_reminders;
-            co_await reminders->syncOpenPlanNudge(openPlan, today);
+            co_await m_reminders->syncOpenPlanNudge(openPlan, today);
         }
-        if (!self || generation != m_loadGeneration)
+        if (generation != m_loadGeneration)
             co_return;
     }
     m_loading = false;

@@ -3,6 +3,7 @@
 #include "chat/HistoryThread.h"
 #include "day/DayMacros.h"
 #include "day/DayTrainingEntry.h"
+#include "platform/OwnedTask.h"
 
 #include <QDate>
 #include <QList>
@@ -87,7 +88,7 @@ signals:
     void loadFinished();
 
 private:
-    QCoro::Task<> load(quint64 generation);
+    OwnedTask load(quint64 generation);
     QList<DayRow> buildRows();
     void persistPlannedDates();
     QSet<QString> loadPlannedDates();

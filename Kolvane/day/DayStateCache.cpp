@@ -2,6 +2,7 @@
 
 #include "net/DecodingError.h"
 #include "net/JsonWriter.h"
+#include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
 
@@ -23,7 +24,7 @@ void InMemoryDayStateCache::upsertDayState(const DayState& state, const QString&
         m_rows[dayKey] = JsonWriter::encode(state.toJson());
     } catch (const std::exception& error) {
         qCCritical(lcDayStateCache).noquote()
-            << QStringLiteral("upsertDayState failed: %1").arg(QString::fromUtf8(error.what()));
+            << QStringLiteral("upsertDayState failed: %1").arg(describe(error));
     }
 }
 

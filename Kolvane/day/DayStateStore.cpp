@@ -6,9 +6,9 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/RestMutationSignal.h"
+#include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcDayStateStore, "com.kolvane.app.DayStateStore")
@@ -29,7 +29,7 @@ QCoro::Task<FetchOutcome> fetchDay(APIClient* api, QString dayKey) {
         outcome.unauthorized = error.kind() == APIError::Case::unauthorized;
         outcome.errorText = error.debugDescription();
     } catch (const std::exception& error) {
-        outcome.errorText = QString::fromUtf8(error.what());
+        outcome.errorText = describe(error);
     }
     co_return outcome;
 }
@@ -93,11 +93,8 @@ void DayStateStore::load(const QString& dayKey) {
     QTimer::singleShot(0, this, [this, dayKey, load] { refresh(dayKey, load); });
 }
 
-QCoro::Task<> DayStateStore::refresh(QString dayKey, quint64 load) {
-    QPointer<DayStateStore> self(this);
+OwnedTask DayStateStore::refresh(QString dayKey, quint64 load) {
     const FetchOutcome outcome = co_await fetchDay(m_api, dayKey);
-    if (!self)
-        co_return;
     // An answer for a load that has since been superseded (the user moved to
     // another day, or the day was loaded again) still feeds the caches, but
     // must not replace what the newer load shows.
@@ -116,8 +113,6 @@ QCoro::Task<> DayStateStore::refresh(QString dayKey, quint64 load) {
         if (DayStateReminders* reminders = m_reminders) {
             reminders->setLastSeenDayState(state);
             co_await reminders->reconcile();
-            if (!self)
-                co_return;
         }
     } else if (outcome.unauthorized) {
         qCCritical(lcDayStateStore) << "day-state 401 — bearer rejected, handing off to sign-out";
@@ -128,11 +123,8 @@ QCoro::Task<> DayStateStore::refresh(QString dayKey, quint64 load) {
                     co_await handler();
                 } catch (const std::exception& error) {
                     qCCritical(lcDayStateStore).noquote()
-                        << QStringLiteral("sign-out hand-off failed: %1")
-                               .arg(QString::fromUtf8(error.what()));
+                        << QStringLiteral("sign-out hand-off failed: %1").arg(describe(error));
                 }
-                if (!self)
-                    co_return;
             }
         }
     } else {
@@ -145,11 +137,8 @@ QCoro::Task<> DayStateStore::refresh(QString dayKey, quint64 load) {
         setIsRefreshing(false);
 }
 
-QCoro::Task<> DayStateStore::revalidateSilently(QString dayKey) {
-    QPointer<DayStateStore> self(this);
+OwnedTask DayStateStore::revalidateSilently(QString dayKey) {
     const FetchOutcome outcome = co_await fetchDay(m_api, dayKey);
-    if (!self)
-        co_return;
     if (!outcome.state) {
         qCCritical(lcDayStateStore).noquote()
             << QStringLiteral("silent day-state revalidate failed for %1: %2")

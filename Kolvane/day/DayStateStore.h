@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/DayState.h"
+#include "platform/OwnedTask.h"
 
 #include <QList>
 #include <QObject>
@@ -24,7 +25,7 @@ class RestMutationSignal;
 //
 // Loads may overlap when the user moves between days faster than the
 // backend answers; only the load asked for last may change what is shown.
-// Lives on the GUI thread; pending work holds the store weakly.
+// Lives on the GUI thread; pending work is dropped when the store goes.
 class DayStateStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
@@ -65,7 +66,7 @@ public:
 
     // Fetches a day for the caches and the reminders only; what the store
     // shows is left alone, and failures are only logged.
-    QCoro::Task<> revalidateSilently(QString dayKey);
+    OwnedTask revalidateSilently(QString dayKey);
 
     // Sets the gender of the shown state at once (before the choice is saved)
     // and writes it through to the cache. Nothing without a state.
@@ -79,7 +80,7 @@ signals:
     void onUnauthorizedChanged();
 
 private:
-    QCoro::Task<> refresh(QString dayKey, quint64 load);
+    OwnedTask refresh(QString dayKey, quint64 load);
     bool isCurrentLoad(quint64 load) const { return load == m_loadCount; }
 
     void setState(std::optional<DayState> state);

@@ -1,6 +1,7 @@
 #include "ui/GlassControlModifier.h"
 
 #include "ui/Appearance.h"
+#include "ui/CapsulePath.h"
 #include "ui/PulsePalette.h"
 
 #include <QLinearGradient>
@@ -18,11 +19,9 @@ QPainterPath GlassShape::path(const QRectF& rect) const {
             QRectF(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side));
         break;
     }
-    case Kind::capsule: {
-        const qreal radius = std::min(rect.width(), rect.height()) / 2;
-        path.addRoundedRect(rect, radius, radius);
+    case Kind::capsule:
+        path = ::capsule(rect);
         break;
-    }
     case Kind::roundedRectangle:
         path.addRoundedRect(rect, cornerRadius, cornerRadius);
         break;

@@ -10,7 +10,7 @@
 // the lines stack top to bottom, the block is centred vertically, and the
 // whole view reads as one static text to assistive technology. Subclasses
 // derive their lines and label from their fields and call refresh() after
-// every change.
+// every change; FieldsWidget does that for the views with a Fields/Display pair.
 class InlineRowsWidget : public QWidget, public AccessibleElement {
     Q_OBJECT
 

@@ -30,16 +30,6 @@ MacroPills::Display MacroPills::derive(const Fields& fields) {
 }
 
 MacroPills::MacroPills(Fields fields, QWidget* parent)
-    : InlineRowsWidget(QSizePolicy::Fixed, RowWidth::natural, 0, parent)
-    , m_fields(fields) {
+    : FieldsWidget(std::move(fields), QSizePolicy::Fixed, RowWidth::natural, 0, parent) {
     refresh();
-}
-
-void MacroPills::setFields(const Fields& fields) {
-    m_fields = fields;
-    refresh();
-}
-
-QList<InlineRow> MacroPills::rows() const {
-    return {display().row};
 }

@@ -54,16 +54,6 @@ MacroRemainingLine::Display MacroRemainingLine::derive(const Fields& fields) {
 }
 
 MacroRemainingLine::MacroRemainingLine(Fields fields, QWidget* parent)
-    : InlineRowsWidget(QSizePolicy::Preferred, RowWidth::fill, 0, parent)
-    , m_fields(fields) {
+    : FieldsWidget(std::move(fields), QSizePolicy::Preferred, RowWidth::fill, 0, parent) {
     refresh();
-}
-
-void MacroRemainingLine::setFields(const Fields& fields) {
-    m_fields = fields;
-    refresh();
-}
-
-QList<InlineRow> MacroRemainingLine::rows() const {
-    return {display().row};
 }

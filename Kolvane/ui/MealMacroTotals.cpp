@@ -37,16 +37,6 @@ MealMacroTotals::Display MealMacroTotals::derive(const Fields& fields) {
 }
 
 MealMacroTotals::MealMacroTotals(Fields fields, QWidget* parent)
-    : InlineRowsWidget(QSizePolicy::Fixed, RowWidth::natural, 0, parent)
-    , m_fields(fields) {
+    : FieldsWidget(std::move(fields), QSizePolicy::Fixed, RowWidth::natural, 0, parent) {
     refresh();
-}
-
-void MealMacroTotals::setFields(const Fields& fields) {
-    m_fields = fields;
-    refresh();
-}
-
-QList<InlineRow> MealMacroTotals::rows() const {
-    return {display().row};
 }

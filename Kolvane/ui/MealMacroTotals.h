@@ -1,23 +1,17 @@
 #pragma once
 
+#include "ui/FieldsWidget.h"
 #include "ui/InlineRow.h"
-#include "ui/InlineRowsWidget.h"
+#include "ui/MacroFigures.h"
 
 #include <QWidget>
 
 // The four numbers of a meal or day with a coloured letter before each gram
 // figure and a larger energy figure: "P 32  F 12  C 80 | 560".
-class MealMacroTotals : public InlineRowsWidget {
+class MealMacroTotals : public FieldsWidget<MealMacroTotals, MacroFigures> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        int p = 0;
-        int f = 0;
-        int c = 0;
-        int kcal = 0;
-    };
-
     struct Display {
         InlineRow row;
         QString accessibleLabel;
@@ -26,15 +20,4 @@ public:
     static Display derive(const Fields& fields);
 
     explicit MealMacroTotals(Fields fields, QWidget* parent = nullptr);
-
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
-
-protected:
-    QList<InlineRow> rows() const override;
-    QString accessibleLabel() const override { return display().accessibleLabel; }
-
-private:
-    Fields m_fields;
 };

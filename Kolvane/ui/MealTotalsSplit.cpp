@@ -41,19 +41,6 @@ MealTotalsSplit::Display MealTotalsSplit::derive(const Fields& fields) {
 }
 
 MealTotalsSplit::MealTotalsSplit(Fields fields, QWidget* parent)
-    : InlineRowsWidget(QSizePolicy::Expanding, RowWidth::fill, lineSpacing, parent)
-    , m_fields(fields) {
+    : FieldsWidget(std::move(fields), QSizePolicy::Expanding, RowWidth::fill, lineSpacing, parent) {
     refresh();
-}
-
-void MealTotalsSplit::setFields(const Fields& fields) {
-    m_fields = fields;
-    refresh();
-}
-
-QList<InlineRow> MealTotalsSplit::rows() const {
-    QList<InlineRow> result;
-    for (const Line& line : display().lines)
-        result.append(line.row);
-    return result;
 }

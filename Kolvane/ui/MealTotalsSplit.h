@@ -1,32 +1,27 @@
 #pragma once
 
+#include "ui/FieldsWidget.h"
 #include "ui/InlineRow.h"
-#include "ui/InlineRowsWidget.h"
+#include "ui/MacroFigures.h"
 
 #include <QWidget>
 
 #include <optional>
 
+// MealTotalsSplit::Fields.
+struct MealTotalsSplitFields {
+    std::optional<MacroFigures> eaten;
+    std::optional<MacroFigures> planned;
+};
+
 // What was eaten against what is planned, as two aligned lines: "Eaten" and
 // "Planned", each with its totals at the trailing edge. A missing value
 // leaves its line out, with no gap.
-class MealTotalsSplit : public InlineRowsWidget {
+class MealTotalsSplit : public FieldsWidget<MealTotalsSplit, MealTotalsSplitFields> {
     Q_OBJECT
 
 public:
-    struct Macros {
-        int p = 0;
-        int f = 0;
-        int c = 0;
-        int kcal = 0;
-
-        friend bool operator==(const Macros&, const Macros&) = default;
-    };
-
-    struct Fields {
-        std::optional<Macros> eaten;
-        std::optional<Macros> planned;
-    };
+    using Macros = MacroFigures;
 
     struct Line {
         QString label; // translated
@@ -45,15 +40,4 @@ public:
     static Display derive(const Fields& fields);
 
     explicit MealTotalsSplit(Fields fields, QWidget* parent = nullptr);
-
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
-
-protected:
-    QList<InlineRow> rows() const override;
-    QString accessibleLabel() const override { return display().accessibleLabel; }
-
-private:
-    Fields m_fields;
 };

@@ -1,5 +1,6 @@
 #include "ui/QuickLogChip.h"
 
+#include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetricsF>
@@ -7,17 +8,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-
-QPainterPath capsule(const QRectF& rect) {
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-} // namespace
 
 QuickLogChip::Display QuickLogChip::derive(const Fields& fields) {
     if (fields.isSelected)

@@ -1,5 +1,6 @@
 #include "ui/TransientBanner.h"
 
+#include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 
@@ -88,10 +89,7 @@ void TransientBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
-    QPainterPath capsule;
-    const qreal radius = std::min(bounds.width(), bounds.height()) / 2;
-    capsule.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(capsule, shown.fill.resolve());
+    painter.fillPath(capsule(bounds), shown.fill.resolve());
 
     const QColor foreground = shown.foreground.resolve();
     const qreal symbol = TemplateImage::symbolBox(shown.symbolPointSize);

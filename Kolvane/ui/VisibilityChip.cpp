@@ -1,6 +1,7 @@
 #include "ui/VisibilityChip.h"
 
 #include "platform/Haptics.h"
+#include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 
@@ -11,17 +12,6 @@
 #include <QVariantAnimation>
 
 #include <cmath>
-
-namespace {
-
-QPainterPath capsule(const QRectF& rect) {
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-} // namespace
 
 QFont VisibilityChip::textFont() {
     return PulseFont::makeSystem(12, PulseFont::semibold);

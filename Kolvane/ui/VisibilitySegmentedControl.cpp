@@ -1,6 +1,7 @@
 #include "ui/VisibilitySegmentedControl.h"
 
 #include "platform/Haptics.h"
+#include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,6 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                             float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t),
                             float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-QPainterPath capsule(const QRectF& rect) {
-    QPainterPath path;
-    const qreal radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIError.h"
+#include "platform/ErrorDescription.h"
 #include "platform/FileSystemError.h"
 #include "support/Await.h"
 #include "support/Gate.h"
@@ -39,7 +40,7 @@ QString thrownBy(QCoro::Task<>&& task) {
     } catch (const AuthError& error) {
         return QStringLiteral("AuthError.") + error.description();
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return describe(error);
     }
 }
 

@@ -5,9 +5,8 @@
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
-#include "net/KeychainStore.h"
 #include "platform/UserDefaults.h"
-#include "support/AppDataSandbox.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/RecordingAnalytics.h"
 
@@ -27,12 +26,7 @@ inline void PrintTo(const AuthState& state, std::ostream* out) {
 // The sign-in world of one test: the real client against the fake backend,
 // the session file, the user defaults, the local cache and the image files in
 // a sandbox, the guest store and a coordinator that reports to a recorder.
-struct AuthWorld {
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    QNetworkAccessManager network;
-    KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
-    APIClient api{backend.baseUrl(), &keychain, &network};
+struct AuthWorld : BackendFixture {
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
     LocalCache cache{sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")),
                      &defaults};

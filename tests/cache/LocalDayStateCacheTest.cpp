@@ -5,14 +5,12 @@
 #include "day/DayStateFixture.h"
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
-#include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -25,12 +23,12 @@ const QString kDay = QStringLiteral("2024-03-09");
 // One launch of the app: the cache over the files in the sandbox, and a day
 // store over it.
 struct Launch {
-    Launch(const AppDataSandbox& sandbox, APIClient* client)
+    Launch(const AppDataSandbox& sandbox, APIClient* api)
         : defaults(sandbox.path(QStringLiteral("data/UserDefaults.cbor")))
         , cache(sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")), &defaults)
-        , foods(&cache, client)
+        , foods(&cache, api)
         , dayCache(&cache, &foods)
-        , store(client, &dayCache, &mutations) {}
+        , store(api, &dayCache, &mutations) {}
 
     UserDefaults defaults;
     LocalCache cache;
@@ -40,17 +38,9 @@ struct Launch {
     DayStateStore store;
 };
 
-class LocalDayStateCacheTest : public ::testing::Test {
+class LocalDayStateCacheTest : public ::testing::Test, public BackendFixture {
 protected:
-    LocalDayStateCacheTest() {
-        keychain.save({QStringLiteral("tok-1"), QStringLiteral("user-1"), {}, {}, {}});
-    }
-
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    APIClient client{backend.baseUrl(), &keychain, &network};
+    LocalDayStateCacheTest() { signIn(QStringLiteral("tok-1"), QStringLiteral("user-1")); }
 };
 
 TEST_F(LocalDayStateCacheTest, TheDayStoreShowsTheLastFetchedDayAtOnceAfterARestart) {
@@ -59,7 +49,7 @@ TEST_F(LocalDayStateCacheTest, TheDayStoreShowsTheLastFetchedDayAtOnceAfterARest
     backend.on("GET", "/api/chat/day-state",
                FakeBackend::Response::json(200, JsonWriter::encode(served.toJson()).toStdString()));
     {
-        Launch first(sandbox, &client);
+        Launch first(sandbox, &api);
         first.store.load(kDay);
         ASSERT_TRUE(waitUntil([&] { return first.store.state() == served; }));
         ASSERT_TRUE(waitUntil([&] { return !first.store.isRefreshing(); }));
@@ -70,7 +60,7 @@ TEST_F(LocalDayStateCacheTest, TheDayStoreShowsTheLastFetchedDayAtOnceAfterARest
 
     // Next launch, with the backend failing: the cached day shows at once.
     backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(500, "{}"));
-    Launch second(sandbox, &client);
+    Launch second(sandbox, &api);
     EXPECT_FALSE(second.foods.foods().isEmpty());
     second.store.load(kDay);
     EXPECT_EQ(second.store.state(), served);

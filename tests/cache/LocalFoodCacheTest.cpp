@@ -2,10 +2,9 @@
 
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
-#include "net/KeychainStore.h"
 #include "platform/UserDefaults.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 
@@ -50,19 +49,12 @@ std::string recentFoodsJson(const QString& foods) {
     return QStringLiteral(R"({"foods":[%1]})").arg(foods).toStdString();
 }
 
-class LocalFoodCacheTest : public ::testing::Test {
+class LocalFoodCacheTest : public ::testing::Test, public BackendFixture {
 protected:
-    LocalFoodCacheTest() {
-        keychain.save({QStringLiteral("token-1"), QStringLiteral("user-1"), {}, {}, {}});
-    }
+    LocalFoodCacheTest() { signIn(QStringLiteral("token-1"), QStringLiteral("user-1")); }
 
-    AppDataSandbox sandbox;
     UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
     LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults};
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("data/session"))};
-    QNetworkAccessManager network;
-    APIClient client{backend.baseUrl(), &keychain, &network};
 };
 
 TEST(LocalFoodCacheKeys, NormalisedKeysFoldCaseAndDiacriticsAndKeepOnlyLettersAndDigits) {
@@ -116,7 +108,7 @@ TEST_F(LocalFoodCacheTest, StartUpSortsTheStoredFoodsAndRewritesTheAliasesNormal
                             {QStringLiteral("!!"), QStringLiteral("8")},
                             {QStringLiteral("skyr"), QStringLiteral("2")}});
 
-    const LocalFoodCache foods(&cache, &client);
+    const LocalFoodCache foods(&cache, &api);
 
     EXPECT_EQ(ids(foods.foods()), (QStringList{"3", "2", "1"}));
     const LocalFoodCache::AliasMap expected{{QStringLiteral("peanutbutter"), QStringLiteral("9")},
@@ -130,7 +122,7 @@ TEST_F(LocalFoodCacheTest, LearntAliasesFindFoodsWhoseNamesDoNotMatch) {
     cache.saveManualAddFoods({food("pb", "Peanut butter", "2025-03-10"),
                               food("cb", "creme brulee", "2025-03-09"),
                               food("ap", "Apple", "2025-03-08")});
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
     QSignalSpy aliasesChanged(&foods, &LocalFoodCache::aliasesChanged);
 
     foods.learnAlias(QStringLiteral("PB"), QStringLiteral("ap"));
@@ -160,7 +152,7 @@ TEST_F(LocalFoodCacheTest, LearntAliasesFindFoodsWhoseNamesDoNotMatch) {
 
 TEST_F(LocalFoodCacheTest, ResetForgetsEverythingInMemoryButWritesNothing) {
     cache.saveManualAddFoods({food("1", "Oats", "2025-03-01")});
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
     foods.learnAlias(QStringLiteral("porridge"), QStringLiteral("1"));
     QSignalSpy foodsChanged(&foods, &LocalFoodCache::foodsChanged);
     QSignalSpy seedChanged(&foods, &LocalFoodCache::seedAttemptedChanged);
@@ -175,7 +167,7 @@ TEST_F(LocalFoodCacheTest, ResetForgetsEverythingInMemoryButWritesNothing) {
 }
 
 TEST_F(LocalFoodCacheTest, AbsorbingADayStampsItsPlanFoodsWithTheDay) {
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
     QSignalSpy changed(&foods, &LocalFoodCache::foodsChanged);
 
     // Nothing to take: no change, nothing written.
@@ -220,7 +212,7 @@ TEST_F(LocalFoodCacheTest, TheListKeepsTheNewest200AndDropsWhatSortsLast) {
     // Oldest stamp sorts last; of equal stamps the greater name does.
     full.append(food(QStringLiteral("old"), QStringLiteral("A"), QStringLiteral("2025-03-01")));
     cache.saveManualAddFoods(full);
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
     ASSERT_EQ(foods.foods().size(), 200);
 
     foods.absorbPlanFoods(dayWith({entry(QStringLiteral("new"), "New", 1)}),
@@ -247,7 +239,7 @@ TEST_F(LocalFoodCacheTest, TheSeedMergesTheRecentFoodsOncePerLaunch) {
                                         R"("proteinG":11,"carbsG":4,"fatG":0.2,)"
                                         R"("lastUsedAt":"2025-03-01T08:00:00Z","aliases":null})")));
     cache.saveManualAddFoods({food("f2", "My skyr", "2025-03-05")});
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
     QSignalSpy finished(&foods, &LocalFoodCache::seedFinished);
 
     foods.seedIfNeeded();
@@ -309,7 +301,7 @@ TEST_F(LocalFoodCacheTest, WithTwoHundredFoodsTheSeedIsMarkedButNotFetched) {
     for (int i = 0; i < 200; ++i)
         full.append(food(QString::number(i), QStringLiteral("Food"), QStringLiteral("2025-03-05")));
     cache.saveManualAddFoods(full);
-    LocalFoodCache foods(&cache, &client);
+    LocalFoodCache foods(&cache, &api);
 
     foods.seedIfNeeded();
     EXPECT_TRUE(foods.seedAttempted());

@@ -2,13 +2,10 @@
 
 #include "chat/HistoryThreadLookup.h"
 #include "net/APIClient.h"
-#include "net/KeychainStore.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -31,18 +28,11 @@ std::string page(const std::vector<std::string>& threads, const std::string& cur
     return json + "}";
 }
 
-class ChatHistoryEndpointsTest : public ::testing::Test {
+class ChatHistoryEndpointsTest : public ::testing::Test, public BackendFixture {
 protected:
-    ChatHistoryEndpointsTest() {
-        keychain.save(SessionPayload{"tok", "u", std::nullopt, std::nullopt, std::nullopt});
-    }
+    ChatHistoryEndpointsTest() { signIn(QStringLiteral("tok"), QStringLiteral("u")); }
 
-    AppDataSandbox sandbox;
     LogCapture log;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    APIClient api{backend.baseUrl(), &keychain, &network};
 };
 
 } // namespace

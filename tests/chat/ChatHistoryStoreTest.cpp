@@ -6,13 +6,11 @@
 #include "day/DayStateCache.h"
 #include "day/DayStateFixture.h"
 #include "net/APIClient.h"
-#include "net/KeychainStore.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -69,11 +67,9 @@ public:
     QList<std::pair<bool, QString>> calls;
 };
 
-class ChatHistoryStoreTest : public ::testing::Test {
+class ChatHistoryStoreTest : public ::testing::Test, public BackendFixture {
 protected:
-    ChatHistoryStoreTest() {
-        keychain.save(SessionPayload{"tok", "u", std::nullopt, std::nullopt, std::nullopt});
-    }
+    ChatHistoryStoreTest() { signIn(QStringLiteral("tok"), QStringLiteral("u")); }
 
     std::unique_ptr<ChatHistoryStore> makeStore() {
         return std::make_unique<ChatHistoryStore>(&api, &storage, &dayStates, &reminders);
@@ -91,12 +87,7 @@ protected:
         return data ? JsonReader::parse(*data).read<QList<QString>>() : QStringList{"<none>"};
     }
 
-    AppDataSandbox sandbox;
     LogCapture log;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    APIClient api{backend.baseUrl(), &keychain, &network};
     InMemoryChatHistoryStorage storage;
     InMemoryDayStateCache dayStates;
     RecordingReminders reminders;

@@ -1,9 +1,8 @@
 #include "chat/ChatStreamClient.h"
 
 #include "chat/StreamEventText.h"
-#include "net/KeychainStore.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 
@@ -42,22 +41,15 @@ ChatTurnMessage userMessage(const QString& text) {
     return ChatStreamClient::userParts(QStringLiteral("U1"), text, {}, std::nullopt);
 }
 
-class ChatStreamClientTest : public ::testing::Test {
+class ChatStreamClientTest : public ::testing::Test, public BackendFixture {
 protected:
-    ChatStreamClientTest() {
-        keychain.save(SessionPayload{QStringLiteral("tok-123"), QStringLiteral("user-1"),
-                                     std::nullopt, std::nullopt, std::nullopt});
-    }
+    ChatStreamClientTest() { signIn(QStringLiteral("tok-123"), QStringLiteral("user-1")); }
 
     std::unique_ptr<ChatEventStream> open(std::optional<QString> date = std::nullopt) {
         return client.eventStream({userMessage(QStringLiteral("Hi"))}, std::move(date));
     }
 
-    AppDataSandbox sandbox;
     LogCapture log;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
     ChatStreamClient client{backend.baseUrl(), &network, &keychain};
 };
 

@@ -6,15 +6,12 @@
 #include "day/DayStateReminders.h"
 #include "net/APIClient.h"
 #include "net/Endpoint.h"
-#include "net/KeychainStore.h"
-#include "net/RestMutationSignal.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/Gate.h"
 #include "support/LogCapture.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <qcoro/qcorotimer.h>
 
@@ -80,10 +77,15 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-class DayStateStoreTest : public ::testing::Test {
+// The gate outlives the backend, whose threads may still be leaving it.
+struct HeldAnswers {
+    Gate gate;
+};
+
+class DayStateStoreTest : public ::testing::Test, public HeldAnswers, public BackendFixture {
 protected:
     DayStateStoreTest() {
-        keychain.save({QStringLiteral("tok-1"), QStringLiteral("user-1"), {}, {}, {}});
+        signIn(QStringLiteral("tok-1"), QStringLiteral("user-1"));
         // Each day answers with its own state unless a test says otherwise.
         serve([this](const std::string& date) {
             return FakeBackend::Response::json(200,
@@ -101,20 +103,13 @@ protected:
     }
 
     std::unique_ptr<DayStateStore> makeStore() {
-        return std::make_unique<DayStateStore>(&client, &cache, &mutations, &reminders);
+        return std::make_unique<DayStateStore>(&api, &cache, &mutations, &reminders);
     }
 
     bool settled(const DayStateStore& store) {
         return waitUntil([&] { return !store.isRefreshing(); });
     }
 
-    Gate gate;
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    KeychainStore keychain{sandbox.path(QStringLiteral("session"))};
-    QNetworkAccessManager network;
-    RestMutationSignal mutations;
-    APIClient client{backend.baseUrl(), &keychain, &network, &mutations};
     RecordingCache cache;
     RecordingReminders reminders;
     QMap<QString, DayState> answers{{dayA, dayWith(dayA, 10)}, {dayB, dayWith(dayB, 20)}};
@@ -327,7 +322,7 @@ TEST_F(DayStateStoreTest, AChangeOfHistoryReloadsTheLoadedDay) {
     logWeight.method = HTTPMethod::POST;
     logWeight.body = QByteArray("{\"weightKg\":70.1}");
     logWeight.refreshesHistory = true;
-    await(client.send(logWeight));
+    await(api.send(logWeight));
     ASSERT_TRUE(waitUntil([&] { return store->state() == answers[dayA]; }));
     EXPECT_EQ(backend.requests().back().target, "/api/chat/day-state?date=2024-03-08");
     EXPECT_TRUE(settled(*store));

@@ -1,7 +1,7 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -18,21 +18,13 @@ namespace {
 
 const QString kCategory = QStringLiteral("com.kolvane.app.APIClient");
 
-class APIClientImageTest : public ::testing::Test {
+class APIClientImageTest : public ::testing::Test, public BackendFixture {
 protected:
-    APIClientImageTest() {
-        keychain.save({QStringLiteral("tok-7"), QStringLiteral("user-1"), std::nullopt,
-                       std::nullopt, std::nullopt});
-    }
+    APIClientImageTest() { signIn(QStringLiteral("tok-7"), QStringLiteral("user-1")); }
     ~APIClientImageTest() override { network.clearConnectionCache(); }
 
     QStringList logLines() const { return log.texts(kCategory); }
 
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    QNetworkAccessManager network;
-    KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
-    APIClient client{backend.baseUrl(), &keychain, &network};
     LogCapture log;
 };
 
@@ -44,8 +36,8 @@ TEST_F(APIClientImageTest, UploadsOneJpegPartAndReturnsItsKey) {
     // Image bytes with line breaks and dashes in them go through untouched.
     const QByteArray image("\xff\xd8\r\n--Boundary-\r\n\x00\xff", 14);
 
-    EXPECT_EQ(await(client.uploadImage(image, QStringLiteral("photo.jpg"))), "u/1 2");
-    EXPECT_EQ(await(client.uploadImage(QByteArray(), QStringLiteral("photo.jpg"))), "u/1 2");
+    EXPECT_EQ(await(api.uploadImage(image, QStringLiteral("photo.jpg"))), "u/1 2");
+    EXPECT_EQ(await(api.uploadImage(QByteArray(), QStringLiteral("photo.jpg"))), "u/1 2");
 
     const auto requests = backend.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -149,7 +141,7 @@ TEST_F(APIClientImageTest, UploadFailuresByStatus) {
         backend.on("POST", "/api/uploads/image", row.answer);
         log.clear();
         const std::optional<APIError> error =
-            errorOf<APIError>(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
+            errorOf<APIError>(api.uploadImage("jpeg", QStringLiteral("photo.jpg")));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), row.expected);
         if (row.expected == C::server) {
@@ -170,7 +162,7 @@ TEST_F(APIClientImageTest, UploadFailuresByStatus) {
 TEST_F(APIClientImageTest, FileNamesThatWouldBreakThePartHeaderAreRefused) {
     for (const QString& name : {QStringLiteral("a\".jpg"), QStringLiteral("a\r.jpg"),
                                 QStringLiteral("a\nContent-Type: text/html")}) {
-        const std::optional<APIError> error = errorOf<APIError>(client.uploadImage("jpeg", name));
+        const std::optional<APIError> error = errorOf<APIError>(api.uploadImage("jpeg", name));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), APIError::Case::invalidURL);
     }
@@ -193,7 +185,7 @@ TEST_F(APIClientImageTest, FetchesByKeyWithTheKeyEscapedForTheQuery) {
         {QStringLiteral("r2://\u00e9"), "/api/uploads/img?key=%C3%A9"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(await(client.fetchImage(row.reference)), "\x89PNG");
+        EXPECT_EQ(await(api.fetchImage(row.reference)), "\x89PNG");
     const auto requests = backend.requests();
     ASSERT_EQ(requests.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -214,7 +206,7 @@ TEST_F(APIClientImageTest, FetchFailuresCarryNoBodyAndAreNotLogged) {
         {413, C::server}, {404, C::server}, {500, C::server}, {401, C::unauthorized}};
     for (const Row& row : rows) {
         backend.on("GET", "/api/uploads/img", FakeBackend::Response{row.status, {}, "details"});
-        const std::optional<APIError> error = errorOf<APIError>(client.fetchImage("r2://k"));
+        const std::optional<APIError> error = errorOf<APIError>(api.fetchImage("r2://k"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), row.expected);
         if (row.expected == C::server) {
@@ -223,7 +215,7 @@ TEST_F(APIClientImageTest, FetchFailuresCarryNoBodyAndAreNotLogged) {
         }
     }
     backend.on("GET", "/api/uploads/img", FakeBackend::Response{204, {}, ""});
-    EXPECT_TRUE(await(client.fetchImage("r2://k")).isEmpty());
+    EXPECT_TRUE(await(api.fetchImage("r2://k")).isEmpty());
     EXPECT_TRUE(logLines().isEmpty());
 }
 
@@ -235,7 +227,7 @@ TEST_F(APIClientImageTest, ARedirectedFetchLeavesTheTokenBehind) {
                FakeBackend::Response{302, {{"Location", "/api/hop"}}, ""});
     backend.on("GET", "/api/hop", FakeBackend::Response{307, {{"Location", cdn}}, ""});
 
-    EXPECT_EQ(await(client.fetchImage("r2://k")), "bytes");
+    EXPECT_EQ(await(api.fetchImage("r2://k")), "bytes");
 
     const auto first = backend.requests();
     ASSERT_EQ(first.size(), 2u);
@@ -258,7 +250,7 @@ TEST_F(APIClientImageTest, ARedirectToALocalFileIsNotFollowed) {
     backend.on("GET", "/api/uploads/img",
                FakeBackend::Response{
                    302, {{"Location", QUrl::fromLocalFile(file).toString().toStdString()}}, ""});
-    const std::optional<APIError> error = errorOf<APIError>(client.fetchImage("k"));
+    const std::optional<APIError> error = errorOf<APIError>(api.fetchImage("k"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::server);
     EXPECT_EQ(error->status(), 302);
@@ -286,10 +278,10 @@ TEST_F(APIClientImageTest, WithoutASessionNothingIsSent) {
             out.write(contents);
         }
         const std::optional<APIError> upload =
-            errorOf<APIError>(client.uploadImage("jpeg", QStringLiteral("photo.jpg")));
+            errorOf<APIError>(api.uploadImage("jpeg", QStringLiteral("photo.jpg")));
         ASSERT_TRUE(upload);
         EXPECT_EQ(upload->kind(), APIError::Case::unauthorized);
-        const std::optional<APIError> fetch = errorOf<APIError>(client.fetchImage("r2://k"));
+        const std::optional<APIError> fetch = errorOf<APIError>(api.fetchImage("r2://k"));
         ASSERT_TRUE(fetch);
         EXPECT_EQ(fetch->kind(), APIError::Case::unauthorized);
     }

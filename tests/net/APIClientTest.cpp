@@ -5,6 +5,7 @@
 #include "platform/FileSystemError.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -29,19 +30,14 @@ EndpointRequest route(const QString& path, HTTPMethod method = HTTPMethod::GET,
     return endpoint;
 }
 
-class APIClientTest : public ::testing::Test {
+class APIClientTest : public ::testing::Test, public BackendFixture {
 protected:
     void signIn(const QString& token = QStringLiteral("tok-1")) {
-        keychain.save({token, QStringLiteral("user-1"), std::nullopt, std::nullopt, std::nullopt});
+        BackendFixture::signIn(token, QStringLiteral("user-1"));
     }
     QStringList logLines() const { return log.texts(kCategory); }
 
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    QNetworkAccessManager network;
-    KeychainStore keychain{sandbox.path(QStringLiteral("data/com.kolvane.app"))};
-    RestMutationSignal mutations;
-    APIClient client{backend.baseUrl(), &keychain, &network, &mutations};
+    APIClient& client = api;
     LogCapture log;
 };
 

@@ -4,14 +4,13 @@
 
 #include "net/APIClient.h"
 #include "net/FoodLookupEndpoints.h"
-#include "net/KeychainStore.h"
 #include "net/LoggingEndpoints.h"
 #include "net/RestMutationSignal.h"
 #include "net/ScaleEndpoints.h"
 #include "net/VoiceCleanup.h"
 #include "net/WeightDeletion.h"
-#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 
@@ -27,16 +26,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class EndpointsOverClientTest : public ::testing::Test {
+class EndpointsOverClientTest : public ::testing::Test, public BackendFixture {
 protected:
-    EndpointsOverClientTest()
-        : keychain(sandbox.path(QStringLiteral("session")))
-        , client(backend.baseUrl(), &keychain, &network, &mutations) {
-        SessionPayload session;
-        session.token = QStringLiteral("tok-1");
-        session.userId = QStringLiteral("u1");
-        keychain.save(session);
-    }
+    EndpointsOverClientTest() { signIn(QStringLiteral("tok-1")); }
 
     std::vector<FakeBackend::Request> requestsTo(const std::string& path) const {
         std::vector<FakeBackend::Request> matching;
@@ -45,13 +37,6 @@ protected:
                 matching.push_back(request);
         return matching;
     }
-
-    AppDataSandbox sandbox;
-    FakeBackend backend;
-    KeychainStore keychain;
-    QNetworkAccessManager network;
-    RestMutationSignal mutations;
-    APIClient client;
 };
 
 FakeBackend::Response json(std::string body) {
@@ -64,7 +49,7 @@ TEST_F(EndpointsOverClientTest, TypedSearchTextStaysOneQueryValue) {
     backend.on("GET", "/api/foods/eaten-history",
                json(R"({"results":[{"foodId":"f1","name":"Mac"}]})"));
     const auto answer =
-        await(client.request(Endpoints::eatenHistory(QStringLiteral("  mac & cheese=1+2 #3 "))));
+        await(api.request(Endpoints::eatenHistory(QStringLiteral("  mac & cheese=1+2 #3 "))));
     EXPECT_EQ(answer.results.size(), 1);
     const auto sent = backend.requests().at(0);
     EXPECT_EQ(sent.query.size(), 1u);
@@ -75,12 +60,12 @@ TEST_F(EndpointsOverClientTest, TypedSearchTextStaysOneQueryValue) {
 
 TEST_F(EndpointsOverClientTest, AnIdNeverReachesAnotherRoute) {
     backend.on("DELETE", "/api/scales/a/b", json("{}"));
-    await(client.send(Endpoints::deleteScale(QStringLiteral("a/b"))));
+    await(api.send(Endpoints::deleteScale(QStringLiteral("a/b"))));
     EXPECT_EQ(backend.requests().at(0).target, "/api/scales/a%2Fb");
 
     for (const QString& id : {QString(), QStringLiteral(".."), QStringLiteral(".")}) {
         try {
-            await(client.send(Endpoints::deleteScale(id)));
+            await(api.send(Endpoints::deleteScale(id)));
             ADD_FAILURE() << "sent a delete for " << id.toStdString();
         } catch (const APIError& error) {
             EXPECT_EQ(error.kind(), APIError::Case::invalidURL);
@@ -95,11 +80,11 @@ TEST_F(EndpointsOverClientTest, OnlyTheWritersThatChangeHistoryBumpTheSignal) {
     const qint64 before = signal.tick();
     LogWeightBody weight;
     weight.weightKg = 80.2;
-    const auto fromScale = await(client.request(Endpoints::logWeightFromScale(weight)));
+    const auto fromScale = await(api.request(Endpoints::logWeightFromScale(weight)));
     EXPECT_EQ(fromScale.value->id, QStringLiteral("w1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(signal.tick(), before);
-    await(client.request(Endpoints::logWeight(weight)));
+    await(api.request(Endpoints::logWeight(weight)));
     EXPECT_TRUE(waitUntil([&] { return signal.tick() == before + 1; }));
 }
 
@@ -149,7 +134,7 @@ TEST_F(EndpointsOverClientTest, WeightSelectionIsDeletedOnlyWhenEveryIdIsGone) {
         });
         const std::size_t before = backend.requestCount();
         LogCapture logs;
-        EXPECT_EQ(await(deleteWeightSamples(client, ids)), c.expected);
+        EXPECT_EQ(await(deleteWeightSamples(api, ids)), c.expected);
         EXPECT_EQ(backend.requestCount() - before, 1 + c.singleRequests);
         if (c.bulkStatus != 200) {
             EXPECT_TRUE(
@@ -176,19 +161,19 @@ TEST_F(EndpointsOverClientTest, VoiceCleanupNeverFailsAndNeverWaitsPastItsLimit)
     const QString spoken = QStringLiteral(" um so two eggs \n");
 
     answerWith(R"({"text":"Two eggs."})");
-    EXPECT_EQ(await(voiceCleanup(spoken, 4s, client)), QStringLiteral("Two eggs."));
+    EXPECT_EQ(await(voiceCleanup(spoken, 4s, api)), QStringLiteral("Two eggs."));
     EXPECT_EQ(JsonReader::parse(backend.requests().at(0).bodyBytes()).value(),
               QJsonValue(QJsonObject{{QStringLiteral("text"), spoken}}));
 
     answerWith(R"({"text":""})");
-    EXPECT_EQ(await(voiceCleanup(spoken, 4s, client)), QString());
+    EXPECT_EQ(await(voiceCleanup(spoken, 4s, api)), QString());
 
     answerWith(R"({"cleaned":"Two eggs."})");
-    EXPECT_EQ(await(voiceCleanup(spoken, 4s, client)), spoken);
+    EXPECT_EQ(await(voiceCleanup(spoken, 4s, api)), spoken);
 
     answerWith(R"({"text":"Too late."})", 800);
     LogCapture log;
-    EXPECT_EQ(await(voiceCleanup(spoken, 50ms, client)), spoken);
+    EXPECT_EQ(await(voiceCleanup(spoken, 50ms, api)), spoken);
     // The request that lost the race is aborted, not left running until its
     // answer comes.
     EXPECT_TRUE(waitUntil([&] { return finishedReplies == 4; }));
@@ -197,8 +182,8 @@ TEST_F(EndpointsOverClientTest, VoiceCleanupNeverFailsAndNeverWaitsPastItsLimit)
     EXPECT_TRUE(log.texts(QStringLiteral("com.kolvane.app.APIClient")).isEmpty());
 
     const std::size_t sent = backend.requestCount();
-    EXPECT_EQ(await(voiceCleanup(QStringLiteral("  \n\t"), 4s, client)), QStringLiteral("  \n\t"));
+    EXPECT_EQ(await(voiceCleanup(QStringLiteral("  \n\t"), 4s, api)), QStringLiteral("  \n\t"));
     keychain.remove();
-    EXPECT_EQ(await(voiceCleanup(spoken, 4s, client)), spoken);
+    EXPECT_EQ(await(voiceCleanup(spoken, 4s, api)), spoken);
     EXPECT_EQ(backend.requestCount(), sent);
 }

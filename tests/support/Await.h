@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -63,6 +65,11 @@ T await(QCoro::Task<T>&& task) {
             std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// The same for a coroutine that an object owns.
+inline void await(OwnedTask&& task) {
+    await(QCoro::Task<>(std::move(task)));
 }
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes.

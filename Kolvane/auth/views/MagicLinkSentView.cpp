@@ -16,7 +16,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -341,23 +340,19 @@ void MagicLinkSentView::wrongEmail() {
         m_setRoute(AuthRoute::email());
 }
 
-QCoro::Task<> MagicLinkSentView::verify() {
+OwnedTask MagicLinkSentView::verify() {
     if (m_rawCode.size() != codeLength || m_isVerifying)
         co_return;
     m_pill.reset();
     m_isVerifying = true;
     applyDisplay();
 
-    const QPointer<MagicLinkSentView> self(this);
-    AuthCoordinator* auth = m_auth;
     std::optional<VerifyFailure> failure;
     try {
-        co_await auth->verifyCode(m_email, m_rawCode);
+        co_await m_auth->verifyCode(m_email, m_rawCode);
     } catch (const std::exception& error) {
         failure = verifyFailure(error);
     }
-    if (!self)
-        co_return;
     if (!failure) {
         Haptics::notification(HapticNotificationType::success);
     } else {
@@ -372,23 +367,19 @@ QCoro::Task<> MagicLinkSentView::verify() {
     applyDisplay();
 }
 
-QCoro::Task<> MagicLinkSentView::resend() {
+OwnedTask MagicLinkSentView::resend() {
     if (m_isResending)
         co_return;
     m_pill.reset();
     m_isResending = true;
     applyDisplay();
 
-    const QPointer<MagicLinkSentView> self(this);
-    AuthCoordinator* auth = m_auth;
     std::optional<Pill> failure;
     try {
-        co_await auth->sendMagicLink(m_email);
+        co_await m_auth->sendMagicLink(m_email);
     } catch (const std::exception& error) {
         failure = resendFailure(error);
     }
-    if (!self)
-        co_return;
     if (!failure)
         m_resendAvailableAt = now().addSecs(resendDelaySeconds);
     else

@@ -2,6 +2,7 @@
 
 #include "auth/AuthRoute.h"
 #include "auth/views/SignInPillSlot.h"
+#include "platform/OwnedTask.h"
 #include "ui/PulsePalette.h"
 
 #include <QDateTime>
@@ -115,9 +116,9 @@ public:
     // What an edit of the code field does with the field's new text.
     void editCode(const QString& text);
     // Checks the entered code. Started by the Return key and the Sign in button.
-    QCoro::Task<> verify();
+    OwnedTask verify();
     // Sends the email again. Started by the resend row.
-    QCoro::Task<> resend();
+    OwnedTask resend();
     // Back to the email entry screen.
     void wrongEmail();
     // One beat of the seconds ticker: redraws the countdown.

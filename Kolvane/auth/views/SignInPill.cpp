@@ -1,5 +1,6 @@
 #include "auth/views/SignInPill.h"
 
+#include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetricsF>
@@ -92,10 +93,7 @@ void SignInPill::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-center);
 
-    QPainterPath capsule;
-    const qreal radius = std::min(bounds.width(), bounds.height()) / 2;
-    capsule.addRoundedRect(bounds, radius, radius);
-    painter.fillPath(capsule, m_fields.fill.resolve());
+    painter.fillPath(capsule(bounds), m_fields.fill.resolve());
     painter.setFont(PulseFont::regular14());
     painter.setPen(m_fields.textColor.resolve());
     painter.drawText(

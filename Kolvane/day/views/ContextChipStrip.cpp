@@ -1,6 +1,7 @@
 #include "day/views/ContextChipStrip.h"
 
 #include "ui/Appearance.h"
+#include "ui/CapsulePath.h"
 #include "ui/PulsePalette.h"
 
 #include <QAbstractButton>
@@ -139,10 +140,7 @@ protected:
 
     // Only the capsule answers taps.
     bool hitButton(const QPoint& pos) const override {
-        QPainterPath path;
-        const qreal radius = height() / 2.0;
-        path.addRoundedRect(QRectF(rect()), radius, radius);
-        return path.contains(pos);
+        return capsule(QRectF(rect())).contains(pos);
     }
 
 private:

@@ -1,0 +1,195 @@
+#include "platform/OwnedTask.h"
+
+#include "support/Await.h"
+#include "support/LogCapture.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Hands a text to the coroutines waiting on it, at once, when the test says.
+class Trigger {
+public:
+    struct Next {
+        Trigger* trigger;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) {
+            trigger->m_waiting.push_back(waiting);
+        }
+        QString await_resume() const { return trigger->m_text; }
+    };
+
+    Next next() { return {this}; }
+    void fire(const QString& text) {
+        m_text = text;
+        for (const std::coroutine_handle<> waiting : std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
+
+private:
+    QString m_text;
+    std::vector<std::coroutine_handle<>> m_waiting;
+};
+
+// The next number the trigger hands over; "fail" fails.
+QCoro::Task<int> nextNumber(Trigger* trigger) {
+    const QString text = co_await trigger->next();
+    if (text == QStringLiteral("fail"))
+        throw std::runtime_error("the step failed");
+    co_return text.toInt();
+}
+
+// What a worker's coroutines did; outlives the worker.
+struct Trace {
+    QStringList steps;
+    int localsDestroyed = 0;
+};
+
+struct Local {
+    Trace* trace;
+    ~Local() { ++trace->localsDestroyed; }
+};
+
+class Worker : public QObject {
+public:
+    explicit Worker(Trace* trace)
+        : m_trace(trace) {}
+
+    OwnedTask addTwo(Trigger* trigger) {
+        const Local local{m_trace};
+        const int first = co_await nextNumber(trigger);
+        m_trace->steps << QStringLiteral("first %1").arg(first);
+        const int second = co_await nextNumber(trigger);
+        m_total = first + second;
+        m_trace->steps << QStringLiteral("total %1").arg(m_total);
+    }
+
+    OwnedTask catchFailure(Trigger* trigger) {
+        try {
+            co_await nextNumber(trigger);
+            m_trace->steps << QStringLiteral("no failure");
+        } catch (const std::runtime_error& error) {
+            m_trace->steps << QString::fromUtf8(error.what());
+        }
+    }
+
+    OwnedTask failAfterWait(Trigger* trigger) {
+        co_await nextNumber(trigger);
+        m_trace->steps << QStringLiteral("failing");
+        throw std::runtime_error("failed after the wait");
+    }
+
+    int total() const { return m_total; }
+
+private:
+    Trace* m_trace;
+    int m_total = 0;
+};
+
+constexpr auto kCategory = "com.kolvane.app.OwnedTask";
+
+} // namespace
+
+TEST(OwnedTaskTest, RunsToTheEndWhileItsOwnerLives) {
+    Trace trace;
+    Worker worker(&trace);
+    Trigger trigger;
+    QCoro::Task<> waiting = worker.addTwo(&trigger);
+    EXPECT_FALSE(waiting.isReady());
+
+    trigger.fire(QStringLiteral("2"));
+    EXPECT_EQ(trace.steps, QStringList{QStringLiteral("first 2")});
+    EXPECT_FALSE(waiting.isReady());
+
+    trigger.fire(QStringLiteral("3"));
+    EXPECT_EQ(worker.total(), 5);
+    EXPECT_EQ(trace.steps.last(), QStringLiteral("total 5"));
+    EXPECT_EQ(trace.localsDestroyed, 1);
+    EXPECT_TRUE(waiting.isReady());
+    await(std::move(waiting));
+}
+
+TEST(OwnedTaskTest, DropsTheRestWhenItsOwnerGoesMidAwait) {
+    // Destroyed before the first answer, and between the two.
+    for (const int answersBefore : {0, 1}) {
+        SCOPED_TRACE(answersBefore);
+        Trace trace;
+        auto worker = std::make_unique<Worker>(&trace);
+        Trigger trigger;
+        QCoro::Task<> waiting = worker->addTwo(&trigger);
+        for (int i = 0; i < answersBefore; ++i)
+            trigger.fire(QString::number(10 + i));
+        const QStringList before = trace.steps;
+
+        worker.reset();
+        EXPECT_EQ(trace.localsDestroyed, 0) << "the frame waits until the awaited task ends";
+        trigger.fire(QStringLiteral("7"));
+
+        // Not resumed (under ASan a resumed frame would touch the freed
+        // worker), yet its locals were destroyed and whoever waited goes on.
+        EXPECT_EQ(trace.steps, before);
+        EXPECT_EQ(trace.localsDestroyed, 1);
+        EXPECT_TRUE(waiting.isReady());
+        await(std::move(waiting));
+        trigger.fire(QStringLiteral("8"));
+        EXPECT_EQ(trace.steps, before);
+    }
+}
+
+TEST(OwnedTaskTest, ErrorsReachTheCoroutineOrWhoeverAwaitsIt) {
+    Trace trace;
+    Worker worker(&trace);
+    Trigger trigger;
+    LogCapture logs;
+
+    // A failed await throws where the coroutine waits.
+    OwnedTask caught = worker.catchFailure(&trigger);
+    trigger.fire(QStringLiteral("fail"));
+    EXPECT_TRUE(caught.isFinished());
+    EXPECT_EQ(trace.steps, QStringList{QStringLiteral("the step failed")});
+
+    // An error that escapes reaches the one who awaits the task.
+    QCoro::Task<> awaited = worker.failAfterWait(&trigger);
+    trigger.fire(QStringLiteral("1"));
+    const auto error = errorOf<std::runtime_error>(std::move(awaited));
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "failed after the wait");
+    EXPECT_TRUE(logs.lines(QString::fromLatin1(kCategory)).isEmpty());
+
+    // One that nobody awaits is logged, whether the task was dropped before
+    // it failed or after.
+    worker.failAfterWait(&trigger);
+    trigger.fire(QStringLiteral("2"));
+    {
+        OwnedTask held = worker.failAfterWait(&trigger);
+        trigger.fire(QStringLiteral("3"));
+    }
+    const QStringList logged = logs.texts(QString::fromLatin1(kCategory));
+    ASSERT_EQ(logged.size(), 2);
+    for (const QString& text : logged)
+        EXPECT_TRUE(text.contains(QStringLiteral("failed after the wait"))) << text.toStdString();
+}
+
+TEST(OwnedTaskTest, AFailureAfterTheOwnerWentIsLoggedAndDropped) {
+    Trace trace;
+    auto worker = std::make_unique<Worker>(&trace);
+    Trigger trigger;
+    LogCapture logs;
+    QCoro::Task<> waiting = worker->catchFailure(&trigger);
+    worker.reset();
+    trigger.fire(QStringLiteral("fail"));
+
+    EXPECT_TRUE(trace.steps.isEmpty());
+    await(std::move(waiting));
+    const QStringList logged = logs.texts(QString::fromLatin1(kCategory));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("the step failed")));
+}
