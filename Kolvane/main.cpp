@@ -13,7 +13,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kolvane"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kolvane.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
@@ -51,8 +50,8 @@ int main(int argc, char* argv[]) {
     if (!instance.listen()) {
         if (SingleInstance::handOff(instance.serverName(), links))
             return 0;
-        std::fprintf(stderr, "Kolvane: another instance is running but does not answer\n");
-        return 1;
+        // Without the socket the app still runs; later launches start their own.
+        std::fprintf(stderr, "Kolvane: running without the single-instance socket\n");
     }
 
     AppServices services(origin);
@@ -69,9 +68,12 @@ int main(int argc, char* argv[]) {
     // beyond the splash, then quit.
     if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
         QObject::connect(window.contentView(), &ContentView::contentPainted, &application,
-                         [](ContentModel::Content content) {
+                         [&window](ContentModel::Content content) {
+                             QWidget* shown = window.contentView()->currentContent();
                              QTextStream(stdout)
-                                 << "first paint: " << ContentModel::contentName(content) << '\n';
+                                 << "first paint: " << ContentModel::contentName(content) << " ("
+                                 << shown->metaObject()->className() << ")\n";
+                             std::fflush(stdout);
                              QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                          });
     }
@@ -92,6 +94,7 @@ int main(int argc, char* argv[]) {
                              for (const QString& argument : arguments)
                                  out << "received: " << argument << '\n';
                              out.flush();
+                             std::fflush(stdout);
                          });
     }
     window.show();

@@ -54,21 +54,16 @@ bool SingleInstance::handOff(const QString& serverName, const QStringList& argum
 bool SingleInstance::listen() {
     if (m_server->isListening())
         return true;
-    if (m_server->listen(m_serverName))
-        return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
-        qCWarning(lcSingleInstance)
-            << "cannot listen on" << m_serverName << ":" << m_server->errorString();
-        return false;
-    }
-    // Someone answers: that is the running instance.
+    // Ask first: with owner-only access the server binds beside the path and
+    // renames over it, so listening would take the socket from a running
+    // instance instead of failing.
     QLocalSocket probe;
     probe.connectToServer(m_serverName);
     if (probe.waitForConnected(500)) {
         probe.disconnectFromServer();
         return false;
     }
-    // Nobody answers: a socket left behind by an ended process.
+    // Nobody answers: at most a socket left behind by an ended process.
     QLocalServer::removeServer(m_serverName);
     if (m_server->listen(m_serverName))
         return true;
