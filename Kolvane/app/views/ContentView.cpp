@@ -51,6 +51,18 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
             m_shellModel->handleScenePhaseChange(phase);
     });
     showContent(model.content());
+    for (const auto& make : m_seams.overlays) {
+        if (QWidget* overlay = make ? make(this) : nullptr)
+            m_overlays.append(overlay);
+    }
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* overlay : std::as_const(m_overlays)) {
+        overlay->setGeometry(rect());
+        overlay->raise();
+    }
 }
 
 ContentView::~ContentView() {
@@ -103,6 +115,8 @@ void ContentView::showContent(ContentModel::Content content) {
         break;
     }
     m_stack->setCurrentWidget(target);
+    for (QWidget* overlay : std::as_const(m_overlays))
+        overlay->raise();
     if (target != m_splash) {
         m_awaitingPaint = target;
         target->installEventFilter(this);

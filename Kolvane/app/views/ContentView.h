@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ChatShell;
 class ChatShellModel;
@@ -34,6 +35,10 @@ public:
         std::function<QWidget*(QWidget* parent)> onboardingRoot;
         // A fresh set of stores for a shell.
         std::function<ShellStores()> makeShellStores;
+        // Layers above whatever fills the window (the voice indicators, the
+        // scale's weigh-in sheet), each covering the window and showing
+        // itself when it has something to show; none until they exist.
+        std::vector<std::function<QWidget*(QWidget* parent)>> overlays;
     };
 
     ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
@@ -45,12 +50,14 @@ public:
     QWidget* currentContent() const;
     ChatShell* shell() const;
     ChatShellModel* shellModel() const { return m_shellModel.get(); }
+    const QList<QWidget*>& overlays() const { return m_overlays; }
 
 signals:
     // After the first paint of each content (not the splash) that was shown.
     void contentPainted(ContentModel::Content content);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,4 +74,5 @@ private:
     ShellStores m_shellStores;
     std::unique_ptr<ChatShellModel> m_shellModel;
     QPointer<QWidget> m_awaitingPaint;
+    QList<QWidget*> m_overlays;
 };
