@@ -1,11 +1,17 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
+#include "app/AppStore.h"
+#include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
 #include "app/UpdateChecker.h"
+#include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
+#include "auth/AuthCoordinator.h"
 #include "auth/views/SignInView.h"
 #include "day/DayStateStore.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -56,6 +62,39 @@ TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader)
     ASSERT_TRUE(waitUntil(
         [&] { return window.contentModel().content() == ContentModel::Content::onboarding; }));
     EXPECT_NE(qobject_cast<SignInView*>(window.contentView()->currentContent()), nullptr);
+}
+
+TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    FakeBackend::Response signedIn =
+        FakeBackend::Response::json(200, R"({"user":{"id":"u1","email":"a@b.c"}})");
+    signedIn.headers.emplace_back("set-auth-token", "tok-2");
+    backend.on("POST", "/api/auth/native-verify-magic-link", signedIn);
+    AppServices services(backend.baseUrl());
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    KolvaneWindow window(services);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
+    QPointer<ChatShell> firstShell = window.contentView()->shell();
+    DayStateStore* firstStore = &window.contentView()->shellModel()->dayState();
+    services.appStore().setAccountSheetOpen(true);
+    QApplication::processEvents();
+
+    // Signing out with the account sheet open.
+    await(services.auth().signOut());
+    EXPECT_EQ(window.contentModel().content(), ContentModel::Content::onboarding);
+    ASSERT_TRUE(waitUntil([&] { return firstShell.isNull(); }));
+    EXPECT_EQ(window.contentView()->shellModel(), nullptr);
+
+    window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
+    ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
+    // A new sign-in starts with the account sheet closed and its own stores.
+    EXPECT_FALSE(services.appStore().accountSheetOpen());
+    EXPECT_NE(&window.contentView()->shellModel()->dayState(), firstStore);
 }
 
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {

@@ -66,7 +66,7 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 }
 
 ContentView::~ContentView() {
-    tearDownShell();
+    tearDownShell(true);
 }
 
 ChatShell* ContentView::shell() const {
@@ -77,14 +77,29 @@ QWidget* ContentView::currentContent() const {
     return m_stack->currentWidget();
 }
 
-void ContentView::tearDownShell() {
-    if (m_shell) {
-        m_stack->removeWidget(m_shell);
+void ContentView::tearDownShell(bool now) {
+    if (!m_shell || now) {
         delete m_shell.data();
+        // The model and the stores go after the widgets that point at them.
+        m_shellModel.reset();
+        m_shellStores = {};
+        return;
     }
-    // The model and the stores go after the widgets that point at them.
-    m_shellModel.reset();
+    // A sign-out may come from a control inside the shell or from one of its
+    // stores: the shell goes on the next turn of the event loop, and its
+    // model and stores right after it.
+    ChatShell* shell = m_shell;
+    m_shell = nullptr;
+    m_stack->removeWidget(shell);
+    shell->hide();
+    auto model = std::shared_ptr<ChatShellModel>(std::move(m_shellModel));
+    auto stores = std::make_shared<ShellStores>(std::move(m_shellStores));
     m_shellStores = {};
+    connect(shell, &QObject::destroyed, [model, stores]() mutable {
+        model.reset();
+        *stores = {};
+    });
+    shell->deleteLater();
 }
 
 void ContentView::showContent(ContentModel::Content content) {

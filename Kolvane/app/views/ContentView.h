@@ -62,7 +62,7 @@ protected:
 
 private:
     void showContent(ContentModel::Content content);
-    void tearDownShell();
+    void tearDownShell(bool now = false);
 
     ContentModel& m_model;
     const ShellScreens& m_screens;
