@@ -8,6 +8,7 @@
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "support/AppDataSandbox.h"
+#include "support/Await.h"
 #include "support/FakeBackend.h"
 
 #include <memory>
@@ -30,6 +31,13 @@ struct ShellWorld {
                                                 std::nullopt, std::nullopt, std::nullopt});
         backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
         app.setCurrentDate(QStringLiteral("2024-03-09"));
+    }
+
+    // Lets the requests under way finish, so that no coroutine is left
+    // waiting on a reply when the stores go.
+    ~ShellWorld() {
+        waitUntil([&] { return !dayState->isRefreshing() && !chat->isHydrating(); }, 10000);
+        QTest::qWait(100);
     }
 
     // The dates of the day-state requests so far.
