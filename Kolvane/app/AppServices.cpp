@@ -1,5 +1,10 @@
 #include "app/AppServices.h"
 
+#include "app/AppStore.h"
+#include "app/NotificationCenterDelegate.h"
+#include "app/OnboardingProgress.h"
+#include "app/UpdateChecker.h"
+#include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
 #include "cache/ImageCache.h"
@@ -27,7 +32,8 @@
 #include <QNetworkAccessManager>
 
 AppServices::AppServices(const QUrl& backendOrigin)
-    : m_clock(std::make_unique<SystemClock>())
+    : m_backendOrigin(backendOrigin)
+    , m_clock(std::make_unique<SystemClock>())
     , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
     , m_analytics(std::make_unique<AnalyticsService>())
     , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
@@ -52,11 +58,13 @@ AppServices::AppServices(const QUrl& backendOrigin)
           m_keychain.get(), m_api.get(),
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
                                     m_images.get()}))
-    , m_dayState(
-          std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get()))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
                                                        m_dayStateCache.get()))
-    , m_appearance(std::make_unique<Appearance>()) {
+    , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
+    , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
+    , m_onboarding(std::make_unique<FinishedOnboarding>())
+    , m_appearance(std::make_unique<Appearance>())
+    , m_screens(std::make_unique<ShellScreens>()) {
     AnalyticsService::setCurrent(m_analytics.get());
     Appearance::setCurrent(m_appearance.get());
 }
@@ -64,6 +72,19 @@ AppServices::AppServices(const QUrl& backendOrigin)
 AppServices::~AppServices() {
     Appearance::setCurrent(nullptr);
     AnalyticsService::setCurrent(nullptr);
+}
+
+QUrl AppServices::defaultBackendOrigin() {
+    return QUrl(QStringLiteral(KOLVANE_BACKEND_ORIGIN));
+}
+
+void AppServices::setUpdateChecker(std::unique_ptr<UpdateChecker> checker) {
+    m_updateChecker = std::move(checker);
+}
+
+std::unique_ptr<DayStateStore> AppServices::makeDayStateStore(QObject* parent) {
+    return std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get(),
+                                           nullptr, parent);
 }
 
 std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject* parent) {

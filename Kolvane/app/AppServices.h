@@ -5,6 +5,11 @@
 #include <memory>
 
 class APIClient;
+class AppStore;
+class NotificationCenterDelegate;
+class OnboardingProgress;
+class ShellScreens;
+class UpdateChecker;
 class AnalyticsService;
 class AppStateProvider;
 class Appearance;
@@ -40,6 +45,10 @@ class UserNotificationCenter;
 class AppServices {
 public:
     explicit AppServices(const QUrl& backendOrigin);
+    // The backend origin built into the app (KOLVANE_BACKEND_ORIGIN).
+    static QUrl defaultBackendOrigin();
+
+    const QUrl& backendOrigin() const { return m_backendOrigin; }
     ~AppServices();
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
@@ -71,15 +80,27 @@ public:
     // Stores.
     GuestSessionStore& guest() { return *m_guest; }
     AuthCoordinator& auth() { return *m_auth; }
-    DayStateStore& dayState() { return *m_dayState; }
     ChatHistoryStore& chatHistory() { return *m_chatHistory; }
-    // One per chat shell.
+    // One of each per shown chat shell.
     std::unique_ptr<ChatStreamingStore> makeChatStreamingStore(QObject* parent = nullptr);
+    std::unique_ptr<DayStateStore> makeDayStateStore(QObject* parent = nullptr);
+
+    // App shell.
+    AppStore& appStore() { return *m_appStore; }
+    NotificationCenterDelegate& notificationTaps() { return *m_notificationTaps; }
+    OnboardingProgress& onboarding() { return *m_onboarding; }
+    // The update plug-in's loader; none until one is installed.
+    UpdateChecker* updateChecker() { return m_updateChecker.get(); }
+    void setUpdateChecker(std::unique_ptr<UpdateChecker> checker);
 
     // Views.
     Appearance& appearance() { return *m_appearance; }
+    // The screens the shell and the root host, by view name; placeholders
+    // stand in for those not filled.
+    ShellScreens& screens() { return *m_screens; }
 
 private:
+    QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<AnalyticsService> m_analytics;
@@ -100,7 +121,11 @@ private:
     std::unique_ptr<LocalChatHistoryStorage> m_chatHistoryStorage;
     std::unique_ptr<GuestSessionStore> m_guest;
     std::unique_ptr<AuthCoordinator> m_auth;
-    std::unique_ptr<DayStateStore> m_dayState;
     std::unique_ptr<ChatHistoryStore> m_chatHistory;
+    std::unique_ptr<AppStore> m_appStore;
+    std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
+    std::unique_ptr<OnboardingProgress> m_onboarding;
+    std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<ShellScreens> m_screens;
 };

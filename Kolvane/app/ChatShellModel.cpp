@@ -1,0 +1,148 @@
+#include "app/ChatShellModel.h"
+
+#include "app/AppStore.h"
+#include "auth/AuthCoordinator.h"
+#include "chat/ChatStreamingStore.h"
+#include "day/DayStateStore.h"
+
+#include <QPointer>
+
+ChatShellModel::ChatShellModel(AuthCoordinator& auth, AppStore& app, ChatStreamingStore& chat,
+                               DayStateStore& dayState, QObject* parent)
+    : QObject(parent)
+    , m_auth(&auth)
+    , m_app(&app)
+    , m_chat(&chat)
+    , m_dayState(&dayState) {}
+
+void ChatShellModel::appear() {
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_lastInFlight = m_chat->inFlight();
+
+    // Change handlers act on changes only, never on the value at appearance.
+    connect(m_app, &AppStore::chatSheetOpenChanged, this, &ChatShellModel::chatSheetOpenChanged);
+    connect(m_chat, &ChatStreamingStore::inFlightChanged, this, &ChatShellModel::inFlightChanged);
+    connect(m_app, &AppStore::currentDateChanged, this, &ChatShellModel::viewedDayChanged);
+
+    QPointer<AuthCoordinator> auth(m_auth);
+    m_chat->setSignOutHandler([auth]() -> QCoro::Task<> {
+        if (auth)
+            co_await auth->signOut();
+    });
+    m_dayState->setOnUnauthorized([auth]() -> QCoro::Task<> {
+        if (auth)
+            co_await auth->handleDayStateUnauthorized();
+    });
+    QPointer<ChatShellModel> self(this);
+    m_chat->setOnAssistantToolCompleted([self](const QString& toolName, const QString& day) {
+        if (self)
+            self->handleToolCompleted(toolName, day);
+    });
+    m_chat->setOnAssistantToolsReconciled([self](const QSet<QString>& names, const QString& day) {
+        if (self)
+            self->handleToolsReconciled(names, day);
+    });
+
+    reloadViewedDay();
+    m_chat->selectDate(m_app->currentDate());
+    m_chat->hydrateCurrentDate();
+}
+
+void ChatShellModel::setSplitActive(bool active) {
+    if (active == m_splitActive)
+        return;
+    m_splitActive = active;
+    emit splitActiveChanged(active);
+}
+
+QSet<QString> ChatShellModel::refreshSet() const {
+    const std::optional<DayState>& state = m_dayState->state();
+    if (state && state->refreshOnToolCalls)
+        return QSet<QString>(state->refreshOnToolCalls->begin(), state->refreshOnToolCalls->end());
+    return defaultRefreshToolNames();
+}
+
+void ChatShellModel::reloadViewedDay() {
+    m_dayState->load(m_app->currentDate());
+}
+
+void ChatShellModel::refreshDay(const QString& day) {
+    if (day == m_app->currentDate()) {
+        reloadViewedDay();
+        return;
+    }
+    // Another day changed: refresh its caches without touching what is shown.
+    m_dayState->revalidateSilently(day);
+}
+
+void ChatShellModel::handleToolCompleted(const QString& toolName, const QString& day) {
+    if (!refreshSet().contains(toolName))
+        return;
+    refreshDay(day);
+}
+
+void ChatShellModel::handleToolsReconciled(const QSet<QString>& toolNames, const QString& day) {
+    if (!refreshSet().intersects(toolNames))
+        return;
+    refreshDay(day);
+}
+
+void ChatShellModel::handleScenePhaseChange(ApplicationState phase) {
+    if (phase != ApplicationState::active)
+        return;
+    // Reconciles an interrupted turn from the server; nothing is sent again.
+    m_chat->retryLastTurn();
+}
+
+void ChatShellModel::chatSheetOpenChanged() {
+    if (m_app->chatSheetOpen())
+        m_app->setChatSheetUnread(false);
+    else
+        m_app->setChatSheetIntent(std::nullopt);
+}
+
+void ChatShellModel::inFlightChanged() {
+    const bool inFlight = m_chat->inFlight();
+    const bool ended = m_lastInFlight && !inFlight;
+    m_lastInFlight = inFlight;
+    if (!ended)
+        return;
+    if (m_app->chatSheetOpen() || m_splitActive || m_chat->pendingOffDayCompletion())
+        return;
+    const QList<UIMessage> messages = m_chat->currentMessages();
+    if (messages.isEmpty() || messages.last().role != UIMessage::Role::assistant)
+        return;
+    m_app->setChatSheetUnread(true);
+}
+
+void ChatShellModel::viewedDayChanged() {
+    reloadViewedDay();
+    m_chat->selectDate(m_app->currentDate());
+    m_chat->hydrateCurrentDate();
+}
+
+QString ChatShellModel::checkupDate() const {
+    return m_app->checkupFormDate().isEmpty() ? m_app->currentDate() : m_app->checkupFormDate();
+}
+
+void ChatShellModel::checkupDismissed() {
+    m_app->setCheckupSlotKey(std::nullopt);
+    m_app->setCheckupSlotName(std::nullopt);
+    m_app->setCheckupFormDate(QString());
+}
+
+void ChatShellModel::estimateConfirmed(const QString& day) {
+    refreshDay(day);
+}
+
+bool ChatShellModel::hasPlan() const {
+    const std::optional<DayState>& state = m_dayState->state();
+    return state && state->plan && !state->plan->entries.isEmpty();
+}
+
+void ChatShellModel::setupFromPlan() {
+    m_app->setMyDaySheetOpen(false);
+    m_app->setDaySetupSheetOpen(true);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/AppStateProvider.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class AppStore;
+class AuthCoordinator;
+class ChatStreamingStore;
+class DayStateStore;
+
+// What the chat shell does while it is on screen, apart from drawing: keeps
+// the viewed day and its chat loaded, reloads the day when a tool call
+// changed it (or revalidates another day in the background), marks the chat
+// panel unread when a turn ends unseen, hands a rejected token to sign-out,
+// and reconciles an interrupted turn when the app becomes active. The stores
+// are the shell's own set, passed by reference. GUI thread only.
+class ChatShellModel : public QObject {
+    Q_OBJECT
+
+public:
+    ChatShellModel(AuthCoordinator& auth, AppStore& app, ChatStreamingStore& chat,
+                   DayStateStore& dayState, QObject* parent = nullptr);
+
+    AuthCoordinator& auth() const { return *m_auth; }
+    AppStore& app() const { return *m_app; }
+    ChatStreamingStore& chat() const { return *m_chat; }
+    DayStateStore& dayState() const { return *m_dayState; }
+
+    // The shell came on screen: installs the store callbacks, loads the
+    // viewed day and its chat, and starts following the app state.
+    void appear();
+
+    bool splitActive() const { return m_splitActive; }
+    void setSplitActive(bool active);
+
+    // The tool names whose completion makes the viewed day stale: the loaded
+    // day's list, or the built-in set when no day or no list is loaded.
+    QSet<QString> refreshSet() const;
+
+    void handleToolCompleted(const QString& toolName, const QString& day);
+    void handleToolsReconciled(const QSet<QString>& toolNames, const QString& day);
+    void handleScenePhaseChange(ApplicationState phase);
+
+    // Loads the viewed day (cache first, then the backend).
+    void reloadViewedDay();
+
+    // What the day sheets are built from and call back.
+    // The checkup form's day: its own date when one is set, else the viewed day.
+    QString checkupDate() const;
+    // The checkup sheet closed: the next one starts without a slot or date.
+    void checkupDismissed();
+    // An estimate was confirmed for `day`: reloads the viewed day, or
+    // revalidates another day in the background.
+    void estimateConfirmed(const QString& day);
+    // The viewed day is loaded and its plan has at least one entry.
+    bool hasPlan() const;
+    // The day editor hands over to the day setup sheet.
+    void setupFromPlan();
+
+signals:
+    void splitActiveChanged(bool active);
+
+private:
+    void chatSheetOpenChanged();
+    void inFlightChanged();
+    void viewedDayChanged();
+    void refreshDay(const QString& day);
+
+    // The shell's stores outlive its model.
+    AuthCoordinator* m_auth;
+    AppStore* m_app;
+    ChatStreamingStore* m_chat;
+    DayStateStore* m_dayState;
+    bool m_splitActive = false;
+    bool m_appeared = false;
+    bool m_lastInFlight = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+// Keeps the app to one process per user. The first launch listens on a
+// local socket in the user's runtime folder (owner-only); a later launch
+// hands its arguments (the links the desktop opened it with) to the first
+// over that socket and exits. GUI thread only.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // Arguments larger than this are not taken from another process.
+    static constexpr qsizetype maximumMessageBytes = 64 * 1024;
+
+    // The socket path in the user's runtime folder.
+    static QString defaultServerName();
+
+    explicit SingleInstance(QString serverName, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Hands `arguments` to a running instance; true when one took them.
+    static bool handOff(const QString& serverName, const QStringList& arguments,
+                        int timeoutMs = 2000);
+
+    // Becomes the running instance: gives false when another one answers on
+    // the socket (hand the arguments off then). A socket left behind by a
+    // process that ended is replaced.
+    bool listen();
+    bool isListening() const;
+    QString serverName() const { return m_serverName; }
+
+signals:
+    // Another launch handed over its arguments.
+    void argumentsReceived(const QStringList& arguments);
+
+private:
+    void acceptConnection();
+
+    QString m_serverName;
+    QLocalServer* m_server;
+};

@@ -1,0 +1,377 @@
+#include "app/views/ChatShell.h"
+
+#include "app/AppStore.h"
+#include "app/ChatShellModel.h"
+#include "app/views/ShellScreens.h"
+#include "app/views/ShellSheets.h"
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int drawerAnimationMs = 350; // the drawer's spring settles in about its response
+constexpr int chatAnimationMs = 280;
+
+} // namespace
+
+// The white veil over the day while the drawer is open: a tap on it closes
+// the drawer; while the drawer is closed it lets every touch through.
+class ChatShellVeil : public QWidget {
+public:
+    explicit ChatShellVeil(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("DrawerVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity) {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+    double opacity() const { return m_opacity; }
+    std::function<void()> onTap;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_opacity <= 0)
+            return;
+        QPainter painter(this);
+        QColor white(Qt::white);
+        white.setAlphaF(m_opacity);
+        painter.fillRect(rect(), white);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+    }
+
+private:
+    double m_opacity = 0;
+};
+
+// The day screen's card: the day on the screen background, with rounded
+// corners while the drawer shows beside it.
+class DayCard : public QWidget {
+public:
+    explicit DayCard(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("DayPane"));
+    }
+    void setCornerRadius(double radius) {
+        if (radius == m_radius)
+            return;
+        m_radius = radius;
+        applyMask();
+    }
+    double cornerRadius() const { return m_radius; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { applyMask(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+    }
+
+private:
+    void applyMask() {
+        if (m_radius <= 0) {
+            clearMask();
+            return;
+        }
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+    double m_radius = 0;
+};
+
+ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_screens(screens) {
+    setObjectName(QStringLiteral("ChatShell"));
+    setAccessibleName(QStringLiteral("ChatShell"));
+    Appearance::current().followColorScheme(this);
+
+    const ShellContext shell = context();
+    m_drawer = screens.make(QStringLiteral("ChatDrawerView"), shell, this);
+    m_card = new DayCard(this);
+    m_dayBody = screens.make(QStringLiteral("DayBodyView"), shell, m_card);
+    m_veil = new ChatShellVeil(m_card);
+    m_veil->onTap = [this] { m_model.app().setDrawerOpen(false); };
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(QStringLiteral("ShellDivider"));
+    m_divider->setAutoFillBackground(false);
+    m_chat = screens.make(QStringLiteral("ChatSheetView"), shell, this);
+
+    m_cardShadow = new QGraphicsDropShadowEffect(m_card);
+    m_cardShadow->setBlurRadius(20);
+    m_cardShadow->setOffset(-2, 0);
+    m_cardShadow->setEnabled(false);
+    m_card->setGraphicsEffect(m_cardShadow);
+    m_drawerShadow = new QGraphicsDropShadowEffect(m_drawer);
+    m_drawerShadow->setBlurRadius(20);
+    m_drawerShadow->setOffset(2, 0);
+    m_drawerShadow->setEnabled(false);
+    m_drawer->setGraphicsEffect(m_drawerShadow);
+
+    AppStore& app = model.app();
+    m_shownDrawerOpenness = app.drawerOpen() ? 1 : 0;
+    m_shownChatOpenness = app.chatSheetOpen() ? 1 : 0;
+
+    m_drawerAnimation = new QVariantAnimation(this);
+    m_drawerAnimation->setDuration(drawerAnimationMs);
+    m_drawerAnimation->setEasingCurve(QEasingCurve::OutBack);
+    connect(m_drawerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shownDrawerOpenness = v.toDouble();
+        relayout();
+    });
+    m_chatAnimation = new QVariantAnimation(this);
+    m_chatAnimation->setDuration(chatAnimationMs);
+    m_chatAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_chatAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shownChatOpenness = v.toDouble();
+        relayout();
+    });
+
+    connect(&app, &AppStore::drawerOpenChanged, this, &ChatShell::animateDrawer);
+    connect(&app, &AppStore::chatSheetOpenChanged, this, &ChatShell::animateChatPanel);
+    connect(&app, &AppStore::weekViewOpenChanged, this, &ChatShell::updateWeekCover);
+
+    m_sheets = std::make_unique<ShellSheets>(model, screens, this);
+    qApp->installEventFilter(this);
+}
+
+ChatShell::~ChatShell() {
+    qApp->removeEventFilter(this);
+    m_sheets.reset();
+}
+
+QWidget* ChatShell::dayPane() const {
+    return m_card;
+}
+
+ShellContext ChatShell::context() const {
+    ChatShellModel* model = &m_model;
+    return ShellContext{model->auth(),
+                        model->app(),
+                        model->chat(),
+                        model->dayState(),
+                        [model] { model->reloadViewedDay(); },
+                        model->app().currentDate()};
+}
+
+void ChatShell::settle() {
+    if (m_drawerAnimation->state() == QAbstractAnimation::Running)
+        m_drawerAnimation->setCurrentTime(m_drawerAnimation->duration());
+    if (m_chatAnimation->state() == QAbstractAnimation::Running)
+        m_chatAnimation->setCurrentTime(m_chatAnimation->duration());
+    m_drawerAnimation->stop();
+    m_chatAnimation->stop();
+    m_shownDrawerOpenness = m_model.app().drawerOpen() ? 1 : 0;
+    m_shownChatOpenness = m_model.app().chatSheetOpen() ? 1 : 0;
+    relayout();
+}
+
+void ChatShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        updateSplit(true);
+        m_model.appear();
+    }
+    m_sheets->syncAll();
+    updateWeekCover();
+}
+
+void ChatShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateSplit(false);
+    relayout();
+}
+
+void ChatShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+}
+
+void ChatShell::updateSplit(bool appearing) {
+    const bool wide = ShellLayout::isWideLayout(QSizeF(size()));
+    const bool changed = wide != m_split;
+    m_split = wide;
+    // splitActive follows the test on appearance and on every later change.
+    if (appearing || (m_appeared && changed))
+        m_model.setSplitActive(wide);
+    if (changed)
+        relayout();
+}
+
+void ChatShell::relayout() {
+    const int width = this->width();
+    const int height = this->height();
+    if (width <= 0 || height <= 0)
+        return;
+    const double drawerWidth = ShellLayout::drawerWidth;
+    if (m_split) {
+        const int column = ShellLayout::chatColumnWidth(width);
+        const int paneWidth = std::max(0, width - column - 1);
+        m_card->setGeometry(0, 0, paneWidth, height);
+        m_card->setCornerRadius(0);
+        m_cardShadow->setEnabled(false);
+        m_dayBody->setGeometry(0, 0, paneWidth, height);
+        m_veil->setGeometry(m_dayBody->geometry());
+        m_veil->setOpacity(0.2 * m_shownDrawerOpenness);
+        m_veil->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model.app().drawerOpen());
+        const int drawerX =
+            static_cast<int>(std::lround(-drawerWidth * (1 - m_shownDrawerOpenness)));
+        m_drawer->setGeometry(drawerX, 0, static_cast<int>(drawerWidth), height);
+        m_drawerShadow->setColor(QColor(0, 0, 0, qRound(255 * 0.18 * m_shownDrawerOpenness)));
+        m_drawerShadow->setEnabled(m_shownDrawerOpenness > 0);
+        m_divider->setGeometry(paneWidth, 0, 1, height);
+        m_divider->setStyleSheet(QStringLiteral("background: %1;")
+                                     .arg(PulsePalette::color(PulseColor::PulseLine).name()));
+        m_divider->show();
+        m_chat->setGeometry(width - column, 0, column, height);
+        m_card->raise();
+        m_drawer->raise();
+        m_chat->raise();
+    } else {
+        const double revealed = ShellLayout::revealedDrawerWidth(
+            false, m_shownDrawerOpenness * drawerWidth + m_dragOffset, drawerWidth);
+        const double progress = ShellLayout::drawerProgress(revealed, drawerWidth);
+        const ShellLayout::CardStyle style = ShellLayout::cardStyle(progress);
+        m_drawer->setGeometry(0, 0, static_cast<int>(drawerWidth), height);
+        m_drawerShadow->setEnabled(false);
+        m_card->setGeometry(static_cast<int>(std::lround(revealed)), 0, width, height);
+        m_card->setCornerRadius(style.cornerRadius);
+        m_cardShadow->setColor(QColor(0, 0, 0, qRound(255 * style.shadowOpacity)));
+        m_cardShadow->setEnabled(style.shadowOpacity > 0);
+        m_dayBody->setGeometry(0, 0, width, height);
+        m_veil->setGeometry(0, 0, width, height);
+        m_veil->setOpacity(style.veilOpacity);
+        m_veil->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model.app().drawerOpen());
+        m_divider->hide();
+        const double offset =
+            ShellLayout::chatPanelOffset(false, height) * (1 - m_shownChatOpenness);
+        m_chat->setGeometry(0, static_cast<int>(std::lround(offset)), width, height);
+        m_drawer->lower();
+        m_card->raise();
+        m_chat->raise();
+    }
+    // The closed chat panel lies below the window and takes no touches.
+    m_chat->setAttribute(Qt::WA_TransparentForMouseEvents,
+                         !m_split && !m_model.app().chatSheetOpen());
+    m_veil->raise();
+    if (m_weekCover)
+        m_weekCover->raise();
+}
+
+void ChatShell::animateDrawer() {
+    const double target = m_model.app().drawerOpen() ? 1 : 0;
+    m_drawerAnimation->stop();
+    if (Appearance::current().reduceMotion() || !isVisible()) {
+        m_shownDrawerOpenness = target;
+        relayout();
+        return;
+    }
+    m_drawerAnimation->setStartValue(m_shownDrawerOpenness);
+    m_drawerAnimation->setEndValue(target);
+    m_drawerAnimation->start();
+}
+
+void ChatShell::animateChatPanel() {
+    const double target = m_model.app().chatSheetOpen() ? 1 : 0;
+    m_chatAnimation->stop();
+    // The chat panel slides only in the overlay layout.
+    if (m_split || Appearance::current().reduceMotion() || !isVisible()) {
+        m_shownChatOpenness = target;
+        relayout();
+        return;
+    }
+    m_chatAnimation->setStartValue(m_shownChatOpenness);
+    m_chatAnimation->setEndValue(target);
+    m_chatAnimation->start();
+}
+
+void ChatShell::updateWeekCover() {
+    const bool open = m_model.app().weekViewOpen();
+    if (open && !m_weekCover && isVisible()) {
+        m_weekCover = m_screens.make(QStringLiteral("WeekView"), context(), this);
+        m_weekCover->setGeometry(rect());
+        m_weekCover->show();
+        m_weekCover->raise();
+    } else if (!open && m_weekCover) {
+        m_weekCover->deleteLater();
+        m_weekCover = nullptr;
+    }
+    if (m_weekCover)
+        m_weekCover->setGeometry(rect());
+}
+
+bool ChatShell::eventFilter(QObject* watched, QEvent* event) {
+    // The drawer drag is recognised alongside the gestures of the views
+    // inside the shell: it watches their mouse events without taking them.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || m_split || !(widget == this || isAncestorOf(widget)))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF position = mapFromGlobal(mouse->globalPosition());
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        m_dragStart = position;
+        m_dragging = false;
+    } else if (type == QEvent::MouseMove && m_dragStart && (mouse->buttons() & Qt::LeftButton)) {
+        dragMoved(position, false);
+    } else if (type == QEvent::MouseButtonRelease && m_dragStart) {
+        dragMoved(position, true);
+        m_dragStart.reset();
+        m_dragging = false;
+    }
+    return false;
+}
+
+void ChatShell::dragMoved(const QPointF& position, bool ended) {
+    const ShellLayout::Drag drag{*m_dragStart, position - *m_dragStart};
+    if (!m_dragging) {
+        const QPointF t = drag.translation;
+        if (std::hypot(t.x(), t.y()) < ShellLayout::minimumDragDistance)
+            return;
+        m_dragging = true;
+    }
+    AppStore& app = m_model.app();
+    if (!ended) {
+        const ShellLayout::DragChange change =
+            ShellLayout::dragChanged(drag, app.drawerOpen(), app.chatSheetOpen());
+        if (change.changesOffset && change.offset != m_dragOffset) {
+            m_dragOffset = change.offset;
+            relayout();
+        }
+        return;
+    }
+    const ShellLayout::DragEnd end =
+        ShellLayout::dragEnded(drag, app.drawerOpen(), app.chatSheetOpen());
+    if (!end.resetsOffset)
+        return;
+    // Spring from where the card is now to the drawer's resting place.
+    const double revealed = ShellLayout::revealedDrawerWidth(
+        false, m_shownDrawerOpenness * ShellLayout::drawerWidth + m_dragOffset);
+    m_shownDrawerOpenness = ShellLayout::drawerProgress(revealed);
+    m_dragOffset = 0;
+    if (end.changesDrawer && end.drawerOpen != app.drawerOpen())
+        app.setDrawerOpen(end.drawerOpen); // animates through drawerOpenChanged
+    else
+        animateDrawer();
+}

@@ -1,0 +1,150 @@
+#include "app/views/ContentView.h"
+
+#include "app/ChatShellModel.h"
+#include "app/views/ChatShell.h"
+#include "app/views/PlaceholderView.h"
+#include "app/views/ShellScreens.h"
+#include "chat/ChatStreamingStore.h"
+#include "day/DayStateStore.h"
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace {
+
+// The screen background, filling the window, while the session is read.
+class Splash : public QWidget {
+public:
+    explicit Splash(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("Splash"));
+        Appearance::current().followColorScheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+    }
+};
+
+} // namespace
+
+ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_screens(screens)
+    , m_seams(std::move(seams)) {
+    setObjectName(QStringLiteral("ContentView"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_splash = new Splash(this);
+    m_stack->addWidget(m_splash);
+    connect(&model, &ContentModel::contentChanged, this, &ContentView::showContent);
+    connect(&model, &ContentModel::scenePhaseChanged, this, [this](ApplicationState phase) {
+        if (m_shellModel)
+            m_shellModel->handleScenePhaseChange(phase);
+    });
+    showContent(model.content());
+    for (const auto& make : m_seams.overlays) {
+        if (QWidget* overlay = make ? make(this) : nullptr)
+            m_overlays.append(overlay);
+    }
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* overlay : std::as_const(m_overlays)) {
+        overlay->setGeometry(rect());
+        overlay->raise();
+    }
+}
+
+ContentView::~ContentView() {
+    tearDownShell(true);
+}
+
+ChatShell* ContentView::shell() const {
+    return m_shell;
+}
+
+QWidget* ContentView::currentContent() const {
+    return m_stack->currentWidget();
+}
+
+void ContentView::tearDownShell(bool now) {
+    if (!m_shell || now) {
+        delete m_shell.data();
+        // The model and the stores go after the widgets that point at them.
+        m_shellModel.reset();
+        m_shellStores = {};
+        return;
+    }
+    // A sign-out may come from a control inside the shell or from one of its
+    // stores: the shell goes on the next turn of the event loop, and its
+    // model and stores right after it.
+    ChatShell* shell = m_shell;
+    m_shell = nullptr;
+    m_stack->removeWidget(shell);
+    shell->hide();
+    auto model = std::shared_ptr<ChatShellModel>(std::move(m_shellModel));
+    auto stores = std::make_shared<ShellStores>(std::move(m_shellStores));
+    m_shellStores = {};
+    connect(shell, &QObject::destroyed, [model, stores]() mutable {
+        model.reset();
+        *stores = {};
+    });
+    shell->deleteLater();
+}
+
+void ContentView::showContent(ContentModel::Content content) {
+    QWidget* target = m_splash;
+    if (content != ContentModel::Content::shell)
+        tearDownShell();
+    switch (content) {
+    case ContentModel::Content::splash:
+        break;
+    case ContentModel::Content::onboarding:
+        if (!m_onboarding) {
+            m_onboarding = m_seams.onboardingRoot ? m_seams.onboardingRoot(this) : nullptr;
+            if (!m_onboarding)
+                m_onboarding = new PlaceholderView(QStringLiteral("OnboardingRootView"), this);
+            m_stack->addWidget(m_onboarding);
+        }
+        target = m_onboarding;
+        break;
+    case ContentModel::Content::shell:
+        if (!m_shell) {
+            m_shellStores = m_seams.makeShellStores();
+            m_shellModel = std::make_unique<ChatShellModel>(
+                *m_model.auth(), *m_model.app(), *m_shellStores.chat, *m_shellStores.dayState);
+            m_shell = new ChatShell(*m_shellModel, m_screens, this);
+            m_stack->addWidget(m_shell);
+        }
+        target = m_shell;
+        break;
+    }
+    m_stack->setCurrentWidget(target);
+    for (QWidget* overlay : std::as_const(m_overlays))
+        overlay->raise();
+    if (target != m_splash) {
+        m_awaitingPaint = target;
+        target->installEventFilter(this);
+    }
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_awaitingPaint) {
+        watched->removeEventFilter(this);
+        m_awaitingPaint = nullptr;
+        const ContentModel::Content content = m_model.content();
+        // Reported once the paint has been drawn.
+        QTimer::singleShot(0, this, [this, content] { emit contentPainted(content); });
+    }
+    return QWidget::eventFilter(watched, event);
+}

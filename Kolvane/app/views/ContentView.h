@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/ContentModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ChatShell;
+class ChatShellModel;
+class ChatStreamingStore;
+class DayStateStore;
+class QStackedLayout;
+class ShellScreens;
+
+// The stores of one shown chat shell; a new sign-in gets a new set.
+struct ShellStores {
+    std::unique_ptr<ChatStreamingStore> chat;
+    std::unique_ptr<DayStateStore> dayState;
+};
+
+// The root view of the window: the splash while the stored session is read,
+// the onboarding and sign-in screens, or the chat shell, as ContentModel
+// routes. The shell and its stores are built each time it is shown and go
+// with it.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Seams {
+        // The onboarding and sign-in screens (a placeholder when empty).
+        std::function<QWidget*(QWidget* parent)> onboardingRoot;
+        // A fresh set of stores for a shell.
+        std::function<ShellStores()> makeShellStores;
+        // Layers above whatever fills the window (the voice indicators, the
+        // scale's weigh-in sheet), each covering the window and showing
+        // itself when it has something to show; none until they exist.
+        std::vector<std::function<QWidget*(QWidget* parent)>> overlays;
+    };
+
+    ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
+                QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    ContentModel& model() const { return m_model; }
+    // The widget that fills the window now.
+    QWidget* currentContent() const;
+    ChatShell* shell() const;
+    ChatShellModel* shellModel() const { return m_shellModel.get(); }
+    const QList<QWidget*>& overlays() const { return m_overlays; }
+
+signals:
+    // After the first paint of each content (not the splash) that was shown.
+    void contentPainted(ContentModel::Content content);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showContent(ContentModel::Content content);
+    void tearDownShell(bool now = false);
+
+    ContentModel& m_model;
+    const ShellScreens& m_screens;
+    Seams m_seams;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_splash = nullptr;
+    QPointer<QWidget> m_onboarding;
+    QPointer<ChatShell> m_shell;
+    ShellStores m_shellStores;
+    std::unique_ptr<ChatShellModel> m_shellModel;
+    QPointer<QWidget> m_awaitingPaint;
+    QList<QWidget*> m_overlays;
+};

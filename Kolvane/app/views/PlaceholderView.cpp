@@ -1,0 +1,41 @@
+#include "app/views/PlaceholderView.h"
+
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulsePalette.h"
+
+#include <QPainter>
+
+PlaceholderView::PlaceholderView(const QString& viewName, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(viewName);
+    setAccessibleName(viewName);
+    Appearance::current().followColorScheme(this);
+}
+
+void PlaceholderView::setDetail(const QString& detail) {
+    if (detail == m_detail)
+        return;
+    m_detail = detail;
+    update();
+}
+
+void PlaceholderView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(12, 12, -12, -12);
+    if (box.width() > 0 && box.height() > 0) {
+        QPen pen(PulsePalette::color(PulseColor::PulseLine));
+        pen.setStyle(Qt::DashLine);
+        painter.setPen(pen);
+        painter.drawRoundedRect(box, 14, 14);
+    }
+    painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
+    painter.setFont(PulseFont::heavy15());
+    QString text = objectName();
+    if (!m_detail.isEmpty())
+        text += QLatin1Char('\n') + m_detail;
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+    emit painted();
+}

@@ -1,0 +1,103 @@
+#include "app/views/ShellSheets.h"
+
+#include "app/AppStore.h"
+#include "app/ChatShellModel.h"
+#include "app/views/ShellScreens.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
+    static const QList<Sheet> all = {
+        {QStringLiteral("AccountSheetView"), &AppStore::accountSheetOpen,
+         &AppStore::setAccountSheetOpen, &AppStore::accountSheetOpenChanged},
+        {QStringLiteral("EstimateFlowView"), &AppStore::estimateSheetOpen,
+         &AppStore::setEstimateSheetOpen, &AppStore::estimateSheetOpenChanged},
+        {QStringLiteral("WeightQuickLogSheet"), &AppStore::weightSheetOpen,
+         &AppStore::setWeightSheetOpen, &AppStore::weightSheetOpenChanged},
+        {QStringLiteral("TrainingPickerSheet"), &AppStore::trainingSheetOpen,
+         &AppStore::setTrainingSheetOpen, &AppStore::trainingSheetOpenChanged},
+        {QStringLiteral("EditTargetsSheet"), &AppStore::targetsSheetOpen,
+         &AppStore::setTargetsSheetOpen, &AppStore::targetsSheetOpenChanged},
+        {QStringLiteral("CheckupFormSheet"), &AppStore::checkupSheetOpen,
+         &AppStore::setCheckupSheetOpen, &AppStore::checkupSheetOpenChanged},
+        {QStringLiteral("MyDayEditorSheet"), &AppStore::myDaySheetOpen,
+         &AppStore::setMyDaySheetOpen, &AppStore::myDaySheetOpenChanged},
+        {QStringLiteral("DayStructureSetupSheet"), &AppStore::daySetupSheetOpen,
+         &AppStore::setDaySetupSheetOpen, &AppStore::daySetupSheetOpenChanged},
+    };
+    return all;
+}
+
+ShellSheets::ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWidget* host)
+    : m_model(model)
+    , m_screens(screens)
+    , m_host(host) {
+    AppStore& app = model.app();
+    for (const Sheet& sheet : sheets()) {
+        connect(&app, sheet.openChanged, this, [this, sheet] { sync(sheet); });
+        sync(sheet);
+    }
+}
+
+ShellSheets::~ShellSheets() {
+    for (const QPointer<QDialog>& dialog : std::as_const(m_dialogs)) {
+        if (dialog) {
+            dialog->disconnect(this);
+            delete dialog.data();
+        }
+    }
+}
+
+void ShellSheets::syncAll() {
+    for (const Sheet& sheet : sheets())
+        sync(sheet);
+}
+
+QDialog* ShellSheets::dialog(const QString& viewName) const {
+    return m_dialogs.value(viewName);
+}
+
+void ShellSheets::sync(const Sheet& sheet) {
+    AppStore& app = m_model.app();
+    const bool open = (app.*sheet.isOpen)();
+    QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
+    if (open && !shown) {
+        if (!m_host->isVisible())
+            return; // presented once the shell shows
+        auto* dialog = new QDialog(m_host->window());
+        dialog->setObjectName(sheet.viewName + QStringLiteral("Sheet"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QString date = sheet.viewName == QLatin1String("CheckupFormSheet")
+                                 ? m_model.checkupDate()
+                                 : app.currentDate();
+        ShellContext context{m_model.auth(),
+                             app,
+                             m_model.chat(),
+                             m_model.dayState(),
+                             [model = &m_model] { model->reloadViewedDay(); },
+                             date};
+        QWidget* view = m_screens.make(sheet.viewName, context, dialog);
+        layout->addWidget(view);
+        dialog->resize(view->sizeHint().expandedTo(QSize(420, 560)));
+        connect(dialog, &QDialog::finished, this, [this, sheet] { dismissed(sheet); });
+        m_dialogs.insert(sheet.viewName, dialog);
+        dialog->show();
+    } else if (!open && shown) {
+        m_dialogs.remove(sheet.viewName);
+        shown->disconnect(this);
+        shown->close();
+        if (sheet.viewName == QLatin1String("CheckupFormSheet"))
+            m_model.checkupDismissed();
+    }
+}
+
+void ShellSheets::dismissed(const Sheet& sheet) {
+    m_dialogs.remove(sheet.viewName);
+    (m_model.app().*sheet.setOpen)(false);
+    if (sheet.viewName == QLatin1String("CheckupFormSheet"))
+        m_model.checkupDismissed();
+}

@@ -1,0 +1,102 @@
+#include "app/AppServices.h"
+#include "app/SingleInstance.h"
+#include "app/views/ContentView.h"
+#include "app/views/KolvaneWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kolvane.app"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kolvane.app"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Kolvane"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption originOption(
+        QStringLiteral("backend-origin"),
+        QStringLiteral("The backend's origin (scheme, host and port), e.g. http://127.0.0.1:8080."),
+        QStringLiteral("URL"));
+    parser.addOption(originOption);
+    parser.addPositionalArgument(QStringLiteral("link"),
+                                 QStringLiteral("A kolvane:// or https magic link to open."),
+                                 QStringLiteral("[link...]"));
+    parser.process(application);
+
+    QUrl origin = AppServices::defaultBackendOrigin();
+    if (parser.isSet(originOption)) {
+        origin = QUrl(parser.value(originOption), QUrl::StrictMode);
+        if (!origin.isValid() ||
+            (origin.scheme() != QLatin1String("https") &&
+             origin.scheme() != QLatin1String("http")) ||
+            origin.host().isEmpty()) {
+            std::fprintf(stderr, "Kolvane: --backend-origin needs an http(s) origin\n");
+            return 2;
+        }
+    }
+    const QStringList links = parser.positionalArguments();
+
+    // One process per user: a second launch hands its links to the first.
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (!instance.listen()) {
+        if (SingleInstance::handOff(instance.serverName(), links))
+            return 0;
+        // Without the socket the app still runs; later launches start their own.
+        std::fprintf(stderr, "Kolvane: running without the single-instance socket\n");
+    }
+
+    AppServices services(origin);
+    KolvaneWindow window(services);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window](const QStringList& arguments) {
+                         window.openArguments(arguments);
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     });
+
+    // For tests of the real binary: report the first screen that was drawn
+    // beyond the splash, then quit.
+    if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
+        QObject::connect(window.contentView(), &ContentView::contentPainted, &application,
+                         [&window](ContentModel::Content content) {
+                             QWidget* shown = window.contentView()->currentContent();
+                             QTextStream(stdout)
+                                 << "first paint: " << ContentModel::contentName(content) << " ("
+                                 << shown->metaObject()->className() << ")\n";
+                             std::fflush(stdout);
+                             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                         });
+    }
+    // Links arrive once the stored session has been read.
+    QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window,
+                     [&window, links, handed = false]() mutable {
+                         if (handed ||
+                             window.contentModel().content() == ContentModel::Content::splash)
+                             return;
+                         handed = true;
+                         window.openArguments(links);
+                     });
+    // Print what the running instance receives, for the hand-off test.
+    if (qEnvironmentVariableIsSet("KOLVANE_LOG_RECEIVED_LINKS")) {
+        QObject::connect(&instance, &SingleInstance::argumentsReceived, &application,
+                         [](const QStringList& arguments) {
+                             QTextStream out(stdout);
+                             for (const QString& argument : arguments)
+                                 out << "received: " << argument << '\n';
+                             out.flush();
+                             std::fflush(stdout);
+                         });
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,119 @@
+#include "app/ChatShellModel.h"
+
+#include "app/ShellWorld.h"
+#include "auth/AuthCoordinator.h"
+#include "chat/UIMessage.h"
+#include "support/Await.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Intent = AppStore::ChatSummonIntent;
+
+UIMessage message(UIMessage::Role role) {
+    return UIMessage{QStringLiteral("m1"), role, {UIMessage::Part::text("p", "hi")}};
+}
+
+TEST(ChatShellModelTest, AppearingLoadsTheViewedDayAndFollowsItsChanges) {
+    ShellWorld world;
+    world.model.appear();
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 1; }));
+    EXPECT_EQ(world.chat->currentDate(), "2024-03-09");
+    world.app.setCurrentDate(QStringLiteral("2024-03-08"));
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
+    EXPECT_EQ(world.dayRequests().back(), "2024-03-08");
+    EXPECT_EQ(world.chat->currentDate(), "2024-03-08");
+}
+
+TEST(ChatShellModelTest, ChatPanelOpeningClearsUnreadAndClosingClearsTheIntent) {
+    ShellWorld world;
+    world.model.appear();
+    world.app.setChatSheetUnread(true);
+    world.app.setChatSheetIntent(Intent::voice);
+    world.app.setChatSheetOpen(true);
+    EXPECT_FALSE(world.app.chatSheetUnread());
+    EXPECT_EQ(world.app.chatSheetIntent(), Intent::voice);
+    world.app.setChatSheetOpen(false);
+    EXPECT_EQ(world.app.chatSheetIntent(), std::nullopt);
+}
+
+TEST(ChatShellModelTest, ATurnThatEndsUnseenWithAnAnswerMarksTheChatUnread) {
+    struct Case {
+        const char* name;
+        bool chatOpen;
+        bool split;
+        std::optional<UIMessage::Role> last;
+        bool unread;
+    };
+    const Case cases[] = {
+        {"overlay, panel closed, answer last", false, false, UIMessage::Role::assistant, true},
+        {"panel open", true, false, UIMessage::Role::assistant, false},
+        {"split layout", false, true, UIMessage::Role::assistant, false},
+        {"user message last", false, false, UIMessage::Role::user, false},
+        {"no message", false, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellWorld world;
+        world.model.appear();
+        world.app.setChatSheetOpen(c.chatOpen);
+        world.model.setSplitActive(c.split);
+        world.chat->setInFlight(true);
+        EXPECT_FALSE(world.app.chatSheetUnread()); // a turn starting touches nothing
+        if (c.last)
+            world.chat->appendMessage(message(*c.last), world.chat->currentDate());
+        world.chat->setInFlight(false);
+        EXPECT_EQ(world.app.chatSheetUnread(), c.unread);
+    }
+}
+
+TEST(ChatShellModelTest, ToolCallsReloadTheViewedDayOrRevalidateAnother) {
+    ShellWorld world;
+    world.model.appear();
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 1; }));
+
+    world.model.handleToolCompleted(QStringLiteral("searchFoods"), "2024-03-09");
+    world.model.handleToolsReconciled({QStringLiteral("searchFoods")}, "2024-03-09");
+    world.model.handleToolCompleted(QStringLiteral("logWeight"), "2024-03-09");
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
+    world.model.handleToolsReconciled({QStringLiteral("searchFoods"), QStringLiteral("logWeight")},
+                                      "2024-03-07");
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 3; }));
+    EXPECT_EQ(world.dayRequests().back(), "2024-03-07");
+    // The other day was only revalidated: the shown day stays.
+    EXPECT_EQ(world.dayState->loadedDate(), QStringLiteral("2024-03-09"));
+    EXPECT_TRUE(world.model.refreshSet().contains("addMealEntries"));
+}
+
+TEST(ChatShellModelTest, CheckupAndSetupHandOffs) {
+    ShellWorld world;
+    EXPECT_EQ(world.model.checkupDate(), "2024-03-09");
+    world.app.setCheckupSlotKey(QStringLiteral("morning"));
+    world.app.setCheckupSlotName(QStringLiteral("Morning"));
+    world.app.setCheckupFormDate(QStringLiteral("2024-03-01"));
+    EXPECT_EQ(world.model.checkupDate(), "2024-03-01");
+    world.model.checkupDismissed();
+    EXPECT_EQ(world.app.checkupSlotKey(), std::nullopt);
+    EXPECT_EQ(world.app.checkupSlotName(), std::nullopt);
+    EXPECT_EQ(world.app.checkupFormDate(), QString());
+
+    world.app.setMyDaySheetOpen(true);
+    world.model.setupFromPlan();
+    EXPECT_FALSE(world.app.myDaySheetOpen());
+    EXPECT_TRUE(world.app.daySetupSheetOpen());
+    EXPECT_FALSE(world.model.hasPlan());
+}
+
+TEST(ChatShellModelTest, ARejectedDayStateTokenSignsOut) {
+    ShellWorld world;
+    world.backend.on("GET", "/api/chat/day-state",
+                     FakeBackend::Response::json(401, R"({"error":"unauthorized"})"));
+    await(world.services.auth().bootstrap());
+    ASSERT_TRUE(world.services.auth().state().is(AuthState::Case::signedIn));
+    world.model.appear();
+    EXPECT_TRUE(
+        waitUntil([&] { return world.services.auth().state().is(AuthState::Case::signedOut); }));
+}
+
+} // namespace

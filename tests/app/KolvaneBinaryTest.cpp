@@ -1,0 +1,94 @@
+#include "support/AppDataSandbox.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real app, started offscreen with the sandbox's home and XDG folders
+// (the sandbox points this process's environment at them).
+struct AppProcess {
+    QProcess process;
+
+    explicit AppProcess(const QUrl& origin, const QStringList& extraArguments = {},
+                        const QStringList& environment = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& entry : environment)
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        process.setProcessEnvironment(env);
+        process.setProgram(QStringLiteral(KOLVANE_BINARY));
+        process.setArguments(QStringList{QStringLiteral("--backend-origin"), origin.toString()} +
+                             extraArguments);
+        process.start();
+    }
+    ~AppProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QString output() { return QString::fromUtf8(process.readAllStandardOutput()); }
+};
+
+QString socketPath() {
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("kolvane.socket"));
+}
+
+TEST(KolvaneBinaryTest, AFreshStartReachesTheSignInScreenAndQuitsCleanly) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppProcess app(backend.baseUrl(), {}, {QStringLiteral("KOLVANE_QUIT_AFTER_FIRST_PAINT=1")});
+    ASSERT_TRUE(app.process.waitForFinished(60000))
+        << app.process.readAllStandardError().constData();
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0) << app.process.readAllStandardError().constData();
+    EXPECT_EQ(app.output().trimmed(), "first paint: onboarding (SignInView)");
+    // Its files went to the sandbox's private data folder, and it left no socket.
+    EXPECT_TRUE(QFileInfo(sandbox.path(QStringLiteral(".local/share/Kolvane"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(socketPath()));
+}
+
+TEST(KolvaneBinaryTest, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on(
+        "POST", "/api/auth/native-verify-magic-link",
+        FakeBackend::Response::json(200, R"({"user":{"id":"u1","email":"ada@example.com"}})"));
+    AppProcess first(backend.baseUrl(), {}, {QStringLiteral("KOLVANE_LOG_RECEIVED_LINKS=1")});
+    ASSERT_TRUE(waitUntil(
+        [] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            return probe.waitForConnected(100);
+        },
+        60000));
+
+    AppProcess second(backend.baseUrl(), {QStringLiteral("kolvane://magic-link?token=abc")});
+    ASSERT_TRUE(second.process.waitForFinished(60000));
+    EXPECT_EQ(second.process.exitCode(), 0) << second.process.readAllStandardError().constData();
+
+    QString received;
+    ASSERT_TRUE(waitUntil([&] {
+        first.process.waitForReadyRead(50);
+        received += first.output();
+        return received.contains("received: kolvane://magic-link?token=abc");
+    }));
+    // The running app verified the link with the backend.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const FakeBackend::Request& request : backend.requests()) {
+            if (request.path == "/api/auth/native-verify-magic-link")
+                return request.body.find("\"abc\"") != std::string::npos;
+        }
+        return false;
+    }));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "app/views/KolvaneWindow.h"
+
+#include "app/AppServices.h"
+#include "app/AppStore.h"
+#include "app/ChatShellModel.h"
+#include "app/ContentModel.h"
+#include "app/UpdateChecker.h"
+#include "app/views/ChatShell.h"
+#include "app/views/ContentView.h"
+#include "auth/AuthCoordinator.h"
+#include "auth/views/SignInView.h"
+#include "day/DayStateStore.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+#include "support/AppDataSandbox.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
+#include "support/LogCapture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CountingChecker final : UpdateChecker {
+    int starts = 0;
+    int checks = 0;
+    void start() override { ++starts; }
+    void checkForUpdates() override { ++checks; }
+};
+
+TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppServices services(backend.baseUrl());
+    KolvaneWindow window(services);
+
+    const QList<QAction*> actions = window.menuBar()->actions().first()->menu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions[0], window.aboutAction());
+    EXPECT_EQ(actions[1]->text(), QString::fromUtf8("Check for Updates\u2026"));
+
+    // Before a loader is installed the command only logs.
+    LogCapture logs;
+    window.checkForUpdatesAction()->trigger();
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.MacUpdater")),
+              QStringList{QString::fromUtf8("checkForUpdates ignored \u2014 updater not started")});
+
+    auto checker = std::make_unique<CountingChecker>();
+    CountingChecker* counting = checker.get();
+    services.setUpdateChecker(std::move(checker));
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    EXPECT_EQ(counting->starts, 1); // start-up task
+    window.checkForUpdatesAction()->trigger();
+    EXPECT_EQ(counting->checks, 1);
+
+    // With no stored session the window settles on the sign-in screen.
+    ASSERT_TRUE(waitUntil(
+        [&] { return window.contentModel().content() == ContentModel::Content::onboarding; }));
+    EXPECT_NE(qobject_cast<SignInView*>(window.contentView()->currentContent()), nullptr);
+}
+
+TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    FakeBackend::Response signedIn =
+        FakeBackend::Response::json(200, R"({"user":{"id":"u1","email":"a@b.c"}})");
+    signedIn.headers.emplace_back("set-auth-token", "tok-2");
+    backend.on("POST", "/api/auth/native-verify-magic-link", signedIn);
+    AppServices services(backend.baseUrl());
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    KolvaneWindow window(services);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
+    QPointer<ChatShell> firstShell = window.contentView()->shell();
+    DayStateStore* firstStore = &window.contentView()->shellModel()->dayState();
+    services.appStore().setAccountSheetOpen(true);
+    QApplication::processEvents();
+
+    // Signing out with the account sheet open.
+    await(services.auth().signOut());
+    EXPECT_EQ(window.contentModel().content(), ContentModel::Content::onboarding);
+    ASSERT_TRUE(waitUntil([&] { return firstShell.isNull(); }));
+    EXPECT_EQ(window.contentView()->shellModel(), nullptr);
+
+    window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
+    ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
+    // A new sign-in starts with the account sheet closed and its own stores.
+    EXPECT_FALSE(services.appStore().accountSheetOpen());
+    EXPECT_NE(&window.contentView()->shellModel()->dayState(), firstStore);
+}
+
+TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
+    AppDataSandbox sandbox;
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    const auto first = services.makeDayStateStore();
+    const auto second = services.makeDayStateStore();
+    EXPECT_NE(first.get(), second.get());
+}
+
+} // namespace
