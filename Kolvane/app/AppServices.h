@@ -5,6 +5,8 @@
 #include <memory>
 
 class APIClient;
+class AlternateAppIcons;
+class AnalyticsClient;
 class AnalyticsService;
 class AppStateProvider;
 class Appearance;
@@ -27,6 +29,7 @@ class QNetworkAccessManager;
 class QObject;
 class RestMutationSignal;
 class URLOpener;
+class UpdateLoader;
 class UserDefaults;
 class UserNotificationCenter;
 
@@ -36,7 +39,9 @@ class UserNotificationCenter;
 // app's private data folder; the backend is `backendOrigin`.
 //
 // The analytics service and the appearance are installed as the process's
-// current ones for as long as the services live.
+// current ones for as long as the services live, and so is the handler that
+// writes a crash report on a fatal signal. Analytics is configured from the
+// settings here, once; it stays off unless they name a project key and a host.
 class AppServices {
 public:
     explicit AppServices(const QUrl& backendOrigin);
@@ -47,11 +52,12 @@ public:
     // Platform.
     const Clock& clock() const { return *m_clock; }
     UserDefaults& defaults() { return *m_defaults; }
-    AnalyticsService& analytics() { return *m_analytics; }
+    AnalyticsService& analytics();
     BackgroundTaskGrant& backgroundTasks() { return *m_backgroundTasks; }
     AppStateProvider& appState() { return *m_appState; }
     UserNotificationCenter& notifications() { return *m_notifications; }
     URLOpener& urlOpener() { return *m_urlOpener; }
+    AlternateAppIcons& alternateIcons() { return *m_alternateIcons; }
 
     // Backend.
     KeychainStore& keychain() { return *m_keychain; }
@@ -78,17 +84,20 @@ public:
 
     // Views.
     Appearance& appearance() { return *m_appearance; }
+    // The update plug-in: start() at start-up, checkForUpdates() from the menu.
+    UpdateLoader& updates() { return *m_updates; }
 
 private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<AnalyticsClient> m_analytics;
     std::unique_ptr<BackgroundTaskGrant> m_backgroundTasks;
     std::unique_ptr<AppStateProvider> m_appState;
     std::unique_ptr<UserNotificationCenter> m_notifications;
     std::unique_ptr<URLOpener> m_urlOpener;
+    std::unique_ptr<AlternateAppIcons> m_alternateIcons;
     std::unique_ptr<KeychainStore> m_keychain;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<RestMutationSignal> m_mutations;
     std::unique_ptr<APIClient> m_api;
     std::unique_ptr<ChatStreamClient> m_chatClient;
@@ -103,4 +112,5 @@ private:
     std::unique_ptr<DayStateStore> m_dayState;
     std::unique_ptr<ChatHistoryStore> m_chatHistory;
     std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<UpdateLoader> m_updates;
 };
