@@ -8,10 +8,10 @@
 #include <QNetworkRequest>
 #include <QVersionNumber>
 
-AppcastUpdater::AppcastUpdater(UpdaterBridging::Host host,
+AppcastUpdater::AppcastUpdater(const UpdaterBridging::Host* host,
                                std::function<std::optional<QString>()> feedURL, QObject* parent)
     : QObject(parent)
-    , m_host(std::move(host))
+    , m_host(host)
     , m_feedURL(std::move(feedURL))
     , m_network(new QNetworkAccessManager(this)) {}
 
@@ -87,7 +87,7 @@ void AppcastUpdater::finish(QNetworkReply* reply) {
                 QStringLiteral("the feed could not be understood: %1").arg(error)});
         return;
     }
-    const QVersionNumber running = QVersionNumber::fromString(m_host.currentVersion);
+    const QVersionNumber running = QVersionNumber::fromString(m_host->currentVersion);
     UpdateCheckResult result;
     result.latestVersion = newest->versionText;
     if (newest->version <= running) {
@@ -98,13 +98,13 @@ void AppcastUpdater::finish(QNetworkReply* reply) {
     result.outcome = UpdateCheckResult::Outcome::updateAvailable;
     if (AppcastFeed::isSafeDownloadPage(newest->page)) {
         result.downloadPage = newest->page;
-        if (m_host.opener)
-            result.downloadPageOpened = m_host.opener->open(newest->page);
+        if (m_host->opener)
+            result.downloadPageOpened = m_host->opener->open(newest->page);
     }
     report(result);
 }
 
 void AppcastUpdater::report(UpdateCheckResult result) {
-    if (m_host.report)
-        m_host.report(result);
+    if (m_host->report)
+        m_host->report(result);
 }

@@ -26,10 +26,10 @@ public:
     static constexpr qint64 maxFeedBytes = 1 << 20;
     static constexpr int transferTimeoutMs = 30000;
 
-    // `feedURL` answers the feed to read at each check; nothing means that
-    // no feed is set.
-    AppcastUpdater(UpdaterBridging::Host host, std::function<std::optional<QString>()> feedURL,
-                   QObject* parent = nullptr);
+    // `host` is read at each check (the app may hand over a new one);
+    // `feedURL` answers the feed to read, nothing meaning that no feed is set.
+    AppcastUpdater(const UpdaterBridging::Host* host,
+                   std::function<std::optional<QString>()> feedURL, QObject* parent = nullptr);
     ~AppcastUpdater() override;
 
     void checkForUpdates();
@@ -38,7 +38,7 @@ private:
     void finish(QNetworkReply* reply);
     void report(UpdateCheckResult result);
 
-    UpdaterBridging::Host m_host;
+    const UpdaterBridging::Host* m_host;
     std::function<std::optional<QString>()> m_feedURL;
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_inFlight;

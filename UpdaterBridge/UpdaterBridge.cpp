@@ -32,7 +32,7 @@ void UpdaterBridge::startUpdaterWithFeedURL(const QString& feedURL) {
     if (m_controller)
         return;
     m_feedOverride = feedURL;
-    m_controller = std::make_unique<AppcastUpdater>(m_host, [this] { return this->feedURL(); });
+    m_controller = std::make_unique<AppcastUpdater>(&m_host, [this] { return this->feedURL(); });
 }
 
 void UpdaterBridge::checkForUpdates() {
