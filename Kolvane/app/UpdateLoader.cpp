@@ -18,10 +18,14 @@ QString UpdateLoader::pluginFileName() {
 }
 
 QString UpdateLoader::defaultPluginsDirectory() {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("plugins"));
-    if (QFileInfo(beside).isDir())
-        return beside;
+    const QDir app(QCoreApplication::applicationDirPath());
+    // Beside the executable, then where the install puts it, then the build
+    // tree's folder (running from the build tree).
+    for (const QString& candidate : {app.filePath(QStringLiteral("plugins")),
+                                     app.filePath(QStringLiteral("../lib/kolvane/plugins"))}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
     return QStringLiteral(KOLVANE_BUILD_PLUGINS_DIR);
 }
 
@@ -40,7 +44,13 @@ UpdateLoader::UpdateLoader(Settings settings, URLOpener* opener, Notifier notify
     , m_opener(opener)
     , m_notify(std::move(notify)) {}
 
-UpdateLoader::~UpdateLoader() = default;
+UpdateLoader::~UpdateLoader() {
+    // The plug-in's object lives as long as its loader, which the app keeps
+    // to the end: unloading deletes it, so that nothing of it outlives the app.
+    m_bridge = nullptr;
+    if (m_loader && m_loader->isLoaded())
+        m_loader->unload();
+}
 
 void UpdateLoader::start() {
     if (m_bridge)

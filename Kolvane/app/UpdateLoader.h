@@ -30,8 +30,8 @@ public:
 
     // The plug-in's file name inside the plugins folder.
     static QString pluginFileName();
-    // "plugins" beside the executable when it exists, else the build tree's
-    // plugins folder (running from the build tree).
+    // "plugins" beside the executable or "../lib/kolvane/plugins" (installed)
+    // when it exists, else the build tree's plugins folder.
     static QString defaultPluginsDirectory();
     // The compiled-in appcast feed.
     static QString defaultFeedURL();

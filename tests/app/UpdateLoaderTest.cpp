@@ -17,8 +17,7 @@
 
 // The update plug-in as the app meets it: loaded by path from the build
 // tree's plugins folder, answering checks against an appcast served on
-// loopback. The plug-in's object lives as long as the process (a plugin's
-// instance is shared), so every check in this file reads one feed, whose
+// loopback. Every check in this file reads the feed of one server, whose
 // answer each test sets.
 
 namespace {
