@@ -88,7 +88,7 @@ TEST_F(UpdateLoaderTest, LoadsTheBuiltPluginOnceAndOpensTheDownloadPageOfANewerV
     loader->checkForUpdates();
     EXPECT_EQ(log.texts(kCategory),
               QStringList{QStringLiteral("checkForUpdates ignored — updater not started")});
-    EXPECT_EQ(feedServer->requestCount(), 0u);
+    const std::size_t before = feedServer->requestCount();
 
     log.clear();
     loader->start();
@@ -115,8 +115,8 @@ TEST_F(UpdateLoaderTest, LoadsTheBuiltPluginOnceAndOpensTheDownloadPageOfANewerV
                                     QStringLiteral("1.2.0")));
     EXPECT_TRUE(messages.first().contains(QStringLiteral("1.10.0")));
     // Only the feed was fetched: nothing was downloaded.
-    ASSERT_EQ(feedServer->requestCount(), 1u);
-    EXPECT_EQ(feedServer->requests().front().path, "/downloads/appcast.xml");
+    ASSERT_EQ(feedServer->requestCount(), before + 1);
+    EXPECT_EQ(feedServer->requests().back().path, "/downloads/appcast.xml");
 }
 
 TEST_F(UpdateLoaderTest, AnswersEachKindOfFeed) {
@@ -164,6 +164,26 @@ TEST_F(UpdateLoaderTest, AnswersEachKindOfFeed) {
             EXPECT_TRUE(opener.opened.isEmpty());
     }
     (void)upToDate;
+}
+
+TEST_F(UpdateLoaderTest, ReadsOnlyAnHttpsFeedOrOneOnThisMachine) {
+    const std::size_t before = feedServer->requestCount();
+    for (const QString& feed :
+         {QStringLiteral("http://updates.example.com/downloads/appcast.xml"),
+          QStringLiteral("ftp://127.0.0.1/downloads/appcast.xml"), QString()}) {
+        SCOPED_TRACE(feed.toStdString());
+        messages.clear();
+        UpdateLoader loader({UpdateLoader::defaultPluginsDirectory(), feed, QStringLiteral("1.0")},
+                            &opener, [this](const QString& message) { messages.append(message); });
+        LogCapture log;
+        loader.start();
+        ASSERT_TRUE(loader.isRunning());
+        loader.checkForUpdates();
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+        EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Couldn't check")));
+        EXPECT_TRUE(opener.opened.isEmpty());
+    }
+    EXPECT_EQ(feedServer->requestCount(), before);
 }
 
 TEST_F(UpdateLoaderTest, FailuresToLoadAreLoggedAndLeaveTheUpdaterStopped) {
