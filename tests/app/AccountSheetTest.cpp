@@ -115,6 +115,24 @@ TEST_F(AccountSheetTest, ClicksReachTheModel) {
         [&] { return !world.auth.state().description().startsWith(QStringLiteral("signedIn")); }));
 }
 
+TEST_F(AccountSheetTest, TheAdvancedSectionSlidesOpenAndClosed) {
+    Appearance::current().setReduceMotion(false);
+    auto sheet = makeSheet();
+    sheet->resize(420, 1400);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    EXPECT_FALSE(sheet->deleteButton()->isVisible());
+    QTest::mouseClick(sheet->advancedButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->deleteButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        return sheet->deleteButton()->height() > 0 &&
+               sheet->deleteButton()->parentWidget()->maximumHeight() == QWIDGETSIZE_MAX;
+    }));
+    QTest::mouseClick(sheet->advancedButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->deleteButton()->isVisible(); }));
+    EXPECT_FALSE(sheet->model().fields().advancedExpanded);
+}
+
 TEST_F(AccountSheetTest, Snapshots) {
     world.defaults.setString(AccountSheetModel::preferredLanguageKey, QStringLiteral("de"));
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {

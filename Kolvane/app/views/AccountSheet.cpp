@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -541,6 +542,34 @@ bool AccountSheet::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void AccountSheet::showAdvanced(bool expanded) {
+    if (m_advancedShown == expanded)
+        return;
+    m_advancedShown = expanded;
+    if (m_advancedAnimation)
+        m_advancedAnimation->stop();
+    const int full = m_advancedContent->sizeHint().height();
+    if (Appearance::current().reduceMotion() || !isVisible()) {
+        m_advancedContent->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_advancedContent->setVisible(expanded);
+        return;
+    }
+    // The warning and the button slide open or closed (ease-out, 0.18 s).
+    if (!m_advancedAnimation) {
+        m_advancedAnimation = new QPropertyAnimation(m_advancedContent, "maximumHeight", this);
+        m_advancedAnimation->setDuration(180);
+        m_advancedAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_advancedAnimation, &QPropertyAnimation::finished, this, [this] {
+            m_advancedContent->setMaximumHeight(QWIDGETSIZE_MAX);
+            m_advancedContent->setVisible(m_advancedShown);
+        });
+    }
+    m_advancedContent->setVisible(true);
+    m_advancedAnimation->setStartValue(expanded ? 0 : m_advancedContent->height());
+    m_advancedAnimation->setEndValue(expanded ? full : 0);
+    m_advancedAnimation->start();
+}
+
 QMessageBox* AccountSheet::deleteAlert() const {
     return m_deleteAlert;
 }
@@ -596,7 +625,7 @@ void AccountSheet::refresh() {
     static_cast<SymbolView*>(findChild<QWidget*>(QStringLiteral("advancedChevron")))
         ->setName(fields.advancedExpanded ? QStringLiteral("chevron.up")
                                           : QStringLiteral("chevron.down"));
-    m_advancedContent->setVisible(fields.advancedExpanded);
+    showAdvanced(fields.advancedExpanded);
     findChild<QWidget*>(QStringLiteral("deleteSpinner"))->setVisible(fields.deleteBusy);
     findChild<QWidget*>(QStringLiteral("deleteText"))->setVisible(!fields.deleteBusy);
     m_deleteButton->setEnabled(!fields.deleteBusy);

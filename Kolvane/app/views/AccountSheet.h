@@ -14,6 +14,7 @@ class QDialog;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -91,6 +92,7 @@ private:
     void build();
     void refresh();
     void push(QWidget* screen);
+    void showAdvanced(bool expanded);
     void presentDeleteAlert(bool shown);
     void presentTargetsEditor(bool shown);
     QWidget* hosted(const std::function<QWidget*()>& factory, const QString& viewName);
@@ -120,6 +122,8 @@ private:
     PulseLabel* m_languageError = nullptr;
     QAbstractButton* m_advancedButton = nullptr;
     QWidget* m_advancedContent = nullptr;
+    bool m_advancedShown = true; // as built; the first refresh settles it
+    QPropertyAnimation* m_advancedAnimation = nullptr;
     QAbstractButton* m_deleteButton = nullptr;
     PulseLabel* m_deleteError = nullptr;
     QAbstractButton* m_signOutButton = nullptr;
