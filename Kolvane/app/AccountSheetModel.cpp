@@ -7,9 +7,11 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
+#include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -18,6 +20,8 @@
 #include <limits>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAccountSheet, "com.kolvane.app.AccountSheet")
 
 // The error as the sheet shows it: its case and fields, not its user-facing
 // message.
@@ -323,6 +327,18 @@ QCoro::Task<> AccountSheetModel::signOut() {
     AuthCoordinator* auth = m_collaborators.auth;
     if (auth)
         co_await auth->signOut();
+}
+
+bool AccountSheetModel::isOpenableWebAddress(const QUrl& url) {
+    return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+}
+
+bool AccountSheetModel::openWebAddress(const QUrl& url) {
+    if (!isOpenableWebAddress(url)) {
+        qCWarning(lcAccountSheet, "refused to open a web address that is not https");
+        return false;
+    }
+    return m_collaborators.opener && m_collaborators.opener->open(url);
 }
 
 // --- Setters --------------------------------------------------------------------

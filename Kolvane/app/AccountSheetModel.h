@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 class APIClient;
 class AuthCoordinator;
 class DayStateStore;
+class URLOpener;
 class UserDefaults;
 
 // The account and settings sheet without its widgets: what each section
@@ -36,6 +38,7 @@ public:
         APIClient* api = nullptr;
         DayStateStore* dayState = nullptr;
         UserDefaults* defaults = nullptr;
+        URLOpener* opener = nullptr; // web addresses the sheet opens
     };
 
     struct ProfileRow {
@@ -144,6 +147,12 @@ public:
     void openMyDay();
 
     QCoro::Task<> signOut();
+
+    // Opens a web address that came from the backend (the coach
+    // spreadsheet's link) in the browser: only an https address with a host;
+    // anything else is refused and logged. Gives whether it was opened.
+    bool openWebAddress(const QUrl& url);
+    static bool isOpenableWebAddress(const QUrl& url);
 
 signals:
     void changed();

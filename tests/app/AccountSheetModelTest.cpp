@@ -1,6 +1,7 @@
 #include "app/AccountWorld.h"
 #include "app/SupportedLanguage.h"
 #include "day/DayKey.h"
+#include "platform/URLOpener.h"
 #include "support/Gate.h"
 
 #include <QElapsedTimer>
@@ -382,6 +383,34 @@ TEST(AccountSheetShortcutsTest, HandOffsCloseTheSheetThenOpenTheDaySheetLater) {
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 3000));
     EXPECT_EQ(opened, QStringList{QStringLiteral("estimate")});
     EXPECT_GE(openedAfter, Model::handOffDelayMs - 5);
+}
+
+TEST(AccountSheetLinksTest, OpensOnlyHttpsAddressesFromTheBackend) {
+    struct RecordingOpener : URLOpener {
+        bool open(const QUrl& url) override {
+            opened.append(url);
+            return true;
+        }
+        QList<QUrl> opened;
+    } opener;
+    AccountWorld world;
+    Model::Collaborators collaborators = world.collaborators();
+    collaborators.opener = &opener;
+    Model model(collaborators, std::nullopt, {});
+    const std::pair<const char*, bool> cases[] = {
+        {"https://docs.example.com/spreadsheets/d/abc", true},
+        {"http://docs.example.com/spreadsheets/d/abc", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"kolvane://magic-link?token=x", false},
+        {"https:///no-host", false},
+        {"", false},
+    };
+    for (const auto& [address, opens] : cases) {
+        opener.opened.clear();
+        EXPECT_EQ(model.openWebAddress(QUrl(QString::fromUtf8(address))), opens) << address;
+        EXPECT_EQ(opener.opened.size(), opens ? 1 : 0) << address;
+    }
 }
 
 TEST(AccountSheetSignOutTest, SignsOutWithoutTheNetwork) {

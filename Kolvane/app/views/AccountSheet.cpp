@@ -454,8 +454,15 @@ void AccountSheet::build() {
     column->addWidget(reminders);
     column->addWidget(new Divider);
     auto* mentor = new QWidget;
-    columnFrame(mentor)->addWidget(
-        hosted(m_hosted.mentorSheet, QStringLiteral("MentorSheetSection")));
+    columnFrame(mentor)->addWidget(hosted(m_hosted.mentorSheet ? std::function<QWidget*()>([this] {
+                                              QPointer<AccountSheetModel> model(m_model);
+                                              return m_hosted.mentorSheet([model](const QUrl& url) {
+                                                  if (model)
+                                                      model->openWebAddress(url);
+                                              });
+                                          })
+                                                               : std::function<QWidget*()>(),
+                                          QStringLiteral("MentorSheetSection")));
     column->addWidget(mentor);
 
     // 17-18. Advanced: account deletion.

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -51,7 +52,8 @@ public:
         std::function<QWidget*()> weightTrendRow; // WeightTrendRow
         std::function<QWidget*()> scales;         // ScalesSection
         std::function<QWidget*()> reminders;      // RemindersSection
-        std::function<QWidget*()> mentorSheet;    // MentorSheetSection
+        // MentorSheetSection, given the action that opens its spreadsheet.
+        std::function<QWidget*(std::function<void(const QUrl&)> onOpenSheet)> mentorSheet;
     };
 
     // Spacing and padding of the column's frames.
