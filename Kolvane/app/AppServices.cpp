@@ -1,9 +1,11 @@
 #include "app/AppServices.h"
 
+#include "app/AppIconMatchDisclaimer.h"
 #include "app/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
+#include "app/UpdateLoader.h"
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
@@ -20,28 +22,33 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
-#include "platform/AnalyticsService.h"
+#include "platform/AlternateAppIcons.h"
+#include "platform/AnalyticsClient.h"
 #include "platform/AppStateProvider.h"
 #include "platform/BackgroundTaskGrant.h"
 #include "platform/Clock.h"
+#include "platform/CrashReporter.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "ui/Appearance.h"
 
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 
 AppServices::AppServices(const QUrl& backendOrigin)
     : m_backendOrigin(backendOrigin)
     , m_clock(std::make_unique<SystemClock>())
     , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
-    , m_analytics(std::make_unique<AnalyticsService>())
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_analytics(std::make_unique<AnalyticsClient>(m_defaults.get(), m_network.get(),
+                                                    CrashReporter::defaultReportPath()))
     , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
     , m_appState(AppStateProvider::makeGuiProvider())
     , m_notifications(UserNotificationCenter::makeDesktopCenter())
     , m_urlOpener(std::make_unique<URLOpener>())
+    , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
-    , m_network(std::make_unique<QNetworkAccessManager>())
     , m_mutations(std::make_unique<RestMutationSignal>())
     , m_api(std::make_unique<APIClient>(backendOrigin, m_keychain.get(), m_network.get(),
                                         m_mutations.get()))
@@ -63,15 +70,28 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
     , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
     , m_onboarding(std::make_unique<FinishedOnboarding>())
+    , m_updateChecker(std::make_unique<UpdateLoader>(
+          UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
+                                 UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
+          m_urlOpener.get()))
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>()) {
+    CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
+    m_analytics->configure();
     AnalyticsService::setCurrent(m_analytics.get());
     Appearance::setCurrent(m_appearance.get());
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setWindowIcon(AppIconMatchDisclaimer::appIcon());
 }
 
 AppServices::~AppServices() {
     Appearance::setCurrent(nullptr);
     AnalyticsService::setCurrent(nullptr);
+    CrashReporter::uninstall();
+}
+
+AnalyticsService& AppServices::analytics() {
+    return *m_analytics;
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -5,6 +5,8 @@
 #include <memory>
 
 class APIClient;
+class AlternateAppIcons;
+class AnalyticsClient;
 class AppStore;
 class NotificationCenterDelegate;
 class OnboardingProgress;
@@ -41,7 +43,9 @@ class UserNotificationCenter;
 // app's private data folder; the backend is `backendOrigin`.
 //
 // The analytics service and the appearance are installed as the process's
-// current ones for as long as the services live.
+// current ones for as long as the services live, and so is the handler that
+// writes a crash report on a fatal signal. Analytics is configured from the
+// settings here, once; it stays off unless they name a project key and a host.
 class AppServices {
 public:
     explicit AppServices(const QUrl& backendOrigin);
@@ -56,11 +60,12 @@ public:
     // Platform.
     const Clock& clock() const { return *m_clock; }
     UserDefaults& defaults() { return *m_defaults; }
-    AnalyticsService& analytics() { return *m_analytics; }
+    AnalyticsService& analytics();
     BackgroundTaskGrant& backgroundTasks() { return *m_backgroundTasks; }
     AppStateProvider& appState() { return *m_appState; }
     UserNotificationCenter& notifications() { return *m_notifications; }
     URLOpener& urlOpener() { return *m_urlOpener; }
+    AlternateAppIcons& alternateIcons() { return *m_alternateIcons; }
 
     // Backend.
     KeychainStore& keychain() { return *m_keychain; }
@@ -89,7 +94,8 @@ public:
     AppStore& appStore() { return *m_appStore; }
     NotificationCenterDelegate& notificationTaps() { return *m_notificationTaps; }
     OnboardingProgress& onboarding() { return *m_onboarding; }
-    // The update plug-in's loader; none until one is installed.
+    // The update plug-in's loader: started at start-up, asked from "Check for
+    // Updates…". Tests put another checker in its place.
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
     void setUpdateChecker(std::unique_ptr<UpdateChecker> checker);
 
@@ -103,13 +109,14 @@ private:
     QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<AnalyticsClient> m_analytics;
     std::unique_ptr<BackgroundTaskGrant> m_backgroundTasks;
     std::unique_ptr<AppStateProvider> m_appState;
     std::unique_ptr<UserNotificationCenter> m_notifications;
     std::unique_ptr<URLOpener> m_urlOpener;
+    std::unique_ptr<AlternateAppIcons> m_alternateIcons;
     std::unique_ptr<KeychainStore> m_keychain;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<RestMutationSignal> m_mutations;
     std::unique_ptr<APIClient> m_api;
     std::unique_ptr<ChatStreamClient> m_chatClient;

@@ -1,0 +1,160 @@
+#include "app/views/AccountSheet.h"
+
+#include "app/AccountWorld.h"
+#include "support/Snapshot.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kDay = R"({"date":"2024-03-09",
+    "targets":{"kcal":2050,"proteinG":140.6,"carbsG":220,"fatG":65},
+    "betaFeaturesEnabled":true,
+    "checkupFieldDefs":{"source":"default","fields":[{"key":"sleep","label":"Sleep",
+        "inputKind":"number","required":true}]}})";
+
+class AccountSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Appearance::current().setReduceMotion(true);
+        world.signInAda();
+        world.loadDay(QStringLiteral("2024-03-09"), kDay);
+    }
+    void TearDown() override { Appearance::current().setReduceMotion(false); }
+
+    std::unique_ptr<AccountSheet> makeSheet(bool withApp = true) {
+        std::optional<AccountSheetModel::AppHooks> app;
+        if (withApp)
+            app = AccountSheetModel::AppHooks{[] { return QStringLiteral("2024-03-09"); },
+                                              [this] { opened.append(QStringLiteral("estimate")); },
+                                              [this] { opened.append(QStringLiteral("myDay")); }};
+        return std::make_unique<AccountSheet>(world.collaborators(), app, [this] { ++dismissed; });
+    }
+
+    AccountWorld world;
+    int dismissed = 0;
+    QStringList opened;
+};
+
+TEST_F(AccountSheetTest, RowsFollowTheAppStateAndTheDay) {
+    auto sheet = makeSheet();
+    sheet->resize(420, 1000);
+    sheet->show();
+    for (const char* title :
+         {"Add a food estimate", "What the app remembers", "Checkup fields", "My day"})
+        EXPECT_NE(sheet->shortcut(QString::fromUtf8(title)), nullptr) << title;
+
+    auto bare = makeSheet(false);
+    bare->resize(420, 1000);
+    bare->show();
+    EXPECT_EQ(bare->shortcut(QStringLiteral("Add a food estimate")), nullptr);
+    EXPECT_EQ(bare->shortcut(QStringLiteral("My day")), nullptr);
+    EXPECT_NE(bare->shortcut(QStringLiteral("Checkup fields")), nullptr);
+    // Hosted screens of later subsystems stand in by name until they exist.
+    EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("ScalesSection")), nullptr);
+    EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("RemindersSection")), nullptr);
+}
+
+TEST_F(AccountSheetTest, ClicksReachTheModel) {
+    auto sheet = makeSheet();
+    sheet->resize(420, 1400);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+
+    // The close button and a pushed screen.
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    QTest::mouseClick(sheet->shortcut(QStringLiteral("What the app remembers")), Qt::LeftButton);
+    ASSERT_NE(sheet->pushedScreen(), nullptr);
+    EXPECT_EQ(sheet->pushedScreen()->objectName(), QStringLiteral("MemoriesView"));
+    sheet->popScreen();
+    EXPECT_EQ(sheet->pushedScreen(), nullptr);
+
+    // The targets editor is presented over the sheet and closes back to it.
+    QTest::mouseClick(sheet->targetsButton(), Qt::LeftButton);
+    ASSERT_NE(sheet->targetsEditor(), nullptr);
+    EXPECT_TRUE(sheet->model().fields().editTargetsOpen);
+    sheet->targetsEditor()->reject();
+    EXPECT_FALSE(sheet->model().fields().editTargetsOpen);
+
+    // Choosing a language from the menu posts it.
+    world.backend.on("POST", "/api/tools/set-preferred-language",
+                     FakeBackend::Response::json(200, "{}"));
+    QAction* romanian = nullptr;
+    for (QAction* action : sheet->languageMenu()->actions())
+        if (action->text() == u"Romanian")
+            romanian = action;
+    ASSERT_NE(romanian, nullptr);
+    romanian->trigger();
+    EXPECT_FALSE(sheet->languageButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return sheet->languageButton()->isEnabled(); }));
+    EXPECT_TRUE(romanian->isChecked());
+
+    // Deletion: expand, ask, confirm in the alert.
+    world.backend.on("DELETE", "/api/account", FakeBackend::Response{204, {}, ""});
+    QTest::mouseClick(sheet->advancedButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheet->deleteButton()->isVisible());
+    QTest::mouseClick(sheet->deleteButton(), Qt::LeftButton);
+    ASSERT_NE(sheet->deleteAlert(), nullptr);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : sheet->deleteAlert()->buttons())
+        if (button->text() == u"Delete")
+            confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    EXPECT_TRUE(waitUntil(
+        [&] { return !world.auth.state().description().startsWith(QStringLiteral("signedIn")); }));
+}
+
+TEST_F(AccountSheetTest, TheAdvancedSectionSlidesOpenAndClosed) {
+    Appearance::current().setReduceMotion(false);
+    auto sheet = makeSheet();
+    sheet->resize(420, 1400);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    EXPECT_FALSE(sheet->deleteButton()->isVisible());
+    QTest::mouseClick(sheet->advancedButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet->deleteButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        return sheet->deleteButton()->height() > 0 &&
+               sheet->deleteButton()->parentWidget()->maximumHeight() == QWIDGETSIZE_MAX;
+    }));
+    QTest::mouseClick(sheet->advancedButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->deleteButton()->isVisible(); }));
+    EXPECT_FALSE(sheet->model().fields().advancedExpanded);
+}
+
+TEST_F(AccountSheetTest, Snapshots) {
+    world.defaults.setString(AccountSheetModel::preferredLanguageKey, QStringLiteral("de"));
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        auto sheet = makeSheet();
+        const QImage image = Snapshot::render(sheet.get(), QSize(420, 1180), scheme,
+                                              QStringLiteral("account-sheet"));
+        EXPECT_FALSE(image.isNull());
+    }
+    world.backend.on("DELETE", "/api/account", FakeBackend::Response::json(401, "{}"));
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        auto sheet = makeSheet(false);
+        sheet->model().setAdvancedExpanded(true);
+        await(sheet->model().deleteAccount());
+        const QImage image = Snapshot::render(
+            sheet.get(), QSize(420, 1180), scheme, QStringLiteral("account-sheet-advanced"),
+            [](QWidget* widget) {
+                auto* view = static_cast<AccountSheet*>(widget);
+                auto* scroll = view->findChild<QAbstractScrollArea*>();
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            });
+        EXPECT_FALSE(image.isNull());
+    }
+}
+
+} // namespace
