@@ -6,6 +6,7 @@
 #include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
+#include "app/views/AccountSheet.h"
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
@@ -76,6 +77,7 @@ AppServices::AppServices(const QUrl& backendOrigin)
           m_urlOpener.get()))
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>()) {
+    fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
     m_analytics->configure();
     AnalyticsService::setCurrent(m_analytics.get());
@@ -92,6 +94,25 @@ AppServices::~AppServices() {
 
 AnalyticsService& AppServices::analytics() {
     return *m_analytics;
+}
+
+void AppServices::fillScreens() {
+    m_screens->set(QStringLiteral("AccountSheetView"), [this](const ShellContext& context,
+                                                              QWidget* parent) -> QWidget* {
+        AccountSheetModel::Collaborators collaborators;
+        collaborators.auth = &context.auth;
+        collaborators.api = m_api.get();
+        collaborators.dayState = &context.dayState;
+        collaborators.defaults = m_defaults.get();
+        collaborators.opener = m_urlOpener.get();
+        AppStore* app = &context.app;
+        AccountSheetModel::AppHooks hooks;
+        hooks.currentDate = [app] { return app->currentDate(); };
+        hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
+        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
+        return new AccountSheet(
+            collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, {}, parent);
+    });
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -106,6 +106,9 @@ public:
     ShellScreens& screens() { return *m_screens; }
 
 private:
+    // Plugs the screens built so far into the shell's seam.
+    void fillScreens();
+
     QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
