@@ -135,24 +135,24 @@ ToolCardHost::ToolCardHost(QString callId, ToolCardContext context, QWidget* par
 void ToolCardHost::setPart(const UIMessage::ToolPart& part) {
     const Entry* entry = ToolCardRegistry::entry(part.name);
     if (!entry || !part.output) {
-        show(nullptr);
+        place(nullptr);
         m_toolName = part.name;
         return;
     }
     if (m_card && part.name == m_toolName && entry->update(m_card, part, m_context))
         return;
     if (QWidget* card = entry->make(part, m_context)) {
-        show(card);
+        place(card);
         m_card = card;
     } else {
         auto* pill = new ToolCardPill(entry->fallbackText);
-        show(pill);
+        place(pill);
         m_pill = pill;
     }
     m_toolName = part.name;
 }
 
-void ToolCardHost::show(QWidget* widget) {
+void ToolCardHost::place(QWidget* widget) {
     delete m_card.data();
     delete m_pill.data();
     if (widget) {

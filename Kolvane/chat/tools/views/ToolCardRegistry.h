@@ -10,7 +10,7 @@
 #include <functional>
 
 class DayStateStore;
-class ToolCardPill;
+#include "chat/tools/views/ToolCardPill.h"
 
 // What a card may read beyond its tool part.
 struct ToolCardContext {
@@ -55,7 +55,7 @@ public:
     ToolCardPill* pill() const { return m_pill; }
 
 private:
-    void show(QWidget* widget);
+    void place(QWidget* widget);
 
     QString m_callId;
     ToolCardContext m_context;
