@@ -1,13 +1,18 @@
 #include "chat/tools/GramsText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
+// The C library's own formatting, so that halves round as printf rounds them
+// (1.25 gives 1.2), not as Qt's formatter does.
 QString numberText(double value) {
-    if (std::isfinite(value) && value == std::trunc(value))
-        return QString::asprintf("%.0f", value);
-    return QString::asprintf("%.1f", value);
+    const char* format = std::isfinite(value) && value == std::trunc(value) ? "%.0f" : "%.1f";
+    char buffer[400]; // enough for any double in these formats
+    const int length = std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromLatin1(buffer, std::clamp(length, 0, int(sizeof buffer) - 1));
 }
 
 } // namespace
