@@ -33,6 +33,11 @@ void ToolCardText::setColor(const ThemedColor& color) {
     update();
 }
 
+void ToolCardText::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
 QStringList ToolCardText::shownLines(qreal width) const {
     if (m_text.isEmpty())
         return {};
@@ -88,7 +93,9 @@ void ToolCardText::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font());
     qreal y = metrics.ascent();
     for (const QString& line : shownLines(width())) {
-        painter.drawText(QPointF(0, y), line);
+        const qreal x =
+            m_alignment & Qt::AlignRight ? width() - metrics.horizontalAdvance(line) : 0;
+        painter.drawText(QPointF(x, y), line);
         y += metrics.lineSpacing();
     }
 }

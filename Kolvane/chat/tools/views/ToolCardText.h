@@ -20,6 +20,8 @@ public:
     void setText(const QString& text);
     ThemedColor color() const { return m_color; }
     void setColor(const ThemedColor& color);
+    // Leading (the default) or trailing edge of the widget.
+    void setAlignment(Qt::Alignment alignment);
 
     // The lines as drawn in `width`.
     QStringList shownLines(qreal width) const;
@@ -36,4 +38,5 @@ private:
     QString m_text;
     ThemedColor m_color;
     int m_maxLines;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
 };

@@ -102,6 +102,7 @@ void UpdateFoodCard::apply() {
         label->setText(row.label);
         auto* value = new ToolCardText(valueFont, PulseColor::PulseInk, 1, line);
         value->setText(row.value);
+        value->setAlignment(Qt::AlignRight);
         layout->addWidget(label, 0);
         layout->addStretch(1);
         layout->addWidget(value, 0);
