@@ -70,10 +70,14 @@ SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    nameRow->addWidget(
-        new ToolCardSymbol(ToolCardSymbol::Shape::checkmark, 13, PulseColor::PulseBlue, this), 0,
-        Qt::AlignVCenter);
-    m_name = ToolCardPieces::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
+    // The check mark stands by the first line of the name, however many it takes.
+    auto* mark = new QVBoxLayout;
+    mark->setContentsMargins(0, 5, 0, 0);
+    mark->addWidget(
+        new ToolCardSymbol(ToolCardSymbol::Shape::checkmark, 13, PulseColor::PulseBlue, this));
+    mark->addStretch(1);
+    nameRow->addLayout(mark);
+    m_name = new ToolCardText(PulseFont::heavy17(), PulseColor::PulseInk, 0, this);
     nameRow->addWidget(m_name, 1);
     content()->addLayout(nameRow);
 

@@ -48,7 +48,7 @@ private:
     Fields m_fields;
     QPointer<DayStateStore> m_followed;
     PulseLabel* m_header;
-    PulseLabel* m_name;
+    ToolCardText* m_name;
     QWidget* m_descriptionGap;
     ToolCardText* m_description;
     QWidget* m_macrosGap;

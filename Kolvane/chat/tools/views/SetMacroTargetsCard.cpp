@@ -2,6 +2,7 @@
 
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
+#include "chat/tools/views/ToolCardText.h"
 #include "day/DayStateStore.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -58,7 +59,7 @@ SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
     content()->addWidget(m_header);
     m_nameGap = ToolCardPieces::gap(8, this);
     content()->addWidget(m_nameGap);
-    m_name = ToolCardPieces::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
+    m_name = new ToolCardText(PulseFont::heavy17(), PulseColor::PulseInk, 0, this);
     content()->addWidget(m_name);
     content()->addSpacing(12);
     m_totals = new MealMacroTotals({}, this);

@@ -11,6 +11,7 @@
 
 class DayStateStore;
 class PulseLabel;
+class ToolCardText;
 
 // The targets a "setMacroTargets" call set: the grams the assistant sent and
 // the server's kilocalories, with the target type's name when the user has
@@ -48,6 +49,6 @@ private:
     QPointer<DayStateStore> m_followed;
     PulseLabel* m_header;
     QWidget* m_nameGap;
-    PulseLabel* m_name;
+    ToolCardText* m_name;
     MealMacroTotals* m_totals;
 };

@@ -14,6 +14,7 @@ PulseLabel* ToolCardPieces::eyebrow(const QString& text, const ThemedColor& colo
     auto* label = new PulseLabel(text, parent);
     PulseEyebrow{color}.apply(label);
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true); // a long query or date wraps rather than widening the card
     return label;
 }
 

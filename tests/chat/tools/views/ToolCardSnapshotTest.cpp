@@ -6,6 +6,9 @@
 #include "chat/tools/views/UpdateFoodCard.h"
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
+#include "day/DayStateCache.h"
+#include "day/DayStateStore.h"
+#include "support/BackendFixture.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 
@@ -96,26 +99,31 @@ TEST(ToolCardSnapshotTest, TotalsCards) {
 }
 
 TEST(ToolCardSnapshotTest, DayTypeAndTargetsCards) {
-    renderBoth(QStringLiteral("tool-card-day-type-targets"), [] {
-        DayState state;
-        state.date = QStringLiteral("2025-03-04");
-        state.availableTargetTypes = {
-            {"t1", "Rest day", "Fewer carbs", true, false},
-            {"t2", "Training day", "More carbs on days you lift or run.", false, true}};
-        state.activeTargetType = DayActiveTargetType{"t2", "Training day", ""};
-        state.targets = DayMacros{2400, 160.5, 250.4, 70};
-        const SetDayTypeOutput answer{"2025-03-04", "t2", std::nullopt, std::nullopt, std::nullopt};
-        // Cards without a store draw from the answer alone; the derived
-        // display of a card with a record is checked in the card's own tests.
-        SetDayTypeOutput withMacros = answer;
-        withMacros.targetTypeName = QStringLiteral("Training day");
-        withMacros.macros = state.targets;
+    // The cards read a real day store, which shows the cached day at once.
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayState state;
+    state.date = QStringLiteral("2025-03-04");
+    state.availableTargetTypes = {
+        {"t1", "Rest day", "Fewer carbs", true, false},
+        {"t2", "Training day", "More carbs on the days you lift or run, less fat.", false, true}};
+    state.activeTargetType = DayActiveTargetType{"t2", "Training day", ""};
+    state.targets = DayMacros{2400, 160.5, 250.4, 70};
+    cache.upsertDayState(state, *state.date);
+    DayStateStore store(&world.api, &cache, &world.mutations);
+    store.load(*state.date);
+    ASSERT_TRUE(store.state());
+
+    renderBoth(QStringLiteral("tool-card-day-type-targets"), [&store] {
+        const SetDayTypeOutput fromStore{"2025-03-04", "t2", std::nullopt, std::nullopt,
+                                         std::nullopt};
+        const SetDayTypeOutput unknown{"2025-03-05", "t9", std::nullopt, std::nullopt,
+                                       std::nullopt};
         return stack({
-            new SetDayTypeCard(SetDayTypeCard::Fields{withMacros, nullptr}),
-            new SetDayTypeCard(SetDayTypeCard::Fields{answer, nullptr}),
+            new SetDayTypeCard(SetDayTypeCard::Fields{fromStore, &store}),
+            new SetDayTypeCard(SetDayTypeCard::Fields{unknown, &store}),
             new SetMacroTargetsCard(SetMacroTargetsCard::Fields{
-                {180.4, 250, 70, 2450, "2025-03-04", QStringLiteral("Training day"), "t2"},
-                nullptr}),
+                {180.4, 250, 70, 2450, "2025-03-04", std::nullopt, "t2"}, &store}),
         });
     });
 }
