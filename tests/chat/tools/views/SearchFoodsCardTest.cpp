@@ -2,11 +2,13 @@
 
 #include "chat/tools/views/ToolCardRegistry.h"
 #include "platform/Haptics.h"
+#include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "ui/Appearance.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,5 +119,28 @@ TEST(SearchFoodsCardTest, ToggleFoldsWithALightImpactAndNewDataKeepsItOpen) {
     QTest::mouseClick(card->toggleButton(), Qt::LeftButton);
     EXPECT_FALSE(card->expanded());
     EXPECT_EQ(card->display().rows.size(), 1);
+    Appearance::current().setReduceMotion(false);
+}
+
+TEST(SearchFoodsCardTest, TheFoldIsAnimatedUnlessMotionIsReduced) {
+    Appearance::current().setReduceMotion(false);
+    Haptics::clearRecorded();
+    SearchFoodsCard card(SearchFoodsCard::Fields{model("oats", 3, 3)});
+    card.resize(360, 300);
+    card.show();
+    card.toggle();
+    auto* fold = card.findChild<QPropertyAnimation*>();
+    ASSERT_NE(fold, nullptr);
+    EXPECT_EQ(fold->duration(), SearchFoodsCard::foldMilliseconds);
+    EXPECT_EQ(fold->propertyName(), QByteArray("maximumHeight"));
+    // The state and the haptic do not wait for the animation.
+    EXPECT_TRUE(card.expanded());
+    EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.light")});
+    EXPECT_TRUE(waitUntil([&] { return !card.findChild<QPropertyAnimation*>(); }, 2000));
+
+    Appearance::current().setReduceMotion(true);
+    card.toggle();
+    EXPECT_EQ(card.findChild<QPropertyAnimation*>(), nullptr);
+    EXPECT_FALSE(card.expanded());
     Appearance::current().setReduceMotion(false);
 }
