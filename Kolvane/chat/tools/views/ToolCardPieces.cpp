@@ -1,0 +1,97 @@
+#include "chat/tools/views/ToolCardPieces.h"
+
+#include "ui/Appearance.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseLabel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+PulseLabel* ToolCardPieces::eyebrow(const QString& text, const ThemedColor& color,
+                                    QWidget* parent) {
+    auto* label = new PulseLabel(text, parent);
+    PulseEyebrow{color}.apply(label);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true); // a long query or date wraps rather than widening the card
+    return label;
+}
+
+PulseLabel* ToolCardPieces::label(const QString& text, const QFont& font, const ThemedColor& color,
+                                  QWidget* parent) {
+    auto* label = new PulseLabel(text, parent);
+    label->setFont(font);
+    label->setColor(color);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QWidget* ToolCardPieces::gap(int height, QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setFixedHeight(height);
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return widget;
+}
+
+ToolCardSeparator::ToolCardSeparator(const ThemedColor& color, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Appearance::current().followColorScheme(this);
+}
+
+void ToolCardSeparator::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), m_color.resolve());
+}
+
+ToolCardSymbol::ToolCardSymbol(Shape shape, qreal pointSize, const ThemedColor& color,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_shape(shape)
+    , m_color(color) {
+    const int side = int(std::ceil(pointSize));
+    setFixedSize(side, side);
+    Appearance::current().followColorScheme(this);
+}
+
+void ToolCardSymbol::setShape(Shape shape) {
+    if (shape == m_shape)
+        return;
+    m_shape = shape;
+    update();
+}
+
+void ToolCardSymbol::paint(QPainter& painter, Shape shape, const QRectF& box, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max<qreal>(1.5, box.width() * 0.16);
+    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF r = box.adjusted(stroke, stroke, -stroke, -stroke);
+    QPainterPath path;
+    switch (shape) {
+    case Shape::checkmark:
+        path.moveTo(r.left(), r.top() + r.height() * 0.55);
+        path.lineTo(r.left() + r.width() * 0.38, r.bottom() - r.height() * 0.08);
+        path.lineTo(r.right(), r.top() + r.height() * 0.1);
+        break;
+    case Shape::chevronUp:
+        path.moveTo(r.left(), r.center().y() + r.height() * 0.22);
+        path.lineTo(r.center().x(), r.center().y() - r.height() * 0.22);
+        path.lineTo(r.right(), r.center().y() + r.height() * 0.22);
+        break;
+    case Shape::chevronDown:
+        path.moveTo(r.left(), r.center().y() - r.height() * 0.22);
+        path.lineTo(r.center().x(), r.center().y() + r.height() * 0.22);
+        path.lineTo(r.right(), r.center().y() - r.height() * 0.22);
+        break;
+    }
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void ToolCardSymbol::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, m_shape, QRectF(rect()), m_color.resolve());
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/PulsePalette.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QWidget>
+
+class PulseLabel;
+
+// Small pieces the tool cards share.
+namespace ToolCardPieces {
+
+// A card header in the eyebrow style, in `color`.
+PulseLabel* eyebrow(const QString& text, const ThemedColor& color, QWidget* parent = nullptr);
+// A one-line label in `font` and `color`.
+PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
+                  QWidget* parent = nullptr);
+// A fixed empty gap of `height` points.
+QWidget* gap(int height, QWidget* parent = nullptr);
+
+} // namespace ToolCardPieces
+
+// A full-width hairline filled with a shared colour.
+class ToolCardSeparator : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ToolCardSeparator(const ThemedColor& color, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemedColor m_color;
+};
+
+// A drawn symbol: a check mark or a chevron, in a shared colour, sized for a
+// text of `pointSize` points.
+class ToolCardSymbol : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Shape {
+        checkmark,
+        chevronUp,
+        chevronDown
+    };
+
+    ToolCardSymbol(Shape shape, qreal pointSize, const ThemedColor& color,
+                   QWidget* parent = nullptr);
+
+    Shape shape() const { return m_shape; }
+    void setShape(Shape shape);
+    // Paints a symbol into `box`.
+    static void paint(QPainter& painter, Shape shape, const QRectF& box, const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Shape m_shape;
+    ThemedColor m_color;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "chat/UIMessage.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class DayStateStore;
+#include "chat/tools/views/ToolCardPill.h"
+
+// What a card may read beyond its tool part.
+struct ToolCardContext {
+    DayStateStore* dayState = nullptr;
+};
+
+// The read-only tool cards by tool name: how each builds its model from a
+// tool part, the card that shows it, and the pill shown when no model can be
+// built. Models are built anew on every draw; the cards are kept and updated.
+class ToolCardRegistry {
+public:
+    using Part = UIMessage::ToolPart;
+
+    struct Entry {
+        QString fallbackText; // "Couldn't render totals."
+        // A new card for the part; null when no model can be built.
+        std::function<QWidget*(const Part&, const ToolCardContext&)> make;
+        // Brings a card of this entry up to date in place; false when `card`
+        // is another kind of card or no model can be built.
+        std::function<bool(QWidget* card, const Part&, const ToolCardContext&)> update;
+    };
+
+    // The entry of a tool name; null for a tool without one here.
+    static const Entry* entry(const QString& toolName);
+    static QStringList toolNames();
+};
+
+// The place of one tool call in the chat, kept per tool call id: the call's
+// card, updated in place as the part changes (so the card's own state, such
+// as an unfolded search, survives), or the pill when no model can be built.
+// A part without output shows nothing.
+class ToolCardHost : public QWidget {
+    Q_OBJECT
+
+public:
+    ToolCardHost(QString callId, ToolCardContext context, QWidget* parent = nullptr);
+
+    const QString& callId() const { return m_callId; }
+    void setPart(const UIMessage::ToolPart& part);
+
+    QWidget* card() const { return m_card; }
+    ToolCardPill* pill() const { return m_pill; }
+
+private:
+    void place(QWidget* widget);
+
+    QString m_callId;
+    ToolCardContext m_context;
+    QPointer<QWidget> m_card;
+    QPointer<ToolCardPill> m_pill;
+    QString m_toolName;
+};
