@@ -1,6 +1,6 @@
 #include "app/AppServices.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"

@@ -1,6 +1,6 @@
 #include "app/ContentModel.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/IncomingLink.h"
 #include "app/OnboardingProgress.h"
 #include "auth/AuthCoordinator.h"

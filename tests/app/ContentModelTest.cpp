@@ -1,6 +1,6 @@
 #include "app/ContentModel.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/OnboardingProgress.h"
 #include "auth/AuthWorld.h"
 #include "net/SessionPayload.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/ChatShellModel.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"

@@ -1,6 +1,6 @@
 #include "app/StartupTasks.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
 #include "auth/AuthWorld.h"
 #include "support/Await.h"

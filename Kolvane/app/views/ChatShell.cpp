@@ -1,6 +1,6 @@
 #include "app/views/ChatShell.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/ChatShellModel.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"

@@ -1,7 +1,7 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"

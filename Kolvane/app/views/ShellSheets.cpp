@@ -1,6 +1,6 @@
 #include "app/views/ShellSheets.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "app/ChatShellModel.h"
 #include "app/views/ShellScreens.h"
 
