@@ -1,0 +1,62 @@
+#include "day/views/DayPainting.h"
+
+#include "ui/PulseLabel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+void DayPainting::chevron(QPainter& painter, const QPointF& center, qreal size, const QColor& color,
+                          qreal degrees) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(center);
+    painter.rotate(degrees);
+    QPen pen(color, qMax<qreal>(1.5, size / 6));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal half = size / 2;
+    painter.drawPolyline(
+        QPolygonF{QPointF(-half, -half / 2), QPointF(0, half / 2), QPointF(half, -half / 2)});
+    painter.restore();
+}
+
+void DayPainting::checkmark(QPainter& painter, const QRectF& box, const QColor& color,
+                            qreal width) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.drawPolyline(
+        QPolygonF{QPointF(box.left() + box.width() * 0.15, box.top() + box.height() * 0.55),
+                  QPointF(box.left() + box.width() * 0.4, box.top() + box.height() * 0.8),
+                  QPointF(box.left() + box.width() * 0.85, box.top() + box.height() * 0.25)});
+    painter.restore();
+}
+
+void DayPainting::card(QPainter& painter, const QRectF& rect, qreal radius, const ThemedColor& fill,
+                       const ThemedColor& stroke) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(stroke.isClear() ? QPen(Qt::NoPen) : QPen(stroke.resolve(), 1));
+    painter.setBrush(fill.resolve());
+    painter.drawRoundedRect(inner, radius, radius);
+    painter.restore();
+}
+
+PulseLabel* DayPainting::label(const QString& text, const QFont& font, const ThemedColor& color,
+                               QWidget* parent, bool wrap) {
+    auto* label = new PulseLabel(text, parent);
+    label->setFont(font);
+    label->setColor(color);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString DayPainting::iconPath(const QString& name) {
+    return QStringLiteral(":/icons/%1.svg").arg(name);
+}
