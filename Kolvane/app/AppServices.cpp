@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
 
-#include "app/state/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
+#include "app/state/AppStore.h"
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
@@ -17,6 +17,7 @@
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
+#include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -67,6 +68,14 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_screens(std::make_unique<ShellScreens>()) {
     AnalyticsService::setCurrent(m_analytics.get());
     Appearance::setCurrent(m_appearance.get());
+
+    m_screens->set(
+        QStringLiteral("DayBodyView"),
+        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+            DayBodyView::Services services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr};
+            return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
+                                   services, parent);
+        });
 }
 
 AppServices::~AppServices() {

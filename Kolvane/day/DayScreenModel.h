@@ -17,7 +17,7 @@
 
 class APIClient;
 class Clock;
-class DayStateStore;
+#include "day/DayStateStore.h"
 class UserDefaults;
 
 // The day screen around the chat, without widgets: which main card the

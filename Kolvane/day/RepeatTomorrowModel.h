@@ -10,7 +10,7 @@
 
 class APIClient;
 class Clock;
-class DayStateStore;
+#include "day/DayStateStore.h"
 
 // "Same as today": copies the meals of `date` onto the day after it in one
 // request, and keeps what the card shows of it (busy, the count copied, the

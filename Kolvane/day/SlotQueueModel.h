@@ -13,7 +13,7 @@
 
 class APIClient;
 class Clock;
-class DayStateStore;
+#include "day/DayStateStore.h"
 
 // The slot queue's interaction state: the slot the user opened or folded,
 // the one undo toast with its ten-second life, and the move of a plan entry

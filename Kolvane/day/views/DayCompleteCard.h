@@ -9,7 +9,7 @@
 
 class APIClient;
 class Clock;
-class DayCompleteCelebration;
+#include "day/views/DayCompleteCelebration.h"
 class DayStateStore;
 class RepeatTomorrowCard;
 class UserDefaults;
