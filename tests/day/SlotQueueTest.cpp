@@ -3,6 +3,8 @@
 #include "platform/Haptics.h"
 #include "support/Await.h"
 
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
 
 // The queue as a pure function of (slots, expanded, collapsed), and what its
@@ -39,10 +41,10 @@ QList<RowView> rowsOf(const SlotQueue& queue) {
     return rows;
 }
 
-SlotQueue derive(const QJsonArray& slots, std::optional<QString> expanded = std::nullopt,
+SlotQueue derive(const QJsonArray& slotArr, std::optional<QString> expanded = std::nullopt,
                  std::optional<QString> collapsed = std::nullopt) {
     SlotQueue::Input input;
-    input.slotList = slotsOf(slots);
+    input.slotList = slotsOf(slotArr);
     input.date = QStringLiteral("2024-03-01");
     input.today = QStringLiteral("2024-03-01");
     input.expandedSlotId = std::move(expanded);
@@ -62,7 +64,7 @@ const QJsonObject odd = DayJson::slot("u", "meal", "Odd", "someday");
 TEST(SlotQueueTest, RowKindsFollowFromSlotsAndTheTwoIds) {
     struct Case {
         const char* what;
-        QJsonArray slots;
+        QJsonArray slotArr;
         std::optional<QString> expanded;
         std::optional<QString> collapsed;
         QList<RowView> rows;
@@ -113,7 +115,7 @@ TEST(SlotQueueTest, RowKindsFollowFromSlotsAndTheTwoIds) {
          {{"c", Kind::answered}, {"b", Kind::answered}, {"u", Kind::later}}},
     };
     for (const Case& c : cases) {
-        const SlotQueue queue = derive(c.slots, c.expanded, c.collapsed);
+        const SlotQueue queue = derive(c.slotArr, c.expanded, c.collapsed);
         EXPECT_EQ(rowsOf(queue), c.rows) << c.what;
         EXPECT_TRUE(queue.editDayRow) << c.what;
     }
@@ -241,23 +243,23 @@ TEST(SlotQueueTest, UndoRunsOnceKeepsTheToastUntilDoneAndLeavesANewerToastAlone)
 TEST(SlotQueueTest, TapsOpenFoldAndStartCheckups) {
     Haptics::clearRecorded();
     QueueWorld world;
-    const auto slots = slotsOf({DayJson::slot("c", "checkup", "Checkup"), lunch, dinner});
-    world.model.tapRow(slots[0]);
+    const auto slotArr = slotsOf({DayJson::slot("c", "checkup", "Checkup"), lunch, dinner});
+    world.model.tapRow(slotArr[0]);
     EXPECT_EQ(world.checkups.size(), 1);
     EXPECT_FALSE(world.model.expandedSlotId());
     EXPECT_TRUE(Haptics::recorded().isEmpty());
 
-    world.model.tapRow(slots[2]);
-    EXPECT_EQ(world.model.derive(slots).activeSlotId, QStringLiteral("d"));
+    world.model.tapRow(slotArr[2]);
+    EXPECT_EQ(world.model.derive(slotArr).activeSlotId, QStringLiteral("d"));
     EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.light")});
-    world.model.tapActiveHeader(slots[2]);
+    world.model.tapActiveHeader(slotArr[2]);
     EXPECT_EQ(world.model.collapsedSlotId(), QStringLiteral("d"));
-    world.model.tapRow(slots[2]); // opening again clears the fold
+    world.model.tapRow(slotArr[2]); // opening again clears the fold
     EXPECT_FALSE(world.model.collapsedSlotId());
 
     world.model.cardAnswered(QStringLiteral("Dinner logged"), {});
     EXPECT_FALSE(world.model.expandedSlotId());
-    EXPECT_EQ(world.model.derive(slots).activeSlotId, QStringLiteral("c"));
+    EXPECT_EQ(world.model.derive(slotArr).activeSlotId, QStringLiteral("c"));
 }
 
 TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
@@ -266,15 +268,15 @@ TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
                             {DayJson::entry("e1", QStringLiteral("Lunch"), 100, false, "Soup", 80),
                              DayJson::entry("e2", QStringLiteral("lunch"), 100, false, "Bread",
                                             250)}));
-    const auto slots = slotsOf({lunch, dinner, DayJson::slot("s", "meal", "Snack")});
+    const auto slotArr = slotsOf({lunch, dinner, DayJson::slot("s", "meal", "Snack")});
     world.answer("/api/tools/update-meal-entries", 200,
                  QJsonObject{{"ok", true}, {"updatedCount", 1}});
 
     Haptics::clearRecorded();
-    EXPECT_FALSE(world.model.handleDrop({}, slots[1]));
-    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e1"), slots[0]))); // same meal
-    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("nope"), slots[1])));
-    EXPECT_TRUE(world.model.handleDrop({QStringLiteral("e1"), QStringLiteral("e2")}, slots[2]));
+    EXPECT_FALSE(world.model.handleDrop({}, slotArr[1]));
+    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e1"), slotArr[0]))); // same meal
+    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("nope"), slotArr[1])));
+    EXPECT_TRUE(world.model.handleDrop({QStringLiteral("e1"), QStringLiteral("e2")}, slotArr[2]));
     DayScreenWorld::settle(200);
     auto sent = world.requestsTo("/api/tools/update-meal-entries");
     ASSERT_EQ(sent.size(), 1u); // only the first item moves
@@ -287,9 +289,9 @@ TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
 
     Haptics::clearRecorded();
     world.answer("/api/tools/update-meal-entries", 500, QJsonObject{{"error", "boom"}});
-    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e2"), slots[1])));
+    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e2"), slotArr[1])));
     world.answer("/api/tools/update-meal-entries", 200, QJsonObject{{"error", "no such entry"}});
-    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e2"), slots[1])));
+    EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e2"), slotArr[1])));
     EXPECT_EQ(world.refreshes, 1);
     EXPECT_TRUE(Haptics::recorded().isEmpty());
 }
