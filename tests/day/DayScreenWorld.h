@@ -134,7 +134,10 @@ public:
 // clock that stands still at local noon and a scheduler driven by it.
 struct DayScreenWorld : BackendFixture {
     InMemoryDayStateCache cache;
-    DayStateStore dayState{&api, &cache, &mutations};
+    // The store listens to a signal of its own, so that the loads the tests
+    // count are the screen's, not the reloads after every history change.
+    RestMutationSignal storeMutations;
+    DayStateStore dayState{&api, &cache, &storeMutations};
     ManualClock clock{QDateTime(QDate::currentDate(), QTime(12, 0)).toUTC()};
     ManualScheduler scheduler{clock};
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
@@ -150,6 +153,7 @@ struct DayScreenWorld : BackendFixture {
         serve(json);
         cache.upsertDayState(DayJson::decode(json), date);
         dayState.load(date);
+        QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 2000);
     }
     void serve(const QJsonObject& json) {
         const std::string body = JsonWriter::encode(json).toStdString();
