@@ -93,8 +93,11 @@ TEST(DayCardModelsTest, DayTypeChipNamesTheDefaultTypeByItsTrainingFlag) {
         return std::optional(DayJson::decode(day));
     };
     const auto type = [](const QString& id, const QString& name, bool infer) {
-        return QJsonObject{{"id", id},           {"name", name}, {"description", "d"},
-                           {"isDefault", false}, {"inferOnTraining", infer}};
+        return QJsonObject{{"id", id},
+                           {"name", name},
+                           {"description", "d"},
+                           {"isDefault", false},
+                           {"inferOnTraining", infer}};
     };
     struct Case {
         const char* what;
@@ -133,7 +136,9 @@ TEST(DayCardModelsTest, ASwitchThatTheBackendRefusesFailsAndDoesNotReload) {
         bool ok;
     };
     const QList<Case> cases{
-        {"switched", 200, {{"ok", true}, {"localDate", "2025-03-04"}, {"targetTypeId", "t2"}},
+        {"switched",
+         200,
+         {{"ok", true}, {"localDate", "2025-03-04"}, {"targetTypeId", "t2"}},
          true},
         {"an answer without ok", 200, {{"targetTypeId", "t2"}}, true},
         {"ok false", 200, {{"ok", false}}, false},

@@ -18,8 +18,8 @@ DaySlotInstance slotOf(const QJsonObject& json) {
     return DaySlotInstance::fromJson(JsonReader(json));
 }
 
-DayPlanEntry entryOf(const std::optional<QString>& mealType,
-                     std::optional<double> amount = 100, double kcal = 100) {
+DayPlanEntry entryOf(const std::optional<QString>& mealType, std::optional<double> amount = 100,
+                     double kcal = 100) {
     return DayPlanEntry::fromJson(
         JsonReader(DayJson::entry(QStringLiteral("e"), mealType, amount, true, "Food", kcal)));
 }
@@ -109,19 +109,19 @@ TEST(DayMealRulesTest, AMoveSendsTheSlotMealTypeUntrimmedOrTheNameLowerCased) {
 TEST(DayMealRulesTest, TheSummaryCardGroupsLowerCasedUntrimmedWithSnackAfterDinner) {
     QJsonArray entries;
     int n = 0;
-    for (const auto& meal : {QJsonValue("Snack"), QJsonValue("other stuff"), QJsonValue("Dinner"),
-                             QJsonValue("lunch"), QJsonValue("Lunch"), QJsonValue(),
-                             QJsonValue("breakfast "), QJsonValue("Breakfast")}) {
+    for (const auto& meal :
+         {QJsonValue("Snack"), QJsonValue("other stuff"), QJsonValue("Dinner"), QJsonValue("lunch"),
+          QJsonValue("Lunch"), QJsonValue(), QJsonValue("breakfast "), QJsonValue("Breakfast")}) {
         QJsonObject entry = DayJson::entry(QStringLiteral("e%1").arg(n++), std::nullopt, 100, true,
                                            QStringLiteral("Food"), 100);
         if (!meal.isNull())
             entry.insert(QStringLiteral("mealType"), meal);
         entries.append(entry);
     }
-    const QJsonObject output{{"entries", entries},
-                             {"totals", QJsonObject{{"kcal", 0}, {"proteinG", 0}, {"carbsG", 0},
-                                                    {"fatG", 0}}},
-                             {"mealBreakdown", QJsonArray{}}};
+    const QJsonObject output{
+        {"entries", entries},
+        {"totals", QJsonObject{{"kcal", 0}, {"proteinG", 0}, {"carbsG", 0}, {"fatG", 0}}},
+        {"mealBreakdown", QJsonArray{}}};
     const auto payload = GetMealPlanOutput::fromOutput(output);
     ASSERT_TRUE(payload);
     QStringList keys;
@@ -134,9 +134,9 @@ TEST(DayMealRulesTest, TheSummaryCardGroupsLowerCasedUntrimmedWithSnackAfterDinn
 TEST(DayMealRulesTest, PastDayHistoryGroupsWithSnackBeforeDinnerThenTheRestInCodePointOrder) {
     QJsonArray entries;
     int n = 0;
-    for (const auto& meal : {QJsonValue("Dinner"), QJsonValue("snack"), QJsonValue("brunch"),
-                             QJsonValue(), QJsonValue("Snack"), QJsonValue("breakfast"),
-                             QJsonValue("late night")}) {
+    for (const auto& meal :
+         {QJsonValue("Dinner"), QJsonValue("snack"), QJsonValue("brunch"), QJsonValue(),
+          QJsonValue("Snack"), QJsonValue("breakfast"), QJsonValue("late night")}) {
         QJsonObject entry = DayJson::entry(QStringLiteral("e%1").arg(n++), std::nullopt, 100, true,
                                            QStringLiteral("Food"), 100);
         if (!meal.isNull())
@@ -151,8 +151,8 @@ TEST(DayMealRulesTest, PastDayHistoryGroupsWithSnackBeforeDinnerThenTheRestInCod
         titles.append(group.title);
         sizes.append(group.entries.size());
     }
-    EXPECT_EQ(titles, (QStringList{"Breakfast", "Snack", "Dinner", "Other", "Brunch",
-                                   "Late Night"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Breakfast", "Snack", "Dinner", "Other", "Brunch", "Late Night"}));
     EXPECT_EQ(sizes, (QList<qsizetype>{1, 2, 1, 1, 1, 1}));
 }
 
@@ -163,8 +163,8 @@ TEST(DayMealRulesTest, RoundingPerEntryThenSumAgainstSubtotalsOfExactSums) {
         DayJson::entry("b", QStringLiteral("lunch"), 33, true, "Apple", 52, 0, 0, 0),
         DayJson::entry("c", QStringLiteral("lunch"), 150, true, "Bread", 123, 12.3, 0, 0.3),
         DayJson::entry("d", QStringLiteral("lunch"), 150, true, "Bread", 123, 0, 0, 0.3)};
-    const DayState state = DayJson::decode(
-        DayJson::day("2024-03-01", {DayJson::meal("l", "Lunch", "done")}, entries));
+    const DayState state =
+        DayJson::decode(DayJson::day("2024-03-01", {DayJson::meal("l", "Lunch", "done")}, entries));
     const DaySlotInstance lunch = state.slots_->first();
 
     // Per entry: 300 + 17 + 185 + 185 = 687 (184.5 rounds away from zero).
@@ -174,10 +174,10 @@ TEST(DayMealRulesTest, RoundingPerEntryThenSumAgainstSubtotalsOfExactSums) {
 
     // The summary card sums exact values and rounds once: 686.16 -> 686;
     // fat 0.45 + 0.45 = 0.9 -> 1, though each entry's own pill reads 0.
-    QJsonObject output{{"entries", entries},
-                       {"totals", QJsonObject{{"kcal", 0}, {"proteinG", 0}, {"carbsG", 0},
-                                              {"fatG", 0}}},
-                       {"mealBreakdown", QJsonArray{}}};
+    QJsonObject output{
+        {"entries", entries},
+        {"totals", QJsonObject{{"kcal", 0}, {"proteinG", 0}, {"carbsG", 0}, {"fatG", 0}}},
+        {"mealBreakdown", QJsonArray{}}};
     const auto payload = GetMealPlanOutput::fromOutput(output);
     ASSERT_TRUE(payload);
     const DaySummary summary = DaySummary::derive(*payload);
@@ -195,7 +195,7 @@ TEST(DayMealRulesTest, TargetsAreHitWithinFiveGramsAndBadOnlyAboveFiftyKcalOver)
         DayHitState expected;
     };
     const QList<Case> cases{
-        {105, 2000, DayHitState::good}, {95, 2000, DayHitState::good},
+        {105, 2000, DayHitState::good},   {95, 2000, DayHitState::good},
         {105.5, 2000, DayHitState::warn}, {110, 2050, DayHitState::warn},
         {110, 2051, DayHitState::bad},
     };

@@ -1,4 +1,5 @@
 #include "day/DayScreenModel.h"
+
 #include "day/DayScreenWorld.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
@@ -25,7 +26,8 @@ TEST(DayScreenModelTest, TheMainCardRuleTakesTheFirstMatch) {
         {"not ready", {false, RelativeDay::today, true, true}, Card::none},
         {"slots win on any day", {true, RelativeDay::past, true, true}, Card::slotQueue},
         {"a past day with a plan", {true, RelativeDay::yesterday, false, true}, Card::pastHistory},
-        {"a past day without a plan and no gaps", {true, RelativeDay::past, false, false},
+        {"a past day without a plan and no gaps",
+         {true, RelativeDay::past, false, false},
          Card::none},
         {"today, a proposal, setup not dismissed",
          {true, RelativeDay::today, false, false, false, false, false, planGap},
@@ -39,7 +41,8 @@ TEST(DayScreenModelTest, TheMainCardRuleTakesTheFirstMatch) {
         {"today, fork dismissed: the checklist",
          {true, RelativeDay::today, false, false, false, true, true, planGap},
          Card::checklist},
-        {"today, no gaps", {true, RelativeDay::today, false, false, false, true, false, {}},
+        {"today, no gaps",
+         {true, RelativeDay::today, false, false, false, true, false, {}},
          Card::none},
         {"tomorrow goes straight to the checklist",
          {true, RelativeDay::tomorrow, false, true, false, false, false, planGap},
@@ -81,8 +84,8 @@ struct ScreenWorld : DayScreenWorld {
 
     ScreenWorld() {
         host.date = today();
-        model = std::make_unique<DayScreenModel>(&host, &dayState, &api, &defaults, &clock,
-                                                 &scheduler);
+        model =
+            std::make_unique<DayScreenModel>(&host, &dayState, &api, &defaults, &clock, &scheduler);
     }
 };
 
@@ -120,9 +123,9 @@ TEST(DayScreenModelTest, DismissalsAreReadForEachViewedDate) {
     EXPECT_FALSE(world.model->forkDismissed());
     world.host.setViewedDate(world.today());
     EXPECT_TRUE(world.model->forkDismissed());
-    EXPECT_FALSE(DayScreenModel::recentDays(world.defaults, "repeatDayForkDismissed",
-                                            world.clock.now())
-                     .contains(world.offset(-40)));
+    EXPECT_FALSE(
+        DayScreenModel::recentDays(world.defaults, "repeatDayForkDismissed", world.clock.now())
+            .contains(world.offset(-40)));
 }
 
 TEST(DayScreenModelTest, TheReplyBannerClearsOnlyAnUnchangedValueAndRestartsOnANewOne) {
@@ -179,8 +182,7 @@ TEST(DayScreenModelTest, ActionsSeedTheChatOrOpenTheShellsSheets) {
     world.model->entryTapped({QStringLiteral("e1"), QStringLiteral("Greek yogurt"), 150});
     world.model->wrongFood();
     EXPECT_FALSE(world.model->amountEdit());
-    EXPECT_EQ(world.host.draft,
-              QStringLiteral("The Greek yogurt entry is wrong, I actually ate "));
+    EXPECT_EQ(world.host.draft, QStringLiteral("The Greek yogurt entry is wrong, I actually ate "));
     world.model->addSomething(QStringLiteral("a banana"));
     EXPECT_EQ(world.host.draft, QStringLiteral("a banana, "));
 }
@@ -198,7 +200,8 @@ TEST(DayScreenModelTest, SavingAnAmountReloadsOnSuccessAndCountsWhatChanged) {
         {"the count", {{"ok", true}, {"updatedCount", 1}}, 1},
         {"an entry the server no longer has", {{"ok", true}, {"updatedCount", 0}}, 0},
         {"no count, but the entries changed",
-         {{"ok", true}, {"updatedEntries", QJsonArray{QJsonObject{{"id", "e1"}}}}}, 1},
+         {{"ok", true}, {"updatedEntries", QJsonArray{QJsonObject{{"id", "e1"}}}}},
+         1},
         {"no count, ok", {{"ok", true}}, 1},
         {"no count, nothing said", QJsonObject{}, 0},
     };
@@ -209,9 +212,10 @@ TEST(DayScreenModelTest, SavingAnAmountReloadsOnSuccessAndCountsWhatChanged) {
         DayScreenWorld::settle();
         EXPECT_EQ(world.requestsTo("/api/chat/day-state").size(), loads + 1) << c.what;
     }
-    EXPECT_EQ(DayScreenWorld::bodyOf(world.requestsTo("/api/tools/update-meal-entries").back()),
-              (QJsonObject{{"edits", QJsonArray{QJsonObject{
-                                         {"id", "e1"}, {"changes", QJsonObject{{"amountG", 120}}}}}}}));
+    EXPECT_EQ(
+        DayScreenWorld::bodyOf(world.requestsTo("/api/tools/update-meal-entries").back()),
+        (QJsonObject{{"edits", QJsonArray{QJsonObject{
+                                   {"id", "e1"}, {"changes", QJsonObject{{"amountG", 120}}}}}}}));
 
     // A refusal in the envelope is a server error with its text; no reload.
     const std::size_t loads = world.requestsTo("/api/chat/day-state").size();

@@ -46,14 +46,14 @@ inline QJsonObject entry(const QString& id, const std::optional<QString>& mealTy
                          std::optional<double> amountG, bool verified, const QString& food,
                          double kcalPer100g, double protein = 10, double carbs = 10,
                          double fat = 5) {
-    QJsonObject json{{QStringLiteral("id"), id},
-                     {QStringLiteral("verified"), verified},
-                     {QStringLiteral("food"),
-                      QJsonObject{{QStringLiteral("name"), food},
-                                  {QStringLiteral("kcalPer100g"), kcalPer100g},
-                                  {QStringLiteral("proteinG"), protein},
-                                  {QStringLiteral("carbsG"), carbs},
-                                  {QStringLiteral("fatG"), fat}}}};
+    QJsonObject json{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("verified"), verified},
+        {QStringLiteral("food"), QJsonObject{{QStringLiteral("name"), food},
+                                             {QStringLiteral("kcalPer100g"), kcalPer100g},
+                                             {QStringLiteral("proteinG"), protein},
+                                             {QStringLiteral("carbsG"), carbs},
+                                             {QStringLiteral("fatG"), fat}}}};
     if (mealType)
         json.insert(QStringLiteral("mealType"), *mealType);
     if (amountG)

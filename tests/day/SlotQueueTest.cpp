@@ -147,7 +147,7 @@ TEST(SlotQueueTest, RowsShowDetailsKcalAndDropTargetsFromTheDay) {
     EXPECT_EQ(queue.rows[0].detail, QStringLiteral("317 kcal")); // eaten only: 300 + 17
     EXPECT_EQ(queue.rows[1].kind, Kind::activeFolded);
     EXPECT_EQ(queue.rows[1].detail, QStringLiteral("Run, Yoga"));
-    EXPECT_EQ(queue.rows[2].mealKcal, 0); // entries without amounts
+    EXPECT_EQ(queue.rows[2].mealKcal, 0);            // entries without amounts
     EXPECT_EQ(queue.rows[3].mealKcal, std::nullopt); // training
     EXPECT_EQ(queue.rows[4].slot.slotType, DaySlotType::unknown);
     QList<bool> drops;
@@ -167,7 +167,7 @@ namespace {
 struct QueueWorld : DayScreenWorld {
     int refreshes = 0;
     QList<DaySlotInstance> checkups;
-    SlotQueueModel model{&dayState, &api, &clock, &scheduler, QStringLiteral("2024-03-01"),
+    SlotQueueModel model{&dayState,  &api, &clock, &scheduler, QStringLiteral("2024-03-01"),
                          callbacks()};
 
     SlotQueueModel::Callbacks callbacks() {
@@ -264,10 +264,10 @@ TEST(SlotQueueTest, TapsOpenFoldAndStartCheckups) {
 
 TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
     QueueWorld world;
-    world.show(DayJson::day("2024-03-01", {lunch, dinner},
-                            {DayJson::entry("e1", QStringLiteral("Lunch"), 100, false, "Soup", 80),
-                             DayJson::entry("e2", QStringLiteral("lunch"), 100, false, "Bread",
-                                            250)}));
+    world.show(
+        DayJson::day("2024-03-01", {lunch, dinner},
+                     {DayJson::entry("e1", QStringLiteral("Lunch"), 100, false, "Soup", 80),
+                      DayJson::entry("e2", QStringLiteral("lunch"), 100, false, "Bread", 250)}));
     const auto slotArr = slotsOf({lunch, dinner, DayJson::slot("s", "meal", "Snack")});
     world.answer("/api/tools/update-meal-entries", 200,
                  QJsonObject{{"ok", true}, {"updatedCount", 1}});
@@ -281,9 +281,9 @@ TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
     auto sent = world.requestsTo("/api/tools/update-meal-entries");
     ASSERT_EQ(sent.size(), 1u); // only the first item moves
     EXPECT_EQ(DayScreenWorld::bodyOf(sent[0]),
-              (QJsonObject{{"edits", QJsonArray{QJsonObject{
-                                         {"id", "e1"},
-                                         {"changes", QJsonObject{{"mealType", "snack"}}}}}}}));
+              (QJsonObject{
+                  {"edits", QJsonArray{QJsonObject{
+                                {"id", "e1"}, {"changes", QJsonObject{{"mealType", "snack"}}}}}}}));
     EXPECT_EQ(world.refreshes, 1);
     EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.medium")});
 
