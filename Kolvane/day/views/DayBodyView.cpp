@@ -48,12 +48,17 @@ QPushButton* iconButton(const QString& icon, const QString& name, QWidget* paren
     const QImage image =
         TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
                               PulsePalette::color(PulseColor::PulseInkSoft), ratio);
-    button->setIcon(QPixmap::fromImage(image));
+    const auto restyle = [button, icon] {
+        const QImage image = TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
+                                                   PulsePalette::color(PulseColor::PulseInkSoft),
+                                                   button->devicePixelRatioF());
+        button->setIcon(QPixmap::fromImage(image));
+        DayPainting::styleButton(button, PulseColor::PulseInkSoft, PulseColor::PulseGlassTint,
+                                 PulseColor::PulseGlassBorder, 19);
+    };
+    restyle();
+    Appearance::current().followColorScheme(button, restyle);
     button->setIconSize(QSize(17, 17));
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 19px; }")
-            .arg(PulsePalette::color(PulseColor::PulseGlassTint).name(QColor::HexArgb),
-                 PulsePalette::color(PulseColor::PulseGlassBorder).name(QColor::HexArgb)));
     return button;
 }
 
@@ -120,6 +125,9 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     m_columnLayout->setSpacing(12);
     m_columnLayout->addStretch(1);
     m_scroll->setWidget(viewport);
+    // The column shows the screen's own background; the scroll area would
+    // otherwise fill its widget with the window colour.
+    viewport->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
@@ -167,9 +175,13 @@ QWidget* DayBodyView::makeInputBar() {
     m_prompt->setFont(PulseFont::makeSystem(15, QFont::Normal));
     m_prompt->setAccessibleName(tr("Open chat"));
     m_prompt->setAccessibleDescription(tr("Opens the conversation to type or send a message."));
-    m_prompt->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px 0 "
-                                           "12px; border: none; color: %1; }")
-                                .arg(PulsePalette::color(PulseColor::PulseInkMute).name()));
+    const auto restylePrompt = [this] {
+        DayPainting::styleButton(m_prompt, PulseColor::PulseInkMute, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0,
+                                 QStringLiteral("text-align: left; padding: 8px 12px 0 12px;"));
+    };
+    restylePrompt();
+    Appearance::current().followColorScheme(m_prompt, restylePrompt);
     connect(m_prompt, &QPushButton::clicked, this, [this] { m_model->openChatFromBar(); });
     layout->addWidget(m_prompt);
     auto* row = new QHBoxLayout;
@@ -182,8 +194,12 @@ QWidget* DayBodyView::makeInputBar() {
     m_unreadDot = new QWidget(m_plan);
     m_unreadDot->setObjectName(QStringLiteral("UnreadDot"));
     m_unreadDot->setGeometry(38 - 7 + 1, -1 + 1, 7, 7);
-    m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                   .arg(PulsePalette::color(PulseColor::PulseBlue).name()));
+    const auto restyleDot = [this] {
+        m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                                       .arg(PulsePalette::color(PulseColor::PulseBlue).name()));
+    };
+    restyleDot();
+    Appearance::current().followColorScheme(m_unreadDot, restyleDot);
     auto* image = iconButton(QStringLiteral("photo.on.rectangle"), tr("Attach image"), bar);
     connect(image, &QPushButton::clicked, this, [this] { m_model->attachImage(); });
     auto* estimate = iconButton(QStringLiteral("fork.knife"), tr("Add a food estimate"), bar);

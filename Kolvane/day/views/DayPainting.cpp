@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 void DayPainting::chevron(QPainter& painter, const QPointF& center, qreal size, const QColor& color,
                           qreal degrees) {
@@ -59,4 +60,22 @@ PulseLabel* DayPainting::label(const QString& text, const QFont& font, const The
 
 QString DayPainting::iconPath(const QString& name) {
     return QStringLiteral(":/icons/%1.svg").arg(name);
+}
+
+void DayPainting::styleButton(QPushButton* button, const ThemedColor& text, const ThemedColor& fill,
+                              const ThemedColor& border, int radius, const QString& extra) {
+    const auto css = [](const ThemedColor& color) {
+        const QColor resolved = color.resolve();
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(resolved.red())
+            .arg(resolved.green())
+            .arg(resolved.blue())
+            .arg(resolved.alphaF());
+    };
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px "
+                                         "solid %3; border-radius: %4px; %5 }"
+                                         "QPushButton:disabled { color: %6; }")
+                              .arg(css(text), css(fill), css(border))
+                              .arg(radius)
+                              .arg(extra, css(text.opacity(0.5))));
 }

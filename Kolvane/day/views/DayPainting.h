@@ -9,6 +9,7 @@
 
 class PulseLabel;
 class QPainter;
+class QPushButton;
 class QWidget;
 
 // Drawing helpers the day screen's views share: chevrons, check marks and
@@ -26,6 +27,10 @@ public:
                      const ThemedColor& stroke);
     static PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
                              QWidget* parent = nullptr, bool wrap = false);
+    // A push button drawn in the shared palette as it is now; call again when
+    // the colour scheme changes.
+    static void styleButton(QPushButton* button, const ThemedColor& text, const ThemedColor& fill,
+                            const ThemedColor& border, int radius, const QString& extra = {});
     // The icons bundled with the day screen (":/icons/<name>.svg").
     static QString iconPath(const QString& name);
 };

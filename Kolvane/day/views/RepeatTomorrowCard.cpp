@@ -17,16 +17,12 @@ void styleButton(QPushButton* button, bool primary) {
     button->setMinimumHeight(46);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(PulseFont::makeSystem(14, QFont::Normal));
-    const QString fill =
-        PulsePalette::color(primary ? PulseColor::PulseBlue : PulseColor::PulseSurface)
-            .name(QColor::HexArgb);
-    const QString text =
-        primary ? QStringLiteral("#ffffff") : PulsePalette::color(PulseColor::PulseInk).name();
-    const QString border =
-        primary ? fill : PulsePalette::color(PulseColor::PulseLine).name(QColor::HexArgb);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px "
-                                         "solid %3; border-radius: 15px; padding: 0 8px; }")
-                              .arg(fill, text, border));
+    if (primary)
+        DayPainting::styleButton(button, ThemedColor::white(), PulseColor::PulseBlue,
+                                 PulseColor::PulseBlue, 15, QStringLiteral("padding: 0 8px;"));
+    else
+        DayPainting::styleButton(button, PulseColor::PulseInk, PulseColor::PulseSurface,
+                                 PulseColor::PulseLine, 15, QStringLiteral("padding: 0 8px;"));
 }
 
 } // namespace

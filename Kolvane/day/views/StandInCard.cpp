@@ -49,6 +49,12 @@ QPushButton* StandInCard::addButton(const QString& text, std::function<void()> a
             action();
     });
     m_buttons->insertWidget(m_buttons->count() - 1, button);
+    const auto restyle = [button] {
+        DayPainting::styleButton(button, PulseColor::PulseInk, PulseColor::PulseSurface2,
+                                 PulseColor::PulseLine, 10, QStringLiteral("padding: 6px 14px;"));
+    };
+    restyle();
+    Appearance::current().followColorScheme(button, restyle);
     return button;
 }
 

@@ -1,6 +1,8 @@
 #include "day/views/UnscheduledGroupRow.h"
 
+#include "day/views/DayPainting.h"
 #include "day/views/PlanEntryDragRow.h"
+#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 
 #include <QPushButton>
@@ -16,7 +18,13 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
     m_header = new QPushButton(this);
     m_header->setFlat(true);
     m_header->setFont(PulseFont::makeSystem(14, QFont::Medium));
-    m_header->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 0;"));
+    const auto restyle = [this] {
+        DayPainting::styleButton(m_header, PulseColor::PulseInkSoft, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0,
+                                 QStringLiteral("text-align: left; padding: 8px 0;"));
+    };
+    restyle();
+    Appearance::current().followColorScheme(m_header, restyle);
     layout->addWidget(m_header);
     m_list = new QWidget(this);
     auto* list = new QVBoxLayout(m_list);
