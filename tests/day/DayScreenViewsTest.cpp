@@ -1,6 +1,7 @@
 #include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
 #include "day/views/ActiveSlotHeader.h"
+#include "day/views/AmountEditSheet.h"
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/DayCompleteCard.h"
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -297,4 +299,32 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     rest->click();
     EXPECT_TRUE(closed.wait(3000));
     EXPECT_EQ(world.requestsTo("/api/tools/set-day-type").size(), 1u);
+}
+
+TEST(DayScreenViewsTest, TheAmountSheetSavesAndTellsAGoneEntry) {
+    ViewWorld world;
+    world.show(todayJson(world.today()));
+    std::unique_ptr<DayBodyView> body(world.makeBody());
+    body->resize(480, 900);
+    body->show();
+    body->model().entryTapped({QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200});
+    ASSERT_NE(body->amountSheet(), nullptr);
+    auto* sheet = body->amountSheet()->findChild<AmountEditSheet*>();
+    ASSERT_NE(sheet, nullptr);
+
+    world.answer("/api/tools/update-meal-entries", 200, {{"ok", true}, {"updatedCount", 0}});
+    sheet->gramsBox()->setValue(180);
+    sheet->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->errorText().isEmpty(), 3000);
+    EXPECT_EQ(sheet->errorText(), QStringLiteral("This entry is no longer on your day."));
+    EXPECT_EQ(
+        DayScreenWorld::bodyOf(world.requestsTo("/api/tools/update-meal-entries").back()),
+        (QJsonObject{{"edits", QJsonArray{QJsonObject{
+                                   {"id", "e3"}, {"changes", QJsonObject{{"amountG", 180}}}}}}}));
+
+    world.answer("/api/tools/update-meal-entries", 200, {{"ok", true}, {"updatedCount", 1}});
+    QPointer<QDialog> dialog = body->amountSheet();
+    sheet->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull() || !dialog->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!body->model().amountEdit().has_value(), 3000);
 }

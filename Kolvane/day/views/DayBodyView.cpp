@@ -151,9 +151,12 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
 }
 
 DayBodyView::~DayBodyView() {
-    // The cards hold the model's scheduler tickets; they go first.
+    // The cards and the model hold tickets of the scheduler, which may be
+    // this view's own: they go before it does.
     delete m_column;
     m_column = nullptr;
+    delete m_model;
+    m_model = nullptr;
 }
 
 SlotQueueView* DayBodyView::slotQueue() const {
