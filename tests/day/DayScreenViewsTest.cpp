@@ -293,7 +293,7 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     ASSERT_NE(row.picker(), nullptr);
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
         Snapshot::render(row.picker(), {420, 420}, scheme, QStringLiteral("DayTypePickerSheet"));
-    auto* rest = row.picker()->findChild<QPushButton*>(QStringLiteral("t2"));
+    auto* rest = row.picker()->findChild<QAbstractButton*>(QStringLiteral("t2"));
     ASSERT_NE(rest, nullptr);
     QSignalSpy closed(row.picker(), &QDialog::finished);
     rest->click();

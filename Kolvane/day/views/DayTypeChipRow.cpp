@@ -19,6 +19,55 @@
 
 namespace {
 
+// One type of the picker: its display name, its description and a trailing
+// mark (a check on the current type, an ellipsis while switching to it).
+class DayTypeRow : public QAbstractButton {
+public:
+    DayTypeRow(DayAvailableTargetType type, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_type(std::move(type)) {
+        setObjectName(m_type.id);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(56);
+        setAccessibleName(name());
+        setAccessibleDescription(m_type.description);
+    }
+    QString name() const { return DayTypeChoice::displayName(m_type.name, m_type.inferOnTraining); }
+    void setMark(bool current, bool selecting) {
+        m_current = current;
+        m_selecting = selecting;
+        update();
+    }
+    QSize sizeHint() const override { return {360, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(4, 6, -4, -6);
+        painter.setFont(PulseFont::heavy15());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+        painter.drawText(area.adjusted(0, 0, -32, 0), Qt::AlignTop | Qt::AlignLeft, name());
+        painter.setFont(PulseFont::regular14());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
+        painter.drawText(area.adjusted(0, 22, -32, 0),
+                         Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, m_type.description);
+        const QRectF mark(area.right() - 20, area.top(), 20, 20);
+        const QColor blue = PulsePalette::color(PulseColor::PulseBlue);
+        if (m_selecting) {
+            painter.setPen(blue);
+            painter.drawText(mark, Qt::AlignCenter, QStringLiteral("\u2026"));
+        } else if (m_current) {
+            DayPainting::checkmark(painter, mark.adjusted(3, 3, -3, -3), blue, 2);
+        }
+    }
+
+private:
+    DayAvailableTargetType m_type;
+    bool m_current = false;
+    bool m_selecting = false;
+};
+
 // The list of the user's day types; a tap on another type switches the day
 // and closes the sheet, a failure shows the alert and keeps the sheet open.
 class DayTypePickerSheet : public QDialog {
@@ -36,10 +85,7 @@ public:
         setWindowModality(Qt::WindowModal);
         setSizeGripEnabled(true);
         resize(420, 420);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
-        setPalette(palette);
-        setAutoFillBackground(true);
+        Appearance::current().followColorScheme(this);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 16);
@@ -57,13 +103,8 @@ public:
         top->addSpacing(32);
         layout->addLayout(top);
         for (const DayAvailableTargetType& type : m_types) {
-            auto* row = new QPushButton(this);
-            row->setObjectName(type.id);
-            row->setFlat(true);
-            row->setCursor(Qt::PointingHandCursor);
-            row->setMinimumHeight(48);
-            row->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
-            connect(row, &QPushButton::clicked, this, [this, id = type.id] { select(id); });
+            auto* row = new DayTypeRow(type, this);
+            connect(row, &QAbstractButton::clicked, this, [this, id = type.id] { select(id); });
             m_rows.append(row);
             layout->addWidget(row);
         }
@@ -114,22 +155,23 @@ private:
     void updateRows() {
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             const DayAvailableTargetType& type = m_types[i];
-            QString mark;
-            if (m_selectingId == type.id)
-                mark = QStringLiteral("  \u2026");
-            else if (type.id == m_currentId)
-                mark = QStringLiteral("  \u2713");
-            m_rows[i]->setText(DayTypeChoice::displayName(type.name, type.inferOnTraining) + mark +
-                               QStringLiteral("\n") + type.description);
+            m_rows[i]->setMark(type.id == m_currentId, m_selectingId == type.id);
             m_rows[i]->setEnabled(!m_selectingId);
         }
     }
 
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseSheet));
+    }
+
+private:
     QList<DayAvailableTargetType> m_types;
     QString m_currentId;
     OnSelect m_onSelect;
     std::optional<QString> m_selectingId;
-    QList<QPushButton*> m_rows;
+    QList<DayTypeRow*> m_rows;
 };
 
 QFont chipFont() {
