@@ -20,6 +20,12 @@ SlotUndoToast::SlotUndoToast(Fields fields, QWidget* parent)
     m_undo->setFlat(true);
     m_undo->setCursor(Qt::PointingHandCursor);
     m_undo->setFont(PulseFont::makeSystem(13, QFont::Bold));
+    const auto restyle = [this] {
+        DayPainting::styleButton(m_undo, PulseColor::PulseBlue, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0, QStringLiteral("padding: 4px 8px;"));
+    };
+    restyle();
+    Appearance::current().followColorScheme(m_undo, restyle);
     layout->addWidget(m_text, 1);
     layout->addWidget(m_undo);
     connect(m_undo, &QPushButton::clicked, this, [this] {
