@@ -143,6 +143,12 @@ struct DayScreenWorld : BackendFixture {
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
 
     DayScreenWorld() { signIn(); }
+    // A load or a quiet revalidation still on the wire would leave its
+    // coroutine waiting for an answer that never comes: let them land.
+    ~DayScreenWorld() {
+        QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 3000);
+        settle(150);
+    }
 
     QString today() const { return DayKey::fromInstant(clock.now()); }
     QString offset(int days) const { return DayKey::offsetDays(days, clock.now().toLocalTime()); }
