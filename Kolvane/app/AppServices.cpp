@@ -1,11 +1,11 @@
 #include "app/AppServices.h"
 
 #include "app/AppIconMatchDisclaimer.h"
-#include "app/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
+#include "app/state/AppStore.h"
 #include "app/views/AccountSheet.h"
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
@@ -20,6 +20,7 @@
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
+#include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -97,22 +98,30 @@ AnalyticsService& AppServices::analytics() {
 }
 
 void AppServices::fillScreens() {
-    m_screens->set(QStringLiteral("AccountSheetView"), [this](const ShellContext& context,
-                                                              QWidget* parent) -> QWidget* {
-        AccountSheetModel::Collaborators collaborators;
-        collaborators.auth = &context.auth;
-        collaborators.api = m_api.get();
-        collaborators.dayState = &context.dayState;
-        collaborators.defaults = m_defaults.get();
-        collaborators.opener = m_urlOpener.get();
-        AppStore* app = &context.app;
-        AccountSheetModel::AppHooks hooks;
-        hooks.currentDate = [app] { return app->currentDate(); };
-        hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
-        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
-        return new AccountSheet(
-            collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, {}, parent);
-    });
+    m_screens->set(
+        QStringLiteral("DayBodyView"),
+        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+            DayBodyView::Services services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr};
+            return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
+                                   services, parent);
+        });
+    m_screens->set(QStringLiteral("AccountSheetView"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       AccountSheetModel::Collaborators collaborators;
+                       collaborators.auth = &context.auth;
+                       collaborators.api = m_api.get();
+                       collaborators.dayState = &context.dayState;
+                       collaborators.defaults = m_defaults.get();
+                       collaborators.opener = m_urlOpener.get();
+                       AppStore* app = &context.app;
+                       AccountSheetModel::AppHooks hooks;
+                       hooks.currentDate = [app] { return app->currentDate(); };
+                       hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
+                       hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
+                       return new AccountSheet(
+                           collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, {},
+                           parent);
+                   });
 }
 
 QUrl AppServices::defaultBackendOrigin() {

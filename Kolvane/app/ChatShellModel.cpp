@@ -1,6 +1,6 @@
 #include "app/ChatShellModel.h"
 
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"

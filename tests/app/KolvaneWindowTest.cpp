@@ -1,10 +1,10 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
-#include "app/AppStore.h"
 #include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
 #include "app/UpdateChecker.h"
+#include "app/state/AppStore.h"
 #include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "auth/AuthCoordinator.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/AppStore.h"
 #include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"

@@ -1,7 +1,7 @@
 #include "app/StartupTasks.h"
 
-#include "app/AppStore.h"
 #include "app/NotificationCenterDelegate.h"
+#include "app/state/AppStore.h"
 #include "auth/AuthWorld.h"
 #include "support/Await.h"
 

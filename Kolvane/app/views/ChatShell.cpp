@@ -1,7 +1,7 @@
 #include "app/views/ChatShell.h"
 
-#include "app/AppStore.h"
 #include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"
 #include "ui/Appearance.h"

@@ -1,12 +1,12 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
-#include "app/AppStore.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
+#include "app/state/AppStore.h"
 #include "app/views/ContentView.h"
 #include "app/views/PlaceholderView.h"
 #include "app/views/ShellScreens.h"

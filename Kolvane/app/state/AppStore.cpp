@@ -1,4 +1,4 @@
-#include "app/AppStore.h"
+#include "app/state/AppStore.h"
 
 #include "day/DayKey.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// What the day screen reads and writes of the app-wide state and of the chat,
+// which live in layers above the day: the viewed day, the chat sheet and its
+// composer, the shell's sheets, and the chat's note of a reply finished on
+// another day. The screens' layer implements it over AppStore and
+// ChatStreamingStore. Setters notify only on a change. GUI thread only.
+class DayScreenHost : public QObject {
+    Q_OBJECT
+
+public:
+    // What the chat does when it next opens.
+    enum class ChatIntent {
+        camera,
+        voice
+    };
+
+    using QObject::QObject;
+
+    virtual QString viewedDate() const = 0;
+    virtual void setViewedDate(const QString& date) = 0;
+    virtual bool chatUnread() const = 0;
+    virtual void setChatUnread(bool unread) = 0;
+    virtual void setComposerDraft(const QString& text) = 0;
+    virtual void setChatIntent(const std::optional<ChatIntent>& intent) = 0;
+    virtual void setChatOpen(bool open) = 0;
+    virtual void openEstimateSheet() = 0;
+    virtual void openMyDaySheet() = 0;
+    virtual void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
+                                 const QString& date) = 0;
+    virtual void selectChatDate(const QString& date) = 0;
+    virtual std::optional<QString> pendingOffDayCompletion() const = 0;
+    virtual void clearPendingOffDayCompletion() = 0;
+
+signals:
+    void viewedDateChanged();
+    void chatUnreadChanged();
+    void pendingOffDayCompletionChanged();
+};

@@ -1,0 +1,180 @@
+#include "day/SlotQueueModel.h"
+
+#include "day/DayKey.h"
+#include "day/DayStateStore.h"
+#include "net/APIClient.h"
+#include "net/MealEntryEndpoints.h"
+#include "platform/Clock.h"
+#include "platform/Haptics.h"
+
+SlotQueueModel::SlotQueueModel(DayStateStore* dayState, APIClient* api, const Clock* clock,
+                               DelayScheduler* scheduler, QString date, Callbacks callbacks,
+                               QObject* parent)
+    : QObject(parent)
+    , m_dayState(dayState)
+    , m_api(api)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_date(std::move(date))
+    , m_callbacks(std::move(callbacks)) {}
+
+SlotQueueModel::~SlotQueueModel() {
+    if (m_toastTicket)
+        m_scheduler->cancel(*m_toastTicket);
+}
+
+SlotQueue SlotQueueModel::derive(const QList<DaySlotInstance>& slotList) const {
+    SlotQueue::Input input;
+    input.slotList = slotList;
+    if (m_dayState)
+        input.state = m_dayState->state();
+    input.date = m_date;
+    input.today = DayKey::fromInstant(m_clock->now());
+    input.expandedSlotId = m_expandedSlotId;
+    input.collapsedSlotId = m_collapsedSlotId;
+    return SlotQueue::derive(input);
+}
+
+void SlotQueueModel::expandSlot(const DaySlotInstance& slot) {
+    m_expandedSlotId = slot.slotId;
+    if (m_collapsedSlotId == slot.slotId)
+        m_collapsedSlotId.reset();
+    emit changed();
+}
+
+void SlotQueueModel::toggleCollapse(const QString& slotId) {
+    if (m_collapsedSlotId == slotId)
+        m_collapsedSlotId.reset();
+    else
+        m_collapsedSlotId = slotId;
+    emit changed();
+}
+
+void SlotQueueModel::tapRow(const DaySlotInstance& slot) {
+    if (slot.slotType == DaySlotType::checkup) {
+        if (m_callbacks.onStartCheckup)
+            m_callbacks.onStartCheckup(slot);
+        return;
+    }
+    Haptics::impact(HapticImpactStyle::light);
+    expandSlot(slot);
+}
+
+void SlotQueueModel::tapActiveHeader(const DaySlotInstance& slot) {
+    Haptics::impact(HapticImpactStyle::light);
+    toggleCollapse(slot.slotId);
+}
+
+void SlotQueueModel::showToast(const QString& text, Undo undo) {
+    if (m_toastTicket) {
+        m_scheduler->cancel(*m_toastTicket);
+        m_toastTicket.reset();
+    }
+    m_undoing = false;
+    m_toast = Toast{text, std::move(undo)};
+    const quint64 number = ++m_toastNumber;
+    m_toastTicket = m_scheduler->schedule(toastLifeMs, [this, number] {
+        m_toastTicket.reset();
+        if (number == m_toastNumber)
+            clearToast();
+    });
+    emit changed();
+}
+
+void SlotQueueModel::clearToast() {
+    if (!m_toast)
+        return;
+    m_toast.reset();
+    emit changed();
+}
+
+void SlotQueueModel::undoToast() {
+    if (!m_toast || m_undoing)
+        return;
+    m_undoing = true;
+    if (m_toastTicket) {
+        m_scheduler->cancel(*m_toastTicket);
+        m_toastTicket.reset();
+    }
+    emit changed();
+    runUndo(m_toast->undo, m_toastNumber);
+}
+
+QCoro::Task<> SlotQueueModel::runUndo(Undo undo, quint64 toastNumber) {
+    const QPointer<SlotQueueModel> self(this);
+    if (undo) {
+        QCoro::Task<> reverting = undo();
+        co_await reverting;
+    }
+    if (!self)
+        co_return;
+    if (self->m_callbacks.onRefresh)
+        self->m_callbacks.onRefresh();
+    Haptics::notification(HapticNotificationType::success);
+    // Only the toast this undo belongs to goes; a newer one keeps its text,
+    // its undo, its own undoing state and its timer.
+    if (self->m_toastNumber == toastNumber) {
+        self->m_toast.reset();
+        self->m_undoing = false;
+        emit self->changed();
+    }
+}
+
+void SlotQueueModel::cardAnswered(const QString& text, Undo undo) {
+    showToast(text, std::move(undo));
+    m_expandedSlotId.reset();
+    emit changed();
+    if (m_callbacks.onRefresh)
+        m_callbacks.onRefresh();
+}
+
+void SlotQueueModel::cardSkipped(const DaySlotInstance& slot, Undo undo) {
+    cardAnswered(slot.name + QStringLiteral(" skipped"), std::move(undo));
+}
+
+void SlotQueueModel::cardChanged() {
+    m_expandedSlotId.reset();
+    emit changed();
+    if (m_callbacks.onRefresh)
+        m_callbacks.onRefresh();
+}
+
+bool SlotQueueModel::handleDrop(const QStringList& items, const DaySlotInstance& slot) {
+    if (items.isEmpty())
+        return false;
+    moveEntry(items.first(), slot);
+    return true;
+}
+
+QCoro::Task<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slot) {
+    if (!m_dayState || !m_dayState->state() || !m_dayState->state()->plan)
+        co_return false;
+    std::optional<DayPlanEntry> entry;
+    for (const DayPlanEntry& candidate : m_dayState->state()->plan->entries) {
+        if (candidate.id == entryId) {
+            entry = candidate;
+            break;
+        }
+    }
+    if (!entry)
+        co_return false;
+    const std::optional<QString> target = SlotQueue::moveTarget(*entry, slot);
+    if (!target)
+        co_return false;
+    const QPointer<SlotQueueModel> self(this);
+    APIClient* api = m_api;
+    try {
+        const auto envelope =
+            co_await api->request(Endpoints::updateMealEntryMealType(entryId, *target));
+        if (envelope.error)
+            co_return false;
+    } catch (const std::exception&) {
+        co_return false; // a failed move changes nothing and says nothing
+    }
+    if (!self)
+        co_return false;
+    Haptics::impact(HapticImpactStyle::medium);
+    if (self->m_callbacks.onRefresh)
+        self->m_callbacks.onRefresh();
+    co_return true;
+}

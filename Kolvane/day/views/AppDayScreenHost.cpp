@@ -1,0 +1,87 @@
+#include "day/views/AppDayScreenHost.h"
+
+#include "app/state/AppStore.h"
+#include "chat/ChatStreamingStore.h"
+
+AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObject* parent)
+    : DayScreenHost(parent)
+    , m_app(app)
+    , m_chat(chat) {
+    connect(app, &AppStore::currentDateChanged, this, &DayScreenHost::viewedDateChanged);
+    connect(app, &AppStore::chatSheetUnreadChanged, this, &DayScreenHost::chatUnreadChanged);
+    if (chat)
+        connect(chat, &ChatStreamingStore::pendingOffDayCompletionChanged, this,
+                &DayScreenHost::pendingOffDayCompletionChanged);
+}
+
+QString AppDayScreenHost::viewedDate() const {
+    return m_app ? m_app->currentDate() : QString();
+}
+
+void AppDayScreenHost::setViewedDate(const QString& date) {
+    if (m_app)
+        m_app->setCurrentDate(date);
+}
+
+bool AppDayScreenHost::chatUnread() const {
+    return m_app && m_app->chatSheetUnread();
+}
+
+void AppDayScreenHost::setChatUnread(bool unread) {
+    if (m_app)
+        m_app->setChatSheetUnread(unread);
+}
+
+void AppDayScreenHost::setComposerDraft(const QString& text) {
+    if (m_app)
+        m_app->setComposerDraft(text);
+}
+
+void AppDayScreenHost::setChatIntent(const std::optional<ChatIntent>& intent) {
+    if (!m_app)
+        return;
+    std::optional<AppStore::ChatSummonIntent> value;
+    if (intent)
+        value = *intent == ChatIntent::camera ? AppStore::ChatSummonIntent::camera
+                                              : AppStore::ChatSummonIntent::voice;
+    m_app->setChatSheetIntent(value);
+}
+
+void AppDayScreenHost::setChatOpen(bool open) {
+    if (m_app)
+        m_app->setChatSheetOpen(open);
+}
+
+void AppDayScreenHost::openEstimateSheet() {
+    if (m_app)
+        m_app->setEstimateSheetOpen(true);
+}
+
+void AppDayScreenHost::openMyDaySheet() {
+    if (m_app)
+        m_app->setMyDaySheetOpen(true);
+}
+
+void AppDayScreenHost::openCheckupForm(const std::optional<QString>& slotKey,
+                                       const QString& slotName, const QString& date) {
+    if (!m_app)
+        return;
+    m_app->setCheckupSlotKey(slotKey);
+    m_app->setCheckupSlotName(slotName);
+    m_app->setCheckupFormDate(date);
+    m_app->setCheckupSheetOpen(true);
+}
+
+void AppDayScreenHost::selectChatDate(const QString& date) {
+    if (m_chat)
+        m_chat->selectDate(date);
+}
+
+std::optional<QString> AppDayScreenHost::pendingOffDayCompletion() const {
+    return m_chat ? m_chat->pendingOffDayCompletion() : std::nullopt;
+}
+
+void AppDayScreenHost::clearPendingOffDayCompletion() {
+    if (m_chat)
+        m_chat->clearPendingOffDayCompletion();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "day/DayScreenHost.h"
+
+#include <QPointer>
+
+class AppStore;
+class ChatStreamingStore;
+
+// The day screen's host over the app-wide AppStore and the shell's chat
+// store.
+class AppDayScreenHost : public DayScreenHost {
+    Q_OBJECT
+
+public:
+    AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObject* parent = nullptr);
+
+    QString viewedDate() const override;
+    void setViewedDate(const QString& date) override;
+    bool chatUnread() const override;
+    void setChatUnread(bool unread) override;
+    void setComposerDraft(const QString& text) override;
+    void setChatIntent(const std::optional<ChatIntent>& intent) override;
+    void setChatOpen(bool open) override;
+    void openEstimateSheet() override;
+    void openMyDaySheet() override;
+    void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
+                         const QString& date) override;
+    void selectChatDate(const QString& date) override;
+    std::optional<QString> pendingOffDayCompletion() const override;
+    void clearPendingOffDayCompletion() override;
+
+private:
+    QPointer<AppStore> m_app;
+    QPointer<ChatStreamingStore> m_chat;
+};

@@ -1,0 +1,444 @@
+#include "day/views/DayBodyView.h"
+
+#include "app/state/AppStore.h"
+#include "day/DayStateStore.h"
+#include "day/views/AmountEditSheet.h"
+#include "day/views/AppDayScreenHost.h"
+#include "day/views/BlankDayChecklistCard.h"
+#include "day/views/CatchUpBannerView.h"
+#include "day/views/CatchUpSheet.h"
+#include "day/views/ChatHeader.h"
+#include "day/views/DayPainting.h"
+#include "day/views/DayStructureSetupCard.h"
+#include "day/views/MorningForkCard.h"
+#include "day/views/PastDayHistoryView.h"
+#include "day/views/RepeatTomorrowCard.h"
+#include "day/views/SlotQueueView.h"
+#include "day/views/TargetSuggestionCard.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/TemplateImage.h"
+#include "ui/TransientBanner.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The column: at most 640 px wide, centred in the scroll area.
+class DayColumn : public QWidget {
+public:
+    explicit DayColumn(QWidget* parent)
+        : QWidget(parent) {}
+};
+
+QPushButton* iconButton(const QString& icon, const QString& name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setAccessibleName(name);
+    button->setFixedSize(38, 38);
+    button->setCursor(Qt::PointingHandCursor);
+    const qreal ratio = parent->devicePixelRatioF();
+    const QImage image =
+        TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
+                              PulsePalette::color(PulseColor::PulseInkSoft), ratio);
+    const auto restyle = [button, icon] {
+        const QImage image = TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
+                                                   PulsePalette::color(PulseColor::PulseInkSoft),
+                                                   button->devicePixelRatioF());
+        button->setIcon(QPixmap::fromImage(image));
+        DayPainting::styleButton(button, PulseColor::PulseInkSoft, PulseColor::PulseGlassTint,
+                                 PulseColor::PulseGlassBorder, 19);
+    };
+    restyle();
+    Appearance::current().followColorScheme(button, restyle);
+    button->setIconSize(QSize(17, 17));
+    return button;
+}
+
+// The input bar's rounded glass background.
+class InputBar : public QWidget {
+public:
+    explicit InputBar(QWidget* parent)
+        : QWidget(parent) {
+        Appearance::current().followColorScheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        DayPainting::card(painter, QRectF(rect()).adjusted(14, 8, -14, -12), 26,
+                          PulseColor::PulseGlassTint, PulseColor::PulseGlassBorder);
+    }
+};
+
+} // namespace
+
+DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore* dayState,
+                         CoachMarkStore* coachMarks, bool inSplitLayout, Services services,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_app(app)
+    , m_dayState(dayState)
+    , m_coachMarks(coachMarks)
+    , m_inSplitLayout(inSplitLayout) {
+    setObjectName(QStringLiteral("DayBodyView"));
+    if (!m_services.scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        m_services.scheduler = m_ownScheduler.get();
+    }
+    m_host = new AppDayScreenHost(app, chat, this);
+    m_model = new DayScreenModel(m_host, dayState, m_services.api, m_services.defaults,
+                                 m_services.clock, m_services.scheduler, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new ChatHeader(app, dayState, m_services.api, this);
+    layout->addWidget(m_header);
+    m_catchUpBanner = new CatchUpBannerView({0, [this] { m_model->openCatchUp(); }}, this);
+    m_catchUpBanner->hide();
+    layout->addWidget(m_catchUpBanner);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("DayColumnScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* viewport = new QWidget;
+    viewport->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(viewport);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_column = new DayColumn(viewport);
+    m_column->setObjectName(QStringLiteral("DayColumn"));
+    m_column->setMaximumWidth(maxColumnWidth);
+    centre->addWidget(m_column);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 14, 0, 14);
+    m_columnLayout->setSpacing(12);
+    m_columnLayout->addStretch(1);
+    m_scroll->setWidget(viewport);
+    // The column shows the screen's own background; the scroll area would
+    // otherwise fill its widget with the window colour.
+    viewport->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_scroll, 1);
+
+    if (!inSplitLayout) {
+        m_bar = makeInputBar();
+        layout->addWidget(m_bar);
+    }
+
+    m_banner = new TransientBanner(
+        {QString(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue}, this);
+    m_banner->setObjectName(QStringLiteral("ReplyBanner"));
+    m_banner->setCursor(Qt::PointingHandCursor);
+    m_banner->installEventFilter(this);
+    m_banner->hide();
+
+    connect(m_model, &DayScreenModel::changed, this, &DayBodyView::scheduleApply);
+    connect(m_model, &DayScreenModel::amountEditChanged, this, &DayBodyView::amountEditChanged);
+    connect(m_model, &DayScreenModel::catchUpOpenChanged, this, &DayBodyView::catchUpChanged);
+    Appearance::current().followColorScheme(this);
+    apply();
+}
+
+DayBodyView::~DayBodyView() {
+    // The cards and the model hold tickets of the scheduler, which may be
+    // this view's own: they go before it does.
+    delete m_column;
+    m_column = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
+
+SlotQueueView* DayBodyView::slotQueue() const {
+    return qobject_cast<SlotQueueView*>(m_mainCard);
+}
+
+QWidget* DayBodyView::makeInputBar() {
+    auto* bar = new InputBar(this);
+    bar->setObjectName(QStringLiteral("DayInputBar"));
+    bar->setMaximumWidth(maxColumnWidth + 28);
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(14, 8, 14, 12);
+    layout->setSpacing(0);
+    m_prompt = new QPushButton(bar);
+    m_prompt->setObjectName(QStringLiteral("PromptButton"));
+    m_prompt->setFlat(true);
+    m_prompt->setMinimumHeight(36);
+    m_prompt->setCursor(Qt::IBeamCursor);
+    m_prompt->setFont(PulseFont::makeSystem(15, QFont::Normal));
+    m_prompt->setAccessibleName(tr("Open chat"));
+    m_prompt->setAccessibleDescription(tr("Opens the conversation to type or send a message."));
+    const auto restylePrompt = [this] {
+        DayPainting::styleButton(m_prompt, PulseColor::PulseInkMute, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0,
+                                 QStringLiteral("text-align: left; padding: 8px 12px 0 12px;"));
+    };
+    restylePrompt();
+    Appearance::current().followColorScheme(m_prompt, restylePrompt);
+    connect(m_prompt, &QPushButton::clicked, this, [this] { m_model->openChatFromBar(); });
+    layout->addWidget(m_prompt);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 8, 8);
+    row->setSpacing(8);
+    m_plan =
+        iconButton(QStringLiteral("wand.and.stars"), QStringLiteral("PlanComposerButton"), bar);
+    m_plan->setAccessibleName(tr("Plan"));
+    connect(m_plan, &QPushButton::clicked, this, [this] { m_model->planFromBar(); });
+    m_unreadDot = new QWidget(m_plan);
+    m_unreadDot->setObjectName(QStringLiteral("UnreadDot"));
+    m_unreadDot->setGeometry(38 - 7 + 1, -1 + 1, 7, 7);
+    const auto restyleDot = [this] {
+        m_unreadDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                                       .arg(PulsePalette::color(PulseColor::PulseBlue).name()));
+    };
+    restyleDot();
+    Appearance::current().followColorScheme(m_unreadDot, restyleDot);
+    auto* image = iconButton(QStringLiteral("photo.on.rectangle"), tr("Attach image"), bar);
+    connect(image, &QPushButton::clicked, this, [this] { m_model->attachImage(); });
+    auto* estimate = iconButton(QStringLiteral("fork.knife"), tr("Add a food estimate"), bar);
+    connect(estimate, &QPushButton::clicked, this, [this] { m_model->addEstimate(); });
+    auto* voice = iconButton(QStringLiteral("mic.fill"), tr("Start voice recording"), bar);
+    connect(voice, &QPushButton::clicked, this, [this] { m_model->startVoice(); });
+    row->addWidget(m_plan);
+    row->addWidget(image);
+    row->addWidget(estimate);
+    row->addStretch(1);
+    row->addWidget(voice);
+    layout->addLayout(row);
+    return bar;
+}
+
+void DayBodyView::scheduleApply() {
+    if (m_applyQueued)
+        return;
+    m_applyQueued = true;
+    QTimer::singleShot(0, this, [this] { apply(); });
+}
+
+void DayBodyView::applyNow() {
+    apply();
+}
+
+void DayBodyView::apply() {
+    m_applyQueued = false;
+    const DayScreenModel::Fields fields = m_model->fields();
+    static_cast<CatchUpBannerView*>(m_catchUpBanner)->setFields({fields.catchUpCount, [this] {
+                                                                     m_model->openCatchUp();
+                                                                 }});
+    m_catchUpBanner->setVisible(fields.catchUpBanner);
+    rebuildColumn(fields);
+    if (m_prompt) {
+        m_prompt->setText(fields.promptHint);
+        m_plan->setVisible(fields.planPrompt.has_value());
+        m_unreadDot->setVisible(fields.unread);
+        m_plan->setAccessibleDescription(fields.unread ? tr("New reply waiting") : QString());
+    }
+    if (fields.bannerDate) {
+        m_banner->setFields(
+            {fields.bannerText, QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue});
+        m_banner->setAccessibleName(fields.bannerText + tr(". Tap to switch."));
+        m_banner->show();
+        m_banner->raise();
+        placeBanner();
+    } else {
+        m_banner->hide();
+    }
+}
+
+QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
+    const QString date = m_host->viewedDate();
+    const std::optional<DayState>& state = m_dayState->state();
+    switch (fields.mainCard) {
+    case DayScreenModel::MainCard::none:
+        return nullptr;
+    case DayScreenModel::MainCard::slotQueue: {
+        SlotQueueModel::Callbacks callbacks;
+        callbacks.onRefresh = [this] { m_model->refresh(); };
+        callbacks.onStartCheckup = [this](const DaySlotInstance& slot) {
+            m_model->startCheckup(slot);
+        };
+        callbacks.onEditDay = [this] { m_model->editDay(); };
+        callbacks.onPlanTomorrow = [this] { m_model->planTomorrow(); };
+        callbacks.onEntryTap = [this](const AmountEditContext& context) {
+            m_model->entryTapped(context);
+        };
+        callbacks.onLogMeal = [this](const DaySlotInstance& slot) { m_model->logMeal(slot); };
+        callbacks.onComposerSeed = [this](const QString& text) { m_model->composerSeed(text); };
+        return new SlotQueueView(
+            fields.slotList, m_dayState, date, callbacks, m_coachMarks,
+            {m_services.api, m_services.clock, m_services.defaults, m_services.scheduler},
+            m_column);
+    }
+    case DayScreenModel::MainCard::pastHistory:
+        return new PastDayHistoryView(*state, date, m_column);
+    case DayScreenModel::MainCard::daySetup:
+        return new DayStructureSetupCard(
+            m_services.defaults, date, [this] { m_model->dismissSetup(); }, m_column);
+    case DayScreenModel::MainCard::morningFork:
+        return new MorningForkCard(
+            m_dayState, m_services.defaults, date, [this] { m_model->planMyDay(); },
+            [this] { m_model->dismissFork(); }, m_column);
+    case DayScreenModel::MainCard::checklist: {
+        const RelativeDay relation = fields.relation;
+        return new BlankDayChecklistCard(
+            fields.gaps, fields.isFutureDay,
+            [this, relation](DayGap gap) { m_model->gapTapped(gap, relation); }, m_column);
+    }
+    }
+    return nullptr;
+}
+
+void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
+    const QString date = m_host->viewedDate();
+    Built built{
+        date,         fields.mainCard,    fields.gaps, fields.targetSuggestion, fields.repeatCard,
+        fields.ready, m_dayState->state()};
+    const bool sameDay = m_built && m_built->date == date && m_built->ready == built.ready;
+    const auto padded = [this](QWidget* child) {
+        child->setContentsMargins(0, 0, 0, 0);
+        auto* box = new QWidget(m_column);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(14, 0, 14, 0);
+        layout->addWidget(child);
+        return box;
+    };
+
+    // Target suggestion.
+    const bool suggestionChanged =
+        !m_built || m_built->targetSuggestion != built.targetSuggestion ||
+        (built.targetSuggestion &&
+         m_built->state->pendingTargetSuggestion != built.state->pendingTargetSuggestion);
+    if (suggestionChanged) {
+        delete m_targetSuggestion;
+        m_targetSuggestion = nullptr;
+        if (built.targetSuggestion) {
+            m_targetSuggestion = padded(new TargetSuggestionCard(
+                *built.state->pendingTargetSuggestion, [this] { m_model->refresh(); }));
+            m_columnLayout->insertWidget(0, m_targetSuggestion);
+        }
+    }
+
+    // Main card: kept for a reload of the same day when the rule picks the
+    // same kind; a slot queue then takes the new slots.
+    const bool keepMain = sameDay && m_built->mainCard == built.mainCard &&
+                          (built.mainCard == DayScreenModel::MainCard::slotQueue ||
+                           (m_built->gaps == built.gaps && m_built->state == built.state));
+    if (keepMain) {
+        if (SlotQueueView* queue = slotQueue())
+            queue->setSlots(fields.slotList);
+    } else {
+        if (m_mainCard) {
+            QWidget* box = m_mainCard->parentWidget();
+            m_mainCard = nullptr;
+            box->hide();
+            box->deleteLater();
+        }
+        if (QWidget* card = makeMainCard(fields)) {
+            m_mainCard = card;
+            m_columnLayout->insertWidget(m_targetSuggestion ? 1 : 0, padded(card));
+        }
+    }
+
+    // Repeat tomorrow.
+    const bool keepRepeat = sameDay && m_built->repeatCard == built.repeatCard;
+    if (!keepRepeat) {
+        if (m_repeat) {
+            QWidget* box = m_repeat->parentWidget();
+            m_repeat = nullptr;
+            box->hide();
+            box->deleteLater();
+        }
+        if (built.repeatCard) {
+            m_repeat = new RepeatTomorrowCard(m_dayState, m_services.api, m_services.clock, date,
+                                              [this] { m_model->planTomorrow(); });
+            m_columnLayout->insertWidget(m_columnLayout->count() - 1, padded(m_repeat));
+        }
+    }
+    m_built = built;
+}
+
+void DayBodyView::amountEditChanged() {
+    const auto& context = m_model->amountEdit();
+    if (!context) {
+        if (m_amountSheet)
+            m_amountSheet->close();
+        return;
+    }
+    if (m_amountSheet)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("AmountEditDialog"));
+    dialog->setWindowTitle(context->foodName);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setSizeGripEnabled(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const AmountEditContext edited = *context;
+    AmountEditSheet::Fields fields;
+    fields.context = edited;
+    fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
+    fields.onWrongFood = [this] { m_model->wrongFood(); };
+    fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
+    fields.onClose = [dialog] { dialog->close(); };
+    layout->addWidget(new AmountEditSheet(fields, dialog));
+    connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
+    connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });
+    m_amountSheet = dialog;
+    dialog->resize(360, 260);
+    dialog->open();
+}
+
+void DayBodyView::catchUpChanged() {
+    if (!m_model->catchUpOpen()) {
+        if (m_catchUpSheet)
+            m_catchUpSheet->close();
+        return;
+    }
+    if (m_catchUpSheet)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("CatchUpDialog"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setSizeGripEnabled(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CatchUpSheet(
+        m_dayState, m_host->viewedDate(),
+        [this](const QString& text) { m_model->addSomething(text); }, dialog));
+    connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
+    m_catchUpSheet = dialog;
+    dialog->resize(400, 480);
+    dialog->open();
+}
+
+void DayBodyView::placeBanner() {
+    const QSize hint = m_banner->sizeHint();
+    const int width = qMin(hint.width(), this->width() - 32);
+    m_banner->setGeometry((this->width() - width) / 2, 8, width, m_banner->heightForWidth(width));
+}
+
+void DayBodyView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_banner->isVisible())
+        placeBanner();
+}
+
+bool DayBodyView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_banner && event->type() == QEvent::MouseButtonRelease) {
+        m_model->tapBanner();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

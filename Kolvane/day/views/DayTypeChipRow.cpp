@@ -1,0 +1,266 @@
+#include "day/views/DayTypeChipRow.h"
+
+#include "day/DayStateStore.h"
+#include "day/views/DayPainting.h"
+#include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/TemplateImage.h"
+
+#include <QDialog>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One type of the picker: its display name, its description and a trailing
+// mark (a check on the current type, an ellipsis while switching to it).
+class DayTypeRow : public QAbstractButton {
+public:
+    DayTypeRow(DayAvailableTargetType type, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_type(std::move(type)) {
+        setObjectName(m_type.id);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(56);
+        setAccessibleName(name());
+        setAccessibleDescription(m_type.description);
+    }
+    QString name() const { return DayTypeChoice::displayName(m_type.name, m_type.inferOnTraining); }
+    void setMark(bool current, bool selecting) {
+        m_current = current;
+        m_selecting = selecting;
+        update();
+    }
+    QSize sizeHint() const override { return {360, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(4, 6, -4, -6);
+        painter.setFont(PulseFont::heavy15());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+        painter.drawText(area.adjusted(0, 0, -32, 0), Qt::AlignTop | Qt::AlignLeft, name());
+        painter.setFont(PulseFont::regular14());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
+        painter.drawText(area.adjusted(0, 22, -32, 0),
+                         Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, m_type.description);
+        const QRectF mark(area.right() - 20, area.top(), 20, 20);
+        const QColor blue = PulsePalette::color(PulseColor::PulseBlue);
+        if (m_selecting) {
+            painter.setPen(blue);
+            painter.drawText(mark, Qt::AlignCenter, QStringLiteral("\u2026"));
+        } else if (m_current) {
+            DayPainting::checkmark(painter, mark.adjusted(3, 3, -3, -3), blue, 2);
+        }
+    }
+
+private:
+    DayAvailableTargetType m_type;
+    bool m_current = false;
+    bool m_selecting = false;
+};
+
+// The list of the user's day types; a tap on another type switches the day
+// and closes the sheet, a failure shows the alert and keeps the sheet open.
+class DayTypePickerSheet : public QDialog {
+public:
+    using OnSelect = std::function<QCoro::Task<>(QString)>;
+
+    DayTypePickerSheet(QList<DayAvailableTargetType> types, QString currentId, OnSelect onSelect,
+                       QWidget* parent)
+        : QDialog(parent)
+        , m_types(std::move(types))
+        , m_currentId(std::move(currentId))
+        , m_onSelect(std::move(onSelect)) {
+        setObjectName(QStringLiteral("DayTypePickerSheet"));
+        setWindowTitle(tr("Day type"));
+        setWindowModality(Qt::WindowModal);
+        setSizeGripEnabled(true);
+        resize(420, 420);
+        Appearance::current().followColorScheme(this);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 12, 16, 16);
+        auto* top = new QHBoxLayout;
+        CloseCircleButton::Fields close;
+        close.diameter = 32;
+        close.glass = false;
+        close.action = [this] { reject(); };
+        top->addWidget(new CloseCircleButton(close, this));
+        top->addStretch(1);
+        top->addWidget(DayPainting::label(tr("Day type"),
+                                          PulseFont::makeSystem(15, QFont::DemiBold),
+                                          PulseColor::PulseInk, this));
+        top->addStretch(1);
+        top->addSpacing(32);
+        layout->addLayout(top);
+        for (const DayAvailableTargetType& type : m_types) {
+            auto* row = new DayTypeRow(type, this);
+            connect(row, &QAbstractButton::clicked, this, [this, id = type.id] { select(id); });
+            m_rows.append(row);
+            layout->addWidget(row);
+        }
+        layout->addWidget(DayPainting::label(
+            tr("Switching applies to the day you're viewing. Use the chat to add or edit day "
+               "types."),
+            PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseInkSoft, this, true));
+        layout->addStretch(1);
+        updateRows();
+    }
+
+    void select(const QString& id) {
+        if (m_selectingId || id == m_currentId)
+            return;
+        m_selectingId = id;
+        updateRows();
+        run(id);
+    }
+
+private:
+    QCoro::Task<> run(QString id) {
+        const QPointer<DayTypePickerSheet> self(this);
+        const OnSelect onSelect = m_onSelect;
+        bool ok = false;
+        try {
+            QCoro::Task<> switching = onSelect(id);
+            co_await switching;
+            ok = true;
+        } catch (const std::exception&) {
+        }
+        if (!self)
+            co_return;
+        self->m_selectingId.reset();
+        self->updateRows();
+        if (ok) {
+            self->accept();
+            co_return;
+        }
+        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Could not switch day type"),
+                                      tr("Check your connection and try again."),
+                                      QMessageBox::NoButton, self);
+        alert->setObjectName(QStringLiteral("DayTypeSwitchAlert"));
+        alert->addButton(tr("OK"), QMessageBox::RejectRole);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    }
+
+    void updateRows() {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            const DayAvailableTargetType& type = m_types[i];
+            m_rows[i]->setMark(type.id == m_currentId, m_selectingId == type.id);
+            m_rows[i]->setEnabled(!m_selectingId);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseSheet));
+    }
+
+private:
+    QList<DayAvailableTargetType> m_types;
+    QString m_currentId;
+    OnSelect m_onSelect;
+    std::optional<QString> m_selectingId;
+    QList<DayTypeRow*> m_rows;
+};
+
+QFont chipFont() {
+    return PulseFont::makeSystem(14, PulseFont::heavy);
+}
+
+} // namespace
+
+DayTypeChipRow::DayTypeChipRow(DayStateStore* dayState, APIClient* api, QString date,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_dayState(dayState)
+    , m_api(api)
+    , m_date(std::move(date)) {
+    setObjectName(QStringLiteral("DayTypeChipRow"));
+    setCursor(Qt::PointingHandCursor);
+    Appearance::current().followColorScheme(this);
+    connect(dayState, &DayStateStore::stateChanged, this, &DayTypeChipRow::refresh);
+    refresh();
+}
+
+void DayTypeChipRow::setDate(const QString& date) {
+    m_date = date;
+}
+
+std::optional<DayTypeChoice::Chip> DayTypeChipRow::chip() const {
+    return DayTypeChoice::chip(m_dayState->state());
+}
+
+void DayTypeChipRow::refresh() {
+    const auto shown = chip();
+    setVisible(shown.has_value());
+    if (shown) {
+        setAccessibleName(shown->accessibleLabel);
+        setAccessibleDescription(tr("Tap to switch day type"));
+    }
+    updateGeometry();
+    update();
+}
+
+QSize DayTypeChipRow::sizeHint() const {
+    return {int(chipRect().right() + 12), 14 + 8 + 8 + 8};
+}
+
+QRectF DayTypeChipRow::chipRect() const {
+    const auto shown = chip();
+    const qreal text = shown ? QFontMetricsF(chipFont()).horizontalAdvance(shown->displayName) : 0;
+    const qreal icon = shown && shown->icon ? 15 + 4 : 0;
+    return {12, 4, icon + text, 22};
+}
+
+void DayTypeChipRow::paintEvent(QPaintEvent*) {
+    const auto shown = chip();
+    if (!shown)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor blue = PulsePalette::color(PulseColor::PulseBlue);
+    QRectF area = chipRect();
+    if (shown->icon) {
+        const QRectF box(area.left(), area.center().y() - 7.5, 15, 15);
+        if (*shown->icon == QLatin1String("checkmark"))
+            DayPainting::checkmark(painter, box.adjusted(2, 2, -2, -2), blue, 2);
+        else
+            TemplateImage::paint(painter, DayPainting::iconPath(*shown->icon), box, blue);
+        area.setLeft(area.left() + 19);
+    }
+    painter.setFont(chipFont());
+    painter.setPen(blue);
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, shown->displayName);
+}
+
+void DayTypeChipRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (chipRect().contains(event->position()))
+        openPicker();
+}
+
+void DayTypeChipRow::openPicker() {
+    const auto& state = m_dayState->state();
+    if (!state || !state->activeTargetType || m_picker)
+        return;
+    const QPointer<DayStateStore> store(m_dayState);
+    APIClient* api = m_api;
+    const QString date = m_date;
+    auto onSelect = [api, store, date](QString id) -> QCoro::Task<> {
+        return DayTypeChoice::switchDayType(api, store, std::move(id), date);
+    };
+    m_picker = new DayTypePickerSheet(state->availableTargetTypes, state->activeTargetType->id,
+                                      onSelect, this);
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker->open();
+}

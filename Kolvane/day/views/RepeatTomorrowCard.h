@@ -1,0 +1,39 @@
+#pragma once
+
+#include "day/RepeatTomorrowModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class PulseLabel;
+class QPushButton;
+
+// "TOMORROW": "Plan tomorrow" hands over to the host; "Same as today" copies
+// the day's meals onto the next day and says how many were copied.
+class RepeatTomorrowCard : public QWidget {
+    Q_OBJECT
+
+public:
+    RepeatTomorrowCard(DayStateStore* dayState, APIClient* api, const Clock* clock, QString date,
+                       std::function<void()> onPlanTomorrow, QWidget* parent = nullptr);
+
+    RepeatTomorrowModel& model() { return m_model; }
+    QPushButton* planButton() const { return m_plan; }
+    QPushButton* copyButton() const { return m_copy; }
+    QString statusText() const;
+    QString errorText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply();
+
+    RepeatTomorrowModel m_model;
+    std::function<void()> m_onPlanTomorrow;
+    PulseLabel* m_status;
+    PulseLabel* m_error;
+    QPushButton* m_plan;
+    QPushButton* m_copy;
+};

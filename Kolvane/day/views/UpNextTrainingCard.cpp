@@ -1,0 +1,27 @@
+#include "day/views/UpNextTrainingCard.h"
+
+#include "day/views/StandInCard.h"
+#include "day/views/UpNextEyebrow.h"
+#include "day/views/UpNextMealCard.h"
+
+#include <QVBoxLayout>
+
+UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields)) {
+    setObjectName(QStringLiteral("UpNextTrainingCard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new StandInCard(QString(), this);
+    card->addWidget(new UpNextEyebrow(
+        {m_fields.slot.slotType, m_fields.slot.usualTime, SlotAccent::green}, card));
+    QStringList logged;
+    for (const DayTrainingEntry& entry : m_fields.loggedTraining)
+        logged.append(entry.type);
+    card->addText(logged.isEmpty() ? tr("No training logged yet.")
+                                   : tr("Logged: %1").arg(logged.join(QStringLiteral(", "))));
+    card->addButton(tr("Skip"), [this] {
+        UpNextMealCard::skip(m_fields.api, m_fields.slot.slotId, m_fields.date, m_fields.onSkipped);
+    });
+    layout->addWidget(card);
+}
