@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/UpdateChecker.h"
-
 #include "platform/UpdaterBridging.h"
 
 #include <QObject>
