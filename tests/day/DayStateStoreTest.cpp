@@ -65,13 +65,18 @@ public:
     QCoro::Task<> reconcile() override {
         // A reconciliation may still be under way when a test ends.
         const auto alive = m_alive;
+        ++running;
         co_await QCoro::sleepFor(5ms);
-        if (*alive)
+        if (*alive) {
+            --running;
             ++reconciled;
+        }
     }
 
     std::optional<DayState> lastSeen;
     int reconciled = 0;
+    // Reconciliations that have begun and not ended.
+    int running = 0;
 
 private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -92,7 +97,12 @@ protected:
                                                bodyOf(answers.value(QString::fromStdString(date))));
         });
     }
-    ~DayStateStoreTest() override { gate.open(); }
+    ~DayStateStoreTest() override {
+        gate.open();
+        // A reconciliation still sleeping would hold its load's frame past
+        // the end of the test.
+        waitUntil([this] { return reminders.running == 0; });
+    }
 
     void serve(std::function<FakeBackend::Response(const std::string&)> answer) {
         backend.on("GET", "/api/chat/day-state",
