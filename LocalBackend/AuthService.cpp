@@ -207,8 +207,8 @@ void AuthService::deleteAccount(const QString& userId) {
               "DELETE FROM skipped_slots WHERE user_id = ?1",
               "DELETE FROM settled_days WHERE user_id = ?1",
               "DELETE FROM training_logs WHERE user_id = ?1",
-              "DELETE FROM weights WHERE user_id = ?1",
-              "DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM users WHERE id = ?1"})
+              "DELETE FROM weights WHERE user_id = ?1", "DELETE FROM sessions WHERE user_id = ?1",
+              "DELETE FROM users WHERE id = ?1"})
             m_store.prepare(sql).bind(1, userId).run();
         m_store.exec("COMMIT");
     } catch (...) {

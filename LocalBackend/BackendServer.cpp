@@ -321,38 +321,36 @@ void BackendServer::registerRoutes() {
             sendJson(res, 200,
                      m_chat->messages(caller.userId, QString::fromStdString(req.matches[1].str())));
         }));
-    server.Post(
-        "/api/chat", authed([this](auto& caller, auto& req, auto& res) {
-            auto turn = std::make_shared<ScriptedAssistant::Turn>(
-                m_assistant->answerTurn(caller.userId, bodyOf(req)));
-            // A script's own pauses (a slow answer, a tool that takes its
-            // time) count unless the pause was fixed from outside (tests).
-            const bool ownPauses = !m_options.streamPauseMs;
-            const int usualPause = m_settings.streamPauseMs;
-            res.set_header("Cache-Control", "no-cache");
-            res.set_chunked_content_provider(
-                "text/event-stream",
-                [turn, ownPauses, usualPause](size_t, httplib::DataSink& sink) {
-                    for (qsizetype i = 0; i < turn->frames.size(); ++i) {
-                        const std::string line =
-                            "data: " +
-                            QJsonDocument(turn->frames[i])
-                                .toJson(QJsonDocument::Compact)
-                                .toStdString() +
-                            "\n\n";
-                        if (!sink.write(line.data(), line.size()))
-                            return false;
-                        const int own = turn->pausesMs.value(i, -1);
-                        std::this_thread::sleep_for(
-                            std::chrono::milliseconds(ownPauses && own >= 0 ? own : usualPause));
-                    }
-                    const std::string done = "data: [DONE]\n\n";
-                    if (!sink.write(done.data(), done.size()))
-                        return false;
-                    sink.done();
-                    return true;
-                });
-        }));
+    server.Post("/api/chat", authed([this](auto& caller, auto& req, auto& res) {
+                    auto turn = std::make_shared<ScriptedAssistant::Turn>(
+                        m_assistant->answerTurn(caller.userId, bodyOf(req)));
+                    // A script's own pauses (a slow answer, a tool that takes its
+                    // time) count unless the pause was fixed from outside (tests).
+                    const bool ownPauses = !m_options.streamPauseMs;
+                    const int usualPause = m_settings.streamPauseMs;
+                    res.set_header("Cache-Control", "no-cache");
+                    res.set_chunked_content_provider(
+                        "text/event-stream",
+                        [turn, ownPauses, usualPause](size_t, httplib::DataSink& sink) {
+                            for (qsizetype i = 0; i < turn->frames.size(); ++i) {
+                                const std::string line = "data: " +
+                                                         QJsonDocument(turn->frames[i])
+                                                             .toJson(QJsonDocument::Compact)
+                                                             .toStdString() +
+                                                         "\n\n";
+                                if (!sink.write(line.data(), line.size()))
+                                    return false;
+                                const int own = turn->pausesMs.value(i, -1);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(
+                                    ownPauses && own >= 0 ? own : usualPause));
+                            }
+                            const std::string done = "data: [DONE]\n\n";
+                            if (!sink.write(done.data(), done.size()))
+                                return false;
+                            sink.done();
+                            return true;
+                        });
+                }));
 
     // --- Images ----------------------------------------------------------------
     server.Post("/api/uploads/image", authed([this](auto& caller, auto& req, auto& res) {

@@ -81,7 +81,7 @@ QString ChatScripts::barcodeIn(const QString& text) {
 }
 
 const ChatScripts::Script& ChatScripts::pick(const QString& userText, int imageCount) const {
-    const QString special = imageCount > 0                 ? QStringLiteral("images")
+    const QString special = imageCount > 0                   ? QStringLiteral("images")
                             : !barcodeIn(userText).isEmpty() ? QStringLiteral("barcode")
                                                              : QString();
     for (const Script& script : m_scripts) {

@@ -21,7 +21,11 @@ namespace localbackend {
 class ChatScripts {
 public:
     struct Step {
-        enum class Kind { text, tool, error };
+        enum class Kind {
+            text,
+            tool,
+            error
+        };
         Kind kind = Kind::text;
         // text: "{output.a.b}" is replaced by that value of the last tool's
         // output, "{imageCount}" and "{barcode}" by what the message held.

@@ -167,10 +167,10 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             input = {{QStringLiteral("ids"), QJsonArray{id}}};
             return m_days.verifyMealEntries(userId, QJsonArray{id});
         }
-        const QString to = planned.value(QStringLiteral("mealType")).toString() ==
-                                   QLatin1String("snack")
-                               ? QStringLiteral("dinner")
-                               : QStringLiteral("snack");
+        const QString to =
+            planned.value(QStringLiteral("mealType")).toString() == QLatin1String("snack")
+                ? QStringLiteral("dinner")
+                : QStringLiteral("snack");
         const QJsonArray edits{QJsonObject{
             {QStringLiteral("id"), id},
             {QStringLiteral("changes"), QJsonObject{{QStringLiteral("mealType"), to}}}}};
@@ -183,7 +183,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             throw RouteError::toolError(QStringLiteral("missing_term"));
         term[0] = term[0].toUpper();
         const QString foodName = term + QStringLiteral(", raw");
-        const QString id = m_days.addFood(foodName, input.value(QStringLiteral("per100g")).toObject());
+        const QString id =
+            m_days.addFood(foodName, input.value(QStringLiteral("per100g")).toObject());
         return {{QStringLiteral("status"), QStringLiteral("added")},
                 {QStringLiteral("foodId"), id},
                 {QStringLiteral("name"), foodName},
@@ -201,10 +202,10 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         input.insert(QStringLiteral("date"), date);
         m_days.addMealEntries(
             userId,
-            QJsonArray{QJsonObject{{QStringLiteral("foodId"), foodId},
-                                   {QStringLiteral("mealType"), input.value(QStringLiteral("mealType"))},
-                                   {QStringLiteral("amountG"),
-                                    input.value(QStringLiteral("fullQuantityG"))}}},
+            QJsonArray{QJsonObject{
+                {QStringLiteral("foodId"), foodId},
+                {QStringLiteral("mealType"), input.value(QStringLiteral("mealType"))},
+                {QStringLiteral("amountG"), input.value(QStringLiteral("fullQuantityG"))}}},
             date, true, QStringLiteral("estimate"));
         return {{QStringLiteral("foodId"), foodId},
                 {QStringLiteral("foodName"), foodName},
@@ -239,7 +240,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
 }
 
 ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
-                                                     const QJsonObject& body) {
+                                                      const QJsonObject& body) {
     const QString requested = body.value(QStringLiteral("date")).toString();
     const QString date = DayService::isDayKey(requested) ? requested : m_days.todayKey();
     const QString userText = lastUserText(body);
