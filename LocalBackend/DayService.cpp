@@ -695,6 +695,10 @@ void DayService::ensureSeeded(const QString& userId) {
         return;
     transaction(m_store, [&] {
         m_store.prepare("INSERT INTO demo_users(user_id) VALUES(?1)").bind(1, userId).run();
+        // The body gauge and header read the gender; keep one the user set.
+        m_store.prepare("UPDATE users SET gender = 'female' WHERE id = ?1 AND gender IS NULL")
+            .bind(1, userId)
+            .run();
         const QDate today = QDate::fromString(m_store.todayKey(), QStringLiteral("yyyy-MM-dd"));
         auto key = [&](int daysAgo) {
             return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));

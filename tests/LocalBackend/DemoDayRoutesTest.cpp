@@ -138,6 +138,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     EXPECT_EQ(state.toolDisplay->size(), 7);
     EXPECT_EQ(state.toolDisplay->value("searchFoods"), "card");
     EXPECT_TRUE(state.remainingKcal);
+    EXPECT_EQ(json["gender"], "female");
 
     // Past days: meals and training, no slots.
     const QJsonObject yesterday = day(token, daysAgo(1));
