@@ -362,4 +362,60 @@ TEST_F(DemoDayRoutesTest, SpecialMessagesAndOneOffEffects) {
     EXPECT_EQ(day(token, today)["daySettled"], true);
 }
 
+TEST_F(DemoDayRoutesTest, CardActionsActOnTheStoreAndShowInHistory) {
+    const std::string token = signIn("ada@example.com");
+    const Stream proposal = say(token, "plan my day");
+    const QString messageId = proposal.frames.first()["messageId"].toString();
+    QString callId;
+    for (const QJsonObject& frame : proposal.frames) {
+        if (frame["type"] == "tool-input-start")
+            callId = frame["toolCallId"].toString();
+    }
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_EQ(threads[0]["threadLocalDate"], today);
+    const QString threadId = threads[0]["id"].toString();
+    auto chatRef = [&](const QString& type) {
+        return QJsonObject{{"threadId", threadId},
+                           {"messageId", messageId},
+                           {"toolCallId", callId},
+                           {"action", QJsonObject{{"id", "A-" + type}, {"type", type}}},
+                           {"source", "ios"}};
+    };
+    auto actions = [&] {
+        const QJsonArray messages =
+            call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+                .json["messages"]
+                .toArray();
+        for (const QJsonValue& part : messages.last()["parts"].toArray()) {
+            if (part["toolCallId"] == callId) {
+                EXPECT_EQ(part["type"], "tool-proposeMealPlan");
+                return part["actions"].toArray();
+            }
+        }
+        return QJsonArray();
+    };
+
+    // Eating a planned entry through the card records the action on the part.
+    const QString planned = entries(token, today).at(1)["id"].toString();
+    const Answer eaten =
+        call("POST", "/api/tools/verify-meal-entries",
+             {{"ids", QJsonArray{planned}}, {"chatRef", chatRef("markEaten")}}, token);
+    EXPECT_EQ(eaten.json["verifiedCount"], 1);
+    EXPECT_TRUE(entries(token, today).at(1)["verified"].toBool());
+    ASSERT_EQ(actions().size(), 1);
+    EXPECT_EQ(actions().at(0)["type"], "markEaten");
+    EXPECT_EQ(actions().at(0)["status"], "done");
+
+    // A dismissal goes through the record route alone.
+    EXPECT_EQ(call("POST", "/api/chat/record-tool-action", chatRef("discarded"), token).json["ok"],
+              true);
+    ASSERT_EQ(actions().size(), 2);
+    EXPECT_EQ(actions().at(1)["type"], "discarded");
+
+    // Someone else's reference changes nothing.
+    call("POST", "/api/chat/record-tool-action", chatRef("discarded"), signIn("bob@example.com"));
+    EXPECT_EQ(actions().size(), 2);
+}
+
 } // namespace
