@@ -203,7 +203,12 @@ void AuthService::deleteAccount(const QString& userId) {
               "DELETE FROM meal_plans WHERE user_id = ?1",
               "DELETE FROM macro_targets WHERE user_id = ?1",
               "DELETE FROM day_types WHERE user_id = ?1", "DELETE FROM images WHERE user_id = ?1",
-              "DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM users WHERE id = ?1"})
+              "DELETE FROM demo_users WHERE user_id = ?1",
+              "DELETE FROM skipped_slots WHERE user_id = ?1",
+              "DELETE FROM settled_days WHERE user_id = ?1",
+              "DELETE FROM training_logs WHERE user_id = ?1",
+              "DELETE FROM weights WHERE user_id = ?1", "DELETE FROM sessions WHERE user_id = ?1",
+              "DELETE FROM users WHERE id = ?1"})
             m_store.prepare(sql).bind(1, userId).run();
         m_store.exec("COMMIT");
     } catch (...) {

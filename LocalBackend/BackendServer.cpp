@@ -69,11 +69,16 @@ BackendServer::BackendServer(Options options)
     m_settings = BackendSettings::loadOrCreate(m_options.dataDir, &m_createdSettings);
     if (m_options.streamPauseMs)
         m_settings.streamPauseMs = *m_options.streamPauseMs;
+    if (m_options.seedDemoDays)
+        m_settings.seedDemoDays = *m_options.seedDemoDays;
+    if (m_options.toolDisplayCards)
+        m_settings.toolDisplayCards = *m_options.toolDisplayCards;
     m_store = std::make_unique<BackendStore>(
         QDir(m_options.dataDir).filePath(QStringLiteral("backend.sqlite")));
     m_auth = std::make_unique<AuthService>(*m_store, m_settings,
                                            [this](const QString& line) { say(line); });
-    m_days = std::make_unique<DayService>(*m_store);
+    m_days = std::make_unique<DayService>(
+        *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
@@ -166,6 +171,7 @@ void BackendServer::registerRoutes() {
             const std::optional<Caller> caller = m_auth->authenticate(header(req, "Authorization"));
             if (!caller)
                 throw RouteError::unauthorized();
+            m_days->ensureSeeded(caller->userId);
             handler(*caller, req, res);
         });
     };
@@ -238,6 +244,22 @@ void BackendServer::registerRoutes() {
                              m_days->setDayType(caller.userId, text(body, "targetTypeId"),
                                                 text(body, "date")));
                 }));
+    auto slotRoute = [this](bool skip) {
+        return [this, skip](const Caller& caller, const Request& req, Response& res) {
+            const QJsonObject body = bodyOf(req);
+            sendJson(
+                res, 200,
+                m_days->skipSlot(caller.userId, text(body, "slotId"), text(body, "date"), skip));
+        };
+    };
+    server.Post("/api/tools/skip-slot", authed(slotRoute(true)));
+    server.Post("/api/tools/unskip-slot", authed(slotRoute(false)));
+    server.Post("/api/tools/repeat-day", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendJson(res, 200,
+                             m_days->repeatDay(caller.userId, text(body, "sourceDate"),
+                                               text(body, "targetDate")));
+                }));
     server.Post("/api/tools/set-macro-targets", authed([this](auto& caller, auto& req, auto& res) {
                     sendJson(res, 200, m_days->setMacroTargets(caller.userId, bodyOf(req)));
                 }));
@@ -299,30 +321,36 @@ void BackendServer::registerRoutes() {
             sendJson(res, 200,
                      m_chat->messages(caller.userId, QString::fromStdString(req.matches[1].str())));
         }));
-    server.Post(
-        "/api/chat", authed([this](auto& caller, auto& req, auto& res) {
-            auto frames = std::make_shared<QList<QJsonObject>>(
-                m_assistant->answer(caller.userId, bodyOf(req)));
-            const auto pause = std::chrono::milliseconds(m_settings.streamPauseMs);
-            res.set_header("Cache-Control", "no-cache");
-            res.set_chunked_content_provider(
-                "text/event-stream", [frames, pause](size_t, httplib::DataSink& sink) {
-                    for (const QJsonObject& frame : *frames) {
-                        const std::string line =
-                            "data: " +
-                            QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() +
-                            "\n\n";
-                        if (!sink.write(line.data(), line.size()))
-                            return false;
-                        std::this_thread::sleep_for(pause);
-                    }
-                    const std::string done = "data: [DONE]\n\n";
-                    if (!sink.write(done.data(), done.size()))
-                        return false;
-                    sink.done();
-                    return true;
-                });
-        }));
+    server.Post("/api/chat", authed([this](auto& caller, auto& req, auto& res) {
+                    auto turn = std::make_shared<ScriptedAssistant::Turn>(
+                        m_assistant->answerTurn(caller.userId, bodyOf(req)));
+                    // A script's own pauses (a slow answer, a tool that takes its
+                    // time) count unless the pause was fixed from outside (tests).
+                    const bool ownPauses = !m_options.streamPauseMs;
+                    const int usualPause = m_settings.streamPauseMs;
+                    res.set_header("Cache-Control", "no-cache");
+                    res.set_chunked_content_provider(
+                        "text/event-stream",
+                        [turn, ownPauses, usualPause](size_t, httplib::DataSink& sink) {
+                            for (qsizetype i = 0; i < turn->frames.size(); ++i) {
+                                const std::string line = "data: " +
+                                                         QJsonDocument(turn->frames[i])
+                                                             .toJson(QJsonDocument::Compact)
+                                                             .toStdString() +
+                                                         "\n\n";
+                                if (!sink.write(line.data(), line.size()))
+                                    return false;
+                                const int own = turn->pausesMs.value(i, -1);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(
+                                    ownPauses && own >= 0 ? own : usualPause));
+                            }
+                            const std::string done = "data: [DONE]\n\n";
+                            if (!sink.write(done.data(), done.size()))
+                                return false;
+                            sink.done();
+                            return true;
+                        });
+                }));
 
     // --- Images ----------------------------------------------------------------
     server.Post("/api/uploads/image", authed([this](auto& caller, auto& req, auto& res) {

@@ -36,6 +36,9 @@ public:
         bool logRequests = false;
         // Overrides the pause between streamed frames from the settings.
         std::optional<int> streamPauseMs;
+        // Override the settings of the same names.
+        std::optional<bool> seedDemoDays;
+        std::optional<bool> toolDisplayCards;
     };
 
     // Opens the data folder, settings and database. Throws std::runtime_error.

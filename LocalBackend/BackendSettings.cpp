@@ -27,6 +27,8 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("userSessionDays"), settings.userSessionDays},
         {QStringLiteral("codeMinutes"), settings.codeMinutes},
         {QStringLiteral("streamPauseMs"), settings.streamPauseMs},
+        {QStringLiteral("seedDemoDays"), settings.seedDemoDays},
+        {QStringLiteral("toolDisplayCards"), settings.toolDisplayCards},
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile))
@@ -71,7 +73,11 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("codeMinutes")).toInt(settings.codeMinutes);
         settings.streamPauseMs =
             json.value(QStringLiteral("streamPauseMs")).toInt(settings.streamPauseMs);
-        changed = json.size() != 6;
+        settings.seedDemoDays =
+            json.value(QStringLiteral("seedDemoDays")).toBool(settings.seedDemoDays);
+        settings.toolDisplayCards =
+            json.value(QStringLiteral("toolDisplayCards")).toBool(settings.toolDisplayCards);
+        changed = json.size() != 8;
     } else {
         changed = true;
     }

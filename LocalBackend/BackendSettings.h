@@ -16,6 +16,11 @@ struct BackendSettings {
     int codeMinutes = 15;
     // Pause between two frames of a streamed answer.
     int streamPauseMs = 40;
+    // Gives each new account a lived-in week: today's slots in every state,
+    // planned and eaten meals, training, weights, past threads and a streak.
+    bool seedDemoDays = true;
+    // Makes the day state's "toolDisplay" show the card tools as cards.
+    bool toolDisplayCards = false;
 
     // Creates the data folder when needed (0700) and reads or creates the
     // settings file in it. `created` tells whether a new password was made.

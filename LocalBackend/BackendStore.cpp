@@ -48,6 +48,18 @@ CREATE TABLE IF NOT EXISTS messages(
 CREATE TABLE IF NOT EXISTS images(
   key TEXT PRIMARY KEY, user_id TEXT NOT NULL, content_type TEXT NOT NULL,
   bytes BLOB NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS demo_users(user_id TEXT PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS skipped_slots(
+  user_id TEXT NOT NULL, date TEXT NOT NULL, slot_id TEXT NOT NULL,
+  PRIMARY KEY(user_id, date, slot_id));
+CREATE TABLE IF NOT EXISTS settled_days(
+  user_id TEXT NOT NULL, date TEXT NOT NULL, PRIMARY KEY(user_id, date));
+CREATE TABLE IF NOT EXISTS training_logs(
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, type TEXT NOT NULL,
+  note TEXT);
+CREATE TABLE IF NOT EXISTS weights(
+  id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, weight_kg REAL NOT NULL,
+  logged_at TEXT NOT NULL);
 )sql";
 
 struct SeedFood {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <stdexcept>
 
@@ -15,19 +16,40 @@ namespace localbackend {
 
 namespace {
 
+ChatScripts::Step readStep(const QJsonObject& json) {
+    ChatScripts::Step step;
+    if (json.contains(QStringLiteral("tool"))) {
+        step.kind = ChatScripts::Step::Kind::tool;
+        step.toolName = json.value(QStringLiteral("tool")).toString();
+        step.toolInput = json.value(QStringLiteral("input")).toObject();
+        if (json.contains(QStringLiteral("output")))
+            step.fixedOutput = json.value(QStringLiteral("output"));
+        if (json.contains(QStringLiteral("outputError")))
+            step.outputError = json.value(QStringLiteral("outputError")).toString();
+        if (json.contains(QStringLiteral("pauseMs")))
+            step.pauseMs = json.value(QStringLiteral("pauseMs")).toInt();
+    } else if (json.contains(QStringLiteral("error"))) {
+        step.kind = ChatScripts::Step::Kind::error;
+        step.text = json.value(QStringLiteral("error")).toString();
+    } else {
+        step.text = json.value(QStringLiteral("text")).toString();
+    }
+    return step;
+}
+
 ChatScripts::Script readScript(const QJsonObject& json) {
     ChatScripts::Script script;
     script.name = json.value(QStringLiteral("name")).toString();
     for (const QJsonValue& keyword : json.value(QStringLiteral("keywords")).toArray())
         script.keywords.append(keyword.toString().toLower());
+    script.match = json.value(QStringLiteral("match")).toString();
     script.reasoning = json.value(QStringLiteral("reasoning")).toString();
-    script.before = json.value(QStringLiteral("before")).toString();
-    const QJsonObject tool = json.value(QStringLiteral("tool")).toObject();
-    if (tool.contains(QStringLiteral("name"))) {
-        script.toolName = tool.value(QStringLiteral("name")).toString();
-        script.toolInput = tool.value(QStringLiteral("input")).toObject();
-    }
-    script.after = json.value(QStringLiteral("after")).toString();
+    script.failFirstTry = json.value(QStringLiteral("failFirstTry")).toBool();
+    script.effect = json.value(QStringLiteral("effect")).toString();
+    if (json.contains(QStringLiteral("pauseMs")))
+        script.pauseMs = json.value(QStringLiteral("pauseMs")).toInt();
+    for (const QJsonValue& step : json.value(QStringLiteral("steps")).toArray())
+        script.steps.append(readStep(step.toObject()));
     return script;
 }
 
@@ -53,9 +75,23 @@ ChatScripts ChatScripts::builtIn() {
     return fromJson(file.readAll());
 }
 
-const ChatScripts::Script& ChatScripts::pick(const QString& userText) const {
+QString ChatScripts::barcodeIn(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("(?<!\\d)\\d{8,14}(?!\\d)"));
+    return digits.match(text).captured(0);
+}
+
+const ChatScripts::Script& ChatScripts::pick(const QString& userText, int imageCount) const {
+    const QString special = imageCount > 0                   ? QStringLiteral("images")
+                            : !barcodeIn(userText).isEmpty() ? QStringLiteral("barcode")
+                                                             : QString();
+    for (const Script& script : m_scripts) {
+        if (!special.isEmpty() && script.match == special)
+            return script;
+    }
     const QString text = userText.toLower();
     for (const Script& script : m_scripts) {
+        if (!script.match.isEmpty())
+            continue;
         for (const QString& keyword : script.keywords) {
             if (!keyword.isEmpty() && text.contains(keyword))
                 return script;

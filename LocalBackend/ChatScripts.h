@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,21 +13,40 @@ namespace localbackend {
 
 // The scripted assistant's repertoire, read from one JSON file (scripts.json,
 // built into the program). Each script names the words that select it, the
-// reasoning and text it streams, and at most one tool call with its input.
-// The first script whose keyword occurs in the user's words wins; the
-// fallback answers everything else.
+// reasoning it streams, and its steps: text blocks, tool calls (run against
+// the user's data, or with a fixed output or error) and stream errors.
+// A message with images picks the "images" script, one holding a barcode
+// (8 to 14 digits) the "barcode" script; otherwise the first script whose
+// keyword occurs in the user's words wins, and the fallback answers the rest.
 class ChatScripts {
 public:
+    struct Step {
+        enum class Kind {
+            text,
+            tool,
+            error
+        };
+        Kind kind = Kind::text;
+        // text: "{output.a.b}" is replaced by that value of the last tool's
+        // output, "{imageCount}" and "{barcode}" by what the message held.
+        // error: the stream error's text.
+        QString text;
+        QString toolName;
+        QJsonObject toolInput;
+        std::optional<QJsonValue> fixedOutput; // sent as is, the tool is not run
+        std::optional<QString> outputError;    // sent as the tool's error
+        std::optional<int> pauseMs;            // before the tool's output
+    };
+
     struct Script {
         QString name;
         QStringList keywords; // lower case; matched as substrings
+        QString match;        // "images" or "barcode" for the two special scripts
         QString reasoning;
-        QString before; // text ahead of the tool call
-        std::optional<QString> toolName;
-        QJsonObject toolInput;
-        // Text after the tool call; "{output.a.b}" is replaced by that value
-        // of the tool's output.
-        QString after;
+        QList<Step> steps;
+        std::optional<int> pauseMs; // between frames, instead of the setting
+        bool failFirstTry = false;  // the first try of a message ends in an error
+        QString effect;             // "settleDay"
     };
 
     // Reads a scripts file. Throws std::runtime_error when it does not read.
@@ -34,8 +54,11 @@ public:
     // The scripts built into the program.
     static ChatScripts builtIn();
 
-    const Script& pick(const QString& userText) const;
+    const Script& pick(const QString& userText, int imageCount = 0) const;
     const QList<Script>& scripts() const { return m_scripts; }
+
+    // The first run of 8 to 14 digits in `text`, empty when there is none.
+    static QString barcodeIn(const QString& text);
 
 private:
     QList<Script> m_scripts;

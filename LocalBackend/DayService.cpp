@@ -4,6 +4,8 @@
 #include "RouteError.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
 
@@ -32,27 +34,82 @@ const TargetType kTargetTypes[] = {
     {"rest", "Rest day", "Fewer carbohydrates on a day off.", false, false, 150, 160, 75},
 };
 
-const TargetType* targetType(const QString& id) {
-    for (const TargetType& type : kTargetTypes) {
-        if (id == QLatin1String(type.id))
-            return &type;
+// The demo accounts have two types: the default one, which the backend also
+// picks by itself on a day with training, and a rest day.
+const TargetType kDemoTargetTypes[] = {
+    {"default", "default", "Your usual targets; picked by itself on days you train.", true, true,
+     150, 220, 70},
+    {"rest", "Rest day", "Fewer carbohydrates on a day off.", false, false, 150, 160, 75},
+};
+
+bool isDemoUser(BackendStore& store, const QString& userId) {
+    auto row = store.prepare("SELECT 1 FROM demo_users WHERE user_id = ?1");
+    row.bind(1, userId);
+    return row.next();
+}
+
+QList<const TargetType*> targetTypesOf(BackendStore& store, const QString& userId) {
+    QList<const TargetType*> types;
+    if (isDemoUser(store, userId)) {
+        for (const TargetType& type : kDemoTargetTypes)
+            types.append(&type);
+    } else {
+        for (const TargetType& type : kTargetTypes)
+            types.append(&type);
+    }
+    return types;
+}
+
+const TargetType* targetType(BackendStore& store, const QString& userId, const QString& id) {
+    for (const TargetType* type : targetTypesOf(store, userId)) {
+        if (id == QLatin1String(type->id))
+            return type;
     }
     return nullptr;
 }
 
 struct Slot {
     const char* id;
+    const char* type; // "meal", "checkup", "training" or one the app does not know
     const char* name;
     const char* time;
-    const char* mealType;
+    const char* mealType;       // meal slots
+    const char* checkupSlotKey; // checkup slots
+    const char* fixedState;     // a state the slot always has unless skipped
 };
 
 // Every user's day has the same three meal slots.
 const Slot kSlots[] = {
-    {"slot-breakfast", "Breakfast", "08:00", "breakfast"},
-    {"slot-lunch", "Lunch", "12:30", "lunch"},
-    {"slot-dinner", "Dinner", "19:00", "dinner"},
+    {"slot-breakfast", "meal", "Breakfast", "08:00", "breakfast", nullptr, nullptr},
+    {"slot-lunch", "meal", "Lunch", "12:30", "lunch", nullptr, nullptr},
+    {"slot-dinner", "meal", "Dinner", "19:00", "dinner", nullptr, nullptr},
 };
+
+// A demo account's day has a slot of every kind, including a kind and a state
+// the app does not know, so that each row of the day screen can be seen.
+const Slot kDemoSlots[] = {
+    {"slot-morning-checkup", "checkup", "Morning check-in", "07:00", nullptr, "morning", nullptr},
+    {"slot-breakfast", "meal", "Breakfast", "08:00", "breakfast", nullptr, nullptr},
+    {"slot-lunch", "meal", "Lunch", "12:30", "lunch", nullptr, nullptr},
+    {"slot-training", "training", "Workout", "17:30", nullptr, nullptr, nullptr},
+    {"slot-dinner", "meal", "Dinner", "19:00", "dinner", nullptr, nullptr},
+    {"slot-evening-checkup", "checkup", "Evening check-in", "21:30", nullptr, "evening",
+     "in_progress"},
+    {"slot-wind-down", "stretching", "Wind down", "22:00", nullptr, nullptr, nullptr},
+};
+
+// Yesterday's evening check-in, still open today.
+const Slot kDemoCatchUp = {"slot-catch-up-evening",
+                           "checkup",
+                           "Yesterday's evening check-in",
+                           "21:30",
+                           nullptr,
+                           "evening",
+                           nullptr};
+
+const char* const kCardTools[] = {"searchFoods",      "getTodayTotals", "setDayType",
+                                  "setMacroTargets",  "updateFood",     "updateMealEntries",
+                                  "verifyMealEntries"};
 
 double round1(double value) {
     return std::round(value * 10.0) / 10.0;
@@ -160,19 +217,52 @@ std::optional<Food> foodById(BackendStore& store, const QString& id) {
     return Food{row.text(0), row.text(1), row.real(2), row.real(3), row.real(4), row.real(5)};
 }
 
+QJsonObject checkupFieldDefs() {
+    auto field = [](const char* key, const char* label, const char* kind, const char* unit,
+                    bool required, const char* slot) {
+        QJsonObject json{{QStringLiteral("key"), QString::fromLatin1(key)},
+                         {QStringLiteral("label"), QString::fromLatin1(label)},
+                         {QStringLiteral("inputKind"), QString::fromLatin1(kind)},
+                         {QStringLiteral("required"), required},
+                         {QStringLiteral("slot"), QString::fromLatin1(slot)}};
+        if (unit)
+            json.insert(QStringLiteral("unit"), QString::fromLatin1(unit));
+        return json;
+    };
+    return {{QStringLiteral("source"), QStringLiteral("default")},
+            {QStringLiteral("fields"),
+             QJsonArray{field("weight", "Weight", "number", "kg", true, "morning"),
+                        field("sleep", "Slept well", "yes-no", nullptr, false, "morning"),
+                        field("energy", "Energy", "number", "/10", false, "both"),
+                        field("notes", "Notes", "text", nullptr, false, "evening")}}};
+}
+
 struct ActiveType {
     const TargetType* type;
-    QString source; // "explicit" or "default"
+    QString source; // "explicit", "inferred" or "default"
 };
+
+bool hasTraining(BackendStore& store, const QString& userId, const QString& date) {
+    auto row = store.prepare("SELECT 1 FROM training_logs WHERE user_id = ?1 AND date = ?2");
+    row.bind(1, userId).bind(2, date);
+    return row.next();
+}
 
 ActiveType activeType(BackendStore& store, const QString& userId, const QString& date) {
     auto row = store.prepare("SELECT type_id FROM day_types WHERE user_id = ?1 AND date = ?2");
     row.bind(1, userId).bind(2, date);
     if (row.next()) {
-        if (const TargetType* type = targetType(row.text(0)))
+        if (const TargetType* type = targetType(store, userId, row.text(0)))
             return {type, QStringLiteral("explicit")};
     }
-    return {&kTargetTypes[0], QStringLiteral("default")};
+    const QList<const TargetType*> types = targetTypesOf(store, userId);
+    if (hasTraining(store, userId, date)) {
+        for (const TargetType* type : types) {
+            if (type->inferOnTraining)
+                return {type, QStringLiteral("inferred")};
+        }
+    }
+    return {types.first(), QStringLiteral("default")};
 }
 
 Macros targetsFor(BackendStore& store, const QString& userId, const TargetType& type,
@@ -323,8 +413,9 @@ void insertEntry(BackendStore& store, const QString& id, const QString& userId, 
 
 } // namespace
 
-DayService::DayService(BackendStore& store)
-    : m_store(store) {}
+DayService::DayService(BackendStore& store, Options options)
+    : m_store(store)
+    , m_options(options) {}
 
 bool DayService::isDayKey(const QString& text) {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
@@ -380,35 +471,111 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     if (entries.size() != 0 && unverified.kcal + unverified.proteinG > 0)
         plan.insert(QStringLiteral("unverifiedTotals"), unverified.json());
 
-    QJsonArray slotList;
-    bool settled = true;
-    for (const Slot& slot : kSlots) {
-        bool any = false;
-        bool allVerified = true;
-        for (const Entry& entry : entries) {
-            if (entry.mealType == QLatin1String(slot.mealType)) {
-                any = true;
-                allVerified = allVerified && entry.verified;
-            }
+    const bool demo = isDemoUser(m_store, userId);
+    const QString today = m_store.todayKey();
+    QSet<QString> skipped;
+    {
+        auto row =
+            m_store.prepare("SELECT slot_id FROM skipped_slots WHERE user_id = ?1 AND date = ?2");
+        row.bind(1, userId).bind(2, date);
+        while (row.next())
+            skipped.insert(row.text(0));
+    }
+    const bool trained = hasTraining(m_store, userId, date);
+    std::optional<double> weightKg;
+    QString weighedAt;
+    {
+        auto row = m_store.prepare("SELECT weight_kg, logged_at FROM weights WHERE user_id = ?1 "
+                                   "AND date = ?2 ORDER BY logged_at DESC LIMIT 1");
+        row.bind(1, userId).bind(2, date);
+        if (row.next()) {
+            weightKg = row.real(0);
+            weighedAt = row.text(1);
         }
-        const bool done = any && allVerified;
-        settled = settled && done;
-        slotList.append(QJsonObject{
-            {QStringLiteral("slotId"), QString::fromLatin1(slot.id)},
-            {QStringLiteral("slotType"), QStringLiteral("meal")},
-            {QStringLiteral("name"), QString::fromLatin1(slot.name)},
-            {QStringLiteral("usualTime"), QString::fromLatin1(slot.time)},
-            {QStringLiteral("state"), done ? QStringLiteral("done") : QStringLiteral("upcoming")},
-            {QStringLiteral("mealType"), QString::fromLatin1(slot.mealType)}});
+    }
+    auto slotJson = [&](const Slot& slot) {
+        QString state = QStringLiteral("upcoming");
+        if (skipped.contains(QLatin1String(slot.id))) {
+            state = QStringLiteral("skipped");
+        } else if (slot.mealType) {
+            bool any = false;
+            bool allVerified = true;
+            for (const Entry& entry : entries) {
+                if (entry.mealType == QLatin1String(slot.mealType)) {
+                    any = true;
+                    allVerified = allVerified && entry.verified;
+                }
+            }
+            if (any && allVerified)
+                state = QStringLiteral("done");
+        } else if (slot.fixedState) {
+            state = QString::fromLatin1(slot.fixedState);
+        } else if (QLatin1String(slot.type) == QLatin1String("training")) {
+            if (trained)
+                state = QStringLiteral("done");
+        } else if (slot.checkupSlotKey && QLatin1String(slot.checkupSlotKey) == "morning") {
+            if (weightKg)
+                state = QStringLiteral("done");
+        }
+        QJsonObject json{{QStringLiteral("slotId"), QString::fromLatin1(slot.id)},
+                         {QStringLiteral("slotType"), QString::fromLatin1(slot.type)},
+                         {QStringLiteral("name"), QString::fromLatin1(slot.name)},
+                         {QStringLiteral("usualTime"), QString::fromLatin1(slot.time)},
+                         {QStringLiteral("state"), state}};
+        if (slot.mealType)
+            json.insert(QStringLiteral("mealType"), QString::fromLatin1(slot.mealType));
+        if (slot.checkupSlotKey)
+            json.insert(QStringLiteral("checkupSlotKey"), QString::fromLatin1(slot.checkupSlotKey));
+        return json;
+    };
+    QJsonArray slotList;
+    QJsonArray catchUp;
+    // A demo account's past days show their meals and training, no slots.
+    if (!demo) {
+        for (const Slot& slot : kSlots)
+            slotList.append(slotJson(slot));
+    } else if (date >= today) {
+        for (const Slot& slot : kDemoSlots)
+            slotList.append(slotJson(slot));
+        if (date == today)
+            catchUp.append(slotJson(kDemoCatchUp));
+    }
+    // Settled when asked to be, or when every meal slot is answered.
+    bool settled = false;
+    {
+        auto row = m_store.prepare("SELECT 1 FROM settled_days WHERE user_id = ?1 AND date = ?2");
+        row.bind(1, userId).bind(2, date);
+        settled = row.next();
+    }
+    if (!settled && !slotList.isEmpty()) {
+        settled = true;
+        for (const QJsonValue& slot : slotList) {
+            const QJsonObject json = slot.toObject();
+            if (json.value(QStringLiteral("slotType")).toString() == QLatin1String("meal") &&
+                json.value(QStringLiteral("state")).toString() == QLatin1String("upcoming"))
+                settled = false;
+        }
+    }
+    QJsonArray training;
+    {
+        auto row = m_store.prepare(
+            "SELECT type, note FROM training_logs WHERE user_id = ?1 AND date = ?2 ORDER BY rowid");
+        row.bind(1, userId).bind(2, date);
+        while (row.next()) {
+            QJsonObject item{{QStringLiteral("type"), row.text(0)}};
+            if (const std::optional<QString> note = row.optionalText(1))
+                item.insert(QStringLiteral("note"), *note);
+            training.append(item);
+        }
     }
     QJsonArray available;
-    for (const TargetType& type : kTargetTypes) {
+    for (const TargetType* type : targetTypesOf(m_store, userId)) {
         available.append(
-            QJsonObject{{QStringLiteral("id"), QString::fromLatin1(type.id)},
-                        {QStringLiteral("name"), QString::fromLatin1(type.name)},
-                        {QStringLiteral("description"), QString::fromLatin1(type.description)},
-                        {QStringLiteral("isDefault"), type.isDefault},
-                        {QStringLiteral("inferOnTraining"), type.inferOnTraining}});
+            QJsonObject{{QStringLiteral("id"), QString::fromLatin1(type->id)},
+                        {QStringLiteral("name"), QString::fromLatin1(type->name)},
+                        {QStringLiteral("description"), QString::fromLatin1(type->description)},
+                        {QStringLiteral("isDefault"), type->isDefault},
+                        {QStringLiteral("inferOnTraining"), type->inferOnTraining}});
     }
     QJsonArray frequent;
     {
@@ -437,9 +604,25 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         {QStringLiteral("availableTargetTypes"), available},
         {QStringLiteral("activeTargetSource"), active.source},
         {QStringLiteral("slots"), slotList},
+        {QStringLiteral("catchUpSlots"), catchUp},
         {QStringLiteral("daySettled"), settled},
         {QStringLiteral("frequentFoods"), frequent},
+        {QStringLiteral("training"), training},
     };
+    if (weightKg) {
+        state.insert(QStringLiteral("latestWeight"),
+                     QJsonObject{{QStringLiteral("weightKg"), *weightKg},
+                                 {QStringLiteral("loggedAt"), weighedAt}});
+    }
+    if (demo) {
+        state.insert(QStringLiteral("checkupFieldDefs"), checkupFieldDefs());
+    }
+    if (m_options.toolDisplayCards) {
+        QJsonObject display;
+        for (const char* tool : kCardTools)
+            display.insert(QLatin1String(tool), QStringLiteral("card"));
+        state.insert(QStringLiteral("toolDisplay"), display);
+    }
     auto user = m_store.prepare("SELECT gender FROM users WHERE id = ?1");
     user.bind(1, userId);
     if (user.next()) {
@@ -459,13 +642,334 @@ QJsonObject DayService::todayTotals(const QString& userId, const QString& date) 
     return {{QStringLiteral("date"), date},
             {QStringLiteral("totals"), eaten.json()},
             {QStringLiteral("targets"), targets.json()},
-            {QStringLiteral("remaining"), remaining.json()}};
+            {QStringLiteral("remaining"), remaining.json()},
+            {QStringLiteral("remainingKcal"),
+             static_cast<qint64>(std::llround(targets.kcal) - std::llround(eaten.kcal))}};
 }
 
 QJsonObject DayService::threadSummary(const QString& userId, const QString& date) {
     auto guard = m_store.lock();
-    return {{QStringLiteral("totals"), eatenTotals(entriesOfDay(m_store, userId, date)).json()},
-            {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
+    QJsonObject summary{
+        {QStringLiteral("totals"), eatenTotals(entriesOfDay(m_store, userId, date)).json()},
+        {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
+    auto weight = m_store.prepare("SELECT weight_kg FROM weights WHERE user_id = ?1 AND date = ?2 "
+                                  "ORDER BY logged_at DESC LIMIT 1");
+    weight.bind(1, userId).bind(2, date);
+    if (weight.next())
+        summary.insert(QStringLiteral("weightKg"), weight.real(0));
+    QJsonArray training;
+    auto row = m_store.prepare(
+        "SELECT type, note FROM training_logs WHERE user_id = ?1 AND date = ?2 ORDER BY rowid");
+    row.bind(1, userId).bind(2, date);
+    while (row.next()) {
+        QJsonObject item{{QStringLiteral("type"), row.text(0)}};
+        if (const std::optional<QString> note = row.optionalText(1))
+            item.insert(QStringLiteral("note"), *note);
+        training.append(item);
+    }
+    if (!training.isEmpty())
+        summary.insert(QStringLiteral("training"), training);
+    // A committed plan with meals not yet confirmed is still open.
+    auto open = m_store.prepare("SELECT 1 FROM meal_entries WHERE user_id = ?1 AND date = ?2 AND "
+                                "plan_id IS NOT NULL AND verified = 0 LIMIT 1");
+    open.bind(1, userId).bind(2, date);
+    const bool hasOpenPlan = open.next();
+    summary.insert(QStringLiteral("hasOpenPlan"), hasOpenPlan);
+    if (hasOpenPlan)
+        summary.insert(QStringLiteral("openPlan"),
+                       QJsonObject{{QStringLiteral("kind"), QStringLiteral("meal_plan")}});
+    return summary;
+}
+
+void DayService::ensureSeeded(const QString& userId) {
+    if (!m_options.seedDemoDays)
+        return;
+    auto guard = m_store.lock();
+    if (isDemoUser(m_store, userId))
+        return;
+    // Only an account with nothing of its own yet gets the demo week.
+    auto any = m_store.prepare("SELECT 1 FROM meal_entries WHERE user_id = ?1 UNION ALL "
+                               "SELECT 1 FROM threads WHERE user_id = ?1 LIMIT 1");
+    any.bind(1, userId);
+    if (any.next())
+        return;
+    transaction(m_store, [&] {
+        m_store.prepare("INSERT INTO demo_users(user_id) VALUES(?1)").bind(1, userId).run();
+        // The body gauge and header read the gender; keep one the user set.
+        m_store.prepare("UPDATE users SET gender = 'female' WHERE id = ?1 AND gender IS NULL")
+            .bind(1, userId)
+            .run();
+        const QDate today = QDate::fromString(m_store.todayKey(), QStringLiteral("yyyy-MM-dd"));
+        auto key = [&](int daysAgo) {
+            return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
+        };
+        auto at = [&](int daysAgo, int hour, int minute) {
+            return QDateTime(today.addDays(-daysAgo), QTime(hour, minute))
+                .toUTC()
+                .toString(Qt::ISODate);
+        };
+        auto entry = [&](const QString& date, const char* foodId, const char* mealType,
+                         std::optional<double> amountG, bool verified, const char* source,
+                         const std::optional<QString>& planId) {
+            insertEntry(m_store, BackendStore::newId(), userId, date, QString::fromLatin1(foodId),
+                        QString::fromLatin1(mealType), amountG, verified,
+                        QString::fromLatin1(source), planId);
+        };
+        auto plan = [&](int daysAgo) {
+            const QString id = BackendStore::newId();
+            m_store
+                .prepare("INSERT INTO meal_plans(id, user_id, date, created_at) "
+                         "VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, id)
+                .bind(2, userId)
+                .bind(3, key(daysAgo))
+                .bind(4, at(daysAgo + 1, 20, 0))
+                .run();
+            return id;
+        };
+        auto train = [&](int daysAgo, const char* type, const char* note) {
+            m_store
+                .prepare("INSERT INTO training_logs(id, user_id, date, type, note) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5)")
+                .bind(1, BackendStore::newId())
+                .bind(2, userId)
+                .bind(3, key(daysAgo))
+                .bind(4, QString::fromLatin1(type))
+                .bind(5, note ? std::optional<QString>(QString::fromLatin1(note)) : std::nullopt)
+                .run();
+        };
+        auto weigh = [&](int daysAgo, double kg) {
+            m_store
+                .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5)")
+                .bind(1, BackendStore::newId())
+                .bind(2, userId)
+                .bind(3, key(daysAgo))
+                .bind(4, kg)
+                .bind(5, at(daysAgo, 7, 5))
+                .run();
+        };
+        auto thread = [&](int daysAgo, const char* question, const char* answer) {
+            const QString id = BackendStore::newId();
+            m_store
+                .prepare("INSERT INTO threads(id, user_id, local_date, created_at) "
+                         "VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, id)
+                .bind(2, userId)
+                .bind(3, key(daysAgo))
+                .bind(4, at(daysAgo, 8, 0))
+                .run();
+            const char* const roles[] = {"user", "assistant"};
+            const char* const texts[] = {question, answer};
+            for (int i = 0; i < 2; ++i) {
+                const QJsonArray parts{
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                {QStringLiteral("text"), QString::fromUtf8(texts[i])}}};
+                m_store
+                    .prepare("INSERT INTO messages(thread_id, id, role, parts, created_at) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5)")
+                    .bind(1, id)
+                    .bind(2, QStringLiteral("msg-") + BackendStore::newId())
+                    .bind(3, QString::fromLatin1(roles[i]))
+                    .bind(4, QString::fromUtf8(QJsonDocument(parts).toJson(QJsonDocument::Compact)))
+                    .bind(5, at(daysAgo, 8, i))
+                    .run();
+            }
+        };
+
+        // Today: breakfast eaten, lunch skipped, a brunch no slot claims,
+        // dinner planned with two amounts still open.
+        const QString now = key(0);
+        entry(now, "food-oats", "breakfast", 60.0, true, "chat", std::nullopt);
+        entry(now, "food-greek-yogurt", "brunch", 150.0, false, "chat", std::nullopt);
+        entry(now, "food-salmon", "dinner", 160.0, false, "chat", std::nullopt);
+        entry(now, "food-potato", "dinner", std::nullopt, false, "chat", std::nullopt);
+        entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", std::nullopt);
+        m_store.prepare("INSERT INTO skipped_slots(user_id, date, slot_id) VALUES(?1, ?2, ?3)")
+            .bind(1, userId)
+            .bind(2, now)
+            .bind(3, QStringLiteral("slot-lunch"))
+            .run();
+        train(0, "Strength", "Upper body");
+        weigh(0, 72.4);
+
+        // Three days that hit the targets (the streak), from committed plans.
+        for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
+            const QString planId = plan(daysAgo);
+            const QString date = key(daysAgo);
+            entry(date, "food-chicken", "lunch", 208.0, true, "plan", planId);
+            entry(date, "food-rice", "lunch", 390.0, true, "plan", planId);
+            entry(date, "food-chicken", "dinner", 208.0, true, "plan", planId);
+            entry(date, "food-rice", "dinner", 390.0, true, "plan", planId);
+            entry(date, "food-olive-oil", "dinner", 53.0, true, "plan", planId);
+        }
+        train(1, "Running", "5 km easy");
+        train(3, "Strength", nullptr);
+        weigh(1, 72.6);
+        weigh(3, 72.9);
+        // Four days ago: a plan that was never confirmed.
+        const QString openPlan = plan(4);
+        entry(key(4), "food-oats", "breakfast", 80.0, false, "plan", openPlan);
+        entry(key(4), "food-chicken", "lunch", 180.0, false, "plan", openPlan);
+        entry(key(4), "food-rice", "lunch", 250.0, false, "plan", openPlan);
+        weigh(4, 73.0);
+
+        thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
+        thread(2, "Plan my day", "Here's a plan that keeps you close to your targets.");
+        thread(3, "Log my workout", "Logged your strength session.");
+        thread(4, "Plan my day", "Here's a plan for today. Confirm the meals as you eat them.");
+        return 0;
+    });
+}
+
+QJsonObject DayService::skipSlot(const QString& userId, const QString& slotId, const QString& date,
+                                 bool skip) {
+    if (!isDayKey(date))
+        throw RouteError::toolError(QStringLiteral("invalid_date"));
+    bool known = slotId == QLatin1String(kDemoCatchUp.id);
+    for (const Slot& slot : kDemoSlots)
+        known = known || slotId == QLatin1String(slot.id);
+    if (!known)
+        throw RouteError::toolError(QStringLiteral("slot_not_found"));
+    auto guard = m_store.lock();
+    m_store
+        .prepare(skip ? "INSERT OR IGNORE INTO skipped_slots(user_id, date, slot_id) "
+                        "VALUES(?1, ?2, ?3)"
+                      : "DELETE FROM skipped_slots WHERE user_id = ?1 AND date = ?2 AND "
+                        "slot_id = ?3")
+        .bind(1, userId)
+        .bind(2, date)
+        .bind(3, slotId)
+        .run();
+    return {{skip ? QStringLiteral("skipped") : QStringLiteral("unskipped"), true},
+            {QStringLiteral("slotId"), slotId},
+            {QStringLiteral("date"), date}};
+}
+
+QJsonObject DayService::repeatDay(const QString& userId, const QString& sourceDate,
+                                  const QString& targetDate) {
+    if (!isDayKey(sourceDate) || !isDayKey(targetDate))
+        throw RouteError::toolError(QStringLiteral("invalid_date"));
+    if (sourceDate == targetDate)
+        throw RouteError::toolError(QStringLiteral("same_day"));
+    auto guard = m_store.lock();
+    return transaction(m_store, [&] {
+        qint64 copied = 0;
+        for (const Entry& entry : entriesOfDay(m_store, userId, sourceDate)) {
+            insertEntry(m_store, BackendStore::newId(), userId, targetDate, entry.food.id,
+                        entry.mealType.value_or(QStringLiteral("snack")), entry.amountG, false,
+                        QStringLiteral("repeat"), std::nullopt);
+            ++copied;
+        }
+        return QJsonObject{{QStringLiteral("copied"), copied},
+                           {QStringLiteral("strategy"), QStringLiteral("copy_as_planned")},
+                           {QStringLiteral("sourceDate"), sourceDate},
+                           {QStringLiteral("targetDate"), targetDate}};
+    });
+}
+
+void DayService::settleDay(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    m_store.prepare("INSERT OR IGNORE INTO settled_days(user_id, date) VALUES(?1, ?2)")
+        .bind(1, userId)
+        .bind(2, date)
+        .run();
+}
+
+QJsonObject DayService::logWeight(const QString& userId, const QString& date, double weightKg) {
+    if (!std::isfinite(weightKg) || weightKg <= 0 || weightKg > 500)
+        throw RouteError::toolError(QStringLiteral("invalid_weight"));
+    auto guard = m_store.lock();
+    const QString id = BackendStore::newId();
+    m_store
+        .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5)")
+        .bind(1, id)
+        .bind(2, userId)
+        .bind(3, date)
+        .bind(4, weightKg)
+        .bind(5, m_store.now().toUTC().toString(Qt::ISODate))
+        .run();
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("id"), id},
+            {QStringLiteral("weightKg"), weightKg},
+            {QStringLiteral("localDate"), date}};
+}
+
+QJsonObject DayService::searchFoods(const QString& query) {
+    auto guard = m_store.lock();
+    auto row = m_store.prepare("SELECT id, name, brand, kcal, protein, carbs, fat FROM foods "
+                               "WHERE instr(lower(name), lower(?1)) > 0 ORDER BY name LIMIT 10");
+    row.bind(1, query.trimmed());
+    QJsonArray results;
+    while (row.next()) {
+        QJsonObject food{{QStringLiteral("id"), row.text(0)},
+                         {QStringLiteral("name"), row.text(1)},
+                         {QStringLiteral("kcalPer100g"), row.real(3)},
+                         {QStringLiteral("proteinG"), row.real(4)},
+                         {QStringLiteral("carbsG"), row.real(5)},
+                         {QStringLiteral("fatG"), row.real(6)},
+                         {QStringLiteral("servingLabel"), QStringLiteral("100 g")},
+                         {QStringLiteral("source"), QStringLiteral("user")}};
+        if (const std::optional<QString> brand = row.optionalText(2))
+            food.insert(QStringLiteral("brand"), *brand);
+        results.append(food);
+    }
+    return {{QStringLiteral("count"), results.size()}, {QStringLiteral("results"), results}};
+}
+
+QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& changes) {
+    auto guard = m_store.lock();
+    if (!foodById(m_store, foodId))
+        throw RouteError::toolError(QStringLiteral("not_found"));
+    return transaction(m_store, [&] {
+        // Column names come from this fixed table, never from the request.
+        static const std::pair<const char*, const char*> kColumns[] = {
+            {"name", "UPDATE foods SET name = ?2 WHERE id = ?1"},
+            {"brand", "UPDATE foods SET brand = ?2 WHERE id = ?1"},
+            {"calories", "UPDATE foods SET kcal = ?2 WHERE id = ?1"},
+            {"proteinG", "UPDATE foods SET protein = ?2 WHERE id = ?1"},
+            {"carbsG", "UPDATE foods SET carbs = ?2 WHERE id = ?1"},
+            {"fatG", "UPDATE foods SET fat = ?2 WHERE id = ?1"},
+        };
+        for (const auto& [key, sql] : kColumns) {
+            const QJsonValue value = changes.value(QLatin1String(key));
+            const bool textual = qstrcmp(key, "name") == 0 || qstrcmp(key, "brand") == 0;
+            if (textual && value.isString() && !value.toString().isEmpty())
+                m_store.prepare(sql).bind(1, foodId).bind(2, value.toString()).run();
+            else if (!textual && value.isDouble() && std::isfinite(value.toDouble()) &&
+                     value.toDouble() >= 0)
+                m_store.prepare(sql).bind(1, foodId).bind(2, value.toDouble()).run();
+        }
+        const Food food = *foodById(m_store, foodId);
+        return QJsonObject{
+            {QStringLiteral("ok"), true},
+            {QStringLiteral("updatedFood"),
+             QJsonObject{{QStringLiteral("id"), food.id}, {QStringLiteral("name"), food.name}}}};
+    });
+}
+
+QJsonObject DayService::mealPlan(const QString& userId, const QString& date) {
+    const QJsonObject state = dayState(userId, date);
+    QJsonObject plan = state.value(QStringLiteral("plan")).toObject();
+    plan.insert(QStringLiteral("targets"), state.value(QStringLiteral("targets")));
+    return plan;
+}
+
+QString DayService::addFood(const QString& name, const QJsonObject& per100g) {
+    auto guard = m_store.lock();
+    const QString id = QStringLiteral("food-") + BackendStore::newId();
+    m_store
+        .prepare("INSERT INTO foods(id, name, kcal, protein, carbs, fat) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, id)
+        .bind(2, name)
+        .bind(3, per100g.value(QStringLiteral("kcal")).toDouble())
+        .bind(4, per100g.value(QStringLiteral("proteinG")).toDouble())
+        .bind(5, per100g.value(QStringLiteral("carbsG")).toDouble())
+        .bind(6, per100g.value(QStringLiteral("fatG")).toDouble())
+        .run();
+    return id;
 }
 
 QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& entries,
@@ -513,7 +1017,8 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
             const QJsonObject edit = value.toObject();
             const QString id = edit.value(QStringLiteral("id")).toString();
             const QJsonObject changes = edit.value(QStringLiteral("changes")).toObject();
-            if (!entryById(m_store, userId, id))
+            const std::optional<Entry> before = entryById(m_store, userId, id);
+            if (!before)
                 continue;
             if (changes.contains(QStringLiteral("amountG"))) {
                 m_store
@@ -546,8 +1051,20 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
                     .run();
             }
             const Entry entry = *entryById(m_store, userId, id);
+            auto snapshot = [](const Entry& e) {
+                QJsonObject json{{QStringLiteral("foodName"), e.food.name},
+                                 {QStringLiteral("entryDate"), e.date},
+                                 {QStringLiteral("verified"), e.verified}};
+                if (e.amountG)
+                    json.insert(QStringLiteral("amountG"), *e.amountG);
+                if (e.mealType)
+                    json.insert(QStringLiteral("mealType"), *e.mealType);
+                return json;
+            };
             updated.append(QJsonObject{{QStringLiteral("id"), entry.id},
-                                       {QStringLiteral("foodName"), entry.food.name}});
+                                       {QStringLiteral("foodName"), entry.food.name},
+                                       {QStringLiteral("before"), snapshot(*before)},
+                                       {QStringLiteral("after"), snapshot(entry)}});
         }
         return QJsonObject{{QStringLiteral("ok"), true},
                            {QStringLiteral("updatedCount"), updated.size()},
@@ -626,7 +1143,8 @@ QJsonObject DayService::verifyMealEntries(const QString& userId, const QJsonArra
     }
     return {
         {QStringLiteral("verifiedCount"), verified},
-        {QStringLiteral("totalsAfter"), eatenTotals(entriesOfDay(m_store, userId, date)).json()}};
+        {QStringLiteral("totalsAfter"), eatenTotals(entriesOfDay(m_store, userId, date)).json()},
+        {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
 }
 
 QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject& body) {
@@ -643,13 +1161,13 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
     const QString date = body.value(QStringLiteral("effectiveDate")).toString();
     if (!isDayKey(date))
         throw RouteError::badRequest(QStringLiteral("invalid_date"));
-    const TargetType* type = &kTargetTypes[0];
+    auto guard = m_store.lock();
+    const TargetType* type = targetTypesOf(m_store, userId).first();
     if (body.contains(QStringLiteral("targetTypeId"))) {
-        type = targetType(body.value(QStringLiteral("targetTypeId")).toString());
+        type = targetType(m_store, userId, body.value(QStringLiteral("targetTypeId")).toString());
         if (!type)
             throw RouteError::badRequest(QStringLiteral("unknown_target_type"));
     }
-    auto guard = m_store.lock();
     const QString id = BackendStore::newId();
     m_store
         .prepare("INSERT OR REPLACE INTO macro_targets(id, user_id, type_id, effective_date, "
@@ -673,9 +1191,10 @@ QJsonObject DayService::setDayType(const QString& userId, const QString& typeId,
                                    const QString& date) {
     if (!isDayKey(date))
         throw RouteError::badRequest(QStringLiteral("invalid_date"));
-    if (!targetType(typeId))
-        throw RouteError::badRequest(QStringLiteral("unknown_target_type"));
     auto guard = m_store.lock();
+    const TargetType* type = targetType(m_store, userId, typeId);
+    if (!type)
+        throw RouteError::badRequest(QStringLiteral("unknown_target_type"));
     m_store.prepare("INSERT OR REPLACE INTO day_types(user_id, date, type_id) VALUES(?1, ?2, ?3)")
         .bind(1, userId)
         .bind(2, date)
@@ -684,7 +1203,9 @@ QJsonObject DayService::setDayType(const QString& userId, const QString& typeId,
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("localDate"), date},
             {QStringLiteral("targetTypeId"), typeId},
-            {QStringLiteral("source"), QStringLiteral("explicit")}};
+            {QStringLiteral("source"), QStringLiteral("explicit")},
+            {QStringLiteral("targetTypeName"), QString::fromLatin1(type->name)},
+            {QStringLiteral("macros"), targetsFor(m_store, userId, *type, date).json()}};
 }
 
 QJsonObject DayService::proposeMealPlan(const QString& userId, const QString& date,

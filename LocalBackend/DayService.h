@@ -16,7 +16,17 @@ class BackendStore;
 // (status 200), the others with status 400.
 class DayService {
 public:
-    explicit DayService(BackendStore& store);
+    struct Options {
+        bool seedDemoDays = false;
+        // Adds "toolDisplay" marking the card tools as "card".
+        bool toolDisplayCards = false;
+    };
+
+    DayService(BackendStore& store, Options options);
+
+    // Gives a user who has never been seen a lived-in week (when the option
+    // is on): see DemoSeed.
+    void ensureSeeded(const QString& userId);
 
     static bool isDayKey(const QString& text);
     // Today's day key on the backend's clock.
@@ -31,6 +41,8 @@ public:
 
     QJsonObject addMealEntries(const QString& userId, const QJsonArray& entries,
                                const QString& date, bool verified, const QString& source);
+    // Edits of amount, meal type or verified flag; an unknown id is passed
+    // over. Reports each entry before and after.
     QJsonObject updateMealEntries(const QString& userId, const QJsonArray& edits);
     QJsonObject deleteMealEntries(const QString& userId, const QJsonArray& ids);
     QJsonObject commitMealPlan(const QString& userId, const QString& planDate,
@@ -43,8 +55,27 @@ public:
     QJsonObject proposeMealPlan(const QString& userId, const QString& date,
                                 const QJsonArray& meals);
 
+    // Skips a slot of the day (or a catch-up slot), or takes the skip back.
+    QJsonObject skipSlot(const QString& userId, const QString& slotId, const QString& date,
+                         bool skip);
+    // Copies the meals of one day into another as planned (unconfirmed) entries.
+    QJsonObject repeatDay(const QString& userId, const QString& sourceDate,
+                          const QString& targetDate);
+    // Marks the day as settled.
+    void settleDay(const QString& userId, const QString& date);
+    QJsonObject logWeight(const QString& userId, const QString& date, double weightKg);
+    // {count, results}: catalogue foods whose name holds the query.
+    QJsonObject searchFoods(const QString& query);
+    // Changes a catalogue food: name, brand, calories and macros.
+    QJsonObject updateFood(const QString& foodId, const QJsonObject& changes);
+    // The day's plan as the getMealPlan tool reports it.
+    QJsonObject mealPlan(const QString& userId, const QString& date);
+    // Adds a food made from the given macros per 100 g to the catalogue.
+    QString addFood(const QString& name, const QJsonObject& per100g);
+
 private:
     BackendStore& m_store;
+    Options m_options;
 };
 
 } // namespace localbackend

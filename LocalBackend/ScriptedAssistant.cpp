@@ -39,22 +39,6 @@ QString textOf(const QJsonValue& value) {
     return {};
 }
 
-// Streams `text` as one text or reasoning block and records it as a part.
-void block(QList<QJsonObject>& frames, QJsonArray& parts, const QString& kind, const QString& id,
-           const QString& text) {
-    if (text.isEmpty())
-        return;
-    frames.append(frame(kind + QStringLiteral("-start"), {{QStringLiteral("id"), id}}));
-    for (const QString& piece : ScriptedAssistant::pieces(text))
-        frames.append(frame(kind + QStringLiteral("-delta"),
-                            {{QStringLiteral("id"), id}, {QStringLiteral("delta"), piece}}));
-    frames.append(frame(kind + QStringLiteral("-end"), {{QStringLiteral("id"), id}}));
-    QJsonObject part{{QStringLiteral("type"), kind}, {QStringLiteral("text"), text}};
-    if (kind == QLatin1String("reasoning"))
-        part.insert(QStringLiteral("state"), QStringLiteral("done"));
-    parts.append(part);
-}
-
 } // namespace
 
 ScriptedAssistant::ScriptedAssistant(ChatScripts scripts, DayService& days, ChatService& chat)
@@ -113,6 +97,22 @@ QString ScriptedAssistant::fill(const QString& text, const QJsonObject& output) 
     return result + text.mid(last);
 }
 
+int ScriptedAssistant::lastUserImageCount(const QJsonObject& body) {
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const QJsonObject message = messages.at(i).toObject();
+        if (message.value(QStringLiteral("role")).toString() != QLatin1String("user"))
+            continue;
+        int count = 0;
+        for (const QJsonValue& part : message.value(QStringLiteral("parts")).toArray()) {
+            if (part.toObject().value(QStringLiteral("type")).toString() == QLatin1String("file"))
+                ++count;
+        }
+        return count;
+    }
+    return 0;
+}
+
 QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
                                        const QString& userId, const QString& date,
                                        const QString& userText) {
@@ -120,6 +120,106 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         return m_days.proposeMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray());
     if (name == QLatin1String("getTodayTotals"))
         return m_days.todayTotals(userId, date);
+    if (name == QLatin1String("getMealPlan"))
+        return m_days.mealPlan(userId, date);
+    if (name == QLatin1String("searchFoods"))
+        return m_days.searchFoods(input.value(QStringLiteral("query")).toString());
+    if (name == QLatin1String("logWeight"))
+        return m_days.logWeight(userId, date, input.value(QStringLiteral("weightKg")).toDouble());
+    if (name == QLatin1String("updateFood"))
+        return m_days.updateFood(input.value(QStringLiteral("id")).toString(),
+                                 input.value(QStringLiteral("changes")).toObject());
+    if (name == QLatin1String("setDayType")) {
+        input.insert(QStringLiteral("date"), date);
+        return m_days.setDayType(userId, input.value(QStringLiteral("targetTypeId")).toString(),
+                                 date);
+    }
+    if (name == QLatin1String("setMacroTargets")) {
+        QJsonObject body = input;
+        body.insert(QStringLiteral("effectiveDate"), date);
+        QJsonObject output = m_days.setMacroTargets(userId, body);
+        output.insert(QStringLiteral("ok"), true);
+        return output;
+    }
+    if (name == QLatin1String("commitMealPlan")) {
+        input.insert(QStringLiteral("planDate"), date);
+        return m_days.commitMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray(),
+                                     false);
+    }
+    if (name == QLatin1String("updateMealEntries") || name == QLatin1String("verifyMealEntries")) {
+        // The day's first planned entry: moved to another meal, or eaten.
+        const QJsonArray entries = m_days.dayState(userId, date)
+                                       .value(QStringLiteral("plan"))
+                                       .toObject()
+                                       .value(QStringLiteral("entries"))
+                                       .toArray();
+        QJsonObject planned;
+        for (const QJsonValue& entry : entries) {
+            if (!entry.toObject().value(QStringLiteral("verified")).toBool()) {
+                planned = entry.toObject();
+                break;
+            }
+        }
+        if (planned.isEmpty())
+            throw RouteError::toolError(QStringLiteral("no_planned_entries"));
+        const QString id = planned.value(QStringLiteral("id")).toString();
+        if (name == QLatin1String("verifyMealEntries")) {
+            input = {{QStringLiteral("ids"), QJsonArray{id}}};
+            return m_days.verifyMealEntries(userId, QJsonArray{id});
+        }
+        const QString to =
+            planned.value(QStringLiteral("mealType")).toString() == QLatin1String("snack")
+                ? QStringLiteral("dinner")
+                : QStringLiteral("snack");
+        const QJsonArray edits{QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("changes"), QJsonObject{{QStringLiteral("mealType"), to}}}}};
+        input = {{QStringLiteral("edits"), edits}};
+        return m_days.updateMealEntries(userId, edits);
+    }
+    if (name == QLatin1String("autoAddUsdaFood")) {
+        QString term = input.value(QStringLiteral("userTerm")).toString().trimmed();
+        if (term.isEmpty())
+            throw RouteError::toolError(QStringLiteral("missing_term"));
+        term[0] = term[0].toUpper();
+        const QString foodName = term + QStringLiteral(", raw");
+        const QString id =
+            m_days.addFood(foodName, input.value(QStringLiteral("per100g")).toObject());
+        return {{QStringLiteral("status"), QStringLiteral("added")},
+                {QStringLiteral("foodId"), id},
+                {QStringLiteral("name"), foodName},
+                {QStringLiteral("fdcId"), input.value(QStringLiteral("fdcId")).toInt()},
+                {QStringLiteral("reason"), QStringLiteral("One clear match in the USDA data.")}};
+    }
+    if (name == QLatin1String("commitFoodEstimate")) {
+        const QString foodName = input.value(QStringLiteral("name")).toString();
+        const QJsonObject per100g{
+            {QStringLiteral("kcal"), input.value(QStringLiteral("kcalPer100g"))},
+            {QStringLiteral("proteinG"), input.value(QStringLiteral("proteinPer100g"))},
+            {QStringLiteral("carbsG"), input.value(QStringLiteral("carbsPer100g"))},
+            {QStringLiteral("fatG"), input.value(QStringLiteral("fatPer100g"))}};
+        const QString foodId = m_days.addFood(foodName, per100g);
+        input.insert(QStringLiteral("date"), date);
+        m_days.addMealEntries(
+            userId,
+            QJsonArray{QJsonObject{
+                {QStringLiteral("foodId"), foodId},
+                {QStringLiteral("mealType"), input.value(QStringLiteral("mealType"))},
+                {QStringLiteral("amountG"), input.value(QStringLiteral("fullQuantityG"))}}},
+            date, true, QStringLiteral("estimate"));
+        return {{QStringLiteral("foodId"), foodId},
+                {QStringLiteral("foodName"), foodName},
+                {QStringLiteral("created"), true},
+                {QStringLiteral("date"), date}};
+    }
+    if (name == QLatin1String("commitRecipe")) {
+        const QString recipeName = input.value(QStringLiteral("name")).toString();
+        const QString id =
+            m_days.addFood(recipeName, input.value(QStringLiteral("derivedPer100g")).toObject());
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("name"), recipeName},
+                {QStringLiteral("created"), true}};
+    }
     if (name == QLatin1String("addMealEntries")) {
         // Amounts per unit become the amount for the number the user named.
         QJsonArray entries;
@@ -139,70 +239,135 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     throw RouteError::toolError(QStringLiteral("unknown_tool"));
 }
 
-QList<QJsonObject> ScriptedAssistant::answer(const QString& userId, const QJsonObject& body) {
+ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
+                                                      const QJsonObject& body) {
     const QString requested = body.value(QStringLiteral("date")).toString();
     const QString date = DayService::isDayKey(requested) ? requested : m_days.todayKey();
     const QString userText = lastUserText(body);
-    const ChatScripts::Script& script = m_scripts.pick(userText);
+    const int imageCount = lastUserImageCount(body);
+    const ChatScripts::Script& script = m_scripts.pick(userText, imageCount);
     const QString messageId = QStringLiteral("msg-") + BackendStore::newId();
+    const int framePause = script.pauseMs.value_or(-1);
 
-    QList<QJsonObject> frames;
+    Turn turn;
     QJsonArray parts;
-    frames.append(frame(QStringLiteral("start"), {{QStringLiteral("messageId"), messageId}}));
-    frames.append(frame(QStringLiteral("start-step")));
-    block(frames, parts, QStringLiteral("reasoning"), QStringLiteral("reasoning-0"),
-          script.reasoning);
-    block(frames, parts, QStringLiteral("text"), QStringLiteral("text-0"), script.before);
-    if (script.toolName) {
-        const QString& name = *script.toolName;
-        const QString callId = QStringLiteral("call_") + BackendStore::newId().remove(u'-');
-        QJsonObject input = script.toolInput;
-        QJsonObject part{{QStringLiteral("type"), QStringLiteral("tool-") + name},
-                         {QStringLiteral("toolCallId"), callId}};
-        frames.append(
-            frame(QStringLiteral("tool-input-start"),
-                  {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}}));
-        QJsonObject output;
-        std::optional<QString> failure;
-        try {
-            output = runTool(name, input, userId, date, userText);
-        } catch (const RouteError& error) {
-            failure = error.code();
+    auto send = [&](const QString& type, QJsonObject fields = {}, int pauseMs = -2) {
+        turn.frames.append(frame(type, std::move(fields)));
+        turn.pausesMs.append(pauseMs == -2 ? framePause : pauseMs);
+    };
+    auto streamBlock = [&](const QString& kind, const QString& id, const QString& text) {
+        if (text.isEmpty())
+            return;
+        send(kind + QStringLiteral("-start"), {{QStringLiteral("id"), id}});
+        for (const QString& piece : pieces(text))
+            send(kind + QStringLiteral("-delta"),
+                 {{QStringLiteral("id"), id}, {QStringLiteral("delta"), piece}});
+        send(kind + QStringLiteral("-end"), {{QStringLiteral("id"), id}});
+        QJsonObject part{{QStringLiteral("type"), kind}, {QStringLiteral("text"), text}};
+        if (kind == QLatin1String("reasoning"))
+            part.insert(QStringLiteral("state"), QStringLiteral("done"));
+        parts.append(part);
+    };
+
+    // A script that fails its first try: the retry of the same message works.
+    bool failNow = false;
+    if (script.failFirstTry) {
+        const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+        const QString lastId =
+            messages.isEmpty()
+                ? userText
+                : messages.last().toObject().value(QStringLiteral("id")).toString(userText);
+        std::lock_guard lock(m_mutex);
+        const QString key = userId + u'/' + lastId;
+        failNow = !m_failedOnce.contains(key);
+        m_failedOnce.insert(key);
+    }
+
+    send(QStringLiteral("start"), {{QStringLiteral("messageId"), messageId}});
+    send(QStringLiteral("start-step"));
+    streamBlock(QStringLiteral("reasoning"), QStringLiteral("reasoning-0"), script.reasoning);
+    if (failNow) {
+        send(QStringLiteral("error"),
+             {{QStringLiteral("errorText"),
+               QStringLiteral("The assistant could not finish this answer. Try again.")}});
+        return turn; // nothing is stored: the retry sends the turn again
+    }
+    if (script.effect == QLatin1String("settleDay"))
+        m_days.settleDay(userId, date);
+
+    QJsonObject lastOutput;
+    std::optional<QString> lastFailure;
+    int textBlocks = 0;
+    bool afterTool = false;
+    const QString barcode = ChatScripts::barcodeIn(userText);
+    for (const ChatScripts::Step& step : script.steps) {
+        if (step.kind == ChatScripts::Step::Kind::error) {
+            send(QStringLiteral("error"), {{QStringLiteral("errorText"), step.text}});
+            continue;
         }
-        frames.append(
-            frame(QStringLiteral("tool-input-available"), {{QStringLiteral("toolCallId"), callId},
-                                                           {QStringLiteral("toolName"), name},
-                                                           {QStringLiteral("input"), input}}));
-        part.insert(QStringLiteral("input"), input);
+        if (step.kind == ChatScripts::Step::Kind::text) {
+            if (afterTool) {
+                send(QStringLiteral("finish-step"));
+                send(QStringLiteral("start-step"));
+                afterTool = false;
+            }
+            QString text = lastFailure && step.text.contains(QLatin1String("{output"))
+                               ? QStringLiteral("That didn't work (%1).").arg(*lastFailure)
+                               : fill(step.text, lastOutput);
+            text.replace(QStringLiteral("{imageCount}"), QString::number(imageCount));
+            text.replace(QStringLiteral("{barcode}"), barcode);
+            streamBlock(QStringLiteral("text"), QStringLiteral("text-%1").arg(textBlocks++), text);
+            continue;
+        }
+        afterTool = true;
+        const QString& name = step.toolName;
+        const QString callId = QStringLiteral("call_") + BackendStore::newId().remove(u'-');
+        QJsonObject input = step.toolInput;
+        send(QStringLiteral("tool-input-start"),
+             {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}});
+        std::optional<QJsonValue> output = step.fixedOutput;
+        std::optional<QString> failure = step.outputError;
+        if (!output && !failure) {
+            try {
+                output = runTool(name, input, userId, date, userText);
+            } catch (const RouteError& error) {
+                failure = error.code();
+            }
+        }
+        send(QStringLiteral("tool-input-available"),
+             {{QStringLiteral("toolCallId"), callId},
+              {QStringLiteral("toolName"), name},
+              {QStringLiteral("input"), input}},
+             step.pauseMs.value_or(-2));
+        QJsonObject part{{QStringLiteral("type"), QStringLiteral("tool-") + name},
+                         {QStringLiteral("toolCallId"), callId},
+                         {QStringLiteral("input"), input}};
         if (failure) {
-            frames.append(frame(
-                QStringLiteral("tool-output-error"),
-                {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("errorText"), *failure}}));
+            send(QStringLiteral("tool-output-error"),
+                 {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("errorText"), *failure}});
             part.insert(QStringLiteral("state"), QStringLiteral("output-error"));
             part.insert(QStringLiteral("errorText"), *failure);
+            lastOutput = {};
+            lastFailure = failure;
         } else {
-            frames.append(frame(
-                QStringLiteral("tool-output-available"),
-                {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("output"), output}}));
+            send(QStringLiteral("tool-output-available"),
+                 {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("output"), *output}});
             part.insert(QStringLiteral("state"), QStringLiteral("output-available"));
-            part.insert(QStringLiteral("output"), output);
+            part.insert(QStringLiteral("output"), *output);
+            lastOutput = output->toObject();
+            lastFailure.reset();
         }
         parts.append(part);
-        frames.append(frame(QStringLiteral("finish-step")));
-        frames.append(frame(QStringLiteral("start-step")));
-        const QString after = failure ? QStringLiteral("That didn't work (%1).").arg(*failure)
-                                      : fill(script.after, output);
-        block(frames, parts, QStringLiteral("text"), QStringLiteral("text-1"), after);
     }
-    frames.append(frame(QStringLiteral("finish-step")));
-    frames.append(frame(QStringLiteral("finish")));
+    send(QStringLiteral("finish-step"));
+    send(QStringLiteral("finish"));
 
-    QJsonArray turn = body.value(QStringLiteral("messages")).toArray();
-    turn.append(QJsonObject{{QStringLiteral("id"), messageId},
-                            {QStringLiteral("role"), QStringLiteral("assistant")},
-                            {QStringLiteral("parts"), parts}});
-    m_chat.storeMessages(userId, date, turn);
-    return frames;
+    QJsonArray stored = body.value(QStringLiteral("messages")).toArray();
+    stored.append(QJsonObject{{QStringLiteral("id"), messageId},
+                              {QStringLiteral("role"), QStringLiteral("assistant")},
+                              {QStringLiteral("parts"), parts}});
+    m_chat.storeMessages(userId, date, stored);
+    return turn;
 }
 
 } // namespace localbackend

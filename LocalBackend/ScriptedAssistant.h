@@ -4,7 +4,10 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <mutex>
 
 namespace localbackend {
 
@@ -19,11 +22,23 @@ class ScriptedAssistant {
 public:
     ScriptedAssistant(ChatScripts scripts, DayService& days, ChatService& chat);
 
+    // The frames of one answer, and for each the pause after it in ms (-1:
+    // the backend's usual pause).
+    struct Turn {
+        QList<QJsonObject> frames;
+        QList<int> pausesMs;
+    };
+
     // `body` is the POST "/api/chat" body: {"messages": [...], "date"?}.
-    QList<QJsonObject> answer(const QString& userId, const QJsonObject& body);
+    Turn answerTurn(const QString& userId, const QJsonObject& body);
+    QList<QJsonObject> answer(const QString& userId, const QJsonObject& body) {
+        return answerTurn(userId, body).frames;
+    }
 
     // The text of the last user message of a turn body.
     static QString lastUserText(const QJsonObject& body);
+    // How many images ("file" parts) the last user message holds.
+    static int lastUserImageCount(const QJsonObject& body);
     // Splits text into small pieces (a few words each) for the text deltas.
     static QStringList pieces(const QString& text);
     // Replaces each "{output.a.b}" with that value of `output`.
@@ -34,6 +49,8 @@ private:
                         const QString& date, const QString& userText);
 
     ChatScripts m_scripts;
+    std::mutex m_mutex;
+    QSet<QString> m_failedOnce; // user and message ids that already failed once
     DayService& m_days;
     ChatService& m_chat;
 };

@@ -43,8 +43,15 @@ int main(int argc, char** argv) {
         QStringLiteral("Folder for the backend's settings and database (default %1).")
             .arg(defaultDataDir),
         QStringLiteral("folder"), defaultDataDir);
+    const QCommandLineOption cardsOption(
+        QStringLiteral("tool-cards"),
+        QStringLiteral("Mark the card tools as \"card\" in the day state's toolDisplay."));
+    const QCommandLineOption noSeedOption(QStringLiteral("no-seed"),
+                                          QStringLiteral("Start new accounts with empty days."));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(cardsOption);
+    parser.addOption(noSeedOption);
     parser.process(app);
 
     bool portOk = false;
@@ -60,6 +67,10 @@ int main(int argc, char** argv) {
         options.dataDir = parser.value(dataOption);
         options.port = port;
         options.logRequests = true;
+        if (parser.isSet(cardsOption))
+            options.toolDisplayCards = true;
+        if (parser.isSet(noSeedOption))
+            options.seedDemoDays = false;
         localbackend::BackendServer server(options);
         const localbackend::BackendSettings& settings = server.settings();
         std::printf("kolvane-local-backend: data in %s\n", qPrintable(options.dataDir));

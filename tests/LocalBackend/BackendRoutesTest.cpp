@@ -2,8 +2,8 @@
 // the error bodies of sign-in, and that the card-action routes, the chat and
 // the images work on the user's own data.
 
+#include "BackendCallsTest.h"
 #include "ChatScripts.h"
-#include "RunningBackend.h"
 #include "Secrets.h"
 
 #include <QFile>
@@ -18,65 +18,7 @@
 
 namespace {
 
-struct Answer {
-    int status = 0;
-    QJsonObject json;
-    std::string body;
-    std::string token; // the "set-auth-token" header
-};
-
-class BackendRoutesTest : public ::testing::Test {
-protected:
-    Answer call(const std::string& method, const std::string& path, const QJsonObject& body = {},
-                const std::string& token = {}) {
-        httplib::Client http("127.0.0.1", backend.port());
-        httplib::Headers headers;
-        if (!token.empty())
-            headers.emplace("Authorization", "Bearer " + token);
-        const std::string payload =
-            QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-        httplib::Result result = method == "GET"      ? http.Get(path, headers)
-                                 : method == "DELETE" ? http.Delete(path, headers)
-                                 : method == "PUT"
-                                     ? http.Put(path, headers, payload, "application/json")
-                                     : http.Post(path, headers, payload, "application/json");
-        Answer answer;
-        if (!result) {
-            ADD_FAILURE() << method << " " << path << " got no answer";
-            return answer;
-        }
-        answer.status = result->status;
-        answer.body = result->body;
-        answer.json = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
-        answer.token = result->get_header_value("set-auth-token");
-        return answer;
-    }
-
-    Answer sendLink(const QString& email) {
-        return call("POST", "/api/auth/native-send-magic-link", {{"email", email}});
-    }
-    Answer verifyCode(const QString& email, const QString& code) {
-        return call("POST", "/api/auth/native-verify-code", {{"email", email}, {"code", code}});
-    }
-    // A signed-in user's token, by e-mailed code.
-    std::string signIn(const QString& email) {
-        EXPECT_EQ(sendLink(email).status, 200);
-        const Answer answer = verifyCode(email, backend.lastCode(email));
-        EXPECT_EQ(answer.status, 200);
-        EXPECT_FALSE(answer.token.empty());
-        return answer.token;
-    }
-    QJsonObject day(const std::string& token, const QString& date) {
-        const Answer answer =
-            call("GET", "/api/chat/day-state?date=" + date.toStdString(), {}, token);
-        EXPECT_EQ(answer.status, 200) << answer.body;
-        return answer.json;
-    }
-    static QJsonObject error(const QString& code) { return {{"error", code}}; }
-
-    RunningBackend backend;
-    const QString today = backend.server().store().todayKey();
-};
+class BackendRoutesTest : public BackendCallsTest {};
 
 TEST_F(BackendRoutesTest, EveryRouteButSignInWantsAValidUnexpiredToken) {
     struct Route {
@@ -91,6 +33,9 @@ TEST_F(BackendRoutesTest, EveryRouteButSignInWantsAValidUnexpiredToken) {
         {"POST", "/api/auth/update-user", {{"name", "Ada"}}},
         {"POST", "/api/tools/add-meal-entries", {{"entries", QJsonArray()}}},
         {"POST", "/api/tools/set-day-type", {{"targetTypeId", "rest"}, {"date", today}}},
+        {"POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}}},
+        {"POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}},
+        {"POST", "/api/tools/repeat-day", {{"sourceDate", today}, {"targetDate", today}}},
         {"POST", "/api/chat", {{"messages", QJsonArray()}}},
         {"GET", "/api/uploads/img?key=uploads%2Fnothing.jpg", {}},
         {"DELETE", "/api/account", {}},
@@ -394,31 +339,27 @@ TEST_F(BackendRoutesTest, AChatTurnStreamsFramesAndLandsInTheDaysThread) {
         404);
 }
 
-TEST_F(BackendRoutesTest, EveryScriptIsPickedByItsWordsAndItsToolRuns) {
+TEST_F(BackendRoutesTest, EveryScriptIsPickedByItsWords) {
     const localbackend::ChatScripts scripts = localbackend::ChatScripts::builtIn();
     EXPECT_EQ(scripts.pick("Could you PLAN MY DAY?").name, "plan-day");
     EXPECT_EQ(scripts.pick("log 2 eggs").name, "log-eggs");
     EXPECT_EQ(scripts.pick("How am I doing?").name, "today-totals");
     EXPECT_EQ(scripts.pick("hello there").name, "fallback");
 
-    // A script that names a tool the assistant does not run, or gives it
-    // input it refuses, streams a tool error: none may.
-    const std::string token = signIn("ada@example.com");
-    for (const auto& script : scripts.scripts()) {
-        SCOPED_TRACE(script.name.toStdString());
-        ASSERT_FALSE(script.keywords.isEmpty());
-        const QJsonObject turn{
-            {"messages", QJsonArray{QJsonObject{
-                             {"id", "U-" + script.name},
-                             {"role", "user"},
-                             {"parts", QJsonArray{QJsonObject{{"type", "text"},
-                                                              {"text", script.keywords[0]}}}}}}}};
-        const Answer answer = call("POST", "/api/chat", turn, token);
-        EXPECT_EQ(answer.status, 200);
-        EXPECT_NE(answer.body.find("tool-output-available"), std::string::npos) << answer.body;
-        EXPECT_EQ(answer.body.find("tool-output-error"), std::string::npos) << answer.body;
-        EXPECT_EQ(answer.body.find("{output."), std::string::npos) << answer.body;
-    }
+    EXPECT_EQ(scripts.pick("search oats").name, "search-oats");
+    EXPECT_EQ(scripts.pick("broken totals").name, "broken-totals");
+    EXPECT_EQ(scripts.pick("commit plan").name, "commit-plan");
+    EXPECT_EQ(scripts.pick("call 40012345").name, "barcode");
+    EXPECT_EQ(scripts.pick("plan my day", 1).name, "images");
+}
+
+// Without the demo settings a new account starts empty and no tool is a card.
+TEST_F(BackendRoutesTest, DemoWeekAndCardToolsAreOffUnlessAskedFor) {
+    const QJsonObject state = day(signIn("ada@example.com"), today);
+    EXPECT_EQ(state["plan"].toObject()["entries"].toArray().size(), 0);
+    EXPECT_FALSE(state.contains("toolDisplay"));
+    EXPECT_EQ(state["availableTargetTypes"].toArray().size(), 3);
+    EXPECT_EQ(state["catchUpSlots"].toArray().size(), 0);
 }
 
 TEST_F(BackendRoutesTest, ImagesAreServedToTheirOwnerOnly) {

@@ -20,8 +20,12 @@
 
 class RunningBackend {
 public:
-    explicit RunningBackend(const QString& dataDir = {})
-        : m_dataDir(dataDir.isEmpty() ? m_temp.filePath(QStringLiteral("backend")) : dataDir) {
+    // New accounts start empty unless `seedDemoDays`.
+    explicit RunningBackend(const QString& dataDir = {}, bool seedDemoDays = false,
+                            bool toolDisplayCards = false)
+        : m_dataDir(dataDir.isEmpty() ? m_temp.filePath(QStringLiteral("backend")) : dataDir)
+        , m_seedDemoDays(seedDemoDays)
+        , m_toolDisplayCards(toolDisplayCards) {
         start();
     }
 
@@ -60,6 +64,8 @@ private:
         localbackend::BackendServer::Options options;
         options.dataDir = m_dataDir;
         options.streamPauseMs = 2;
+        options.seedDemoDays = m_seedDemoDays;
+        options.toolDisplayCards = m_toolDisplayCards;
         options.console = [this](const QString& line) {
             std::lock_guard lock(m_mutex);
             m_lines.append(line);
@@ -87,6 +93,8 @@ private:
 
     QTemporaryDir m_temp;
     QString m_dataDir;
+    bool m_seedDemoDays = false;
+    bool m_toolDisplayCards = false;
     mutable std::mutex m_mutex;
     QStringList m_lines;
     QDateTime m_now = QDateTime::currentDateTimeUtc();

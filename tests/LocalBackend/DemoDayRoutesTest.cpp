@@ -1,0 +1,421 @@
+// The stand-in backend with its demo week and card tools on: the seeded day
+// as the app reads it, the routes that change the day, and every scripted
+// phrase streamed over HTTP.
+
+#include "BackendCallsTest.h"
+#include "day/DayState.h"
+#include "net/JsonReader.h"
+
+#include <QDate>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// One streamed answer, read frame by frame.
+struct Stream {
+    QList<QJsonObject> frames;
+    bool done = false;
+
+    QStringList types() const {
+        QStringList out;
+        for (const QJsonObject& frame : frames)
+            out.append(frame["type"].toString());
+        return out;
+    }
+    QStringList toolNames() const {
+        QStringList out;
+        for (const QJsonObject& frame : frames) {
+            if (frame["type"] == "tool-input-start")
+                out.append(frame["toolName"].toString());
+        }
+        return out;
+    }
+    qsizetype count(const QString& type) const { return types().count(type); }
+    QString text() const {
+        QString out;
+        for (const QJsonObject& frame : frames) {
+            if (frame["type"] == "text-delta")
+                out += frame["delta"].toString();
+        }
+        return out;
+    }
+    QJsonValue lastOutput() const {
+        for (qsizetype i = frames.size() - 1; i >= 0; --i) {
+            if (frames[i]["type"] == "tool-output-available")
+                return frames[i]["output"];
+        }
+        return {};
+    }
+};
+
+class DemoDayRoutesTest : public BackendCallsTest {
+protected:
+    DemoDayRoutesTest()
+        : BackendCallsTest(/*seedDemoDays=*/true, /*toolDisplayCards=*/true) {}
+
+    QString daysAgo(int n) const {
+        return QDate::fromString(today, "yyyy-MM-dd").addDays(-n).toString("yyyy-MM-dd");
+    }
+
+    Stream chat(const std::string& token, const QString& id, const QJsonArray& parts) {
+        const QJsonObject body{
+            {"date", today},
+            {"messages", QJsonArray{QJsonObject{{"id", id}, {"role", "user"}, {"parts", parts}}}}};
+        const Answer answer = call("POST", "/api/chat", body, token);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        Stream stream;
+        for (const QString& line :
+             QString::fromStdString(answer.body).split('\n', Qt::SkipEmptyParts)) {
+            if (line == "data: [DONE]")
+                stream.done = true;
+            else
+                stream.frames.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
+        }
+        return stream;
+    }
+    Stream say(const std::string& token, const QString& text) {
+        return chat(token, "U-" + text, QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}});
+    }
+
+    QJsonArray entries(const std::string& token, const QString& date) {
+        return day(token, date)["plan"].toObject()["entries"].toArray();
+    }
+    QString slotState(const std::string& token, const QString& slotId) {
+        const QJsonObject state = day(token, today);
+        for (const char* list : {"slots", "catchUpSlots"}) {
+            for (const QJsonValue& slot : state[list].toArray()) {
+                if (slot["slotId"] == slotId)
+                    return slot["state"].toString();
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject json = day(token, today);
+    const DayState state = DayState::fromJson(JsonReader(json));
+
+    ASSERT_TRUE(state.slots_);
+    QSet<QString> types, states;
+    for (const QJsonValue& slot : json["slots"].toArray()) {
+        types.insert(slot["slotType"].toString());
+        states.insert(slot["state"].toString());
+    }
+    EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training", "stretching"}));
+    EXPECT_EQ(states, QSet<QString>({"done", "skipped", "upcoming", "in_progress"}));
+    EXPECT_EQ(state.slots_->size(), 7);
+    EXPECT_TRUE(std::any_of(state.slots_->begin(), state.slots_->end(),
+                            [](const DaySlotInstance& slot) { return slot.checkupSlotKey; }));
+    ASSERT_TRUE(state.catchUpSlots);
+    EXPECT_EQ(state.catchUpSlots->size(), 1);
+    EXPECT_EQ(state.daySettled, false);
+    EXPECT_EQ(state.streak.current, 3);
+
+    const QJsonArray plan = json["plan"].toObject()["entries"].toArray();
+    EXPECT_EQ(std::count_if(plan.begin(), plan.end(),
+                            [](const QJsonValue& e) { return e["verified"].toBool(); }),
+              1);
+    EXPECT_EQ(std::count_if(plan.begin(), plan.end(),
+                            [](const QJsonValue& e) { return !e.toObject().contains("amountG"); }),
+              2);
+    EXPECT_TRUE(std::any_of(plan.begin(), plan.end(),
+                            [](const QJsonValue& e) { return e["mealType"] == "brunch"; }));
+    EXPECT_TRUE(json["plan"].toObject().contains("unverifiedTotals"));
+
+    ASSERT_EQ(state.availableTargetTypes.size(), 2);
+    EXPECT_EQ(json["availableTargetTypes"][0]["id"], "default");
+    EXPECT_EQ(json["availableTargetTypes"][0]["inferOnTraining"], true);
+    EXPECT_EQ(json["activeTargetSource"], "inferred"); // today has training
+    EXPECT_TRUE(state.checkupFieldDefs);
+    EXPECT_TRUE(state.latestWeight);
+    ASSERT_TRUE(state.training);
+    EXPECT_EQ(state.training->size(), 1);
+    ASSERT_TRUE(state.toolDisplay);
+    EXPECT_EQ(state.toolDisplay->size(), 7);
+    EXPECT_EQ(state.toolDisplay->value("searchFoods"), "card");
+    EXPECT_TRUE(state.remainingKcal);
+    EXPECT_EQ(json["gender"], "female");
+
+    // Past days: meals and training, no slots.
+    const QJsonObject yesterday = day(token, daysAgo(1));
+    EXPECT_EQ(yesterday["slots"].toArray().size(), 0);
+    EXPECT_EQ(yesterday["plan"].toObject()["entries"].toArray().size(), 5);
+    EXPECT_EQ(yesterday["training"].toArray().size(), 1);
+
+    // History: four past days with totals, targets, weight, training and
+    // one open plan.
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_EQ(threads.size(), 4);
+    EXPECT_EQ(threads[0]["threadLocalDate"], daysAgo(1));
+    EXPECT_EQ(threads[0]["weightKg"], 72.6);
+    EXPECT_EQ(threads[0]["training"][0]["type"], "Running");
+    EXPECT_TRUE(threads[0].toObject().contains("targets"));
+    EXPECT_EQ(std::count_if(threads.begin(), threads.end(),
+                            [](const QJsonValue& t) { return t["hasOpenPlan"].toBool(); }),
+              1);
+    EXPECT_EQ(threads[3]["openPlan"]["kind"], "meal_plan");
+}
+
+TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
+    const std::string token = signIn("ada@example.com");
+    const QString tomorrow =
+        QDate::fromString(today, "yyyy-MM-dd").addDays(1).toString("yyyy-MM-dd");
+    const QString dinnerId = [&] {
+        for (const QJsonValue& entry : entries(token, today)) {
+            if (entry["mealType"] == "dinner")
+                return entry["id"].toString();
+        }
+        return QString();
+    }();
+    ASSERT_FALSE(dinnerId.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::string path;
+        QJsonObject body;
+        QJsonObject expected; // members the answer must hold
+    };
+    const std::vector<Case> cases = {
+        {"skip",
+         "/api/tools/skip-slot",
+         {{"slotId", "slot-breakfast"}, {"date", today}},
+         {{"skipped", true}, {"slotId", "slot-breakfast"}, {"date", today}}},
+        {"skip catch-up",
+         "/api/tools/skip-slot",
+         {{"slotId", "slot-catch-up-evening"}, {"date", today}},
+         {{"skipped", true}}},
+        {"unskip",
+         "/api/tools/unskip-slot",
+         {{"slotId", "slot-lunch"}, {"date", today}},
+         {{"unskipped", true}, {"slotId", "slot-lunch"}}},
+        {"unknown slot",
+         "/api/tools/skip-slot",
+         {{"slotId", "slot-nope"}, {"date", today}},
+         error("slot_not_found")},
+        {"repeat",
+         "/api/tools/repeat-day",
+         {{"sourceDate", daysAgo(1)}, {"targetDate", tomorrow}},
+         {{"copied", 5}, {"sourceDate", daysAgo(1)}, {"targetDate", tomorrow}}},
+        {"repeat empty day",
+         "/api/tools/repeat-day",
+         {{"sourceDate", daysAgo(9)}, {"targetDate", tomorrow}},
+         {{"copied", 0}}},
+        {"repeat bad date",
+         "/api/tools/repeat-day",
+         {{"sourceDate", "yesterday"}, {"targetDate", tomorrow}},
+         error("invalid_date")},
+        {"move",
+         "/api/tools/update-meal-entries",
+         {{"edits", QJsonArray{QJsonObject{{"id", dinnerId},
+                                           {"changes", QJsonObject{{"mealType", "lunch"}}}}}}},
+         {{"ok", true}, {"updatedCount", 1}}},
+        {"amount",
+         "/api/tools/update-meal-entries",
+         {{"edits",
+           QJsonArray{QJsonObject{{"id", dinnerId}, {"changes", QJsonObject{{"amountG", 200}}}}}}},
+         {{"updatedCount", 1}}},
+        {"unknown entry",
+         "/api/tools/update-meal-entries",
+         {{"edits",
+           QJsonArray{QJsonObject{{"id", "nope"}, {"changes", QJsonObject{{"amountG", 200}}}}}}},
+         {{"ok", true}, {"updatedCount", 0}}},
+        {"day type",
+         "/api/tools/set-day-type",
+         {{"targetTypeId", "rest"}, {"date", today}},
+         {{"ok", true}, {"localDate", today}, {"targetTypeId", "rest"}, {"source", "explicit"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer answer = call("POST", c.path, c.body, token);
+        EXPECT_EQ(answer.status, 200);
+        for (auto it = c.expected.begin(); it != c.expected.end(); ++it)
+            EXPECT_EQ(answer.json[it.key()], it.value())
+                << it.key().toStdString() << " in " << answer.body;
+    }
+
+    EXPECT_EQ(slotState(token, "slot-breakfast"), "skipped");
+    EXPECT_EQ(slotState(token, "slot-catch-up-evening"), "skipped");
+    EXPECT_EQ(slotState(token, "slot-lunch"), "upcoming"); // unskipped, and the move is planned
+    EXPECT_EQ(entries(token, tomorrow).size(), 5);
+    const QJsonObject state = day(token, today);
+    EXPECT_EQ(state["activeTargetSource"], "explicit");
+    EXPECT_EQ(state["activeTargetType"]["id"], "rest");
+    const QJsonArray plan = state["plan"].toObject()["entries"].toArray();
+    const auto moved = std::find_if(plan.begin(), plan.end(),
+                                    [&](const QJsonValue& e) { return e["id"] == dinnerId; });
+    ASSERT_NE(moved, plan.end());
+    EXPECT_EQ(moved->toObject()["mealType"], "lunch");
+    EXPECT_EQ(moved->toObject()["amountG"], 200);
+
+    // Deleting the moved entry, then the same id again.
+    const QJsonObject remove{{"ids", QJsonArray{dinnerId}}};
+    EXPECT_EQ(call("POST", "/api/tools/delete-meal-entries", remove, token).json["deletedCount"],
+              1);
+    EXPECT_EQ(call("POST", "/api/tools/delete-meal-entries", remove, token).json["deletedCount"],
+              0);
+    EXPECT_EQ(
+        call("POST", "/api/tools/set-day-type", {{"targetTypeId", "nope"}, {"date", today}}, token)
+            .status,
+        400);
+}
+
+TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
+    const std::string token = signIn("ada@example.com");
+    struct Case {
+        QString phrase;
+        QStringList tools;  // tool calls, in order
+        int toolErrors = 0; // tool-output-error frames
+        QString textHolds;  // a piece of the streamed text
+    };
+    const std::vector<Case> cases = {
+        {"slow please", {}, 0, "end of the slow answer"},
+        {"show activity", {"searchFoods", "searchFoods", "logWeight"}, 0, "**Eggs**"},
+        {"show my meal plan", {"getMealPlan"}, 0, "planned"},
+        {"search oats", {"searchFoods", "searchFoods", "searchFoods"}, 1, "Found oats"},
+        {"search foods", {"searchFoods"}, 0, "match"},
+        {"usda add", {"autoAddUsdaFood", "autoAddUsdaFood"}, 0, "Added kiwi"},
+        {"log estimate", {"commitFoodEstimate"}, 0, "lasagne"},
+        {"save recipe", {"commitRecipe"}, 0, "Chicken rice bowl"},
+        {"commit plan", {"commitMealPlan"}, 0, "Added 2 planned"},
+        {"broken tools", {"getTodayTotals", "summariseWeek", "searchFoods", "updateFood"}, 1, ""},
+        {"broken totals", {"getTodayTotals"}, 0, "malformed"},
+        {"today totals", {"getTodayTotals"}, 0, "So far"},
+        {"totals", {"getTodayTotals"}, 0, "So far"},
+        {"set day type", {"setDayType"}, 0, "Rest day"},
+        {"set my targets", {"setMacroTargets"}, 0, "2190 kcal"},
+        {"update food", {"updateFood"}, 0, "Updated Rolled oats"},
+        {"move entry", {"updateMealEntries"}, 0, "Moved 1"},
+        {"mark as eaten", {"verifyMealEntries"}, 0, "Marked as eaten"},
+        {"plan my day", {"proposeMealPlan"}, 0, "Save it"},
+        {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
+        {"hello", {}, 0, "I can plan your day"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        const Stream stream = say(token, c.phrase);
+        EXPECT_TRUE(stream.done);
+        EXPECT_EQ(stream.toolNames(), c.tools);
+        EXPECT_EQ(stream.count("tool-output-error"), c.toolErrors);
+        EXPECT_EQ(stream.count("tool-output-available") + stream.count("tool-output-error"),
+                  c.tools.size());
+        EXPECT_EQ(stream.count("error"), 0);
+        EXPECT_EQ(stream.count("finish"), 1);
+        EXPECT_TRUE(stream.text().contains(c.textHolds)) << stream.text().toStdString();
+        EXPECT_FALSE(stream.text().contains("{output.")) << stream.text().toStdString();
+    }
+
+    // What the phrases did to the day.
+    const QJsonObject state = day(token, today);
+    const QJsonArray plan = state["plan"].toObject()["entries"].toArray();
+    const qsizetype snacks = std::count_if(plan.begin(), plan.end(), [](const QJsonValue& e) {
+        return e["mealType"] == "snack" && e["food"]["name"] != "Greek yogurt";
+    });
+    EXPECT_GE(snacks, 1); // the committed almonds
+    EXPECT_EQ(state["latestWeight"]["weightKg"], 72.3);
+    // The search reads the catalogue, which now holds the saved recipe too.
+    EXPECT_EQ(say(token, "search foods").lastOutput()["count"], 2);
+}
+
+TEST_F(DemoDayRoutesTest, SpecialMessagesAndOneOffEffects) {
+    const std::string token = signIn("ada@example.com");
+
+    // Images: counted back; the stored message keeps its r2:// parts.
+    const QJsonObject image{{"type", "file"}, {"mediaType", "image/jpeg"}, {"url", "r2://img/a"}};
+    const Stream photos =
+        chat(token, "U-photos",
+             QJsonArray{image, image, QJsonObject{{"type", "text"}, {"text", "lunch"}}});
+    EXPECT_TRUE(photos.text().contains("Got 2 image(s)")) << photos.text().toStdString();
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_FALSE(threads.isEmpty());
+    const QJsonArray messages =
+        call("GET", "/api/chat/threads/" + threads[0]["id"].toString().toStdString() + "/messages",
+             {}, token)
+            .json["messages"]
+            .toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0]["parts"][1]["url"], "r2://img/a");
+
+    // Barcodes: 8 to 14 digits, not 7 or 15.
+    EXPECT_TRUE(say(token, "scanned 5901234123457").text().contains("barcode 5901234123457"));
+    EXPECT_TRUE(say(token, "12345678").text().contains("barcode 12345678"));
+    EXPECT_FALSE(say(token, "1234567").text().contains("barcode"));
+    EXPECT_FALSE(say(token, "123456789012345").text().contains("barcode"));
+
+    // "fail turn": an error frame the first time, an answer on the retry.
+    const Stream first = say(token, "fail turn");
+    EXPECT_EQ(first.count("error"), 1);
+    EXPECT_EQ(first.count("finish"), 0);
+    EXPECT_TRUE(first.done);
+    const Stream retry = say(token, "fail turn");
+    EXPECT_EQ(retry.count("error"), 0);
+    EXPECT_EQ(retry.count("finish"), 1);
+
+    // Settling the day.
+    EXPECT_EQ(day(token, today)["daySettled"], false);
+    say(token, "settle my day");
+    EXPECT_EQ(day(token, today)["daySettled"], true);
+}
+
+TEST_F(DemoDayRoutesTest, CardActionsActOnTheStoreAndShowInHistory) {
+    const std::string token = signIn("ada@example.com");
+    const Stream proposal = say(token, "plan my day");
+    const QString messageId = proposal.frames.first()["messageId"].toString();
+    QString callId;
+    for (const QJsonObject& frame : proposal.frames) {
+        if (frame["type"] == "tool-input-start")
+            callId = frame["toolCallId"].toString();
+    }
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_EQ(threads[0]["threadLocalDate"], today);
+    const QString threadId = threads[0]["id"].toString();
+    auto chatRef = [&](const QString& type) {
+        return QJsonObject{{"threadId", threadId},
+                           {"messageId", messageId},
+                           {"toolCallId", callId},
+                           {"action", QJsonObject{{"id", "A-" + type}, {"type", type}}},
+                           {"source", "ios"}};
+    };
+    auto actions = [&] {
+        const QJsonArray messages =
+            call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+                .json["messages"]
+                .toArray();
+        for (const QJsonValue& part : messages.last()["parts"].toArray()) {
+            if (part["toolCallId"] == callId) {
+                EXPECT_EQ(part["type"], "tool-proposeMealPlan");
+                return part["actions"].toArray();
+            }
+        }
+        return QJsonArray();
+    };
+
+    // Eating a planned entry through the card records the action on the part.
+    const QString planned = entries(token, today).at(1)["id"].toString();
+    const Answer eaten =
+        call("POST", "/api/tools/verify-meal-entries",
+             {{"ids", QJsonArray{planned}}, {"chatRef", chatRef("markEaten")}}, token);
+    EXPECT_EQ(eaten.json["verifiedCount"], 1);
+    EXPECT_TRUE(entries(token, today).at(1)["verified"].toBool());
+    ASSERT_EQ(actions().size(), 1);
+    EXPECT_EQ(actions().at(0)["type"], "markEaten");
+    EXPECT_EQ(actions().at(0)["status"], "done");
+
+    // A dismissal goes through the record route alone.
+    EXPECT_EQ(call("POST", "/api/chat/record-tool-action", chatRef("discarded"), token).json["ok"],
+              true);
+    ASSERT_EQ(actions().size(), 2);
+    EXPECT_EQ(actions().at(1)["type"], "discarded");
+
+    // Someone else's reference changes nothing.
+    call("POST", "/api/chat/record-tool-action", chatRef("discarded"), signIn("bob@example.com"));
+    EXPECT_EQ(actions().size(), 2);
+}
+
+} // namespace
