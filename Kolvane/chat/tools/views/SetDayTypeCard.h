@@ -1,11 +1,9 @@
 #pragma once
 
 #include "chat/tools/SetDayTypeOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/DayStateToolCard.h"
 #include "day/DayState.h"
 #include "ui/MealMacroTotals.h"
-
-#include <QPointer>
 
 #include <optional>
 
@@ -16,7 +14,7 @@ class ToolCardText;
 // The day type a "setDayType" call switched to. Gaps of the answer (the
 // type's name and description, the targets) are filled from the day record
 // the store holds, read each time the card draws; the card never loads it.
-class SetDayTypeCard : public CombinedToolCard {
+class SetDayTypeCard : public DayStateToolCard {
     Q_OBJECT
 
 public:
@@ -42,11 +40,9 @@ public:
     Display display() const;
 
 private:
-    void follow(DayStateStore* store);
-    void apply();
+    void apply() override;
 
     Fields m_fields;
-    QPointer<DayStateStore> m_followed;
     PulseLabel* m_header;
     ToolCardText* m_name;
     QWidget* m_descriptionGap;

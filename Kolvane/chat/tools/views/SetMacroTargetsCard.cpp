@@ -3,7 +3,6 @@
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
-#include "day/DayStateStore.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -53,7 +52,7 @@ SetMacroTargetsCard::Display SetMacroTargetsCard::derive(const SetMacroTargetsOu
 }
 
 SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
+    : DayStateToolCard(8, PulseColor::PulseBg, parent)
     , m_fields(std::move(fields)) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_header);
@@ -75,18 +74,7 @@ void SetMacroTargetsCard::setFields(const Fields& fields) {
 }
 
 SetMacroTargetsCard::Display SetMacroTargetsCard::display() const {
-    static const std::optional<DayState> none;
-    return derive(m_fields.payload, m_fields.dayState ? m_fields.dayState->state() : none);
-}
-
-void SetMacroTargetsCard::follow(DayStateStore* store) {
-    if (m_followed == store)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = store;
-    if (store)
-        connect(store, &DayStateStore::stateChanged, this, &SetMacroTargetsCard::apply);
+    return derive(m_fields.payload, dayState());
 }
 
 void SetMacroTargetsCard::apply() {

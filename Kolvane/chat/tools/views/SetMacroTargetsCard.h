@@ -1,11 +1,9 @@
 #pragma once
 
 #include "chat/tools/SetMacroTargetsOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/DayStateToolCard.h"
 #include "day/DayState.h"
 #include "ui/MealMacroTotals.h"
-
-#include <QPointer>
 
 #include <optional>
 
@@ -16,7 +14,7 @@ class ToolCardText;
 // The targets a "setMacroTargets" call set: the grams the assistant sent and
 // the server's kilocalories, with the target type's name when the user has
 // two or more types (read from the store's day record each time it draws).
-class SetMacroTargetsCard : public CombinedToolCard {
+class SetMacroTargetsCard : public DayStateToolCard {
     Q_OBJECT
 
 public:
@@ -42,11 +40,9 @@ public:
     Display display() const;
 
 private:
-    void follow(DayStateStore* store);
-    void apply();
+    void apply() override;
 
     Fields m_fields;
-    QPointer<DayStateStore> m_followed;
     PulseLabel* m_header;
     QWidget* m_nameGap;
     ToolCardText* m_name;
