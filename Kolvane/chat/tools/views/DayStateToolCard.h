@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <utility>
 
 class DayStateStore;
 
@@ -28,4 +29,36 @@ protected:
 
 private:
     QPointer<DayStateStore> m_followed;
+};
+
+// A day-record card whose fields are its tool's answer and the store to read
+// the day record from.
+template <class Payload>
+class DayStatePayloadCard : public DayStateToolCard {
+public:
+    struct Fields {
+        Payload payload;
+        DayStateStore* dayState = nullptr; // read only; may be null
+    };
+
+    const Fields& fields() const { return m_fields; }
+    void setFields(const Fields& fields) {
+        m_fields = fields;
+        showFields();
+    }
+
+protected:
+    DayStatePayloadCard(Fields fields, qreal radius, const ThemedColor& fill, QWidget* parent)
+        : DayStateToolCard(radius, fill, parent)
+        , m_fields(std::move(fields)) {}
+
+    // Follows the fields' store and shows the fields; a card's constructor
+    // ends with it.
+    void showFields() {
+        follow(m_fields.dayState);
+        apply();
+    }
+
+private:
+    Fields m_fields;
 };

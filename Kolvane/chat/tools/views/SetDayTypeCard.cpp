@@ -61,8 +61,7 @@ SetDayTypeCard::Display SetDayTypeCard::derive(const SetDayTypeOutput& payload,
 }
 
 SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
-    : DayStateToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_header);
     content()->addSpacing(8);
@@ -90,18 +89,11 @@ SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
     m_macros = new MealMacroTotals({}, this);
     content()->addWidget(m_macros, 0, Qt::AlignLeft);
 
-    follow(m_fields.dayState);
-    apply();
-}
-
-void SetDayTypeCard::setFields(const Fields& fields) {
-    m_fields = fields;
-    follow(fields.dayState);
-    apply();
+    showFields();
 }
 
 SetDayTypeCard::Display SetDayTypeCard::display() const {
-    return derive(m_fields.payload, dayState());
+    return derive(fields().payload, dayState());
 }
 
 void SetDayTypeCard::apply() {

@@ -52,8 +52,7 @@ SetMacroTargetsCard::Display SetMacroTargetsCard::derive(const SetMacroTargetsOu
 }
 
 SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
-    : DayStateToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_header);
     m_nameGap = ToolCardPieces::gap(8, this);
@@ -63,18 +62,11 @@ SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
     content()->addSpacing(12);
     m_totals = new MealMacroTotals({}, this);
     content()->addWidget(m_totals, 0, Qt::AlignLeft);
-    follow(m_fields.dayState);
-    apply();
-}
-
-void SetMacroTargetsCard::setFields(const Fields& fields) {
-    m_fields = fields;
-    follow(fields.dayState);
-    apply();
+    showFields();
 }
 
 SetMacroTargetsCard::Display SetMacroTargetsCard::display() const {
-    return derive(m_fields.payload, dayState());
+    return derive(fields().payload, dayState());
 }
 
 void SetMacroTargetsCard::apply() {
