@@ -1,10 +1,10 @@
 #pragma once
 
+#include "day/DayPlan.h"
 #include "net/JsonReader.h"
 
 #include <QJsonValue>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -22,17 +22,9 @@ struct GetMealPlanOutput {
         double fatG = 0;
         static Macros fromJson(const JsonReader& json);
     };
-    struct Food {
-        std::optional<QString> id;
-        QString name;
-        std::optional<QString> brand;
-        double kcalPer100g = 0;
-        double proteinG = 0;
-        double carbsG = 0;
-        double fatG = 0;
-        std::optional<QMap<QString, double>> micros;
-        static Food fromJson(const JsonReader& json);
-    };
+    // The food and meal rows read as the day's own; only the entry and the
+    // totals are the tool's.
+    using Food = DayPlanFood;
     struct Entry {
         QString id;
         std::optional<QString> mealType;
@@ -41,18 +33,7 @@ struct GetMealPlanOutput {
         Food food;
         static Entry fromJson(const JsonReader& json);
     };
-    struct MealRow {
-        QString mealType;
-        double verifiedKcal = 0;
-        double plannedKcal = 0;
-        double verifiedP = 0;
-        double plannedP = 0;
-        double verifiedC = 0;
-        double plannedC = 0;
-        double verifiedF = 0;
-        double plannedF = 0;
-        static MealRow fromJson(const JsonReader& json);
-    };
+    using MealRow = DayPlanMealRow;
 
     std::optional<QString> date;
     QList<Entry> entries;

@@ -1,6 +1,7 @@
 #include "auth/views/EmailSignInView.h"
 
 #include "auth/AuthCoordinator.h"
+#include "auth/views/SignInForm.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
@@ -60,11 +61,7 @@ EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QW
     m_fieldGap = new QSpacerItem(0, regularFieldGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addSpacerItem(m_fieldGap);
 
-    m_field = new SignInTextField;
-    m_field->setPlaceholderText(QStringLiteral("name@example.com"));
-    m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
-                                 Qt::ImhNoPredictiveText);
-    m_field->setAccessibleName(tr("Email"));
+    m_field = SignInForm::emailField(tr("Email"));
     column->addWidget(m_field);
 
     m_errorSlot = new SignInPillSlot;
@@ -105,14 +102,9 @@ EmailSignInView::Fields EmailSignInView::fields() const {
 
 void EmailSignInView::applyDisplay() {
     const Display shown = display();
-    m_field->setEnabled(shown.fieldEnabled);
-    m_button->setEnabled(shown.buttonEnabled);
-    m_button->setBusy(shown.buttonShowsSpinner);
-    m_errorSlot->setPill(
-        shown.errorText
-            ? std::optional<SignInPill::Fields>(
-                  {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk})
-            : std::nullopt);
+    SignInForm::show(
+        {shown.fieldEnabled, shown.buttonEnabled, shown.buttonShowsSpinner, shown.errorText},
+        {m_field}, m_button, m_errorSlot);
 }
 
 void EmailSignInView::setSending(bool sending) {

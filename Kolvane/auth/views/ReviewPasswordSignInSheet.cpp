@@ -1,6 +1,7 @@
 #include "auth/views/ReviewPasswordSignInSheet.h"
 
 #include "auth/AuthCoordinator.h"
+#include "auth/views/SignInForm.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {} // namespace
 
 bool ReviewPasswordSignInSheet::canSubmit(const QString& email, const QString& password) {
     return !email.trimmed().isEmpty() && !password.isEmpty();
@@ -67,11 +66,7 @@ ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
     column->addWidget(title);
     column->addSpacing(20);
 
-    m_email = new SignInTextField;
-    m_email->setPlaceholderText(QStringLiteral("name@example.com"));
-    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
-                                 Qt::ImhNoPredictiveText);
-    m_email->setAccessibleName(tr("Email"));
+    m_email = SignInForm::emailField(tr("Email"));
     column->addWidget(m_email);
     column->addSpacing(12);
     m_password = new SignInTextField;
@@ -109,15 +104,9 @@ ReviewPasswordSignInSheet::Fields ReviewPasswordSignInSheet::fields() const {
 
 void ReviewPasswordSignInSheet::applyDisplay() {
     const Display shown = display();
-    m_email->setEnabled(shown.fieldsEnabled);
-    m_password->setEnabled(shown.fieldsEnabled);
-    m_button->setEnabled(shown.buttonEnabled);
-    m_button->setBusy(shown.buttonShowsSpinner);
-    m_errorSlot->setPill(
-        shown.errorText
-            ? std::optional<SignInPill::Fields>(
-                  {*shown.errorText, ThemedColor(PulseColor::PulseBad, 0.9), PulseColor::PulseInk})
-            : std::nullopt);
+    SignInForm::show(
+        {shown.fieldsEnabled, shown.buttonEnabled, shown.buttonShowsSpinner, shown.errorText},
+        {m_email, m_password}, m_button, m_errorSlot);
 }
 
 void ReviewPasswordSignInSheet::showEvent(QShowEvent* event) {

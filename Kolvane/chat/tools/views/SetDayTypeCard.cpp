@@ -3,7 +3,6 @@
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
-#include "day/DayStateStore.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -62,8 +61,7 @@ SetDayTypeCard::Display SetDayTypeCard::derive(const SetDayTypeOutput& payload,
 }
 
 SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_header);
     content()->addSpacing(8);
@@ -91,29 +89,11 @@ SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
     m_macros = new MealMacroTotals({}, this);
     content()->addWidget(m_macros, 0, Qt::AlignLeft);
 
-    follow(m_fields.dayState);
-    apply();
-}
-
-void SetDayTypeCard::setFields(const Fields& fields) {
-    m_fields = fields;
-    follow(fields.dayState);
-    apply();
+    showFields();
 }
 
 SetDayTypeCard::Display SetDayTypeCard::display() const {
-    static const std::optional<DayState> none;
-    return derive(m_fields.payload, m_fields.dayState ? m_fields.dayState->state() : none);
-}
-
-void SetDayTypeCard::follow(DayStateStore* store) {
-    if (m_followed == store)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = store;
-    if (store)
-        connect(store, &DayStateStore::stateChanged, this, &SetDayTypeCard::apply);
+    return derive(fields().payload, dayState());
 }
 
 void SetDayTypeCard::apply() {

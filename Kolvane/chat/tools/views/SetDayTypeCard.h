@@ -1,30 +1,22 @@
 #pragma once
 
 #include "chat/tools/SetDayTypeOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/DayStateToolCard.h"
 #include "day/DayState.h"
 #include "ui/MealMacroTotals.h"
 
-#include <QPointer>
-
 #include <optional>
 
-class DayStateStore;
 class PulseLabel;
 class ToolCardText;
 
 // The day type a "setDayType" call switched to. Gaps of the answer (the
 // type's name and description, the targets) are filled from the day record
 // the store holds, read each time the card draws; the card never loads it.
-class SetDayTypeCard : public CombinedToolCard {
+class SetDayTypeCard : public DayStatePayloadCard<SetDayTypeOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        SetDayTypeOutput payload;
-        DayStateStore* dayState = nullptr; // read only; may be null
-    };
-
     struct Display {
         QString header;
         QString typeName;
@@ -37,16 +29,11 @@ public:
 
     explicit SetDayTypeCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
     Display display() const;
 
 private:
-    void follow(DayStateStore* store);
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
-    QPointer<DayStateStore> m_followed;
     PulseLabel* m_header;
     ToolCardText* m_name;
     QWidget* m_descriptionGap;

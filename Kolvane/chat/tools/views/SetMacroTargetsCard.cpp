@@ -3,7 +3,6 @@
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
-#include "day/DayStateStore.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -53,8 +52,7 @@ SetMacroTargetsCard::Display SetMacroTargetsCard::derive(const SetMacroTargetsOu
 }
 
 SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_header);
     m_nameGap = ToolCardPieces::gap(8, this);
@@ -64,29 +62,11 @@ SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
     content()->addSpacing(12);
     m_totals = new MealMacroTotals({}, this);
     content()->addWidget(m_totals, 0, Qt::AlignLeft);
-    follow(m_fields.dayState);
-    apply();
-}
-
-void SetMacroTargetsCard::setFields(const Fields& fields) {
-    m_fields = fields;
-    follow(fields.dayState);
-    apply();
+    showFields();
 }
 
 SetMacroTargetsCard::Display SetMacroTargetsCard::display() const {
-    static const std::optional<DayState> none;
-    return derive(m_fields.payload, m_fields.dayState ? m_fields.dayState->state() : none);
-}
-
-void SetMacroTargetsCard::follow(DayStateStore* store) {
-    if (m_followed == store)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = store;
-    if (store)
-        connect(store, &DayStateStore::stateChanged, this, &SetMacroTargetsCard::apply);
+    return derive(fields().payload, dayState());
 }
 
 void SetMacroTargetsCard::apply() {

@@ -58,8 +58,7 @@ TodayCard::Display TodayCard::derive(const Fields& fields) {
 }
 
 TodayCard::TodayCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseInkMute, this);
     content()->addWidget(m_header);
     content()->addSpacing(12);
@@ -86,11 +85,6 @@ TodayCard::TodayCard(Fields fields, QWidget* parent)
         m_columns.append(labels);
     }
     content()->addLayout(row);
-    apply();
-}
-
-void TodayCard::setFields(const Fields& fields) {
-    m_fields = fields;
     apply();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/tools/GetTodayTotalsOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/PayloadToolCard.h"
 
 #include <QList>
 
@@ -10,14 +10,10 @@ class PulseLabel;
 // Today's totals from a "getTodayTotals" call: protein, fat, carbs and
 // energy eaten, each with its target and what is left or over when the
 // answer carried targets.
-class TodayCard : public CombinedToolCard {
+class TodayCard : public PayloadToolCard<GetTodayTotalsOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        GetTodayTotalsOutput payload;
-    };
-
     struct Column {
         QString label;
         QString valueText; // "86g"; energy without a unit
@@ -37,14 +33,11 @@ public:
 
     explicit TodayCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
+    Display display() const { return derive(fields()); }
 
 private:
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
     PulseLabel* m_header;
     struct ColumnLabels {
         PulseLabel* label;

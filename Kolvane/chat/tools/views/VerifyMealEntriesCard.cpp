@@ -55,8 +55,7 @@ VerifyMealEntriesCard::Display VerifyMealEntriesCard::derive(const Fields& field
 }
 
 VerifyMealEntriesCard::VerifyMealEntriesCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_header);
     content()->addSpacing(12);
@@ -74,11 +73,6 @@ VerifyMealEntriesCard::VerifyMealEntriesCard(Fields fields, QWidget* parent)
     m_remaining = new MacroRemainingLine({}, m_remainingHost);
     remaining->addWidget(m_remaining);
     content()->addWidget(m_remainingHost);
-    apply();
-}
-
-void VerifyMealEntriesCard::setFields(const Fields& fields) {
-    m_fields = fields;
     apply();
 }
 

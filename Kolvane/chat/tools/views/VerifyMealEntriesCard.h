@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/tools/VerifyMealEntriesOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/PayloadToolCard.h"
 #include "ui/MacroRemainingLine.h"
 #include "ui/MealMacroTotals.h"
 
@@ -13,14 +13,10 @@ class PulseLabel;
 
 // A "verifyMealEntries" call: how many items were marked eaten, today's
 // totals after that and, when targets came along, what is left of each macro.
-class VerifyMealEntriesCard : public CombinedToolCard {
+class VerifyMealEntriesCard : public PayloadToolCard<VerifyMealEntriesOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        VerifyMealEntriesOutput payload;
-    };
-
     struct Display {
         QString header;
         QString totalsLabel;
@@ -33,14 +29,11 @@ public:
 
     explicit VerifyMealEntriesCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
+    Display display() const { return derive(fields()); }
 
 private:
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
     PulseLabel* m_header;
     PulseLabel* m_totalsLabel;
     MealMacroTotals* m_totals;
