@@ -6,6 +6,7 @@
 #   scripts/run.sh                                  app + local stand-in backend
 #   scripts/run.sh --backend-origin https://HOST    app against that backend only
 #   scripts/run.sh --port 9000                      stand-in on another port
+#   scripts/run.sh --tool-cards                     stand-in shows tool results as cards
 #
 # Other arguments go to the app. Sign-in codes and links appear in this
 # terminal (the stand-in sends no mail); the review account's password is
@@ -15,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 origin=""
 port=8787
+backend_args=()
 app_args=()
 while (($#)); do
   case "$1" in
@@ -32,6 +34,10 @@ while (($#)); do
       ;;
     --port=*)
       port="${1#*=}"
+      shift
+      ;;
+    --tool-cards)
+      backend_args+=(--tool-cards)
       shift
       ;;
     *)
@@ -64,10 +70,10 @@ fi
 if [[ "$have_app" != true ]]; then
   echo "run: the app is not built yet (there is no Kolvane target); running the local backend alone."
   echo "run: Ctrl-C stops it."
-  exec "$backend" --port "$port"
+  exec "$backend" --port "$port" "${backend_args[@]}"
 fi
 
-"$backend" --port "$port" &
+"$backend" --port "$port" "${backend_args[@]}" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
