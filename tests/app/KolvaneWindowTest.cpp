@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
     QPointer<ChatShell> firstShell = window.contentView()->shell();
-    DayStateStore* firstStore = &window.contentView()->shellModel()->dayState();
+    QPointer<DayStateStore> firstStore = &window.contentView()->shellModel()->dayState();
     services.appStore().setAccountSheetOpen(true);
     QApplication::processEvents();
 
@@ -94,7 +95,10 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
     // A new sign-in starts with the account sheet closed and its own stores.
     EXPECT_FALSE(services.appStore().accountSheetOpen());
-    EXPECT_NE(&window.contentView()->shellModel()->dayState(), firstStore);
+    // (The old store is gone, so a new one may take its address: compare by
+    // life, not by pointer.)
+    EXPECT_TRUE(firstStore.isNull());
+    EXPECT_NE(window.contentView()->shellModel(), nullptr);
 }
 
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
