@@ -101,10 +101,10 @@ AnalyticsService& AppServices::analytics() {
 void AppServices::fillScreens() {
     m_screens->set(QStringLiteral("ChatDrawerView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       ChatDrawerModel::Stores stores{&context.app,        &context.chat,
-                                                      &context.auth,       &context.dayState,
-                                                      m_chatHistory.get(), m_mutations.get(),
-                                                      m_defaults.get(),    m_clock.get()};
+                       ChatDrawerModel::Stores stores{
+                           &context.app,      &context.chat,       &context.auth,
+                           &context.dayState, m_chatHistory.get(), m_mutations.get(),
+                           m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
                        return new ChatDrawerView(stores, parent);
                    });
     m_screens->set(

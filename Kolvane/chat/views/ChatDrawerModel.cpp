@@ -7,6 +7,7 @@
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "net/RestMutationSignal.h"
+#include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
 #include "ui/Appearance.h"
@@ -55,6 +56,65 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
 void ChatDrawerModel::appeared() {
     if (m_stores.history)
         m_stores.history->refresh();
+    refreshIconState();
+}
+
+namespace {
+const QString femaleIconName = QStringLiteral("AppIconFemale");
+
+QString genderKeyOf(std::optional<bool> female) {
+    if (!female)
+        return QStringLiteral("none");
+    return *female ? QStringLiteral("female") : QStringLiteral("male");
+}
+} // namespace
+
+std::optional<bool> ChatDrawerModel::dayIsFemale() const {
+    if (!m_stores.dayState || !m_stores.dayState->state() || !m_stores.dayState->state()->gender)
+        return std::nullopt;
+    return *m_stores.dayState->state()->gender == DayGender::female;
+}
+
+bool ChatDrawerModel::iconOfferVisible(bool supported, bool femaleIconActive,
+                                       std::optional<bool> dayIsFemale,
+                                       const QString& dismissedForGender) {
+    if (!supported)
+        return false;
+    const bool mismatch = dayIsFemale ? *dayIsFemale != femaleIconActive : femaleIconActive;
+    return mismatch && genderKeyOf(dayIsFemale) != dismissedForGender;
+}
+
+bool ChatDrawerModel::iconOfferVisible() const {
+    const QString dismissed =
+        m_stores.defaults ? m_stores.defaults->stringValue(iconDismissedKey).value_or(QString())
+                          : QString();
+    return iconOfferVisible(m_iconSwitchSupported, m_femaleIconActive, dayIsFemale(), dismissed);
+}
+
+void ChatDrawerModel::refreshIconState() {
+    m_iconSwitchSupported = m_stores.icons && m_stores.icons->supportsAlternateIcons();
+    m_femaleIconActive = m_stores.icons && m_stores.icons->alternateIconName() == femaleIconName;
+    emit changed();
+}
+
+void ChatDrawerModel::acceptIconOffer() {
+    const bool female = dayIsFemale().value_or(false);
+    if (m_stores.icons && m_stores.icons->supportsAlternateIcons()) {
+        const bool current = m_stores.icons->alternateIconName() == femaleIconName;
+        if (female && !current)
+            m_stores.icons->setAlternateIconName(femaleIconName);
+        if (!female && m_stores.icons->alternateIconName())
+            m_stores.icons->setAlternateIconName(std::nullopt);
+    }
+    m_femaleIconActive = female;
+    Haptics::impact(HapticImpactStyle::light);
+    emit changed();
+}
+
+void ChatDrawerModel::declineIconOffer() {
+    if (m_stores.defaults)
+        m_stores.defaults->setString(iconDismissedKey, genderKeyOf(dayIsFemale()));
+    emit changed();
 }
 
 // A turn reloads the history only when it completed a tool that changes it:

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class AlternateAppIcons;
 class AppStore;
 class AuthCoordinator;
 class ChatHistoryStore;
@@ -31,6 +32,8 @@ public:
         RestMutationSignal* mutations = nullptr;
         UserDefaults* defaults = nullptr;
         const Clock* clock = nullptr;
+        // The platform's alternate icons; none: unsupported (the badge never shows).
+        AlternateAppIcons* icons = nullptr;
     };
 
     static inline const QString themePreferenceKey = QStringLiteral("themePreference");
@@ -60,6 +63,20 @@ public:
     bool showsBodyGauge() const;
     bool showsSheetSync() const;
 
+    // The body-gauge card's app-icon offer. The female gender wants the
+    // alternate icon, a male or missing one the primary icon; the offer shows
+    // where the icon disagrees and the user has not declined it for this
+    // gender key ("female", "male" or "none").
+    static bool iconOfferVisible(bool supported, bool femaleIconActive,
+                                 std::optional<bool> dayIsFemale,
+                                 const QString& dismissedForGender);
+    bool iconOfferVisible() const;
+    // The drawer came on screen or the gender sheet closed.
+    void refreshIconState();
+    void acceptIconOffer();  // "Yes"
+    void declineIconOffer(); // "No"
+    bool femaleIconActive() const { return m_femaleIconActive; }
+
     struct RowFlags {
         bool isCurrent = false;
         bool isStreaming = false;
@@ -83,5 +100,9 @@ private:
     void turnEnded();
 
     Stores m_stores;
+    std::optional<bool> dayIsFemale() const;
+
     bool m_wasInFlight = false;
+    bool m_iconSwitchSupported = false;
+    bool m_femaleIconActive = false;
 };

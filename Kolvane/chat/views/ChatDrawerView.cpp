@@ -4,7 +4,11 @@
 #include "chat/ChatHistoryStore.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/PlanAheadPickerSheet.h"
+#include "day/DayState.h"
+#include "day/DayStateStore.h"
+#include "day/RelativeDayFormat.h"
 #include "ui/Appearance.h"
+#include "ui/BodyGauge.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -14,11 +18,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -179,6 +186,40 @@ ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
     second->addWidget(m_streak);
     headerLayout->addLayout(second);
     column->addWidget(header);
+
+    // Body-gauge card, with the app-icon offer badge at its top-trailing corner.
+    m_gaugeCard = new QWidget(this);
+    auto* card = new QVBoxLayout(m_gaugeCard);
+    card->setContentsMargins(14, 8, 14, 14);
+    card->setSpacing(6);
+    auto* square = new QWidget(m_gaugeCard);
+    square->setFixedSize(128, 128);
+    m_gauge = new BodyGauge({}, square);
+    m_gauge->setGeometry(0, 0, 128, 128);
+    m_gauge->setAccessibleName(tr("Change gender"));
+    m_gauge->setAccessibleDescription(tr("Sets the body gauge artwork"));
+    m_iconBadge = new PaintedButton(
+        QSize(24, 24),
+        [](QPainter& painter, const QRectF& box) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(PulsePalette::color(PulseColor::PulseBg));
+            painter.drawEllipse(box.adjusted(2, 2, -2, -2));
+            TemplateImage::paintSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"),
+                                       box.center(), 14,
+                                       PulsePalette::color(PulseColor::PulseWarn));
+        },
+        [this] { openIconAlert(); }, square);
+    m_iconBadge->move(128 - 24 + 2, -2 + 2);
+    m_iconBadge->setAccessibleName(tr("Match app icon to gender"));
+    m_iconBadge->setAccessibleDescription(tr("Offers to change your Home Screen icon"));
+    card->addWidget(square, 0, Qt::AlignHCenter);
+    m_gaugeFigures = new PulseLabel(QString(), m_gaugeCard);
+    m_gaugeFigures->setTextFormat(Qt::RichText);
+    card->addWidget(m_gaugeFigures, 0, Qt::AlignHCenter);
+    m_gaugeTitle = new PulseLabel(QString(), m_gaugeCard);
+    PulseEyebrow{PulseColor::PulseInkMute}.apply(m_gaugeTitle);
+    card->addWidget(m_gaugeTitle, 0, Qt::AlignHCenter);
+    column->addWidget(m_gaugeCard);
     column->addWidget(divider(PulseColor::PulseLine, this));
 
     // History.
@@ -257,6 +298,7 @@ void ChatDrawerView::showEvent(QShowEvent* event) {
 }
 
 void ChatDrawerView::refresh() {
+    refreshGaugeCard();
     m_account->update();
     m_streak->setAccessibleName(tr("%1 day streak").arg(m_model->streakCount()));
     m_streak->update();
@@ -300,6 +342,47 @@ void ChatDrawerView::refreshRows() {
     qDeleteAll(m_rowByDay);
     m_rowByDay = kept;
     update();
+}
+
+void ChatDrawerView::refreshGaugeCard() {
+    const auto& stores = m_model->stores();
+    m_gaugeCard->setVisible(m_model->showsBodyGauge());
+    m_iconBadge->setVisible(m_model->iconOfferVisible());
+    if (!m_model->showsBodyGauge())
+        return;
+    const DayState& day = *stores.dayState->state();
+    const qint64 target = day.targets->kcal.value_or(0);
+    const qint64 eaten = day.totals ? day.totals->kcal.value_or(0) : 0;
+    const auto clampInt = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
+    BodyGauge::Fields gauge;
+    gauge.value = clampInt(eaten);
+    gauge.target = clampInt(target);
+    gauge.gender = day.gender;
+    m_gauge->setFields(gauge);
+    // Numbers only, built as escaped text: nothing from outside is read as markup.
+    const QColor ink = PulsePalette::color(PulseColor::PulseInk);
+    const QColor mute = PulsePalette::color(PulseColor::PulseInkMute);
+    m_gaugeFigures->setText(
+        QStringLiteral("<span style=\"font-size:18px; font-weight:600; color:%1\">%2</span>"
+                       "<span style=\"font-size:11px; color:%3\"> / %4 kcal</span>")
+            .arg(ink.name(), QString::number(eaten), mute.name(), QString::number(target)));
+    m_gaugeTitle->setText(
+        RelativeDayFormat::titleUppercased(stores.app ? stores.app->currentDate() : QString()));
+}
+
+void ChatDrawerView::openIconAlert() {
+    QMessageBox alert(QMessageBox::NoIcon, tr("Match your app icon?"),
+                      tr("Update your Home Screen icon to match your gauge."),
+                      QMessageBox::NoButton, this);
+    alert.setTextFormat(Qt::PlainText);
+    QAbstractButton* yes = alert.addButton(tr("Yes"), QMessageBox::YesRole);
+    QAbstractButton* no = alert.addButton(tr("No"), QMessageBox::NoRole);
+    alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    alert.exec();
+    if (alert.clickedButton() == yes)
+        m_model->acceptIconOffer();
+    if (alert.clickedButton() == no)
+        m_model->declineIconOffer();
 }
 
 void ChatDrawerView::openStreakPopover() {

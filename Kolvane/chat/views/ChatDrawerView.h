@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class BodyGauge;
 class DrawerDayRow;
+class PulseLabel;
 #include <QFrame>
 class QLabel;
 class QVBoxLayout;
@@ -24,6 +26,8 @@ public:
     QWidget* streakBadge() const { return m_streak; }
     QWidget* planAheadButton() const { return m_planAhead; }
     QWidget* themeButton() const { return m_theme; }
+    QWidget* gaugeCard() const { return m_gaugeCard; }
+    QWidget* iconBadge() const { return m_iconBadge; }
     QList<DrawerDayRow*> rows() const;
     // The streak popover while it is open.
     QFrame* streakPopover() const { return m_popover; }
@@ -37,6 +41,8 @@ protected:
 private:
     void refresh();
     void refreshRows();
+    void refreshGaugeCard();
+    void openIconAlert();
 
     ChatDrawerModel* m_model;
     QWidget* m_account;
@@ -45,6 +51,11 @@ private:
     QWidget* m_planAhead;
     QWidget* m_theme;
     QLabel* m_version;
+    QWidget* m_gaugeCard;
+    BodyGauge* m_gauge;
+    QWidget* m_iconBadge;
+    PulseLabel* m_gaugeFigures;
+    PulseLabel* m_gaugeTitle;
     QWidget* m_rowsHost;
     QVBoxLayout* m_rowsLayout;
     QHash<QString, DrawerDayRow*> m_rowByDay;

@@ -8,6 +8,7 @@
 #include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
@@ -180,6 +181,32 @@ TEST_F(ChatDrawerTest, ThemeCyclesAndStreakFallsBack) {
     EXPECT_TRUE(model->showsBodyGauge());
 }
 
+TEST(ChatDrawerTextTest, IconOfferShowsWhereTheIconDisagreesAndWasNotDeclined) {
+    struct Case {
+        const char* name;
+        bool supported;
+        bool femaleIconActive;
+        std::optional<bool> dayIsFemale;
+        const char* dismissed;
+        bool visible;
+    };
+    const QList<Case> cases = {
+        {"female day, primary icon", true, false, true, "", true},
+        {"declined for female", true, false, true, "female", false},
+        {"declined for another gender", true, false, true, "male", true},
+        {"male day, primary icon", true, false, false, "", false},
+        {"no gender, female icon", true, true, std::nullopt, "", true},
+        {"no gender declined", true, true, std::nullopt, "none", false},
+        {"female day, female icon", true, true, true, "", false},
+        {"unsupported", false, false, true, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatDrawerModel::iconOfferVisible(c.supported, c.femaleIconActive, c.dayIsFemale,
+                                                    QString::fromLatin1(c.dismissed)),
+                  c.visible)
+            << c.name;
+}
+
 TEST(ChatDrawerTextTest, InitialsVersionAndTheme) {
     const QList<std::tuple<std::optional<QString>, std::optional<QString>, QString>> initials = {
         {u"  ada  "_qs, std::nullopt, u"A"_qs},
@@ -275,6 +302,39 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     }
 }
 
+TEST_F(ChatDrawerTest, IconOfferYesAndNo) {
+    struct RecordingIcons : AlternateAppIcons {
+        bool supportsAlternateIcons() const override { return true; }
+        std::optional<QString> alternateIconName() const override { return name; }
+        void setAlternateIconName(const std::optional<QString>& value) override {
+            name = value;
+            ++requests;
+        }
+        std::optional<QString> name;
+        int requests = 0;
+    } icons;
+    ChatDrawerModel drawer({&app, store.get(), nullptr, &dayState, &history, &drawerTicks,
+                            defaults.get(), &clock, &icons});
+    DayState day;
+    day.gender = DayGender::female;
+    showDay(day);
+    EXPECT_FALSE(drawer.iconOfferVisible()); // not refreshed until the drawer shows
+    drawer.appeared();
+    EXPECT_TRUE(drawer.iconOfferVisible());
+    drawer.declineIconOffer();
+    EXPECT_EQ(defaults->stringValue(u"iconSuggestionDismissedForGender"_qs), u"female"_qs);
+    EXPECT_FALSE(drawer.iconOfferVisible());
+    defaults->setString(u"iconSuggestionDismissedForGender"_qs, u""_qs);
+    drawer.acceptIconOffer();
+    EXPECT_EQ(icons.name, u"AppIconFemale"_qs);
+    EXPECT_FALSE(drawer.iconOfferVisible());
+    showDay(std::nullopt);
+    EXPECT_TRUE(drawer.iconOfferVisible());
+    drawer.acceptIconOffer();
+    EXPECT_EQ(icons.name, std::nullopt);
+    EXPECT_EQ(icons.requests, 2);
+}
+
 TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
     QStringList confirmed;
     PlanAheadPickerSheet sheet(&clock, [&](const QString& key) { confirmed << key; });
@@ -306,6 +366,8 @@ TEST_F(ChatDrawerTest, Snapshot) {
     history.addPlannedDate(DayKey::offsetDays(1));
     DayState day;
     day.streak.current = 3;
+    day.targets = macros(2000, 150, 200, 70);
+    day.totals = macros(1240, 90, 120, 40);
     showDay(day);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         ChatDrawerView view(
