@@ -231,7 +231,7 @@ ChatDrawerModel::RowFlags ChatDrawerModel::flagsFor(const QString& day) const {
     return flags;
 }
 
-void ChatDrawerModel::selectHistoryDay(const QString& day) {
+void ChatDrawerModel::selectHistoryDay(QString day) {
     if (m_stores.app)
         m_stores.app->setCurrentDate(day);
     if (m_stores.chat)
@@ -239,7 +239,7 @@ void ChatDrawerModel::selectHistoryDay(const QString& day) {
     closeDrawer();
 }
 
-void ChatDrawerModel::confirmPlanAhead(const QString& day) {
+void ChatDrawerModel::confirmPlanAhead(QString day) {
     if (m_stores.history)
         m_stores.history->addPlannedDate(day);
     if (m_stores.app)

@@ -85,8 +85,8 @@ public:
     };
     RowFlags flagsFor(const QString& day) const;
 
-    void selectHistoryDay(const QString& day);
-    void confirmPlanAhead(const QString& day);
+    void selectHistoryDay(QString day);
+    void confirmPlanAhead(QString day);
     void openWeekView();
     void openAccount();
     void closeDrawer();

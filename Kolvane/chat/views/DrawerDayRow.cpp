@@ -116,9 +116,13 @@ QSize DrawerDayRow::sizeHint() const {
 }
 
 void DrawerDayRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        m_fields.onTap)
-        m_fields.onTap();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    // The tap usually changes the list, which gives this row new fields while
+    // the callback runs: call a copy.
+    const auto onTap = m_fields.onTap;
+    if (onTap)
+        onTap();
 }
 
 void DrawerDayRow::paintEvent(QPaintEvent*) {
