@@ -19,6 +19,7 @@
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/views/ChatDrawerView.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
@@ -98,6 +99,14 @@ AnalyticsService& AppServices::analytics() {
 }
 
 void AppServices::fillScreens() {
+    m_screens->set(QStringLiteral("ChatDrawerView"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       ChatDrawerModel::Stores stores{
+                           &context.app,      &context.chat,       &context.auth,
+                           &context.dayState, m_chatHistory.get(), m_mutations.get(),
+                           m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
+                       return new ChatDrawerView(stores, parent);
+                   });
     m_screens->set(
         QStringLiteral("DayBodyView"),
         [this](const ShellContext& context, QWidget* parent) -> QWidget* {

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "chat/views/ChatDrawerModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class BodyGauge;
+class DrawerDayRow;
+class PulseLabel;
+#include <QFrame>
+class QLabel;
+class QVBoxLayout;
+
+// The chat shell's side panel: brand and account, the week button and the
+// streak badge, the day history with its plan-a-future-day entry, and a
+// footer with the build text and the theme control.
+class ChatDrawerView : public QWidget {
+public:
+    explicit ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent = nullptr);
+
+    ChatDrawerModel& model() { return *m_model; }
+    QWidget* accountButton() const { return m_account; }
+    QWidget* weekButton() const { return m_week; }
+    QWidget* streakBadge() const { return m_streak; }
+    QWidget* planAheadButton() const { return m_planAhead; }
+    QWidget* themeButton() const { return m_theme; }
+    QWidget* gaugeCard() const { return m_gaugeCard; }
+    QWidget* iconBadge() const { return m_iconBadge; }
+    QList<DrawerDayRow*> rows() const;
+    // The streak popover while it is open.
+    QFrame* streakPopover() const { return m_popover; }
+    void openStreakPopover();
+    void openPlanAhead();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void refreshRows();
+    void refreshGaugeCard();
+    void openIconAlert();
+
+    ChatDrawerModel* m_model;
+    QWidget* m_account;
+    QWidget* m_week;
+    QWidget* m_streak;
+    QWidget* m_planAhead;
+    QWidget* m_theme;
+    QLabel* m_version;
+    QWidget* m_gaugeCard;
+    BodyGauge* m_gauge;
+    QWidget* m_iconBadge;
+    PulseLabel* m_gaugeFigures;
+    PulseLabel* m_gaugeTitle;
+    QWidget* m_rowsHost;
+    QVBoxLayout* m_rowsLayout;
+    QHash<QString, DrawerDayRow*> m_rowByDay;
+    QPointer<QFrame> m_popover;
+};

@@ -1,0 +1,307 @@
+#include "chat/views/ChatHeader.h"
+
+#include "app/state/AppStore.h"
+#include "day/DayStateStore.h"
+#include "day/RelativeDayFormat.h"
+#include "day/views/DayTypeChipRow.h"
+#include "platform/CheckedRounding.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/TemplateImage.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+int gramsOf(const std::optional<DayMacros>& macros, std::optional<double> DayMacros::*field) {
+    if (!macros)
+        return 0;
+    const auto& value = (*macros).*field;
+    if (!value)
+        return 0;
+    const auto rounded = roundedInteger(*value);
+    if (!rounded || *rounded > std::numeric_limits<int>::max() ||
+        *rounded < std::numeric_limits<int>::min())
+        return 0;
+    return int(*rounded);
+}
+
+qint64 magnitude(qint64 value) {
+    if (value == std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::max();
+    return value < 0 ? -value : value;
+}
+
+// A label that calls back when clicked over its whole frame.
+class TapLabel : public PulseLabel {
+public:
+    TapLabel(std::function<void()> onTap, QWidget* parent)
+        : PulseLabel(QString(), parent)
+        , m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) {
+    Display d;
+    d.title = RelativeDayFormat::titleUppercased(in.currentDate);
+    d.drawerAccessibleName = in.drawerOpen ? tr("Close drawer") : tr("Open drawer");
+    const auto& state = in.state;
+    d.hasTargets = state && state->targets && state->targets->kcal && *state->targets->kcal > 0;
+    const qint64 eaten = state && state->totals ? state->totals->kcal.value_or(0) : 0;
+    const qint64 target = state && state->targets ? state->targets->kcal.value_or(0) : 0;
+    qint64 left = 0;
+    if (state && state->remainingKcal) {
+        left = roundedInteger(*state->remainingKcal).value_or(0);
+    } else if (__builtin_sub_overflow(target, eaten, &left)) {
+        left = 0;
+    }
+    d.kcalLeft = left;
+    d.isOver = d.hasTargets && left < 0;
+    const qint64 headline = !state ? 0 : !d.hasTargets ? eaten : magnitude(left);
+    d.headline = locale.toString(headline);
+    if (d.hasTargets)
+        d.target = QStringLiteral("/") + locale.toString(target);
+    d.caption = (!state || !d.hasTargets) ? tr("kcal")
+                : left < 0                ? tr("kcal over")
+                                          : tr("kcal left");
+    d.headlineColor = d.isOver ? PulseColor::PulseBad : PulseColor::PulseInk;
+    d.captionColor = d.isOver ? PulseColor::PulseBad : PulseColor::PulseInkSoft;
+    d.showsNoTargetsNote = state && !d.hasTargets;
+    d.showsDetails = state.has_value();
+
+    if (state && d.hasTargets) {
+        const auto& totals = state->totals;
+        const std::optional<DayMacros> projection =
+            state->plan && state->plan->unverifiedTotals ? state->plan->unverifiedTotals : totals;
+        const auto& targets = state->targets;
+        d.bars = {
+            {QStringLiteral("PROTEIN"), gramsOf(totals, &DayMacros::proteinG),
+             gramsOf(projection, &DayMacros::proteinG), gramsOf(targets, &DayMacros::proteinG),
+             PulseColor::PulseBlue},
+            {QStringLiteral("FAT"), gramsOf(totals, &DayMacros::fatG),
+             gramsOf(projection, &DayMacros::fatG), gramsOf(targets, &DayMacros::fatG),
+             PulseColor::PulseFat},
+            {QStringLiteral("CARBS"), gramsOf(totals, &DayMacros::carbsG),
+             gramsOf(projection, &DayMacros::carbsG), gramsOf(targets, &DayMacros::carbsG),
+             PulseColor::PulseCarb},
+        };
+    }
+
+    // The weight counts for the viewed day when its time starts with the day key.
+    std::optional<double> weight;
+    if (state && state->latestWeight && state->latestWeight->loggedAt.startsWith(in.currentDate))
+        weight = state->latestWeight->weightKg;
+    if (weight) {
+        d.weightText = QString::asprintf("%.1f kg", *weight);
+        d.weightColor = PulseColor::PulseInkSoft;
+        d.weightAccessibleName = QStringLiteral("Weight ") + QString::asprintf("%.1f", *weight) +
+                                 QStringLiteral(" kilograms");
+    } else {
+        d.weightText = tr("log weight");
+        d.weightColor = PulseColor::PulseInkMute;
+        d.weightAccessibleName = tr("Log weight");
+    }
+    QStringList types;
+    if (state && state->training)
+        for (const auto& entry : *state->training)
+            types << entry.type;
+    if (!types.isEmpty()) {
+        d.trainingText = types.join(u' ');
+        d.trainingColor = PulseColor::PulseInkSoft;
+        d.trainingAccessibleName = QStringLiteral("Training ") + types.join(QStringLiteral(", "));
+    } else {
+        d.trainingText = tr("log training");
+        d.trainingColor = PulseColor::PulseInkMute;
+        d.trainingAccessibleName = tr("Log training");
+    }
+
+    if (!state) {
+        d.summaryLabel = QStringLiteral("Loading today's totals.");
+    } else if (!d.hasTargets) {
+        d.summaryLabel = locale.toString(eaten) + QStringLiteral(" kcal eaten. No targets yet.");
+    } else {
+        d.summaryLabel =
+            locale.toString(magnitude(left)) +
+            (left < 0 ? QStringLiteral(" kcal over. ") : QStringLiteral(" kcal left. ")) +
+            locale.toString(eaten) + QStringLiteral(" of ") + locale.toString(target) +
+            QStringLiteral(" eaten.");
+    }
+    return d;
+}
+
+ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api, QWidget* parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_dayState(dayState) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_chips = new DayTypeChipRow(dayState, api, app->currentDate(), this);
+    layout->addWidget(m_chips);
+    auto* bottomRule = new QWidget(this);
+    bottomRule->setObjectName(QStringLiteral("bottomRule"));
+    bottomRule->setFixedHeight(1);
+    layout->addWidget(bottomRule);
+    connect(m_app, &AppStore::currentDateChanged, this, [this] {
+        m_chips->setDate(m_app->currentDate());
+        refresh();
+    });
+    connect(m_app, &AppStore::drawerOpenChanged, this, [this] { refresh(); });
+    connect(m_dayState, &DayStateStore::stateChanged, this, [this] { refresh(); });
+    Appearance::current().followColorScheme(this, [this] { refresh(); });
+    refresh();
+}
+
+// Rebuilt from the stores on each change, as the header keeps no state.
+void ChatHeader::refresh() {
+    m_display = derive({m_dayState->state(), m_app->currentDate(), m_app->drawerOpen()});
+    const Display& d = m_display;
+    delete m_content;
+    m_content = new QWidget(this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_content);
+    if (auto* bottomRule = findChild<QWidget*>(QStringLiteral("bottomRule"))) {
+        bottomRule->setAutoFillBackground(true);
+        QPalette colours = bottomRule->palette();
+        colours.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLine));
+        bottomRule->setPalette(colours);
+    }
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* top = new QWidget(m_content);
+    auto* topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(12, 8, 12, 8);
+    topColumn->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto* drawer = new TapLabel([this] { m_app->setDrawerOpen(!m_app->drawerOpen()); }, top);
+    drawer->setText(QStringLiteral("\u2261"));
+    drawer->setFont(PulseFont::makeSystem(22, QFont::Bold));
+    drawer->setColor(PulseColor::PulseInk);
+    drawer->setFixedSize(44, 44);
+    drawer->setAlignment(Qt::AlignCenter);
+    drawer->setAccessibleName(d.drawerAccessibleName);
+    row->addWidget(drawer);
+    auto* title = new PulseLabel(d.title, top);
+    QFont titleFont = PulseFont::makeSystemVariant(9, QFont::Bold, PulseFont::Variant::monospaced);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
+    title->setFont(titleFont);
+    title->setColor(PulseColor::PulseInkMute);
+    title->setContentsMargins(8, 0, 0, 0);
+    row->addWidget(title);
+    row->addStretch();
+    auto* kcal = new QWidget(top);
+    auto* kcalColumn = new QVBoxLayout(kcal);
+    kcalColumn->setContentsMargins(0, 0, 0, 0);
+    kcalColumn->setSpacing(0);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(3);
+    first->addStretch();
+    auto* headline = new TapLabel([this] { m_app->setTargetsSheetOpen(true); }, kcal);
+    headline->setText(d.headline);
+    headline->setFont(PulseFont::digitsHeavy30());
+    headline->setColor(d.headlineColor);
+    first->addWidget(headline, 0, Qt::AlignBaseline);
+    if (d.target) {
+        auto* target = new PulseLabel(*d.target, kcal);
+        target->setFont(PulseFont::monoMedium13());
+        target->setColor(PulseColor::PulseInkMute);
+        first->addWidget(target, 0, Qt::AlignBaseline);
+    }
+    kcalColumn->addLayout(first);
+    auto* caption = new TapLabel([this] { m_app->setTargetsSheetOpen(true); }, kcal);
+    caption->setText(d.caption);
+    caption->setFont(PulseFont::monoBold12());
+    caption->setColor(d.captionColor);
+    caption->setAlignment(Qt::AlignRight);
+    kcalColumn->addWidget(caption);
+    kcal->setAccessibleName(d.summaryLabel);
+    kcal->setAccessibleDescription(tr("Opens target editing."));
+    kcal->setObjectName(QStringLiteral("calories"));
+    row->addWidget(kcal);
+    topColumn->addLayout(row);
+    if (d.showsNoTargetsNote) {
+        auto* note = new PulseLabel(tr("No targets yet. Ask in chat to set them."), top);
+        note->setFont(
+            PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced));
+        note->setColor(PulseColor::PulseInkMute);
+        note->setContentsMargins(0, 2, 0, 0);
+        topColumn->addWidget(note);
+    }
+    column->addWidget(top);
+
+    auto rule = [this, column] {
+        auto* line = new PulseLabel(QString(), m_content);
+        line->setFixedHeight(1);
+        line->setAutoFillBackground(true);
+        QPalette colours = line->palette();
+        colours.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLine));
+        line->setPalette(colours);
+        column->addWidget(line);
+    };
+    if (d.showsDetails) {
+        rule();
+        auto* details = new QWidget(m_content);
+        auto* detailColumn = new QVBoxLayout(details);
+        detailColumn->setContentsMargins(12, 12, 12, 8);
+        detailColumn->setSpacing(4);
+        if (!d.bars.isEmpty()) {
+            auto* bars = new QHBoxLayout;
+            bars->setSpacing(12);
+            for (const auto& bar : d.bars)
+                bars->addWidget(new MacroLeftBar(bar, details));
+            detailColumn->addLayout(bars);
+        }
+        auto* logs = new QHBoxLayout;
+        logs->setContentsMargins(-4, 0, 0, 0);
+        logs->setSpacing(4);
+        const QFont small =
+            PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced);
+        auto* weight = new TapLabel([this] { m_app->setWeightSheetOpen(true); }, details);
+        weight->setText(d.weightText);
+        weight->setFont(small);
+        weight->setColor(d.weightColor);
+        weight->setMinimumHeight(44);
+        weight->setContentsMargins(4, 0, 4, 0);
+        weight->setAccessibleName(d.weightAccessibleName);
+        weight->setAccessibleDescription(tr("Opens weight logging."));
+        logs->addWidget(weight);
+        auto* dot = new PulseLabel(QStringLiteral("\u00B7"), details);
+        dot->setFont(small);
+        dot->setColor(PulseColor::PulseInkMute);
+        logs->addWidget(dot);
+        auto* training = new TapLabel([this] { m_app->setTrainingSheetOpen(true); }, details);
+        training->setText(d.trainingText);
+        training->setFont(small);
+        training->setColor(d.trainingColor);
+        training->setMinimumHeight(44);
+        training->setContentsMargins(4, 0, 4, 0);
+        training->setAccessibleName(d.trainingAccessibleName);
+        training->setAccessibleDescription(tr("Opens training logging."));
+        logs->addWidget(training);
+        logs->addStretch();
+        detailColumn->addLayout(logs);
+        column->addWidget(details);
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "day/DayState.h"
+#include "ui/MacroLeftBar.h"
+#include "ui/PulsePalette.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <optional>
+
+class APIClient;
+class AppStore;
+class DayStateStore;
+class DayTypeChipRow;
+
+// The strip above a standalone chat: the day's title, its calories (left,
+// over or eaten), the macro bars, today's weight and training, and the
+// buttons that open the drawer, the target editor and the two log sheets.
+// It keeps no state; each button sets one flag of the app state.
+class ChatHeader : public QWidget {
+public:
+    struct Inputs {
+        std::optional<DayState> state;
+        QString currentDate;
+        bool drawerOpen = false;
+    };
+
+    struct Display {
+        QString title;
+        QString drawerAccessibleName;
+        bool hasTargets = false;
+        bool isOver = false;
+        qint64 kcalLeft = 0;
+        QString headline;
+        std::optional<QString> target; // "/2,000"
+        QString caption;
+        ThemedColor headlineColor;
+        ThemedColor captionColor;
+        bool showsNoTargetsNote = false;
+        bool showsDetails = false; // the rule and the log row
+        QList<MacroLeftBar::Fields> bars;
+        QString weightText;
+        ThemedColor weightColor;
+        QString weightAccessibleName;
+        QString trainingText;
+        ThemedColor trainingColor;
+        QString trainingAccessibleName;
+        QString summaryLabel;
+
+        bool operator==(const Display&) const = default;
+    };
+
+    static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());
+
+    // `api` lets the day-type chips switch the day's type.
+    ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api = nullptr,
+               QWidget* parent = nullptr);
+    const Display& display() const { return m_display; }
+    DayTypeChipRow* chipRow() const { return m_chips; }
+
+private:
+    void refresh();
+
+    AppStore* m_app;
+    DayStateStore* m_dayState;
+    Display m_display;
+    QWidget* m_content = nullptr;
+    DayTypeChipRow* m_chips = nullptr;
+};

@@ -1,0 +1,163 @@
+#include "chat/views/ChatSheetView.h"
+
+#include "app/state/AppStore.h"
+#include "chat/ChatStreamingStore.h"
+#include "day/RelativeDayFormat.h"
+#include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/PulsePalette.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+// The gradient at the top edge; it takes no input.
+class TopFade : public QWidget {
+public:
+    explicit TopFade(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor bg = PulsePalette::color(PulseColor::PulseBg);
+        auto at = [&](qreal opacity) {
+            QColor c = bg;
+            c.setAlphaF(opacity);
+            return c;
+        };
+        gradient.setColorAt(0, at(0.85));
+        gradient.setColorAt(0.45, at(0.7));
+        gradient.setColorAt(1, at(0));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+} // namespace
+
+ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, QWidget* content,
+                             bool embeddedInColumn, QWidget* parent)
+    : QWidget(parent)
+    , m_chat(chat)
+    , m_app(app)
+    , m_content(content)
+    , m_embedded(embeddedInColumn)
+    , m_fade(new TopFade(this)) {
+    if (m_content)
+        m_content->setParent(this);
+    if (!m_embedded) {
+        m_header = new QWidget(this);
+        auto* row = new QHBoxLayout(m_header);
+        row->setContentsMargins(14, 4, 14, 8);
+        row->setSpacing(8);
+        auto* title = new PulseLabel(QString(), m_header);
+        title->setFont(PulseFont::bold22());
+        title->setColor(PulseColor::PulseInk);
+        title->setTextFormat(Qt::PlainText);
+        m_titleLabel = title;
+        row->addWidget(title);
+        row->addStretch();
+        row->addWidget(new CloseCircleButton({34, true, [this] { dismiss(); }}, m_header));
+        m_header->installEventFilter(this);
+        if (m_chat)
+            connect(m_chat, &ChatStreamingStore::currentDateChanged, this,
+                    [this] { refreshTitle(); });
+        refreshTitle();
+    }
+    m_fade->raise();
+    if (m_header)
+        m_header->raise();
+    Appearance::current().followColorScheme(this);
+    layoutChildren();
+}
+
+QString ChatSheetView::title(const QString& dayKey) {
+    const QString upper = RelativeDayFormat::titleUppercased(dayKey);
+    QString result;
+    bool startOfWord = true;
+    for (const QChar c : upper) {
+        result += startOfWord ? c.toUpper() : c.toLower();
+        startOfWord = c.isSpace();
+    }
+    return result;
+}
+
+bool ChatSheetView::dragDismisses(QPointF translation) {
+    const bool recognised = std::hypot(translation.x(), translation.y()) >= dragStartDistance;
+    return recognised && translation.y() > dragDismissDistance;
+}
+
+void ChatSheetView::refreshTitle() {
+    if (auto* label = static_cast<PulseLabel*>(m_titleLabel))
+        label->setText(title(m_chat ? m_chat->currentDate() : QString()));
+}
+
+void ChatSheetView::dismiss() {
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    if (m_app)
+        m_app->setChatSheetOpen(false);
+}
+
+bool ChatSheetView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_header)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressing = true;
+            m_dragging = false;
+            m_pressAt = mouse->position();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF moved = mouse->position() - m_pressAt;
+        if (m_pressing && std::hypot(moved.x(), moved.y()) >= dragStartDistance)
+            m_dragging = true;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool wasDragging = m_dragging || dragDismisses(mouse->position() - m_pressAt);
+        m_pressing = false;
+        m_dragging = false;
+        if (wasDragging && dragDismisses(mouse->position() - m_pressAt))
+            dismiss();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatSheetView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+}
+
+void ChatSheetView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void ChatSheetView::layoutChildren() {
+    if (m_content)
+        m_content->setGeometry(rect());
+    m_fade->setGeometry(0, 0, width(), fadeHeight());
+    if (m_header)
+        m_header->setGeometry(0, 0, width(), m_header->sizeHint().height());
+}

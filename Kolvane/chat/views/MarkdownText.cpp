@@ -1,0 +1,569 @@
+#include "chat/views/MarkdownText.h"
+
+#include "platform/ObjectCache.h"
+#include "platform/URLOpener.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulsePalette.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <md4c.h>
+#include <vector>
+
+bool MarkdownInline::operator==(const MarkdownInline& other) const {
+    if (text != other.text || runs.size() != other.runs.size())
+        return false;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const auto& a = runs[i];
+        const auto& b = other.runs[i];
+        if (a.start != b.start || a.length != b.length || a.format != b.format)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A line feed that is not the second half of a CR LF pair: CR LF counts as
+// one character that is not a line feed, so it splits neither blocks nor lines.
+bool isLineFeedAt(const QString& text, qsizetype i) {
+    return text.at(i) == u'\n' && (i == 0 || text.at(i - 1) != u'\r');
+}
+
+QStringList splitBlocks(const QString& text) {
+    QStringList blocks;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i + 1 < text.size()) {
+        if (isLineFeedAt(text, i) && text.at(i + 1) == u'\n') {
+            blocks << text.mid(start, i - start);
+            i += 2;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    blocks << text.mid(start);
+    return blocks;
+}
+
+QStringList splitLines(const QString& block) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        if (isLineFeedAt(block, i)) {
+            lines << block.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    lines << block.mid(start);
+    return lines;
+}
+
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimHorizontal(const QString& line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isHorizontalSpace(line.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(line.at(end - 1)))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+bool isItemLine(const QString& line) {
+    return line.startsWith(u"- ") || line.startsWith(u"* ") || line == u"-" || line == u"*";
+}
+
+QString entityText(const QByteArray& entity) {
+    static const QHash<QByteArray, QString> named = {
+        {"&amp;", "&"},   {"&lt;", "<"},   {"&gt;", ">"},
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", QString(QChar(0x00A0))}};
+    if (const auto found = named.constFind(entity); found != named.cend())
+        return *found;
+    if (entity.startsWith("&#") && entity.endsWith(';')) {
+        const bool hex = entity.size() > 3 && (entity.at(2) == 'x' || entity.at(2) == 'X');
+        bool ok = false;
+        const uint code =
+            entity.mid(hex ? 3 : 2, entity.size() - (hex ? 4 : 3)).toUInt(&ok, hex ? 16 : 10);
+        if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        return QString(QChar(0xFFFD));
+    }
+    return QString::fromUtf8(entity);
+}
+
+// md4c always parses blocks. To keep it to inline syntax, every source line is
+// framed by a no-break space at both ends: then no line opens a block, is
+// blank or indented, or ends in a hard break, and the whole text is one
+// paragraph. The framing characters are dropped again by their offsets.
+struct InlineParse {
+    QByteArray source;
+    std::vector<bool> added;          // per byte of `source`: part of a framing character
+    std::vector<QByteArray> lineEnds; // the source's line endings, in order
+    std::vector<qsizetype> lineEndAt; // where each one starts in `source`
+    qsizetype consumed = 0;           // end of the last source text handed out
+    size_t nextLineEnd = 0;
+
+    MarkdownInline result;
+    QList<QTextCharFormat> spans;
+    int paragraphs = 0;
+    bool unexpectedBlock = false;
+
+    explicit InlineParse(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray frame = QString(QChar(0x00A0)).toUtf8();
+        auto addFrame = [&] {
+            source += frame;
+            added.insert(added.end(), size_t(frame.size()), true);
+        };
+        qsizetype i = 0;
+        addFrame();
+        while (i < utf8.size()) {
+            const char c = utf8.at(i);
+            if (c == '\r' || c == '\n') {
+                const qsizetype length =
+                    (c == '\r' && i + 1 < utf8.size() && utf8.at(i + 1) == '\n') ? 2 : 1;
+                addFrame();
+                lineEndAt.push_back(source.size());
+                lineEnds.push_back(utf8.mid(i, length));
+                source += utf8.mid(i, length);
+                added.insert(added.end(), size_t(length), false);
+                addFrame();
+                i += length;
+            } else {
+                source += c;
+                added.push_back(false);
+                ++i;
+            }
+        }
+        addFrame();
+    }
+
+    QTextCharFormat currentFormat() const {
+        QTextCharFormat format;
+        for (const QTextCharFormat& span : spans)
+            format.merge(span);
+        return format;
+    }
+
+    void append(const QString& piece) {
+        if (piece.isEmpty())
+            return;
+        const QTextCharFormat format = currentFormat();
+        const int start = int(result.text.size());
+        result.text += piece;
+        if (format.properties().isEmpty())
+            return;
+        if (!result.runs.isEmpty()) {
+            auto& last = result.runs.last();
+            if (last.start + last.length == start && last.format == format) {
+                last.length += int(piece.size());
+                return;
+            }
+        }
+        result.runs.append({start, int(piece.size()), format});
+    }
+
+    bool inSource(const char* text) const {
+        return text >= source.constData() && text < source.constData() + source.size();
+    }
+
+    // Source text without the framing characters.
+    void appendSource(const char* text, unsigned size) {
+        const qsizetype offset = text - source.constData();
+        QByteArray kept;
+        kept.reserve(size);
+        for (qsizetype i = offset; i < offset + qsizetype(size); ++i)
+            if (!added[size_t(i)])
+                kept += source.at(i);
+        consumed = offset + size;
+        while (nextLineEnd < lineEndAt.size() && lineEndAt[nextLineEnd] < consumed)
+            ++nextLineEnd;
+        append(QString::fromUtf8(kept));
+    }
+
+    // A line break the parser reports: the source's own line ending.
+    void appendLineEnd() {
+        while (nextLineEnd < lineEndAt.size() && lineEndAt[nextLineEnd] < consumed)
+            ++nextLineEnd;
+        if (nextLineEnd < lineEnds.size()) {
+            consumed = lineEndAt[nextLineEnd] + lineEnds[nextLineEnd].size();
+            append(QString::fromUtf8(lineEnds[nextLineEnd++]));
+        } else {
+            append(QStringLiteral("\n"));
+        }
+    }
+};
+
+int enterBlock(MD_BLOCKTYPE type, void*, void* userdata) {
+    auto* parse = static_cast<InlineParse*>(userdata);
+    if (type == MD_BLOCK_P)
+        ++parse->paragraphs;
+    else if (type != MD_BLOCK_DOC)
+        parse->unexpectedBlock = true;
+    return 0;
+}
+
+int leaveBlock(MD_BLOCKTYPE, void*, void*) {
+    return 0;
+}
+
+QString attributeText(const MD_ATTRIBUTE& attribute) {
+    return QString::fromUtf8(attribute.text, qsizetype(attribute.size));
+}
+
+int enterSpan(MD_SPANTYPE type, void* detail, void* userdata) {
+    auto* parse = static_cast<InlineParse*>(userdata);
+    QTextCharFormat format;
+    switch (type) {
+    case MD_SPAN_EM:
+        format.setFontItalic(true);
+        break;
+    case MD_SPAN_STRONG:
+        format.setFontWeight(QFont::Bold);
+        break;
+    case MD_SPAN_DEL:
+        format.setFontStrikeOut(true);
+        break;
+    case MD_SPAN_CODE:
+        format.setFontFixedPitch(true);
+        format.setFontFamilies(QStringList{QStringLiteral("monospace")});
+        break;
+    case MD_SPAN_A: {
+        const auto* link = static_cast<const MD_SPAN_A_DETAIL*>(detail);
+        format.setAnchor(true);
+        format.setAnchorHref(attributeText(link->href));
+        format.setFontUnderline(true);
+        break;
+    }
+    default:
+        break;
+    }
+    parse->spans.append(format);
+    return 0;
+}
+
+int leaveSpan(MD_SPANTYPE, void*, void* userdata) {
+    auto* parse = static_cast<InlineParse*>(userdata);
+    if (!parse->spans.isEmpty())
+        parse->spans.removeLast();
+    return 0;
+}
+
+int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) {
+    auto* parse = static_cast<InlineParse*>(userdata);
+    switch (type) {
+    case MD_TEXT_SOFTBR:
+    case MD_TEXT_BR:
+        parse->appendLineEnd();
+        break;
+    case MD_TEXT_NULLCHAR:
+        parse->append(QString(QChar(0xFFFD)));
+        break;
+    case MD_TEXT_ENTITY:
+        if (parse->inSource(text))
+            parse->consumed = (text - parse->source.constData()) + size;
+        parse->append(entityText(QByteArray(text, qsizetype(size))));
+        break;
+    default:
+        if (parse->inSource(text))
+            parse->appendSource(text, size);
+        else
+            parse->append(QString::fromUtf8(text, qsizetype(size)));
+        break;
+    }
+    return 0;
+}
+
+// The list marker, in the muted ink of the current scheme.
+class BulletGlyph : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QStringLiteral("\u2022")), metrics.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInkMute));
+        painter.drawText(QPointF(0, QFontMetrics(font()).ascent()), QStringLiteral("\u2022"));
+    }
+};
+
+ObjectCache<QString, MarkdownBlocks>& blockCache() {
+    static ObjectCache<QString, MarkdownBlocks> cache(MarkdownText::blockCacheLimit);
+    return cache;
+}
+
+// One paragraph or list item: a read-only document that wraps to the width it
+// is given and takes its full height. Links open through the URL opener.
+class MarkdownTextRun : public QWidget {
+public:
+    MarkdownTextRun(URLOpener* opener, QWidget* parent)
+        : QWidget(parent)
+        , m_opener(opener) {
+        m_document.setDocumentMargin(0);
+        m_document.setUndoRedoEnabled(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setMouseTracking(true);
+    }
+
+    void setOpener(URLOpener* opener) { m_opener = opener; }
+    // Links take the accent of the current colour scheme.
+    void refresh() { build(); }
+
+    void setContent(const MarkdownInline& content) {
+        if (content == m_content && m_built)
+            return;
+        m_content = content;
+        build();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        m_document.setTextWidth(width);
+        return int(std::ceil(m_document.size().height()));
+    }
+    QSize sizeHint() const override {
+        m_document.setTextWidth(-1);
+        const int ideal = int(std::ceil(m_document.idealWidth()));
+        return {ideal, heightForWidth(ideal)};
+    }
+    QSize minimumSizeHint() const override {
+        return {0, heightForWidth(width() > 0 ? width() : 1)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_document.setTextWidth(width());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+        m_document.documentLayout()->draw(&painter, context);
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+            build();
+            updateGeometry();
+        }
+        QWidget::changeEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const bool overLink = !m_document.documentLayout()->anchorAt(event->position()).isEmpty();
+        setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QString href = m_document.documentLayout()->anchorAt(event->position());
+        if (href.isEmpty())
+            return;
+        const QUrl url(href);
+        if (m_opener && MarkdownText::opensLink(url))
+            m_opener->open(url);
+    }
+
+private:
+    void build() {
+        m_built = true;
+        m_document.clear();
+        m_document.setDefaultFont(font());
+        QTextCursor cursor(&m_document);
+        QTextCharFormat base;
+        qsizetype at = 0;
+        const QColor link = PulsePalette::color(PulseColor::PulseBlue);
+        for (const auto& run : m_content.runs) {
+            if (run.start > at)
+                cursor.insertText(m_content.text.mid(at, run.start - at), base);
+            QTextCharFormat format = run.format;
+            if (format.isAnchor())
+                format.setForeground(link);
+            cursor.insertText(m_content.text.mid(run.start, run.length), format);
+            at = run.start + run.length;
+        }
+        if (at < m_content.text.size())
+            cursor.insertText(m_content.text.mid(at), base);
+        setAccessibleName(m_content.text);
+        update();
+    }
+
+    mutable QTextDocument m_document;
+    MarkdownInline m_content;
+    URLOpener* m_opener;
+    bool m_built = false;
+};
+
+} // namespace
+
+MarkdownText::MarkdownText(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this)) {
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    m_layout->setAlignment(Qt::AlignTop);
+    setFields(std::move(fields));
+    Appearance::current().followColorScheme(this, [this] {
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
+                run->refresh();
+    });
+}
+
+void MarkdownText::setFields(Fields fields) {
+    const bool sameText = m_blocks && fields.text == m_fields.text;
+    m_fields = std::move(fields);
+    if (sameText)
+        return;
+    m_blocks = cachedBlocks(m_fields.text);
+    rebuild();
+}
+
+// Blocks are rebuilt in place by position, so a streamed answer only redraws
+// the blocks whose text changed.
+void MarkdownText::rebuild() {
+    const QList<MarkdownBlock>& blocks = *m_blocks;
+    while (m_layout->count() > blocks.size()) {
+        QLayoutItem* item = m_layout->takeAt(m_layout->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const MarkdownBlock& block = blocks[i];
+        QWidget* existing = i < m_layout->count() ? m_layout->itemAt(int(i))->widget() : nullptr;
+        const bool isBullets = block.kind == MarkdownBlock::Kind::bullets;
+        if (existing && existing->property("markdownBullets").toBool() != isBullets) {
+            delete m_layout->takeAt(int(i));
+            delete existing;
+            existing = nullptr;
+        }
+        if (!isBullets) {
+            auto* run = static_cast<MarkdownTextRun*>(existing);
+            if (!run) {
+                run = new MarkdownTextRun(m_fields.opener, this);
+                m_layout->insertWidget(int(i), run);
+            }
+            run->setOpener(m_fields.opener);
+            run->setContent(block.items.value(0));
+            continue;
+        }
+        QWidget* list = existing;
+        if (!list) {
+            list = new QWidget(this);
+            list->setProperty("markdownBullets", true);
+            auto* rows = new QVBoxLayout(list);
+            rows->setContentsMargins(0, 0, 0, 0);
+            rows->setSpacing(3);
+            m_layout->insertWidget(int(i), list);
+        }
+        auto* rows = static_cast<QVBoxLayout*>(list->layout());
+        while (rows->count() > block.items.size()) {
+            QLayoutItem* item = rows->takeAt(rows->count() - 1);
+            delete item->widget();
+            delete item;
+        }
+        for (qsizetype row = 0; row < block.items.size(); ++row) {
+            MarkdownTextRun* text = nullptr;
+            if (row < rows->count()) {
+                text = dynamic_cast<MarkdownTextRun*>(
+                    list->findChild<QWidget*>(QStringLiteral("item%1").arg(row)));
+            } else {
+                auto* line = new QWidget(list);
+                auto* columns = new QHBoxLayout(line);
+                columns->setContentsMargins(0, 0, 0, 0);
+                columns->setSpacing(6);
+                auto* glyph = new BulletGlyph(line);
+                glyph->setObjectName(QStringLiteral("bullet"));
+                glyph->setFixedSize(glyph->sizeHint());
+                text = new MarkdownTextRun(m_fields.opener, line);
+                text->setObjectName(QStringLiteral("item%1").arg(row));
+                columns->addWidget(glyph, 0, Qt::AlignTop);
+                columns->addWidget(text, 1);
+                rows->addWidget(line);
+            }
+            text->setOpener(m_fields.opener);
+            text->setContent(block.items[row]);
+        }
+    }
+    updateGeometry();
+}
+
+MarkdownBlocks MarkdownText::cachedBlocks(const QString& text) {
+    if (auto hit = blockCache().object(text))
+        return *hit;
+    auto blocks = std::make_shared<const QList<MarkdownBlock>>(parseBlocks(text));
+    blockCache().insert(text, blocks);
+    return blocks;
+}
+
+QList<MarkdownBlock> MarkdownText::parseBlocks(const QString& text) {
+    QList<MarkdownBlock> result;
+    for (const QString& block : splitBlocks(text)) {
+        if (block.isEmpty())
+            continue;
+        QStringList items;
+        for (const QString& line : splitLines(block)) {
+            const QString trimmed = trimHorizontal(line);
+            if (!trimmed.isEmpty())
+                items << trimmed;
+        }
+        const bool isList =
+            !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), isItemLine);
+        if (!isList) {
+            result.append({MarkdownBlock::Kind::paragraph, {parseInline(block)}});
+            continue;
+        }
+        MarkdownBlock list{MarkdownBlock::Kind::bullets, {}};
+        for (const QString& item : items)
+            list.items.append(parseInline(item.size() >= 2 ? item.mid(2) : item));
+        result.append(list);
+    }
+    return result;
+}
+
+MarkdownInline MarkdownText::parseInline(const QString& text) {
+    const MarkdownInline plain{text, {}};
+    if (text.isEmpty())
+        return plain;
+    InlineParse parse(text);
+    MD_PARSER parser{};
+    parser.abi_version = 0;
+    parser.flags = MD_FLAG_STRIKETHROUGH | MD_FLAG_NOHTML;
+    parser.enter_block = enterBlock;
+    parser.leave_block = leaveBlock;
+    parser.enter_span = enterSpan;
+    parser.leave_span = leaveSpan;
+    parser.text = onText;
+    const int failed =
+        md_parse(parse.source.constData(), MD_SIZE(parse.source.size()), &parser, &parse);
+    if (failed != 0 || parse.unexpectedBlock || parse.paragraphs != 1)
+        return plain;
+    return parse.result;
+}
+
+bool MarkdownText::opensLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https");
+}

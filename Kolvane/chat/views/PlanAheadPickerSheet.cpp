@@ -1,0 +1,71 @@
+#include "chat/views/PlanAheadPickerSheet.h"
+
+#include "platform/Clock.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock,
+                                           std::function<void(const QString&)> onConfirm,
+                                           QWidget* parent)
+    : QDialog(parent)
+    , m_clock(clock)
+    , m_onConfirm(std::move(onConfirm))
+    , m_calendar(new QCalendarWidget(this)) {
+    setWindowTitle(tr("Plan ahead"));
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    m_calendar->setAccessibleName(tr("Plan a future day"));
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    const QDate tomorrow = startOfTomorrow(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+    m_calendar->setMinimumDate(tomorrow);
+    m_calendar->setSelectedDate(tomorrow);
+    layout->addWidget(m_calendar);
+    auto* note = new PulseLabel(
+        tr("Start a chat for a future day so when it arrives your plan is already in place."),
+        this);
+    note->setTextFormat(Qt::PlainText);
+    note->setFont(PulseFont::regular14());
+    note->setColor(PulseColor::PulseInkSoft);
+    note->setAlignment(Qt::AlignHCenter);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* plan = buttons->addButton(tr("Plan"), QDialogButtonBox::AcceptRole);
+    QFont bold = plan->font();
+    bold.setBold(true);
+    plan->setFont(bold);
+    plan->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { confirm(); });
+    layout->addWidget(buttons);
+}
+
+QDate PlanAheadPickerSheet::startOfTomorrow(const QDateTime& now) {
+    return now.toLocalTime().date().addDays(1);
+}
+
+// The first selectable day follows the clock each time the sheet shows; the
+// selection keeps its value.
+void PlanAheadPickerSheet::showEvent(QShowEvent* event) {
+    const QDate selected = m_calendar->selectedDate();
+    m_calendar->setMinimumDate(
+        startOfTomorrow(m_clock ? m_clock->now() : QDateTime::currentDateTime()));
+    if (selected.isValid() && selected != m_calendar->selectedDate())
+        m_calendar->setSelectedDate(selected);
+    QDialog::showEvent(event);
+}
+
+void PlanAheadPickerSheet::confirm() {
+    const QString key =
+        QLocale::c().toString(m_calendar->selectedDate(), QStringLiteral("yyyy-MM-dd"));
+    if (m_onConfirm)
+        m_onConfirm(key);
+    accept();
+}

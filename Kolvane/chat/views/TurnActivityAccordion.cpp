@@ -1,0 +1,374 @@
+#include "chat/views/TurnActivityAccordion.h"
+
+#include "platform/CheckedRounding.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/PulsePalette.h"
+#include "ui/TemplateImage.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+QString trimSpacesAndTabs(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The seconds a duration shows: nearest whole number, at least 1.
+std::optional<qint64> secondsOf(std::optional<double> duration) {
+    if (!duration)
+        return std::nullopt;
+    const auto rounded = roundedInteger(*duration);
+    if (!rounded)
+        return std::nullopt;
+    return std::max<qint64>(1, *rounded);
+}
+
+// A painted symbol of a fixed box, in one palette colour.
+class SymbolView : public QWidget {
+public:
+    SymbolView(QString symbol, qreal pointSize, PulseColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(std::move(symbol))
+        , m_pointSize(pointSize)
+        , m_colour(colour) {
+        const int box = int(std::ceil(TemplateImage::symbolBox(pointSize)));
+        setFixedSize(box, box);
+    }
+    void setSymbol(const QString& symbol) {
+        if (symbol == m_symbol)
+            return;
+        m_symbol = symbol;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_symbol.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TemplateImage::paintSymbol(painter, m_symbol, QRectF(rect()).center(), m_pointSize,
+                                   PulsePalette::color(m_colour));
+    }
+
+private:
+    QString m_symbol;
+    qreal m_pointSize;
+    PulseColor m_colour;
+};
+
+// The combined card of a run of searches, as the accordion needs it: one line
+// per search with its query and how it went.
+class SearchRunCard : public QWidget {
+public:
+    SearchRunCard(const QList<SearchFoodsRowModel>& rows, QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(10, 8, 10, 8);
+        layout->setSpacing(4);
+        for (const auto& row : rows) {
+            auto* line = new PulseLabel(lineFor(row), this);
+            line->setFont(PulseFont::monoRegular12());
+            line->setColor(PulseColor::PulseInkSoft);
+            line->setWordWrap(true);
+            layout->addWidget(line);
+        }
+        Appearance::current().followColorScheme(this);
+    }
+
+    static QString lineFor(const SearchFoodsRowModel& row) {
+        const QString query = row.query.value_or(QObject::tr("foods"));
+        if (const auto* complete = std::get_if<SearchFoodsRowModel::Complete>(&row.state))
+            return QObject::tr("%1 \u00B7 %2 found").arg(query).arg(complete->output.count);
+        if (const auto* failed = std::get_if<SearchFoodsRowModel::Failed>(&row.state))
+            return QObject::tr("%1 \u00B7 %2").arg(query, failed->message);
+        return QObject::tr("%1 \u00B7 searching\u2026").arg(query);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, PulsePalette::color(PulseColor::PulseBg));
+        painter.strokePath(shape, QPen(PulsePalette::color(PulseColor::PulseLineSoft), 1));
+    }
+};
+
+PulseLabel* blockText(const QString& text, QWidget* parent) {
+    auto* label = new PulseLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(PulseFont::regular14());
+    label->setColor(PulseColor::PulseInkSoft);
+    label->setWordWrap(true);
+    return label;
+}
+
+class HeaderButton : public QWidget {
+public:
+    HeaderButton(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+            m_onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+QString TurnActivitySummary::finishedSummary(const QList<TurnActivityItem>& items,
+                                             std::optional<double> duration) {
+    const auto seconds = secondsOf(duration);
+    bool sawSearch = false;
+    bool sawReasoning = false;
+    std::set<QString> tools;
+    qint64 searches = 0;
+    for (const auto& item : items) {
+        if (std::holds_alternative<TurnActivityItem::Search>(item.value)) {
+            sawSearch = true;
+            ++searches;
+        } else if (const auto* tool = std::get_if<TurnActivityItem::Tool>(&item.value)) {
+            tools.insert(tool->name);
+        } else {
+            sawReasoning = true;
+        }
+    }
+    const int kinds = int(sawSearch) + int(sawReasoning) + int(tools.size());
+    if (kinds == 1 && sawSearch) {
+        return seconds
+                   ? QObject::tr("Searched foods \u00B7 %1 \u00B7 %2s").arg(searches).arg(*seconds)
+                   : QObject::tr("Searched foods \u00B7 %1").arg(searches);
+    }
+    if (kinds == 1 && sawReasoning)
+        return seconds ? QObject::tr("Thought for %1s").arg(*seconds)
+                       : QObject::tr("Thought about it");
+    return seconds ? QObject::tr("Worked for %1s").arg(*seconds) : QObject::tr("Activity");
+}
+
+QString TurnActivitySummary::liveSummary(const QList<TurnActivityItem>& items) {
+    const QString working = QObject::tr("Working\u2026");
+    if (items.isEmpty())
+        return working;
+    const TurnActivityItem& last = items.last();
+    if (const auto* search = std::get_if<TurnActivityItem::Search>(&last.value)) {
+        if (search->row.isFinished())
+            return QObject::tr("Searched foods");
+        if (search->row.query && !search->row.query->isEmpty())
+            return QObject::tr("Searching %1\u2026").arg(*search->row.query);
+        return QObject::tr("Searching foods\u2026");
+    }
+    if (std::holds_alternative<TurnActivityItem::Tool>(last.value))
+        return working;
+    if (std::holds_alternative<TurnActivityItem::Reasoning>(last.value))
+        return QObject::tr("Reasoning\u2026");
+    const auto& text = std::get<TurnActivityItem::InterimText>(last.value).text;
+    static const QRegularExpression lineBreaks(
+        QStringLiteral("[\\n\\x{000B}\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return working;
+    const QString line = trimSpacesAndTabs(lines.last());
+    return line.isEmpty() ? working : line;
+}
+
+QString TurnActivityAccordion::BodyBlock::id() const {
+    if (const auto* searches = std::get_if<Searches>(&value))
+        return QStringLiteral("searches-%1-%2")
+            .arg(searches->rows.isEmpty() ? QStringLiteral("empty") : searches->rows.first().callId)
+            .arg(searches->rows.size());
+    if (const auto* text = std::get_if<Text>(&value))
+        return QStringLiteral("text-") + text->id;
+    return QStringLiteral("reason-") + std::get<Reasoning>(value).id;
+}
+
+QList<TurnActivityAccordion::BodyBlock>
+TurnActivityAccordion::bodyBlocks(const QList<TurnActivityItem>& items) {
+    QList<BodyBlock> blocks;
+    QList<SearchFoodsRowModel> run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        blocks.append({BodyBlock::Searches{run}});
+        run.clear();
+    };
+    for (const auto& item : items) {
+        if (const auto* search = std::get_if<TurnActivityItem::Search>(&item.value)) {
+            run.append(search->row);
+            continue;
+        }
+        flush();
+        if (const auto* tool = std::get_if<TurnActivityItem::Tool>(&item.value)) {
+            blocks.append({BodyBlock::Text{QStringLiteral("tool-") + tool->callId, tool->name}});
+        } else if (const auto* text = std::get_if<TurnActivityItem::InterimText>(&item.value)) {
+            if (!isBlank(text->text))
+                blocks.append({BodyBlock::Text{text->id, text->text}});
+        } else if (const auto* reasoning = std::get_if<TurnActivityItem::Reasoning>(&item.value)) {
+            if (!isBlank(reasoning->text))
+                blocks.append({BodyBlock::Reasoning{reasoning->id, reasoning->text}});
+        }
+    }
+    flush();
+    return blocks;
+}
+
+TurnActivityAccordion::Display TurnActivityAccordion::derive(const Fields& fields, bool expanded) {
+    Display d;
+    d.summary = fields.isStreaming
+                    ? TurnActivitySummary::liveSummary(fields.items)
+                    : TurnActivitySummary::finishedSummary(fields.items, fields.duration);
+    d.summaryBold = fields.isStreaming;
+    d.spinner = fields.isStreaming;
+    const bool allSearches =
+        !fields.items.isEmpty() &&
+        std::all_of(fields.items.cbegin(), fields.items.cend(), [](const auto& item) {
+            return std::holds_alternative<TurnActivityItem::Search>(item.value);
+        });
+    d.icon = fields.isStreaming ? QString()
+             : allSearches      ? QStringLiteral("magnifyingglass")
+                                : QStringLiteral("sparkles");
+    d.chevron = expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+    d.accessibleName = d.summary;
+    d.accessibleDescription =
+        expanded ? tr("Tap to collapse activity.") : tr("Tap to show activity.");
+    return d;
+}
+
+TurnActivityAccordion::TurnActivityAccordion(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    m_header = new HeaderButton([this] { toggle(); }, this);
+    auto* row = new QHBoxLayout(m_header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* icon = new SymbolView({}, 11, PulseColor::PulseInkMute, m_header);
+    icon->setObjectName(QStringLiteral("icon"));
+    auto* summary = new PulseLabel(QString(), m_header);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setTextFormat(Qt::PlainText);
+    summary->setColor(PulseColor::PulseInkMute);
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* chevron = new SymbolView({}, 10, PulseColor::PulseInkQuiet, m_header);
+    chevron->setObjectName(QStringLiteral("chevron"));
+    row->addWidget(icon);
+    row->addWidget(summary, 1);
+    row->addWidget(chevron);
+    layout->addWidget(m_header);
+    m_body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(8);
+    m_body->hide();
+    layout->addWidget(m_body);
+    Appearance::current().followColorScheme(this);
+    refresh();
+}
+
+void TurnActivityAccordion::setFields(Fields fields) {
+    m_fields = std::move(fields);
+    refresh();
+    if (m_expanded)
+        rebuildBody();
+}
+
+void TurnActivityAccordion::toggle() {
+    m_expanded = !m_expanded;
+    if (m_expanded)
+        rebuildBody();
+    m_body->setVisible(m_expanded);
+    refresh();
+}
+
+void TurnActivityAccordion::refresh() {
+    const Display d = derive(m_fields, m_expanded);
+    auto* summary = m_header->findChild<PulseLabel*>(QStringLiteral("summary"));
+    QFont font = PulseFont::monoRegular12();
+    if (d.summaryBold)
+        font = PulseFont::monoBold12();
+    summary->setFont(font);
+    summary->setText(d.summary);
+    summary->setToolTip(d.summary);
+    static_cast<SymbolView*>(m_header->findChild<QWidget*>(QStringLiteral("icon")))
+        ->setSymbol(d.spinner ? QStringLiteral("sparkles") : d.icon);
+    static_cast<SymbolView*>(m_header->findChild<QWidget*>(QStringLiteral("chevron")))
+        ->setSymbol(d.chevron);
+    m_header->setAccessibleName(d.accessibleName);
+    m_header->setAccessibleDescription(d.accessibleDescription);
+}
+
+void TurnActivityAccordion::rebuildBody() {
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const BodyBlock& block : bodyBlocks(m_fields.items)) {
+        QWidget* view = nullptr;
+        if (const auto* searches = std::get_if<BodyBlock::Searches>(&block.value)) {
+            view = new SearchRunCard(searches->rows, m_body);
+        } else if (const auto* text = std::get_if<BodyBlock::Text>(&block.value)) {
+            view = blockText(text->text, m_body);
+        } else {
+            const auto& reasoning = std::get<BodyBlock::Reasoning>(block.value);
+            view = new QWidget(m_body);
+            auto* row = new QHBoxLayout(view);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            auto* brain =
+                new SymbolView(QStringLiteral("brain"), 11, PulseColor::PulseInkMute, view);
+            row->addWidget(brain, 0, Qt::AlignTop);
+            row->addWidget(blockText(reasoning.text, view), 1);
+        }
+        view->setObjectName(block.id());
+        m_bodyLayout->addWidget(view);
+    }
+}
+
+void TurnActivityAccordion::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    QColor fill = PulsePalette::color(PulseColor::PulseSurface2);
+    fill.setAlphaF(fill.alphaF() * 0.6);
+    painter.fillPath(shape, fill);
+    painter.strokePath(shape, QPen(PulsePalette::color(PulseColor::PulseLineSoft), 1));
+}

@@ -1,0 +1,98 @@
+#include "chat/views/TurnLayout.h"
+
+#include "day/DayState.h"
+
+QString TurnActivityItem::id() const {
+    struct Visitor {
+        QString operator()(const Search& s) const {
+            return QStringLiteral("search-") + s.row.callId;
+        }
+        QString operator()(const Tool& t) const { return QStringLiteral("tool-") + t.callId; }
+        QString operator()(const InterimText& t) const { return QStringLiteral("text-") + t.id; }
+        QString operator()(const Reasoning& r) const { return QStringLiteral("reason-") + r.id; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+QString TurnCardPart::id() const {
+    if (const auto* tool = part.asTool())
+        return QStringLiteral("card-") + tool->callId;
+    return QStringLiteral("card-idx-") + QString::number(partIndex);
+}
+
+const QSet<QString>& cardToolNames() {
+    static const QSet<QString> names = {u"proposeMemory"_qs,
+                                        u"confirmMemory"_qs,
+                                        u"addMealEntries"_qs,
+                                        u"proposeMealPlan"_qs,
+                                        u"getMealPlan"_qs,
+                                        u"getTodayTotals"_qs,
+                                        u"proposeLanguagePreference"_qs,
+                                        u"setMacroTargets"_qs,
+                                        u"setDayType"_qs,
+                                        u"confirmFoodAdd"_qs,
+                                        u"proposeFoodAdd"_qs,
+                                        u"updateMealEntries"_qs,
+                                        u"getMacroTargets"_qs,
+                                        u"commitRecipe"_qs,
+                                        u"proposeRecipe"_qs,
+                                        u"lookupUsdaFood"_qs,
+                                        u"autoAddUsdaFood"_qs,
+                                        u"proposeFoodEstimate"_qs,
+                                        u"commitFoodEstimate"_qs,
+                                        u"confirmFoodEstimate"_qs,
+                                        u"commitMealPlan"_qs,
+                                        u"verifyMealEntries"_qs,
+                                        u"logCheckup"_qs,
+                                        u"updateFood"_qs,
+                                        u"getFoodDetails"_qs,
+                                        u"deactivateFood"_qs,
+                                        u"deleteMealEntries"_qs};
+    return names;
+}
+
+namespace {
+
+bool isCard(const QString& name, const DayState* day) {
+    if (day && day->toolDisplay) {
+        const auto found = day->toolDisplay->constFind(name);
+        return found != day->toolDisplay->cend() && *found == u"card";
+    }
+    return cardToolNames().contains(name);
+}
+
+} // namespace
+
+TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day) {
+    TurnLayout layout;
+    qsizetype finalIndex = -1;
+    for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+        if (parts[i].asText()) {
+            finalIndex = i;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const UIMessage::Part& part = parts[i];
+        if (const auto* text = part.asText()) {
+            if (i == finalIndex)
+                layout.finalText = FinalText{text->id, text->text, int(i)};
+            else
+                layout.activity.append({TurnActivityItem::InterimText{text->id, text->text}});
+        } else if (const auto* tool = part.asTool()) {
+            if (isCard(tool->name, day))
+                layout.cards.append({part, int(i)});
+            else if (auto row = SearchFoodsRowModel::fromPart(part))
+                layout.activity.append({TurnActivityItem::Search{*row}});
+            else
+                layout.activity.append(
+                    {TurnActivityItem::Tool{tool->callId, tool->name, tool->state}});
+        } else if (part.asFile()) {
+            layout.cards.append({part, int(i)});
+        } else if (const auto* reasoning = part.asReasoning()) {
+            layout.activity.append({TurnActivityItem::Reasoning{reasoning->id, reasoning->text,
+                                                                reasoning->isStreaming}});
+        }
+    }
+    return layout;
+}

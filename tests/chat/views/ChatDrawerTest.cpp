@@ -1,0 +1,378 @@
+#include "app/state/AppStore.h"
+#include "chat/ChatHistoryStorage.h"
+#include "chat/ChatStreamingStoreFixture.h"
+#include "chat/views/ChatDrawerModel.h"
+#include "chat/views/ChatDrawerView.h"
+#include "chat/views/DrawerDayRow.h"
+#include "chat/views/PlanAheadPickerSheet.h"
+#include "day/DayKey.h"
+#include "day/DayStateCache.h"
+#include "day/DayStateStore.h"
+#include "platform/AlternateAppIcons.h"
+#include "platform/Haptics.h"
+#include "support/QtPrinters.h"
+#include "support/Snapshot.h"
+
+#include <QCalendarWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using DayRow = ChatHistoryStore::DayRow;
+
+DayMacros macros(std::optional<qint64> kcal, std::optional<double> p, std::optional<double> c,
+                 std::optional<double> f) {
+    DayMacros m;
+    m.kcal = kcal;
+    m.proteinG = p;
+    m.carbsG = c;
+    m.fatG = f;
+    return m;
+}
+
+class ChatDrawerTest : public ChatStreamingStoreTest {
+protected:
+    ChatDrawerTest() {
+        defaults = std::make_unique<UserDefaults>(sandbox.path(u"defaults.plist"_qs));
+        model = std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+            &app, store.get(), nullptr, &dayState, &history, &drawerTicks, defaults.get(), &clock});
+        QObject::connect(&history, &ChatHistoryStore::isRefreshingChanged, [this](bool refreshing) {
+            if (refreshing)
+                ++reloads;
+        });
+    }
+
+    // Shows `day` in the day store the way the app does: from the cache,
+    // under a day of its own.
+    void showDay(const std::optional<DayState>& day) {
+        const QString key = QStringLiteral("2020-01-%1").arg(++shownDays, 2, 10, QChar(u'0'));
+        if (day)
+            dayStates.upsertDayState(*day, key);
+        dayState.load(key);
+        ASSERT_EQ(dayState.state().has_value(), day.has_value());
+    }
+
+    void settleReloads() {
+        waitUntil([&] { return !history.isRefreshing(); });
+    }
+
+    // Runs one turn that completes `tool`.
+    void turnCompleting(const QString& tool) {
+        answer(sse({start(QStringLiteral("A%1").arg(++turns)), toolStart(u"c1"_qs, tool),
+                    toolOutput(u"c1"_qs), text(u"t"_qs, u"ok"_qs), frame(u"finish"_qs)}));
+        store->setDeltaFlushScheduler([](std::function<void()> flush) { flush(); });
+        store->send(u"hi"_qs, {});
+        ASSERT_TRUE(turnEnded());
+    }
+
+    AppStore app{ChatHistoryStore::todayKey()};
+    InMemoryChatHistoryStorage storage;
+    InMemoryDayStateCache dayStates;
+    ChatHistoryStore history{&api, &storage, &dayStates};
+    DayStateStore dayState{&api, &dayStates, &mutations};
+    // The drawer's own mutation signal, so that the chat store's requests do
+    // not reload the history behind a test's back.
+    RestMutationSignal drawerTicks;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ChatDrawerModel> model;
+    int reloads = 0;
+    int shownDays = 0;
+    int turns = 0;
+};
+
+} // namespace
+
+TEST_F(ChatDrawerTest, HistoryReloadsOnAppearMutationAndTurnsThatTouchIt) {
+    struct Case {
+        const char* name;
+        std::optional<QList<QString>> refreshOnToolCalls;
+        bool hasDay;
+        QString tool;
+        int reloads;
+    };
+    const QList<Case> cases = {
+        {"no day state, a default tool", std::nullopt, false, u"logWeight"_qs, 1},
+        {"day without a list, a default tool", std::nullopt, true, u"logWeight"_qs, 1},
+        {"day without a list, another tool", std::nullopt, true, u"getTodayTotals"_qs, 0},
+        {"empty list: never", QList<QString>{}, true, u"logWeight"_qs, 0},
+        {"the day's own list", QList<QString>{u"getTodayTotals"_qs}, true, u"getTodayTotals"_qs, 1},
+        {"outside the day's own list", QList<QString>{u"getTodayTotals"_qs}, true, u"logWeight"_qs,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.hasDay) {
+            DayState day;
+            day.refreshOnToolCalls = c.refreshOnToolCalls;
+            showDay(day);
+        } else {
+            showDay(std::nullopt);
+        }
+        settleReloads();
+        reloads = 0;
+        turnCompleting(c.tool);
+        settleReloads();
+        EXPECT_EQ(reloads, c.reloads);
+    }
+
+    reloads = 0;
+    model->appeared();
+    settleReloads();
+    drawerTicks.setTick(drawerTicks.tick() + 1);
+    settleReloads();
+    EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(ChatDrawerTest, ActionsMoveTheAppAndCloseTheDrawer) {
+    const QString tomorrow = DayKey::offsetDays(1);
+    app.setDrawerOpen(true);
+    model->confirmPlanAhead(tomorrow);
+    EXPECT_EQ(app.currentDate(), tomorrow);
+    EXPECT_EQ(store->currentDate(), tomorrow);
+    EXPECT_FALSE(app.drawerOpen());
+    EXPECT_TRUE(std::any_of(history.rows().cbegin(), history.rows().cend(),
+                            [&](const DayRow& row) { return row.threadLocalDate == tomorrow; }));
+
+    // Today's key is selected and closes the drawer, but is not planned.
+    app.setDrawerOpen(true);
+    const auto planned = history.rows().size();
+    model->confirmPlanAhead(today);
+    EXPECT_EQ(app.currentDate(), today);
+    EXPECT_FALSE(app.drawerOpen());
+    EXPECT_EQ(history.rows().size(), planned);
+
+    app.setDrawerOpen(true);
+    model->openWeekView();
+    EXPECT_TRUE(app.weekViewOpen());
+    EXPECT_FALSE(app.drawerOpen());
+    model->openAccount();
+    EXPECT_TRUE(app.accountSheetOpen());
+
+    EXPECT_EQ(model->flagsFor(today), (ChatDrawerModel::RowFlags{true, false, false}));
+}
+
+TEST_F(ChatDrawerTest, ThemeCyclesAndStreakFallsBack) {
+    Haptics::clearRecorded();
+    EXPECT_EQ(model->themePreference(), u"device"_qs);
+    QStringList stored;
+    for (int i = 0; i < 3; ++i) {
+        model->cycleTheme();
+        stored << *defaults->stringValue(u"themePreference"_qs);
+    }
+    EXPECT_EQ(stored, (QStringList{u"light"_qs, u"dark"_qs, u"device"_qs}));
+    EXPECT_EQ(Haptics::recorded().size(), 3);
+    defaults->setString(u"themePreference"_qs, u"sepia"_qs);
+    model->cycleTheme();
+    EXPECT_EQ(*defaults->stringValue(u"themePreference"_qs), u"light"_qs);
+
+    app.setStreakDay(4);
+    EXPECT_EQ(model->streakCount(), 4);
+    DayState day;
+    day.streak.current = 12;
+    showDay(day);
+    EXPECT_EQ(model->streakCount(), 12);
+    EXPECT_FALSE(model->showsBodyGauge());
+    day.targets = macros(0, 1, 1, 1);
+    showDay(day);
+    EXPECT_FALSE(model->showsBodyGauge());
+    day.targets = macros(1, std::nullopt, std::nullopt, std::nullopt);
+    showDay(day);
+    EXPECT_TRUE(model->showsBodyGauge());
+}
+
+TEST(ChatDrawerTextTest, IconOfferShowsWhereTheIconDisagreesAndWasNotDeclined) {
+    struct Case {
+        const char* name;
+        bool supported;
+        bool femaleIconActive;
+        std::optional<bool> dayIsFemale;
+        const char* dismissed;
+        bool visible;
+    };
+    const QList<Case> cases = {
+        {"female day, primary icon", true, false, true, "", true},
+        {"declined for female", true, false, true, "female", false},
+        {"declined for another gender", true, false, true, "male", true},
+        {"male day, primary icon", true, false, false, "", false},
+        {"no gender, female icon", true, true, std::nullopt, "", true},
+        {"no gender declined", true, true, std::nullopt, "none", false},
+        {"female day, female icon", true, true, true, "", false},
+        {"unsupported", false, false, true, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatDrawerModel::iconOfferVisible(c.supported, c.femaleIconActive, c.dayIsFemale,
+                                                    QString::fromLatin1(c.dismissed)),
+                  c.visible)
+            << c.name;
+}
+
+TEST(ChatDrawerTextTest, InitialsVersionAndTheme) {
+    const QList<std::tuple<std::optional<QString>, std::optional<QString>, QString>> initials = {
+        {u"  ada  "_qs, std::nullopt, u"A"_qs},
+        {u"ada king lovelace"_qs, std::nullopt, u"AL"_qs},
+        {u" \t "_qs, u"jo.smith@example.com"_qs, u"JO"_qs},
+        {std::nullopt, u"j@example.com"_qs, u"J"_qs},
+        {std::nullopt, u"@@"_qs, u"\u2014"_qs},
+        {std::nullopt, std::nullopt, u"\u2014"_qs},
+    };
+    for (const auto& [name, email, expected] : initials)
+        EXPECT_EQ(ChatDrawerModel::accountInitials(name, email), expected);
+    EXPECT_EQ(ChatDrawerModel::versionFooterText(u"1.4"_qs, u"57"_qs), u"build 1.4 (57)"_qs);
+    EXPECT_EQ(ChatDrawerModel::versionFooterText(u"1.4"_qs, u""_qs), u"build 1.4 (?)"_qs);
+    EXPECT_EQ(ChatDrawerModel::versionFooterText(u""_qs, u""_qs), u"build 0.0 (?)"_qs);
+    EXPECT_EQ(ChatDrawerModel::nextTheme(u"Dark"_qs), u"light"_qs);
+}
+
+TEST(ChatDrawerTextTest, DayRowDisplay) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    DayRow past;
+    past.threadLocalDate = u"2026-03-09"_qs;
+    past.totals = macros(1850, 120.5, 200, 59.9);
+    past.targets = macros(2000, 118, 203, 62);
+    const auto d = DrawerDayRow::derive({past, true, false, true, {}}, now);
+    EXPECT_EQ(d.title, u"Yesterday"_qs);
+    EXPECT_EQ(d.protein, u"121p"_qs);
+    EXPECT_EQ(d.fat, u"60f"_qs);
+    EXPECT_EQ(d.carbs, u"200c"_qs);
+    EXPECT_EQ(d.kcal, u"1850 kcal"_qs);
+    EXPECT_EQ(d.hitColor, PulseColor::PulseGood);
+    EXPECT_EQ(d.background, PulseColor::PulseSurface2);
+    EXPECT_TRUE(d.showsUnreadDot);
+    EXPECT_EQ(d.accessibleName, u"Yesterday, P 120 F 59 C 200 1850 kcal"_qs);
+
+    struct Case {
+        const char* name;
+        std::function<void(DayRow&)> change;
+        std::function<bool(const DrawerDayRow::Display&)> check;
+    };
+    const QList<Case> cases = {
+        {"no totals", [](DayRow& r) { r.totals.reset(); },
+         [](const auto& d) {
+             return !d.protein && d.hitColor == PulseColor::PulseInkMute &&
+                    d.accessibleName == u"Yesterday, no totals"_qs;
+         }},
+        {"missing kcal", [](DayRow& r) { r.totals->kcal.reset(); },
+         [](const auto& d) { return !d.kcal && d.accessibleName.endsWith(u" 0 kcal"_qs); }},
+        {"big miss warns", [](DayRow& r) { r.totals->proteinG = 80; },
+         [](const auto& d) { return d.hitColor == PulseColor::PulseWarn; }},
+        {"future: dimmed, no dot, no plan",
+         [](DayRow& r) {
+             r.threadLocalDate = u"2026-03-11"_qs;
+             r.isFuture = true;
+             r.hasOpenPlan = true;
+         },
+         [](const auto& d) {
+             return !d.showsHitDot && !d.showsOpenPlan &&
+                    d.titleColor == PulseColor::PulseInkSoft && d.title == u"Tomorrow"_qs;
+         }},
+        {"placeholder with a plan",
+         [](DayRow& r) {
+             r.isPlaceholder = true;
+             r.hasOpenPlan = true;
+         },
+         [](const auto& d) {
+             return !d.showsHitDot && d.showsOpenPlan &&
+                    d.accessibleName.endsWith(u", open plan, not yet eaten or discarded"_qs);
+         }},
+        {"weight only", [](DayRow& r) { r.weightKg = 72.44; },
+         [](const auto& d) {
+             return d.weight == u"72.4 kg"_qs && !d.training && d.showsSecondLine;
+         }},
+        {"empty training and no weight", [](DayRow& r) { r.training = QList<DayTrainingEntry>{}; },
+         [](const auto& d) { return !d.showsSecondLine; }},
+        {"training joined",
+         [](DayRow& r) {
+             DayTrainingEntry run;
+             run.type = u"Run"_qs;
+             DayTrainingEntry lift;
+             lift.type = u"Lift"_qs;
+             r.training = QList<DayTrainingEntry>{run, lift};
+         },
+         [](const auto& d) { return d.training == u"Run \u00B7 Lift"_qs && !d.weight; }},
+        {"unparsable key", [](DayRow& r) { r.threadLocalDate = u"someday"_qs; },
+         [](const auto& d) {
+             return d.title == u"someday"_qs && d.accessibleName.startsWith(u"someday, "_qs);
+         }},
+    };
+    for (const auto& c : cases) {
+        DayRow row = past;
+        c.change(row);
+        EXPECT_TRUE(c.check(DrawerDayRow::derive({row, false, false, false, {}}, now))) << c.name;
+    }
+}
+
+TEST_F(ChatDrawerTest, IconOfferYesAndNo) {
+    struct RecordingIcons : AlternateAppIcons {
+        bool supportsAlternateIcons() const override { return true; }
+        std::optional<QString> alternateIconName() const override { return name; }
+        void setAlternateIconName(const std::optional<QString>& value) override {
+            name = value;
+            ++requests;
+        }
+        std::optional<QString> name;
+        int requests = 0;
+    } icons;
+    ChatDrawerModel drawer({&app, store.get(), nullptr, &dayState, &history, &drawerTicks,
+                            defaults.get(), &clock, &icons});
+    DayState day;
+    day.gender = DayGender::female;
+    showDay(day);
+    EXPECT_FALSE(drawer.iconOfferVisible()); // not refreshed until the drawer shows
+    drawer.appeared();
+    EXPECT_TRUE(drawer.iconOfferVisible());
+    drawer.declineIconOffer();
+    EXPECT_EQ(defaults->stringValue(u"iconSuggestionDismissedForGender"_qs), u"female"_qs);
+    EXPECT_FALSE(drawer.iconOfferVisible());
+    defaults->setString(u"iconSuggestionDismissedForGender"_qs, u""_qs);
+    drawer.acceptIconOffer();
+    EXPECT_EQ(icons.name, u"AppIconFemale"_qs);
+    EXPECT_FALSE(drawer.iconOfferVisible());
+    showDay(std::nullopt);
+    EXPECT_TRUE(drawer.iconOfferVisible());
+    drawer.acceptIconOffer();
+    EXPECT_EQ(icons.name, std::nullopt);
+    EXPECT_EQ(icons.requests, 2);
+}
+
+TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
+    QStringList confirmed;
+    PlanAheadPickerSheet sheet(&clock, [&](const QString& key) { confirmed << key; });
+    EXPECT_EQ(sheet.calendar()->minimumDate(), QDate::currentDate().addDays(1));
+    sheet.confirm();
+    EXPECT_EQ(confirmed, QStringList{DayKey::offsetDays(1)});
+}
+
+TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
+    history.addPlannedDate(DayKey::offsetDays(2));
+    ChatDrawerView view(
+        {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+    view.resize(320, 600);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.rows().isEmpty() && !history.isRefreshing(); }));
+    QTest::qWait(20);
+    app.setDrawerOpen(true);
+    QTest::mouseClick(view.rows().first(), Qt::LeftButton);
+    EXPECT_EQ(app.currentDate(), DayKey::offsetDays(2));
+    EXPECT_FALSE(app.drawerOpen());
+    EXPECT_EQ(view.streakBadge()->accessibleName(), u"0 day streak"_qs);
+    EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Device"_qs);
+    QTest::mouseClick(view.themeButton(), Qt::LeftButton);
+    EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Light"_qs);
+    Appearance::current().setThemePreference(u"device"_qs);
+}
+
+TEST_F(ChatDrawerTest, Snapshot) {
+    history.addPlannedDate(DayKey::offsetDays(1));
+    DayState day;
+    day.streak.current = 3;
+    day.targets = macros(2000, 150, 200, 70);
+    day.totals = macros(1240, 90, 120, 40);
+    showDay(day);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ChatDrawerView view(
+            {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+        Snapshot::render(&view, {320, 560}, scheme, u"ChatDrawerView"_qs,
+                         [&](QWidget*) { waitUntil([&] { return !history.isRefreshing(); }); });
+    }
+}

@@ -1,0 +1,142 @@
+#include "chat/views/ChatHeader.h"
+
+#include "app/state/AppStore.h"
+#include "day/DayStateCache.h"
+#include "day/DayStateStore.h"
+#include "support/BackendFixture.h"
+#include "support/QtPrinters.h"
+#include "support/Snapshot.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DayMacros macros(std::optional<qint64> kcal, std::optional<double> p, std::optional<double> c,
+                 std::optional<double> f) {
+    DayMacros m;
+    m.kcal = kcal;
+    m.proteinG = p;
+    m.carbsG = c;
+    m.fatG = f;
+    return m;
+}
+
+DayState day(std::optional<qint64> target, qint64 eaten,
+             std::optional<double> remaining = std::nullopt) {
+    DayState state;
+    if (target)
+        state.targets = macros(target, 150, 200, 70);
+    state.totals = macros(eaten, 120.5, 180.4, 59.5);
+    state.remainingKcal = remaining;
+    return state;
+}
+
+const QLocale us(QLocale::English, QLocale::UnitedStates);
+
+} // namespace
+
+TEST(ChatHeaderTest, CaloriesAndSummary) {
+    struct Case {
+        const char* name;
+        std::optional<DayState> state;
+        QString headline;
+        QString caption;
+        bool isOver;
+        QString summary;
+    };
+    const QList<Case> cases = {
+        {"loading", std::nullopt, u"0"_qs, u"kcal"_qs, false, u"Loading today's totals."_qs},
+        {"no targets", day(std::nullopt, 1250), u"1,250"_qs, u"kcal"_qs, false,
+         u"1,250 kcal eaten. No targets yet."_qs},
+        {"target 0", day(0, 1250), u"1,250"_qs, u"kcal"_qs, false,
+         u"1,250 kcal eaten. No targets yet."_qs},
+        {"over by subtraction", day(2000, 2150), u"150"_qs, u"kcal over"_qs, true,
+         u"150 kcal over. 2,150 of 2,000 eaten."_qs},
+        {"exactly on", day(2000, 2000), u"0"_qs, u"kcal left"_qs, false,
+         u"0 kcal left. 2,000 of 2,000 eaten."_qs},
+        {"remaining wins", day(2000, 100, 120.5), u"121"_qs, u"kcal left"_qs, false,
+         u"121 kcal left. 100 of 2,000 eaten."_qs},
+        {"remaining over", day(2000, 100, -120.5), u"121"_qs, u"kcal over"_qs, true,
+         u"121 kcal over. 100 of 2,000 eaten."_qs},
+        {"remaining rounds to 0", day(2000, 100, -0.4), u"0"_qs, u"kcal left"_qs, false,
+         u"0 kcal left. 100 of 2,000 eaten."_qs},
+        {"remaining not finite", day(2000, 100, std::numeric_limits<double>::quiet_NaN()), u"0"_qs,
+         u"kcal left"_qs, false, u"0 kcal left. 100 of 2,000 eaten."_qs},
+        {"overflowing subtraction", day(std::numeric_limits<qint64>::max(), -5), u"0"_qs,
+         u"kcal left"_qs, false, u"0 kcal left. -5 of 9,223,372,036,854,775,807 eaten."_qs},
+    };
+    for (const auto& c : cases) {
+        const auto d = ChatHeader::derive({c.state, u"2026-03-10"_qs, false}, us);
+        EXPECT_EQ(d.headline, c.headline) << c.name;
+        EXPECT_EQ(d.caption, c.caption) << c.name;
+        EXPECT_EQ(d.isOver, c.isOver) << c.name;
+        EXPECT_EQ(d.summaryLabel, c.summary) << c.name;
+        EXPECT_EQ(d.headlineColor,
+                  c.isOver ? ThemedColor(PulseColor::PulseBad) : ThemedColor(PulseColor::PulseInk))
+            << c.name;
+    }
+    EXPECT_EQ(ChatHeader::derive({day(2000, 100), u"x"_qs, false}, us).target, u"/2,000"_qs);
+    EXPECT_TRUE(ChatHeader::derive({day(std::nullopt, 1), u"x"_qs, false}, us).showsNoTargetsNote);
+    EXPECT_FALSE(ChatHeader::derive({std::nullopt, u"x"_qs, false}, us).showsDetails);
+    EXPECT_EQ(ChatHeader::derive({std::nullopt, u"x"_qs, true}, us).drawerAccessibleName,
+              u"Close drawer"_qs);
+}
+
+TEST(ChatHeaderTest, WeightTrainingAndBars) {
+    DayState state = day(2000, 1000);
+    DayWeightSample weight;
+    weight.weightKg = 72.44;
+    weight.loggedAt = u"2026-03-10T07:12:00"_qs;
+    state.latestWeight = weight;
+    DayTrainingEntry run;
+    run.type = u"Run"_qs;
+    DayTrainingEntry yoga;
+    yoga.type = u"Yoga"_qs;
+    state.training = QList<DayTrainingEntry>{run, yoga};
+    auto d = ChatHeader::derive({state, u"2026-03-10"_qs, false}, us);
+    EXPECT_EQ(d.weightText, u"72.4 kg"_qs);
+    EXPECT_EQ(d.weightAccessibleName, u"Weight 72.4 kilograms"_qs);
+    EXPECT_EQ(d.trainingText, u"Run Yoga"_qs);
+    EXPECT_EQ(d.trainingAccessibleName, u"Training Run, Yoga"_qs);
+    ASSERT_EQ(d.bars.size(), 3);
+    EXPECT_EQ(d.bars[0].valueG, 121);
+    EXPECT_EQ(d.bars[0].projectedG, 121); // no plan: the totals
+    EXPECT_EQ(d.bars[2].valueG, 180);
+
+    d = ChatHeader::derive({state, u"2026-03-11"_qs, false}, us); // weighed on another day
+    EXPECT_EQ(d.weightText, u"log weight"_qs);
+    EXPECT_EQ(d.weightAccessibleName, u"Log weight"_qs);
+
+    DayPlan plan;
+    plan.unverifiedTotals = macros(1500, 130, std::nullopt, 40);
+    state.plan = plan;
+    state.training.reset();
+    d = ChatHeader::derive({state, u"2026-03-10"_qs, false}, us);
+    EXPECT_EQ(d.bars[0].projectedG, 130);
+    EXPECT_EQ(d.bars[2].projectedG, 0); // a missing projected value does not fall back
+    EXPECT_EQ(d.trainingAccessibleName, u"Log training"_qs);
+}
+
+TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayStateStore dayState(&world.api, &cache, &world.mutations);
+    AppStore app(u"2026-03-10"_qs);
+    DayState state = day(2000, 2150);
+    DayWeightSample weight;
+    weight.weightKg = 71.9;
+    weight.loggedAt = u"2026-03-10T07:00:00Z"_qs;
+    state.latestWeight = weight;
+    cache.upsertDayState(state, u"2026-03-10"_qs);
+    dayState.load(u"2026-03-10"_qs);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ChatHeader header(&app, &dayState);
+        Snapshot::render(&header, {380, 200}, scheme, u"ChatHeader"_qs);
+    }
+    ChatHeader header(&app, &dayState);
+    EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
+              QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
+                  QLocale().toString(2000) + u" eaten."_qs);
+}

@@ -1,0 +1,198 @@
+#include "chat/views/MarkdownText.h"
+
+#include "platform/URLOpener.h"
+#include "support/QtPrinters.h"
+#include "support/Snapshot.h"
+#include "ui/PulseFont.h"
+#include "ui/PulsePalette.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "P:text" for a paragraph, "B:item|item" for a list; blocks joined by " / ".
+QString outline(const QList<MarkdownBlock>& blocks) {
+    QStringList parts;
+    for (const auto& block : blocks) {
+        QStringList items;
+        for (const auto& item : block.items)
+            items << item.text;
+        parts << (block.kind == MarkdownBlock::Kind::paragraph ? u"P:"_qs : u"B:"_qs) +
+                     items.join(u'|');
+    }
+    return parts.join(u" / "_qs);
+}
+
+struct BlockCase {
+    const char* name;
+    QString text;
+    QString expected;
+};
+
+struct RecordingOpener : URLOpener {
+    QList<QUrl> opened;
+    bool open(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+};
+
+// The format that covers `needle` in `inline`, whole; none when no run does.
+std::optional<QTextCharFormat> formatOf(const MarkdownInline& inl, const QString& needle) {
+    const qsizetype at = inl.text.indexOf(needle);
+    if (at < 0)
+        return std::nullopt;
+    for (const auto& run : inl.runs)
+        if (run.start <= at && run.start + run.length >= at + needle.size())
+            return run.format;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(MarkdownTextTest, BlocksFollowBlankLinesAndMarkerLines) {
+    const QString tab = u"\t"_qs;
+    const QList<BlockCase> cases = {
+        {"prose then list", u"Intro\n\n- one\n- two"_qs, u"P:Intro / B:one|two"_qs},
+        {"list lines without a blank line stay prose", u"Intro\n- one\n- two"_qs,
+         u"P:Intro\n- one\n- two"_qs},
+        {"blank line between items makes two lists", u"- one\n\n- two"_qs, u"B:one / B:two"_qs},
+        {"indented and tabbed markers flatten", u"* a\n  - b\n\t* c"_qs, u"B:a|b|c"_qs},
+        {"space-only line between items is dropped", u"- a\n   \n- b"_qs, u"B:a|b"_qs},
+        {"lone hyphen is an item", u"- a\n-"_qs, u"B:a|-"_qs},
+        {"hyphen and space trims to a lone hyphen", u"- a\n- "_qs, u"B:a|-"_qs},
+        {"hyphen and tab trims to a lone hyphen", u"- a\n-"_qs + tab, u"B:a|-"_qs},
+        {"item text keeps its own spaces", u"-   word"_qs, u"B:  word"_qs},
+        {"hyphen and letter", u"- a\n-b"_qs, u"P:- a\n-b"_qs},
+        {"plus bullet", u"- a\n+ b"_qs, u"P:- a\n+ b"_qs},
+        {"numbered", u"- a\n1. b"_qs, u"P:- a\n1. b"_qs},
+        {"bold at line start is prose", u"**bold** start"_qs, u"P:bold start"_qs},
+        {"spaces only", u"   "_qs, u"P:   "_qs},
+        {"three line feeds", u"a\n\n\nb"_qs, u"P:a / P:\nb"_qs},
+        {"two trailing line feeds add nothing", u"a\n\n"_qs, u"P:a"_qs},
+        {"three trailing line feeds add a line feed", u"a\n\n\n"_qs, u"P:a / P:\n"_qs},
+        {"empty", u""_qs, u""_qs},
+        {"CR LF splits nothing", u"- a\r\n- b"_qs, u"B:a\r\n- b"_qs},
+        {"CR LF then line feed is not a blank line", u"a\r\n\nb"_qs, u"P:a\r\n\nb"_qs},
+        {"no-break space is trimmed", u"- a\n\u00A0- b"_qs, u"B:a|b"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outline(MarkdownText::parseBlocks(c.text)), c.expected) << c.name;
+}
+
+TEST(MarkdownTextTest, InlineRunsKeepTextAndWhitespace) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {"block syntax stays literal", u"# Title\n1. one\n> quote\n```\n---"_qs,
+         u"# Title\n1. one\n> quote\n```\n---"_qs},
+        {"whitespace kept", u"  two  spaces \n\n  indented"_qs, u"  two  spaces \n\n  indented"_qs},
+        {"indented code is text", u"    code"_qs, u"    code"_qs},
+        {"trailing spaces make no hard break", u"end  \nnext"_qs, u"end  \nnext"_qs},
+        {"CR LF kept", u"a\r\nb\rc"_qs, u"a\r\nb\rc"_qs},
+        {"escapes", u"\\*not em\\*"_qs, u"*not em*"_qs},
+        {"entity", u"fish &amp; chips"_qs, u"fish & chips"_qs},
+        {"html is text", u"<b>x</b>"_qs, u"<b>x</b>"_qs},
+        {"non-ASCII", u"caf\u00E9 **\u00FCber** \U0001F600"_qs,
+         u"caf\u00E9 \u00FCber \U0001F600"_qs},
+        {"no-break spaces of the text stay", u"\u00A0a\u00A0"_qs, u"\u00A0a\u00A0"_qs},
+    };
+    for (const auto& c : cases) {
+        const auto inl = MarkdownText::parseInline(c.text);
+        EXPECT_EQ(inl.text, c.shown) << c.name;
+        EXPECT_TRUE(inl.runs.isEmpty() || c.text.contains(u'*')) << c.name;
+    }
+}
+
+TEST(MarkdownTextTest, InlineSpansBecomeFormats) {
+    const auto inl = MarkdownText::parseInline(
+        u"**bold** *em* ~~gone~~ `code` [site](https://example.com/a?b=1) plain"_qs);
+    EXPECT_EQ(inl.text, u"bold em gone code site plain"_qs);
+    EXPECT_EQ(formatOf(inl, u"bold"_qs)->fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(inl, u"em"_qs)->fontItalic());
+    EXPECT_TRUE(formatOf(inl, u"gone"_qs)->fontStrikeOut());
+    EXPECT_TRUE(formatOf(inl, u"code"_qs)->fontFixedPitch());
+    const auto link = formatOf(inl, u"site"_qs);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isAnchor());
+    EXPECT_EQ(link->anchorHref(), u"https://example.com/a?b=1"_qs);
+    EXPECT_FALSE(formatOf(inl, u"plain"_qs));
+
+    // Emphasis across a soft line break.
+    const auto across = MarkdownText::parseInline(u"**two\nlines**"_qs);
+    EXPECT_EQ(across.text, u"two\nlines"_qs);
+    EXPECT_EQ(formatOf(across, u"two\nlines"_qs)->fontWeight(), QFont::Bold);
+}
+
+TEST(MarkdownTextTest, SameTextIsParsedOnceWhileCached) {
+    const QString text = u"cached **once** \u2014 "_qs + QString::number(qint64(std::rand()));
+    const MarkdownBlocks first = MarkdownText::cachedBlocks(text);
+    EXPECT_EQ(first.get(), MarkdownText::cachedBlocks(text).get());
+    EXPECT_EQ(*first, MarkdownText::parseBlocks(text));
+    // Texts that differ in one code unit are different entries.
+    EXPECT_NE(first.get(), MarkdownText::cachedBlocks(text + u" "_qs).get());
+}
+
+TEST(MarkdownTextTest, OnlyWebLinksOpen) {
+    const QList<std::pair<QString, bool>> cases = {{u"https://example.com"_qs, true},
+                                                   {u"http://example.com/x"_qs, true},
+                                                   {u"HTTPS://example.com"_qs, true},
+                                                   {u"file:///etc/passwd"_qs, false},
+                                                   {u"kolvane://auth?token=abc"_qs, false},
+                                                   {u"javascript:alert(1)"_qs, false},
+                                                   {u"mailto:a@b.c"_qs, false},
+                                                   {u"relative/path"_qs, false}};
+    for (const auto& [url, opens] : cases)
+        EXPECT_EQ(MarkdownText::opensLink(QUrl(url)), opens) << url.toStdString();
+}
+
+TEST(MarkdownTextTest, TappingALinkOpensOnlyWebAddresses) {
+    RecordingOpener opener;
+    MarkdownText view({u"[web](https://example.com) [app](kolvane://auth?token=t)"_qs, &opener});
+    view.setFont(PulseFont::regular17());
+    view.resize(400, 100);
+    view.show();
+    QApplication::processEvents();
+    auto* run = view.findChildren<QWidget*>().value(0);
+    ASSERT_TRUE(run);
+    const QFontMetrics metrics(view.font());
+    QTest::mouseClick(run, Qt::LeftButton, {},
+                      QPoint(metrics.horizontalAdvance(u"we"_qs), metrics.height() / 2));
+    QTest::mouseClick(run, Qt::LeftButton, {},
+                      QPoint(metrics.horizontalAdvance(u"web a"_qs), metrics.height() / 2));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(u"https://example.com"_qs)});
+}
+
+TEST(MarkdownTextTest, StreamedTextUpdatesBlocksInPlace) {
+    MarkdownText view({u"First paragraph"_qs});
+    const auto before = view.findChildren<QWidget*>();
+    view.setFields({u"First paragraph\n\n- one\n- two"_qs});
+    const auto after = view.findChildren<QWidget*>();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(after.first(), before.first()); // the paragraph's widget survives
+    EXPECT_EQ(view.findChildren<QWidget*>(u"bullet"_qs).size(), 2);
+    view.setFields({u""_qs});
+    EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty());
+}
+
+TEST(MarkdownTextTest, Snapshot) {
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        MarkdownText view(
+            {u"Here is your **day so far**, with *one* note and `code`.\n\n"
+             u"- Oats with milk, 420 kcal\n- Chicken salad ~~twice~~ once, with a long "
+             u"item that wraps under its text and not under the glyph\n- [Open the "
+             u"guide](https://example.com)\n\n"
+             u"Keep going!"_qs});
+        view.setFont(PulseFont::regular17());
+        QPalette colours = view.palette();
+        colours.setColor(QPalette::WindowText, PulsePalette::color(PulseColor::PulseInk, scheme));
+        view.setPalette(colours);
+        Snapshot::render(&view, {340, 240}, scheme, u"MarkdownText"_qs);
+    }
+}
