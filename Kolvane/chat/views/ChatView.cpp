@@ -29,14 +29,75 @@
 
 namespace {
 
-QToolButton* circleButton(const QString& glyph, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setText(glyph);
-    button->setAccessibleName(name);
-    button->setToolTip(name);
-    button->setFixedSize(38, 38);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+// A round control of the composer, its glyph drawn in the palette's colours:
+// "send" and "stop" filled blue, the others on the glass surface.
+class ComposerButton : public QToolButton {
+public:
+    ComposerButton(QString glyph, const QString& name, QWidget* parent)
+        : QToolButton(parent)
+        , m_glyph(std::move(glyph)) {
+        setAccessibleName(name);
+        setToolTip(name);
+        setFixedSize(38, 38);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setGlyph(const QString& glyph) {
+        m_glyph = glyph;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool filled = m_glyph == u"send" || m_glyph == u"stop";
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QColor ink = PulsePalette::color(PulseColor::PulseInkSoft);
+        if (filled) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(PulsePalette::color(PulseColor::PulseBlue));
+            ink = Qt::white;
+        } else {
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseGlassBorder), 1));
+            painter.setBrush(PulsePalette::color(PulseColor::PulseSurface2));
+        }
+        if (!isEnabled())
+            ink.setAlphaF(0.4);
+        painter.drawEllipse(circle);
+        const QPointF c = circle.center();
+        QPen pen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (m_glyph == u"send") {
+            painter.drawLine(c + QPointF(0, 7), c + QPointF(0, -7));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-6, -1), c + QPointF(0, -7), c + QPointF(6, -1)}));
+        } else if (m_glyph == u"stop") {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawRoundedRect(QRectF(c - QPointF(5.5, 5.5), QSizeF(11, 11)), 2, 2);
+        } else if (m_glyph == u"plus") {
+            painter.drawLine(c + QPointF(-7, 0), c + QPointF(7, 0));
+            painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 7));
+        } else if (m_glyph == u"xmark") {
+            painter.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
+            painter.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
+        } else if (m_glyph == u"mic") {
+            painter.drawRoundedRect(QRectF(c.x() - 3.5, c.y() - 9, 7, 12), 3.5, 3.5);
+            painter.drawArc(QRectF(c.x() - 7, c.y() - 5, 14, 12), 200 * 16, 140 * 16);
+            painter.drawLine(c + QPointF(0, 7), c + QPointF(0, 9.5));
+        } else if (m_glyph == u"estimate") {
+            painter.drawRoundedRect(QRectF(c.x() - 9, c.y() - 6, 18, 13), 3, 3);
+            painter.drawEllipse(c + QPointF(0, 0.5), 3.8, 3.8);
+        }
+    }
+
+private:
+    QString m_glyph;
+};
+
+ComposerButton* circleButton(const QString& glyph, const QString& name, QWidget* parent) {
+    return new ComposerButton(glyph, name, parent);
 }
 
 void tint(QWidget* widget, PulseColor color) {
@@ -128,17 +189,27 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
             &ChatMessageList::scrollToEnd);
     connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
     connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
-    Appearance::current().followColorScheme(this, [this] {
+    auto recolor = [this] {
         tint(m_field, PulseColor::PulseInk);
         for (QWidget* w : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_realtimeLabel),
                            static_cast<QWidget*>(m_micBar)})
             tint(w, PulseColor::PulseInkSoft);
+        m_planButton->setStyleSheet(
+            QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:19px;"
+                           "padding:0 14px;color:%3;font-weight:800;}"
+                           "QToolButton:disabled{color:%4;}")
+                .arg(PulsePalette::color(PulseColor::PulseSurface2).name(),
+                     PulsePalette::color(PulseColor::PulseGlassBorder).name(),
+                     PulsePalette::color(PulseColor::PulseBlue).name(),
+                     PulsePalette::color(PulseColor::PulseInkMute).name()));
         m_queue->refresh();
         m_errorsShown.clear();
         refresh();
         m_list->refreshVisibleRows();
-    });
+    };
+    Appearance::current().followColorScheme(this, recolor);
     dayChanged();
+    recolor();
     refresh();
 }
 
@@ -191,15 +262,17 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_planButton = new QToolButton(m_controls);
     m_planButton->setText(tr("Plan"));
     m_planButton->setAccessibleName(tr("Plan"));
+    m_planButton->setFixedHeight(38);
+    m_planButton->setCursor(Qt::PointingHandCursor);
     connect(m_planButton, &QToolButton::clicked, m_model, &ChatScreenModel::seedPlanPrompt);
-    m_attachButton = circleButton(QStringLiteral("＋"), tr("Attach image"), m_controls);
+    m_attachButton = circleButton(QStringLiteral("plus"), tr("Attach image"), m_controls);
     connect(m_attachButton, &QToolButton::clicked, m_model, &ChatScreenModel::openFileImporter);
     m_estimateButton =
-        circleButton(QStringLiteral("◎"), tr("Estimate food from photo"), m_controls);
+        circleButton(QStringLiteral("estimate"), tr("Estimate food from photo"), m_controls);
     connect(m_estimateButton, &QToolButton::clicked, m_model, &ChatScreenModel::openEstimate);
-    m_micButton = circleButton(QStringLiteral("🎙"), tr("Voice input"), m_controls);
+    m_micButton = circleButton(QStringLiteral("mic"), tr("Voice input"), m_controls);
     connect(m_micButton, &QToolButton::clicked, m_model, &ChatScreenModel::startVoiceDictation);
-    m_slotButton = circleButton(QStringLiteral("↑"), tr("Send"), m_controls);
+    m_slotButton = circleButton(QStringLiteral("send"), tr("Send"), m_controls);
     connect(m_slotButton, &QToolButton::clicked, this, [this] {
         if (m_model->composerSlot() == ChatScreenModel::ComposerSlot::stop)
             m_model->stopAssistant();
@@ -220,9 +293,9 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_realtimeLabel = new QLabel(m_realtime);
     m_realtimeLabel->setFont(PulseFont::heavy14());
     realtime->addWidget(m_realtimeLabel, 1);
-    auto* discard = circleButton(QStringLiteral("✕"), tr("Discard recording"), m_realtime);
+    auto* discard = circleButton(QStringLiteral("xmark"), tr("Discard recording"), m_realtime);
     connect(discard, &QToolButton::clicked, this, [this] { m_model->voice().cancelRealtime(); });
-    auto* keep = circleButton(QStringLiteral("■"), tr("Stop and keep"), m_realtime);
+    auto* keep = circleButton(QStringLiteral("stop"), tr("Stop and keep"), m_realtime);
     connect(keep, &QToolButton::clicked, this, [this] { m_model->voice().stopRealtime(); });
     realtime->addWidget(discard);
     realtime->addWidget(keep);
@@ -249,9 +322,10 @@ void ChatView::resizeEvent(QResizeEvent* event) {
 }
 
 void ChatView::placeNotices() {
-    m_notices->adjustSize();
-    const int w = std::min(width() - 28, std::max(m_notices->sizeHint().width(), 200));
-    m_notices->setGeometry((width() - w) / 2, 0, w, m_notices->sizeHint().height());
+    m_notices->layout()->activate();
+    const QSize hint = m_notices->layout()->sizeHint();
+    const int w = std::max(0, std::min(width() - 28, std::max(hint.width(), 200)));
+    m_notices->setGeometry((width() - w) / 2, 0, w, hint.height());
     m_notices->raise();
 }
 
@@ -319,12 +393,12 @@ void ChatView::refresh() {
     switch (m_model->composerSlot()) {
     case ChatScreenModel::ComposerSlot::send:
         m_slotButton->setVisible(true);
-        m_slotButton->setText(QStringLiteral("↑"));
+        static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("send"));
         m_slotButton->setAccessibleName(tr("Send"));
         break;
     case ChatScreenModel::ComposerSlot::stop:
         m_slotButton->setVisible(true);
-        m_slotButton->setText(QStringLiteral("■"));
+        static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("stop"));
         m_slotButton->setAccessibleName(tr("Stop assistant"));
         m_slotButton->setAccessibleDescription(
             tr("Cancels the current response. Queued messages will not auto-send."));

@@ -32,10 +32,16 @@ void MessageQueueStack::refresh() {
         const PendingMessage& row = rows[i];
         auto* widget = new QWidget(this);
         widget->setObjectName(QStringLiteral("queuedRow"));
-        widget->setStyleSheet(QStringLiteral("#queuedRow{background:%1;border:1px solid %2;"
-                                             "border-radius:12px;}")
-                                  .arg(PulsePalette::color(PulseColor::PulseSurface).name(),
-                                       PulsePalette::color(PulseColor::PulseLine).name()));
+        widget->setStyleSheet(
+            QStringLiteral("#queuedRow{background:%1;border:1px solid %2;border-radius:12px;}"
+                           "QToolButton{background:%3;border:none;border-radius:12px;color:%4;"
+                           "min-width:24px;min-height:24px;font-weight:700;}"
+                           "QToolButton:disabled{color:%5;}")
+                .arg(PulsePalette::color(PulseColor::PulseSurface).name(),
+                     PulsePalette::color(PulseColor::PulseLine).name(),
+                     PulsePalette::color(PulseColor::PulseSurface2).name(),
+                     PulsePalette::color(PulseColor::PulseInkSoft).name(),
+                     PulsePalette::color(PulseColor::PulseInkQuiet).name()));
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(12, 6, 6, 6);
         QString text = row.text;
