@@ -20,8 +20,6 @@ ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(60);
     setSpacing(0);
     setViewportMargins(14, 14, 14, 14);
     setAutoFillBackground(false);
