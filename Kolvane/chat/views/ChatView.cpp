@@ -501,6 +501,7 @@ void ChatView::refreshNotices() {
             connect(button, &QPushButton::clicked, this, std::move(onTap));
         }
         column->addWidget(view, 0, Qt::AlignHCenter);
+        view->show();
     };
     if (m_model->isStandalone() && m_model->offDayCompletionVisibleDate())
         banner(m_model->replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
@@ -533,6 +534,7 @@ void ChatView::refreshNotices() {
         connect(undo, &QPushButton::clicked, m_model, &ChatScreenModel::undoBarcodeSend);
         row->addWidget(undo);
         column->addWidget(toast, 0, Qt::AlignHCenter);
+        toast->show();
     }
     m_notices->setVisible(column->count() > 0);
     placeNotices();
