@@ -38,9 +38,12 @@ void ChatMessageList::setDayModel(ChatDayModel* model) {
     setModel(model);
     m_followEnd = true;
     if (model) {
-        // A message whose parts grew needs its row measured again.
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top) { emit m_bubble->sizeHintChanged(top); });
+        // A message whose parts grew is laid out again only when its height
+        // changed; otherwise its row alone is repainted.
+        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& top) {
+            if (m_bubble->heightChanged(top, viewport()->width()))
+                emit m_bubble->sizeHintChanged(top);
+        });
     }
     scrollToEnd();
 }

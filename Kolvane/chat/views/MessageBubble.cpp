@@ -183,6 +183,17 @@ QSize MessageBubble::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     return size;
 }
 
+bool MessageBubble::heightChanged(const QModelIndex& index, int width) const {
+    const QString id = index.data(ChatDayModel::IdRole).toString();
+    const auto it = m_sizes.constFind(id);
+    if (it == m_sizes.constEnd())
+        return true;
+    const int before = it->size.height();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, 0);
+    return sizeHint(option, index).height() != before;
+}
+
 void MessageBubble::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     ++paints;

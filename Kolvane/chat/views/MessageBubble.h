@@ -58,6 +58,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // Whether the row's height changed since it was last measured (it is
+    // measured again here).
+    bool heightChanged(const QModelIndex& index, int width) const;
     // The offset of the row being swiped.
     void setSwipe(const QString& messageId, qreal offset);
     // Paint calls so far, for the benchmark.
