@@ -402,3 +402,36 @@ TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
+    auto model = makeModel();
+    const QDateTime afternoon(QDate(2026, 3, 2), QTime(16, 0));
+    manualClock.set(afternoon);
+    struct Case {
+        QString day;
+        QString placeholder;
+        std::optional<QString> plan;
+        QString label;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("2026-03-02"), QStringLiteral("Plan my dinner"),
+         QStringLiteral("Plan my dinner to hit my remaining macros"), QStringLiteral("today")},
+        {QStringLiteral("2026-03-01"), QStringLiteral("Log your meals"), std::nullopt,
+         QStringLiteral("yesterday")},
+        {QStringLiteral("2026-03-03"), QStringLiteral("Plan your meals"),
+         QStringLiteral("Plan my whole day to hit my macros"), QStringLiteral("tomorrow")},
+        {QStringLiteral("2026-02-20"), QStringLiteral("Log your meals"), std::nullopt,
+         QLocale().toString(QDate(2026, 2, 20), QStringLiteral("ddd d MMM"))},
+    };
+    for (const Case& c : cases) {
+        host.setCurrentDate(c.day);
+        EXPECT_EQ(model->composerPlaceholder(), c.placeholder) << c.day.toStdString();
+        EXPECT_EQ(model->planPrompt(), c.plan) << c.day.toStdString();
+        EXPECT_EQ(ChatScreenModel::relativeDayLabel(c.day, afternoon), c.label)
+            << c.day.toStdString();
+    }
+}
+
+} // namespace
