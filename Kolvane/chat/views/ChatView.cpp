@@ -197,9 +197,10 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
         m_planButton->setStyleSheet(
             QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:19px;"
                            "padding:0 14px;color:%3;font-weight:800;}"
+                           "QToolButton:focus{border:1px solid %2;outline:none;}"
                            "QToolButton:disabled{color:%4;}")
                 .arg(PulsePalette::color(PulseColor::PulseSurface2).name(),
-                     PulsePalette::color(PulseColor::PulseGlassBorder).name(),
+                     PulsePalette::color(PulseColor::PulseLine).name(),
                      PulsePalette::color(PulseColor::PulseBlue).name(),
                      PulsePalette::color(PulseColor::PulseInkMute).name()));
         m_queue->refresh();
