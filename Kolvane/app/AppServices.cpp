@@ -19,7 +19,10 @@
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/views/AppChatScreenHost.h"
 #include "chat/views/ChatDrawerView.h"
+#include "chat/views/ChatSheetView.h"
+#include "chat/views/ChatView.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
@@ -114,6 +117,23 @@ void AppServices::fillScreens() {
             return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
                                    services, parent);
         });
+    m_screens->set(QStringLiteral("ChatSheetView"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       auto* host = new AppChatScreenHost(&context.app);
+                       ChatView::Services services;
+                       services.screen.chat = &context.chat;
+                       services.screen.host = host;
+                       services.screen.dayState = &context.dayState;
+                       services.screen.api = m_api.get();
+                       services.screen.defaults = m_defaults.get();
+                       services.screen.clock = m_clock.get();
+                       services.imageFolder = m_images.get();
+                       auto* view = new ChatView(services, {}, 0);
+                       host->setParent(view);
+                       // The desktop shell shows the chat in its own column.
+                       return new ChatSheetView(&context.chat, &context.app, view,
+                                                /*embeddedInColumn=*/true, parent);
+                   });
     m_screens->set(QStringLiteral("AccountSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        AccountSheetModel::Collaborators collaborators;

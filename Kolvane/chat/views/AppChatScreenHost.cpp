@@ -1,0 +1,54 @@
+#include "chat/views/AppChatScreenHost.h"
+
+#include "app/state/AppStore.h"
+
+AppChatScreenHost::AppChatScreenHost(AppStore* app, QObject* parent)
+    : ChatScreenHost(parent)
+    , m_app(app) {
+    connect(app, &AppStore::currentDateChanged, this, &ChatScreenHost::currentDateChanged);
+    connect(app, &AppStore::chatSheetOpenChanged, this, &ChatScreenHost::chatSheetOpenChanged);
+    connect(app, &AppStore::composerDraftChanged, this, &ChatScreenHost::composerDraftChanged);
+}
+
+QString AppChatScreenHost::currentDate() const {
+    return m_app ? m_app->currentDate() : QString();
+}
+
+void AppChatScreenHost::setCurrentDate(const QString& day) {
+    if (m_app)
+        m_app->setCurrentDate(day);
+}
+
+QString AppChatScreenHost::tomorrowDate() const {
+    return AppStore::tomorrowDateString(QDateTime::currentDateTime());
+}
+
+bool AppChatScreenHost::chatSheetOpen() const {
+    return m_app && m_app->chatSheetOpen();
+}
+
+std::optional<ChatScreenHost::SummonIntent> AppChatScreenHost::chatSheetIntent() const {
+    if (!m_app || !m_app->chatSheetIntent())
+        return std::nullopt;
+    return *m_app->chatSheetIntent() == AppStore::ChatSummonIntent::camera ? SummonIntent::camera
+                                                                           : SummonIntent::voice;
+}
+
+void AppChatScreenHost::clearChatSheetIntent() {
+    if (m_app)
+        m_app->setChatSheetIntent(std::nullopt);
+}
+
+std::optional<QString> AppChatScreenHost::composerDraft() const {
+    return m_app ? m_app->composerDraft() : std::nullopt;
+}
+
+void AppChatScreenHost::clearComposerDraft() {
+    if (m_app)
+        m_app->setComposerDraft(std::nullopt);
+}
+
+void AppChatScreenHost::openEstimateSheet() {
+    if (m_app)
+        m_app->setEstimateSheetOpen(true);
+}

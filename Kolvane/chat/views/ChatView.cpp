@@ -1,0 +1,631 @@
+#include "chat/views/ChatView.h"
+
+#include "chat/ChatDayModel.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/views/ChatImagePicker.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/MessageImages.h"
+#include "chat/views/MessageQueueStack.h"
+#include "chat/views/PasteableComposerField.h"
+#include "chat/views/ReplyPill.h"
+#include "chat/views/StreamErrorPill.h"
+#include "chat/views/TypingBubble.h"
+#include "day/views/AmountEditSheet.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulsePalette.h"
+#include "ui/TransientBanner.h"
+
+#include <QDialog>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A round control of the composer, its glyph drawn in the palette's colours:
+// "send" and "stop" filled blue, the others on the glass surface.
+class ComposerButton : public QToolButton {
+public:
+    ComposerButton(QString glyph, const QString& name, QWidget* parent)
+        : QToolButton(parent)
+        , m_glyph(std::move(glyph)) {
+        setAccessibleName(name);
+        setToolTip(name);
+        setFixedSize(38, 38);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setGlyph(const QString& glyph) {
+        m_glyph = glyph;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool filled = m_glyph == u"send" || m_glyph == u"stop";
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        QColor ink = PulsePalette::color(PulseColor::PulseInkSoft);
+        if (filled) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(PulsePalette::color(PulseColor::PulseBlue));
+            ink = Qt::white;
+        } else {
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseGlassBorder), 1));
+            painter.setBrush(PulsePalette::color(PulseColor::PulseSurface2));
+        }
+        if (!isEnabled())
+            ink.setAlphaF(0.4);
+        painter.drawEllipse(circle);
+        const QPointF c = circle.center();
+        QPen pen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        if (m_glyph == u"send") {
+            painter.drawLine(c + QPointF(0, 7), c + QPointF(0, -7));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-6, -1), c + QPointF(0, -7), c + QPointF(6, -1)}));
+        } else if (m_glyph == u"stop") {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawRoundedRect(QRectF(c - QPointF(5.5, 5.5), QSizeF(11, 11)), 2, 2);
+        } else if (m_glyph == u"plus") {
+            painter.drawLine(c + QPointF(-7, 0), c + QPointF(7, 0));
+            painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 7));
+        } else if (m_glyph == u"xmark") {
+            painter.drawLine(c + QPointF(-5, -5), c + QPointF(5, 5));
+            painter.drawLine(c + QPointF(-5, 5), c + QPointF(5, -5));
+        } else if (m_glyph == u"mic") {
+            painter.drawRoundedRect(QRectF(c.x() - 3.5, c.y() - 9, 7, 12), 3.5, 3.5);
+            painter.drawArc(QRectF(c.x() - 7, c.y() - 5, 14, 12), 200 * 16, 140 * 16);
+            painter.drawLine(c + QPointF(0, 7), c + QPointF(0, 9.5));
+        } else if (m_glyph == u"estimate") {
+            painter.drawRoundedRect(QRectF(c.x() - 9, c.y() - 6, 18, 13), 3, 3);
+            painter.drawEllipse(c + QPointF(0, 0.5), 3.8, 3.8);
+        }
+    }
+
+private:
+    QString m_glyph;
+};
+
+ComposerButton* circleButton(const QString& glyph, const QString& name, QWidget* parent) {
+    return new ComposerButton(glyph, name, parent);
+}
+
+void tint(QWidget* widget, PulseColor color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, PulsePalette::color(color));
+    palette.setColor(QPalette::ButtonText, PulsePalette::color(color));
+    palette.setColor(QPalette::Text, PulsePalette::color(color));
+    palette.setColor(QPalette::PlaceholderText, PulsePalette::color(PulseColor::PulseInkMute));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+ChatView::ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset,
+                   QWidget* parent)
+    : QWidget(parent) {
+    ChatScreenModel::Services screen = services.screen;
+    if (!screen.scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        screen.scheduler = m_ownScheduler.get();
+    }
+    if (!screen.voice) {
+        m_ownVoice = std::make_unique<StandInChatVoice>();
+        screen.voice = m_ownVoice.get();
+    }
+    m_picker = services.picker;
+    if (!m_picker) {
+        m_ownPicker = std::make_unique<FileDialogImagePicker>();
+        m_picker = m_ownPicker.get();
+    }
+    m_model = new ChatScreenModel(screen, std::move(options), this);
+    m_images = new MessageImages(screen.api, services.imageFolder, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_loading = new QLabel(tr("Loading…"), this);
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setAccessibleName(tr("Loading today's chat history"));
+    m_loading->setContentsMargins(0, 14 + topContentInset, 0, 12);
+    column->addWidget(m_loading);
+
+    m_list = new ChatMessageList(m_model, m_images, this);
+    m_list->setTopInset(topContentInset);
+    column->addWidget(m_list, 1);
+    m_typing = new TypingBubble(this);
+    column->addWidget(m_typing);
+
+    auto* bottom = new QVBoxLayout();
+    bottom->setContentsMargins(0, 12, 0, 0);
+    bottom->setSpacing(0);
+    column->addLayout(bottom);
+
+    m_errors = new QWidget(this);
+    m_errorRows = new QVBoxLayout(m_errors);
+    m_errorRows->setContentsMargins(14, 0, 14, 0);
+    m_errorRows->setSpacing(8);
+    bottom->addWidget(m_errors);
+    m_queue = new MessageQueueStack(&m_model->chat(), this);
+    bottom->addWidget(m_queue);
+    m_replyPill = new ReplyPill(
+        [this] {
+            if (const auto& reply = m_model->chat().stagedReply())
+                m_model->scrollToOriginal(reply->messageId, reply->partIndex);
+        },
+        [this] { m_model->clearStagedReply(); }, this);
+    auto* replyRow = new QHBoxLayout();
+    replyRow->setContentsMargins(14, 0, 14, 8);
+    replyRow->addWidget(m_replyPill);
+    bottom->addLayout(replyRow);
+    buildComposer(bottom);
+
+    m_notices = new QWidget(this);
+    m_notices->setAttribute(Qt::WA_TranslucentBackground);
+    auto* noticeColumn = new QVBoxLayout(m_notices);
+    noticeColumn->setContentsMargins(0, 8, 0, 0);
+    noticeColumn->setSpacing(8);
+    noticeColumn->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    connect(m_model, &ChatScreenModel::changed, this, &ChatView::refresh);
+    connect(m_model, &ChatScreenModel::scrollRequested, this, [this](const QString& anchor) {
+        m_list->scrollToAnchor(anchor);
+        QTimer::singleShot(ChatScreenModel::scrollRequestMs, m_model,
+                           &ChatScreenModel::scrollRequestHandled);
+    });
+    connect(m_model, &ChatScreenModel::scrollToBottomRequested, m_list,
+            &ChatMessageList::scrollToEnd);
+    connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
+    connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
+    auto recolor = [this] {
+        tint(m_field, PulseColor::PulseInk);
+        for (QWidget* w : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_realtimeLabel),
+                           static_cast<QWidget*>(m_micBar)})
+            tint(w, PulseColor::PulseInkSoft);
+        m_planButton->setStyleSheet(
+            QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:19px;"
+                           "padding:0 14px;color:%3;font-weight:800;}"
+                           "QToolButton:focus{border:1px solid %2;outline:none;}"
+                           "QToolButton:disabled{color:%4;}")
+                .arg(PulsePalette::color(PulseColor::PulseSurface2).name(),
+                     PulsePalette::color(PulseColor::PulseLine).name(),
+                     PulsePalette::color(PulseColor::PulseBlue).name(),
+                     PulsePalette::color(PulseColor::PulseInkMute).name()));
+        m_queue->refresh();
+        m_errorsShown.clear();
+        refresh();
+        m_list->refreshVisibleRows();
+    };
+    Appearance::current().followColorScheme(this, recolor);
+    dayChanged();
+    recolor();
+    refresh();
+}
+
+ChatView::~ChatView() = default;
+
+void ChatView::buildComposer(QVBoxLayout* bottom) {
+    m_micBar = new QLabel(tr("Microphone access needed for voice logging.  ›"), this);
+    m_micBar->setAccessibleName(tr("Microphone access needed. Tap to open Settings."));
+    m_micBar->setContentsMargins(14, 6, 14, 6);
+    m_micBar->setCursor(Qt::PointingHandCursor);
+    m_micBar->installEventFilter(this);
+    bottom->addWidget(m_micBar);
+
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("composerCard"));
+    auto* cardRow = new QHBoxLayout();
+    cardRow->setContentsMargins(14, 0, 14, 12);
+    cardRow->addWidget(m_card);
+    bottom->addLayout(cardRow);
+    auto* card = new QVBoxLayout(m_card);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(0);
+
+    m_attachments = new QWidget(m_card);
+    auto* strip = new QHBoxLayout(m_attachments);
+    strip->setContentsMargins(12, 8, 12, 0);
+    strip->setSpacing(8);
+    card->addWidget(m_attachments);
+
+    m_field = new PasteableComposerField(m_card);
+    m_field->setFont(PulseFont::makeSystem(15, QFont::Normal));
+    m_field->setAccessibleName(tr("Message"));
+    m_field->setOnPasteImages([this](const QList<QImage>& images) {
+        m_model->addImages(ChatScreenModel::ImageList::pasted, images);
+    });
+    m_field->installEventFilter(this);
+    auto* fieldBox = new QVBoxLayout();
+    fieldBox->setContentsMargins(12, 8, 12, 0);
+    fieldBox->addWidget(m_field);
+    card->addLayout(fieldBox);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_syncingDraft)
+            m_model->setDraft(m_field->toPlainText());
+    });
+
+    m_controls = new QWidget(m_card);
+    auto* controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(8, 4, 8, 8);
+    controls->setSpacing(8);
+    m_planButton = new QToolButton(m_controls);
+    m_planButton->setText(tr("Plan"));
+    m_planButton->setAccessibleName(tr("Plan"));
+    m_planButton->setFixedHeight(38);
+    m_planButton->setCursor(Qt::PointingHandCursor);
+    connect(m_planButton, &QToolButton::clicked, m_model, &ChatScreenModel::seedPlanPrompt);
+    m_attachButton = circleButton(QStringLiteral("plus"), tr("Attach image"), m_controls);
+    connect(m_attachButton, &QToolButton::clicked, m_model, &ChatScreenModel::openFileImporter);
+    m_estimateButton =
+        circleButton(QStringLiteral("estimate"), tr("Estimate food from photo"), m_controls);
+    connect(m_estimateButton, &QToolButton::clicked, m_model, &ChatScreenModel::openEstimate);
+    m_micButton = circleButton(QStringLiteral("mic"), tr("Voice input"), m_controls);
+    connect(m_micButton, &QToolButton::clicked, m_model, &ChatScreenModel::startVoiceDictation);
+    m_slotButton = circleButton(QStringLiteral("send"), tr("Send"), m_controls);
+    connect(m_slotButton, &QToolButton::clicked, this, [this] {
+        if (m_model->composerSlot() == ChatScreenModel::ComposerSlot::stop)
+            m_model->stopAssistant();
+        else
+            m_model->sendDraft();
+    });
+    controls->addWidget(m_planButton);
+    controls->addWidget(m_attachButton);
+    controls->addWidget(m_estimateButton);
+    controls->addStretch(1);
+    controls->addWidget(m_micButton);
+    controls->addWidget(m_slotButton);
+    card->addWidget(m_controls);
+
+    m_realtime = new QWidget(m_card);
+    auto* realtime = new QHBoxLayout(m_realtime);
+    realtime->setContentsMargins(14, 4, 8, 8);
+    m_realtimeLabel = new QLabel(m_realtime);
+    m_realtimeLabel->setFont(PulseFont::heavy14());
+    realtime->addWidget(m_realtimeLabel, 1);
+    auto* discard = circleButton(QStringLiteral("xmark"), tr("Discard recording"), m_realtime);
+    connect(discard, &QToolButton::clicked, this, [this] { m_model->voice().cancelRealtime(); });
+    auto* keep = circleButton(QStringLiteral("stop"), tr("Stop and keep"), m_realtime);
+    connect(keep, &QToolButton::clicked, this, [this] { m_model->voice().stopRealtime(); });
+    realtime->addWidget(discard);
+    realtime->addWidget(keep);
+    card->addWidget(m_realtime);
+}
+
+void ChatView::dayChanged() {
+    ChatDayModel* old = m_dayModel;
+    m_dayModel =
+        new ChatDayModel(&m_model->chat().transcript(), m_model->chat().currentDate(), this);
+    m_list->setDayModel(m_dayModel);
+    delete old;
+}
+
+void ChatView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model->appeared();
+    placeNotices();
+}
+
+void ChatView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNotices();
+}
+
+void ChatView::placeNotices() {
+    m_notices->layout()->activate();
+    const QSize hint = m_notices->layout()->sizeHint();
+    const int w = std::max(0, std::min(width() - 28, std::max(hint.width(), 200)));
+    m_notices->setGeometry((width() - w) / 2, 0, w, hint.height());
+    m_notices->raise();
+}
+
+void ChatView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+    // The composer card: a rounded glass-like surface with an outline.
+    const QRectF card = QRectF(m_card->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(PulsePalette::color(PulseColor::PulseGlassBorder), 1));
+    painter.setBrush(PulsePalette::color(PulseColor::PulseSurface));
+    painter.drawRoundedRect(card, 26, 26);
+}
+
+bool ChatView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field) {
+        if (event->type() == QEvent::FocusIn)
+            m_model->setInputFocused(true);
+        else if (event->type() == QEvent::FocusOut)
+            m_model->setInputFocused(false);
+    } else if (watched == m_micBar && event->type() == QEvent::MouseButtonRelease) {
+        m_model->openMicSettings();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatView::refresh() {
+    ChatStreamingStore& chat = m_model->chat();
+    m_loading->setVisible(chat.isHydrating());
+    m_typing->setVisible(m_model->isAwaitingReply());
+
+    if (m_field->toPlainText() != m_model->draft()) {
+        m_syncingDraft = true;
+        m_field->setPlainText(m_model->draft());
+        m_field->moveCursor(QTextCursor::End);
+        m_syncingDraft = false;
+    }
+    m_field->setPlaceholderText(m_model->composerPlaceholder());
+    if (m_model->inputFocused() != m_field->hasFocus()) {
+        // Focus moves after the current event, as the field asks it to.
+        const bool focus = m_model->inputFocused();
+        QMetaObject::invokeMethod(
+            m_field,
+            [field = QPointer<PasteableComposerField>(m_field), focus] {
+                if (!field)
+                    return;
+                if (focus)
+                    field->setFocus();
+                else
+                    field->clearFocus();
+            },
+            Qt::QueuedConnection);
+    }
+
+    const bool listening = m_model->voice().realtimePhase() != ChatVoice::RealtimePhase::idle;
+    m_controls->setVisible(!listening);
+    m_realtime->setVisible(listening);
+    m_realtimeLabel->setText(
+        m_model->voice().realtimePhase() == ChatVoice::RealtimePhase::finalizing ? tr("Finishing")
+                                                                                 : tr("Listening"));
+    m_field->setVisible(!m_model->isVoiceBusy());
+    const auto plan = m_model->planPrompt();
+    m_planButton->setVisible(plan.has_value());
+    m_planButton->setEnabled(!chat.inFlight());
+    switch (m_model->composerSlot()) {
+    case ChatScreenModel::ComposerSlot::send:
+        m_slotButton->setVisible(true);
+        static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("send"));
+        m_slotButton->setAccessibleName(tr("Send"));
+        break;
+    case ChatScreenModel::ComposerSlot::stop:
+        m_slotButton->setVisible(true);
+        static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("stop"));
+        m_slotButton->setAccessibleName(tr("Stop assistant"));
+        m_slotButton->setAccessibleDescription(
+            tr("Cancels the current response. Queued messages will not auto-send."));
+        break;
+    case ChatScreenModel::ComposerSlot::none:
+        m_slotButton->setVisible(false);
+        break;
+    }
+    m_micBar->setVisible(m_model->micPermissionBarShown());
+    const auto& reply = chat.stagedReply();
+    m_replyPill->parentWidget();
+    m_replyPill->setVisible(reply.has_value());
+    if (reply)
+        m_replyPill->setReply(*reply);
+    refreshAttachments();
+    refreshErrors();
+    refreshNotices();
+    presentSheets();
+    m_list->refreshVisibleRows();
+    update();
+}
+
+void ChatView::refreshAttachments() {
+    auto* strip = static_cast<QHBoxLayout*>(m_attachments->layout());
+    while (QLayoutItem* item = strip->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<ChatScreenModel::ImageList> lists = {ChatScreenModel::ImageList::picked,
+                                                     ChatScreenModel::ImageList::camera,
+                                                     ChatScreenModel::ImageList::pasted};
+    int count = 0;
+    for (const auto list : lists) {
+        const QList<QImage>& images = m_model->images(list);
+        for (int i = 0; i < images.size(); ++i) {
+            auto* thumb = new QLabel(m_attachments);
+            thumb->setFixedSize(60, 60);
+            thumb->setPixmap(QPixmap::fromImage(images[i].scaled(
+                60, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+            thumb->setScaledContents(true);
+            auto* remove = new QToolButton(thumb);
+            remove->setText(QStringLiteral("✕"));
+            remove->setAccessibleName(tr("Remove attachment"));
+            remove->setGeometry(42, 0, 18, 18);
+            connect(remove, &QToolButton::clicked, this,
+                    [this, list, i] { m_model->removeImage(list, i); });
+            strip->addWidget(thumb);
+            ++count;
+        }
+    }
+    strip->addStretch(1);
+    m_attachments->setVisible(count > 0 && !m_model->isVoiceBusy());
+}
+
+void ChatView::refreshErrors() {
+    ChatStreamingStore& chat = m_model->chat();
+    const bool hasHydration = chat.hydrationErrorByDate().contains(chat.currentDate());
+    const bool hasStream = chat.streamErrorByDate().contains(chat.currentDate());
+    QString key;
+    if (hasHydration)
+        key += QStringLiteral("h:") +
+               QString::fromUtf8(chat.hydrationErrorByDate().find(chat.currentDate())->what());
+    if (hasStream)
+        key += QStringLiteral("s:") +
+               QString::fromUtf8(chat.streamErrorByDate().find(chat.currentDate())->what());
+    if (key == m_errorsShown)
+        return;
+    m_errorsShown = key;
+    while (QLayoutItem* item = m_errorRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (hasHydration)
+        m_errorRows->addWidget(new StreamErrorPill(
+            StreamErrorPill::Fields{*chat.hydrationErrorByDate().find(chat.currentDate()),
+                                    [this] { m_model->chat().retryHydration(); }},
+            m_errors));
+    if (hasStream)
+        m_errorRows->addWidget(new StreamErrorPill(
+            StreamErrorPill::Fields{*chat.streamErrorByDate().find(chat.currentDate()),
+                                    [this] { m_model->chat().resumeAfterError(); }},
+            m_errors));
+    m_errors->setVisible(hasHydration || hasStream);
+    m_errorRows->setContentsMargins(14, 0, 14, hasHydration || hasStream ? 8 : 0);
+}
+
+void ChatView::refreshNotices() {
+    auto* column = static_cast<QVBoxLayout*>(m_notices->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto banner = [&](const QString& text, const QString& icon, PulseColor tint,
+                      std::function<void()> onTap) {
+        auto* view = new TransientBanner({text, icon, ThemedColor(tint)}, m_notices);
+        if (onTap) {
+            auto* button = new QPushButton(view);
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+            button->setCursor(Qt::PointingHandCursor);
+            button->setGeometry(0, 0, 2000, 200);
+            connect(button, &QPushButton::clicked, this, std::move(onTap));
+        }
+        column->addWidget(view, 0, Qt::AlignHCenter);
+        view->show();
+    };
+    if (m_model->isStandalone() && m_model->offDayCompletionVisibleDate())
+        banner(m_model->replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
+               [this] { m_model->switchToOffDayCompletion(); });
+    if (m_model->voiceErrorVisible())
+        banner(tr("Couldn't start recording."), QStringLiteral("exclamationmark.triangle.fill"),
+               PulseColor::PulseBad, {});
+    if (m_model->transcribeRetryVisible())
+        banner(tr("Couldn't transcribe — tap to retry."), QStringLiteral("arrow.clockwise"),
+               PulseColor::PulseBad, [this] { m_model->retryTranscriptionFromNotice(); });
+    if (m_model->transcribeEmptyVisible())
+        banner(tr("Didn't catch that."), QStringLiteral("ear"), PulseColor::PulseInkSoft, {});
+    if (m_model->sentAsBarcodeVisible()) {
+        auto* toast = new QWidget(m_notices);
+        toast->setObjectName(QStringLiteral("barcodeToast"));
+        toast->setAccessibleName(tr("Sent as barcode. Tap Undo to cancel."));
+        toast->setStyleSheet(QStringLiteral("#barcodeToast{background:%1;border-radius:16px;}"
+                                            "QLabel,QPushButton{color:white;}")
+                                 .arg(PulsePalette::color(PulseColor::PulseBlueDeep).name()));
+        auto* row = new QHBoxLayout(toast);
+        row->setContentsMargins(12, 8, 12, 8);
+        auto* label = new QLabel(tr("Sent as barcode"), toast);
+        label->setFont(PulseFont::heavy14());
+        row->addWidget(label);
+        auto* undo = new QPushButton(tr("Undo"), toast);
+        undo->setFont(PulseFont::heavy14());
+        undo->setAccessibleName(tr("Undo"));
+        undo->setStyleSheet(QStringLiteral("background:rgba(255,255,255,46);border-radius:10px;"
+                                           "padding:2px 8px;color:white;"));
+        connect(undo, &QPushButton::clicked, m_model, &ChatScreenModel::undoBarcodeSend);
+        row->addWidget(undo);
+        column->addWidget(toast, 0, Qt::AlignHCenter);
+        toast->show();
+    }
+    m_notices->setVisible(column->count() > 0);
+    placeNotices();
+}
+
+void ChatView::importImages() {
+    m_picker->pickImages(this, [self = QPointer<ChatView>(this)](const QStringList& files) {
+        if (!self)
+            return;
+        QList<QImage> images;
+        for (const QString& file : files) {
+            QImage image(file);
+            if (!image.isNull())
+                images.append(image);
+        }
+        self->m_model->closeFileImporter();
+        self->m_model->addImages(ChatScreenModel::ImageList::picked, images);
+    });
+}
+
+void ChatView::presentSheets() {
+    if (m_model->showFileImporter()) {
+        // One importer at a time; closing it resets the flag.
+        static bool opening = false;
+        if (!opening) {
+            opening = true;
+            QMetaObject::invokeMethod(
+                this,
+                [self = QPointer<ChatView>(this)] {
+                    opening = false;
+                    if (self && self->m_model->showFileImporter())
+                        self->importImages();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (m_model->cameraSheetVisible()) {
+        // No camera here: say so and offer Cancel.
+        auto* box = new QDialog(this);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(box);
+        layout->addWidget(new QLabel(tr("No camera is available."), box));
+        auto* cancel = new QPushButton(tr("Cancel"), box);
+        layout->addWidget(cancel);
+        connect(cancel, &QPushButton::clicked, box, &QDialog::close);
+        connect(box, &QDialog::finished, m_model, &ChatScreenModel::cameraCancelled);
+        m_model->cameraCancelled();
+        box->open();
+    }
+    if (m_model->amountEdit() && !m_amountDialog) {
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("AmountEditDialog"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const AmountEditContext edited = *m_model->amountEdit();
+        AmountEditSheet::Fields fields;
+        fields.context = edited;
+        fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
+        fields.onWrongFood = [this, edited] { m_model->wrongFood(edited); };
+        fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
+        fields.onClose = [dialog] { dialog->close(); };
+        layout->addWidget(new AmountEditSheet(fields, dialog));
+        connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeAmountEdit);
+        m_amountDialog = dialog;
+        dialog->open();
+    } else if (!m_model->amountEdit() && m_amountDialog) {
+        m_amountDialog->close();
+    }
+    if (m_model->viewerVisible() && !m_viewerDialog) {
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("ImageViewer"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* picture = new QLabel(dialog);
+        picture->setAlignment(Qt::AlignCenter);
+        const QString reference = m_model->viewerURLs().value(m_model->viewerIndex());
+        if (const auto image = m_images->image(reference))
+            picture->setPixmap(QPixmap::fromImage(*image).scaled(640, 640, Qt::KeepAspectRatio,
+                                                                 Qt::SmoothTransformation));
+        else
+            picture->setText(tr("This image can't be shown."));
+        layout->addWidget(picture);
+        connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeViewer);
+        m_viewerDialog = dialog;
+        dialog->open();
+    }
+}

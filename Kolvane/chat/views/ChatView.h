@@ -1,0 +1,95 @@
+#pragma once
+
+#include "chat/ChatScreenModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class ChatDayModel;
+class ChatImageFolder;
+class ChatImagePicker;
+class ChatMessageList;
+class MessageImages;
+class MessageQueueStack;
+class PasteableComposerField;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+class ReplyPill;
+class StreamErrorPill;
+class TypingBubble;
+
+// The chat screen of one day: the message list, the bottom stack (error
+// pills, queued messages, reply pill, composer) and the notices over it. It
+// lays out from its ChatScreenModel and forwards input to it.
+class ChatView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        ChatScreenModel::Services screen; // a null voice or scheduler gets the view's own
+        const ChatImageFolder* imageFolder = nullptr;
+        ChatImagePicker* picker = nullptr; // null: the file dialog
+    };
+
+    ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
+             QWidget* parent = nullptr);
+    ~ChatView() override;
+
+    ChatScreenModel& model() const { return *m_model; }
+    ChatMessageList* list() const { return m_list; }
+    PasteableComposerField* field() const { return m_field; }
+    QToolButton* slotButton() const { return m_slotButton; }
+    QWidget* notices() const { return m_notices; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildComposer(QVBoxLayout* bottom);
+    void dayChanged();
+    void refresh();
+    void refreshNotices();
+    void refreshAttachments();
+    void refreshErrors();
+    void importImages();
+    void presentSheets();
+    void placeNotices();
+
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    std::unique_ptr<ChatVoice> m_ownVoice;
+    std::unique_ptr<ChatImagePicker> m_ownPicker;
+    ChatImagePicker* m_picker;
+    ChatScreenModel* m_model;
+    MessageImages* m_images;
+    ChatMessageList* m_list;
+    QPointer<ChatDayModel> m_dayModel;
+    QLabel* m_loading;
+    TypingBubble* m_typing;
+    QWidget* m_errors;
+    QVBoxLayout* m_errorRows;
+    MessageQueueStack* m_queue;
+    ReplyPill* m_replyPill;
+    QLabel* m_micBar;
+    QWidget* m_card;
+    QWidget* m_attachments;
+    PasteableComposerField* m_field;
+    QWidget* m_controls;
+    QToolButton* m_planButton;
+    QToolButton* m_attachButton;
+    QToolButton* m_estimateButton;
+    QToolButton* m_micButton;
+    QToolButton* m_slotButton;
+    QWidget* m_realtime;
+    QLabel* m_realtimeLabel;
+    QWidget* m_notices;
+    QPointer<QWidget> m_amountDialog;
+    QPointer<QWidget> m_viewerDialog;
+    QString m_errorsShown;
+    bool m_syncingDraft = false;
+};

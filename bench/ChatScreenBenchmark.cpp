@@ -1,0 +1,135 @@
+#include "app/AppServices.h"
+#include "app/state/AppStore.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/views/AppChatScreenHost.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatView.h"
+#include "chat/views/MessageBubble.h"
+#include "day/DayKey.h"
+#include "day/DayStateStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "KolvaneBenchmarks";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
+}
+
+// Opens the chat screen on a day of 1,000 messages and streams a 2,000-delta
+// answer into it, flushed every 20 deltas as the store's 50 ms timer would
+// during a fast stream, letting the screen paint after each flush. Reports
+// the time from building the screen to its first painted frame, and how many
+// rows were painted per flush (the list repaints only the streaming row).
+void BM_ChatScreenOpenAndStream(benchmark::State& state) {
+    ensureApplication();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    const QString today = DayKey::today();
+    constexpr int kMessages = 1000;
+    constexpr int kDeltas = 2000;
+    constexpr int kDeltasPerFlush = 20;
+
+    double firstPaintMs = 0;
+    double rowsPerFlush = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chat = services.makeChatStreamingStore();
+        auto dayState = services.makeDayStateStore();
+        AppStore app(today);
+        chat->selectDate(today);
+        for (int i = 0; i < kMessages; ++i)
+            chat->appendMessage(
+                UIMessage{QStringLiteral("m%1").arg(i),
+                          i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                          {UIMessage::Part::text(
+                              QStringLiteral("t%1").arg(i),
+                              QStringLiteral("Message %1 of the day, long enough to wrap onto a "
+                                             "second line in a narrow chat column.")
+                                  .arg(i))}},
+                today);
+        std::function<void()> pending;
+        chat->setDeltaFlushScheduler(
+            [&](std::function<void()> flush) { pending = std::move(flush); });
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        AppChatScreenHost host(&app);
+        ChatView::Services screen;
+        screen.screen.chat = chat.get();
+        screen.screen.host = &host;
+        screen.screen.dayState = dayState.get();
+        screen.screen.api = &services.api();
+        screen.screen.clock = &services.clock();
+        ChatView view(screen, {});
+        view.resize(420, 800);
+        const quint64 before = MessageBubble::paintCount();
+        view.show();
+        while (MessageBubble::paintCount() == before)
+            QCoreApplication::processEvents();
+        firstPaintMs += timer.nsecsElapsed() / 1e6;
+
+        UIStreamEvent started;
+        started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+        started.messageId = QStringLiteral("answer");
+        chat->applyStreamEvent(started, today);
+        state.PauseTiming();
+        // Let the list finish laying out and settle at its end, where the
+        // answer streams.
+        auto settle = [](int ms) {
+            QElapsedTimer wait;
+            wait.start();
+            while (wait.elapsed() < ms)
+                QCoreApplication::processEvents();
+        };
+        settle(300);
+        view.list()->scrollToEnd();
+        settle(100);
+        state.ResumeTiming();
+        const quint64 streamStart = MessageBubble::paintCount();
+        int flushes = 0;
+        for (int i = 0; i < kDeltas; ++i) {
+            UIStreamEvent delta;
+            delta.kind = UIStreamEvent::Kind::textAppended;
+            delta.messageId = QStringLiteral("answer");
+            delta.partId = QStringLiteral("t-answer");
+            delta.delta = QStringLiteral("egg ");
+            chat->applyStreamEvent(delta, today);
+            if ((i + 1) % kDeltasPerFlush == 0 && pending) {
+                std::exchange(pending, {})();
+                ++flushes;
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            }
+        }
+        rowsPerFlush += double(MessageBubble::paintCount() - streamStart) / std::max(1, flushes);
+        ++runs;
+        state.PauseTiming();
+        view.hide();
+        state.ResumeTiming();
+    }
+    state.counters["first_paint_ms"] = firstPaintMs / std::max(1, runs);
+    state.counters["rows_painted_per_flush"] = rowsPerFlush / std::max(1, runs);
+}
+BENCHMARK(BM_ChatScreenOpenAndStream)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,437 @@
+#include "chat/ChatScreenWorld.h"
+#include "net/APIError.h"
+
+namespace {
+
+using Slot = ChatScreenModel::ComposerSlot;
+using Images = ChatScreenModel::ImageList;
+
+TEST(ChatScreenRules, ComposerSlot) {
+    struct Case {
+        const char* name;
+        QString draft;
+        bool images;
+        bool inFlight;
+        std::optional<QString> streamingDate;
+        Slot slot;
+    };
+    const QString day = QStringLiteral("2026-03-02");
+    const QList<Case> cases = {
+        {"text", QStringLiteral(" hi "), false, false, std::nullopt, Slot::send},
+        {"text while streaming", QStringLiteral("hi"), false, true, day, Slot::send},
+        {"image only", QString(), true, false, std::nullopt, Slot::send},
+        {"spaces only, idle", QStringLiteral(" \t "), false, false, std::nullopt, Slot::none},
+        {"line breaks only, idle", QStringLiteral("\n\n"), false, false, std::nullopt, Slot::none},
+        {"spaces while this day streams", QStringLiteral("  "), false, true, day, Slot::stop},
+        {"another day streams", QString(), false, true, QStringLiteral("2026-03-01"), Slot::none},
+        {"in flight without a day", QString(), false, true, std::nullopt, Slot::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            ChatScreenModel::composerSlot(c.draft, c.images, c.inFlight, c.streamingDate, day),
+            c.slot)
+            << c.name;
+}
+
+TEST(ChatScreenRules, LooksLikeBarcode) {
+    const QList<std::pair<QString, bool>> cases = {
+        {QString(), false},
+        {QStringLiteral("1234567"), false},
+        {QStringLiteral("12345678"), true},
+        {QStringLiteral("12345678901234"), true},
+        {QStringLiteral("123456789012345"), false},
+        {QStringLiteral("1234 5678"), false},
+        {QStringLiteral("1234567a"), false},
+        {QStringLiteral("1234-5678"), false},
+        // Arabic-Indic digits are decimal digits too.
+        {QString::fromUtf8("\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668"), true},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ChatScreenModel::looksLikeBarcode(text), expected) << text.toStdString();
+}
+
+TEST(ChatScreenRules, AwaitingReplyAndViewerIndex) {
+    const QString day = QStringLiteral("2026-03-02");
+    UIMessage user{QStringLiteral("u1"),
+                   UIMessage::Role::user,
+                   {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("hi"))}};
+    UIMessage emptyAssistant{QStringLiteral("a1"), UIMessage::Role::assistant, {}};
+    UIMessage assistant{QStringLiteral("a1"),
+                        UIMessage::Role::assistant,
+                        {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("yo"))}};
+    EXPECT_TRUE(ChatScreenModel::isAwaitingReply(true, day, day, {user}));
+    EXPECT_TRUE(ChatScreenModel::isAwaitingReply(true, day, day, {user, emptyAssistant}));
+    EXPECT_FALSE(ChatScreenModel::isAwaitingReply(true, day, day, {user, assistant}));
+    EXPECT_FALSE(ChatScreenModel::isAwaitingReply(true, QStringLiteral("x"), day, {user}));
+    EXPECT_FALSE(ChatScreenModel::isAwaitingReply(false, day, day, {user}));
+    EXPECT_FALSE(ChatScreenModel::isAwaitingReply(true, day, day, {}));
+
+    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(-1, 3), 0);
+    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(7, 3), 2);
+    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(1, 3), 1);
+}
+
+TEST(ChatScreenRules, BubbleEqualityCountsEachValueButNotTheStoreContents) {
+    MessageBubbleInput base;
+    base.message = {QStringLiteral("m1"),
+                    UIMessage::Role::assistant,
+                    {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("a"))}};
+    int store1 = 0, store2 = 0;
+    base.dayState = reinterpret_cast<const DayStateStore*>(&store1);
+    const QList<std::pair<const char*, std::function<void(MessageBubbleInput&)>>> changes = {
+        {"id", [](auto& b) { b.message.id = QStringLiteral("m2"); }},
+        {"role", [](auto& b) { b.message.role = UIMessage::Role::user; }},
+        {"parts",
+         [](auto& b) { b.message.parts[0] = UIMessage::Part::text(QStringLiteral("t"), "ab"); }},
+        {"isSendDisabled", [](auto& b) { b.isSendDisabled = true; }},
+        {"inFlight", [](auto& b) { b.inFlight = true; }},
+        {"isTurnStreaming", [](auto& b) { b.isTurnStreaming = true; }},
+        {"turnDuration", [](auto& b) { b.turnDuration = 12.0; }},
+        {"highlightedAnchor", [](auto& b) { b.highlightedAnchor = QStringLiteral("m1"); }},
+        {"kept", [](auto& b) { b.keptMemoryCallIds.insert("c"); }},
+        {"dismissed", [](auto& b) { b.dismissedMemoryCallIds.insert("c"); }},
+        {"undone", [](auto& b) { b.undoneMemoryCallIds.insert("c"); }},
+        {"usda", [](auto& b) { b.handledUsdaRecoveryCallIds.insert("c"); }},
+        {"cardActions", [](auto& b) { b.cardActions.insert("c", CardActionRecord{}); }},
+        {"dayState",
+         [&](auto& b) { b.dayState = reinterpret_cast<const DayStateStore*>(&store2); }},
+    };
+    for (const auto& [name, change] : changes) {
+        MessageBubbleInput other = base;
+        change(other);
+        EXPECT_FALSE(other == base) << name;
+    }
+    EXPECT_TRUE(MessageBubbleInput(base) == base);
+}
+
+class ChatScreenModelTest : public ChatScreenWorld {};
+
+TEST_F(ChatScreenModelTest, SendHandsTrimmedTextAndImagesOverAndClearsTheComposer) {
+    auto model = makeModel();
+    answer(sse({start(), text("t1", "ok")}));
+    // Nothing to send: nothing happens, no haptic.
+    model->setDraft(QStringLiteral(" \n "));
+    model->sendDraft();
+    EXPECT_EQ(model->draft(), QStringLiteral(" \n "));
+    EXPECT_TRUE(Haptics::recorded().isEmpty());
+
+    model->setDraft(QStringLiteral("  two eggs \n"));
+    model->sendDraft();
+    EXPECT_EQ(model->draft(), QString());
+    EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.light")});
+    ASSERT_TRUE(turnEnded());
+    ASSERT_FALSE(day(today).isEmpty());
+    EXPECT_EQ(MessageBubbleInput::messageText(day(today).first()), QStringLiteral("two eggs"));
+}
+
+TEST_F(ChatScreenModelTest, ImagesGoOutPickedThenCameraThenPasted) {
+    auto model = makeModel();
+    store->setInFlight(true); // the message waits in the queue, where its files can be read
+    model->addImages(Images::pasted, {image(30)});
+    model->addImages(Images::picked, {image(10), image(11)});
+    model->cameraCaptured(image(20));
+    model->removeImage(Images::picked, 1);
+    model->sendDraft();
+    ASSERT_EQ(store->pendingQueue().size(), 1);
+    QList<int> widths;
+    for (const LocalImage& local : store->pendingQueue().first().localImages)
+        widths.append(QImage(local.fileURL.toLocalFile()).width());
+    EXPECT_EQ(widths, (QList<int>{10, 20, 30}));
+    EXPECT_TRUE(model->allImages().isEmpty());
+    store->setInFlight(false);
+}
+
+TEST_F(ChatScreenModelTest, PausedQueueSendsWithTheQueueOnlyWhenATurnCanStart) {
+    auto model = makeModel();
+    store->setInFlight(true);
+    store->send(QStringLiteral("queued"), {});
+    store->stop();
+    ASSERT_TRUE(store->queuePausedAfterStop());
+
+    // A turn running again (or history loading): the new message joins the
+    // queue instead of being dropped.
+    store->setInFlight(true);
+    model->setDraft(QStringLiteral("later"));
+    model->sendDraft();
+    ASSERT_EQ(store->pendingQueue().size(), 2);
+    EXPECT_EQ(store->pendingQueue().last().text, QStringLiteral("later"));
+    EXPECT_TRUE(model->draft().isEmpty());
+
+    // Idle: queue and new message go out as one turn.
+    store->setInFlight(false);
+    answer(sse({start(), text("t1", "ok")}));
+    model->setDraft(QStringLiteral("now"));
+    model->sendDraft();
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+    ASSERT_TRUE(turnEnded());
+    EXPECT_EQ(chatPosts(), 1u);
+}
+
+TEST_F(ChatScreenModelTest, TextReachesTheDraftByEachPath) {
+    auto model = makeModel();
+    answer(sse({start(), text("t1", "ok")}));
+    struct Case {
+        const char* name;
+        QString before;
+        std::function<void()> act;
+        QString after;
+    };
+    const QList<Case> cases = {
+        {"append to text", QStringLiteral(" eggs \n"),
+         [&] { model->appendToDraft(QStringLiteral("toast")); }, QStringLiteral("eggs toast")},
+        {"append to blank", QStringLiteral("  "),
+         [&] { model->appendToDraft(QStringLiteral("toast")); }, QStringLiteral("toast")},
+        {"live text while listening", QStringLiteral("x"),
+         [&] {
+             voice.setRealtimePhase(ChatVoice::RealtimePhase::listening);
+             voice.setLiveText(QStringLiteral("x two eggs"));
+             voice.setRealtimePhase(ChatVoice::RealtimePhase::idle);
+         },
+         QStringLiteral("x two eggs")},
+        {"live text while idle", QStringLiteral("x"),
+         [&] { voice.setLiveText(QStringLiteral("ignored")); }, QStringLiteral("x")},
+        {"final text replaces, untrimmed", QStringLiteral("x"),
+         [&] { voice.setPendingFinalText(QStringLiteral(" oats ")); }, QStringLiteral(" oats ")},
+        {"blank final text", QStringLiteral("x"),
+         [&] { voice.setPendingFinalText(QStringLiteral("  ")); }, QStringLiteral("x")},
+        {"barcode final text clears and sends", QStringLiteral("x"),
+         [&] { voice.setPendingFinalText(QStringLiteral("12345678 ")); }, QString()},
+        {"batch transcript appends", QStringLiteral("eggs"),
+         [&] {
+             voice.setTranscribePhase(ChatVoice::TranscribePhase::ready, QStringLiteral("toast"));
+         },
+         QStringLiteral("eggs toast")},
+        {"batch barcode leaves the draft", QStringLiteral("eggs"),
+         [&] {
+             voice.setTranscribePhase(ChatVoice::TranscribePhase::ready,
+                                      QStringLiteral(" 87654321"));
+         },
+         QStringLiteral("eggs")},
+        {"plan prompt fills a blank draft", QStringLiteral(" "), [&] { model->seedPlanPrompt(); },
+         *model->planPrompt()},
+        {"plan prompt keeps text", QStringLiteral("mine"), [&] { model->seedPlanPrompt(); },
+         QStringLiteral("mine")},
+        {"handed-over draft", QStringLiteral("a"), [&] { host.handOver(QStringLiteral("b")); },
+         QStringLiteral("a b")},
+    };
+    for (const Case& c : cases) {
+        model->setDraft(c.before);
+        model->setInputFocused(false);
+        c.act();
+        EXPECT_EQ(model->draft(), c.after) << c.name;
+        ASSERT_TRUE(turnEnded());
+    }
+    EXPECT_FALSE(voice.pendingFinalText());
+    EXPECT_EQ(voice.transcribePhase(), ChatVoice::TranscribePhase::idle);
+    EXPECT_FALSE(host.draft);
+    // Two barcodes went out as their digits.
+    QStringList sent;
+    for (const UIMessage& message : day(today))
+        if (message.role == UIMessage::Role::user)
+            sent.append(MessageBubbleInput::messageText(message));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("12345678"), QStringLiteral("87654321")}));
+}
+
+TEST_F(ChatScreenModelTest, UndoOfAQueuedBarcodeRemovesThatRowAndKeepsTheRunningTurn) {
+    auto model = makeModel();
+    store->appendMessage({QStringLiteral("u0"),
+                          UIMessage::Role::user,
+                          {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("earlier"))}},
+                         today);
+    store->setInFlight(true);
+    model->sendAsBarcode(QStringLiteral("12345678"));
+    ASSERT_EQ(store->pendingQueue().size(), 1);
+    EXPECT_TRUE(model->sentAsBarcodeVisible());
+
+    model->undoBarcodeSend();
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+    EXPECT_TRUE(store->inFlight());  // the other turn goes on
+    EXPECT_EQ(day(today).size(), 1); // and its message stays
+    EXPECT_EQ(model->draft(), QStringLiteral("12345678"));
+    EXPECT_TRUE(model->inputFocused());
+    EXPECT_FALSE(model->sentAsBarcodeVisible());
+    store->setInFlight(false);
+}
+
+TEST_F(ChatScreenModelTest, UndoOfASentBarcodeTakesItsTurnBack) {
+    auto model = makeModel();
+    answer(sse({start(), text("t1", "ok")}));
+    model->sendAsBarcode(QStringLiteral("12345678"));
+    ASSERT_TRUE(store->inFlight());
+    model->undoBarcodeSend();
+    EXPECT_FALSE(store->inFlight());
+    EXPECT_TRUE(day(today).isEmpty());
+    EXPECT_EQ(model->draft(), QStringLiteral("12345678"));
+    EXPECT_EQ(Haptics::recorded(),
+              (QStringList{QStringLiteral("impact.light"), QStringLiteral("impact.medium")}));
+    // The toast's timer, cancelled by the undo, changes nothing later.
+    scheduler.advance(ChatScreenModel::barcodeToastMs);
+    EXPECT_FALSE(model->sentAsBarcodeVisible());
+}
+
+TEST_F(ChatScreenModelTest, NoticeTimersRestartAndNeverClearANewerShow) {
+    auto model = makeModel();
+    model->showVoiceError();
+    scheduler.advance(1500);
+    model->showVoiceError(); // restarts its full 2 s
+    scheduler.advance(1000);
+    EXPECT_TRUE(model->voiceErrorVisible());
+    scheduler.advance(1000);
+    EXPECT_FALSE(model->voiceErrorVisible());
+
+    // The retry notice's expiry drops the kept recording.
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
+    EXPECT_TRUE(model->transcribeRetryVisible());
+    scheduler.advance(ChatScreenModel::transcribeRetryMs);
+    EXPECT_FALSE(model->transcribeRetryVisible());
+    EXPECT_EQ(voice.clearTranscriptionCalls, 1);
+
+    // Tapping it retries and its timer no longer fires.
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
+    model->retryTranscriptionFromNotice();
+    scheduler.advance(ChatScreenModel::transcribeRetryMs);
+    EXPECT_EQ(voice.retryTranscriptionCalls, 1);
+    EXPECT_EQ(voice.clearTranscriptionCalls, 1);
+
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::empty);
+    EXPECT_TRUE(model->transcribeEmptyVisible());
+    EXPECT_EQ(voice.transcribePhase(), ChatVoice::TranscribePhase::idle);
+    scheduler.advance(ChatScreenModel::transcribeEmptyMs);
+    EXPECT_FALSE(model->transcribeEmptyVisible());
+}
+
+TEST_F(ChatScreenModelTest, HighlightEndsOnlyForTheAnchorThatStartedIt) {
+    auto model = makeModel();
+    QStringList scrolls;
+    QObject::connect(model.get(), &ChatScreenModel::scrollRequested,
+                     [&](const QString& anchor) { scrolls.append(anchor); });
+    model->scrollToOriginal(QStringLiteral("m1"), 3);
+    EXPECT_EQ(model->highlightedAnchor(), QStringLiteral("m1#part3"));
+    scheduler.advance(1000);
+    model->scrollToOriginal(QStringLiteral("m2"), std::nullopt);
+    scheduler.advance(1000); // the first jump's time is up, not the second's
+    EXPECT_EQ(model->highlightedAnchor(), QStringLiteral("m2"));
+    scheduler.advance(200);
+    EXPECT_FALSE(model->highlightedAnchor());
+    EXPECT_EQ(scrolls, (QStringList{QStringLiteral("m1#part3"), QStringLiteral("m2")}));
+}
+
+TEST_F(ChatScreenModelTest, ChatSheetIntentsAndVoiceStart) {
+    auto model = makeModel();
+    host.intent = ChatScreenHost::SummonIntent::camera;
+    host.setOpen(true);
+    EXPECT_TRUE(model->cameraSheetVisible());
+    EXPECT_FALSE(model->inputFocused());
+    EXPECT_FALSE(host.intent);
+    model->cameraCancelled();
+
+    host.setOpen(false);
+    host.intent = ChatScreenHost::SummonIntent::voice;
+    model->setDraft(QStringLiteral("so far"));
+    host.setOpen(true);
+    EXPECT_FALSE(host.intent);
+    EXPECT_EQ(voice.startedWith, QStringList{QStringLiteral("so far")});
+    // The stand-in recorder does not start: the screen says so.
+    EXPECT_TRUE(model->voiceErrorVisible());
+
+    host.setOpen(false);
+    EXPECT_FALSE(model->inputFocused());
+    host.setOpen(true);
+    EXPECT_TRUE(model->inputFocused());
+
+    voice.micDenied = true;
+    model->startVoiceDictation();
+    EXPECT_TRUE(model->micPermissionBarShown());
+    voice.micDenied = false;
+    model->becameActive();
+    EXPECT_FALSE(model->showPermissionBanner());
+}
+
+TEST_F(ChatScreenModelTest, CommitOverridesReplaceTheStoreAction) {
+    int overrides = 0;
+    ChatScreenModel::Options options;
+    options.isStandalone = true;
+    options.onCommitPlanOverride = [&] { ++overrides; };
+    options.onCommitAndEatOverride = [&] { ++overrides; };
+    auto model = makeModel(options);
+    model->commitPlan(QStringLiteral("c1"), {});
+    model->commitAndEat(QStringLiteral("c1"), {});
+    EXPECT_EQ(overrides, 2);
+    EXPECT_TRUE(requestsTo("POST", "/api/tools/commit-meal-plan").empty());
+}
+
+TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
+    auto model = makeModel();
+    const AmountEditContext context{QStringLiteral("e1"), QStringLiteral("Oat milk"), 200,
+                                    std::nullopt, false};
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+
+    backend.on("POST", "/api/tools/update-meal-entries",
+               FakeBackend::Response::json(200, R"({"ok":true,"updatedCount":1})"));
+    EXPECT_EQ(await(model->saveAmount(context, 250)), 1);
+    EXPECT_EQ(
+        bodyOf("POST", "/api/tools/update-meal-entries"),
+        QJsonDocument::fromJson(R"({"edits":[{"id":"e1","changes":{"amountG":250}}]})").object());
+    EXPECT_TRUE(waitUntil([&] { return !requestsTo("GET", "/api/chat/day-state").empty(); }));
+
+    backend.on("POST", "/api/tools/update-meal-entries",
+               FakeBackend::Response::json(200, R"({"ok":true})"));
+    EXPECT_EQ(await(model->saveAmount(context, 250)), 0);
+
+    backend.on("POST", "/api/tools/update-meal-entries",
+               FakeBackend::Response::json(200, R"({"error":"locked"})"));
+    const auto error = errorOf<APIError>(model->saveAmount(context, 250));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), APIError::Case::server);
+    EXPECT_EQ(error->status(), 200);
+    EXPECT_EQ(error->body(), QStringLiteral("locked"));
+
+    backend.on("POST", "/api/tools/delete-meal-entries",
+               FakeBackend::Response::json(200, R"({"error":"gone"})"));
+    EXPECT_TRUE(errorOf<APIError>(model->removeEntry(context)));
+    backend.on("POST", "/api/tools/delete-meal-entries",
+               FakeBackend::Response::json(200, R"({"ok":true,"deletedCount":1})"));
+    await(model->removeEntry(context));
+    EXPECT_EQ(bodyOf("POST", "/api/tools/delete-meal-entries"),
+              QJsonDocument::fromJson(R"({"ids":["e1"]})").object());
+
+    model->entryTapped(context);
+    model->wrongFood(context);
+    EXPECT_FALSE(model->amountEdit());
+    EXPECT_EQ(model->draft(), QStringLiteral("The Oat milk entry is wrong, I actually ate "));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
+    auto model = makeModel();
+    const QDateTime afternoon(QDate(2026, 3, 2), QTime(16, 0));
+    manualClock.set(afternoon);
+    struct Case {
+        QString day;
+        QString placeholder;
+        std::optional<QString> plan;
+        QString label;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("2026-03-02"), QStringLiteral("Plan my dinner"),
+         QStringLiteral("Plan my dinner to hit my remaining macros"), QStringLiteral("today")},
+        {QStringLiteral("2026-03-01"), QStringLiteral("Log your meals"), std::nullopt,
+         QStringLiteral("yesterday")},
+        {QStringLiteral("2026-03-03"), QStringLiteral("Plan your meals"),
+         QStringLiteral("Plan my whole day to hit my macros"), QStringLiteral("tomorrow")},
+        {QStringLiteral("2026-02-20"), QStringLiteral("Log your meals"), std::nullopt,
+         QLocale().toString(QDate(2026, 2, 20), QStringLiteral("ddd d MMM"))},
+    };
+    for (const Case& c : cases) {
+        host.setCurrentDate(c.day);
+        EXPECT_EQ(model->composerPlaceholder(), c.placeholder) << c.day.toStdString();
+        EXPECT_EQ(model->planPrompt(), c.plan) << c.day.toStdString();
+        EXPECT_EQ(ChatScreenModel::relativeDayLabel(c.day, afternoon), c.label)
+            << c.day.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "chat/views/ChatView.h"
+
+#include "chat/ChatScreenWorld.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/MessageBubble.h"
+#include "chat/views/MessageImages.h"
+#include "chat/views/PasteableComposerField.h"
+#include "chat/views/SwipeToReply.h"
+#include "support/Snapshot.h"
+
+#include <QBuffer>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class Field : public PasteableComposerField {
+public:
+    using PasteableComposerField::insertFromMimeData;
+};
+
+TEST(PasteableComposerFieldTest, ImagesOfOnePasteArriveOnceInOrderWithoutTheBrokenOnes) {
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, int width) {
+        QImage image(width, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(dir.filePath(name));
+        return QUrl::fromLocalFile(dir.filePath(name));
+    };
+    const QUrl first = write(QStringLiteral("a.png"), 11);
+    QFile broken(dir.filePath(QStringLiteral("b.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not an image");
+    broken.close();
+    const QUrl third = write(QStringLiteral("c.png"), 33);
+
+    Field field;
+    QList<QList<int>> calls;
+    field.setOnPasteImages([&](const QList<QImage>& images) {
+        QList<int> widths;
+        for (const QImage& image : images)
+            widths.append(image.width());
+        calls.append(widths);
+    });
+    QMimeData files;
+    files.setUrls({first, QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.png"))), third});
+    field.insertFromMimeData(&files);
+    // A second paste right after: its images come after the first's.
+    QMimeData data;
+    QImage pasted(22, 4, QImage::Format_RGB32);
+    pasted.fill(Qt::blue);
+    data.setImageData(pasted);
+    field.insertFromMimeData(&data);
+    EXPECT_TRUE(field.toPlainText().isEmpty()); // images never paste as text
+    ASSERT_TRUE(waitUntil([&] { return !field.decoding(); }));
+    EXPECT_EQ(calls, (QList<QList<int>>{{11, 33}, {22}}));
+
+    // Text goes in at once; a remote address is only text, never fetched.
+    QMimeData text;
+    text.setText(QStringLiteral("two eggs"));
+    field.insertFromMimeData(&text);
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.invalid/x.png"))});
+    remote.setText(QStringLiteral(" https://example.invalid/x.png"));
+    field.insertFromMimeData(&remote);
+    EXPECT_EQ(field.toPlainText(), QStringLiteral("two eggs https://example.invalid/x.png"));
+    EXPECT_EQ(calls.size(), 2);
+}
+
+TEST(PasteableComposerFieldTest, HeightFollowsTheTextUpToFiveLines) {
+    const qreal line = 18.4;
+    struct Case {
+        qreal fit;
+        qreal height;
+        bool scrolls;
+    };
+    const qreal max = std::ceil(line * 5);
+    const QList<Case> cases = {
+        {0, line, false},        // empty: one line
+        {line * 5, max, false},  // five lines
+        {line * 6, max, true},   // six: capped, scrolls
+        {max + 0.5, max, false}, // half a point over: no scrolling yet
+        {max + 0.6, max, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(PasteableComposerField::fittedHeight(c.fit, line), c.height) << c.fit;
+        EXPECT_EQ(PasteableComposerField::scrolls(c.fit, line), c.scrolls) << c.fit;
+    }
+}
+
+TEST(SwipeToReplyTest, OffsetResistsPastTheCeilingAndLockoutsFailTheGesture) {
+    EXPECT_EQ(SwipeToReply::offset(-10), 0);
+    EXPECT_EQ(SwipeToReply::offset(50), 50);
+    EXPECT_EQ(SwipeToReply::offset(126), 106);
+
+    struct Case {
+        const char* name;
+        QList<QPointF> moves;
+        bool triggers;
+    };
+    const QList<Case> cases = {
+        {"right past the threshold", {{10, 0}, {60, 1}, {126, 2}}, true},
+        {"right but back under it", {{10, 0}, {60, 0}, {40, 0}}, false},
+        {"vertical first", {{1, 5}, {80, 5}}, false},
+        {"leftward first", {{-6, 0}, {80, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        SwipeToReply swipe;
+        swipe.press({0, 0});
+        for (const QPointF& at : c.moves)
+            swipe.move(at);
+        EXPECT_EQ(swipe.release(), c.triggers) << c.name;
+        EXPECT_FALSE(swipe.release()) << c.name; // once
+    }
+}
+
+TEST(MessageImagesTest, FileImagesAreReadOnlyInsideTheImageFolder) {
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("images"));
+    QImage image(5, 5, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString inside = root.filePath(QStringLiteral("images/a.jpg"));
+    const QString outside = root.filePath(QStringLiteral("secret.png"));
+    image.save(inside);
+    image.save(outside);
+    const QString folder = root.filePath(QStringLiteral("images"));
+    EXPECT_TRUE(MessageImages::localImage(QUrl::fromLocalFile(inside).toString(), folder));
+    EXPECT_FALSE(MessageImages::localImage(QUrl::fromLocalFile(outside).toString(), folder));
+    EXPECT_FALSE(MessageImages::localImage(
+        QStringLiteral("file://") + folder + QStringLiteral("/../secret.png"), folder));
+    EXPECT_FALSE(
+        MessageImages::localImage(QStringLiteral("https://example.invalid/a.png"), folder));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    EXPECT_TRUE(MessageImages::localImage(
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()), folder));
+}
+
+class ChatViewTest : public ChatScreenWorld {
+protected:
+    std::unique_ptr<ChatView> makeView() {
+        ChatView::Services services;
+        services.screen.chat = store.get();
+        services.screen.host = &host;
+        services.screen.dayState = &dayState;
+        services.screen.api = &api;
+        services.screen.voice = &voice;
+        services.screen.clock = &manualClock;
+        services.screen.scheduler = &scheduler;
+        services.imageFolder = &images;
+        return std::make_unique<ChatView>(services, ChatScreenModel::Options{});
+    }
+    void conversation() {
+        auto user = [](const QString& id, const QString& text) {
+            return UIMessage{id, UIMessage::Role::user, {UIMessage::Part::text("t", text)}};
+        };
+        store->appendMessage(user(QStringLiteral("u1"), QStringLiteral("Two eggs and toast")),
+                             today);
+        store->appendMessage(
+            UIMessage{QStringLiteral("a1"),
+                      UIMessage::Role::assistant,
+                      {UIMessage::Part::reasoning("r1", "Looking up eggs", false),
+                       UIMessage::Part::tool("c1", "logMeal", UIMessage::ToolState::complete()),
+                       UIMessage::Part::text("t1", "Logged two eggs and a slice of toast: "
+                                                   "about 290 kcal and 16 g protein.")}},
+            today);
+        UIMessage reply = user(QStringLiteral("u2"), QStringLiteral("Make the toast wholemeal"));
+        reply.parts.prepend(UIMessage::Part::replyTo(
+            ReplyToData{QStringLiteral("a1"), std::nullopt, QStringLiteral("assistant"),
+                        QStringLiteral("Logged two eggs and a slice of toast"), std::nullopt}));
+        store->appendMessage(reply, today);
+    }
+};
+
+TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
+    answer(sse({start(QStringLiteral("A1")), text("t1", "Logged.")}));
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    QTest::keyClicks(view->field(), QStringLiteral("two eggs"));
+    EXPECT_EQ(view->model().draft(), QStringLiteral("two eggs"));
+    ASSERT_TRUE(view->slotButton()->isVisible());
+    QTest::mouseClick(view->slotButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->field()->toPlainText().isEmpty());
+    ASSERT_TRUE(turnEnded());
+    ASSERT_EQ(view->list()->model()->rowCount(), 2);
+
+    // Swipe the user's bubble to the right past the threshold.
+    Haptics::clearRecorded();
+    QWidget* viewport = view->list()->viewport();
+    const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
+    const QPoint from(row.right() - 60, row.top() + 20);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(20, 0));
+    QTest::mouseMove(viewport, from + QPoint(70, 0));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(70, 0));
+    ASSERT_TRUE(store->stagedReply());
+    EXPECT_EQ(store->stagedReply()->messageId, day(today).first().id);
+    EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("two eggs"));
+    EXPECT_TRUE(Haptics::recorded().contains(QStringLiteral("impact.medium")));
+}
+
+TEST_F(ChatViewTest, Snapshots) {
+    // Widgets added to a shown screen appear on the next turn of the loop.
+    const auto settle = [](QWidget*) { QTest::qWait(20); };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        {
+            auto view = makeView();
+            Snapshot::render(view.get(), {420, 520}, scheme, QStringLiteral("ChatView-empty"),
+                             settle);
+        }
+        conversation();
+        {
+            auto view = makeView();
+            view->model().setDraft(QStringLiteral("And a coffee with milk"));
+            view->model().addImages(ChatScreenModel::ImageList::picked, {image(60)});
+            Snapshot::render(view.get(), {420, 640}, scheme,
+                             QStringLiteral("ChatView-conversation"), settle);
+        }
+        {
+            auto view = makeView();
+            store->setInFlight(true);
+            store->send(QStringLiteral("queued: a banana"), {});
+            view->model().showVoiceError();
+            view->model().sendAsBarcode(QStringLiteral("12345678"));
+            store->setStagedReply(ReplyToData{QStringLiteral("a1"), std::nullopt,
+                                              QStringLiteral("assistant"),
+                                              QStringLiteral("Logged two eggs"), std::nullopt});
+            EXPECT_TRUE(view->notices()->isVisibleTo(view.get()));
+            Snapshot::render(view.get(), {420, 640}, scheme,
+                             QStringLiteral("ChatView-notices-queue-reply"), settle);
+            while (!store->pendingQueue().isEmpty())
+                store->removeQueuedRow(store->pendingQueue().first().id);
+            store->setInFlight(false);
+            store->setStagedReply(std::nullopt);
+        }
+        store->selectDate(QStringLiteral("2020-01-01"));
+        store->selectDate(today);
+    }
+}
+
+} // namespace
