@@ -29,6 +29,7 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"updateFood", "Couldn't render food update."},
         {"updateMealEntries", "Couldn't render updates."},
         {"verifyMealEntries", "Couldn't render verification."},
+        {"commitMealPlan", "Couldn't render committed plan."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);
