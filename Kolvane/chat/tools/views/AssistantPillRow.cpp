@@ -20,6 +20,5 @@ AssistantPillRow::AssistantPillRow(QWidget* view, QWidget* parent)
     row->setSpacing(8);
     row->addWidget(makeAssistantRowAvatar(this), 0, Qt::AlignTop);
     view->setParent(this);
-    row->addWidget(view, 0, Qt::AlignTop);
-    row->addStretch(1);
+    row->addWidget(view, 1, Qt::AlignTop | Qt::AlignLeft);
 }
