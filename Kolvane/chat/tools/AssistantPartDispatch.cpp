@@ -1,6 +1,8 @@
 #include "chat/tools/AssistantPartDispatch.h"
 
+#include "chat/tools/AutoAddUsdaFoodOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
+#include "chat/tools/CommitRecipeOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
@@ -80,6 +82,10 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return SearchFoodsOutput::fromTool(part.input, output).has_value();
     case 13:
         return UpdateMealEntriesOutput::fromTool(part.input, output).has_value();
+    case 15:
+        return CommitRecipeOutput::fromTool(part.input, output).has_value();
+    case 18:
+        return AutoAddUsdaFoodOutput::fromTool(part.input, output).has_value();
     case 21:
         return CommitMealPlanOutput::fromTool(part.input, output).has_value();
     case 22:

@@ -1,6 +1,8 @@
 #include "chat/tools/AssistantPartDispatch.h"
 
+#include "chat/tools/AutoAddUsdaFoodOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
+#include "chat/tools/CommitRecipeOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
@@ -360,4 +362,58 @@ TEST(AssistantPartDispatchTest, PlanMealIdsDeltasAndOneLogPerCall) {
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral("meals")));
     EXPECT_FALSE(lines.at(1).contains(QStringLiteral("lots"))); // values never reach the log
     EXPECT_FALSE(lines.at(1).contains(QStringLiteral("Secret")));
+}
+
+TEST(AssistantPartDispatchTest, CommittedRecipeReadsFiguresFromTheInput) {
+    const QByteArray input =
+        R"({"name":"ignored","cookingMethod":"baked","cookedWeightG":452.6,)"
+        R"("ingredients":[{"foodId":"a"},{"foodName":"b"}],)"
+        R"("derivedPer100g":{"kcal":164.5,"proteinG":12.5,"carbsG":20,"fatG":-0.5}})";
+    const auto recipe = CommitRecipeOutput::fromTool(
+        toolInput(input), toolJson(R"({"id":"r1","name":"Pie","created":false})"));
+    ASSERT_TRUE(recipe);
+    EXPECT_EQ(recipe->name, QStringLiteral("Pie"));
+    EXPECT_EQ(recipe->kcalPer100g, 165);
+    EXPECT_EQ(recipe->ingredientCount, 2);
+    const auto none = [&](const QByteArray& in, const QByteArray& out) {
+        return !CommitRecipeOutput::fromTool(toolInput(in), toolJson(out));
+    };
+    const QByteArray ok = R"({"id":"r1","name":"Pie"})";
+    EXPECT_TRUE(none(input, R"({"id":"r1","name":"Pie","error":""})"));
+    EXPECT_TRUE(none(input, R"({"id":"r1"})"));
+    EXPECT_TRUE(none({}, ok));
+    EXPECT_TRUE(
+        none(R"({"cookedWeightG":1,"derivedPer100g":{"kcal":1,"proteinG":1,"carbsG":1}})", ok));
+    EXPECT_TRUE(none(R"({"cookedWeightG":1,"ingredients":[3],)"
+                     R"("derivedPer100g":{"kcal":1,"proteinG":1,"carbsG":1,"fatG":1}})",
+                     ok));
+    EXPECT_TRUE(none(input, R"({"id":"r1","name":"Pie","created":"yes"})"));
+    // Huge figures are held to the range rather than wrapped.
+    const auto huge = CommitRecipeOutput::fromTool(
+        toolInput(
+            R"({"cookedWeightG":1,"derivedPer100g":{"kcal":1e300,"proteinG":1,"carbsG":1,"fatG":1}})"),
+        toolJson(ok));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->kcalPer100g, std::numeric_limits<qint64>::max());
+}
+
+TEST(AssistantPartDispatchTest, UsdaAutoAddNeedsTheTextItsStatusNames) {
+    using Status = AutoAddUsdaFoodOutput::Status;
+    const auto build = [](const QByteArray& out, const QByteArray& in = {}) {
+        return AutoAddUsdaFoodOutput::fromTool(toolInput(in), toolJson(out));
+    };
+    EXPECT_EQ(
+        build(R"({"status":"added","name":"Rolled oats","fdcId":12.0})", R"({"userTerm":"oats"})"),
+        (AutoAddUsdaFoodOutput{Status::added, "Rolled oats", QStringLiteral("oats")}));
+    EXPECT_EQ(
+        build(R"({"status":"confirm_required","description":"Oats, raw"})", R"({"userTerm":5})"),
+        (AutoAddUsdaFoodOutput{Status::confirmRequired, "Oats, raw", std::nullopt}));
+    for (const char* none :
+         {R"({"status":"added","description":"x"})", R"({"status":"confirm_required","name":"x"})",
+          R"({"status":"Added","name":"x"})", R"({"name":"x"})",
+          R"({"status":"added","name":"x","fdcId":1.5})",
+          R"({"status":"added","name":"x","fdcId":"1"})"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(build(none));
+    }
 }

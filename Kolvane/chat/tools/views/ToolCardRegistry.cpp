@@ -2,7 +2,9 @@
 
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
+#include "chat/tools/views/AutoAddUsdaFoodCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/SearchFoodsCard.h"
 #include "chat/tools/views/SetDayTypeCard.h"
 #include "chat/tools/views/SetMacroTargetsCard.h"
@@ -158,6 +160,22 @@ QHash<QString, Entry> makeEntries() {
             [](const Part& p) { return CommitMealPlanOutput::fromTool(p.input, *p.output); },
             [](const CommitMealPlanOutput& m, const ToolCardContext& c) {
                 return commitMealPlanFields(m, c);
+            }));
+    entries.insert(
+        QStringLiteral("commitRecipe"),
+        entryFor<CommitRecipeCard>(
+            "Couldn't render new recipe.",
+            [](const Part& p) { return CommitRecipeOutput::fromTool(p.input, *p.output); },
+            [](const CommitRecipeOutput& m, const ToolCardContext&) {
+                return CommitRecipeCard::Fields{m};
+            }));
+    entries.insert(
+        QStringLiteral("autoAddUsdaFood"),
+        entryFor<AutoAddUsdaFoodCard>(
+            "Couldn't render USDA add.",
+            [](const Part& p) { return AutoAddUsdaFoodOutput::fromTool(p.input, *p.output); },
+            [](const AutoAddUsdaFoodOutput& m, const ToolCardContext&) {
+                return AutoAddUsdaFoodCard::Fields{m};
             }));
     return entries;
 }

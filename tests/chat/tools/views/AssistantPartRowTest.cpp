@@ -1,7 +1,9 @@
 #include "chat/tools/views/AssistantPartRow.h"
 
 #include "chat/ChatStreamingStoreFixture.h"
+#include "chat/tools/views/AutoAddUsdaFoodCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/ToolCardPill.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
@@ -379,5 +381,68 @@ TEST(AssistantPartRowViewTest, Snapshots) {
         MarkEatenButton disabled(fields);
         Snapshot::render(&disabled, QSize(320, disabled.sizeHint().height()), scheme,
                          "mark-eaten-disabled");
+    }
+}
+
+TEST(AssistantPartRowViewTest, RecipeAndUsdaCardTexts) {
+    CommitRecipeOutput recipe{"r1", "Pie", QStringLiteral("baked"), 452.6, 5, 165, 12.5, 20, -0.5};
+    auto r = CommitRecipeCard::derive({recipe});
+    EXPECT_EQ(r.details, QStringLiteral("5 ingredients \u00B7 453g cooked \u00B7 baked"));
+    EXPECT_EQ(r.macros, (MacroFigures{13, -1, 20, 165}));
+    EXPECT_EQ(r.accessibleLabel, QStringLiteral("Recipe Pie added to catalog. 5 ingredients, 453 "
+                                                "grams cooked. Per 100 grams: 165 kilocalories."));
+    recipe.ingredientCount = 0;
+    recipe.cookingMethod = QString();
+    EXPECT_EQ(CommitRecipeCard::derive({recipe}).details, QStringLiteral("453g cooked"));
+
+    using Status = AutoAddUsdaFoodOutput::Status;
+    const struct {
+        AutoAddUsdaFoodOutput food;
+        const char* eyebrow;
+        const char* subtitle;
+        const char* label;
+    } rows[] = {
+        {{Status::added, "Rolled oats", QStringLiteral("oats")},
+         "ADDED FROM USDA",
+         "Ready to log for \"oats\".",
+         "Added Rolled oats from USDA to the catalog, ready to log."},
+        {{Status::added, "Rolled oats", QString()},
+         "ADDED FROM USDA",
+         "Ready to log.",
+         "Added Rolled oats from USDA to the catalog, ready to log."},
+        {{Status::confirmRequired, "Oats, raw", QStringLiteral("oats")},
+         "USDA \u00B7 CONFIRM",
+         "Use this USDA match for \"oats\"?",
+         "USDA suggested Oats, raw. Confirm before adding."},
+        {{Status::confirmRequired, "Oats, raw", std::nullopt},
+         "USDA \u00B7 CONFIRM",
+         "Use this USDA match?",
+         "USDA suggested Oats, raw. Confirm before adding."},
+    };
+    for (const auto& row : rows) {
+        const auto d = AutoAddUsdaFoodCard::derive({row.food});
+        EXPECT_EQ(d.eyebrow, QString::fromUtf8(row.eyebrow));
+        EXPECT_EQ(d.subtitle, QString::fromUtf8(row.subtitle));
+        EXPECT_EQ(d.accessibleLabel, QString::fromUtf8(row.label));
+    }
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const CommitRecipeOutput pie{"r1",
+                                     "Overnight oats with berries and a long name to wrap",
+                                     QStringLiteral("baked"),
+                                     452.6,
+                                     5,
+                                     165,
+                                     12.5,
+                                     20,
+                                     4};
+        CommitRecipeCard recipeCard(CommitRecipeCard::Fields{pie});
+        Snapshot::render(&recipeCard, QSize(380, recipeCard.heightForWidth(380)), scheme,
+                         "recipe-card");
+        for (const auto& row : {rows[0], rows[2]}) {
+            AutoAddUsdaFoodCard card(AutoAddUsdaFoodCard::Fields{row.food});
+            Snapshot::render(&card, QSize(380, card.heightForWidth(380)), scheme,
+                             row.food.status == Status::added ? "usda-card-added"
+                                                              : "usda-card-confirm");
+        }
     }
 }

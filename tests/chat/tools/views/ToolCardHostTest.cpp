@@ -30,6 +30,8 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"updateMealEntries", "Couldn't render updates."},
         {"verifyMealEntries", "Couldn't render verification."},
         {"commitMealPlan", "Couldn't render committed plan."},
+        {"commitRecipe", "Couldn't render new recipe."},
+        {"autoAddUsdaFood", "Couldn't render USDA add."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);
