@@ -1,6 +1,7 @@
 #include "chat/tools/AssistantPartDispatch.h"
 
 #include "chat/tools/AutoAddUsdaFoodOutput.h"
+#include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
@@ -86,6 +87,8 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return CommitRecipeOutput::fromTool(part.input, output).has_value();
     case 18:
         return AutoAddUsdaFoodOutput::fromTool(part.input, output).has_value();
+    case 20:
+        return CommitFoodEstimateOutput::fromTool(part.input, output).has_value();
     case 21:
         return CommitMealPlanOutput::fromTool(part.input, output).has_value();
     case 22:

@@ -1,6 +1,7 @@
 #include "chat/tools/AssistantPartDispatch.h"
 
 #include "chat/tools/AutoAddUsdaFoodOutput.h"
+#include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
@@ -416,4 +417,35 @@ TEST(AssistantPartDispatchTest, UsdaAutoAddNeedsTheTextItsStatusNames) {
         SCOPED_TRACE(none);
         EXPECT_FALSE(build(none));
     }
+}
+
+TEST(AssistantPartDispatchTest, LoggedEstimateTakesOverridesOverTheEstimate) {
+    const QByteArray input =
+        R"({"name":"Salad","mealType":"lunch","date":"2025-03-04","fullQuantityG":150,)"
+        R"("overrideFullQuantityG":200,"proteinPer100g":12.25,"carbsPer100g":5,"fatPer100g":3,)"
+        R"("kcalPer100g":100,"overrideKcalPer100g":150,)"
+        R"("items":[{"name":"Chicken","amountG":120,"kcalPer100g":1,"proteinPer100g":1,)"
+        R"("carbsPer100g":1,"fatPer100g":1}]})";
+    const auto build = [](const QByteArray& in, const QByteArray& out) {
+        return CommitFoodEstimateOutput::fromTool(toolInput(in), toolJson(out));
+    };
+    const auto food = build(input, R"({"foodId":"f1","foodName":"Chicken salad","created":true})");
+    ASSERT_TRUE(food);
+    EXPECT_EQ(food->foodName, QStringLiteral("Chicken salad"));
+    EXPECT_EQ(food->fullQuantityG, 200);
+    EXPECT_EQ(food->kcalPer100g, 150);
+    EXPECT_EQ(food->proteinPer100g, 12.25);
+    EXPECT_EQ(food->date, QStringLiteral("2025-03-04"));
+    ASSERT_EQ(food->items.size(), 1);
+    // Items get fresh ids on every read: two reads of one part never match.
+    EXPECT_NE(food, build(input, R"({"foodId":"f1","foodName":"Chicken salad"})"));
+    EXPECT_EQ(build(input, R"({"foodId":"f1","error":null})")->foodName, QStringLiteral("Salad"));
+    EXPECT_FALSE(build(input, R"({"foodId":"f1","error":""})"));
+    EXPECT_FALSE(build(input, R"({"foodName":"x"})"));
+    EXPECT_FALSE(build({}, R"({"foodId":"f1"})"));
+    EXPECT_FALSE(build(R"({"fullQuantityG":1,"proteinPer100g":1,"carbsPer100g":1,"fatPer100g":1})",
+                       R"({"foodId":"f1"})"));
+    EXPECT_FALSE(build(R"({"overrideFullQuantityG":1,"proteinPer100g":1,"carbsPer100g":1,)"
+                       R"("fatPer100g":1,"kcalPer100g":1,"items":[{"name":"x"}]})",
+                       R"({"foodId":"f1"})"));
 }

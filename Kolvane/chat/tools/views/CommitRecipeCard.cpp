@@ -26,7 +26,7 @@ CommitRecipeCard::Display CommitRecipeCard::derive(const Fields& fields) {
     if (recipe.cookingMethod && !recipe.cookingMethod->isEmpty())
         pieces.append(*recipe.cookingMethod);
     d.details = pieces.join(QStringLiteral(" \u00B7 "));
-    d.macrosLabel = tr("PER 100g").toUpper();
+    d.macrosLabel = tr("PER 100g");
     d.macros = {clampedInt(clampedWholeNumber(recipe.proteinG)),
                 clampedInt(clampedWholeNumber(recipe.fatG)),
                 clampedInt(clampedWholeNumber(recipe.carbsG)), clampedInt(recipe.kcalPer100g)};

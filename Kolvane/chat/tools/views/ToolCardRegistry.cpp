@@ -3,6 +3,7 @@
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
+#include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/SearchFoodsCard.h"
@@ -177,6 +178,17 @@ QHash<QString, Entry> makeEntries() {
             [](const AutoAddUsdaFoodOutput& m, const ToolCardContext&) {
                 return AutoAddUsdaFoodCard::Fields{m};
             }));
+    for (const QString& name :
+         {QStringLiteral("commitFoodEstimate"), QStringLiteral("confirmFoodEstimate")}) {
+        entries.insert(name, entryFor<CommitFoodEstimateCard>(
+                                 "Couldn't render logged estimate.",
+                                 [](const Part& p) {
+                                     return CommitFoodEstimateOutput::fromTool(p.input, *p.output);
+                                 },
+                                 [](const CommitFoodEstimateOutput& m, const ToolCardContext&) {
+                                     return CommitFoodEstimateCard::Fields{m};
+                                 }));
+    }
     return entries;
 }
 

@@ -2,6 +2,7 @@
 
 #include "chat/ChatStreamingStoreFixture.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
+#include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/ToolCardPill.h"
@@ -444,5 +445,44 @@ TEST(AssistantPartRowViewTest, RecipeAndUsdaCardTexts) {
                              row.food.status == Status::added ? "usda-card-added"
                                                               : "usda-card-confirm");
         }
+    }
+}
+
+TEST(AssistantPartRowViewTest, LoggedEstimateCard) {
+    CommitFoodEstimateOutput food;
+    food.foodName = QStringLiteral("Chicken salad");
+    food.mealType = QStringLiteral("lunch");
+    food.fullQuantityG = 200;
+    food.proteinPer100g = 12.25;
+    food.carbsPer100g = 5;
+    food.fatPer100g = 3;
+    food.kcalPer100g = 150;
+    auto d = CommitFoodEstimateCard::derive({food});
+    EXPECT_EQ(d.eyebrow, QStringLiteral("LOGGED \u00B7 LUNCH"));
+    EXPECT_EQ(
+        d.accessibleLabel,
+        QStringLiteral("Logged Chicken salad to lunch. Full portion about 200 grams: 25 grams "
+                       "protein, 6 grams fat, 10 grams carbs, 300 kilocalories."));
+    EXPECT_TRUE(d.items.isEmpty());
+    EXPECT_EQ(EstimateTwoRowMacros::derive(d.macros).fullPortion, (MacroFigures{25, 6, 10, 300}));
+    food.mealType = QString();
+    EstimateItem chicken;
+    chicken.name = QStringLiteral("Grilled chicken breast, sliced, with a long description");
+    chicken.amountG = 120.5;
+    EstimateItem leaves;
+    leaves.name = QStringLiteral("Leaves");
+    leaves.amountG = 60;
+    food.items = {chicken, leaves};
+    d = CommitFoodEstimateCard::derive({food});
+    EXPECT_EQ(d.eyebrow, QStringLiteral("LOGGED"));
+    EXPECT_EQ(d.items.first().weight, QStringLiteral("121g"));
+    EXPECT_EQ(EstimateTwoRowMacros::derive({{}, {}, 212.5}).fullPortionLabel,
+              QStringLiteral("FULL PORTION (~213g)"));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        CommitFoodEstimateCard card(CommitFoodEstimateCard::Fields{food});
+        Snapshot::render(&card,
+                         QSize(380, card.heightForWidth(380) > 0 ? card.heightForWidth(380)
+                                                                 : card.sizeHint().height()),
+                         scheme, "estimate-card");
     }
 }

@@ -32,6 +32,8 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"commitMealPlan", "Couldn't render committed plan."},
         {"commitRecipe", "Couldn't render new recipe."},
         {"autoAddUsdaFood", "Couldn't render USDA add."},
+        {"commitFoodEstimate", "Couldn't render logged estimate."},
+        {"confirmFoodEstimate", "Couldn't render logged estimate."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);
