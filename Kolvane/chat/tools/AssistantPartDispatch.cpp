@@ -4,6 +4,7 @@
 #include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
+#include "chat/tools/DeleteMealEntriesOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
@@ -11,9 +12,11 @@
 #include "chat/tools/SearchFoodsOutput.h"
 #include "chat/tools/SetDayTypeOutput.h"
 #include "chat/tools/SetMacroTargetsOutput.h"
+#include "chat/tools/ToolJson.h"
 #include "chat/tools/UpdateFoodOutput.h"
 #include "chat/tools/UpdateMealEntriesOutput.h"
 #include "chat/tools/VerifyMealEntriesOutput.h"
+#include "net/AddMealEntriesOutput.h"
 
 namespace AssistantPartDispatch {
 
@@ -69,6 +72,11 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return false;
     const JSONValue& output = *part.output;
     switch (row.number) {
+    case 3:
+        return ToolJson::read(
+                   output,
+                   [](const JsonReader& json) { return AddMealEntriesOutput::fromJson(json); })
+            .has_value();
     case 4:
         return ProposeMealPlanOutput::fromToolOutput(output, part.callId).has_value();
     case 6:
@@ -95,6 +103,10 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return VerifyMealEntriesOutput::fromToolOutput(output).has_value();
     case 24:
         return UpdateFoodOutput::fromTool(part.input, output).has_value();
+    case 26:
+        return DeactivateFoodOutput::fromToolOutput(output).has_value();
+    case 27:
+        return DeleteMealEntriesOutput::fromToolOutput(output).has_value();
     default:
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
+#include "chat/tools/DeleteMealEntriesOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
@@ -448,4 +449,34 @@ TEST(AssistantPartDispatchTest, LoggedEstimateTakesOverridesOverTheEstimate) {
     EXPECT_FALSE(build(R"({"overrideFullQuantityG":1,"proteinPer100g":1,"carbsPer100g":1,)"
                        R"("fatPer100g":1,"kcalPer100g":1,"items":[{"name":"x"}]})",
                        R"({"foodId":"f1"})"));
+}
+
+TEST(AssistantPartDispatchTest, DeletionsKeepOnlyFullyDescribedEntries) {
+    const auto deleted = DeleteMealEntriesOutput::fromToolOutput(
+        toolJson(R"({"ok":false,"deletedCount":2,"deletedEntries":[)"
+                 R"({"id":"e1","quantityG":80,"mealType":"lunch","entryDate":"2025-03-04"},)"
+                 R"({"id":"e2","foodName":"Rice","quantityG":80,"mealType":"lunch"}]})"));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->deletedCount, 2);
+    ASSERT_EQ(deleted->entries.size(), 1);
+    EXPECT_EQ(deleted->entries.first().foodName, QString());
+    EXPECT_TRUE(DeleteMealEntriesOutput::fromToolOutput(toolJson(R"({"deletedCount":0})")));
+    EXPECT_FALSE(
+        DeleteMealEntriesOutput::fromToolOutput(toolJson(R"({"deletedCount":1,"error":"x"})")));
+    EXPECT_FALSE(
+        DeleteMealEntriesOutput::fromToolOutput(toolJson(R"({"deletedCount":1,"ok":"yes"})")));
+    EXPECT_EQ(DeactivateFoodOutput::fromToolOutput(toolJson(R"({"ok":false,"id":"f1"})"))->foodId,
+              QStringLiteral("f1"));
+    EXPECT_FALSE(DeactivateFoodOutput::fromToolOutput(toolJson(R"({"id":"f1","error":""})")));
+    EXPECT_FALSE(DeactivateFoodOutput::fromToolOutput(toolJson(R"({"id":"f1","ok":"no"})")));
+    // Rows whose card comes later still show their caption when no model reads.
+    EXPECT_EQ(decide(complete("deleteMealEntries", R"({"ok":true})"), everyCard).text,
+              QStringLiteral("Couldn't render deletion."));
+    EXPECT_EQ(
+        decide(complete("addMealEntries", R"({"createdCount":2.5,"entries":[]})"), everyCard).text,
+        QStringLiteral("Couldn't render result."));
+    EXPECT_EQ(decide(complete("addMealEntries", R"({"createdCount":2,"entries":[]})"),
+                     [](const QString&) { return false; })
+                  .view,
+              ToolView::placeholderPill);
 }
