@@ -196,7 +196,15 @@ TEST_F(AssistantPartRowTest, APlanOfAnotherDayOffersNoButtonAndIgnoresThisDaysVe
     part.asTool()->input = JSONValue::fromJson(JsonReader(QJsonObject{{"planDate", today}}));
     other.setFields(fieldsFor(part));
     EXPECT_TRUE(card->fields().isEaten);
+    EXPECT_TRUE(card->fields().onMarkAsEaten);
     EXPECT_EQ(card->button()->phase(), MarkEatenButton::Phase::eaten);
+
+    // No callback from the bubble: the card gets no action, not an empty one.
+    AssistantPartRow::Fields bare = fieldsFor(part);
+    bare.onMarkAsEaten = nullptr;
+    other.setFields(bare);
+    EXPECT_FALSE(card->fields().onMarkAsEaten);
+    EXPECT_FALSE(card->display().showsButton);
 }
 
 TEST(AssistantPartRowViewTest, PartsOtherThanToolsAndImageSafety) {
