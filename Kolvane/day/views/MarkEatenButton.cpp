@@ -90,8 +90,11 @@ void MarkEatenButton::tapped() {
     m_armed = true;
     m_phase = Phase::sending;
     apply();
-    if (m_fields.action)
-        m_fields.action();
+    // The owner usually answers the action with new fields, which replace
+    // this one while it runs: call a copy.
+    const std::function<void()> action = m_fields.action;
+    if (action)
+        action();
 }
 
 void MarkEatenButton::apply() {
