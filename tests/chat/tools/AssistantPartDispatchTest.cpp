@@ -8,6 +8,7 @@
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
+#include "chat/tools/SearchFoodsRowModel.h"
 #include "chat/tools/ToolJsonText.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -479,4 +480,39 @@ TEST(AssistantPartDispatchTest, DeletionsKeepOnlyFullyDescribedEntries) {
                      [](const QString&) { return false; })
                   .view,
               ToolView::placeholderPill);
+}
+
+TEST(AssistantPartDispatchTest, SearchRowsFollowTheCallsState) {
+    using Row = SearchFoodsRowModel;
+    const QByteArray results =
+        R"({"count":1,"results":[{"id":"f1","name":"Oats","kcalPer100g":380,"proteinG":13,)"
+        R"("carbsG":60,"fatG":7}]})";
+    const auto row = [](UIMessage::ToolState state, const QByteArray& input,
+                        const QByteArray& output) {
+        std::optional<JSONValue> out;
+        if (!output.isEmpty())
+            out = toolJson(output);
+        return Row::fromPart(
+            UIMessage::Part::tool("s1", "searchFoods", state, toolInput(input), out));
+    };
+    EXPECT_FALSE(Row::fromPart(UIMessage::Part::text("t", "searchFoods")));
+    EXPECT_FALSE(
+        Row::fromPart(UIMessage::Part::tool("s1", "SearchFoods", UIMessage::ToolState::pending())));
+    EXPECT_EQ(row(UIMessage::ToolState::pending(), {}, {})->state, Row::RowState(Row::Pending{}));
+    const auto inFlight =
+        row(UIMessage::ToolState::pending(), R"({"query":"","queries":["","oats","rice"]})", {});
+    EXPECT_EQ(inFlight->state, Row::RowState(Row::InFlight{}));
+    EXPECT_EQ(inFlight->query, QStringLiteral("oats"));
+    EXPECT_EQ(row(UIMessage::ToolState::pending(), R"({"query":5})", {})->state,
+              Row::RowState(Row::Pending{}));
+    EXPECT_EQ(row(UIMessage::ToolState::error("boom"), {}, results)->state,
+              Row::RowState(Row::Failed{"boom"}));
+    EXPECT_EQ(row(UIMessage::ToolState::complete(), {}, {})->state,
+              Row::RowState(Row::Failed{"Couldn't parse results."}));
+    EXPECT_EQ(row(UIMessage::ToolState::complete(), {}, "[]")->state,
+              Row::RowState(Row::Failed{"Couldn't parse results."}));
+    const auto done = row(UIMessage::ToolState::complete(), {}, results);
+    ASSERT_TRUE(std::holds_alternative<Row::Complete>(done->state));
+    EXPECT_EQ(done->query, QString()); // the output's query, empty without an input
+    EXPECT_EQ(std::get<Row::Complete>(done->state).output.results.size(), 1);
 }
