@@ -3,6 +3,7 @@
 #include "net/JsonWriter.h"
 
 #include <cmath>
+#include <limits>
 
 std::optional<QJsonValue> ToolJson::object(const JSONValue& value) {
     QJsonValue json;
@@ -26,4 +27,12 @@ std::optional<qint64> ToolJson::wholeNumber(double value) {
     if (rounded < lowest || rounded > highest)
         return std::nullopt;
     return std::llround(value);
+}
+
+qint64 ToolJson::clampedWholeNumber(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (const auto whole = wholeNumber(value))
+        return *whole;
+    return value < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }

@@ -36,6 +36,10 @@ auto read(const JSONValue& value, Read&& readRecord)
 // when it is not finite or does not fit a 64-bit signed integer.
 std::optional<qint64> wholeNumber(double value);
 
+// `value` rounded as wholeNumber does, held to the 64-bit range where a
+// figure has no way to fail; 0 when it is not a number.
+qint64 clampedWholeNumber(double value);
+
 // Whole numbers of several values at once: false when any one of them fails.
 template <class... Values>
 bool allWhole(Values... values) {

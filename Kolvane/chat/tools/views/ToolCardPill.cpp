@@ -21,7 +21,9 @@ ToolCardPill::ToolCardPill(const QString& text, QWidget* parent)
     : QWidget(parent)
     , m_text(text) {
     setFont(PulseFont::makeSystem(12, QFont::Medium));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Wide as its text, narrower when the row is: the text then ends in an
+    // ellipsis (the accessible name keeps all of it).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(text);
     Appearance::current().followColorScheme(this);
 }
@@ -39,6 +41,12 @@ QSize ToolCardPill::sizeHint() const {
             int(std::ceil(metrics.height() + 2 * verticalInset))};
 }
 
+QSize ToolCardPill::minimumSizeHint() const {
+    const QSize hint = sizeHint();
+    return {std::min(hint.width(), int(std::ceil(4 * verticalInset + 2 * horizontalInset))),
+            hint.height()};
+}
+
 void ToolCardPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,5 +57,7 @@ void ToolCardPill::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(ThemedColor(PulseColor::PulseLine).resolve(), 1));
     painter.drawPath(capsule);
     painter.setPen(ThemedColor(PulseColor::PulseInkMute).resolve());
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    const QRectF textBox = QRectF(rect()).adjusted(horizontalInset, 0, -horizontalInset, 0);
+    const QString shown = QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, textBox.width());
+    painter.drawText(textBox, Qt::AlignCenter, shown);
 }

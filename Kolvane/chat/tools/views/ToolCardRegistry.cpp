@@ -1,6 +1,11 @@
 #include "chat/tools/views/ToolCardRegistry.h"
 
+#include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
+#include "chat/tools/views/AutoAddUsdaFoodCard.h"
+#include "chat/tools/views/CommitFoodEstimateCard.h"
+#include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/SearchFoodsCard.h"
 #include "chat/tools/views/SetDayTypeCard.h"
 #include "chat/tools/views/SetMacroTargetsCard.h"
@@ -9,8 +14,10 @@
 #include "chat/tools/views/UpdateFoodCard.h"
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
+#include "day/DayStateStore.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,6 +51,51 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf) {
         return true;
     };
     return entry;
+}
+
+// The committed plan card of a call: eaten follows the call's record or the
+// plan's own day being fully verified, and marking eaten sends the
+// unverified entries of the plan's day, read at the tap. While the day store
+// holds another day, the card offers no button: its entries are not this
+// plan's. The button also settles on the record, so a failed action never
+// shows eaten.
+CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan,
+                                                const ToolCardContext& context) {
+    using namespace AssistantPartDispatch;
+    const QString callId = context.callId;
+    QPointer<DayStateStore> day = context.dayState;
+    const auto onPlanDay = [day, planDate = plan.planDate] {
+        return day && isPlanDay(day->loadedDate(), planDate);
+    };
+    const auto verified = [day, onPlanDay] { return onPlanDay() && day->allPlanEntriesVerified(); };
+    const auto done = doneActionType(context.cardActions, callId);
+    const CommittedPlanState state = committedPlanState(done, verified);
+    const auto record = context.cardActions.constFind(callId);
+    const bool pending = record != context.cardActions.constEnd() &&
+                         record->status == CardActionRecord::Status::pending;
+
+    CommitMealPlanCard::Fields fields;
+    fields.payload = plan;
+    if (context.onMarkAsEaten && onPlanDay()) {
+        fields.onMarkAsEaten = [day, onPlanDay, callId, mark = context.onMarkAsEaten] {
+            if (onPlanDay())
+                mark(callId, day->unverifiedPlanEntryIds());
+        };
+    }
+    fields.isMarkAsEatenDisabled = context.isCommitDisabled;
+    fields.inFlight = context.inFlight || pending;
+    const QMap<QString, CardActionRecord> records = context.cardActions;
+    fields.errorAtSettle = [settle = context.errorAtSettle, callId, records] {
+        // The records here are those of this render; the row renders again
+        // whenever they change, so a failed record is seen when it settles.
+        const auto it = records.constFind(callId);
+        const bool failed =
+            it != records.constEnd() && it->status == CardActionRecord::Status::failed;
+        return failed || (settle && settle());
+    };
+    fields.isEaten = state.isEaten;
+    fields.isDiscarded = state.isDiscarded;
+    return fields;
 }
 
 QHash<QString, Entry> makeEntries() {
@@ -102,6 +154,41 @@ QHash<QString, Entry> makeEntries() {
             [](const VerifyMealEntriesOutput& m, const ToolCardContext&) {
                 return VerifyMealEntriesCard::Fields{m};
             }));
+    entries.insert(
+        QStringLiteral("commitMealPlan"),
+        entryFor<CommitMealPlanCard>(
+            "Couldn't render committed plan.",
+            [](const Part& p) { return CommitMealPlanOutput::fromTool(p.input, *p.output); },
+            [](const CommitMealPlanOutput& m, const ToolCardContext& c) {
+                return commitMealPlanFields(m, c);
+            }));
+    entries.insert(
+        QStringLiteral("commitRecipe"),
+        entryFor<CommitRecipeCard>(
+            "Couldn't render new recipe.",
+            [](const Part& p) { return CommitRecipeOutput::fromTool(p.input, *p.output); },
+            [](const CommitRecipeOutput& m, const ToolCardContext&) {
+                return CommitRecipeCard::Fields{m};
+            }));
+    entries.insert(
+        QStringLiteral("autoAddUsdaFood"),
+        entryFor<AutoAddUsdaFoodCard>(
+            "Couldn't render USDA add.",
+            [](const Part& p) { return AutoAddUsdaFoodOutput::fromTool(p.input, *p.output); },
+            [](const AutoAddUsdaFoodOutput& m, const ToolCardContext&) {
+                return AutoAddUsdaFoodCard::Fields{m};
+            }));
+    for (const QString& name :
+         {QStringLiteral("commitFoodEstimate"), QStringLiteral("confirmFoodEstimate")}) {
+        entries.insert(name, entryFor<CommitFoodEstimateCard>(
+                                 "Couldn't render logged estimate.",
+                                 [](const Part& p) {
+                                     return CommitFoodEstimateOutput::fromTool(p.input, *p.output);
+                                 },
+                                 [](const CommitFoodEstimateOutput& m, const ToolCardContext&) {
+                                     return CommitFoodEstimateCard::Fields{m};
+                                 }));
+    }
     return entries;
 }
 
@@ -126,7 +213,8 @@ QStringList ToolCardRegistry::toolNames() {
 ToolCardHost::ToolCardHost(QString callId, ToolCardContext context, QWidget* parent)
     : QWidget(parent)
     , m_callId(std::move(callId))
-    , m_context(context) {
+    , m_context(std::move(context)) {
+    m_context.callId = m_callId;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

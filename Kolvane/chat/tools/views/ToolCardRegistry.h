@@ -1,7 +1,9 @@
 #pragma once
 
 #include "chat/UIMessage.h"
+#include "chat/tools/CardActionRecord.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,17 @@
 class DayStateStore;
 #include "chat/tools/views/ToolCardPill.h"
 
-// What a card may read beyond its tool part.
+// What a card may read beyond its tool part. Beyond the day state, the
+// inputs of cards with actions; left empty, such a card is read-only.
 struct ToolCardContext {
     DayStateStore* dayState = nullptr;
+    QString callId; // the call the card shows
+    QMap<QString, CardActionRecord> cardActions;
+    // Marks the given entries of the call eaten.
+    std::function<void(const QString& callId, const QStringList& entryIds)> onMarkAsEaten;
+    bool isCommitDisabled = false;
+    bool inFlight = false;
+    std::function<bool()> errorAtSettle;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

@@ -29,6 +29,11 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"updateFood", "Couldn't render food update."},
         {"updateMealEntries", "Couldn't render updates."},
         {"verifyMealEntries", "Couldn't render verification."},
+        {"commitMealPlan", "Couldn't render committed plan."},
+        {"commitRecipe", "Couldn't render new recipe."},
+        {"autoAddUsdaFood", "Couldn't render USDA add."},
+        {"commitFoodEstimate", "Couldn't render logged estimate."},
+        {"confirmFoodEstimate", "Couldn't render logged estimate."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);

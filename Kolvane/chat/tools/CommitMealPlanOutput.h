@@ -1,0 +1,22 @@
+#pragma once
+
+#include "net/JSONValue.h"
+
+#include <QString>
+
+#include <optional>
+
+// A "commitMealPlan" call: the plan saved as a day's planned entries.
+struct CommitMealPlanOutput {
+    QString planId;
+    std::optional<QString> planDate; // from the input, shown as received
+    qint64 entryCount = 0;
+
+    // Nothing when the output does not read or lacks `planId` or
+    // `entryCount`; an input that is absent or does not read only leaves
+    // `planDate` out.
+    static std::optional<CommitMealPlanOutput> fromTool(const std::optional<JSONValue>& toolInput,
+                                                        const JSONValue& output);
+
+    friend bool operator==(const CommitMealPlanOutput&, const CommitMealPlanOutput&) = default;
+};

@@ -1,0 +1,266 @@
+#include "chat/tools/views/AssistantPartRow.h"
+
+#include "chat/tools/views/AssistantPillRow.h"
+#include "chat/tools/views/AssistantTextBubble.h"
+#include "chat/tools/views/ToolCardPill.h"
+#include "chat/tools/views/ToolCardRegistry.h"
+#include "ui/Appearance.h"
+#include "ui/BoltAvatar.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace AssistantPartDispatch;
+
+namespace {
+
+// An image of the part, at most 280 points high; a click reports its url.
+class PartImage : public QLabel {
+public:
+    PartImage(const QString& url, const QString& folder, std::function<void(const QString&)> onTap,
+              QWidget* parent)
+        : QLabel(parent)
+        , m_url(url)
+        , m_onTap(std::move(onTap)) {
+        QImage image;
+        if (url.startsWith(QLatin1String("data:"))) {
+            const int comma = url.indexOf(QLatin1Char(','));
+            if (comma > 0 && url.left(comma).endsWith(QLatin1String(";base64")))
+                image.loadFromData(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()));
+        } else if (isShowableImageUrl(url, folder)) {
+            image.load(QUrl(url).toLocalFile());
+        }
+        if (!image.isNull()) {
+            if (image.height() > 280)
+                image = image.scaledToHeight(280, Qt::SmoothTransformation);
+            setPixmap(QPixmap::fromImage(image));
+        } else {
+            setFixedSize(120, 90);
+        }
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap(m_url);
+    }
+
+private:
+    QString m_url;
+    std::function<void(const QString&)> m_onTap;
+};
+
+QWidget* reasoningRow(const UIMessage::ReasoningPart& part, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addSpacing(32);
+    auto* text = new PulseLabel(part.text, row);
+    text->setColor(PulseColor::PulseInkMute);
+    text->setFont(PulseFont::regular14());
+    text->setWordWrap(true);
+    text->setObjectName(part.isStreaming ? QStringLiteral("streaming") : QString());
+    layout->addWidget(text, 1, Qt::AlignTop);
+    layout->addSpacing(32);
+    return row;
+}
+
+QWidget* imageRow(const QString& url, const AssistantPartRow::Fields& fields, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(makeAssistantRowAvatar(row), 0, Qt::AlignTop);
+    layout->addWidget(new PartImage(url, fields.imageFolder, fields.onImageTap, row), 0,
+                      Qt::AlignTop);
+    layout->addStretch(1);
+    layout->addSpacing(32);
+    return row;
+}
+
+ToolCardPill* pillFor(const ToolDecision& decision) {
+    switch (decision.view) {
+    case ToolView::pendingPill: {
+        auto* pill = new ToolCardPill(QStringLiteral("Working\u2026"));
+        pill->setAccessibleName(QStringLiteral("Working\u2026"));
+        return pill;
+    }
+    case ToolView::errorPill: {
+        auto* pill = new ToolCardPill(decision.text);
+        pill->setAccessibleName(QStringLiteral("Tool call failed: ") + decision.text);
+        return pill;
+    }
+    case ToolView::placeholderPill: {
+        auto* pill = new ToolCardPill(QStringLiteral("\u21BB ") + decision.text);
+        pill->setAccessibleName(decision.text +
+                                QStringLiteral(" result \u2014 rendering coming soon."));
+        return pill;
+    }
+    case ToolView::refusalPill:
+    case ToolView::captionPill:
+    case ToolView::card:
+        break;
+    }
+    auto* pill = new ToolCardPill(decision.text);
+    pill->setAccessibleName(decision.text);
+    return pill;
+}
+
+} // namespace
+
+bool isShowableImageUrl(const QString& url, const QString& imageFolder) {
+    if (url.startsWith(QLatin1String("data:image/")))
+        return true;
+    const QUrl parsed(url);
+    if (!parsed.isLocalFile() || imageFolder.isEmpty())
+        return false;
+    const QString folder = QFileInfo(imageFolder).canonicalFilePath();
+    const QString file = QFileInfo(parsed.toLocalFile()).canonicalFilePath();
+    if (folder.isEmpty() || file.isEmpty())
+        return false;
+    return file.startsWith(folder + QLatin1Char('/'));
+}
+
+AssistantPartRow::AssistantPartRow(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    render();
+}
+
+void AssistantPartRow::setFields(const Fields& fields) {
+    m_fields = fields;
+    render();
+}
+
+QString AssistantPartRow::pillText() const {
+    if (m_shown != Shown::pill || !m_content)
+        return {};
+    const auto* row = qobject_cast<AssistantPillRow*>(m_content);
+    const auto* pill = row ? qobject_cast<ToolCardPill*>(row->view()) : nullptr;
+    return pill ? pill->text() : QString();
+}
+
+void AssistantPartRow::render() {
+    using Kind = UIMessage::Part::Kind;
+    const UIMessage::Part& part = m_fields.part;
+    m_decision = {};
+    switch (part.kind()) {
+    case Kind::text: {
+        const QString& text = part.asText()->text;
+        if (text.isEmpty()) {
+            place(nullptr, Shown::nothing);
+        } else if (auto* bubble = qobject_cast<AssistantTextBubble*>(m_content);
+                   bubble && m_shown == Shown::text) {
+            bubble->setText(text);
+        } else {
+            place(new AssistantTextBubble(text), Shown::text);
+        }
+        return;
+    }
+    case Kind::reasoning:
+        place(reasoningRow(*part.asReasoning(), this), Shown::reasoning);
+        return;
+    case Kind::file:
+        // The prefix test is case-sensitive, as the media type is sent.
+        if (part.asFile()->mediaType.startsWith(QLatin1String("image/")))
+            place(imageRow(part.asFile()->url, m_fields, this), Shown::image);
+        else
+            place(nullptr, Shown::nothing);
+        return;
+    case Kind::tool:
+        renderTool(*part.asTool());
+        return;
+    case Kind::replyTo:
+        break;
+    }
+    place(nullptr, Shown::nothing);
+}
+
+void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
+    m_decision =
+        decide(part, [](const QString& name) { return ToolCardRegistry::entry(name) != nullptr; });
+    if (m_decision.view != ToolView::card) {
+        auto* row = qobject_cast<AssistantPillRow*>(m_content);
+        auto* pill = row ? qobject_cast<ToolCardPill*>(row->view()) : nullptr;
+        const QString text = [&] {
+            std::unique_ptr<ToolCardPill> probe(pillFor(m_decision));
+            return probe->text();
+        }();
+        if (pill && m_shown == Shown::pill && pill->text() == text)
+            return;
+        place(new AssistantPillRow(pillFor(m_decision)), Shown::pill);
+        return;
+    }
+    ToolCardContext context;
+    context.dayState = m_fields.dayState;
+    context.callId = part.callId;
+    context.cardActions = m_fields.cardActions;
+    context.onMarkAsEaten = m_fields.onMarkAsEaten;
+    context.isCommitDisabled = m_fields.isCommitDisabled;
+    context.inFlight = m_fields.inFlight;
+    context.errorAtSettle = m_fields.errorAtSettle;
+    const ToolCardRegistry::Entry* entry = ToolCardRegistry::entry(part.name);
+    if (m_shown == Shown::card && m_cardWidget && m_cardTool == part.name &&
+        entry->update(m_cardWidget, part, context))
+        return;
+    QWidget* card = entry->make(part, context);
+    if (!card) {
+        place(new AssistantPillRow(new ToolCardPill(m_decision.row->caption)), Shown::pill);
+        return;
+    }
+    const bool replacesPill = m_shown == Shown::pill;
+    place(card, Shown::card);
+    m_cardWidget = card;
+    m_cardTool = part.name;
+    if (replacesPill || !isVisible())
+        fadeIn();
+}
+
+void AssistantPartRow::place(QWidget* widget, Shown shown) {
+    delete m_content.data();
+    m_content = widget;
+    m_shown = shown;
+    if (shown != Shown::card) {
+        m_cardWidget = nullptr;
+        m_cardTool.clear();
+    }
+    if (widget) {
+        widget->setParent(this);
+        static_cast<QVBoxLayout*>(layout())->addWidget(widget);
+        widget->show();
+    }
+    updateGeometry();
+}
+
+// A card comes in fading from nothing; none under reduce motion.
+void AssistantPartRow::fadeIn() {
+    if (Appearance::current().reduceMotion() || !m_content)
+        return;
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    delete m_entry;
+    m_entry = new QVariantAnimation(this);
+    m_entry->setStartValue(0.0);
+    m_entry->setEndValue(1.0);
+    m_entry->setDuration(250);
+    m_entry->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_entry, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& value) { effect->setOpacity(value.toReal()); });
+    connect(m_entry, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    m_entry->start();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "chat/UIMessage.h"
+#include "chat/tools/AssistantPartDispatch.h"
+#include "chat/tools/CardActionRecord.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DayStateStore;
+class QVariantAnimation;
+
+// One part of an assistant message as the chat shows it: text as the
+// assistant's bubble, reasoning and images as their rows, and a tool call as
+// a pill (running, failed, not drawable, refused) or its card. The row keeps
+// nothing of its own: each setFields reads the part anew; a card already
+// shown for the same tool is updated in place, so its own state survives.
+class AssistantPartRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        UIMessage::Part part;
+        DayStateStore* dayState = nullptr;
+        std::function<void(const QString& callId, const QStringList& entryIds)> onMarkAsEaten;
+        bool isCommitDisabled = false;
+        bool inFlight = false;
+        std::function<bool()> errorAtSettle;
+        std::function<void(const QString& url)> onImageTap;
+        QMap<QString, CardActionRecord> cardActions;
+        // Local image files are read only from inside this folder.
+        QString imageFolder;
+    };
+
+    enum class Shown {
+        nothing,
+        text,
+        reasoning,
+        image,
+        pill,
+        card
+    };
+
+    explicit AssistantPartRow(Fields fields, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return m_fields; }
+    void setFields(const Fields& fields);
+
+    Shown shown() const { return m_shown; }
+    // The tool decision of the last render; meaningful for tool parts.
+    const AssistantPartDispatch::ToolDecision& decision() const { return m_decision; }
+    QWidget* content() const { return m_content; }
+    QWidget* card() const { return m_shown == Shown::card ? m_cardWidget.data() : nullptr; }
+    QString pillText() const;
+
+private:
+    void render();
+    void renderTool(const UIMessage::ToolPart& part);
+    void place(QWidget* widget, Shown shown);
+    void fadeIn();
+
+    Fields m_fields;
+    Shown m_shown = Shown::nothing;
+    AssistantPartDispatch::ToolDecision m_decision;
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_cardWidget;
+    QString m_cardTool;
+    QVariantAnimation* m_entry = nullptr;
+};
+
+// Whether `url` may be shown as an image: a data URL, or a local file inside
+// `imageFolder` (after resolving links); never any other place on disk.
+bool isShowableImageUrl(const QString& url, const QString& imageFolder);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/PulsePalette.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class ActivitySpinner;
+
+// A full-width pill that marks all planned items of a proposal as eaten and
+// shows by itself how that went: idle, sending, eaten. It sends nothing: the
+// owner gives the action, whether its request still runs, whether the last
+// one failed, and whether the items are eaten already.
+class MarkEatenButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Phase {
+        idle,
+        sending,
+        eaten
+    };
+
+    struct Fields {
+        std::function<void()> action;
+        bool isDisabled = false;
+        bool inFlight = false;
+        std::function<bool()> errorAtSettle; // asked once a request this button started settled
+        bool forceEaten = false;
+    };
+
+    struct Display {
+        QString text;
+        QString accessibleLabel;
+        ThemedColor textColor;
+        ThemedColor capsule;
+        bool spinner = false;
+        bool checkmark = false;
+        bool enabled = false;
+    };
+
+    static Display derive(Phase phase, bool isDisabled);
+
+    explicit MarkEatenButton(Fields fields, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return m_fields; }
+    void setFields(const Fields& fields);
+    Phase phase() const { return m_phase; }
+    bool armed() const { return m_armed; }
+    Display display() const { return derive(m_phase, m_fields.isDisabled); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void tapped();
+    void apply();
+
+    Fields m_fields;
+    Phase m_phase = Phase::idle;
+    bool m_armed = false;
+    ActivitySpinner* m_spinner;
+};
