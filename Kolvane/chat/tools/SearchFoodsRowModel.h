@@ -31,6 +31,10 @@ struct SearchFoodsRowModel {
     std::optional<QString> query;
     RowState state = Pending{};
 
+    bool isFinished() const {
+        return std::holds_alternative<Complete>(state) || std::holds_alternative<Failed>(state);
+    }
+
     // Nothing for any part but a "searchFoods" tool part.
     static std::optional<SearchFoodsRowModel> fromPart(const UIMessage::Part& part);
 

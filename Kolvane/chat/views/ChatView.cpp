@@ -9,7 +9,7 @@
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
-#include "chat/views/TypingBubble.h"
+#include "chat/tools/views/TypingBubble.h"
 #include "day/views/AmountEditSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"

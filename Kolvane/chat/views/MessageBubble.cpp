@@ -2,7 +2,7 @@
 
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
-#include "chat/views/AssistantPillRow.h"
+#include "chat/ReplyToData.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/TurnLayout.h"
 #include "ui/CapsulePath.h"
@@ -14,6 +14,15 @@
 #include <QPainterPath>
 
 namespace {
+
+// A tool part's row until its card is hosted: "<label> · <summary>", or the
+// label alone when they read the same.
+QString toolPillText(const UIMessage::ToolPart& tool) {
+    const auto summary = ReplyToData::toolSummary(tool.name, tool.input, tool.output);
+    if (summary.quote.isEmpty() || summary.quote == summary.label)
+        return summary.label;
+    return summary.label + QStringLiteral(" · ") + summary.quote;
+}
 
 constexpr int spacing = 8;
 constexpr int padX = 14;
@@ -145,7 +154,7 @@ MessageBubble::Layout MessageBubble::layout(const UIMessage& message, int width,
     }
     for (const TurnCardPart& card : turn.cards) {
         if (const auto* tool = card.part.asTool()) {
-            Piece row{Element::toolRow, QRect(0, 0, width, 0), AssistantPillRow::pillText(*tool)};
+            Piece row{Element::toolRow, QRect(0, 0, width, 0), toolPillText(*tool)};
             row.anchor = MessageBubbleInput::partAnchor(message.id, card.partIndex);
             row.partIndex = card.partIndex;
             const auto summary = ReplyToData::toolSummary(tool->name, tool->input, tool->output);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "chat/SearchFoodsRowModel.h"
 #include "chat/UIMessage.h"
+#include "chat/tools/SearchFoodsRowModel.h"
 
 #include <QList>
 #include <QSet>

@@ -119,7 +119,8 @@ TEST(TurnLayoutTest, SearchRowsFollowTheToolState) {
                   .message,
               u"Couldn't parse results."_qs);
     const auto done = rowOf(search("a", State::complete(), "{}"));
-    EXPECT_EQ(done.query, u"oats"_qs); // taken from the output
+    // The output's query, which is the input's: empty when the input had none.
+    EXPECT_EQ(done.query, QString());
     EXPECT_FALSE(
         SearchFoodsRowModel::fromPart(Part::tool(u"a"_qs, u"SearchFoods"_qs, State::pending())));
 }
