@@ -2,6 +2,7 @@
 
 #include "chat/ChatDayModel.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/tools/views/TypingBubble.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/MessageImages.h"
@@ -9,7 +10,6 @@
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
-#include "chat/tools/views/TypingBubble.h"
 #include "day/views/AmountEditSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
