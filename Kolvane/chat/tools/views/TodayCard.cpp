@@ -11,7 +11,7 @@
 TodayCard::Display TodayCard::derive(const Fields& fields) {
     using ToolCardFigures::whole;
     const GetTodayTotalsOutput& model = fields.payload;
-    struct Spec {
+    struct Macro {
         const char* label;
         double eaten;
         std::optional<double> target;
@@ -19,7 +19,7 @@ TodayCard::Display TodayCard::derive(const Fields& fields) {
         PulseColor color;
     };
     const auto& t = model.targets;
-    const Spec specs[] = {
+    const Macro macros[] = {
         {QT_TR_NOOP("PROTEIN"), model.totals.proteinG,
          t ? std::optional(t->proteinG) : std::nullopt, "g", PulseColor::PulseBlue},
         {QT_TR_NOOP("FAT"), model.totals.fatG, t ? std::optional(t->fatG) : std::nullopt, "g",
@@ -32,17 +32,17 @@ TodayCard::Display TodayCard::derive(const Fields& fields) {
 
     Display d;
     d.header = tr("TODAY SO FAR");
-    for (const Spec& spec : specs) {
-        const QString unit = QString::fromLatin1(spec.unit);
-        const qint64 eaten = whole(spec.eaten);
+    for (const Macro& macro : macros) {
+        const QString unit = QString::fromLatin1(macro.unit);
+        const qint64 eaten = whole(macro.eaten);
         Column column;
-        column.label = tr(spec.label);
+        column.label = tr(macro.label);
         column.valueText = QString::number(eaten) + unit;
-        column.valueColor = spec.color;
-        if (spec.target) {
+        column.valueColor = macro.color;
+        if (macro.target) {
             // The difference is taken from the already rounded eaten figure.
-            column.targetText = QStringLiteral("/") + QString::number(whole(*spec.target)) + unit;
-            const qint64 difference = whole(*spec.target - double(eaten));
+            column.targetText = QStringLiteral("/") + QString::number(whole(*macro.target)) + unit;
+            const qint64 difference = whole(*macro.target - double(eaten));
             if (difference < 0) {
                 column.balanceText = QString::number(-difference) + QStringLiteral(" over");
                 column.balanceColor = PulseColor::PulseBad;
