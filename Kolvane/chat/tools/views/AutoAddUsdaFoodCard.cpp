@@ -28,8 +28,7 @@ AutoAddUsdaFoodCard::Display AutoAddUsdaFoodCard::derive(const Fields& fields) {
 }
 
 AutoAddUsdaFoodCard::AutoAddUsdaFoodCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     content()->setSpacing(8);
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_eyebrow);
@@ -37,11 +36,6 @@ AutoAddUsdaFoodCard::AutoAddUsdaFoodCard(Fields fields, QWidget* parent)
     content()->addWidget(m_name);
     m_subtitle = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkMute, 0, this);
     content()->addWidget(m_subtitle);
-    apply();
-}
-
-void AutoAddUsdaFoodCard::setFields(const Fields& fields) {
-    m_fields = fields;
     apply();
 }
 

@@ -1,21 +1,17 @@
 #pragma once
 
 #include "chat/tools/AutoAddUsdaFoodOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/PayloadToolCard.h"
 
 class PulseLabel;
 class ToolCardText;
 
 // An "autoAddUsdaFood" call: the USDA food added, or the match to confirm.
 // Read-only.
-class AutoAddUsdaFoodCard : public CombinedToolCard {
+class AutoAddUsdaFoodCard : public PayloadToolCard<AutoAddUsdaFoodOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        AutoAddUsdaFoodOutput payload;
-    };
-
     struct Display {
         QString eyebrow;
         ThemedColor eyebrowColor;
@@ -28,14 +24,11 @@ public:
 
     explicit AutoAddUsdaFoodCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
+    Display display() const { return derive(fields()); }
 
 private:
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
     PulseLabel* m_eyebrow;
     ToolCardText* m_name;
     ToolCardText* m_subtitle;

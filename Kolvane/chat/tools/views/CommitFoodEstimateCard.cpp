@@ -94,8 +94,7 @@ CommitFoodEstimateCard::Display CommitFoodEstimateCard::derive(const Fields& fie
 }
 
 CommitFoodEstimateCard::CommitFoodEstimateCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     // This card keeps 12 points above and below as well as at the sides.
     content()->setContentsMargins(horizontalPadding, 12, horizontalPadding, 12);
     content()->setSpacing(12);
@@ -105,11 +104,6 @@ CommitFoodEstimateCard::CommitFoodEstimateCard(Fields fields, QWidget* parent)
     content()->addWidget(m_headline);
     m_macros = new EstimateTwoRowMacros({}, this);
     content()->addWidget(m_macros);
-    apply();
-}
-
-void CommitFoodEstimateCard::setFields(const Fields& fields) {
-    m_fields = fields;
     apply();
 }
 

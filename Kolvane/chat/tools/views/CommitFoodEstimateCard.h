@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/tools/CommitFoodEstimateOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/PayloadToolCard.h"
 #include "ui/EstimateTwoRowMacros.h"
 
 #include <QPointer>
@@ -11,14 +11,10 @@ class ToolCardText;
 
 // A logged food estimate: what went on the plate and its macros per 100 g
 // and for the whole portion. Read-only.
-class CommitFoodEstimateCard : public CombinedToolCard {
+class CommitFoodEstimateCard : public PayloadToolCard<CommitFoodEstimateOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        CommitFoodEstimateOutput payload;
-    };
-
     struct ItemRow {
         QString weight; // "120g"
         QString name;
@@ -38,14 +34,11 @@ public:
 
     explicit CommitFoodEstimateCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
+    Display display() const { return derive(fields()); }
 
 private:
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
     PulseLabel* m_eyebrow;
     ToolCardText* m_headline;
     QPointer<QWidget> m_panel;

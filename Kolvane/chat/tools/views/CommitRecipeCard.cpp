@@ -40,8 +40,7 @@ CommitRecipeCard::Display CommitRecipeCard::derive(const Fields& fields) {
 }
 
 CommitRecipeCard::CommitRecipeCard(Fields fields, QWidget* parent)
-    : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
+    : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_eyebrow);
     content()->addWidget(ToolCardPieces::gap(8, this));
@@ -58,11 +57,6 @@ CommitRecipeCard::CommitRecipeCard(Fields fields, QWidget* parent)
     m_macros = new MealMacroTotals({}, this);
     row->addWidget(m_macros, 0, Qt::AlignVCenter);
     content()->addLayout(row);
-    apply();
-}
-
-void CommitRecipeCard::setFields(const Fields& fields) {
-    m_fields = fields;
     apply();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/tools/CommitRecipeOutput.h"
-#include "chat/tools/views/ToolCardFrame.h"
+#include "chat/tools/views/PayloadToolCard.h"
 #include "ui/MacroFigures.h"
 
 class MealMacroTotals;
@@ -10,14 +10,10 @@ class ToolCardText;
 
 // A "commitRecipe" call: the recipe now in the catalogue, its details and
 // its figures per 100 g. Read-only.
-class CommitRecipeCard : public CombinedToolCard {
+class CommitRecipeCard : public PayloadToolCard<CommitRecipeOutput> {
     Q_OBJECT
 
 public:
-    struct Fields {
-        CommitRecipeOutput payload;
-    };
-
     struct Display {
         QString eyebrow;
         QString title;
@@ -31,14 +27,11 @@ public:
 
     explicit CommitRecipeCard(Fields fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(const Fields& fields);
-    Display display() const { return derive(m_fields); }
+    Display display() const { return derive(fields()); }
 
 private:
-    void apply();
+    void apply() override;
 
-    Fields m_fields;
     PulseLabel* m_eyebrow;
     ToolCardText* m_title;
     PulseLabel* m_details;
