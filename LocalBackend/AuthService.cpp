@@ -61,7 +61,7 @@ void AuthService::sendMagicLink(const QString& rawEmail) {
     }
     if (sends >= kSendsPerWindow)
         throw RouteError(429, QStringLiteral("rate_limited"));
-    const QString code = Secrets::randomDigits(6);
+    const QString code = Secrets::randomCode(6);
     const QString linkToken = Secrets::randomToken();
     m_store
         .prepare("INSERT OR REPLACE INTO login_codes(email, code_hash, link_hash, expires_at, "
@@ -99,7 +99,7 @@ AuthService::SignIn AuthService::verifyCode(const QString& rawEmail, const QStri
         throw RouteError(410, QStringLiteral("expired"));
     if (attemptsLeft <= 0)
         throw RouteError(400, QStringLiteral("code_invalidated"));
-    if (!Secrets::equalInConstantTime(Secrets::hash(code.trimmed()).toLatin1(),
+    if (!Secrets::equalInConstantTime(Secrets::hash(code.trimmed().toUpper()).toLatin1(),
                                       codeHash.toLatin1())) {
         m_store.prepare("UPDATE login_codes SET attempts_left = ?2 WHERE email = ?1")
             .bind(1, email)

@@ -13,10 +13,12 @@ QString Secrets::randomToken(int bytes) {
         raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString Secrets::randomDigits(int digits) {
+const QString Secrets::codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+
+QString Secrets::randomCode(int length) {
     QString out;
-    for (int i = 0; i < digits; ++i)
-        out.append(QChar(u'0' + QRandomGenerator::system()->bounded(10)));
+    for (int i = 0; i < length; ++i)
+        out.append(codeAlphabet.at(QRandomGenerator::system()->bounded(int(codeAlphabet.size()))));
     return out;
 }
 

@@ -12,8 +12,12 @@ public:
     // `bytes` random bytes from the system's generator, as URL-safe base64
     // without padding.
     static QString randomToken(int bytes = 32);
-    // A random number of `digits` decimal digits (leading zeros kept).
-    static QString randomDigits(int digits);
+    // The characters a sign-in code is made of: A to Z without I and O, and
+    // 2 to 9, so that no character reads as another. The app's code field
+    // keeps only these.
+    static const QString codeAlphabet;
+    // `length` random characters of `codeAlphabet`.
+    static QString randomCode(int length);
     // Lower-case hex of the SHA-256 digest of the UTF-8 text.
     static QString hash(const QString& secret);
     // Compares two texts in time that depends only on their lengths.

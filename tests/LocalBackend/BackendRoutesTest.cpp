@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,10 @@ TEST_F(BackendRoutesTest, CodeSignInErrorsUseTheAppsErrorBodies) {
     ASSERT_EQ(sendLink("Ada@Example.com ").status, 200);
     const QString code = backend.lastCode("ada@example.com");
     ASSERT_EQ(code.size(), 6);
-    const QString wrong = code == "000000" ? "111111" : "000000";
+    // Every code the app's field accepts is made of its alphabet.
+    EXPECT_TRUE(QRegularExpression("^[A-HJ-NP-Z2-9]{6}$").match(code).hasMatch())
+        << code.toStdString();
+    const QString wrong = code == "AAAAAA" ? "BBBBBB" : "AAAAAA";
     for (int left = 4; left >= 0; --left) {
         const Answer answer = verifyCode("ada@example.com", wrong);
         EXPECT_EQ(answer.status, 400);

@@ -132,9 +132,11 @@ ProposeMealPlanOutput planFrom(const JSONValue& output) {
     ProposeMealPlanOutput plan;
     for (const JSONValue& meal : output.toObject().value(QStringLiteral("meals")).toArray()) {
         const QMap<QString, JSONValue> fields = meal.toObject();
-        plan.meals.append({fields.value(QStringLiteral("mealType")).toString(),
-                           fields.value(QStringLiteral("foodId")).toString(),
-                           fields.value(QStringLiteral("amountG")).toNumber()});
+        ProposeMealPlanOutput::Meal planned;
+        planned.mealType = fields.value(QStringLiteral("mealType")).toString();
+        planned.foodId = fields.value(QStringLiteral("foodId")).toString();
+        planned.amountG = fields.value(QStringLiteral("amountG")).toNumber();
+        plan.meals.append(planned);
     }
     return plan;
 }

@@ -53,7 +53,7 @@ public:
 
     // The last code or link token printed for `email`; empty when none was.
     QString lastCode(const QString& email) const {
-        return lastMatch(email, QStringLiteral("code (\\d{6})"));
+        return lastMatch(email, QStringLiteral("code ([A-Z2-9]{6})"));
     }
     QString lastLinkToken(const QString& email) const {
         return lastMatch(email, QStringLiteral("token=([A-Za-z0-9_-]+)"));
