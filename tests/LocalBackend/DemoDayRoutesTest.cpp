@@ -293,6 +293,12 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"mark as eaten", {"verifyMealEntries"}, 0, "Marked as eaten"},
         {"plan my day", {"proposeMealPlan"}, 0, "Save it"},
         {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
+        {"switch language", {"proposeLanguagePreference"}, 0, "Spanish"},
+        {"remove food", {"deactivateFood"}, 0, "Removed"},
+        {"delete entries", {"deleteMealEntries", "deleteMealEntries"}, 0, "Deleted 3"},
+        {"estimate curry", {"proposeFoodEstimate"}, 0, "curry"},
+        {"recipe preview", {"proposeRecipe"}, 0, "preview"},
+        {"add food", {"proposeFoodAdd"}, 0, "Check the card"},
         {"hello", {}, 0, "I can plan your day"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,87 @@
+#include "chat/tools/views/LanguagePromptCard.h"
+
+#include "chat/tools/views/CardButton.h"
+#include "chat/tools/views/ToolCardPieces.h"
+#include "chat/tools/views/ToolCardText.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QVBoxLayout>
+
+LanguagePromptCard::Display LanguagePromptCard::derive(const LanguagePromptModel& model) {
+    const QString& name = model.payload().detectedName;
+    Display d;
+    d.eyebrow = tr("LANGUAGE");
+    d.title = tr("Switch to %1?").arg(name);
+    d.line = tr("Looks like you're writing in %1.").arg(name);
+    d.switchTitle = tr("Switch to %1").arg(name);
+    d.switchBusy = model.busy();
+    d.switchOpacity = model.answered() ? 0.5 : 1;
+    d.buttonsEnabled = model.buttonsEnabled();
+    d.errorText = model.errorText();
+    return d;
+}
+
+LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
+    : ToolCardFrame(8, PulseColor::PulseBg, parent)
+    , m_model(new LanguagePromptModel(std::move(fields.payload), fields.api, this)) {
+    content()->setSpacing(12);
+    m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
+    content()->addWidget(m_eyebrow);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new ToolCardText(PulseFont::makeSystem(15, PulseFont::heavy), PulseColor::PulseInk,
+                               0, this);
+    texts->addWidget(m_title);
+    m_line = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0, this);
+    texts->addWidget(m_line);
+    content()->addLayout(texts);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    m_switch = new CardButton(this);
+    m_decline = new CardButton(this);
+    m_decline->setText(tr("Decline"));
+    m_decline->setLook({PulseFont::makeSystem(14, PulseFont::semibold), PulseColor::PulseInkSoft,
+                        ThemedColor::clear(), PulseColor::PulseLine, 10});
+    m_askLater = new CardButton(this);
+    m_askLater->setText(tr("Ask later"));
+    m_askLater->setLook({PulseFont::makeSystem(13, QFont::Normal), PulseColor::PulseInkMute,
+                         ThemedColor::clear(), ThemedColor::clear(), 6});
+    buttons->addWidget(m_switch);
+    buttons->addWidget(m_decline);
+    buttons->addWidget(m_askLater);
+    content()->addLayout(buttons);
+    m_error = new ToolCardText(PulseFont::regular14(), PulseColor::PulseBad, 0, this);
+    content()->addWidget(m_error);
+
+    connect(m_switch, &QAbstractButton::clicked, m_model,
+            [model = m_model] { model->switchLanguage(); });
+    connect(m_decline, &QAbstractButton::clicked, m_model, [model = m_model] { model->decline(); });
+    connect(m_askLater, &QAbstractButton::clicked, m_model,
+            [model = m_model] { model->askLater(); });
+    connect(m_model, &LanguagePromptModel::changed, this, &LanguagePromptCard::apply);
+    apply();
+}
+
+void LanguagePromptCard::setFields(const Fields& fields) {
+    m_model->setPayload(fields.payload);
+}
+
+void LanguagePromptCard::apply() {
+    const Display d = display();
+    m_eyebrow->setText(d.eyebrow);
+    m_title->setText(d.title);
+    m_line->setText(d.line);
+    m_switch->setText(d.switchTitle);
+    m_switch->setAccessibleName(d.switchTitle);
+    m_switch->setLook({PulseFont::makeSystem(14, PulseFont::heavy), ThemedColor::white(),
+                       PulseColor::PulseBlue, ThemedColor::clear(), 10, -1, 0, {}, {},
+                       d.switchOpacity});
+    m_switch->setBusy(d.switchBusy);
+    for (CardButton* button : {m_switch, m_decline, m_askLater})
+        button->setEnabled(d.buttonsEnabled);
+    m_error->setVisible(d.errorText.has_value());
+    m_error->setText(d.errorText.value_or(QString()));
+    setAccessibleName(d.eyebrow);
+}
