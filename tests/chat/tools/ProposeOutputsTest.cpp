@@ -35,7 +35,7 @@ TEST(LanguagePromptOutputTest, AllThreeStringsOrNoModel) {
         bool reads;
     };
     const Row rows[] = {
-        {"complete", R"({"detectedCode":"zh","detectedName":"中文 (简体)","userMessage":"m","x":1})",
+        {"complete", R"j({"detectedCode":"zh","detectedName":"中文 (简体)","userMessage":"m","x":1})j",
          true},
         {"no userMessage", R"({"detectedCode":"es","detectedName":"Spanish"})", false},
         {"userMessage null", R"({"detectedCode":"es","detectedName":"Spanish","userMessage":null})",

@@ -155,8 +155,8 @@ ProposeFoodEstimateCard::Display ProposeFoodEstimateCard::derive(const Fields& f
 
 ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
-    // The frame's 8-point top and bottom become 12 all round.
-    content()->setContentsMargins(0, 4, 0, 4);
+    // This card is padded 12 points on every side.
+    content()->setContentsMargins(12, 12, 12, 12);
     content()->setSpacing(12);
 
     auto* header = new QVBoxLayout;

@@ -74,8 +74,8 @@ TEST(ProposeCardsSnapshotTest, RemovalReceipts) {
                                     {{"e1", "Greek yogurt, plain, whole milk, the big tub", 150,
                                       "brunch", "2025-03-04"},
                                      {"e2", "", 100.04, "snack", "2025-03-04"}}};
-        return stack({new DeactivateFoodCard({{"food-1"}}), new DeleteMealEntriesCard({two}),
-                      new DeleteMealEntriesCard({{3, {}}})});
+        return stack({new DeactivateFoodCard(DeactivateFoodCard::Fields{{"food-1"}}), new DeleteMealEntriesCard(DeleteMealEntriesCard::Fields{two}),
+                      new DeleteMealEntriesCard(DeleteMealEntriesCard::Fields{{3, {}}})});
     });
 }
 
@@ -101,7 +101,7 @@ TEST(ProposeCardsSnapshotTest, RecipePreview) {
 TEST(ProposeCardsSnapshotTest, FoodEstimate) {
     const auto estimate = AssistantPartDispatch::proposeFoodEstimateModel(json(
         R"({"name":"Chicken curry","fullQuantityG":420,"per100g":{"kcal":106.2,"proteinG":7.4,"carbsG":9.5,"fatG":4.3},)"
-        R"("fullPortion":{"kcal":446,"proteinG":31,"carbsG":40,"fatG":18},"confidence":"medium","weightSource":"userStated",)"
+        R"("fullPortion":{"kcal":446,"proteinG":31,"carbsG":40,"fatG":18},"confidence":"medium","weightSource":"user_stated",)"
         R"("items":[{"name":"Chicken thigh in sauce","amountG":180,"kcalPer100g":150,"proteinPer100g":15,"carbsPer100g":4,)"
         R"("fatPer100g":8,"contribution":{"kcal":270,"proteinG":27,"carbsG":7.2,"fatG":14.4}},)"
         R"({"name":"Basmati rice","amountG":149.5,"kcalPer100g":118,"proteinPer100g":2.5,"carbsPer100g":26,"fatPer100g":0.3}],)"

@@ -71,8 +71,8 @@ TEST(DeleteMealEntriesCardTest, HeadingRowsAndAmounts) {
 }
 
 TEST(DeactivateFoodCardTest, EveryRemovalReadsTheSame) {
-    DeactivateFoodCard a({{"food-1"}});
-    DeactivateFoodCard b({{"food-2"}});
+    DeactivateFoodCard a(DeactivateFoodCard::Fields{{"food-1"}});
+    DeactivateFoodCard b(DeactivateFoodCard::Fields{{"food-2"}});
     EXPECT_EQ(a.accessibleName(), "Food removed. Hidden from your library.");
     EXPECT_EQ(a.accessibleName(), b.accessibleName());
     EXPECT_EQ(a.display().line, b.display().line);
