@@ -286,21 +286,22 @@ void BackendServer::registerRoutes() {
                                                bodyOf(req).value(QStringLiteral("ids")).toArray()));
         }));
     // Food changes are for accounts: a guest's are refused as the tool would.
-    server.Post("/api/tools/update-food", authed([this](auto& caller, auto& req, auto& res) {
-                    if (caller.isGuest)
-                        throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
-                    const QJsonObject body = bodyOf(req);
-                    const QJsonValue isPublic = body.value(QStringLiteral("changes"))
-                                                    .toObject()
-                                                    .value(QStringLiteral("isPublic"));
-                    if (!isPublic.isBool())
-                        throw RouteError::toolError(QStringLiteral("nothing_to_update"));
-                    sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
-                }));
-    server.Post("/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
-                    sendJson(res, 200, m_days->parseFoodSearch(
-                                           bodyOf(req).value(QStringLiteral("text")).toString()));
-                }));
+    server.Post(
+        "/api/tools/update-food", authed([this](auto& caller, auto& req, auto& res) {
+            if (caller.isGuest)
+                throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
+            const QJsonObject body = bodyOf(req);
+            const QJsonValue isPublic =
+                body.value(QStringLiteral("changes")).toObject().value(QStringLiteral("isPublic"));
+            if (!isPublic.isBool())
+                throw RouteError::toolError(QStringLiteral("nothing_to_update"));
+            sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
+        }));
+    server.Post(
+        "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->parseFoodSearch(bodyOf(req).value(QStringLiteral("text")).toString()));
+        }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     const QJsonObject result = m_days->commitMealPlan(

@@ -108,12 +108,11 @@ const Slot kDemoCatchUp = {"slot-catch-up-evening",
                            "evening",
                            nullptr};
 
-const char* const kCardTools[] = {"searchFoods",      "getTodayTotals", "setDayType",
-                                  "setMacroTargets",  "updateFood",     "updateMealEntries",
-                                  "verifyMealEntries",
-                                  "proposeLanguagePreference", "deactivateFood",
-                                  "deleteMealEntries", "proposeFoodEstimate",
-                                  "proposeFoodAdd", "proposeRecipe"};
+const char* const kCardTools[] = {
+    "searchFoods",    "getTodayTotals",    "setDayType",          "setMacroTargets",
+    "updateFood",     "updateMealEntries", "verifyMealEntries",   "proposeLanguagePreference",
+    "deactivateFood", "deleteMealEntries", "proposeFoodEstimate", "proposeFoodAdd",
+    "proposeRecipe"};
 
 double round1(double value) {
     return std::round(value * 10.0) / 10.0;
@@ -973,8 +972,9 @@ QJsonObject DayService::setFoodVisibility(const QString& foodId, bool isPublic) 
 QJsonObject DayService::parseFoodSearch(const QString& text) {
     static const QRegularExpression separators(QStringLiteral("\\s*(?:,|\\band\\b|\\n)\\s*"),
                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression grams(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*g\\b\\s*(?:of\\s+)?"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grams(
+        QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*g\\b\\s*(?:of\\s+)?"),
+        QRegularExpression::CaseInsensitiveOption);
     QJsonArray terms;
     for (QString piece : text.split(separators, Qt::SkipEmptyParts)) {
         piece = piece.trimmed();
@@ -991,14 +991,15 @@ QJsonObject DayService::parseFoodSearch(const QString& text) {
         for (const QJsonValue& found :
              searchFoods(piece).value(QStringLiteral("results")).toArray()) {
             const QJsonObject food = found.toObject();
-            QJsonObject candidate{{QStringLiteral("foodId"), food.value(QStringLiteral("id"))},
-                                  {QStringLiteral("name"), food.value(QStringLiteral("name"))},
-                                  {QStringLiteral("kcalPer100g"), food.value(QStringLiteral("kcalPer100g"))},
-                                  {QStringLiteral("proteinG"), food.value(QStringLiteral("proteinG"))},
-                                  {QStringLiteral("carbsG"), food.value(QStringLiteral("carbsG"))},
-                                  {QStringLiteral("fatG"), food.value(QStringLiteral("fatG"))},
-                                  {QStringLiteral("source"), QStringLiteral("catalog")},
-                                  {QStringLiteral("isMine"), false}};
+            QJsonObject candidate{
+                {QStringLiteral("foodId"), food.value(QStringLiteral("id"))},
+                {QStringLiteral("name"), food.value(QStringLiteral("name"))},
+                {QStringLiteral("kcalPer100g"), food.value(QStringLiteral("kcalPer100g"))},
+                {QStringLiteral("proteinG"), food.value(QStringLiteral("proteinG"))},
+                {QStringLiteral("carbsG"), food.value(QStringLiteral("carbsG"))},
+                {QStringLiteral("fatG"), food.value(QStringLiteral("fatG"))},
+                {QStringLiteral("source"), QStringLiteral("catalog")},
+                {QStringLiteral("isMine"), false}};
             if (food.contains(QStringLiteral("brand")))
                 candidate.insert(QStringLiteral("brand"), food.value(QStringLiteral("brand")));
             candidates.append(candidate);

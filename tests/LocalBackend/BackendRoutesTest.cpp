@@ -278,9 +278,9 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
     EXPECT_EQ(terms[2]["candidates"].toArray().size(), 0);
     EXPECT_FALSE(terms[2].toObject().contains("preselectedFoodId"));
 
-    const Answer made = call("POST", "/api/tools/update-food",
-                             {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", true}}}},
-                             token);
+    const Answer made =
+        call("POST", "/api/tools/update-food",
+             {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", true}}}}, token);
     ASSERT_EQ(made.status, 200) << made.body;
     EXPECT_EQ(made.json["updated"]["isPublic"], true);
     EXPECT_EQ(call("POST", "/api/tools/update-food",
@@ -292,8 +292,7 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
     const std::string guestToken = guest.json["bearerToken"].toString().toStdString();
     ASSERT_FALSE(guestToken.empty()) << guest.body;
     EXPECT_EQ(call("POST", "/api/tools/update-food",
-                   {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}},
-                   guestToken)
+                   {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}}, guestToken)
                   .json,
               error("guest_not_allowed"));
 }

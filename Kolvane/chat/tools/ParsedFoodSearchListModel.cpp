@@ -5,9 +5,8 @@
 #include "net/APIError.h"
 #include "platform/Haptics.h"
 
-#include <unicode/uchar.h>
-
 #include <charconv>
+#include <unicode/uchar.h>
 
 ParsedFoodSearchListModel::ParsedFoodSearchListModel(QList<Term> terms, QString mealType,
                                                      QString date,

@@ -5,7 +5,8 @@
 ProposeFoodAddCardModel::ProposeFoodAddCardModel(Inputs inputs, QObject* parent)
     : QObject(parent)
     , m_inputs(std::move(inputs)) {
-    m_isPublic = m_inputs.initialIsPublicOverride.value_or(m_inputs.payload.isPublic.value_or(false));
+    m_isPublic =
+        m_inputs.initialIsPublicOverride.value_or(m_inputs.payload.isPublic.value_or(false));
 }
 
 void ProposeFoodAddCardModel::setInputs(Inputs inputs) {

@@ -31,7 +31,7 @@ public:
     };
 
     enum class Actions {
-        none,            // no actions area
+        none,             // no actions area
         visibilityAndAdd, // the segmented control over the add button
         addOnly,
         addedWithChip,

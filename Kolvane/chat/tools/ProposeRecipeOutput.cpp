@@ -121,7 +121,7 @@ std::optional<ProposeRecipeOutput> ProposeRecipeOutput::fromToolOutput(const JSO
     model.carbsPer100g = payload->derivedPer100g->carbsG;
     model.fatPer100g = payload->derivedPer100g->fatG;
     const QString confidence = payload->confidence.value_or(QStringLiteral("medium"));
-    model.confidence = confidence == QLatin1String("high") ? Confidence::high
+    model.confidence = confidence == QLatin1String("high")  ? Confidence::high
                        : confidence == QLatin1String("low") ? Confidence::low
                                                             : Confidence::medium;
     model.partialData = payload->partialData.value_or(false);

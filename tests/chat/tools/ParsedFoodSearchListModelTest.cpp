@@ -1,4 +1,5 @@
 #include "chat/tools/ParsedFoodSearchListModel.h"
+
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
@@ -40,8 +41,8 @@ TEST(ParsedFoodSearchListModelTest, ARowAddsTheFoodItShows) {
     struct Row {
         const char* what;
         Term term;
-        QString shown;   // empty: "No match found"
-        QString added;   // empty: left out of the request
+        QString shown; // empty: "No match found"
+        QString added; // empty: left out of the request
         qsizetype alternatives;
     };
     const Row rows[] = {
@@ -135,8 +136,8 @@ protected:
     }
 
     Model* make(QList<Term> terms) {
-        m_model = std::make_unique<Model>(std::move(terms), "dinner", "2025-03-04",
-                                          [this] { ++committed; }, &api);
+        m_model = std::make_unique<Model>(
+            std::move(terms), "dinner", "2025-03-04", [this] { ++committed; }, &api);
         return m_model.get();
     }
 
@@ -149,8 +150,8 @@ TEST_F(ParsedFoodSearchAddTest, TypedTextBecomesTheSentBody) {
                FakeBackend::Response::json(200, R"({"createdCount":2,"ids":["e1","e2"],)"
                                                 R"("entries":[],"totals":{"kcal":1,"proteinG":1,)"
                                                 R"("carbsG":1,"fatG":1}})"));
-    Model* model = make({term({food("rice"), food("basmati")}, "basmati", 150),
-                         term({food("egg")}), term({}, "ghost")});
+    Model* model = make({term({food("rice"), food("basmati")}, "basmati", 150), term({food("egg")}),
+                         term({}, "ghost")});
     model->setAmountText(1, "2x0");
     await(model->add());
 

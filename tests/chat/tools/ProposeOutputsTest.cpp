@@ -35,8 +35,8 @@ TEST(LanguagePromptOutputTest, AllThreeStringsOrNoModel) {
         bool reads;
     };
     const Row rows[] = {
-        {"complete", R"j({"detectedCode":"zh","detectedName":"中文 (简体)","userMessage":"m","x":1})j",
-         true},
+        {"complete",
+         R"j({"detectedCode":"zh","detectedName":"中文 (简体)","userMessage":"m","x":1})j", true},
         {"no userMessage", R"({"detectedCode":"es","detectedName":"Spanish"})", false},
         {"userMessage null", R"({"detectedCode":"es","detectedName":"Spanish","userMessage":null})",
          false},
@@ -75,9 +75,8 @@ TEST(ProposeRecipeOutputTest, WhenThereIsAModel) {
          false},
         {"unresolved not an array", recipe(R"("unresolved":"x")"), false},
         {"confidence not a string", recipe(R"("confidence":2)"), false},
-        {"a kcal that cannot round", recipe(R"("perIngredient":[)" +
-                                            ingredient("", "Rice", "1e300") + "]"),
-         false},
+        {"a kcal that cannot round",
+         recipe(R"("perIngredient":[)" + ingredient("", "Rice", "1e300") + "]"), false},
         {"a string output", R"("recipe")", false},
     };
     for (const Row& row : rows) {
@@ -87,11 +86,11 @@ TEST(ProposeRecipeOutputTest, WhenThereIsAModel) {
 }
 
 TEST(ProposeRecipeOutputTest, DerivedFields) {
-    const auto model = ProposeRecipeOutput::fromToolOutput(toolJson(recipe(
-        R"("perIngredient":[)" + ingredient(R"("foodId":"f1",)", "Beef", "10.5") + "," +
-        ingredient(R"("foodId":"f1",)", "Beef", "-0.5") + "," + ingredient("", "Rice", "412.49") +
-        "," + ingredient(R"("foodId":"",)", "Salt", "0") +
-        R"(],"unresolved":[{"a":1},"text",3],"confidence":"High")")));
+    const auto model = ProposeRecipeOutput::fromToolOutput(toolJson(
+        recipe(R"("perIngredient":[)" + ingredient(R"("foodId":"f1",)", "Beef", "10.5") + "," +
+               ingredient(R"("foodId":"f1",)", "Beef", "-0.5") + "," +
+               ingredient("", "Rice", "412.49") + "," + ingredient(R"("foodId":"",)", "Salt", "0") +
+               R"(],"unresolved":[{"a":1},"text",3],"confidence":"High")")));
     ASSERT_TRUE(model);
     QStringList ids;
     QList<qint64> kcal;
@@ -121,8 +120,8 @@ TEST(ProposeRecipeOutputTest, DerivedFields) {
 TEST(ProposeFoodEstimateModelTest, ReadsTheWireRecordItself) {
     const QByteArray set = R"({"kcal":1,"proteinG":1,"carbsG":1,"fatG":1})";
     const auto model = AssistantPartDispatch::proposeFoodEstimateModel(
-        toolJson(R"({"name":"Curry","fullQuantityG":420,"per100g":)" + set +
-                 R"(,"fullPortion":)" + set + R"(,"confidence":null})"));
+        toolJson(R"({"name":"Curry","fullQuantityG":420,"per100g":)" + set + R"(,"fullPortion":)" +
+                 set + R"(,"confidence":null})"));
     ASSERT_TRUE(model);
     EXPECT_EQ(model->confidence, EstimateConfidence::low);
     EXPECT_FALSE(AssistantPartDispatch::proposeFoodEstimateModel(toolJson(R"({"name":"Curry"})")));

@@ -7,11 +7,10 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 class APIClient;
 class DayStateStore;
@@ -42,8 +41,7 @@ public:
         // The backend client, for the cards that send their own answers.
         APIClient* api = nullptr;
         // The food-add proposal's actions.
-        std::function<void(const QString& callId, const ProposeFoodAddOutput& food,
-                           bool isPublic)>
+        std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
             onConfirmFoodAdd;
         std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
         std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;

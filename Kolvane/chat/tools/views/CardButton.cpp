@@ -55,8 +55,8 @@ QSize CardButton::minimumSizeHint() const {
 void CardButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     const QSize side = m_spinner->sizeHint();
-    m_spinner->setGeometry(QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2),
-                                 side));
+    m_spinner->setGeometry(
+        QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
 }
 
 void CardButton::paintEvent(QPaintEvent*) {

@@ -59,11 +59,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        TemplateImage::paintSymbol(painter,
-                                   m_up ? QStringLiteral("chevron.up")
-                                        : QStringLiteral("chevron.down"),
-                                   QRectF(rect()).center(), 10,
-                                   ThemedColor(PulseColor::PulseBlue).resolve());
+        TemplateImage::paintSymbol(
+            painter, m_up ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+            QRectF(rect()).center(), 10, ThemedColor(PulseColor::PulseBlue).resolve());
     }
 
 private:
@@ -90,8 +88,8 @@ public:
         m_marks->addWidget(new ActivitySpinner(PulseColor::PulseBlue, 0.6, markHost));
         m_marks->addWidget(new CardSymbol(QStringLiteral("exclamationmark.triangle"), 11,
                                           PulseColor::PulseInkMute, markHost));
-        m_marks->addWidget(new CardSymbol(QStringLiteral("magnifyingglass"), 11,
-                                          PulseColor::PulseBlue, markHost));
+        m_marks->addWidget(
+            new CardSymbol(QStringLiteral("magnifyingglass"), 11, PulseColor::PulseBlue, markHost));
         line->addWidget(markHost, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -170,7 +168,8 @@ private:
 };
 
 QString CombinedSearchFoodsCard::header(qsizetype rowCount) {
-    return rowCount == 1 ? tr("SEARCH \u00B7 1 QUERY") : tr("SEARCH \u00B7 %1 QUERIES").arg(rowCount);
+    return rowCount == 1 ? tr("SEARCH \u00B7 1 QUERY")
+                         : tr("SEARCH \u00B7 %1 QUERIES").arg(rowCount);
 }
 
 QString CombinedSearchFoodsCard::accessibleLabel(const QList<SearchFoodsRowModel>& rows) {
@@ -188,8 +187,8 @@ QString CombinedSearchFoodsCard::accessibleLabel(const QList<SearchFoodsRowModel
         .arg(rows.size());
 }
 
-CombinedSearchFoodsCard::RowDisplay CombinedSearchFoodsCard::deriveRow(const SearchFoodsRowModel& row,
-                                                                       bool expanded) {
+CombinedSearchFoodsCard::RowDisplay
+CombinedSearchFoodsCard::deriveRow(const SearchFoodsRowModel& row, bool expanded) {
     RowDisplay d;
     const QString searching = tr("searching\u2026");
     d.firstLine = row.query && !row.query->isEmpty() ? *row.query : searching;
@@ -240,7 +239,8 @@ void CombinedSearchFoodsCard::setRows(const QList<SearchFoodsRowModel>& rows) {
 }
 
 QWidget* CombinedSearchFoodsCard::rowView(const QString& callId) const {
-    for (auto* row : m_list->findChildren<CombinedSearchRow*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (auto* row :
+         m_list->findChildren<CombinedSearchRow*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (row->model().callId == callId)
             return row;
     }

@@ -17,8 +17,8 @@ DeactivateFoodCard::DeactivateFoodCard(Fields fields, QWidget* parent)
     content()->setSpacing(4);
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseInkMute, this);
     content()->addWidget(m_eyebrow);
-    m_line = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal), PulseColor::PulseInk, 2,
-                              this);
+    m_line =
+        new ToolCardText(PulseFont::makeSystem(13, QFont::Normal), PulseColor::PulseInk, 2, this);
     content()->addWidget(m_line);
     apply();
 }

@@ -85,8 +85,7 @@ void DeleteMealEntriesCard::apply() {
         layout->addWidget(name, 1);
         auto* amount = ToolCardPieces::label(
             row.amount,
-            PulseFont::makeSystemVariant(12, QFont::Normal,
-                                         PulseFont::Variant::monospacedDigits),
+            PulseFont::makeSystemVariant(12, QFont::Normal, PulseFont::Variant::monospacedDigits),
             PulseColor::PulseInkMute, line);
         amount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         layout->addWidget(amount, 0, Qt::AlignBaseline);

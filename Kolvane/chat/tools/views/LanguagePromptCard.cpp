@@ -30,8 +30,8 @@ LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
     content()->addWidget(m_eyebrow);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    m_title = new ToolCardText(PulseFont::makeSystem(15, PulseFont::heavy), PulseColor::PulseInk,
-                               0, this);
+    m_title = new ToolCardText(PulseFont::makeSystem(15, PulseFont::heavy), PulseColor::PulseInk, 0,
+                               this);
     texts->addWidget(m_title);
     m_line = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0, this);
     texts->addWidget(m_line);
@@ -75,8 +75,15 @@ void LanguagePromptCard::apply() {
     m_line->setText(d.line);
     m_switch->setText(d.switchTitle);
     m_switch->setAccessibleName(d.switchTitle);
-    m_switch->setLook({PulseFont::makeSystem(14, PulseFont::heavy), ThemedColor::white(),
-                       PulseColor::PulseBlue, ThemedColor::clear(), 10, -1, 0, {}, {},
+    m_switch->setLook({PulseFont::makeSystem(14, PulseFont::heavy),
+                       ThemedColor::white(),
+                       PulseColor::PulseBlue,
+                       ThemedColor::clear(),
+                       10,
+                       -1,
+                       0,
+                       {},
+                       {},
                        d.switchOpacity});
     m_switch->setBusy(d.switchBusy);
     for (CardButton* button : {m_switch, m_decline, m_askLater})

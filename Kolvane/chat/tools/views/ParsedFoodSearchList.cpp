@@ -63,7 +63,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, width(), 1), ThemedColor(PulseColor::PulseLineSoft).resolve());
+        painter.fillRect(QRectF(0, 0, width(), 1),
+                         ThemedColor(PulseColor::PulseLineSoft).resolve());
     }
 };
 
@@ -148,8 +149,8 @@ public:
         toggleLayout->setSpacing(4);
         m_chevron = new Chevron(m_toggle);
         toggleLayout->addWidget(m_chevron, 0, Qt::AlignVCenter);
-        m_toggleText = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkSoft,
-                                             m_toggle);
+        m_toggleText =
+            ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkSoft, m_toggle);
         toggleLayout->addWidget(m_toggleText, 0, Qt::AlignVCenter);
         toggleLayout->addStretch(1);
         column->addWidget(m_toggle);
@@ -238,8 +239,8 @@ private:
 
 } // namespace
 
-ParsedFoodSearchList::RowDisplay ParsedFoodSearchList::deriveRow(
-    const ParsedFoodSearchListModel& model, qsizetype index) {
+ParsedFoodSearchList::RowDisplay
+ParsedFoodSearchList::deriveRow(const ParsedFoodSearchListModel& model, qsizetype index) {
     RowDisplay d;
     const auto& term = model.terms().at(index);
     const auto& state = model.states().at(index);
@@ -256,7 +257,8 @@ ParsedFoodSearchList::RowDisplay ParsedFoodSearchList::deriveRow(
     d.expanded = state.expanded;
     for (const auto& other : others)
         d.alternatives.append(other.foodId);
-    d.amountAccessibleLabel = ParsedFoodSearchListModel::tr("Amount in grams for %1").arg(term.term);
+    d.amountAccessibleLabel =
+        ParsedFoodSearchListModel::tr("Amount in grams for %1").arg(term.term);
     return d;
 }
 

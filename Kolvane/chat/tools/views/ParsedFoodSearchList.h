@@ -26,12 +26,12 @@ public:
     };
 
     struct RowDisplay {
-        QString term;        // in capitals
-        QString foodName;    // or "No match found"
+        QString term;     // in capitals
+        QString foodName; // or "No match found"
         QString amount;
         std::optional<QString> toggle; // "2 alternatives" / "Hide alternatives"
         bool expanded = false;
-        QStringList alternatives;      // "name", brands apart
+        QStringList alternatives; // "name", brands apart
         QString amountAccessibleLabel;
     };
 

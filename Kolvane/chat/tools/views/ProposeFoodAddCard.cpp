@@ -62,7 +62,8 @@ ProposeFoodAddCard::Display ProposeFoodAddCard::derive(const ProposeFoodAddCardM
             .arg(c)
             .arg(food.calories)};
     if (count > 0)
-        sentences.append(QString::number(count) + QStringLiteral(" possible duplicates in catalog."));
+        sentences.append(QString::number(count) +
+                         QStringLiteral(" possible duplicates in catalog."));
     d.accessibleLabel = sentences.join(QLatin1Char(' '));
     return d;
 }
@@ -78,7 +79,8 @@ ProposeFoodAddCard::ProposeFoodAddCard(Fields fields, QWidget* parent)
     m_brandBox = new QWidget(this);
     auto* brand = new QVBoxLayout(m_brandBox);
     brand->setContentsMargins(0, 2, 0, 0);
-    m_brand = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_brandBox);
+    m_brand =
+        ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_brandBox);
     m_brand->setTextFormat(Qt::PlainText);
     brand->addWidget(m_brand);
     content()->addWidget(m_brandBox);
@@ -119,8 +121,8 @@ ProposeFoodAddCard::ProposeFoodAddCard(Fields fields, QWidget* parent)
         ToolCardPieces::eyebrow(tr("VISIBILITY"), PulseColor::PulseInkMute, m_visibilityBox));
     m_segmented = new VisibilitySegmentedControl({}, m_visibilityBox);
     visibility->addWidget(m_segmented, 0, Qt::AlignLeft);
-    m_caption = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0,
-                                 m_visibilityBox);
+    m_caption =
+        new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0, m_visibilityBox);
     visibility->addWidget(m_caption);
     actions->addWidget(m_visibilityBox);
     m_add = new CardButton(m_actionsBox);

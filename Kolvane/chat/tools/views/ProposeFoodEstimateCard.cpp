@@ -129,8 +129,8 @@ ProposeFoodEstimateCard::Display ProposeFoodEstimateCard::derive(const Fields& f
         d.items.append(row);
     }
     const qsizetype count = estimate.assumptions.size();
-    d.assumptions = showAllAssumptions || count <= 2 ? estimate.assumptions
-                                                     : estimate.assumptions.mid(0, 2);
+    d.assumptions =
+        showAllAssumptions || count <= 2 ? estimate.assumptions : estimate.assumptions.mid(0, 2);
     if (count >= 3)
         d.assumptionsToggle = showAllAssumptions ? tr("Show less") : tr("Show all (%1)").arg(count);
     if (estimate.kcalBalanceWarning)
@@ -143,12 +143,11 @@ ProposeFoodEstimateCard::Display ProposeFoodEstimateCard::derive(const Fields& f
         sentences.append(QString::number(estimate.items.size()) +
                          QStringLiteral(" items on the plate."));
     const EstimateMacroSet& full = estimate.fullPortion;
-    sentences.append(QStringLiteral("Full portion about ") + wholeText(estimate.fullQuantityG) +
-                     QStringLiteral(" grams: ") + wholeText(full.proteinG) +
-                     QStringLiteral(" grams protein, ") + wholeText(full.fatG) +
-                     QStringLiteral(" grams fat, ") + wholeText(full.carbsG) +
-                     QStringLiteral(" grams carbs, ") + wholeText(full.kcal) +
-                     QStringLiteral(" kilocalories."));
+    sentences.append(
+        QStringLiteral("Full portion about ") + wholeText(estimate.fullQuantityG) +
+        QStringLiteral(" grams: ") + wholeText(full.proteinG) + QStringLiteral(" grams protein, ") +
+        wholeText(full.fatG) + QStringLiteral(" grams fat, ") + wholeText(full.carbsG) +
+        QStringLiteral(" grams carbs, ") + wholeText(full.kcal) + QStringLiteral(" kilocalories."));
     d.accessibleLabel = sentences.join(QLatin1Char(' '));
     return d;
 }
@@ -178,8 +177,8 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     auto* itemsBox = new QVBoxLayout(m_itemsBox);
     itemsBox->setContentsMargins(12, 8, 12, 8);
     itemsBox->setSpacing(0);
-    itemsBox->addWidget(ToolCardPieces::eyebrow(tr("ON THE PLATE"), PulseColor::PulseInkMute,
-                                                m_itemsBox));
+    itemsBox->addWidget(
+        ToolCardPieces::eyebrow(tr("ON THE PLATE"), PulseColor::PulseInkMute, m_itemsBox));
     itemsBox->addSpacing(8);
     auto* itemsHost = new QWidget(m_itemsBox);
     m_items = new QVBoxLayout(itemsHost);
@@ -195,8 +194,8 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     auto* assumptions = new QVBoxLayout(m_assumptionsBox);
     assumptions->setContentsMargins(0, 0, 0, 0);
     assumptions->setSpacing(8);
-    assumptions->addWidget(ToolCardPieces::eyebrow(tr("WHAT WE ASSUMED"),
-                                                   PulseColor::PulseInkMute, m_assumptionsBox));
+    assumptions->addWidget(
+        ToolCardPieces::eyebrow(tr("WHAT WE ASSUMED"), PulseColor::PulseInkMute, m_assumptionsBox));
     auto* assumptionsHost = new QWidget(m_assumptionsBox);
     m_assumptions = new QVBoxLayout(assumptionsHost);
     m_assumptions->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +205,8 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     toggle->setFlat(true);
     toggle->setCursor(Qt::PointingHandCursor);
     toggle->setFont(PulseFont::makeSystem(13, PulseFont::heavy));
-    toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
+    toggle->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
     m_toggle = toggle;
     connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggleAssumptions(); });
     assumptions->addWidget(m_toggle, 0, Qt::AlignLeft);
@@ -216,9 +216,9 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     auto* note = new QHBoxLayout(m_noteBox);
     note->setContentsMargins(12, 12, 12, 12);
     note->setSpacing(8);
-    note->addWidget(new CardSymbol(QStringLiteral("info.circle"), 13, PulseColor::PulseInkMute,
-                                   m_noteBox),
-                    0, Qt::AlignTop);
+    note->addWidget(
+        new CardSymbol(QStringLiteral("info.circle"), 13, PulseColor::PulseInkMute, m_noteBox), 0,
+        Qt::AlignTop);
     m_note = new ToolCardText(PulseFont::medium10(), PulseColor::PulseInkMute, 0, m_noteBox);
     note->addWidget(m_note, 1, Qt::AlignTop);
     content()->addWidget(m_noteBox);
@@ -227,8 +227,8 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     auto* candidates = new QVBoxLayout(m_candidatesBox);
     candidates->setContentsMargins(0, 0, 0, 0);
     candidates->setSpacing(8);
-    auto* ask = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0,
-                                 m_candidatesBox);
+    auto* ask =
+        new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0, m_candidatesBox);
     ask->setText(tr("Did you mean one of these?"));
     candidates->addWidget(ask);
     m_chips = new QWidget(m_candidatesBox);
@@ -274,13 +274,14 @@ void ProposeFoodEstimateCard::apply() {
         layout->addWidget(name, 1, Qt::AlignTop);
         if (item.pills) {
             layout->addWidget(
-                new MacroPills({item.pills->p, item.pills->f, item.pills->c, item.pills->kcal, true},
-                               row),
+                new MacroPills(
+                    {item.pills->p, item.pills->f, item.pills->c, item.pills->kcal, true}, row),
                 0, Qt::AlignTop);
         }
         m_items->addWidget(row);
         if (i + 1 < d.items.size())
-            m_items->addWidget(new ToolCardSeparator(PulseColor::PulseLineSoft, row->parentWidget()));
+            m_items->addWidget(
+                new ToolCardSeparator(PulseColor::PulseLineSoft, row->parentWidget()));
     }
     m_itemsBox->setVisible(!d.items.isEmpty());
 

@@ -44,7 +44,7 @@ public:
         QString title;
         Badge confidence;
         std::optional<Badge> source;
-        QList<Item> items; // empty: no items box
+        QList<Item> items;       // empty: no items box
         QStringList assumptions; // the visible ones
         std::optional<QString> assumptionsToggle;
         std::optional<QString> balanceNote;

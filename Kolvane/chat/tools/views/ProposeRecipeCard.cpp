@@ -56,8 +56,8 @@ ProposeRecipeCard::Display ProposeRecipeCard::derive(const Fields& fields) {
     for (qsizetype i = 0; i < recipe.perIngredient.size(); ++i) {
         const auto& ingredient = recipe.perIngredient[i];
         d.rows.append({QStringLiteral("%1#%2").arg(ingredient.id).arg(i),
-                       tr("%1g").arg(clampedWholeNumber(ingredient.amountG)),
-                       ingredient.foodName, QString::number(ingredient.kcal)});
+                       tr("%1g").arg(clampedWholeNumber(ingredient.amountG)), ingredient.foodName,
+                       QString::number(ingredient.kcal)});
     }
     d.totalLabel = tr("TOTAL");
     d.total = {clampedInt(clampedWholeNumber(recipe.proteinTotalG)),
@@ -76,8 +76,7 @@ ProposeRecipeCard::Display ProposeRecipeCard::derive(const Fields& fields) {
     }
     d.accessibleLabel = QStringLiteral("Recipe preview for ") + recipe.name + QStringLiteral(". ") +
                         QString::number(recipe.perIngredient.size()) +
-                        QStringLiteral(" ingredients, total ") +
-                        QString::number(recipe.kcalTotal) +
+                        QStringLiteral(" ingredients, total ") + QString::number(recipe.kcalTotal) +
                         QStringLiteral(" kilocalories. Confidence ") + grade + QStringLiteral(".");
     return d;
 }
@@ -158,7 +157,8 @@ void ProposeRecipeCard::apply() {
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->setSpacing(8);
-        auto* amount = ToolCardPieces::label(row.amount, monoBold(12), PulseColor::PulseInkMute, line);
+        auto* amount =
+            ToolCardPieces::label(row.amount, monoBold(12), PulseColor::PulseInkMute, line);
         amount->setFixedWidth(42);
         layout->addWidget(amount, 0, Qt::AlignVCenter);
         auto* name = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal),

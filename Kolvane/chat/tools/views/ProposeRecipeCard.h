@@ -6,6 +6,7 @@
 #include "ui/PulsePalette.h"
 
 #include <QList>
+
 #include <optional>
 
 class CardSymbol;

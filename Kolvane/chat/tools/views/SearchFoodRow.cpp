@@ -24,7 +24,6 @@ SearchFoodRow::SearchFoodRow(const SearchFoodsCard::Row& row, QWidget* parent)
         row.subtitle, PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced),
         PulseColor::PulseInkMute, this));
     layout->addLayout(texts, 1);
-    layout->addWidget(new MacroPills({row.p, row.f, row.c, row.kcal, true}, this), 0,
-                      Qt::AlignTop);
+    layout->addWidget(new MacroPills({row.p, row.f, row.c, row.kcal, true}, this), 0, Qt::AlignTop);
     setAccessibleName(row.name);
 }

@@ -1,7 +1,6 @@
 #include "chat/tools/views/SearchFoodsCard.h"
 
 #include "chat/tools/views/SearchFoodRow.h"
-
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"

@@ -6,6 +6,12 @@
 #include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
+#include "chat/tools/views/DeactivateFoodCard.h"
+#include "chat/tools/views/DeleteMealEntriesCard.h"
+#include "chat/tools/views/LanguagePromptCard.h"
+#include "chat/tools/views/ProposeFoodAddCard.h"
+#include "chat/tools/views/ProposeFoodEstimateCard.h"
+#include "chat/tools/views/ProposeRecipeCard.h"
 #include "chat/tools/views/SearchFoodsCard.h"
 #include "chat/tools/views/SetDayTypeCard.h"
 #include "chat/tools/views/SetMacroTargetsCard.h"
@@ -14,12 +20,6 @@
 #include "chat/tools/views/UpdateFoodCard.h"
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
-#include "chat/tools/views/DeactivateFoodCard.h"
-#include "chat/tools/views/DeleteMealEntriesCard.h"
-#include "chat/tools/views/LanguagePromptCard.h"
-#include "chat/tools/views/ProposeFoodAddCard.h"
-#include "chat/tools/views/ProposeFoodEstimateCard.h"
-#include "chat/tools/views/ProposeRecipeCard.h"
 #include "day/DayStateStore.h"
 
 #include <QHash>
@@ -253,22 +253,22 @@ QHash<QString, Entry> makeEntries() {
             [](const DeleteMealEntriesOutput& m, const ToolCardContext&) {
                 return DeleteMealEntriesCard::Fields{m};
             }));
-    entries.insert(
-        QStringLiteral("proposeRecipe"),
-        entryFor<ProposeRecipeCard>(
-            "Couldn't render recipe preview.",
-            [](const Part& p) { return ProposeRecipeOutput::fromToolOutput(*p.output); },
-            [](const ProposeRecipeOutput& m, const ToolCardContext&) {
-                return ProposeRecipeCard::Fields{m};
-            }));
-    entries.insert(
-        QStringLiteral("proposeFoodEstimate"),
-        entryFor<ProposeFoodEstimateCard>(
-            "Couldn't render estimate.",
-            [](const Part& p) { return AssistantPartDispatch::proposeFoodEstimateModel(*p.output); },
-            [](const ProposeFoodEstimateResponse& m, const ToolCardContext&) {
-                return ProposeFoodEstimateCard::Fields{m};
-            }));
+    entries.insert(QStringLiteral("proposeRecipe"),
+                   entryFor<ProposeRecipeCard>(
+                       "Couldn't render recipe preview.",
+                       [](const Part& p) { return ProposeRecipeOutput::fromToolOutput(*p.output); },
+                       [](const ProposeRecipeOutput& m, const ToolCardContext&) {
+                           return ProposeRecipeCard::Fields{m};
+                       }));
+    entries.insert(QStringLiteral("proposeFoodEstimate"),
+                   entryFor<ProposeFoodEstimateCard>(
+                       "Couldn't render estimate.",
+                       [](const Part& p) {
+                           return AssistantPartDispatch::proposeFoodEstimateModel(*p.output);
+                       },
+                       [](const ProposeFoodEstimateResponse& m, const ToolCardContext&) {
+                           return ProposeFoodEstimateCard::Fields{m};
+                       }));
     entries.insert(
         QStringLiteral("proposeFoodAdd"),
         entryFor<ProposeFoodAddCard>(

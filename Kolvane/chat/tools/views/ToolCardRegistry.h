@@ -8,11 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
-
-#include <qcoro/qcorotask.h>
 
 class APIClient;
 class DayStateStore;

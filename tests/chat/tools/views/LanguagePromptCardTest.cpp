@@ -1,6 +1,7 @@
+#include "chat/tools/views/LanguagePromptCard.h"
+
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/CardButton.h"
-#include "chat/tools/views/LanguagePromptCard.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"

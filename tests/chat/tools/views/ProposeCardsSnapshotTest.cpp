@@ -70,11 +70,12 @@ TEST(ProposeCardsSnapshotTest, LanguagePrompt) {
 
 TEST(ProposeCardsSnapshotTest, RemovalReceipts) {
     renderBoth(QStringLiteral("tool-card-removals"), [] {
-        DeleteMealEntriesOutput two{2,
-                                    {{"e1", "Greek yogurt, plain, whole milk, the big tub", 150,
-                                      "brunch", "2025-03-04"},
-                                     {"e2", "", 100.04, "snack", "2025-03-04"}}};
-        return stack({new DeactivateFoodCard(DeactivateFoodCard::Fields{{"food-1"}}), new DeleteMealEntriesCard(DeleteMealEntriesCard::Fields{two}),
+        DeleteMealEntriesOutput two{
+            2,
+            {{"e1", "Greek yogurt, plain, whole milk, the big tub", 150, "brunch", "2025-03-04"},
+             {"e2", "", 100.04, "snack", "2025-03-04"}}};
+        return stack({new DeactivateFoodCard(DeactivateFoodCard::Fields{{"food-1"}}),
+                      new DeleteMealEntriesCard(DeleteMealEntriesCard::Fields{two}),
                       new DeleteMealEntriesCard(DeleteMealEntriesCard::Fields{{3, {}}})});
     });
 }
@@ -119,16 +120,17 @@ TEST(ProposeCardsSnapshotTest, FoodEstimate) {
     renderBoth(QStringLiteral("tool-card-food-estimate"), [&] {
         auto* open = new ProposeFoodEstimateCard({*estimate});
         open->toggleAssumptions();
-        return stack({new ProposeFoodEstimateCard({*estimate}), open,
-                      new ProposeFoodEstimateCard({bare})});
+        return stack(
+            {new ProposeFoodEstimateCard({*estimate}), open, new ProposeFoodEstimateCard({bare})});
     });
 }
 
 TEST(ProposeCardsSnapshotTest, FoodAddProposal) {
     auto food = ProposeFoodAddOutput::fromTool(
         json(R"({"name":"Oat milk","brand":"Kolvane Pantry"})"),
-        json(R"({"normalizedMacros":{"proteinG":1.04,"carbsG":6.5,"fatG":1.5,"calories":46},)"
-             R"("dupCandidates":[{"id":"a","name":"Rolled oats","brand":"Kolvane Pantry"},{"id":"b","name":"Oat drink"}]})"));
+        json(
+            R"({"normalizedMacros":{"proteinG":1.04,"carbsG":6.5,"fatG":1.5,"calories":46},)"
+            R"("dupCandidates":[{"id":"a","name":"Rolled oats","brand":"Kolvane Pantry"},{"id":"b","name":"Oat drink"}]})"));
     ASSERT_TRUE(food);
     renderBoth(QStringLiteral("tool-card-food-add"), [&] {
         ProposeFoodAddCard::Fields open;
@@ -173,7 +175,8 @@ TEST(ProposeCardsSnapshotTest, CombinedSearch) {
 TEST(ProposeCardsSnapshotTest, ParsedFoodSearchList) {
     using C = ParseFoodSearchOutput::Candidate;
     const QList<ParseFoodSearchOutput::Term> terms = {
-        {"rice", 150.0,
+        {"rice",
+         150.0,
          {C{"r1", "Cooked rice", std::nullopt, 130, 2.7, 28, 0.3, "catalog", false},
           C{"r2", "Basmati rice, cooked", QStringLiteral("Pantry"), 121, 3, 25, 0.4, "catalog",
             false},

@@ -239,8 +239,8 @@ TEST(ProposeFoodAddCardTest, TextsAndDuplicates) {
     d = ProposeFoodAddCard::derive(ProposeFoodAddCardModel(inputs));
     EXPECT_EQ(d.duplicatesEyebrow, "POSSIBLE DUPLICATE");
     EXPECT_TRUE(d.accessibleLabel.endsWith(" 1 possible duplicates in catalog."));
-    inputs.payload.dupCandidates = QList<ProposeFoodAddOutput::DupCandidate>(
-        12, {"d", "Oat drink", QStringLiteral("Farm")});
+    inputs.payload.dupCandidates =
+        QList<ProposeFoodAddOutput::DupCandidate>(12, {"d", "Oat drink", QStringLiteral("Farm")});
     d = ProposeFoodAddCard::derive(ProposeFoodAddCardModel(inputs));
     EXPECT_EQ(d.duplicatesEyebrow, "POSSIBLE DUPLICATES \u00B7 12");
     EXPECT_EQ(d.duplicates.first(), "Oat drink \u2014 Farm");
@@ -312,8 +312,7 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     gate.start(0);
     ASSERT_TRUE(waitUntil([&] { return !card->model()->visibilityBusy(); }));
     EXPECT_TRUE(card->model()->isPublic());
-    EXPECT_EQ(calls, (QStringList{"set add-1 1", "confirm add-1 Oat milk 1",
-                                  "update food-new 0"}));
+    EXPECT_EQ(calls, (QStringList{"set add-1 1", "confirm add-1 Oat milk 1", "update food-new 0"}));
 
     // A guest sees the added button and no chip.
     fields.isGuestSession = true;
@@ -370,8 +369,8 @@ TEST(CombinedSearchFoodsCardTest, HeaderLabelAndRows) {
 
     SearchFoodsOutput none;
     none.query = "zz";
-    const auto empty =
-        CombinedSearchFoodsCard::deriveRow({"c5", "zz", SearchFoodsRowModel::Complete{none}}, false);
+    const auto empty = CombinedSearchFoodsCard::deriveRow(
+        {"c5", "zz", SearchFoodsRowModel::Complete{none}}, false);
     EXPECT_EQ(empty.statusLine, "no matches");
     EXPECT_FALSE(empty.pills);
     EXPECT_FALSE(empty.hasChevron);
