@@ -38,6 +38,12 @@ DeleteMealEntriesOutput::Entry entry(const QString& name, double grams, const QS
     return {QStringLiteral("e1"), name, grams, meal, QStringLiteral("2025-03-04")};
 }
 
+// Ends with `*result` once `gate` fires.
+QCoro::Task<bool> gatedResult(QTimer* gate, const bool* result) {
+    co_await qCoro(gate, &QTimer::timeout);
+    co_return *result;
+}
+
 const QByteArray oatMilkInput = R"({"name":"Oat milk","brand":""})";
 const QByteArray oatMilkOutput =
     R"({"normalizedMacros":{"proteinG":1.04,"carbsG":6.5,"fatG":1.5,"calories":46},"isPublic":false})";
@@ -275,10 +281,11 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     fields.onSetFoodVisibility = [&](const QString& callId, bool isPublic) {
         calls.append(QStringLiteral("set %1 %2").arg(callId).arg(isPublic));
     };
-    fields.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) -> QCoro::Task<bool> {
+    // Not a coroutine itself: the card drops its callbacks on a redraw while
+    // the change runs.
+    fields.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
         calls.append(QStringLiteral("update %1 %2").arg(foodId).arg(isPublic));
-        co_await qCoro(&gate, &QTimer::timeout);
-        co_return updateResult;
+        return gatedResult(&gate, &updateResult);
     };
     fields.foodVisibility = [](const QString&) { return std::optional<bool>(false); };
     AssistantPartRow row(fields);
