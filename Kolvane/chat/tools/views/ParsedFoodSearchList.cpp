@@ -133,6 +133,8 @@ public:
         m_amount->setFrame(false);
         m_amount->setFixedWidth(56);
         m_amount->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        recolorField();
+        Appearance::current().followColorScheme(m_amount, [this] { recolorField(); });
         amountLayout->addWidget(m_amount);
         amountLayout->addWidget(ToolCardPieces::label(ParsedFoodSearchListModel::tr("g"),
                                                       PulseFont::regular14(),
@@ -150,9 +152,8 @@ public:
         m_chevron = new Chevron(m_toggle);
         toggleLayout->addWidget(m_chevron, 0, Qt::AlignVCenter);
         m_toggleText =
-            ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkSoft, m_toggle);
-        toggleLayout->addWidget(m_toggleText, 0, Qt::AlignVCenter);
-        toggleLayout->addStretch(1);
+            new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 1, m_toggle);
+        toggleLayout->addWidget(m_toggleText, 1, Qt::AlignVCenter);
         column->addWidget(m_toggle);
 
         m_alternatives = new QWidget(this);
@@ -205,9 +206,9 @@ public:
             name->setText(candidate.name);
             layout->addWidget(name, 1, Qt::AlignVCenter);
             if (candidate.brand && !candidate.brand->isEmpty()) {
-                auto* brand = ToolCardPieces::label(*candidate.brand, monoBold(10),
-                                                    PulseColor::PulseInkQuiet, button);
-                brand->setTextFormat(Qt::PlainText);
+                auto* brand = new ToolCardText(monoBold(10), PulseColor::PulseInkQuiet, 1, button);
+                brand->setText(*candidate.brand);
+                brand->setAlignment(Qt::AlignRight);
                 layout->addWidget(brand, 0, Qt::AlignVCenter);
             }
             const QString foodId = candidate.foodId;
@@ -223,6 +224,14 @@ public:
     QLineEdit* amount() const { return m_amount; }
 
 private:
+    void recolorField() {
+        QPalette palette = m_amount->palette();
+        palette.setColor(QPalette::Text, ThemedColor(PulseColor::PulseInk).resolve());
+        palette.setColor(QPalette::PlaceholderText,
+                         ThemedColor(PulseColor::PulseInkMute).resolve());
+        m_amount->setPalette(palette);
+    }
+
     ParsedFoodSearchListModel* m_model;
     qsizetype m_index;
     PulseLabel* m_term;
@@ -230,7 +239,7 @@ private:
     QLineEdit* m_amount;
     RowButton* m_toggle;
     Chevron* m_chevron;
-    PulseLabel* m_toggleText;
+    ToolCardText* m_toggleText;
     QWidget* m_alternatives;
     QVBoxLayout* m_alternativesLayout;
     bool m_shownOpen = false;

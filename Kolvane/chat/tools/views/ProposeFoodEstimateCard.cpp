@@ -208,6 +208,13 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
     toggle->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
     m_toggle = toggle;
+    const auto recolor = [toggle] {
+        QPalette palette = toggle->palette();
+        palette.setColor(QPalette::ButtonText, ThemedColor(PulseColor::PulseBlue).resolve());
+        toggle->setPalette(palette);
+    };
+    recolor();
+    Appearance::current().followColorScheme(toggle, recolor);
     connect(m_toggle, &QAbstractButton::clicked, this, [this] { toggleAssumptions(); });
     assumptions->addWidget(m_toggle, 0, Qt::AlignLeft);
     content()->addWidget(m_assumptionsBox);
@@ -304,9 +311,6 @@ void ProposeFoodEstimateCard::apply() {
     m_assumptionsBox->setVisible(!estimate.assumptions.isEmpty());
     m_toggle->setVisible(d.assumptionsToggle.has_value());
     m_toggle->setText(d.assumptionsToggle.value_or(QString()));
-    QPalette palette = m_toggle->palette();
-    palette.setColor(QPalette::ButtonText, ThemedColor(PulseColor::PulseBlue).resolve());
-    m_toggle->setPalette(palette);
 
     m_noteBox->setVisible(d.balanceNote.has_value());
     m_note->setText(d.balanceNote.value_or(QString()));
