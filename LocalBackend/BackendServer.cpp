@@ -297,6 +297,29 @@ void BackendServer::registerRoutes() {
                 throw RouteError::toolError(QStringLiteral("nothing_to_update"));
             sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
         }));
+    server.Post("/api/tools/confirm-food-add", authed([this](auto& caller, auto& req, auto& res) {
+                    if (caller.isGuest)
+                        throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
+                    const QJsonObject body = bodyOf(req);
+                    const QString name = text(body, "name").trimmed();
+                    if (name.isEmpty())
+                        throw RouteError::toolError(QStringLiteral("name_required"));
+                    const QString id = m_days->addFood(
+                        name, {{QStringLiteral("kcal"), body.value(QStringLiteral("calories"))},
+                               {QStringLiteral("proteinG"), body.value(QStringLiteral("proteinG"))},
+                               {QStringLiteral("carbsG"), body.value(QStringLiteral("carbsG"))},
+                               {QStringLiteral("fatG"), body.value(QStringLiteral("fatG"))}});
+                    m_days->setFoodVisibility(id,
+                                              body.value(QStringLiteral("isPublic")).toBool(false));
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject(), id);
+                    sendJson(res, 200,
+                             {{QStringLiteral("ok"), true},
+                              {QStringLiteral("id"), id},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("created"), true}});
+                }));
     server.Post(
         "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
             sendJson(res, 200,

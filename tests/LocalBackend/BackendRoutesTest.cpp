@@ -263,7 +263,8 @@ TEST_F(BackendRoutesTest, CardActionRoutesChangeTheDay) {
 }
 
 // The AI food search splits the text into terms with their grams and the
-// catalogue's candidates; a food's visibility changes for accounts only.
+// catalogue's candidates; adding a food and changing its visibility are for
+// accounts only.
 TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
     const std::string token = signIn("ada@example.com");
     const Answer parsed = call("POST", "/api/tools/parse-food-search",
@@ -288,12 +289,29 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
                   .json,
               error("not_found"));
 
+    // A proposed food joins the catalogue with the visibility chosen.
+    const Answer confirmed = call("POST", "/api/tools/confirm-food-add",
+                                  {{"name", "Oat milk"},
+                                   {"proteinG", 1},
+                                   {"carbsG", 6.5},
+                                   {"fatG", 1.5},
+                                   {"calories", 46},
+                                   {"isPublic", false}},
+                                  token);
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body;
+    EXPECT_TRUE(confirmed.json["id"].toString().startsWith("food-"));
+    const Answer found =
+        call("POST", "/api/tools/parse-food-search", {{"text", "oat milk"}}, token);
+    EXPECT_EQ(found.json["terms"][0]["candidates"][0]["foodId"], confirmed.json["id"]);
+
     const Answer guest = call("POST", "/api/auth/guest-session", {{"deviceId", "device-1"}});
     const std::string guestToken = guest.json["bearerToken"].toString().toStdString();
     ASSERT_FALSE(guestToken.empty()) << guest.body;
     EXPECT_EQ(call("POST", "/api/tools/update-food",
                    {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}}, guestToken)
                   .json,
+              error("guest_not_allowed"));
+    EXPECT_EQ(call("POST", "/api/tools/confirm-food-add", {{"name", "Mine"}}, guestToken).json,
               error("guest_not_allowed"));
 }
 
