@@ -239,9 +239,10 @@ void CombinedSearchFoodsCard::setRows(const QList<SearchFoodsRowModel>& rows) {
 }
 
 QWidget* CombinedSearchFoodsCard::rowView(const QString& callId) const {
-    for (auto* row :
-         m_list->findChildren<CombinedSearchRow*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (row->model().callId == callId)
+    // The list also holds the dividers: only the row views are looked at.
+    for (QObject* child : m_list->children()) {
+        auto* row = dynamic_cast<CombinedSearchRow*>(child);
+        if (row && row->model().callId == callId)
             return row;
     }
     return nullptr;
