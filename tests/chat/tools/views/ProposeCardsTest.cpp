@@ -14,9 +14,8 @@
 #include "ui/VisibilitySegmentedControl.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QTimer>
 #include <QVariantAnimation>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -38,9 +37,10 @@ DeleteMealEntriesOutput::Entry entry(const QString& name, double grams, const QS
     return {QStringLiteral("e1"), name, grams, meal, QStringLiteral("2025-03-04")};
 }
 
-// Ends with `*result` once `gate` fires.
-QCoro::Task<bool> gatedResult(QTimer* gate, const bool* result) {
-    co_await qCoro(gate, &QTimer::timeout);
+// Ends with `*result` once `*open` is set.
+QCoro::Task<bool> gatedResult(const bool* open, const bool* result) {
+    while (!*open)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     co_return *result;
 }
 
@@ -269,8 +269,7 @@ TEST(ProposeFoodAddCardTest, TextsAndDuplicates) {
 // redraw, and a failed change rolls back.
 TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     QStringList calls;
-    QTimer gate;
-    gate.setSingleShot(true);
+    bool open = false;
     bool updateResult = false;
     AssistantPartRow::Fields fields;
     fields.part = toolPart("proposeFoodAdd", oatMilkOutput, oatMilkInput, "add-1");
@@ -285,7 +284,7 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     // the change runs.
     fields.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
         calls.append(QStringLiteral("update %1 %2").arg(foodId).arg(isPublic));
-        return gatedResult(&gate, &updateResult);
+        return gatedResult(&open, &updateResult);
     };
     fields.foodVisibility = [](const QString&) { return std::optional<bool>(false); };
     AssistantPartRow row(fields);
@@ -316,7 +315,7 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     EXPECT_FALSE(card->model()->isPublic());
     EXPECT_TRUE(card->model()->visibilityBusy());
 
-    gate.start(0);
+    open = true;
     ASSERT_TRUE(waitUntil([&] { return !card->model()->visibilityBusy(); }));
     EXPECT_TRUE(card->model()->isPublic());
     EXPECT_EQ(calls, (QStringList{"set add-1 1", "confirm add-1 Oat milk 1", "update food-new 0"}));
