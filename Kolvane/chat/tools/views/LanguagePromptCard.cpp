@@ -42,12 +42,19 @@ LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
     m_switch = new CardButton(this);
     m_decline = new CardButton(this);
     m_decline->setText(tr("Decline"));
-    m_decline->setLook({PulseFont::makeSystem(14, PulseFont::semibold), PulseColor::PulseInkSoft,
-                        ThemedColor::clear(), PulseColor::PulseLine, 10});
+    CardButton::Look declineLook;
+    declineLook.font = PulseFont::makeSystem(14, PulseFont::semibold);
+    declineLook.textColor = PulseColor::PulseInkSoft;
+    declineLook.outline = PulseColor::PulseLine;
+    declineLook.verticalInset = 10;
+    m_decline->setLook(declineLook);
     m_askLater = new CardButton(this);
     m_askLater->setText(tr("Ask later"));
-    m_askLater->setLook({PulseFont::makeSystem(13, QFont::Normal), PulseColor::PulseInkMute,
-                         ThemedColor::clear(), ThemedColor::clear(), 6});
+    CardButton::Look laterLook;
+    laterLook.font = PulseFont::makeSystem(13, QFont::Normal);
+    laterLook.textColor = PulseColor::PulseInkMute;
+    laterLook.verticalInset = 6;
+    m_askLater->setLook(laterLook);
     buttons->addWidget(m_switch);
     buttons->addWidget(m_decline);
     buttons->addWidget(m_askLater);
@@ -75,16 +82,13 @@ void LanguagePromptCard::apply() {
     m_line->setText(d.line);
     m_switch->setText(d.switchTitle);
     m_switch->setAccessibleName(d.switchTitle);
-    m_switch->setLook({PulseFont::makeSystem(14, PulseFont::heavy),
-                       ThemedColor::white(),
-                       PulseColor::PulseBlue,
-                       ThemedColor::clear(),
-                       10,
-                       -1,
-                       0,
-                       {},
-                       {},
-                       d.switchOpacity});
+    CardButton::Look look;
+    look.font = PulseFont::makeSystem(14, PulseFont::heavy);
+    look.textColor = ThemedColor::white();
+    look.fill = PulseColor::PulseBlue;
+    look.verticalInset = 10;
+    look.opacity = d.switchOpacity;
+    m_switch->setLook(look);
     m_switch->setBusy(d.switchBusy);
     for (CardButton* button : {m_switch, m_decline, m_askLater})
         button->setEnabled(d.buttonsEnabled);

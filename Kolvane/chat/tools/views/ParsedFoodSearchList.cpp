@@ -288,8 +288,13 @@ ParsedFoodSearchList::ParsedFoodSearchList(Fields fields, QWidget* parent)
     layout->addWidget(m_error);
     layout->addSpacing(4);
     m_add = new CardButton(this);
-    m_add->setLook({PulseFont::heavy15(), ThemedColor::white(), PulseColor::PulseBlue,
-                    ThemedColor::clear(), 0, 14, 48});
+    CardButton::Look look;
+    look.font = PulseFont::heavy15();
+    look.textColor = ThemedColor::white();
+    look.fill = PulseColor::PulseBlue;
+    look.cornerRadius = 14;
+    look.fixedHeight = 48;
+    m_add->setLook(look);
     layout->addWidget(m_add);
     connect(m_add, &QAbstractButton::clicked, m_model, [model = m_model] { model->add(); });
     connect(m_model, &ParsedFoodSearchListModel::changed, this, &ParsedFoodSearchList::apply);

@@ -197,11 +197,15 @@ void ProposeFoodAddCard::apply() {
     m_caption->setText(d.visibilityCaption);
     m_add->setText(d.addTitle);
     m_add->setAccessibleName(d.addAccessibleLabel);
-    m_add->setLook({PulseFont::makeSystem(13, PulseFont::semibold), d.addTint, ThemedColor::clear(),
-                    ThemedColor(d.addTint).opacity(m_model->inputs().isAdded ? 0.3 : 0.45), 8, -1,
-                    0,
-                    m_model->inputs().isAdded ? QStringLiteral("checkmark.circle.fill") : QString(),
-                    PulseColor::PulseGood});
+    const bool added = m_model->inputs().isAdded;
+    CardButton::Look look;
+    look.font = PulseFont::makeSystem(13, PulseFont::semibold);
+    look.textColor = d.addTint;
+    look.outline = ThemedColor(d.addTint).opacity(added ? 0.3 : 0.45);
+    look.verticalInset = 8;
+    look.symbol = added ? QStringLiteral("checkmark.circle.fill") : QString();
+    look.symbolColor = PulseColor::PulseGood;
+    m_add->setLook(look);
     m_add->setEnabled(d.addEnabled);
     m_chip->setFields({m_model->isPublic(), !m_model->visibilityBusy(), [model] {
                            if (model)
