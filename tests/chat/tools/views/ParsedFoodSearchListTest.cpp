@@ -1,7 +1,7 @@
 #include "chat/tools/views/ParsedFoodSearchList.h"
-#include "chat/tools/views/ToolCardText.h"
 
 #include "chat/tools/views/CardButton.h"
+#include "chat/tools/views/ToolCardText.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
