@@ -3,10 +3,12 @@
 #include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
+#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 LanguagePromptCard::Display LanguagePromptCard::derive(const LanguagePromptModel& model) {
     const QString& name = model.payload().detectedName;
@@ -65,14 +67,37 @@ LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
     connect(m_switch, &QAbstractButton::clicked, m_model,
             [model = m_model] { model->switchLanguage(); });
     connect(m_decline, &QAbstractButton::clicked, m_model, [model = m_model] { model->decline(); });
-    connect(m_askLater, &QAbstractButton::clicked, m_model,
-            [model = m_model] { model->askLater(); });
+    connect(m_askLater, &QAbstractButton::clicked, this, [this] {
+        const bool wasAnswered = m_model->answered();
+        m_model->askLater();
+        if (!wasAnswered && m_model->answered())
+            dimSwitch();
+    });
     connect(m_model, &LanguagePromptModel::changed, this, &LanguagePromptCard::apply);
     apply();
 }
 
 void LanguagePromptCard::setFields(const Fields& fields) {
     m_model->setPayload(fields.payload);
+}
+
+// Choosing later dims the Switch button with a short ease-out; none under
+// reduce motion.
+void LanguagePromptCard::dimSwitch() {
+    if (Appearance::current().reduceMotion())
+        return;
+    auto* dim = new QVariantAnimation(this);
+    dim->setStartValue(1.0);
+    dim->setEndValue(0.5);
+    dim->setDuration(180);
+    dim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(dim, &QVariantAnimation::valueChanged, m_switch,
+            [switchButton = m_switch](const QVariant& value) {
+                CardButton::Look look = switchButton->look();
+                look.opacity = value.toReal();
+                switchButton->setLook(look);
+            });
+    dim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void LanguagePromptCard::apply() {

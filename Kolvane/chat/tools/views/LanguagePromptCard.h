@@ -46,6 +46,7 @@ public:
 
 private:
     void apply();
+    void dimSwitch();
 
     LanguagePromptModel* m_model;
     PulseLabel* m_eyebrow;
