@@ -101,8 +101,11 @@ ParsedFoodSearchListModel::alternatives(qsizetype index) const {
     QList<Candidate> others;
     if (!valid(index))
         return others;
+    // Apart from the food the row shows, which is the chosen one or, when the
+    // choice matches none, the first.
+    const auto shown = chosenCandidate(m_terms[index], m_states[index]);
     for (const Candidate& candidate : m_terms[index].candidates) {
-        if (candidate.foodId != m_states[index].chosenFoodId)
+        if (!shown || candidate.foodId != shown->foodId)
             others.append(candidate);
     }
     return others;

@@ -49,7 +49,7 @@ public:
 
     // The food a row shows and adds; nothing for a term without candidates.
     std::optional<Candidate> chosen(qsizetype index) const;
-    // The candidates other than the chosen one, in the server's order.
+    // The candidates other than the one the row shows, in the server's order.
     QList<Candidate> alternatives(qsizetype index) const;
 
     void toggleExpanded(qsizetype index);

@@ -35,8 +35,8 @@ Term term(QList<Candidate> candidates, std::optional<QString> preselected = std:
 } // namespace
 
 // What a row shows is what the add sends: a preselected id that matches no
-// candidate shows the first candidate and adds it too; without candidates
-// the term shows no food and is left out.
+// candidate shows the first candidate, adds it too and does not offer it as
+// an alternative; without candidates the term shows no food and is left out.
 TEST(ParsedFoodSearchListModelTest, ARowAddsTheFoodItShows) {
     struct Row {
         const char* what;
@@ -48,8 +48,8 @@ TEST(ParsedFoodSearchListModelTest, ARowAddsTheFoodItShows) {
     const Row rows[] = {
         {"no preselection", term({food("a"), food("b"), food("c")}), "a", "a", 2},
         {"preselected second", term({food("a"), food("b"), food("c")}, "b"), "b", "b", 2},
-        {"preselected unknown", term({food("a"), food("b")}, "zz"), "a", "a", 2},
-        {"preselected empty", term({food("a")}, ""), "a", "a", 1},
+        {"preselected unknown", term({food("a"), food("b")}, "zz"), "a", "a", 1},
+        {"preselected empty", term({food("a")}, ""), "a", "a", 0},
         {"one candidate, chosen", term({food("a")}), "a", "a", 0},
         {"no candidates", term({}), "", "", 0},
         {"no candidates but preselected", term({}, "ghost"), "", "", 0},
