@@ -285,6 +285,46 @@ void BackendServer::registerRoutes() {
                      m_days->deleteMealEntries(caller.userId,
                                                bodyOf(req).value(QStringLiteral("ids")).toArray()));
         }));
+    // Food changes are for accounts: a guest's are refused as the tool would.
+    server.Post(
+        "/api/tools/update-food", authed([this](auto& caller, auto& req, auto& res) {
+            if (caller.isGuest)
+                throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
+            const QJsonObject body = bodyOf(req);
+            const QJsonValue isPublic =
+                body.value(QStringLiteral("changes")).toObject().value(QStringLiteral("isPublic"));
+            if (!isPublic.isBool())
+                throw RouteError::toolError(QStringLiteral("nothing_to_update"));
+            sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
+        }));
+    server.Post("/api/tools/confirm-food-add", authed([this](auto& caller, auto& req, auto& res) {
+                    if (caller.isGuest)
+                        throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
+                    const QJsonObject body = bodyOf(req);
+                    const QString name = text(body, "name").trimmed();
+                    if (name.isEmpty())
+                        throw RouteError::toolError(QStringLiteral("name_required"));
+                    const QString id = m_days->addFood(
+                        name, {{QStringLiteral("kcal"), body.value(QStringLiteral("calories"))},
+                               {QStringLiteral("proteinG"), body.value(QStringLiteral("proteinG"))},
+                               {QStringLiteral("carbsG"), body.value(QStringLiteral("carbsG"))},
+                               {QStringLiteral("fatG"), body.value(QStringLiteral("fatG"))}});
+                    m_days->setFoodVisibility(id,
+                                              body.value(QStringLiteral("isPublic")).toBool(false));
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject(), id);
+                    sendJson(res, 200,
+                             {{QStringLiteral("ok"), true},
+                              {QStringLiteral("id"), id},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("created"), true}});
+                }));
+    server.Post(
+        "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
+            sendJson(res, 200,
+                     m_days->parseFoodSearch(bodyOf(req).value(QStringLiteral("text")).toString()));
+        }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     const QJsonObject result = m_days->commitMealPlan(

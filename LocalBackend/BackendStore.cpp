@@ -60,6 +60,8 @@ CREATE TABLE IF NOT EXISTS training_logs(
 CREATE TABLE IF NOT EXISTS weights(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, weight_kg REAL NOT NULL,
   logged_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS food_visibility(
+  food_id TEXT PRIMARY KEY, is_public INTEGER NOT NULL);
 )sql";
 
 struct SeedFood {

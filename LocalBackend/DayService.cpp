@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -107,9 +108,11 @@ const Slot kDemoCatchUp = {"slot-catch-up-evening",
                            "evening",
                            nullptr};
 
-const char* const kCardTools[] = {"searchFoods",      "getTodayTotals", "setDayType",
-                                  "setMacroTargets",  "updateFood",     "updateMealEntries",
-                                  "verifyMealEntries"};
+const char* const kCardTools[] = {
+    "searchFoods",    "getTodayTotals",    "setDayType",          "setMacroTargets",
+    "updateFood",     "updateMealEntries", "verifyMealEntries",   "proposeLanguagePreference",
+    "deactivateFood", "deleteMealEntries", "proposeFoodEstimate", "proposeFoodAdd",
+    "proposeRecipe"};
 
 double round1(double value) {
     return std::round(value * 10.0) / 10.0;
@@ -947,6 +950,89 @@ QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& cha
             {QStringLiteral("updatedFood"),
              QJsonObject{{QStringLiteral("id"), food.id}, {QStringLiteral("name"), food.name}}}};
     });
+}
+
+QJsonObject DayService::setFoodVisibility(const QString& foodId, bool isPublic) {
+    auto guard = m_store.lock();
+    const std::optional<Food> food = foodById(m_store, foodId);
+    if (!food)
+        throw RouteError::toolError(QStringLiteral("not_found"));
+    m_store
+        .prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, ?2) "
+                 "ON CONFLICT(food_id) DO UPDATE SET is_public = ?2")
+        .bind(1, foodId)
+        .bind(2, qint64(isPublic ? 1 : 0))
+        .run();
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("updated"), QJsonObject{{QStringLiteral("id"), food->id},
+                                                    {QStringLiteral("name"), food->name},
+                                                    {QStringLiteral("isPublic"), isPublic}}}};
+}
+
+QJsonObject DayService::parseFoodSearch(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("\\s*(?:,|\\band\\b|\\n)\\s*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grams(
+        QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*g\\b\\s*(?:of\\s+)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QJsonArray terms;
+    for (QString piece : text.split(separators, Qt::SkipEmptyParts)) {
+        piece = piece.trimmed();
+        if (piece.isEmpty())
+            continue;
+        QJsonObject term;
+        const QRegularExpressionMatch amount = grams.match(piece);
+        if (amount.hasMatch()) {
+            term.insert(QStringLiteral("quantityG"), amount.captured(1).toDouble());
+            piece = piece.mid(amount.capturedLength()).trimmed();
+        }
+        term.insert(QStringLiteral("term"), piece);
+        QJsonArray candidates;
+        for (const QJsonValue& found :
+             searchFoods(piece).value(QStringLiteral("results")).toArray()) {
+            const QJsonObject food = found.toObject();
+            QJsonObject candidate{
+                {QStringLiteral("foodId"), food.value(QStringLiteral("id"))},
+                {QStringLiteral("name"), food.value(QStringLiteral("name"))},
+                {QStringLiteral("kcalPer100g"), food.value(QStringLiteral("kcalPer100g"))},
+                {QStringLiteral("proteinG"), food.value(QStringLiteral("proteinG"))},
+                {QStringLiteral("carbsG"), food.value(QStringLiteral("carbsG"))},
+                {QStringLiteral("fatG"), food.value(QStringLiteral("fatG"))},
+                {QStringLiteral("source"), QStringLiteral("catalog")},
+                {QStringLiteral("isMine"), false}};
+            if (food.contains(QStringLiteral("brand")))
+                candidate.insert(QStringLiteral("brand"), food.value(QStringLiteral("brand")));
+            candidates.append(candidate);
+        }
+        if (!candidates.isEmpty())
+            term.insert(QStringLiteral("preselectedFoodId"),
+                        candidates.first().toObject().value(QStringLiteral("foodId")));
+        term.insert(QStringLiteral("candidates"), candidates);
+        terms.append(term);
+    }
+    return {{QStringLiteral("terms"), terms}};
+}
+
+QJsonObject DayService::deleteFirstPlannedEntry(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    QJsonArray deleted;
+    for (const Entry& entry : entriesOfDay(m_store, userId, date)) {
+        if (entry.verified)
+            continue;
+        m_store.prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2")
+            .bind(1, userId)
+            .bind(2, entry.id)
+            .run();
+        deleted.append(QJsonObject{{QStringLiteral("id"), entry.id},
+                                   {QStringLiteral("foodName"), entry.food.name},
+                                   {QStringLiteral("quantityG"), entry.amountG.value_or(0)},
+                                   {QStringLiteral("mealType"), entry.mealType.value_or(QString())},
+                                   {QStringLiteral("entryDate"), entry.date}});
+        break;
+    }
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("deletedCount"), deleted.size()},
+            {QStringLiteral("deletedEntries"), deleted}};
 }
 
 QJsonObject DayService::mealPlan(const QString& userId, const QString& date) {

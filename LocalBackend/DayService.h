@@ -68,6 +68,15 @@ public:
     QJsonObject searchFoods(const QString& query);
     // Changes a catalogue food: name, brand, calories and macros.
     QJsonObject updateFood(const QString& foodId, const QJsonObject& changes);
+    // Makes a catalogue food visible to everyone or to its owner only.
+    QJsonObject setFoodVisibility(const QString& foodId, bool isPublic);
+    // The AI food search: the text split into terms ("150g oats, banana and
+    // milk"), each with its grams when given and the catalogue foods whose
+    // name holds it, the first preselected.
+    QJsonObject parseFoodSearch(const QString& text);
+    // Deletes the day's first planned (not eaten) entry, as the
+    // deleteMealEntries tool reports it.
+    QJsonObject deleteFirstPlannedEntry(const QString& userId, const QString& date);
     // The day's plan as the getMealPlan tool reports it.
     QJsonObject mealPlan(const QString& userId, const QString& date);
     // Adds a food made from the given macros per 100 g to the catalogue.

@@ -129,6 +129,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     if (name == QLatin1String("updateFood"))
         return m_days.updateFood(input.value(QStringLiteral("id")).toString(),
                                  input.value(QStringLiteral("changes")).toObject());
+    if (name == QLatin1String("deleteMealEntries"))
+        return m_days.deleteFirstPlannedEntry(userId, date);
     if (name == QLatin1String("setDayType")) {
         input.insert(QStringLiteral("date"), date);
         return m_days.setDayType(userId, input.value(QStringLiteral("targetTypeId")).toString(),

@@ -266,6 +266,59 @@ TEST_F(BackendRoutesTest, CardActionRoutesChangeTheDay) {
               0);
 }
 
+// The AI food search splits the text into terms with their grams and the
+// catalogue's candidates; adding a food and changing its visibility are for
+// accounts only.
+TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
+    const std::string token = signIn("ada@example.com");
+    const Answer parsed = call("POST", "/api/tools/parse-food-search",
+                               {{"text", "150g rice, egg and dragon fruit"}}, token);
+    ASSERT_EQ(parsed.status, 200) << parsed.body;
+    const QJsonArray terms = parsed.json["terms"].toArray();
+    ASSERT_EQ(terms.size(), 3);
+    EXPECT_EQ(terms[0]["term"], "rice");
+    EXPECT_EQ(terms[0]["quantityG"], 150);
+    EXPECT_EQ(terms[0]["preselectedFoodId"], terms[0]["candidates"][0]["foodId"]);
+    EXPECT_FALSE(terms[1].toObject().contains("quantityG"));
+    EXPECT_EQ(terms[2]["candidates"].toArray().size(), 0);
+    EXPECT_FALSE(terms[2].toObject().contains("preselectedFoodId"));
+
+    const Answer made =
+        call("POST", "/api/tools/update-food",
+             {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", true}}}}, token);
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(made.json["updated"]["isPublic"], true);
+    EXPECT_EQ(call("POST", "/api/tools/update-food",
+                   {{"id", "nope"}, {"changes", QJsonObject{{"isPublic", true}}}}, token)
+                  .json,
+              error("not_found"));
+
+    // A proposed food joins the catalogue with the visibility chosen.
+    const Answer confirmed = call("POST", "/api/tools/confirm-food-add",
+                                  {{"name", "Oat milk"},
+                                   {"proteinG", 1},
+                                   {"carbsG", 6.5},
+                                   {"fatG", 1.5},
+                                   {"calories", 46},
+                                   {"isPublic", false}},
+                                  token);
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body;
+    EXPECT_TRUE(confirmed.json["id"].toString().startsWith("food-"));
+    const Answer found =
+        call("POST", "/api/tools/parse-food-search", {{"text", "oat milk"}}, token);
+    EXPECT_EQ(found.json["terms"][0]["candidates"][0]["foodId"], confirmed.json["id"]);
+
+    const Answer guest = call("POST", "/api/auth/guest-session", {{"deviceId", "device-1"}});
+    const std::string guestToken = guest.json["bearerToken"].toString().toStdString();
+    ASSERT_FALSE(guestToken.empty()) << guest.body;
+    EXPECT_EQ(call("POST", "/api/tools/update-food",
+                   {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}}, guestToken)
+                  .json,
+              error("guest_not_allowed"));
+    EXPECT_EQ(call("POST", "/api/tools/confirm-food-add", {{"name", "Mine"}}, guestToken).json,
+              error("guest_not_allowed"));
+}
+
 TEST_F(BackendRoutesTest, AChatTurnStreamsFramesAndLandsInTheDaysThread) {
     const std::string token = signIn("ada@example.com");
     const QJsonObject turn{
@@ -354,6 +407,8 @@ TEST_F(BackendRoutesTest, EveryScriptIsPickedByItsWords) {
     EXPECT_EQ(scripts.pick("broken totals").name, "broken-totals");
     EXPECT_EQ(scripts.pick("commit plan").name, "commit-plan");
     EXPECT_EQ(scripts.pick("call 40012345").name, "barcode");
+    EXPECT_EQ(scripts.pick("Please add food").name, "add-food");
+    EXPECT_EQ(scripts.pick("switch language").name, "switch-language");
     EXPECT_EQ(scripts.pick("plan my day", 1).name, "images");
 }
 

@@ -135,8 +135,9 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     ASSERT_TRUE(state.training);
     EXPECT_EQ(state.training->size(), 1);
     ASSERT_TRUE(state.toolDisplay);
-    EXPECT_EQ(state.toolDisplay->size(), 7);
+    EXPECT_EQ(state.toolDisplay->size(), 13);
     EXPECT_EQ(state.toolDisplay->value("searchFoods"), "card");
+    EXPECT_EQ(state.toolDisplay->value("proposeFoodAdd"), "card");
     EXPECT_TRUE(state.remainingKcal);
     EXPECT_EQ(json["gender"], "female");
 
@@ -293,6 +294,12 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"mark as eaten", {"verifyMealEntries"}, 0, "Marked as eaten"},
         {"plan my day", {"proposeMealPlan"}, 0, "Save it"},
         {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
+        {"switch language", {"proposeLanguagePreference"}, 0, "Spanish"},
+        {"remove food", {"deactivateFood"}, 0, "Removed"},
+        {"delete entries", {"deleteMealEntries", "deleteMealEntries"}, 0, "Deleted 3"},
+        {"estimate curry", {"proposeFoodEstimate"}, 0, "curry"},
+        {"recipe preview", {"proposeRecipe"}, 0, "preview"},
+        {"add food", {"proposeFoodAdd"}, 0, "Check the card"},
         {"hello", {}, 0, "I can plan your day"},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,10 @@
 #include "chat/tools/DeleteMealEntriesOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
+#include "chat/tools/LanguagePromptOutput.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
+#include "chat/tools/ProposeRecipeOutput.h"
 #include "chat/tools/SearchFoodsOutput.h"
 #include "chat/tools/SetDayTypeOutput.h"
 #include "chat/tools/SetMacroTargetsOutput.h"
@@ -81,6 +83,8 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return ProposeMealPlanOutput::fromToolOutput(output, part.callId).has_value();
     case 6:
         return GetTodayTotalsOutput::fromToolOutput(output).has_value();
+    case 7:
+        return LanguagePromptOutput::fromToolOutput(output).has_value();
     case 8:
         return SetMacroTargetsOutput::fromTool(part.input, output).has_value();
     case 9:
@@ -93,8 +97,12 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return UpdateMealEntriesOutput::fromTool(part.input, output).has_value();
     case 15:
         return CommitRecipeOutput::fromTool(part.input, output).has_value();
+    case 16:
+        return ProposeRecipeOutput::fromToolOutput(output).has_value();
     case 18:
         return AutoAddUsdaFoodOutput::fromTool(part.input, output).has_value();
+    case 19:
+        return proposeFoodEstimateModel(output).has_value();
     case 20:
         return CommitFoodEstimateOutput::fromTool(part.input, output).has_value();
     case 21:
@@ -135,6 +143,11 @@ ToolDecision decide(const UIMessage::ToolPart& part,
     if (reads == true && hasCard && hasCard(part.name))
         return {ToolView::card, {}, row};
     return {ToolView::placeholderPill, part.name, row};
+}
+
+std::optional<ProposeFoodEstimateResponse> proposeFoodEstimateModel(const JSONValue& output) {
+    return ToolJson::read(
+        output, [](const JsonReader& json) { return ProposeFoodEstimateResponse::fromJson(json); });
 }
 
 std::optional<QString> doneActionType(const QMap<QString, CardActionRecord>& records,

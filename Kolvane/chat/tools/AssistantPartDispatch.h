@@ -2,6 +2,7 @@
 
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "net/ProposeFoodEstimateResponse.h"
 
 #include <QMap>
 #include <QString>
@@ -51,6 +52,10 @@ struct ToolDecision {
 // placeholder.
 ToolDecision decide(const UIMessage::ToolPart& part,
                     const std::function<bool(const QString&)>& hasCard);
+
+// The model of a "proposeFoodEstimate" call: its output read as the wire
+// record itself; nothing when it does not read.
+std::optional<ProposeFoodEstimateResponse> proposeFoodEstimateModel(const JSONValue& output);
 
 // The type of a `done` record of the call; nothing for none, `pending` or
 // `failed`.

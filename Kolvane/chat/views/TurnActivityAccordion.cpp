@@ -1,5 +1,6 @@
 #include "chat/views/TurnActivityAccordion.h"
 
+#include "chat/tools/views/CombinedSearchFoodsCard.h"
 #include "platform/CheckedRounding.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
@@ -75,45 +76,6 @@ private:
     QString m_symbol;
     qreal m_pointSize;
     PulseColor m_colour;
-};
-
-// The combined card of a run of searches, as the accordion needs it: one line
-// per search with its query and how it went.
-class SearchRunCard : public QWidget {
-public:
-    SearchRunCard(const QList<SearchFoodsRowModel>& rows, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 8, 10, 8);
-        layout->setSpacing(4);
-        for (const auto& row : rows) {
-            auto* line = new PulseLabel(lineFor(row), this);
-            line->setFont(PulseFont::monoRegular12());
-            line->setColor(PulseColor::PulseInkSoft);
-            line->setWordWrap(true);
-            layout->addWidget(line);
-        }
-        Appearance::current().followColorScheme(this);
-    }
-
-    static QString lineFor(const SearchFoodsRowModel& row) {
-        const QString query = row.query.value_or(QObject::tr("foods"));
-        if (const auto* complete = std::get_if<SearchFoodsRowModel::Complete>(&row.state))
-            return QObject::tr("%1 \u00B7 %2 found").arg(query).arg(complete->output.count);
-        if (const auto* failed = std::get_if<SearchFoodsRowModel::Failed>(&row.state))
-            return QObject::tr("%1 \u00B7 %2").arg(query, failed->message);
-        return QObject::tr("%1 \u00B7 searching\u2026").arg(query);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(shape, PulsePalette::color(PulseColor::PulseBg));
-        painter.strokePath(shape, QPen(PulsePalette::color(PulseColor::PulseLineSoft), 1));
-    }
 };
 
 PulseLabel* blockText(const QString& text, QWidget* parent) {
@@ -343,7 +305,7 @@ void TurnActivityAccordion::rebuildBody() {
     for (const BodyBlock& block : bodyBlocks(m_fields.items)) {
         QWidget* view = nullptr;
         if (const auto* searches = std::get_if<BodyBlock::Searches>(&block.value)) {
-            view = new SearchRunCard(searches->rows, m_body);
+            view = new CombinedSearchFoodsCard(searches->rows, m_body);
         } else if (const auto* text = std::get_if<BodyBlock::Text>(&block.value)) {
             view = blockText(text->text, m_body);
         } else {

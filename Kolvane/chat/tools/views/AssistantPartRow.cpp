@@ -14,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -88,6 +89,35 @@ QWidget* imageRow(const QString& url, const AssistantPartRow::Fields& fields, QW
     layout->addSpacing(32);
     return row;
 }
+
+// A card's entry: its opacity and, around its centre, its scale from 0.96
+// to 1 as the entry runs.
+class CardEntryEffect : public QGraphicsOpacityEffect {
+public:
+    using QGraphicsOpacityEffect::QGraphicsOpacityEffect;
+
+    static constexpr qreal startScale = 0.96;
+
+    void setProgress(qreal progress) {
+        m_scale = startScale + (1 - startScale) * progress;
+        setOpacity(progress);
+    }
+    qreal scale() const { return m_scale; }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QPointF centre = boundingRect().center();
+        painter->save();
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        QGraphicsOpacityEffect::draw(painter);
+        painter->restore();
+    }
+
+private:
+    qreal m_scale = startScale;
+};
 
 ToolCardPill* pillFor(const ToolDecision& decision) {
     switch (decision.view) {
@@ -213,6 +243,12 @@ void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
     context.isCommitDisabled = m_fields.isCommitDisabled;
     context.inFlight = m_fields.inFlight;
     context.errorAtSettle = m_fields.errorAtSettle;
+    context.api = m_fields.api;
+    context.onConfirmFoodAdd = m_fields.onConfirmFoodAdd;
+    context.onSetFoodVisibility = m_fields.onSetFoodVisibility;
+    context.onUpdateFoodVisibility = m_fields.onUpdateFoodVisibility;
+    context.foodVisibility = m_fields.foodVisibility;
+    context.isGuestSession = m_fields.isGuestSession;
     const ToolCardRegistry::Entry* entry = ToolCardRegistry::entry(part.name);
     if (m_shown == Shown::card && m_cardWidget && m_cardTool == part.name &&
         entry->update(m_cardWidget, part, context))
@@ -246,12 +282,13 @@ void AssistantPartRow::place(QWidget* widget, Shown shown) {
     updateGeometry();
 }
 
-// A card comes in fading from nothing; none under reduce motion.
+// A card comes in fading from nothing and growing from 0.96; none under
+// reduce motion.
 void AssistantPartRow::fadeIn() {
     if (Appearance::current().reduceMotion() || !m_content)
         return;
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0);
+    auto* effect = new CardEntryEffect(this);
+    effect->setProgress(0);
     setGraphicsEffect(effect);
     delete m_entry;
     m_entry = new QVariantAnimation(this);
@@ -260,7 +297,7 @@ void AssistantPartRow::fadeIn() {
     m_entry->setDuration(250);
     m_entry->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_entry, &QVariantAnimation::valueChanged, effect,
-            [effect](const QVariant& value) { effect->setOpacity(value.toReal()); });
+            [effect](const QVariant& value) { effect->setProgress(value.toReal()); });
     connect(m_entry, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     m_entry->start();
 }

@@ -7,10 +7,14 @@
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
+class APIClient;
 class DayStateStore;
+struct ProposeFoodAddOutput;
 class QVariantAnimation;
 
 // One part of an assistant message as the chat shows it: text as the
@@ -33,6 +37,16 @@ public:
         QMap<QString, CardActionRecord> cardActions;
         // Local image files are read only from inside this folder.
         QString imageFolder;
+
+        // The backend client, for the cards that send their own answers.
+        APIClient* api = nullptr;
+        // The food-add proposal's actions.
+        std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
+            onConfirmFoodAdd;
+        std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
+        std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;
+        std::function<std::optional<bool>(const QString& foodId)> foodVisibility;
+        bool isGuestSession = false;
     };
 
     enum class Shown {
@@ -54,6 +68,8 @@ public:
     const AssistantPartDispatch::ToolDecision& decision() const { return m_decision; }
     QWidget* content() const { return m_content; }
     QWidget* card() const { return m_shown == Shown::card ? m_cardWidget.data() : nullptr; }
+    // The card's entry, running while a new card fades and grows in.
+    QVariantAnimation* entryAnimation() const { return m_entry; }
     QString pillText() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "chat/tools/views/SearchFoodsCard.h"
 
+#include "chat/tools/views/SearchFoodRow.h"
 #include "chat/tools/views/ToolCardFigures.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
@@ -33,32 +34,6 @@ QString sourceWord(SearchFoodsOutput::Source source) {
     }
     return {};
 }
-
-// One match: its name (two lines at most) over brand and source, with its
-// macro pills at the trailing edge.
-class SearchFoodRow : public QWidget {
-public:
-    SearchFoodRow(const SearchFoodsCard::Row& row, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 8, 0, 8);
-        layout->setSpacing(8);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal),
-                                      PulseColor::PulseInk, 2, this);
-        name->setText(row.name);
-        texts->addWidget(name);
-        texts->addWidget(ToolCardPieces::label(
-            row.subtitle,
-            PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced),
-            PulseColor::PulseInkMute, this));
-        layout->addLayout(texts, 1);
-        layout->addWidget(new MacroPills({row.p, row.f, row.c, row.kcal, true}, this), 0,
-                          Qt::AlignTop);
-        setAccessibleName(row.name);
-    }
-};
 
 // The fold toggle: its text and chevron at the leading edge, the whole row
 // its tap area, 8 points above and below.

@@ -6,6 +6,12 @@
 #include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
+#include "chat/tools/views/DeactivateFoodCard.h"
+#include "chat/tools/views/DeleteMealEntriesCard.h"
+#include "chat/tools/views/LanguagePromptCard.h"
+#include "chat/tools/views/ProposeFoodAddCard.h"
+#include "chat/tools/views/ProposeFoodEstimateCard.h"
+#include "chat/tools/views/ProposeRecipeCard.h"
 #include "chat/tools/views/SearchFoodsCard.h"
 #include "chat/tools/views/SetDayTypeCard.h"
 #include "chat/tools/views/SetMacroTargetsCard.h"
@@ -95,6 +101,40 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
     };
     fields.isEaten = state.isEaten;
     fields.isDiscarded = state.isDiscarded;
+    return fields;
+}
+
+// The food-add proposal of a call: added once its record is done, the
+// created food's id from its record whatever its state, and the visibility
+// actions only outside a guest session.
+ProposeFoodAddCard::Fields proposeFoodAddFields(const ProposeFoodAddOutput& food,
+                                                const ToolCardContext& context) {
+    const QString callId = context.callId;
+    const bool guest = context.isGuestSession;
+    const auto record = context.cardActions.constFind(callId);
+    const bool hasRecord = record != context.cardActions.constEnd();
+    ProposeFoodAddCard::Fields fields;
+    fields.payload = food;
+    if (const auto confirm = context.onConfirmFoodAdd) {
+        fields.onConfirm = [confirm, callId, food](bool isPublic) {
+            confirm(callId, food, isPublic);
+        };
+    }
+    fields.isConfirmDisabled = context.isCommitDisabled;
+    fields.isAdded = hasRecord && record->status == CardActionRecord::Status::done;
+    fields.showVisibility = !guest;
+    if (hasRecord)
+        fields.confirmedFoodId = record->resultId;
+    if (const auto set = context.onSetFoodVisibility; set && !guest)
+        fields.onSetVisibility = [set, callId](bool isPublic) { set(callId, isPublic); };
+    if (const auto update = context.onUpdateFoodVisibility;
+        update && !guest && fields.confirmedFoodId) {
+        fields.onUpdateVisibility = [update, foodId = *fields.confirmedFoodId](bool isPublic) {
+            return update(foodId, isPublic);
+        };
+    }
+    if (fields.confirmedFoodId && context.foodVisibility)
+        fields.initialIsPublicOverride = context.foodVisibility(*fields.confirmedFoodId);
     return fields;
 }
 
@@ -189,6 +229,54 @@ QHash<QString, Entry> makeEntries() {
                                      return CommitFoodEstimateCard::Fields{m};
                                  }));
     }
+    entries.insert(
+        QStringLiteral("proposeLanguagePreference"),
+        entryFor<LanguagePromptCard>(
+            "Couldn't render language prompt.",
+            [](const Part& p) { return LanguagePromptOutput::fromToolOutput(*p.output); },
+            [](const LanguagePromptOutput& m, const ToolCardContext& c) {
+                return LanguagePromptCard::Fields{m, c.api};
+            }));
+    entries.insert(
+        QStringLiteral("deactivateFood"),
+        entryFor<DeactivateFoodCard>(
+            "Couldn't render food removal.",
+            [](const Part& p) { return DeactivateFoodOutput::fromToolOutput(*p.output); },
+            [](const DeactivateFoodOutput& m, const ToolCardContext&) {
+                return DeactivateFoodCard::Fields{m};
+            }));
+    entries.insert(
+        QStringLiteral("deleteMealEntries"),
+        entryFor<DeleteMealEntriesCard>(
+            "Couldn't render deletion.",
+            [](const Part& p) { return DeleteMealEntriesOutput::fromToolOutput(*p.output); },
+            [](const DeleteMealEntriesOutput& m, const ToolCardContext&) {
+                return DeleteMealEntriesCard::Fields{m};
+            }));
+    entries.insert(QStringLiteral("proposeRecipe"),
+                   entryFor<ProposeRecipeCard>(
+                       "Couldn't render recipe preview.",
+                       [](const Part& p) { return ProposeRecipeOutput::fromToolOutput(*p.output); },
+                       [](const ProposeRecipeOutput& m, const ToolCardContext&) {
+                           return ProposeRecipeCard::Fields{m};
+                       }));
+    entries.insert(QStringLiteral("proposeFoodEstimate"),
+                   entryFor<ProposeFoodEstimateCard>(
+                       "Couldn't render estimate.",
+                       [](const Part& p) {
+                           return AssistantPartDispatch::proposeFoodEstimateModel(*p.output);
+                       },
+                       [](const ProposeFoodEstimateResponse& m, const ToolCardContext&) {
+                           return ProposeFoodEstimateCard::Fields{m};
+                       }));
+    entries.insert(
+        QStringLiteral("proposeFoodAdd"),
+        entryFor<ProposeFoodAddCard>(
+            "Couldn't render proposed food.",
+            [](const Part& p) { return ProposeFoodAddOutput::fromTool(p.input, *p.output); },
+            [](const ProposeFoodAddOutput& m, const ToolCardContext& c) {
+                return proposeFoodAddFields(m, c);
+            }));
     return entries;
 }
 

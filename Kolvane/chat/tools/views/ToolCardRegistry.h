@@ -8,10 +8,14 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
+class APIClient;
 class DayStateStore;
+struct ProposeFoodAddOutput;
 #include "chat/tools/views/ToolCardPill.h"
 
 // What a card may read beyond its tool part. Beyond the day state, the
@@ -25,6 +29,18 @@ struct ToolCardContext {
     bool isCommitDisabled = false;
     bool inFlight = false;
     std::function<bool()> errorAtSettle;
+
+    // The backend client, for the cards that send their own answers.
+    APIClient* api = nullptr;
+    // The food-add proposal's actions; without onConfirmFoodAdd the card
+    // offers no add.
+    std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
+        onConfirmFoodAdd;
+    std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
+    std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;
+    // The visibility this device remembers for a food; nothing when none.
+    std::function<std::optional<bool>(const QString& foodId)> foodVisibility;
+    bool isGuestSession = false;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

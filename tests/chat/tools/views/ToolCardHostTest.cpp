@@ -34,6 +34,12 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"autoAddUsdaFood", "Couldn't render USDA add."},
         {"commitFoodEstimate", "Couldn't render logged estimate."},
         {"confirmFoodEstimate", "Couldn't render logged estimate."},
+        {"proposeLanguagePreference", "Couldn't render language prompt."},
+        {"deactivateFood", "Couldn't render food removal."},
+        {"deleteMealEntries", "Couldn't render deletion."},
+        {"proposeRecipe", "Couldn't render recipe preview."},
+        {"proposeFoodEstimate", "Couldn't render estimate."},
+        {"proposeFoodAdd", "Couldn't render proposed food."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);

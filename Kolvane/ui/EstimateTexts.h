@@ -1,0 +1,20 @@
+#pragma once
+
+#include "net/ProposeFoodEstimateResponse.h"
+
+#include <QString>
+
+#include <optional>
+
+// Texts of a food estimate shared by the review screen and the chat card.
+namespace EstimateTexts {
+
+// "Calorie balance note. Computed from macros is 612 kcal vs stated 541
+// kcal.": both figures rounded halves away from zero; the deviation is not
+// shown.
+QString kcalBalanceNoteText(const EstimateKcalBalanceWarning& warning);
+
+// The name alone, or "name · brand" when the brand is present and not empty.
+QString dupCandidateLabel(const QString& name, const std::optional<QString>& brand);
+
+} // namespace EstimateTexts
