@@ -201,13 +201,7 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api, Q
 void ChatHeader::refresh() {
     m_display = derive({m_dayState->state(), m_app->currentDate(), m_app->drawerOpen()});
     const Display& d = m_display;
-    // The old face goes on the next event-loop turn: a tap on one of its
-    // buttons is often what changed the state, and its handler still runs.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    delete m_content;
     m_content = new QWidget(this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_content);
     if (auto* bottomRule = findChild<QWidget*>(QStringLiteral("bottomRule"))) {
@@ -227,8 +221,11 @@ void ChatHeader::refresh() {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     auto* drawer = new DrawerButton(top);
-    connect(drawer, &QAbstractButton::clicked, this,
-            [this] { m_app->setDrawerOpen(!m_app->drawerOpen()); });
+    // The toggle rebuilds this face, so it runs after the tap has finished
+    // with the button.
+    connect(
+        drawer, &QAbstractButton::clicked, this,
+        [this] { m_app->setDrawerOpen(!m_app->drawerOpen()); }, Qt::QueuedConnection);
     drawer->setAccessibleName(d.drawerAccessibleName);
     row->addWidget(drawer);
     auto* title = new PulseLabel(d.title, top);

@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
@@ -155,13 +156,12 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     auto drawerButton = [&] { return header.findChild<QAbstractButton*>(u"drawerButton"_qs); };
     ASSERT_TRUE(drawerButton());
     EXPECT_EQ(drawerButton()->accessibleName(), u"Open drawer"_qs);
-    // Each tap rebuilds the header under the running tap; the old face goes later.
+    // Each tap rebuilds the header, once the tap has finished with the button.
     QTest::mouseClick(drawerButton(), Qt::LeftButton);
-    EXPECT_TRUE(app.drawerOpen());
+    ASSERT_TRUE(waitUntil([&] { return app.drawerOpen(); }));
     EXPECT_EQ(drawerButton()->accessibleName(), u"Close drawer"_qs);
     QTest::mouseClick(drawerButton(), Qt::LeftButton);
-    EXPECT_FALSE(app.drawerOpen());
-    QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return !app.drawerOpen(); }));
     EXPECT_EQ(header.findChildren<QAbstractButton*>(u"drawerButton"_qs).size(), 1);
     // The face is our own symbol.
     EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(u"line.3.horizontal"_qs)));
