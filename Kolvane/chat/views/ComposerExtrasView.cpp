@@ -34,38 +34,64 @@ ComposerExtrasView::ComposerExtrasView(ChatScreenModel* screen,
     refresh();
 }
 
+namespace {
+
+// Fades `card` from one opacity to another over 0.18 s, then runs `done`.
+void fadeCard(QWidget* card, qreal from, qreal to, std::function<void()> done) {
+    auto* fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(from);
+    card->setGraphicsEffect(fade);
+    auto* animation = new QPropertyAnimation(fade, "opacity", card);
+    animation->setDuration(ComposerExtrasView::cardFadeMs);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QPropertyAnimation::finished, card, std::move(done));
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
 void ComposerExtrasView::refresh() {
     m_shown = m_model.display();
     m_chips->setChips(m_shown.chips);
     m_chips->setVisible(!m_shown.chips.isEmpty());
 
     const QString date = m_model.currentDate();
+    const bool animate = !Appearance::current().reduceMotion();
     if (m_card && (!m_shown.repeatCardShown || m_cardDate != date)) {
-        // Later: its own "Plan tomorrow" may be what moved the day.
-        m_card->hide();
-        m_card->deleteLater();
+        // Deleted later: its own "Plan tomorrow" may be what moved the day.
+        QPointer<RepeatTomorrowCard> leaving = m_card;
         m_card = nullptr;
+        auto gone = [this, leaving] {
+            if (!leaving)
+                return;
+            leaving->hide();
+            leaving->deleteLater();
+            refreshVisibility();
+        };
+        if (animate) {
+            m_leaving = leaving;
+            fadeCard(leaving, 1, 0, gone);
+        } else {
+            gone();
+        }
     }
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
         m_card = new RepeatTomorrowCard(
             m_dayState, m_api, m_clock, date, [this] { m_model.planTomorrow(); }, m_cardBox);
         m_cardBox->layout()->addWidget(m_card);
-        if (!Appearance::current().reduceMotion()) {
-            auto* fade = new QGraphicsOpacityEffect(m_card);
-            fade->setOpacity(0);
-            m_card->setGraphicsEffect(fade);
-            auto* animation = new QPropertyAnimation(fade, "opacity", m_card);
-            animation->setDuration(180);
-            animation->setEndValue(1.0);
-            animation->setEasingCurve(QEasingCurve::OutCubic);
-            // The effect goes once the card is fully shown, so it paints
-            // without an offscreen pass afterwards.
-            connect(animation, &QPropertyAnimation::finished, m_card,
-                    [card = m_card] { card->setGraphicsEffect(nullptr); });
-            animation->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        // The effect goes once the card is fully shown, so that it paints
+        // without an offscreen pass afterwards.
+        if (animate)
+            fadeCard(m_card, 0, 1, [card = m_card] { card->setGraphicsEffect(nullptr); });
     }
-    m_cardBox->setVisible(m_card != nullptr);
-    setVisible(!m_shown.chips.isEmpty() || m_card);
+    refreshVisibility();
+}
+
+void ComposerExtrasView::refreshVisibility() {
+    const bool cards = m_card || (m_leaving && m_leaving->isVisible());
+    m_cardBox->setVisible(cards);
+    setVisible(!m_shown.chips.isEmpty() || cards);
 }

@@ -21,12 +21,17 @@ public:
     ComposerExtrasView(ChatScreenModel* screen, const ChatScreenModel::Services& services,
                        QWidget* parent = nullptr);
 
+    static constexpr int cardFadeMs = 180;
+
     ComposerExtrasModel& model() { return m_model; }
     ContextChipStrip* chips() const { return m_chips; }
     RepeatTomorrowCard* repeatCard() const { return m_card; }
+    // The card that is fading out, until it has gone.
+    RepeatTomorrowCard* leavingCard() const { return m_leaving; }
 
 private:
     void refresh();
+    void refreshVisibility();
 
     ComposerExtrasModel m_model;
     APIClient* m_api;
@@ -37,5 +42,6 @@ private:
     ContextChipStrip* m_chips;
     QWidget* m_cardBox;
     QPointer<RepeatTomorrowCard> m_card;
+    QPointer<RepeatTomorrowCard> m_leaving;
     QString m_cardDate;
 };

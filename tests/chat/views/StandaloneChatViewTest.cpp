@@ -10,6 +10,7 @@
 #include "support/Snapshot.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,16 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
     ASSERT_TRUE(extras);
     ASSERT_TRUE(extras->repeatCard());
     EXPECT_TRUE(extras->repeatCard()->isVisibleTo(&view));
+
+    // "Plan tomorrow" moves the app and the chat on; the card fades away.
+    QTest::mouseClick(extras->repeatCard()->planButton(), Qt::LeftButton);
+    EXPECT_EQ(host.date, host.tomorrow);
+    EXPECT_EQ(store->currentDate(), host.tomorrow);
+    EXPECT_EQ(view.chat()->model().draft(), u"Plan my whole day to hit my macros"_qs);
+    EXPECT_FALSE(extras->repeatCard());
+    ASSERT_TRUE(extras->leavingCard());
+    EXPECT_TRUE(extras->leavingCard()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !extras->leavingCard(); }));
 }
 
 TEST_F(StandaloneChatViewTest, TheBannerKeepsToTodayAndTheShownDay) {
