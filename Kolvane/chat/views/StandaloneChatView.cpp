@@ -57,6 +57,10 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
     });
     column->addWidget(m_banner);
     column->addWidget(m_chat, 1);
+    // The notices float over the whole screen, header included: the chat
+    // places them at its top edge, which is this view's top edge once they
+    // belong here.
+    m_chat->notices()->setParent(this);
 
     connect(model, &ChatScreenModel::changed, this, &StandaloneChatView::refresh);
     Appearance::current().followColorScheme(this);

@@ -84,6 +84,12 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
     ASSERT_TRUE(waitUntil([&] { return historyRequests() > before; }));
     ASSERT_TRUE(waitUntil([&] { return !store->isHydrating(); }));
 
+    // Notices float over the header.
+    view.chat()->model().showVoiceError();
+    EXPECT_EQ(view.chat()->notices()->parentWidget(), &view);
+    EXPECT_TRUE(view.chat()->notices()->isVisible());
+    EXPECT_EQ(view.chat()->notices()->y(), 0);
+
     // Three slots wait on today: the banner says so and opens the sheet.
     EXPECT_TRUE(view.chat()->model().catchUpBannerShown());
     EXPECT_EQ(view.banner()->accessibleName(), CatchUpBannerView::text(3));
