@@ -25,9 +25,9 @@ TEST_F(HighlightFlashTest, TheFlashFadesInAndOutAndKeepsItsAnchorWhileFading) {
     scheduler.advance(ChatScreenModel::highlightMs);
     ASSERT_FALSE(model->highlightedAnchor());
     // Fading out, the part it flashed stays the one drawn.
-    QTest::qWait(60);
     EXPECT_EQ(flash->anchor(), QStringLiteral("m1#part3"));
     EXPECT_GT(flash->intensity(), 0);
+    ASSERT_TRUE(waitUntil([&] { return flash->intensity() < 1; }));
     ASSERT_TRUE(waitUntil([&] { return !flash->anchor(); }));
     EXPECT_EQ(flash->intensity(), 0);
 
