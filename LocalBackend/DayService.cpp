@@ -619,6 +619,13 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     }
     if (demo) {
         state.insert(QStringLiteral("checkupFieldDefs"), checkupFieldDefs());
+        // A coach sheet that synced a little while ago, for the drawer's sync line.
+        state.insert(QStringLiteral("sheetSync"),
+                     QJsonObject{{QStringLiteral("connected"), true},
+                                 {QStringLiteral("state"), QStringLiteral("ok")},
+                                 {QStringLiteral("lastSyncedAt"),
+                                  QDateTime::currentDateTimeUtc().addSecs(-20 * 60).toString(
+                                      Qt::ISODateWithMs)}});
     }
     if (m_options.toolDisplayCards) {
         QJsonObject display;

@@ -23,6 +23,7 @@
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
+#include "chat/views/StandaloneChatView.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
@@ -128,6 +129,12 @@ void AppServices::fillScreens() {
                        services.screen.defaults = m_defaults.get();
                        services.screen.clock = m_clock.get();
                        services.imageFolder = m_images.get();
+                       if (StandaloneChatView::requested()) {
+                           auto* standalone =
+                               new StandaloneChatView(services, &context.app, {}, parent);
+                           host->setParent(standalone);
+                           return standalone;
+                       }
                        auto* view = new ChatView(services, {}, 0);
                        host->setParent(view);
                        // The desktop shell shows the chat in its own column.

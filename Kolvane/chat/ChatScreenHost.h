@@ -35,4 +35,6 @@ signals:
     void currentDateChanged();
     void chatSheetOpenChanged();
     void composerDraftChanged();
+    // The app came to the front (from inactive or the background).
+    void becameActive();
 };

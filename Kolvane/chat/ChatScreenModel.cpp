@@ -48,6 +48,7 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
             &ChatScreenModel::onChatSheetOpenChanged);
     connect(m_host, &ChatScreenHost::composerDraftChanged, this,
             &ChatScreenModel::onComposerDraftChanged);
+    connect(m_host, &ChatScreenHost::becameActive, this, &ChatScreenModel::becameActive);
     connect(m_voice, &ChatVoice::transcribePhaseChanged, this,
             &ChatScreenModel::onTranscribePhaseChanged);
     connect(m_voice, &ChatVoice::liveTextChanged, this, &ChatScreenModel::onLiveTextChanged);

@@ -131,6 +131,9 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     EXPECT_EQ(json["availableTargetTypes"][0]["inferOnTraining"], true);
     EXPECT_EQ(json["activeTargetSource"], "inferred"); // today has training
     EXPECT_TRUE(state.checkupFieldDefs);
+    ASSERT_TRUE(state.sheetSync); // the drawer's sync line has something to say
+    EXPECT_TRUE(state.sheetSync->connected);
+    EXPECT_EQ(state.sheetSync->state, DaySheetSyncState::ok);
     EXPECT_TRUE(state.latestWeight);
     ASSERT_TRUE(state.training);
     EXPECT_EQ(state.training->size(), 1);

@@ -2,12 +2,25 @@
 
 #include "app/state/AppStore.h"
 
+#include <QGuiApplication>
+
 AppChatScreenHost::AppChatScreenHost(AppStore* app, QObject* parent)
     : ChatScreenHost(parent)
     , m_app(app) {
     connect(app, &AppStore::currentDateChanged, this, &ChatScreenHost::currentDateChanged);
     connect(app, &AppStore::chatSheetOpenChanged, this, &ChatScreenHost::chatSheetOpenChanged);
     connect(app, &AppStore::composerDraftChanged, this, &ChatScreenHost::composerDraftChanged);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_wasActive = gui->applicationState() == Qt::ApplicationActive;
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    const bool active = state == Qt::ApplicationActive;
+                    const bool cameToFront = active && !m_wasActive;
+                    m_wasActive = active;
+                    if (cameToFront)
+                        emit becameActive();
+                });
+    }
 }
 
 QString AppChatScreenHost::currentDate() const {

@@ -25,4 +25,5 @@ public:
 
 private:
     QPointer<AppStore> m_app;
+    bool m_wasActive = false;
 };

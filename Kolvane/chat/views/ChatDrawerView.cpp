@@ -3,7 +3,9 @@
 #include "app/state/AppStore.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/views/DrawerDayRow.h"
+#include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
+#include "chat/views/SheetSyncLine.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "day/RelativeDayFormat.h"
@@ -196,8 +198,13 @@ ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
     square->setFixedSize(128, 128);
     m_gauge = new BodyGauge({}, square);
     m_gauge->setGeometry(0, 0, 128, 128);
-    m_gauge->setAccessibleName(tr("Change gender"));
-    m_gauge->setAccessibleDescription(tr("Sets the body gauge artwork"));
+    // The whole square is the button that opens the gender sheet.
+    m_genderButton = new PaintedButton(
+        QSize(128, 128), [](QPainter&, const QRectF&) {}, [this] { openGenderSheet(); }, square);
+    m_genderButton->setObjectName(QStringLiteral("genderButton"));
+    m_genderButton->setGeometry(0, 0, 128, 128);
+    m_genderButton->setAccessibleName(tr("Change gender"));
+    m_genderButton->setAccessibleDescription(tr("Sets the body gauge artwork"));
     m_iconBadge = new PaintedButton(
         QSize(24, 24),
         [](QPainter& painter, const QRectF& box) {
@@ -210,6 +217,7 @@ ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
         },
         [this] { openIconAlert(); }, square);
     m_iconBadge->move(128 - 24 + 2, -2 + 2);
+    m_iconBadge->raise();
     m_iconBadge->setAccessibleName(tr("Match app icon to gender"));
     m_iconBadge->setAccessibleDescription(tr("Offers to change your Home Screen icon"));
     card->addWidget(square, 0, Qt::AlignHCenter);
@@ -259,6 +267,9 @@ ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
 
     // Footer.
     column->addWidget(divider(PulseColor::PulseLine, this));
+    m_sheetSync = new SheetSyncLine(stores.dayState, this);
+    m_sheetSync->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(m_sheetSync);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(14, 12, 14, 12);
     footer->setSpacing(8);
@@ -434,6 +445,26 @@ void ChatDrawerView::openPlanAhead() {
         m_model->stores().clock, [this](const QString& day) { m_model->confirmPlanAhead(day); },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void ChatDrawerView::openGenderSheet() {
+    if (m_genderSheet)
+        return;
+    const auto& stores = m_model->stores();
+    QPointer<DayStateStore> dayState = stores.dayState;
+    QPointer<AppStore> app = stores.app;
+    auto* sheet = new GenderSelectSheet(
+        stores.dayState, stores.dayState ? stores.dayState->api() : nullptr,
+        [dayState, app] {
+            // The saved gender comes back with the viewed day.
+            if (dayState && app)
+                dayState->load(app->currentDate());
+        },
+        this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, m_model, &ChatDrawerModel::refreshIconState);
+    m_genderSheet = sheet;
     sheet->open();
 }
 

@@ -33,6 +33,11 @@ public:
     QFrame* streakPopover() const { return m_popover; }
     void openStreakPopover();
     void openPlanAhead();
+    // The gender sheet behind the body gauge.
+    void openGenderSheet();
+    QWidget* genderButton() const { return m_genderButton; }
+    QPointer<QWidget> genderSheet() const { return m_genderSheet; }
+    QWidget* sheetSyncLine() const { return m_sheetSync; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +59,9 @@ private:
     QWidget* m_gaugeCard;
     BodyGauge* m_gauge;
     QWidget* m_iconBadge;
+    QWidget* m_genderButton;
+    QPointer<QWidget> m_genderSheet;
+    QWidget* m_sheetSync;
     PulseLabel* m_gaugeFigures;
     PulseLabel* m_gaugeTitle;
     QWidget* m_rowsHost;

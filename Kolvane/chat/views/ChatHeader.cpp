@@ -6,10 +6,12 @@
 #include "day/views/DayTypeChipRow.h"
 #include "platform/CheckedRounding.h"
 #include "ui/Appearance.h"
+#include "ui/GlassControlModifier.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,6 +59,29 @@ protected:
 
 private:
     std::function<void()> m_onTap;
+};
+
+// The round glass button with the drawer symbol; the whole 44-point square
+// takes taps.
+class DrawerButton : public QAbstractButton {
+public:
+    explicit DrawerButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("drawerButton"));
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face(0, (height() - 40) / 2.0, 40, 40);
+        GlassControlModifier{GlassShape::circle(), 1}.paint(painter, face);
+        TemplateImage::paintSymbol(painter, QStringLiteral("line.3.horizontal"), face.center(), 17,
+                                   PulsePalette::color(PulseColor::PulseInk));
+    }
 };
 
 } // namespace
@@ -195,12 +220,12 @@ void ChatHeader::refresh() {
     topColumn->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    auto* drawer = new TapLabel([this] { m_app->setDrawerOpen(!m_app->drawerOpen()); }, top);
-    drawer->setText(QStringLiteral("\u2261"));
-    drawer->setFont(PulseFont::makeSystem(22, QFont::Bold));
-    drawer->setColor(PulseColor::PulseInk);
-    drawer->setFixedSize(44, 44);
-    drawer->setAlignment(Qt::AlignCenter);
+    auto* drawer = new DrawerButton(top);
+    // The toggle rebuilds this face, so it runs after the tap has finished
+    // with the button.
+    connect(
+        drawer, &QAbstractButton::clicked, this,
+        [this] { m_app->setDrawerOpen(!m_app->drawerOpen()); }, Qt::QueuedConnection);
     drawer->setAccessibleName(d.drawerAccessibleName);
     row->addWidget(drawer);
     auto* title = new PulseLabel(d.title, top);

@@ -5,6 +5,9 @@
 #include "chat/tools/views/TypingBubble.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatNoticeStack.h"
+#include "chat/views/ComposerExtrasView.h"
+#include "chat/views/HighlightFlash.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/MessageQueueStack.h"
 #include "chat/views/PasteableComposerField.h"
@@ -170,14 +173,12 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     replyRow->setContentsMargins(14, 0, 14, 8);
     replyRow->addWidget(m_replyPill);
     bottom->addLayout(replyRow);
+    bottom->addWidget(new ComposerExtrasView(m_model, screen, this));
     buildComposer(bottom);
 
-    m_notices = new QWidget(this);
-    m_notices->setAttribute(Qt::WA_TranslucentBackground);
-    auto* noticeColumn = new QVBoxLayout(m_notices);
-    noticeColumn->setContentsMargins(0, 8, 0, 0);
-    noticeColumn->setSpacing(8);
-    noticeColumn->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* notices = new ChatNoticeStack(this);
+    connect(notices, &ChatNoticeStack::resized, this, &ChatView::placeNotices);
+    m_notices = notices;
 
     connect(m_model, &ChatScreenModel::changed, this, &ChatView::refresh);
     connect(m_model, &ChatScreenModel::scrollRequested, this, [this](const QString& anchor) {
@@ -189,6 +190,8 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
             &ChatMessageList::scrollToEnd);
     connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
     connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
+    connect(new HighlightFlash(m_model), &HighlightFlash::changed, m_list,
+            &ChatMessageList::refreshVisibleRows);
     auto recolor = [this] {
         tint(m_field, PulseColor::PulseInk);
         for (QWidget* w : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_realtimeLabel),
@@ -487,24 +490,23 @@ void ChatView::refreshErrors() {
 }
 
 void ChatView::refreshNotices() {
-    auto* column = static_cast<QVBoxLayout*>(m_notices->layout());
-    while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Notices are kept by key, so that a refresh does not replay their entrance.
+    QList<ChatNoticeStack::Notice> notices;
     auto banner = [&](const QString& text, const QString& icon, PulseColor tint,
                       std::function<void()> onTap) {
-        auto* view = new TransientBanner({text, icon, ThemedColor(tint)}, m_notices);
-        if (onTap) {
-            auto* button = new QPushButton(view);
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
-            button->setCursor(Qt::PointingHandCursor);
-            button->setGeometry(0, 0, 2000, 200);
-            connect(button, &QPushButton::clicked, this, std::move(onTap));
-        }
-        column->addWidget(view, 0, Qt::AlignHCenter);
-        view->show();
+        notices.append(
+            {icon + u'|' + text, [this, text, icon, tint, onTap](QWidget* parent) {
+                 auto* view = new TransientBanner({text, icon, ThemedColor(tint)}, parent);
+                 if (onTap) {
+                     auto* button = new QPushButton(view);
+                     button->setFlat(true);
+                     button->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+                     button->setCursor(Qt::PointingHandCursor);
+                     button->setGeometry(0, 0, 2000, 200);
+                     connect(button, &QPushButton::clicked, this, onTap);
+                 }
+                 return view;
+             }});
     };
     if (m_model->isStandalone() && m_model->offDayCompletionVisibleDate())
         banner(m_model->replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
@@ -518,28 +520,32 @@ void ChatView::refreshNotices() {
     if (m_model->transcribeEmptyVisible())
         banner(tr("Didn't catch that."), QStringLiteral("ear"), PulseColor::PulseInkSoft, {});
     if (m_model->sentAsBarcodeVisible()) {
-        auto* toast = new QWidget(m_notices);
-        toast->setObjectName(QStringLiteral("barcodeToast"));
-        toast->setAccessibleName(tr("Sent as barcode. Tap Undo to cancel."));
-        toast->setStyleSheet(QStringLiteral("#barcodeToast{background:%1;border-radius:16px;}"
-                                            "QLabel,QPushButton{color:white;}")
-                                 .arg(PulsePalette::color(PulseColor::PulseBlueDeep).name()));
-        auto* row = new QHBoxLayout(toast);
-        row->setContentsMargins(12, 8, 12, 8);
-        auto* label = new QLabel(tr("Sent as barcode"), toast);
-        label->setFont(PulseFont::heavy14());
-        row->addWidget(label);
-        auto* undo = new QPushButton(tr("Undo"), toast);
-        undo->setFont(PulseFont::heavy14());
-        undo->setAccessibleName(tr("Undo"));
-        undo->setStyleSheet(QStringLiteral("background:rgba(255,255,255,46);border-radius:10px;"
-                                           "padding:2px 8px;color:white;"));
-        connect(undo, &QPushButton::clicked, m_model, &ChatScreenModel::undoBarcodeSend);
-        row->addWidget(undo);
-        column->addWidget(toast, 0, Qt::AlignHCenter);
-        toast->show();
+        notices.append({QStringLiteral("barcode"), [this](QWidget* parent) {
+                            auto* toast = new QWidget(parent);
+                            toast->setObjectName(QStringLiteral("barcodeToast"));
+                            toast->setAccessibleName(tr("Sent as barcode. Tap Undo to cancel."));
+                            toast->setStyleSheet(
+                                QStringLiteral("#barcodeToast{background:%1;border-radius:16px;}"
+                                               "QLabel,QPushButton{color:white;}")
+                                    .arg(PulsePalette::color(PulseColor::PulseBlueDeep).name()));
+                            auto* row = new QHBoxLayout(toast);
+                            row->setContentsMargins(12, 8, 12, 8);
+                            auto* label = new QLabel(tr("Sent as barcode"), toast);
+                            label->setFont(PulseFont::heavy14());
+                            row->addWidget(label);
+                            auto* undo = new QPushButton(tr("Undo"), toast);
+                            undo->setFont(PulseFont::heavy14());
+                            undo->setAccessibleName(tr("Undo"));
+                            undo->setStyleSheet(
+                                QStringLiteral("background:rgba(255,255,255,46);border-radius:10px;"
+                                               "padding:2px 8px;color:white;"));
+                            connect(undo, &QPushButton::clicked, m_model,
+                                    &ChatScreenModel::undoBarcodeSend);
+                            row->addWidget(undo);
+                            return toast;
+                        }});
     }
-    m_notices->setVisible(column->count() > 0);
+    static_cast<ChatNoticeStack*>(m_notices)->setNotices(notices);
     placeNotices();
 }
 

@@ -92,20 +92,97 @@ DrawerDayRow::Display DrawerDayRow::derive(const Fields& fields, const QDateTime
     return d;
 }
 
+// One marker's opacity, eased over 0.15 s towards whether it shows.
+struct DrawerDayRow::Fade {
+    QVariantAnimation animation;
+    qreal value = 0;
+};
+
 DrawerDayRow::DrawerDayRow(Fields fields, QWidget* parent)
     : QWidget(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Appearance::current().followColorScheme(this);
-    setFields(std::move(fields));
+    for (auto& fade : m_fades) {
+        fade = std::make_unique<Fade>();
+        fade->animation.setDuration(markerFadeMs);
+        fade->animation.setEasingCurve(QEasingCurve::OutCubic);
+        Fade* raw = fade.get();
+        connect(&fade->animation, &QVariantAnimation::valueChanged, this,
+                [this, raw](const QVariant& v) {
+                    raw->value = v.toReal();
+                    update();
+                });
+    }
+    // The streaming dots pulse by themselves while they show.
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(0.0);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setDuration(dotsPulseMs);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_pulsePhase = v.toReal();
+        update();
+    });
+    m_fields = std::move(fields);
+    m_display = derive(m_fields);
+    // A new row shows its markers as they are, without fading them in.
+    follow(Marker::streaming, m_display.showsStreamingDots, false);
+    follow(Marker::unread, m_display.showsUnreadDot, false);
+    follow(Marker::openPlan, m_display.showsOpenPlan, false);
+    setAccessibleName(m_display.accessibleName);
 }
+
+DrawerDayRow::~DrawerDayRow() = default;
 
 void DrawerDayRow::setFields(Fields fields) {
     m_fields = std::move(fields);
     m_display = derive(m_fields);
+    const bool animate = !Appearance::current().reduceMotion();
+    follow(Marker::streaming, m_display.showsStreamingDots, animate);
+    follow(Marker::unread, m_display.showsUnreadDot, animate);
+    follow(Marker::openPlan, m_display.showsOpenPlan, animate);
     setAccessibleName(m_display.accessibleName);
     updateGeometry();
     update();
+}
+
+DrawerDayRow::Fade& DrawerDayRow::fade(Marker marker) const {
+    return *m_fades[int(marker)];
+}
+
+qreal DrawerDayRow::markerOpacity(Marker marker) const {
+    return fade(marker).value;
+}
+
+void DrawerDayRow::follow(Marker marker, bool shown, bool animate) {
+    Fade& f = fade(marker);
+    const qreal target = shown ? 1 : 0;
+    const bool running = f.animation.state() == QAbstractAnimation::Running;
+    if (running ? f.animation.endValue().toReal() == target : f.value == target) {
+        followPulse();
+        return;
+    }
+    f.animation.stop();
+    if (animate) {
+        f.animation.setStartValue(f.value);
+        f.animation.setEndValue(target);
+        f.animation.start();
+    } else {
+        f.value = target;
+    }
+    followPulse();
+}
+
+void DrawerDayRow::followPulse() {
+    const bool pulse = markerOpacity(Marker::streaming) > 0 || m_display.showsStreamingDots;
+    if (pulse && !Appearance::current().reduceMotion()) {
+        if (m_pulse->state() != QAbstractAnimation::Running)
+            m_pulse->start();
+    } else {
+        m_pulse->stop();
+        m_pulsePhase = 0;
+    }
 }
 
 QSize DrawerDayRow::sizeHint() const {
@@ -143,26 +220,40 @@ void DrawerDayRow::paintEvent(QPaintEvent*) {
 
     // Markers from the trailing edge inwards: hit dot, open plan, unread, streaming.
     qreal x = width() - 14;
-    auto dot = [&](const ThemedColor& colour) {
+    // A marker keeps its place while it fades out, so the numbers slide
+    // only once it has gone.
+    auto dot = [&](const ThemedColor& colour, qreal opacity) {
+        painter.setOpacity(opacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour.resolve());
         painter.drawEllipse(QRectF(x - 8, centerY - 4, 8, 8));
+        painter.setOpacity(1);
         x -= 8 + 8;
     };
     if (d.showsHitDot)
-        dot(d.hitColor);
-    if (d.showsOpenPlan) {
+        dot(d.hitColor, 1);
+    if (const qreal plan = markerOpacity(Marker::openPlan); plan > 0) {
+        painter.setOpacity(plan);
         TemplateImage::paintSymbol(painter, QStringLiteral("fork.knife"), QPointF(x - 7, centerY),
                                    11, PulsePalette::color(PulseColor::PulseWarn));
+        painter.setOpacity(1);
         x -= 14 + 8;
     }
-    if (d.showsUnreadDot)
-        dot(PulseColor::PulseBlue);
-    if (d.showsStreamingDots) {
+    if (const qreal unread = markerOpacity(Marker::unread); unread > 0)
+        dot(PulseColor::PulseBlue, unread);
+    if (const qreal streaming = markerOpacity(Marker::streaming); streaming > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(PulsePalette::color(PulseColor::PulseInkMute));
-        for (int i = 2; i >= 0; --i)
+        for (int i = 0; i < 3; ++i) {
+            // Each dot brightens in turn, a third of the pulse after the one before.
+            const qreal wave = std::fmod(m_pulsePhase + 1.0 - i / 3.0, 1.0);
+            const qreal glow = m_pulse->state() == QAbstractAnimation::Running
+                                   ? 0.35 + 0.65 * (0.5 + 0.5 * std::cos(wave * 2 * M_PI))
+                                   : 1.0;
+            painter.setOpacity(streaming * glow);
             painter.drawEllipse(QRectF(x - 4 - (2 - i) * 6, centerY - 2, 4, 4));
+        }
+        painter.setOpacity(1);
         x -= 3 * 4 + 2 * 2 + 8;
     }
 

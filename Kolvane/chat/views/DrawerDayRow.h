@@ -4,9 +4,11 @@
 #include "ui/PulsePalette.h"
 
 #include <QDateTime>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One day of the drawer's history: its title, totals, weight and training,
@@ -14,6 +16,15 @@
 // reply or has an open meal plan. The whole row is one button.
 class DrawerDayRow : public QWidget {
 public:
+    // The markers that fade in and out when their flag changes.
+    enum class Marker {
+        streaming,
+        unread,
+        openPlan
+    };
+    static constexpr int markerFadeMs = 150;
+    static constexpr int dotsPulseMs = 1200;
+
     struct Fields {
         ChatHistoryStore::DayRow row;
         bool isCurrent = false;
@@ -47,8 +58,13 @@ public:
                           const QDateTime& now = QDateTime::currentDateTime());
 
     explicit DrawerDayRow(Fields fields, QWidget* parent = nullptr);
+    ~DrawerDayRow() override;
     void setFields(Fields fields);
     const Display& display() const { return m_display; }
+    // How much of a marker shows: 0 hidden, 1 fully shown; between while it fades.
+    qreal markerOpacity(Marker marker) const;
+    // Where the streaming dots' pulse stands (0 to 1); still under reduce motion.
+    qreal pulsePhase() const { return m_pulsePhase; }
 
     QSize sizeHint() const override;
 
@@ -57,6 +73,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Fade;
+    Fade& fade(Marker marker) const;
+    void follow(Marker marker, bool shown, bool animate);
+    void followPulse();
+
     Fields m_fields;
     Display m_display;
+    std::unique_ptr<Fade> m_fades[3];
+    QVariantAnimation* m_pulse = nullptr;
+    qreal m_pulsePhase = 0;
 };

@@ -3,6 +3,7 @@
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ReplyToData.h"
+#include "chat/views/HighlightFlash.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/TurnLayout.h"
 #include "ui/CapsulePath.h"
@@ -225,10 +226,13 @@ void MessageBubble::paint(QPainter* painter, const QStyleOptionViewItem& option,
 void MessageBubble::paintPiece(QPainter* painter, const Piece& piece, const QPoint& origin,
                                const MessageBubbleInput& input) const {
     const QRect r = piece.rect.translated(origin);
-    const bool highlighted =
-        piece.anchor && input.highlightedAnchor &&
-        (*input.highlightedAnchor == *piece.anchor ||
-         (piece.element == Element::toolRow && *input.highlightedAnchor == input.message.id));
+    // The flash fades in and out; without one the highlight is on or off.
+    const HighlightFlash* fade = HighlightFlash::of(m_model);
+    const std::optional<QString>& flashed = fade ? fade->anchor() : input.highlightedAnchor;
+    const qreal strength = fade ? fade->intensity() : 1.0;
+    const bool highlighted = piece.anchor && flashed && strength > 0 &&
+                             (*flashed == *piece.anchor ||
+                              (piece.element == Element::toolRow && *flashed == input.message.id));
     auto paintAvatar = [&](int top) {
         const QRectF circle(origin.x(), top, avatar, avatar);
         painter->setPen(Qt::NoPen);
@@ -288,7 +292,7 @@ void MessageBubble::paintPiece(QPainter* painter, const Piece& piece, const QPoi
         painter->fillPath(userBubblePath(r), fill);
         if (highlighted) {
             QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.25);
+            flash.setAlphaF(0.25 * strength);
             painter->fillPath(userBubblePath(r), flash);
         }
         painter->setPen(PulsePalette::color(PulseColor::PulseInk));
@@ -314,7 +318,7 @@ void MessageBubble::paintPiece(QPainter* painter, const Piece& piece, const QPoi
         painter->fillPath(capsule(pill), PulsePalette::color(PulseColor::PulseSurface2));
         if (highlighted) {
             QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.25);
+            flash.setAlphaF(0.25 * strength);
             painter->fillPath(capsule(pill), flash);
         }
         painter->setFont(font);
@@ -332,7 +336,7 @@ void MessageBubble::paintPiece(QPainter* painter, const Piece& piece, const QPoi
         const QRect text = r.adjusted(avatar + spacing, 4, -32, 0);
         if (highlighted) {
             QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.15);
+            flash.setAlphaF(0.15 * strength);
             painter->setPen(Qt::NoPen);
             painter->setBrush(flash);
             painter->drawRoundedRect(text.adjusted(-6, -4, 6, 4), 8, 8);

@@ -1,5 +1,6 @@
 #include "chat/views/TurnActivityAccordion.h"
 
+#include "auth/views/ActivitySpinner.h"
 #include "chat/tools/views/CombinedSearchFoodsCard.h"
 #include "platform/CheckedRounding.h"
 #include "ui/Appearance.h"
@@ -8,10 +9,12 @@
 #include "ui/PulsePalette.h"
 #include "ui/TemplateImage.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
@@ -244,6 +247,10 @@ TurnActivityAccordion::TurnActivityAccordion(Fields fields, QWidget* parent)
     row->setSpacing(8);
     auto* icon = new SymbolView({}, 11, PulseColor::PulseInkMute, m_header);
     icon->setObjectName(QStringLiteral("icon"));
+    // While the turn streams the icon's place holds a small turning spinner.
+    m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.7, m_header);
+    m_spinner->setObjectName(QStringLiteral("spinner"));
+    m_spinner->hide();
     auto* summary = new PulseLabel(QString(), m_header);
     summary->setObjectName(QStringLiteral("summary"));
     summary->setTextFormat(Qt::PlainText);
@@ -252,6 +259,7 @@ TurnActivityAccordion::TurnActivityAccordion(Fields fields, QWidget* parent)
     auto* chevron = new SymbolView({}, 10, PulseColor::PulseInkQuiet, m_header);
     chevron->setObjectName(QStringLiteral("chevron"));
     row->addWidget(icon);
+    row->addWidget(m_spinner);
     row->addWidget(summary, 1);
     row->addWidget(chevron);
     layout->addWidget(m_header);
@@ -261,6 +269,24 @@ TurnActivityAccordion::TurnActivityAccordion(Fields fields, QWidget* parent)
     m_bodyLayout->setSpacing(8);
     m_body->hide();
     layout->addWidget(m_body);
+    m_bodyFade = new QGraphicsOpacityEffect(m_body);
+    m_bodyFade->setOpacity(1);
+    m_bodyFade->setEnabled(false);
+    m_body->setGraphicsEffect(m_bodyFade);
+    m_bodyAnimation = new QPropertyAnimation(m_body, "maximumHeight", this);
+    m_bodyAnimation->setDuration(expandMs);
+    m_bodyAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_bodyAnimation, &QPropertyAnimation::valueChanged, this, [this] {
+        const int full = std::max(1, m_body->sizeHint().height());
+        m_bodyFade->setOpacity(std::clamp(m_body->maximumHeight() / double(full), 0.0, 1.0));
+    });
+    connect(m_bodyAnimation, &QPropertyAnimation::finished, this, [this] {
+        m_bodyFade->setEnabled(false);
+        if (m_expanded)
+            m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+        else
+            m_body->hide();
+    });
     Appearance::current().followColorScheme(this);
     refresh();
 }
@@ -276,8 +302,27 @@ void TurnActivityAccordion::toggle() {
     m_expanded = !m_expanded;
     if (m_expanded)
         rebuildBody();
-    m_body->setVisible(m_expanded);
     refresh();
+    m_bodyAnimation->stop();
+    if (Appearance::current().reduceMotion()) {
+        m_bodyFade->setEnabled(false);
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_body->setVisible(m_expanded);
+        return;
+    }
+    // The panel grows or shrinks with the body while the body fades.
+    const int full = m_body->sizeHint().height();
+    const int from = m_body->isVisible() ? std::min(m_body->height(), full) : 0;
+    m_body->setMaximumHeight(from);
+    m_body->show();
+    m_bodyFade->setEnabled(true);
+    m_bodyAnimation->setStartValue(from);
+    m_bodyAnimation->setEndValue(m_expanded ? full : 0);
+    m_bodyAnimation->start();
+}
+
+bool TurnActivityAccordion::isAnimating() const {
+    return m_bodyAnimation->state() == QAbstractAnimation::Running;
 }
 
 void TurnActivityAccordion::refresh() {
@@ -289,8 +334,10 @@ void TurnActivityAccordion::refresh() {
     summary->setFont(font);
     summary->setText(d.summary);
     summary->setToolTip(d.summary);
-    static_cast<SymbolView*>(m_header->findChild<QWidget*>(QStringLiteral("icon")))
-        ->setSymbol(d.spinner ? QStringLiteral("sparkles") : d.icon);
+    auto* icon = static_cast<SymbolView*>(m_header->findChild<QWidget*>(QStringLiteral("icon")));
+    icon->setSymbol(d.icon);
+    icon->setVisible(!d.spinner);
+    m_spinner->setVisible(d.spinner);
     static_cast<SymbolView*>(m_header->findChild<QWidget*>(QStringLiteral("chevron")))
         ->setSymbol(d.chevron);
     m_header->setAccessibleName(d.accessibleName);

@@ -7,6 +7,9 @@
 #include <optional>
 #include <variant>
 
+class ActivitySpinner;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The header line of a turn's activity accordion.
@@ -70,6 +73,12 @@ public:
     // What a tap on the header does.
     void toggle();
     QWidget* header() const { return m_header; }
+    QWidget* body() const { return m_body; }
+    // Shown in the icon's place while the turn streams.
+    ActivitySpinner* spinner() const { return m_spinner; }
+    // The body grows or shrinks over this long (at once when motion is reduced).
+    static constexpr int expandMs = 200;
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,4 +92,7 @@ private:
     QWidget* m_header;
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
+    ActivitySpinner* m_spinner;
+    QGraphicsOpacityEffect* m_bodyFade;
+    QPropertyAnimation* m_bodyAnimation;
 };

@@ -4,7 +4,9 @@
 #include "chat/views/ChatDrawerModel.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/DrawerDayRow.h"
+#include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
+#include "chat/views/SheetSyncLine.h"
 #include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
@@ -13,7 +15,9 @@
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -368,11 +372,136 @@ TEST_F(ChatDrawerTest, Snapshot) {
     day.streak.current = 3;
     day.targets = macros(2000, 150, 200, 70);
     day.totals = macros(1240, 90, 120, 40);
+    day.sheetSync = DaySheetSync{true, std::nullopt, DaySheetSyncState::ok};
     showDay(day);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         ChatDrawerView view(
             {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
         Snapshot::render(&view, {320, 560}, scheme, u"ChatDrawerView"_qs,
                          [&](QWidget*) { waitUntil([&] { return !history.isRefreshing(); }); });
+    }
+}
+
+TEST(SheetSyncLineTest, ShowsNothingABannerOrTheSyncTime) {
+    const QString at = QDateTime(QDate(2026, 3, 10), QTime(7, 5)).toUTC().toString(Qt::ISODate);
+    const QString atWithMs =
+        QDateTime(QDate(2026, 3, 10), QTime(7, 5, 0, 250)).toUTC().toString(Qt::ISODateWithMs);
+    using Kind = SheetSyncLine::Display::Kind;
+    struct Case {
+        const char* name;
+        std::optional<DaySheetSync> sync;
+        Kind kind;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"no sync record", std::nullopt, Kind::none, {}},
+        {"not connected", DaySheetSync{false, at, DaySheetSyncState::error}, Kind::none, {}},
+        {"ok", DaySheetSync{true, at, DaySheetSyncState::ok}, Kind::status,
+         u"Coach sheet updated 07:05"_qs},
+        {"fractional seconds", DaySheetSync{true, atWithMs, DaySheetSyncState::unknown},
+         Kind::status, u"Coach sheet updated 07:05"_qs},
+        {"unparsable time", DaySheetSync{true, u"yesterday"_qs, DaySheetSyncState::ok},
+         Kind::status, u"Coach sheet connected"_qs},
+        {"no time", DaySheetSync{true, std::nullopt, DaySheetSyncState::ok}, Kind::status,
+         u"Coach sheet connected"_qs},
+        {"paused", DaySheetSync{true, at, DaySheetSyncState::paused}, Kind::attention,
+         u"Sheet sync is paused. Your coach will not see new entries until it resumes."_qs},
+        {"error", DaySheetSync{true, at, DaySheetSyncState::error}, Kind::attention,
+         u"Sheet sync needs attention. Reconnect your sheet to keep your coach in the loop."_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = SheetSyncLine::derive(c.sync);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.text, c.text);
+    }
+    // An offset is converted to the local zone.
+    const QDateTime local(QDate(2026, 3, 10), QTime(9, 41));
+    EXPECT_EQ(SheetSyncLine::syncTime(local.toOffsetFromUtc(3600 * 5).toString(Qt::ISODate)),
+              u"09:41"_qs);
+}
+
+TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {
+    DayState day;
+    day.targets = macros(2000, 150, 200, 70);
+    day.gender = DayGender::female;
+    showDay(day);
+    ChatDrawerView view(
+        {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+    view.resize(320, 600);
+    view.show();
+    ASSERT_TRUE(view.gaugeCard()->isVisible());
+    QTest::mouseClick(view.genderButton(), Qt::LeftButton);
+    auto* sheet = qobject_cast<GenderSelectSheet*>(view.genderSheet().data());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->row(GenderChoice::female)->isChecked());
+
+    // A tap on the marked row sends nothing.
+    QTest::mouseClick(sheet->row(GenderChoice::female), Qt::LeftButton);
+    EXPECT_TRUE(requestsTo("POST", "/api/tools/set-user-profile").empty());
+
+    // A failed save puts the old choice back in the sheet and the day.
+    backend.on("POST", "/api/tools/set-user-profile",
+               FakeBackend::Response::json(400, R"({"error":"bad"})"));
+    QTest::mouseClick(sheet->row(GenderChoice::preferNotToSay), Qt::LeftButton);
+    EXPECT_FALSE(dayState.state()->gender); // mirrored before the request
+    EXPECT_TRUE(sheet->model().busy());
+    sheet->reject(); // a running save keeps the sheet open
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().busy(); }));
+    EXPECT_EQ(bodyOf("POST", "/api/tools/set-user-profile"),
+              (QJsonObject{{u"gender"_qs, u"prefer_not_to_say"_qs}}));
+    EXPECT_TRUE(sheet->row(GenderChoice::female)->isChecked());
+    EXPECT_EQ(dayState.state()->gender, DayGender::female);
+    EXPECT_EQ(sheet->errorLine()->text(), u"Could not update. Please try again."_qs);
+
+    // A good one plays the haptic and reloads the viewed day.
+    backend.on("POST", "/api/tools/set-user-profile", FakeBackend::Response::json(200, "{}"));
+    backend.on("GET", "/api/chat/day-state",
+               FakeBackend::Response::json(200, R"({"gender":"male"})"));
+    Haptics::clearRecorded();
+    QTest::mouseClick(sheet->row(GenderChoice::male), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().busy(); }));
+    EXPECT_TRUE(sheet->errorLine()->isHidden());
+    EXPECT_EQ(Haptics::recorded(), QStringList{u"impact.light"_qs});
+    EXPECT_EQ(dayState.loadedDate(), app.currentDate());
+    sheet->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view.genderSheet(); }));
+}
+
+TEST(DrawerDayRowTest, RowMarkersFadeAndTheStreamingDotsPulse) {
+    ChatHistoryStore::DayRow day;
+    day.threadLocalDate = u"2026-03-10"_qs;
+    DrawerDayRow row({day, false, false, false, {}});
+    EXPECT_EQ(row.markerOpacity(DrawerDayRow::Marker::unread), 0);
+
+    row.setFields({day, false, true, true, {}});
+    EXPECT_LT(row.markerOpacity(DrawerDayRow::Marker::unread), 1); // not at once
+    ASSERT_TRUE(waitUntil([&] {
+        return row.markerOpacity(DrawerDayRow::Marker::unread) == 1 &&
+               row.markerOpacity(DrawerDayRow::Marker::streaming) == 1;
+    }));
+    const qreal phase = row.pulsePhase();
+    ASSERT_TRUE(waitUntil([&] { return row.pulsePhase() != phase; }));
+
+    // A new row shows its markers as they are; without motion changes are at once.
+    DrawerDayRow shown({day, false, true, true, {}});
+    EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::streaming), 1);
+    Appearance::current().setReduceMotion(true);
+    shown.setFields({day, false, false, false, {}});
+    EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::streaming), 0);
+    EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::unread), 0);
+    Appearance::current().setReduceMotion(false);
+}
+
+TEST_F(ChatDrawerTest, GenderSheetSnapshot) {
+    DayState day;
+    day.gender = DayGender::male;
+    showDay(day);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        GenderSelectSheet sheet(&dayState, &api, {});
+        Snapshot::render(&sheet, {380, 360}, scheme, u"GenderSelectSheet"_qs);
+        EXPECT_TRUE(sheet.row(GenderChoice::male)->isChecked());
     }
 }

@@ -3,11 +3,15 @@
 #include "app/state/AppStore.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
+#include "ui/TemplateImage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +143,26 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
               QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
                   QLocale().toString(2000) + u" eaten."_qs);
+}
+
+TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayStateStore dayState(&world.api, &cache, &world.mutations);
+    AppStore app(u"2026-03-10"_qs);
+    ChatHeader header(&app, &dayState);
+    header.resize(380, 200);
+    header.show();
+    auto drawerButton = [&] { return header.findChild<QAbstractButton*>(u"drawerButton"_qs); };
+    ASSERT_TRUE(drawerButton());
+    EXPECT_EQ(drawerButton()->accessibleName(), u"Open drawer"_qs);
+    // Each tap rebuilds the header, once the tap has finished with the button.
+    QTest::mouseClick(drawerButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app.drawerOpen(); }));
+    EXPECT_EQ(drawerButton()->accessibleName(), u"Close drawer"_qs);
+    QTest::mouseClick(drawerButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !app.drawerOpen(); }));
+    EXPECT_EQ(header.findChildren<QAbstractButton*>(u"drawerButton"_qs).size(), 1);
+    // The face is our own symbol.
+    EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(u"line.3.horizontal"_qs)));
 }

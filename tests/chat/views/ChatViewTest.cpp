@@ -205,8 +205,9 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
 }
 
 TEST_F(ChatViewTest, Snapshots) {
-    // Widgets added to a shown screen appear on the next turn of the loop.
-    const auto settle = [](QWidget*) { QTest::qWait(20); };
+    // Widgets added to a shown screen appear on the next turn of the loop;
+    // notices move in over 0.25 s.
+    const auto settle = [](QWidget*) { QTest::qWait(300); };
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         {
             auto view = makeView();

@@ -225,6 +225,8 @@ TEST(TurnLayoutTest, Snapshot) {
         open->toggle();
         layout->addWidget(open);
         layout->addStretch();
-        Snapshot::render(&column, {360, 420}, scheme, u"TurnActivityAccordion"_qs);
+        // The opened panel grows in over 0.2 s.
+        Snapshot::render(&column, {360, 420}, scheme, u"TurnActivityAccordion"_qs,
+                         [](QWidget*) { QTest::qWait(300); });
     }
 }

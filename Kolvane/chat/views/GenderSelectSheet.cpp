@@ -1,0 +1,156 @@
+#include "chat/views/GenderSelectSheet.h"
+
+#include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
+#include "ui/PulseFont.h"
+#include "ui/PulsePalette.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// One answer: its label and, when marked, a check mark, on a rounded
+// rectangle that is filled and outlined in blue when marked.
+class ChoiceRow : public QAbstractButton {
+public:
+    ChoiceRow(QString label, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(std::move(label));
+        setAccessibleName(text());
+        setCheckable(true);
+        setMinimumHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {300, 52}; }
+
+protected:
+    void nextCheckState() override {} // the model marks the row
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        const bool marked = isChecked();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        if (marked)
+            painter.fillPath(shape, PulsePalette::color(PulseColor::PulseSurface2));
+        painter.strokePath(
+            shape,
+            QPen(PulsePalette::color(marked ? PulseColor::PulseBlue : PulseColor::PulseLine), 1));
+        painter.setFont(PulseFont::makeSystem(17, QFont::Normal));
+        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+        painter.drawText(rect().adjusted(14, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (marked) {
+            // The check mark, drawn in the palette's blue.
+            const QPointF c(width() - 14 - 8, height() / 2.0);
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2.4, Qt::SolidLine,
+                                Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-6, 0), c + QPointF(-2, 4.5), c + QPointF(6, -5)}));
+        }
+    }
+};
+
+} // namespace
+
+GenderSelectSheet::GenderSelectSheet(DayStateStore* dayState, APIClient* api,
+                                     std::function<void()> onSaved, QWidget* parent)
+    : QDialog(parent)
+    , m_model(dayState, api, std::move(onSaved)) {
+    setObjectName(QStringLiteral("GenderSelectSheet"));
+    setWindowTitle(tr("Gender"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumWidth(360);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    m_close = new CloseCircleButton({32, false, [this] { reject(); }}, this);
+    bar->addWidget(m_close);
+    bar->addStretch();
+    auto* title = new QLabel(tr("Gender"), this);
+    title->setFont(PulseFont::makeSystem(17, QFont::DemiBold));
+    bar->addWidget(title);
+    bar->addStretch();
+    bar->addSpacing(32);
+    column->addLayout(bar);
+    column->addSpacing(12);
+
+    auto* hint = new QLabel(tr("Used only to pick your body gauge artwork."), this);
+    hint->setObjectName(QStringLiteral("hint"));
+    hint->setWordWrap(true);
+    hint->setFont(PulseFont::makeSystem(14, QFont::Normal));
+    column->addWidget(hint);
+    column->addSpacing(12);
+
+    auto* choices = new QVBoxLayout;
+    choices->setSpacing(8);
+    for (const GenderChoice choice : GenderSelectModel::allCases()) {
+        auto* row = new ChoiceRow(GenderSelectModel::label(choice), this);
+        connect(row, &QAbstractButton::clicked, this, [this, choice] { m_model.save(choice); });
+        choices->addWidget(row);
+        m_rows.append(row);
+    }
+    column->addLayout(choices);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setFont(PulseFont::makeSystem(14, QFont::Normal));
+    m_error->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(m_error);
+    column->addStretch();
+
+    connect(&m_model, &GenderSelectModel::changed, this, &GenderSelectSheet::refresh);
+    Appearance::current().followColorScheme(this, [this] { refresh(); });
+    refresh();
+}
+
+QAbstractButton* GenderSelectSheet::row(GenderChoice choice) const {
+    return m_rows.value(int(GenderSelectModel::allCases().indexOf(choice)));
+}
+
+void GenderSelectSheet::reject() {
+    // A save under way keeps the sheet open.
+    if (m_model.busy())
+        return;
+    QDialog::reject();
+}
+
+void GenderSelectSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_model.seed();
+}
+
+void GenderSelectSheet::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+}
+
+void GenderSelectSheet::refresh() {
+    const auto cases = GenderSelectModel::allCases();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        m_rows[i]->setChecked(cases[i] == m_model.selection());
+        m_rows[i]->setEnabled(!m_model.busy());
+        m_rows[i]->update();
+    }
+    m_close->setEnabled(!m_model.busy());
+    m_error->setText(m_model.errorText().value_or(QString()));
+    m_error->setVisible(m_model.errorText().has_value());
+    for (QLabel* label : findChildren<QLabel*>()) {
+        QPalette colours = label->palette();
+        const PulseColor role = label == m_error                 ? PulseColor::PulseBad
+                                : label->objectName() == u"hint" ? PulseColor::PulseInkSoft
+                                                                 : PulseColor::PulseInk;
+        colours.setColor(QPalette::WindowText, PulsePalette::color(role));
+        label->setPalette(colours);
+    }
+}

@@ -1,0 +1,124 @@
+#include "chat/views/StandaloneChatView.h"
+
+#include "chat/views/ChatHeader.h"
+#include "day/views/CatchUpBannerView.h"
+#include "day/views/CatchUpSheet.h"
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
+
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int bannerHeight = 48;
+constexpr int bannerMs = 250;
+
+} // namespace
+
+bool StandaloneChatView::requested() {
+    return qEnvironmentVariableIntValue("KOLVANE_STANDALONE_CHAT") == 1;
+}
+
+StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppStore* app,
+                                       ChatScreenModel::Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_dayState(services.screen.dayState)
+    , m_host(services.screen.host) {
+    setObjectName(QStringLiteral("StandaloneChatView"));
+    options.isStandalone = true;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new ChatHeader(app, services.screen.dayState, services.screen.api, this);
+    column->addWidget(m_header);
+
+    m_chat = new ChatView(services, std::move(options), 0, this);
+    ChatScreenModel* model = &m_chat->model();
+    m_banner = new CatchUpBannerView({0, [model] { model->openCatchUp(); }}, this);
+    // The banner slides down from under the header and fades in.
+    m_banner->setMaximumHeight(0);
+    m_banner->setGraphicsEffect(new QGraphicsOpacityEffect(m_banner));
+    m_banner->hide();
+    m_bannerAnimation = new QPropertyAnimation(m_banner, "maximumHeight", this);
+    m_bannerAnimation->setDuration(bannerMs);
+    m_bannerAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_bannerAnimation, &QPropertyAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_banner->graphicsEffect()))
+            fade->setOpacity(std::clamp(v.toDouble() / bannerHeight, 0.0, 1.0));
+    });
+    connect(m_bannerAnimation, &QPropertyAnimation::finished, this, [this] {
+        if (!m_bannerShown)
+            m_banner->hide();
+    });
+    column->addWidget(m_banner);
+    column->addWidget(m_chat, 1);
+    // The notices float over the whole screen, header included: the chat
+    // places them at its top edge, which is this view's top edge once they
+    // belong here.
+    m_chat->notices()->setParent(this);
+
+    connect(model, &ChatScreenModel::changed, this, &StandaloneChatView::refresh);
+    Appearance::current().followColorScheme(this);
+    refresh();
+}
+
+void StandaloneChatView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+}
+
+void StandaloneChatView::refresh() {
+    ChatScreenModel& model = m_chat->model();
+    m_banner->setFields({model.catchUpCount(), [m = &model] { m->openCatchUp(); }});
+    showBanner(model.catchUpBannerShown());
+    presentCatchUp();
+}
+
+void StandaloneChatView::showBanner(bool shown) {
+    if (shown == m_bannerShown)
+        return;
+    m_bannerShown = shown;
+    m_bannerAnimation->stop();
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_banner->graphicsEffect());
+    if (Appearance::current().reduceMotion()) {
+        m_banner->setMaximumHeight(shown ? bannerHeight : 0);
+        if (fade)
+            fade->setOpacity(1);
+        m_banner->setVisible(shown);
+        return;
+    }
+    m_banner->show();
+    m_bannerAnimation->setStartValue(m_banner->maximumHeight());
+    m_bannerAnimation->setEndValue(shown ? bannerHeight : 0);
+    m_bannerAnimation->start();
+}
+
+void StandaloneChatView::presentCatchUp() {
+    ChatScreenModel& model = m_chat->model();
+    if (!model.catchUpOpen() || m_catchUpDialog)
+        return;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("CatchUpDialog"));
+    dialog->setWindowTitle(tr("Catch up"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<ChatScreenModel> screen(&model);
+    layout->addWidget(new CatchUpSheet(
+        m_dayState, m_host->currentDate(),
+        [screen](const QString& text) {
+            if (screen)
+                screen->catchUpAddSomething(text);
+        },
+        dialog));
+    // Closing the sheet, however it closes, resets the flag so that the
+    // banner can open it again.
+    connect(dialog, &QObject::destroyed, &model, &ChatScreenModel::closeCatchUp);
+    m_catchUpDialog = dialog;
+    dialog->open();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "chat/views/ChatView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AppStore;
+class CatchUpBannerView;
+class ChatHeader;
+class QPropertyAnimation;
+
+// The chat screen on its own, as the guest demo hosts it: the chat header on
+// top, the catch-up banner under it while today waits for answers, and the
+// chat screen in its standalone mode (it loads the day's history itself,
+// retries an interrupted turn when the app becomes active, shows the
+// reply-ready notice and the repeat-tomorrow card). The banner's tap opens
+// the catch-up sheet, a window-modal dialog.
+class StandaloneChatView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `options.isStandalone` is set here; the overrides are passed on.
+    StandaloneChatView(const ChatView::Services& services, AppStore* app,
+                       ChatScreenModel::Options options = {}, QWidget* parent = nullptr);
+
+    ChatView* chat() const { return m_chat; }
+    ChatHeader* header() const { return m_header; }
+    CatchUpBannerView* banner() const { return m_banner; }
+    QWidget* catchUpDialog() const { return m_catchUpDialog; }
+
+    // Whether the app shows the chat on its own (KOLVANE_STANDALONE_CHAT=1
+    // in the environment): the stand-in for the guest demo's host.
+    static bool requested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void showBanner(bool shown);
+    void presentCatchUp();
+
+    ChatView* m_chat;
+    ChatHeader* m_header;
+    CatchUpBannerView* m_banner;
+    QPropertyAnimation* m_bannerAnimation;
+    bool m_bannerShown = false;
+    DayStateStore* m_dayState;
+    ChatScreenHost* m_host;
+    QPointer<QWidget> m_catchUpDialog;
+};
