@@ -1,6 +1,7 @@
 #include "day/views/AmountEditSheet.h"
 
 #include "ui/AccessibleElement.h"
+#include "ui/Appearance.h"
 #include "ui/MealSection.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/ModalScaffold.h"
@@ -167,7 +168,12 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     m_field->setMinimumWidth(96);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    const auto inkField = [this] {
+        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                   .arg(PulsePalette::color(PulseColor::PulseInk).name()));
+    };
+    inkField();
+    Appearance::current().followColorScheme(m_field, inkField);
     m_field->setText(m_model->amountText());
     // The field rewrites what was typed: numerals only, capped at 2000.
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -202,6 +208,7 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     m_error->setTextFormat(Qt::PlainText);
     foot->addWidget(m_error);
     m_save = new ModalPrimaryButton(tr("Save"), footer);
+    m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setAccessibleName(tr("Save"));
     connect(m_save, &QAbstractButton::clicked, m_model, [this] { m_model->save(); });
     foot->addWidget(m_save);

@@ -59,6 +59,18 @@ private:
 
 } // namespace
 
+HairLine::HairLine(PulseColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HairLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), PulsePalette::color(m_color));
+}
+
 BlankDayChecklistCard::Display BlankDayChecklistCard::derive(const QList<DayGap>& gaps,
                                                              bool isFutureDay) {
     Display display;
@@ -97,13 +109,8 @@ BlankDayChecklistCard::BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDa
         layout->addWidget(button);
         m_rows.append(button);
         if (i + 1 < m_display.rows.size()) {
-            auto* divider = new QWidget(this);
+            auto* divider = new HairLine(PulseColor::PulseLine, this);
             divider->setObjectName(QStringLiteral("ChecklistDivider"));
-            divider->setFixedHeight(1);
-            divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1;")
-                    .arg(PulsePalette::color(PulseColor::PulseLine).name(QColor::HexArgb)));
             layout->addWidget(divider);
         }
     }

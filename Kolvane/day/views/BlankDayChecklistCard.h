@@ -8,6 +8,21 @@
 
 #include <functional>
 
+// A full-width line one point high in a shared colour that follows the
+// colour scheme.
+class HairLine : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HairLine(PulseColor color, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PulseColor m_color;
+};
+
 // The checklist of a day without a structure: one row per open gap (log your
 // weight, breakfast, plan the day, log training). A tap hands the gap to the
 // owner, which prepares the matching chat message.

@@ -1,5 +1,7 @@
 #include "day/views/MealDeviationSheet.h"
 
+#include "day/views/BlankDayChecklistCard.h"
+#include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -236,13 +238,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, std::function<void()> dism
                 [this, id] { m_model->toggleRemoved(id); });
         line->addWidget(remove);
         column->addWidget(row);
-        auto* rule = new QWidget(content);
-        rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette palette = rule->palette();
-        palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLineSoft));
-        rule->setPalette(palette);
-        column->addWidget(rule);
+        column->addWidget(new HairLine(PulseColor::PulseLineSoft, content));
         m_rows.insert(entry.id, row);
     }
 
@@ -280,9 +276,13 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, std::function<void()> dism
     column->addWidget(save);
     column->addStretch(1);
     scroll->setWidget(content);
+    // The sheet's own colour shows through the scrolling column.
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll, 1);
 
     connect(m_model, &MealDeviationModel::changed, this, &MealDeviationSheet::refresh);
+    Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }
 
