@@ -307,6 +307,13 @@ void UpNextTrainingModel::closeBindingEditor() {
     emit changed();
 }
 
+void UpNextTrainingModel::bindingEditorDismissed() {
+    if (!m_showBindingEditor)
+        return;
+    m_showBindingEditor = false;
+    emit changed();
+}
+
 OwnedTask UpNextTrainingModel::seedSelection() {
     if (!m_didInit) {
         m_didInit = true;

@@ -117,7 +117,11 @@ public:
     void closeTimeEditor();
     void setEditTime(const QDateTime& time);
     void openBindingEditor();
+    // Cancel: nothing while a change is being sent.
     void closeBindingEditor();
+    // The sheet went away (closed by its window): a change still under way
+    // finishes without it.
+    void bindingEditorDismissed();
 
     // Each time the card comes on screen: seeds the choice the first time,
     // then loads the catalogue.

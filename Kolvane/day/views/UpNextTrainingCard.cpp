@@ -393,7 +393,7 @@ void UpNextTrainingCard::openFocusPicker() {
     auto* error = textLabel(QString(), PulseColor::PulseBad, dialog);
     error->setObjectName(QStringLiteral("FocusError"));
     outer->addWidget(error);
-    connect(dialog, &QDialog::finished, this, [this] { m_model->closeBindingEditor(); });
+    connect(dialog, &QDialog::finished, this, [this] { m_model->bindingEditorDismissed(); });
     m_focusPicker = dialog;
     refreshFocusPicker();
     dialog->resize(360, 460);
