@@ -4,6 +4,7 @@
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/MorningForkCard.h"
+#include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextTrainingCard.h"

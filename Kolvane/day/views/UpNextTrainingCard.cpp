@@ -1,10 +1,10 @@
 #include "day/views/UpNextTrainingCard.h"
 
+#include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextEyebrow.h"
 #include "net/APIClient.h"
-#include "net/SlotEndpoints.h"
 #include "ui/AccessibleElement.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
@@ -191,12 +191,20 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
     m_error->setObjectName(QStringLiteral("TrainingErrorLine"));
     layout->addWidget(m_error);
 
-    // The skip control; it skips the slot for the day and hands the queue an
-    // undo.
-    m_skip = linkButton(tr("Skip"), this);
-    m_skip->setObjectName(QStringLiteral("SlotSkipButton"));
-    connect(m_skip, &QPushButton::clicked, this, [this] { skip(); });
-    layout->addWidget(m_skip, 0, Qt::AlignLeft);
+    // The skip control, while nothing is logged; it has nowhere to move a
+    // training slot to.
+    if (m_fields.loggedTraining.isEmpty()) {
+        SlotSkipButton::Fields skip;
+        skip.inputs = {m_fields.slot,
+                       m_fields.availableTargetTypes,
+                       m_fields.activeTargetType,
+                       m_fields.date,
+                       m_fields.onSkipped,
+                       [] {}};
+        skip.api = m_fields.api;
+        m_skip = new SlotSkipButton(std::move(skip), this);
+        layout->addWidget(m_skip);
+    }
 
     connect(m_model, &UpNextTrainingModel::changed, this, &UpNextTrainingCard::refresh);
     refresh();
@@ -241,7 +249,6 @@ void UpNextTrainingCard::refresh() {
     m_done->setEnabled(display.doneEnabled);
     m_error->setVisible(m_model->errorText().has_value());
     m_error->setText(m_model->errorText().value_or(QString()));
-    m_skip->setVisible(display.showsSkip);
     rebuildTokens();
     syncSheets();
 }
@@ -470,28 +477,4 @@ void UpNextTrainingCard::refreshTimeEditor() {
         error->setVisible(m_model->timeErrorText().has_value());
         error->setText(m_model->timeErrorText().value_or(QString()));
     }
-}
-
-QCoro::Task<> UpNextTrainingCard::skip() {
-    APIClient* api = m_fields.api;
-    if (!api)
-        co_return;
-    const QString slotId = m_fields.slot.slotId;
-    const QString date = m_fields.date;
-    const auto onSkipped = m_fields.onSkipped;
-    try {
-        const auto envelope = co_await api->request(Endpoints::skipSlot(slotId, date));
-        if (envelope.error)
-            co_return;
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!onSkipped)
-        co_return;
-    onSkipped([api, slotId, date]() -> QCoro::Task<> {
-        try {
-            co_await api->request(Endpoints::unskipSlot(slotId, date));
-        } catch (const std::exception&) {
-        }
-    });
 }

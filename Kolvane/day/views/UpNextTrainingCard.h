@@ -18,6 +18,7 @@ class FlowLayout;
 class PulseLabel;
 class QPushButton;
 class QAbstractButton;
+class SlotSkipButton;
 
 // The up-next card of the active training slot: the suggested training under
 // the slot's focus, the chosen types as tokens (with minutes where a type is
@@ -54,7 +55,8 @@ public:
     QAbstractButton* doneButton() const;
     QPushButton* changeFocusButton() const { return m_changeFocus; }
     QPushButton* changeTimeButton() const { return m_changeTime; }
-    QPushButton* skipButton() const { return m_skip; }
+    // The skip control; none once training is logged.
+    SlotSkipButton* skipButton() const { return m_skip; }
     QWidget* addTile() const { return m_addTile; }
     PulseLabel* suggestionLabel() const { return m_suggestion; }
     PulseLabel* focusLabel() const { return m_focus; }
@@ -77,7 +79,6 @@ private:
     void refreshFocusPicker();
     void openTimeEditor();
     void refreshTimeEditor();
-    QCoro::Task<> skip();
 
     Fields m_fields;
     UpNextTrainingModel* m_model;
@@ -93,7 +94,7 @@ private:
     QPushButton* m_changeTime = nullptr;
     QAbstractButton* m_done;
     PulseLabel* m_error;
-    QPushButton* m_skip;
+    SlotSkipButton* m_skip = nullptr;
     QPointer<QDialog> m_typeList;
     QPointer<QDialog> m_focusPicker;
     QPointer<QDialog> m_timeEditor;
