@@ -181,17 +181,25 @@ bool UpNextTrainingModel::isTypeCurrent(const DaySlotInstance& slot, const QStri
            *slot.trainingBinding->typeId == typeId;
 }
 
+namespace {
+
+// The undo's work, as a plain coroutine: its arguments live in its own frame,
+// not in a lambda that may be gone before the request ends.
+QCoro::Task<> deleteLoggedTraining(APIClient* api, QStringList ids) {
+    if (ids.isEmpty() || !api)
+        co_return;
+    try {
+        auto endpoint = Endpoints::deleteTraining(ids);
+        co_await api->request(std::move(endpoint));
+    } catch (const std::exception& error) {
+        qCInfo(lcTrainingCard) << "Undoing a training log failed:" << describe(error);
+    }
+}
+
+} // namespace
+
 UpNextTrainingModel::Undo UpNextTrainingModel::undoLoggedTraining(APIClient* api, QStringList ids) {
-    return [api, ids]() -> QCoro::Task<> {
-        if (ids.isEmpty() || !api)
-            co_return;
-        try {
-            auto endpoint = Endpoints::deleteTraining(ids);
-            co_await api->request(std::move(endpoint));
-        } catch (const std::exception& error) {
-            qCInfo(lcTrainingCard) << "Undoing a training log failed:" << describe(error);
-        }
-    };
+    return [api, ids] { return deleteLoggedTraining(api, ids); };
 }
 
 std::optional<UpNextTrainingModel::EffectiveSuggestion>
