@@ -1,7 +1,9 @@
+#include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/BlankDayChecklistCard.h"
+#include "day/views/DayBodyView.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotSkipButton.h"
@@ -335,6 +337,29 @@ TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {
     EXPECT_TRUE(MorningForkModel::loadDismissedDays(world.defaults, world.clock.now())
                     .contains(world.today()));
     QTest::qWaitFor([&] { return !world.dayState.isRefreshing(); }, 2000);
+}
+
+TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWithoutSlots) {
+    DayScreenWorld world;
+    QJsonObject day = DayJson::day(world.today());
+    day.insert("targets",
+               QJsonObject{{"kcal", 1800}, {"proteinG", 120}, {"carbsG", 190}, {"fatG", 60}});
+    world.show(day);
+    AppStore app{world.today()};
+    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
+                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+    body.resize(480, 900);
+    body.show();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MorningForkCard*>(body.mainCard()) != nullptr, 3000);
+    auto* fork = static_cast<MorningForkCard*>(body.mainCard());
+    fork->dismissButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<BlankDayChecklistCard*>(body.mainCard()) != nullptr,
+                             3000);
+    auto* checklist = static_cast<BlankDayChecklistCard*>(body.mainCard());
+    EXPECT_EQ(checklist->display().header, QStringLiteral("START YOUR DAY"));
+    ASSERT_FALSE(checklist->rows().isEmpty());
+    EXPECT_TRUE(MorningForkModel::loadDismissedDays(world.defaults, world.clock.now())
+                    .contains(world.today()));
 }
 
 TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
