@@ -314,6 +314,29 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     EXPECT_FALSE(sheet->closeButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull() || !dialog->isVisible(), 5000);
     EXPECT_EQ(world.requestsTo("/api/tools/verify-meal-entries").size(), 1u);
+
+    // The meal cards' factory: their request in, the dialog out; the skip row
+    // only from a request that carries one.
+    struct UpNextRequest {
+        DaySlotInstance slot;
+        QList<DayPlanEntry> entries;
+        QString date;
+        std::function<void()> onSaved;
+        std::function<void(const QString&)> onAddSomething;
+        std::function<void(const QString&)> onAteSomethingElse;
+    };
+    struct CatchUpRequest : UpNextRequest {
+        std::function<void()> onSkipWholeMeal;
+    };
+    const auto upNext = MealDeviationSheet::factory<UpNextRequest>(&world.api);
+    std::unique_ptr<QDialog> plain(upNext({fields.slot, fields.entries, world.today()}, nullptr));
+    EXPECT_EQ(plain->findChild<MealDeviationSheet*>()->optionRows().size(), 2);
+    CatchUpRequest catchUp;
+    catchUp.slot = fields.slot;
+    catchUp.onSkipWholeMeal = [] {};
+    const auto withSkip = MealDeviationSheet::factory<CatchUpRequest>(&world.api);
+    std::unique_ptr<QDialog> skipping(withSkip(catchUp, nullptr));
+    EXPECT_EQ(skipping->findChild<MealDeviationSheet*>()->optionRows().size(), 3);
 }
 
 TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {

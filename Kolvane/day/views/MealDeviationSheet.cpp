@@ -130,7 +130,13 @@ PulseLabel* label(const QString& text, const QFont& font, PulseColor color, QWid
 } // namespace
 
 QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields) {
-    auto* dialog = new MealDeviationDialog(presenter);
+    QDialog* dialog = makeDialog(std::move(fields), presenter);
+    dialog->open();
+    return dialog;
+}
+
+QDialog* MealDeviationSheet::makeDialog(Fields fields, QWidget* parent) {
+    auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
     dialog->setWindowTitle(fields.slot.name);
     dialog->setWindowModality(Qt::WindowModal);
@@ -142,7 +148,6 @@ QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields) {
     dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
     layout->addWidget(sheet);
     dialog->resize(420, 640);
-    dialog->open();
     return dialog;
 }
 

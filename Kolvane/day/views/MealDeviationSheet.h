@@ -33,9 +33,30 @@ public:
         APIClient* api = nullptr;
     };
 
-    // A fresh sheet in a window-modal dialog over `presenter` (deleted when
-    // closed); it cannot be closed while a save runs.
+    // A fresh sheet in a window-modal dialog over `parent` (deleted when
+    // closed), not yet shown; it cannot be closed while a save runs.
+    static QDialog* makeDialog(Fields fields, QWidget* parent);
+    // The same, opened.
     static QDialog* present(QWidget* presenter, Fields fields);
+    // What a meal card takes to open the sheet: a factory from the card's own
+    // request (slot, entries, date and the callbacks, with or without
+    // onSkipWholeMeal) to the dialog, which the card opens.
+    template <class Request>
+    static std::function<QDialog*(const Request&, QWidget*)> factory(APIClient* api) {
+        return [api](const Request& request, QWidget* parent) {
+            Fields fields;
+            fields.slot = request.slot;
+            fields.entries = request.entries;
+            fields.date = request.date;
+            fields.onSaved = request.onSaved;
+            fields.onAddSomething = request.onAddSomething;
+            fields.onAteSomethingElse = request.onAteSomethingElse;
+            if constexpr (requires { request.onSkipWholeMeal; })
+                fields.onSkipWholeMeal = request.onSkipWholeMeal;
+            fields.api = api;
+            return makeDialog(std::move(fields), parent);
+        };
+    }
 
     MealDeviationSheet(Fields fields, std::function<void()> dismiss, QWidget* parent = nullptr);
 
