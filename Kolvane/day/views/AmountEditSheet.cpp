@@ -116,6 +116,9 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("AmountEditSheet"));
+    // Room for the name, the amount row and the whole footer, whatever size
+    // the presenting dialog starts at.
+    setMinimumSize(340, 380);
     DelayScheduler* scheduler = m_fields.scheduler;
     if (!scheduler) {
         m_ownScheduler = std::make_unique<TimerScheduler>();
