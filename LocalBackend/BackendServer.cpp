@@ -8,6 +8,7 @@
 #include "ProfileService.h"
 #include "RouteError.h"
 #include "ScriptedAssistant.h"
+#include "TrainingService.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -79,6 +80,7 @@ BackendServer::BackendServer(Options options)
                                            [this](const QString& line) { say(line); });
     m_days = std::make_unique<DayService>(
         *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
+    m_training = std::make_unique<TrainingService>(*m_store);
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
@@ -236,7 +238,17 @@ void BackendServer::registerRoutes() {
                    const QString date = req.has_param("date")
                                             ? QString::fromStdString(req.get_param_value("date"))
                                             : m_days->todayKey();
-                   sendJson(res, 200, m_days->dayState(caller.userId, date));
+                   QJsonObject state = m_days->dayState(caller.userId, date);
+                   // A day with a training slot carries the day's suggestion.
+                   for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
+                       if (slot.toObject().value(QStringLiteral("slotType")).toString() ==
+                           QLatin1String("training")) {
+                           state.insert(QStringLiteral("trainingSuggestion"),
+                                        m_training->suggestion(caller.userId, date));
+                           break;
+                       }
+                   }
+                   sendJson(res, 200, state);
                }));
     server.Post("/api/tools/set-day-type", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
@@ -346,6 +358,24 @@ void BackendServer::registerRoutes() {
                         m_chat->recordAction(caller.userId,
                                              body.value(QStringLiteral("chatRef")).toObject());
                     sendJson(res, 200, result);
+                }));
+
+    // --- Training ---------------------------------------------------------------
+    server.Post("/api/tools/list-training-types", authed([this](auto&, auto&, auto& res) {
+                    sendJson(res, 200, m_training->listTypes());
+                }));
+    server.Post("/api/tools/log-training", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendJson(res, 200,
+                             m_training->logTraining(
+                                 caller.userId, body.value(QStringLiteral("sessions")).toArray(),
+                                 text(body, "localDate")));
+                }));
+    server.Post("/api/tools/delete-training", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(
+                        res, 200,
+                        m_training->deleteTraining(
+                            caller.userId, bodyOf(req).value(QStringLiteral("ids")).toArray()));
                 }));
 
     // --- Chat ------------------------------------------------------------------

@@ -19,6 +19,7 @@ class AuthService;
 class BackendStore;
 class ChatService;
 class DayService;
+class TrainingService;
 class ImageService;
 class ProfileService;
 class ScriptedAssistant;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<BackendStore> m_store;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<DayService> m_days;
+    std::unique_ptr<TrainingService> m_training;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;

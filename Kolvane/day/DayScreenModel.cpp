@@ -3,6 +3,7 @@
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "day/DayStructureProposal.h"
+#include "day/MorningForkModel.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/MealEntryEndpoints.h"
@@ -212,8 +213,7 @@ void DayScreenModel::viewedDateChanged() {
 
 void DayScreenModel::reloadDismissals() {
     const QString viewed = m_host->viewedDate();
-    m_forkDismissed =
-        recentDays(*m_defaults, QStringLiteral("repeatDayForkDismissed"), now()).contains(viewed);
+    m_forkDismissed = MorningForkModel::loadDismissedDays(*m_defaults, now()).contains(viewed);
     m_setupDismissed = recentDays(*m_defaults, QStringLiteral("dayStructureSetupDismissed"), now())
                            .contains(viewed);
 }

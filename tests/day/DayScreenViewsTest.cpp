@@ -15,13 +15,13 @@
 #include "day/views/SlotUndoToast.h"
 #include "day/views/UpNextEyebrow.h"
 #include "support/Snapshot.h"
+#include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/TransientBanner.h"
 
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -313,10 +313,20 @@ TEST(DayScreenViewsTest, TheAmountSheetSavesAndTellsAGoneEntry) {
     ASSERT_NE(sheet, nullptr);
 
     world.answer("/api/tools/update-meal-entries", 200, {{"ok", true}, {"updatedCount", 0}});
-    sheet->gramsBox()->setValue(180);
+    sheet->model()->setAmountText(QStringLiteral("180"));
     sheet->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->errorText().isEmpty(), 3000);
-    EXPECT_EQ(sheet->errorText(), QStringLiteral("This entry is no longer on your day."));
+    EXPECT_EQ(sheet->errorText(), QStringLiteral("That entry is no longer on this day."));
+    // The notice stays until the screen's scheduler closes the sheet.
+    QPointer<QDialog> gone = body->amountSheet();
+    world.scheduler.advance(AmountEditModel::goneDelayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!body->model().amountEdit().has_value(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 3000);
+    body->model().entryTapped({QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200});
+    QTRY_VERIFY_WITH_TIMEOUT(body->amountSheet() != nullptr, 3000);
+    sheet = body->amountSheet()->findChild<AmountEditSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->model()->setAmountText(QStringLiteral("180"));
     EXPECT_EQ(
         DayScreenWorld::bodyOf(world.requestsTo("/api/tools/update-meal-entries").back()),
         (QJsonObject{{"edits", QJsonArray{QJsonObject{

@@ -1,122 +1,299 @@
 #include "day/views/AmountEditSheet.h"
 
-#include "day/views/DayPainting.h"
-#include "net/APIError.h"
+#include "ui/AccessibleElement.h"
+#include "ui/Appearance.h"
+#include "ui/MealSection.h"
+#include "ui/ModalPrimaryButtonStyle.h"
+#include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/PulsePalette.h"
+#include "ui/TemplateImage.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+
+// Minus and plus: a symbol in a 44-point outlined circle, faded while it
+// cannot step.
+class StepButton : public QAbstractButton {
+public:
+    StepButton(QString symbol, const QString& name, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_symbol(std::move(symbol)) {
+        setAccessibleName(name);
+        setFixedSize(44, 44);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setFaded(bool faded) {
+        m_faded = faded;
+        update();
+    }
+    QSize sizeHint() const override { return {44, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(m_faded ? 0.4 : 1.0);
+        const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setBrush(PulsePalette::color(PulseColor::PulseBg));
+        painter.setPen(QPen(PulsePalette::color(PulseColor::PulseLine), 1));
+        painter.drawEllipse(circle);
+        const QColor ink = PulsePalette::color(PulseColor::PulseInk);
+        if (TemplateImage::exists(TemplateImage::symbolPath(m_symbol))) {
+            TemplateImage::paintSymbol(painter, m_symbol, circle.center(), 16, ink);
+            return;
+        }
+        // No artwork for this symbol: a short bar is the minus sign.
+        painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = circle.center();
+        painter.drawLine(c - QPointF(6, 0), c + QPointF(6, 0));
+    }
+
+private:
+    QString m_symbol;
+    bool m_faded = false;
+};
+
+// The amount row: one adjustable element for assistive technology.
+class AmountRow : public QWidget, public AccessibleElement {
+public:
+    AmountRow(AmountEditModel* model, QWidget* parent)
+        : QWidget(parent)
+        , m_model(model) {
+        AccessibleElement::installFactory();
+        setObjectName(QStringLiteral("AmountRow"));
+        setAccessibleName(AmountEditSheet::tr("Amount"));
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::SpinBox; }
+    QString accessibleValue() const override { return m_model->accessibilityValue(); }
+    QStringList accessibleActionNames() const override {
+        return {QAccessibleActionInterface::increaseAction(),
+                QAccessibleActionInterface::decreaseAction()};
+    }
+    void doAccessibleAction(const QString& action) override {
+        if (!isEnabled())
+            return;
+        if (action == QAccessibleActionInterface::increaseAction())
+            m_model->increment();
+        else if (action == QAccessibleActionInterface::decreaseAction())
+            m_model->decrement();
+    }
+
+private:
+    AmountEditModel* m_model;
+};
+
+QPushButton* textButton(const QString& text, PulseColor color, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = PulseFont::makeSystem(14, PulseFont::semibold);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 4px; color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(PulsePalette::color(color).name(),
+                                   PulsePalette::color(PulseColor::PulseInkQuiet).name()));
+    return button;
+}
+
+} // namespace
+
+QString AmountEditSheet::statusText(const AmountEditContext& context) {
+    const QString state = context.verified ? tr("Eaten") : tr("Planned");
+    if (!context.mealType)
+        return state;
+    return MealSection::mealKindTitle(*context.mealType) + QStringLiteral(" \u00B7 ") + state;
+}
 
 AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("AmountEditSheet"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
-    layout->addWidget(DayPainting::label(m_fields.context.foodName,
-                                         PulseFont::makeSystem(17, PulseFont::heavy),
-                                         PulseColor::PulseInk, this));
-    m_grams = new QSpinBox(this);
-    m_grams->setRange(1, 2000);
-    m_grams->setSuffix(QStringLiteral(" g"));
-    m_grams->setValue(int(qBound(qint64(1), m_fields.context.amountG, qint64(2000))));
-    m_grams->setAccessibleName(tr("Grams"));
-    layout->addWidget(m_grams);
-    m_error = DayPainting::label({}, PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseBad,
-                                 this, true);
-    m_error->hide();
-    layout->addWidget(m_error);
-    auto* buttons = new QHBoxLayout;
-    auto* wrong = new QPushButton(tr("Wrong food"), this);
-    connect(wrong, &QPushButton::clicked, this, [this] {
-        if (m_fields.onWrongFood)
-            m_fields.onWrongFood();
-    });
-    buttons->addWidget(wrong);
-    if (m_fields.onRemove) {
-        m_remove = new QPushButton(tr("Remove"), this);
-        connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
-        buttons->addWidget(m_remove);
+    // Room for the name, the amount row and the whole footer, whatever size
+    // the presenting dialog starts at.
+    setMinimumSize(340, 380);
+    DelayScheduler* scheduler = m_fields.scheduler;
+    if (!scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        scheduler = m_ownScheduler.get();
     }
-    buttons->addStretch(1);
-    m_save = new QPushButton(tr("Save"), this);
-    m_save->setDefault(true);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    AmountEditModel::Actions actions;
+    actions.onSave = m_fields.onSave;
+    actions.onWrongFood = m_fields.onWrongFood;
+    actions.onRemove = m_fields.onRemove;
+    actions.dismiss = m_fields.onClose;
+    m_model = new AmountEditModel(m_fields.context, std::move(actions), scheduler, this);
+
+    // Content.
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 12, 14, 0);
+    column->setSpacing(0);
+    auto* name = new PulseLabel(m_fields.context.foodName, content);
+    name->setFont(PulseFont::heavy17());
+    name->setTextFormat(Qt::PlainText);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addSpacing(4);
+    auto* status = new PulseLabel(statusText(m_fields.context), content);
+    status->setObjectName(QStringLiteral("AmountStatus"));
+    status->setFont(PulseFont::regular14());
+    status->setColor(PulseColor::PulseInkSoft);
+    status->setTextFormat(Qt::PlainText);
+    column->addWidget(status);
+    column->addSpacing(14);
+
+    m_row = new AmountRow(m_model, content);
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addStretch(1);
+    auto* minus = new StepButton(QStringLiteral("minus"), tr("Decrease amount"), m_row);
+    m_minus = minus;
+    connect(minus, &QAbstractButton::clicked, m_model, &AmountEditModel::decrement);
+    row->addWidget(minus);
+    auto* amount = new QWidget(m_row);
+    auto* amountLine = new QHBoxLayout(amount);
+    amountLine->setContentsMargins(0, 0, 0, 0);
+    amountLine->setSpacing(4);
+    m_field = new QLineEdit(amount);
+    m_field->setObjectName(QStringLiteral("AmountField"));
+    m_field->setFrame(false);
+    m_field->setAlignment(Qt::AlignCenter);
+    m_field->setFont(PulseFont::digitsHeavy30());
+    m_field->setMinimumWidth(96);
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    const auto inkField = [this] {
+        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
+                                   .arg(PulsePalette::color(PulseColor::PulseInk).name()));
+    };
+    inkField();
+    Appearance::current().followColorScheme(m_field, inkField);
+    m_field->setText(m_model->amountText());
+    // The field rewrites what was typed: numerals only, capped at 2000.
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model->setAmountText(text);
+        if (m_field->text() != m_model->amountText())
+            m_field->setText(m_model->amountText());
+    });
+    amountLine->addWidget(m_field);
+    auto* unit = new PulseLabel(QStringLiteral("g"), amount);
+    unit->setFont(PulseFont::regular14());
+    unit->setColor(PulseColor::PulseInkMute);
+    amountLine->addWidget(unit, 0, Qt::AlignBaseline);
+    row->addWidget(amount);
+    auto* plus = new StepButton(QStringLiteral("plus"), tr("Increase amount"), m_row);
+    m_plus = plus;
+    connect(plus, &QAbstractButton::clicked, m_model, &AmountEditModel::increment);
+    row->addWidget(plus);
+    row->addStretch(1);
+    column->addWidget(m_row);
+    column->addStretch(1);
+    column->addSpacing(14);
+
+    // Footer.
+    auto* footer = new QWidget();
+    auto* foot = new QVBoxLayout(footer);
+    foot->setContentsMargins(14, 0, 14, 14);
+    foot->setSpacing(0);
+    m_error = new PulseLabel(QString(), footer);
+    m_error->setObjectName(QStringLiteral("AmountError"));
+    m_error->setFont(PulseFont::regular14());
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    foot->addWidget(m_error);
+    m_save = new ModalPrimaryButton(tr("Save"), footer);
+    m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_save->setAccessibleName(tr("Save"));
+    connect(m_save, &QAbstractButton::clicked, m_model, [this] { m_model->save(); });
+    foot->addWidget(m_save);
+    foot->addSpacing(12);
+    m_wrongFood = textButton(tr("Wrong food?"), PulseColor::PulseBlue, footer);
+    connect(m_wrongFood, &QPushButton::clicked, m_model, &AmountEditModel::wrongFood);
+    foot->addWidget(m_wrongFood, 0, Qt::AlignHCenter);
+    if (m_model->canRemove()) {
+        foot->addSpacing(12);
+        m_remove = textButton(tr("Remove entry"), PulseColor::PulseBad, footer);
+        connect(m_remove, &QPushButton::clicked, m_model, &AmountEditModel::askRemove);
+        foot->addWidget(m_remove, 0, Qt::AlignHCenter);
+    }
+
+    ModalScaffold::Config config;
+    config.title = tr("Edit amount");
+    config.titleDisplayMode = TitleDisplayMode::inlineTitle;
+    config.leading = ModalBarSlot::none();
+    // Closes at once, also while a save runs; the save still finishes.
+    config.trailing = ModalBarSlot::close([this] {
+        if (m_fields.onClose)
+            m_fields.onClose();
+    });
+    config.detents = {PresentationDetent::medium};
+    config.dragIndicator = Visibility::hidden;
+    config.wrapsNavigationStack = true;
+    auto* scaffold = new ModalScaffold(config, content, footer, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+
+    connect(m_model, &AmountEditModel::changed, this, &AmountEditSheet::refresh);
+    refresh();
+}
+
+AmountEditSheet::~AmountEditSheet() {
+    delete m_confirm;
 }
 
 QString AmountEditSheet::errorText() const {
-    return m_error->isVisible() ? m_error->text() : QString();
+    return m_model->errorText().value_or(QString());
 }
 
-void AmountEditSheet::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
+void AmountEditSheet::refresh() {
+    const bool busy = m_model->busy();
+    if (m_field->text() != m_model->amountText())
+        m_field->setText(m_model->amountText());
+    m_row->setEnabled(!busy);
+    m_minus->setEnabled(m_model->canDecrement());
+    static_cast<StepButton*>(m_minus)->setFaded(m_model->amount() < 2);
+    m_plus->setEnabled(m_model->canIncrement());
+    static_cast<StepButton*>(m_plus)->setFaded(m_model->amount() >= AmountEditModel::maximumGrams);
+    m_save->setButtonStyle({m_model->canSave()});
+    m_save->setEnabled(m_model->canSave());
+    m_save->setText(busy ? QStringLiteral("\u2026") : tr("Save"));
+    m_save->setAccessibleDescription(busy ? tr("Saving") : QString());
+    m_error->setVisible(m_model->errorText().has_value());
+    m_error->setText(errorText());
+    m_error->setColor(m_model->goneNotice() ? PulseColor::PulseInkSoft : PulseColor::PulseBad);
+    m_wrongFood->setEnabled(!busy);
     if (m_remove)
         m_remove->setEnabled(!busy);
-}
 
-QCoro::Task<> AmountEditSheet::save() {
-    if (m_busy || !m_fields.onSave)
-        co_return;
-    setBusy(true);
-    m_error->hide();
-    const QPointer<AmountEditSheet> self(this);
-    const auto onSave = m_fields.onSave;
-    const qint64 grams = m_grams->value();
-    std::optional<qint64> updated;
-    QString failure;
-    try {
-        updated = co_await onSave(grams);
-    } catch (const APIError& error) {
-        failure = error.errorDescription();
-    } catch (const std::exception&) {
-        failure = tr("Could not save. Try again.");
+    if (m_model->showRemoveConfirm() && !m_confirm) {
+        m_confirm = new QMessageBox(QMessageBox::NoIcon, tr("Remove this entry?"), QString(),
+                                    QMessageBox::NoButton, this);
+        m_confirm->setObjectName(QStringLiteral("RemoveConfirmation"));
+        m_confirm->setText(tr("Remove this entry?"));
+        m_confirm->setWindowModality(Qt::WindowModal);
+        QPushButton* remove = m_confirm->addButton(tr("Remove"), QMessageBox::DestructiveRole);
+        remove->setObjectName(QStringLiteral("ConfirmRemove"));
+        m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        connect(m_confirm, &QMessageBox::finished, this, [this, remove] {
+            QMessageBox* box = m_confirm;
+            m_confirm = nullptr;
+            const bool confirmed = box->clickedButton() == remove;
+            box->deleteLater();
+            if (confirmed)
+                m_model->remove();
+            else
+                m_model->cancelRemove();
+        });
+        m_confirm->open();
     }
-    if (!self)
-        co_return;
-    self->setBusy(false);
-    if (updated && *updated > 0) {
-        if (self->m_fields.onClose)
-            self->m_fields.onClose();
-        co_return;
-    }
-    self->m_error->setText(updated ? tr("This entry is no longer on your day.") : failure);
-    self->m_error->show();
-}
-
-QCoro::Task<> AmountEditSheet::remove() {
-    if (m_busy || !m_fields.onRemove)
-        co_return;
-    setBusy(true);
-    m_error->hide();
-    const QPointer<AmountEditSheet> self(this);
-    const auto onRemove = m_fields.onRemove;
-    QString failure;
-    bool removed = false;
-    try {
-        co_await onRemove();
-        removed = true;
-    } catch (const APIError& error) {
-        failure = error.errorDescription();
-    } catch (const std::exception&) {
-        failure = tr("Could not remove. Try again.");
-    }
-    if (!self)
-        co_return;
-    self->setBusy(false);
-    if (removed) {
-        if (self->m_fields.onClose)
-            self->m_fields.onClose();
-        co_return;
-    }
-    self->m_error->setText(failure);
-    self->m_error->show();
 }

@@ -1,21 +1,27 @@
 #pragma once
 
 #include "day/AmountEditContext.h"
+#include "day/AmountEditModel.h"
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
+class DelayScheduler;
+class ModalPrimaryButton;
 class PulseLabel;
+class QAbstractButton;
+class QLineEdit;
+class QMessageBox;
 class QPushButton;
-class QSpinBox;
 
-// The amount editor of one plan entry. Stand-in for the plan editors' own
-// sheet, which replaces it: grams from 1 to 2000, save, wrong food, remove.
-// It shows the failures its closures throw and closes itself (onClose) after
-// a successful save or removal; a save that changed nothing tells the user
-// the entry is gone.
+// The small sheet in which the user changes the grams of one meal entry, says
+// the food is wrong, or removes the entry. The presenter does the backend work
+// through the closures; the sheet steps and clamps the amount, shows what the
+// closures report and closes itself (onClose) when done. Its logic lives in
+// AmountEditModel.
 class AmountEditSheet : public QWidget {
     Q_OBJECT
 
@@ -26,23 +32,41 @@ public:
         std::function<void()> onWrongFood;
         std::function<QCoro::Task<>()> onRemove; // optional
         std::function<void()> onClose;
+        // Waits before closing on a gone entry; a timer of the sheet's own
+        // when absent.
+        DelayScheduler* scheduler = nullptr;
     };
 
-    explicit AmountEditSheet(Fields fields, QWidget* parent = nullptr);
+    // The status line under the name: "Breakfast · Eaten", or "Planned".
+    static QString statusText(const AmountEditContext& context);
 
-    QSpinBox* gramsBox() const { return m_grams; }
-    QPushButton* saveButton() const { return m_save; }
+    explicit AmountEditSheet(Fields fields, QWidget* parent = nullptr);
+    ~AmountEditSheet() override;
+
+    AmountEditModel* model() const { return m_model; }
+    QLineEdit* gramsField() const { return m_field; }
+    QAbstractButton* minusButton() const { return m_minus; }
+    QAbstractButton* plusButton() const { return m_plus; }
+    QWidget* amountRow() const { return m_row; }
+    ModalPrimaryButton* saveButton() const { return m_save; }
+    QPushButton* wrongFoodButton() const { return m_wrongFood; }
+    QPushButton* removeButton() const { return m_remove; }
+    QMessageBox* removeConfirmation() const { return m_confirm; }
     QString errorText() const;
 
 private:
-    QCoro::Task<> save();
-    QCoro::Task<> remove();
-    void setBusy(bool busy);
+    void refresh();
 
     Fields m_fields;
-    QSpinBox* m_grams;
-    QPushButton* m_save;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    AmountEditModel* m_model;
+    QLineEdit* m_field;
+    QAbstractButton* m_minus;
+    QAbstractButton* m_plus;
+    QWidget* m_row;
+    ModalPrimaryButton* m_save;
+    QPushButton* m_wrongFood;
     QPushButton* m_remove = nullptr;
     PulseLabel* m_error;
-    bool m_busy = false;
+    QMessageBox* m_confirm = nullptr;
 };

@@ -285,9 +285,10 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
         return new DayStructureSetupCard(
             m_services.defaults, date, [this] { m_model->dismissSetup(); }, m_column);
     case DayScreenModel::MainCard::morningFork:
-        return new MorningForkCard(
-            m_dayState, m_services.defaults, date, [this] { m_model->planMyDay(); },
-            [this] { m_model->dismissFork(); }, m_column);
+        return new MorningForkCard({m_dayState, m_services.api, m_services.defaults,
+                                    m_services.clock, date, [this] { m_model->planMyDay(); },
+                                    [this] { m_model->dismissFork(); }},
+                                   m_column);
     case DayScreenModel::MainCard::checklist: {
         const RelativeDay relation = fields.relation;
         return new BlankDayChecklistCard(
@@ -391,6 +392,7 @@ void DayBodyView::amountEditChanged() {
     fields.onWrongFood = [this] { m_model->wrongFood(); };
     fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
     fields.onClose = [dialog] { dialog->close(); };
+    fields.scheduler = m_services.scheduler;
     layout->addWidget(new AmountEditSheet(fields, dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
     connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });

@@ -1,20 +1,56 @@
 #pragma once
 
+#include "day/MorningForkModel.h"
+
 #include <QWidget>
 
 #include <functional>
 
+class APIClient;
+class Clock;
 class DayStateStore;
+class PulseLabel;
+class QAbstractButton;
 class UserDefaults;
 
-// The morning choice: plan my day, or just log. Stand-in for the plan
-// editors' own card, which replaces it: dismissing records the day in
-// "repeatDayForkDismissed" and calls onDismiss.
+// The card of a day with nothing planned yet: "Plan my day" (handed to the
+// screen), "Same as yesterday" (copies the previous day's meals onto this
+// day) and "Just log as I go" (hides the card for the day). Its logic lives in
+// MorningForkModel.
 class MorningForkCard : public QWidget {
     Q_OBJECT
 
 public:
-    MorningForkCard(DayStateStore* dayState, UserDefaults* defaults, QString date,
-                    std::function<void()> onPlanMyDay, std::function<void()> onDismiss,
-                    QWidget* parent = nullptr);
+    struct Fields {
+        DayStateStore* dayState = nullptr;
+        APIClient* api = nullptr;
+        UserDefaults* defaults = nullptr;
+        const Clock* clock = nullptr;
+        QString date;
+        std::function<void()> onPlanMyDay;
+        std::function<void()> onDismiss;
+    };
+
+    explicit MorningForkCard(Fields fields, QWidget* parent = nullptr);
+
+    MorningForkModel* model() const { return m_model; }
+    PulseLabel* messageLabel() const { return m_message; }
+    PulseLabel* errorLabel() const { return m_error; }
+    QAbstractButton* planButton() const { return m_plan; }
+    QAbstractButton* copyButton() const { return m_copy; }
+    QAbstractButton* dismissButton() const { return m_dismiss; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    Fields m_fields;
+    MorningForkModel* m_model;
+    PulseLabel* m_message;
+    PulseLabel* m_error;
+    QAbstractButton* m_plan;
+    QAbstractButton* m_copy;
+    QAbstractButton* m_dismiss;
 };

@@ -198,6 +198,7 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.onSkipped = onSkipped;
             fields.onSlotChanged = callbacks.onRefresh;
             fields.api = m_services.api;
+            fields.clock = m_services.clock;
             card = new UpNextTrainingCard(std::move(fields), box);
         } else {
             UpNextMealCard::Fields fields;

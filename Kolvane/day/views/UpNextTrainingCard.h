@@ -1,17 +1,30 @@
 #pragma once
 
+#include "day/DayActiveTargetType.h"
+#include "day/DayAvailableTargetType.h"
 #include "day/DayState.h"
+#include "day/UpNextTrainingModel.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 
 class APIClient;
+class Clock;
+class FlowLayout;
+class PulseLabel;
+class QPushButton;
+class QAbstractButton;
+class SlotSkipButton;
 
-// The up-next card of the active training slot. Stand-in for the up-next
-// card, which replaces it: it lists the logged training and skips the slot
-// (with an undo), and takes the backend client for that.
+// The up-next card of the active training slot: the suggested training under
+// the slot's focus, the chosen types as tokens (with minutes where a type is
+// counted in minutes), "Done" to log them, the focus and the usual time with
+// their editors, and the skip control while nothing is logged. Its state and
+// actions live in UpNextTrainingModel.
 class UpNextTrainingCard : public QWidget {
     Q_OBJECT
 
@@ -29,10 +42,60 @@ public:
         std::function<void(Undo)> onSkipped;
         std::function<void()> onSlotChanged;
         APIClient* api = nullptr;
+        const Clock* clock = nullptr; // the machine's clock when absent
     };
 
+    // The fill of the Done button.
+    static QColor greenPrimary() { return QColor(31, 122, 61); }
+
     explicit UpNextTrainingCard(Fields fields, QWidget* parent = nullptr);
+    ~UpNextTrainingCard() override;
+
+    UpNextTrainingModel* model() const { return m_model; }
+    QAbstractButton* doneButton() const;
+    QPushButton* changeFocusButton() const { return m_changeFocus; }
+    QPushButton* changeTimeButton() const { return m_changeTime; }
+    // The skip control; none once training is logged.
+    SlotSkipButton* skipButton() const { return m_skip; }
+    QWidget* addTile() const { return m_addTile; }
+    PulseLabel* suggestionLabel() const { return m_suggestion; }
+    PulseLabel* focusLabel() const { return m_focus; }
+    PulseLabel* errorLabel() const { return m_error; }
+    QDialog* typeListSheet() const { return m_typeList; }
+    QDialog* focusPicker() const { return m_focusPicker; }
+    QDialog* timeEditor() const { return m_timeEditor; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void refresh();
+    void rebuildTokens();
+    void syncSheets();
+    QDialog* makeSheet(const QString& objectName, const QString& title);
+    void openTypeList();
+    void openFocusPicker();
+    void refreshFocusPicker();
+    void openTimeEditor();
+    void refreshTimeEditor();
+
     Fields m_fields;
+    UpNextTrainingModel* m_model;
+    QWidget* m_tokens;
+    FlowLayout* m_tokenLayout;
+    QWidget* m_addTile = nullptr;
+    QStringList m_shownTokens;
+    PulseLabel* m_suggestion;
+    PulseLabel* m_focus;
+    QPushButton* m_changeFocus;
+    QWidget* m_timeRow = nullptr;
+    PulseLabel* m_time = nullptr;
+    QPushButton* m_changeTime = nullptr;
+    QAbstractButton* m_done;
+    PulseLabel* m_error;
+    SlotSkipButton* m_skip = nullptr;
+    QPointer<QDialog> m_typeList;
+    QPointer<QDialog> m_focusPicker;
+    QPointer<QDialog> m_timeEditor;
 };

@@ -1,4 +1,4 @@
-#include "auth/views/LongPressGesture.h"
+#include "ui/LongPressGesture.h"
 
 #include <QMouseEvent>
 #include <QWidget>

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "day/MealDeviationModel.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class APIClient;
+class CloseCircleButton;
+class PulseLabel;
+class QAbstractButton;
+class QVBoxLayout;
+
+// The sheet in which the user says how a planned meal went: per entry a new
+// amount or "not eaten", the meal's energy, and "Save <meal>", plus three rows
+// that hand the decision back to the presenting card. Its logic lives in
+// MealDeviationModel; the meal cards present it through `present`.
+class MealDeviationSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        DaySlotInstance slot;
+        QList<DayPlanEntry> entries;
+        QString date;
+        std::function<void()> onSaved;
+        std::function<void(const QString&)> onAddSomething;
+        std::function<void(const QString&)> onAteSomethingElse;
+        std::function<void()> onSkipWholeMeal; // only the catch-up card passes one
+        APIClient* api = nullptr;
+    };
+
+    // A fresh sheet in a window-modal dialog over `parent` (deleted when
+    // closed), not yet shown; it cannot be closed while a save runs.
+    static QDialog* makeDialog(Fields fields, QWidget* parent);
+    // The same, opened.
+    static QDialog* present(QWidget* presenter, Fields fields);
+    // What a meal card takes to open the sheet: a factory from the card's own
+    // request (slot, entries, date and the callbacks, with or without
+    // onSkipWholeMeal) to the dialog, which the card opens.
+    template <class Request>
+    static std::function<QDialog*(const Request&, QWidget*)> factory(APIClient* api) {
+        return [api](const Request& request, QWidget* parent) {
+            Fields fields;
+            fields.slot = request.slot;
+            fields.entries = request.entries;
+            fields.date = request.date;
+            fields.onSaved = request.onSaved;
+            fields.onAddSomething = request.onAddSomething;
+            fields.onAteSomethingElse = request.onAteSomethingElse;
+            if constexpr (requires { request.onSkipWholeMeal; })
+                fields.onSkipWholeMeal = request.onSkipWholeMeal;
+            fields.api = api;
+            return makeDialog(std::move(fields), parent);
+        };
+    }
+
+    MealDeviationSheet(Fields fields, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    MealDeviationModel* model() const { return m_model; }
+    QAbstractButton* saveButton() const { return m_save; }
+    QAbstractButton* closeButton() const;
+    PulseLabel* totalLabel() const { return m_total; }
+    PulseLabel* errorLabel() const { return m_error; }
+    // The named child buttons of an entry's row ("minus", "plus", "remove").
+    QAbstractButton* entryButton(const QString& entryId, const QString& which) const;
+    QList<QAbstractButton*> optionRows() const { return m_options; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    Fields m_fields;
+    MealDeviationModel* m_model;
+    CloseCircleButton* m_close;
+    QHash<QString, QWidget*> m_rows;
+    QList<QAbstractButton*> m_options;
+    PulseLabel* m_total;
+    PulseLabel* m_error;
+    QAbstractButton* m_save;
+};
+
+// The dialog the sheet lives in: Escape and the window's close do nothing
+// while the sheet saves.
+class MealDeviationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit MealDeviationDialog(QWidget* parent = nullptr)
+        : QDialog(parent) {}
+    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> m_busy;
+};
