@@ -97,6 +97,8 @@ private:
     bool m_toolDisplayCards = false;
     mutable std::mutex m_mutex;
     QStringList m_lines;
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
+    // Today at 06:00 local time, before any slot of the day is due, so that
+    // which slots wait for catch-up does not depend on when the test runs.
+    QDateTime m_now = QDateTime(QDate::currentDate(), QTime(6, 0)).toUTC();
     std::unique_ptr<localbackend::BackendServer> m_server;
 };
