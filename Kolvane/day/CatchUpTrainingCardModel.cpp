@@ -181,8 +181,10 @@ QCoro::Task<> CatchUpTrainingCardModel::runLog(QPointer<CatchUpTrainingCardModel
                                                QList<TrainingSessionInput> sessions) {
     std::optional<QStringList> ids;
     try {
-        const auto envelope =
-            co_await api->request(Endpoints::logTraining(LogTrainingBody{sessions, inputs.date}));
+        // Built before the await: a braced temporary inside co_await is
+        // destroyed twice by GCC 12.
+        const LogTrainingBody body{sessions, inputs.date};
+        const auto envelope = co_await api->request(Endpoints::logTraining(body));
         if (!envelope.error) {
             ids.emplace();
             if (envelope.value && envelope.value->sessions) {

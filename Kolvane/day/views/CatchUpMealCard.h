@@ -2,12 +2,12 @@
 
 #include "day/CatchUpMealCardModel.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 class CatchUpCardButton;
 class PulseLabel;
-class QDialog;
 class QVBoxLayout;
 
 // What the meal deviation sheet is built from.

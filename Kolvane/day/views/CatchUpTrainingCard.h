@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/CatchUpTrainingCardModel.h"
+#include "day/views/TrainingTypeListSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@ class CatchUpCardButton;
 class FlowLayout;
 class PulseLabel;
 class QAbstractButton;
-class TrainingTypeListSheet;
 
 // The catch-up card of a training slot: header, the chosen types as tokens
 // with the add tile, the suggestion line, the error line, "Done" and "Skip".
