@@ -97,8 +97,9 @@ private:
     bool m_toolDisplayCards = false;
     mutable std::mutex m_mutex;
     QStringList m_lines;
-    // Today at 06:00 local time, before any slot of the day is due, so that
-    // which slots wait for catch-up does not depend on when the test runs.
-    QDateTime m_now = QDateTime(QDate::currentDate(), QTime(6, 0)).toUTC();
+    // Today at 07:30 local time, after the demo's morning weigh-in and before
+    // any open slot of the day is due, so that which slots wait for catch-up
+    // does not depend on when the test runs.
+    QDateTime m_now = QDateTime(QDate::currentDate(), QTime(7, 30)).toUTC();
     std::unique_ptr<localbackend::BackendServer> m_server;
 };

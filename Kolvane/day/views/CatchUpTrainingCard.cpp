@@ -52,7 +52,6 @@ protected:
 CatchUpTrainingCard::CatchUpTrainingCard(APIClient* api, CatchUpTrainingCardModel::Inputs inputs,
                                          QWidget* parent)
     : QWidget(parent)
-    , m_api(api)
     , m_model(new CatchUpTrainingCardModel(api, std::move(inputs), this)) {
     setObjectName(QStringLiteral("CatchUpTrainingCard"));
     auto* layout = new QVBoxLayout(this);
@@ -128,8 +127,10 @@ void CatchUpTrainingCard::rebuildTokens() {
         TrainingTokenView::Fields fields;
         fields.name = type.name;
         fields.showDuration = CatchUpTrainingCardModel::takesMinutes(type);
-        fields.durationText = m_model->durationTexts().value(id);
-        fields.onDurationTextChanged = [model, id](const QString& text) {
+        fields.durationText.get = [model, id] {
+            return model ? model->durationTexts().value(id) : QString();
+        };
+        fields.durationText.set = [model, id](const QString& text) {
             if (model)
                 model->setDurationText(id, text);
         };
@@ -160,8 +161,9 @@ void CatchUpTrainingCard::apply() {
         const QPointer<CatchUpTrainingCardModel> model(m_model);
         TrainingTypeListSheet::Fields fields;
         fields.types = m_model->allTypes();
-        fields.selectedIds = m_model->selectedIds();
-        fields.onSelectedIdsChanged = [model](const QSet<QString>& ids) {
+        // The card's own choice: picks in the sheet show on the card at once.
+        fields.selectedIds.get = [model] { return model ? model->selectedIds() : QSet<QString>(); };
+        fields.selectedIds.set = [model](const QSet<QString>& ids) {
             if (model)
                 model->setSelectedIds(ids);
         };
@@ -169,28 +171,18 @@ void CatchUpTrainingCard::apply() {
             if (model)
                 model->acceptAddedType(type);
         };
-        m_typeList = new TrainingTypeListSheet(m_api, fields, this);
-        m_typeList->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_typeList, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);
-        m_typeList->open();
-    } else if (m_typeList) {
-        if (!m_model->showTypeList()) {
-            m_typeList->close();
-        } else {
-            // Choices and the catalogue reach the open sheet at once.
-            TrainingTypeListSheet::Fields fields;
-            const QPointer<CatchUpTrainingCardModel> model(m_model);
-            fields.types = m_model->allTypes();
-            fields.selectedIds = m_model->selectedIds();
-            fields.onSelectedIdsChanged = [model](const QSet<QString>& ids) {
-                if (model)
-                    model->setSelectedIds(ids);
-            };
-            fields.onAdd = [model](const TrainingTypeItem& type) {
-                if (model)
-                    model->acceptAddedType(type);
-            };
-            m_typeList->setFields(fields);
-        }
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("TrainingTypeListDialog"));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new TrainingTypeListSheet(fields, dialog));
+        connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);
+        m_typeList = dialog;
+        dialog->resize(360, 420);
+        dialog->open();
+    } else if (m_typeList && !m_model->showTypeList()) {
+        m_typeList->close();
     }
 }

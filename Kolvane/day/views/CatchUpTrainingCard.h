@@ -3,6 +3,7 @@
 #include "day/CatchUpTrainingCardModel.h"
 #include "day/views/TrainingTypeListSheet.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,7 +25,8 @@ public:
     CatchUpCardButton* doneButton() const { return m_done; }
     CatchUpCardButton* skipButton() const { return m_skip; }
     QAbstractButton* addTile() const { return m_addTile; }
-    TrainingTypeListSheet* typeList() const { return m_typeList; }
+    // The dialog holding the training-type list while it is open.
+    QDialog* typeList() const { return m_typeList; }
     QString errorText() const;
     QStringList tokenNames() const;
 
@@ -35,7 +37,6 @@ private:
     void apply();
     void rebuildTokens();
 
-    APIClient* m_api;
     CatchUpTrainingCardModel* m_model;
     FlowLayout* m_flow;
     QAbstractButton* m_addTile;
@@ -43,7 +44,7 @@ private:
     PulseLabel* m_error;
     CatchUpCardButton* m_done;
     CatchUpCardButton* m_skip;
-    QPointer<TrainingTypeListSheet> m_typeList;
+    QPointer<QDialog> m_typeList;
     QList<QWidget*> m_tokens;
     QStringList m_builtTokens;
 };
