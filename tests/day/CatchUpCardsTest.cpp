@@ -1,4 +1,5 @@
 #include "DayScreenWorld.h"
+#include "app/state/AppStore.h"
 #include "auth/views/ActivitySpinner.h"
 #include "day/CatchUpMealCardModel.h"
 #include "day/CatchUpTrainingCardModel.h"
@@ -9,6 +10,7 @@
 #include "day/views/CatchUpSheet.h"
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
+#include "day/views/DayBodyView.h"
 #include "day/views/SlotUndoToast.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
@@ -526,6 +528,14 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
                 2000);
             QTest::qWait(20);
         });
+    renderBoth("CatchUpSheetSettled", {420, 600}, [&]() -> QWidget* {
+        auto* sheet = new CatchUpSheet({&world.api, &world.scheduler, {}, {}}, &world.dayState,
+                                       world.today(), {}, {});
+        sheet->model().seed();
+        sheet->model().markAnswered("b");
+        sheet->model().markAnswered("l");
+        return sheet;
+    });
     renderBoth("CatchUpCheckupCard", {420, 160}, [] {
         return new CatchUpCheckupCard(
             {slotOf(DayJson::slot("c", "checkup", "Evening check-in", "upcoming", std::nullopt,
@@ -541,4 +551,36 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
         waitUntil([card] { return !card->model().inFlight(); }, 2000);
         return card;
     });
+}
+
+TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
+    DayScreenWorld world;
+    QJsonObject day = DayJson::day(world.today(), {DayJson::meal("d", "Dinner")});
+    day.insert("catchUpSlots",
+               QJsonArray{DayJson::meal("b", "Breakfast"), DayJson::meal("l", "Lunch")});
+    world.show(day);
+    AppStore app(world.today());
+    std::unique_ptr<DayBodyView> body(
+        new DayBodyView(nullptr, &app, &world.dayState, nullptr, false,
+                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+    body->resize(480, 800);
+    body->show();
+    body->applyNow();
+    ASSERT_TRUE(body->catchUpBanner()->isVisible());
+    EXPECT_EQ(body->catchUpBanner()->accessibleName(), "2 slots waiting");
+    QTest::mouseClick(body->catchUpBanner(), Qt::LeftButton);
+    auto* sheet = body->findChild<CatchUpSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return sheet->captionText() == "0 of 2 answered"; }, 2000));
+    auto* meal = qobject_cast<CatchUpMealCard*>(sheet->shownContent());
+    ASSERT_NE(meal, nullptr);
+    EXPECT_EQ(meal->model().inputs().slot.slotId, "b");
+    // The sheet's close button closes it, and the day is loaded again.
+    const std::size_t loads = world.requestsTo("/api/chat/day-state").size();
+    QPointer<CatchUpSheet> guard(sheet);
+    sheet->model().dismiss();
+    EXPECT_TRUE(waitUntil([&] { return !guard; }, 2000));
+    EXPECT_FALSE(body->model().catchUpOpen());
+    EXPECT_TRUE(
+        waitUntil([&] { return world.requestsTo("/api/chat/day-state").size() > loads; }, 2000));
 }
