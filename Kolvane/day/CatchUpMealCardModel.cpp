@@ -8,6 +8,8 @@
 namespace {
 
 QCoro::Task<> unverify(APIClient* api, QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
     try {
         co_await api->request(Endpoints::setMealEntriesVerified(ids, false));
     } catch (const std::exception&) {
@@ -74,11 +76,19 @@ void CatchUpMealCardModel::confirmAsPlanned() {
         finish(std::nullopt);
         return;
     }
-    runConfirm(this, m_api, m_inputs, ids);
+    // The undo takes back only what this answer changed: entries that were
+    // already eaten stay eaten.
+    QStringList changed;
+    for (const DayPlanEntry& entry : std::as_const(m_inputs.entries)) {
+        if (!entry.verified && ids.contains(entry.id))
+            changed.append(entry.id);
+    }
+    runConfirm(this, m_api, m_inputs, ids, changed);
 }
 
 QCoro::Task<> CatchUpMealCardModel::runConfirm(QPointer<CatchUpMealCardModel> card, APIClient* api,
-                                               Inputs inputs, QStringList ids) {
+                                               Inputs inputs, QStringList ids,
+                                               QStringList undoIds) {
     bool ok = false;
     try {
         const auto envelope = co_await api->request(Endpoints::verifyMealEntries(ids));
@@ -90,7 +100,7 @@ QCoro::Task<> CatchUpMealCardModel::runConfirm(QPointer<CatchUpMealCardModel> ca
         Haptics::impact(HapticImpactStyle::medium);
         if (inputs.onAnswered)
             inputs.onAnswered(inputs.slot.name + QStringLiteral(" logged"),
-                              [api, ids] { return unverify(api, ids); });
+                              [api, undoIds] { return unverify(api, undoIds); });
     }
     if (card)
         card->finish(ok ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));

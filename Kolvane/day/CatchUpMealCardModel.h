@@ -40,7 +40,8 @@ public:
 
     static QList<Row> rows(const QList<DayPlanEntry>& entries);
     // The entries "Yes it was" verifies: the sized ones not yet verified, or
-    // every sized one when all of them already are; never an unsized one.
+    // every sized one when all of them already are; never an unsized one. Its
+    // undo unverifies only those that were not verified before.
     static QStringList idsToConfirm(const QList<DayPlanEntry>& entries);
 
     CatchUpMealCardModel(APIClient* api, Inputs inputs, QObject* parent = nullptr);
@@ -66,7 +67,7 @@ signals:
 
 private:
     static QCoro::Task<> runConfirm(QPointer<CatchUpMealCardModel> card, APIClient* api,
-                                    Inputs inputs, QStringList ids);
+                                    Inputs inputs, QStringList ids, QStringList undoIds);
     static QCoro::Task<> runSkip(QPointer<CatchUpMealCardModel> card, APIClient* api,
                                  Inputs inputs);
     void begin();

@@ -118,21 +118,25 @@ TEST(CatchUpCardsTest, YesItWasSendsTheSizedUnverifiedEntriesOnce) {
         const char* what;
         QJsonArray entries;
         std::optional<QStringList> sent;
+        QStringList undone; // what the toast's undo marks unverified again
     };
     const Case cases[] = {
         {"unverified sized ones only",
          {DayJson::entry("a", "lunch", 100, false, "Rice", 130),
           DayJson::entry("b", "lunch", 50, true, "Egg", 150),
           DayJson::entry("c", "lunch", std::nullopt, false, "Salad", 40)},
+         QStringList{"a"},
          QStringList{"a"}},
-        {"all verified: all sized ones again",
+        {"all verified: all sized ones again, and the undo leaves them eaten",
          {DayJson::entry("a", "lunch", 100, true, "Rice", 130),
           DayJson::entry("b", "lunch", 50, true, "Egg", 150),
           DayJson::entry("c", "lunch", std::nullopt, false, "Salad", 40)},
-         QStringList{"a", "b"}},
+         QStringList{"a", "b"},
+         QStringList{}},
         {"nothing sized: no request",
          {DayJson::entry("c", "lunch", std::nullopt, false, "S", 4)},
-         std::nullopt},
+         std::nullopt,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,8 +165,13 @@ TEST(CatchUpCardsTest, YesItWasSendsTheSizedUnverifiedEntriesOnce) {
         ASSERT_EQ(answers.texts, QStringList({"Lunch logged"}));
         await(answers.undos[0]());
         const auto undo = world.requestsTo("/api/tools/update-meal-entries");
-        ASSERT_EQ(undo.size(), 1u);
-        EXPECT_EQ(DayScreenWorld::bodyOf(undo[0])["edits"].toArray().size(), c.sent->size());
+        QStringList undone;
+        for (const auto& request : undo) {
+            for (const QJsonValue& edit : DayScreenWorld::bodyOf(request)["edits"].toArray())
+                undone.append(edit["id"].toString());
+        }
+        EXPECT_EQ(undone, c.undone);
+        EXPECT_LE(undo.size(), 1u);
     }
 }
 
