@@ -17,6 +17,7 @@
 #include "support/Snapshot.h"
 #include "ui/ModalScaffold.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -592,4 +593,29 @@ TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
     EXPECT_FALSE(body->model().catchUpOpen());
     EXPECT_TRUE(
         waitUntil([&] { return world.requestsTo("/api/chat/day-state").size() > loads; }, 2000));
+}
+
+TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
+    DayScreenWorld world;
+    world.answer("/api/tools/list-training-types", 200,
+                 {{"types", QJsonArray{type("y", "Yoga"), type("r", "Run", true)}}});
+    Answers answers;
+    CatchUpTrainingCard card(&world.api, answers.training(std::nullopt));
+    card.resize(420, 360);
+    card.show();
+    ASSERT_TRUE(waitUntil([&] { return card.model().allTypes().size() == 2; }));
+    EXPECT_FALSE(card.doneButton()->isEnabled()); // nothing chosen yet
+    Haptics::clearRecorded();
+    QTest::mouseClick(card.addTile(), Qt::LeftButton);
+    EXPECT_EQ(Haptics::recorded(), QStringList({"impact.light"}));
+    ASSERT_NE(card.typeList(), nullptr);
+    auto* list = card.typeList()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    list->item(1)->setCheckState(Qt::Checked); // Run
+    EXPECT_EQ(card.tokenNames().size(), 1);
+    EXPECT_TRUE(card.doneButton()->isEnabled());
+    card.typeList()->close();
+    EXPECT_TRUE(waitUntil([&] { return card.typeList() == nullptr; }));
+    EXPECT_FALSE(card.model().showTypeList());
 }
