@@ -531,6 +531,20 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             json.insert(QStringLiteral("checkupSlotKey"), QString::fromLatin1(slot.checkupSlotKey));
         return json;
     };
+    // The catch-up rule: a slot waits for catch-up when its usual time on its
+    // day has passed by the backend's clock (every slot of an earlier day;
+    // today's up to the current minute, local time) and it is neither done nor
+    // skipped (its state is still "upcoming"). A demo account's today also
+    // carries yesterday's evening check-in, whose time has always passed.
+    const QDateTime localNow = m_store.now().toLocalTime();
+    const QString nowTime = localNow.time().toString(QStringLiteral("HH:mm"));
+    const auto waits = [&](const QJsonObject& json, bool yesterday) {
+        if (json.value(QStringLiteral("state")).toString() != QLatin1String("upcoming"))
+            return false;
+        if (yesterday || date < today)
+            return true;
+        return date == today && json.value(QStringLiteral("usualTime")).toString() <= nowTime;
+    };
     QJsonArray slotList;
     QJsonArray catchUp;
     // A demo account's past days show their meals and training, no slots.
@@ -540,10 +554,15 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     } else if (date >= today) {
         for (const Slot& slot : kDemoSlots)
             slotList.append(slotJson(slot));
-        if (date == today)
+        if (date == today && waits(slotJson(kDemoCatchUp), true))
             catchUp.append(slotJson(kDemoCatchUp));
     }
-    // Settled when asked to be, or when every meal slot is answered.
+    for (const QJsonValue& slot : std::as_const(slotList)) {
+        if (waits(slot.toObject(), false))
+            catchUp.append(slot);
+    }
+    // Settled when asked to be, or when the day has slots, every meal slot is
+    // answered and no slot waits for catch-up.
     bool settled = false;
     {
         auto row = m_store.prepare("SELECT 1 FROM settled_days WHERE user_id = ?1 AND date = ?2");
@@ -551,7 +570,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         settled = row.next();
     }
     if (!settled && !slotList.isEmpty()) {
-        settled = true;
+        settled = catchUp.isEmpty();
         for (const QJsonValue& slot : slotList) {
             const QJsonObject json = slot.toObject();
             if (json.value(QStringLiteral("slotType")).toString() == QLatin1String("meal") &&

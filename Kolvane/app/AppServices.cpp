@@ -26,6 +26,7 @@
 #include "chat/views/StandaloneChatView.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/WeekView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -118,6 +119,13 @@ void AppServices::fillScreens() {
             return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
                                    services, parent);
         });
+    m_screens->set(QStringLiteral("WeekView"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       AppStore* app = &context.app;
+                       return new WeekView(
+                           m_api.get(), m_clock.get(), app->currentDate(),
+                           [app] { app->setWeekViewOpen(false); }, parent);
+                   });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        auto* host = new AppChatScreenHost(&context.app);

@@ -243,7 +243,8 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
     }
 
     EXPECT_EQ(slotState(token, "slot-breakfast"), "skipped");
-    EXPECT_EQ(slotState(token, "slot-catch-up-evening"), "skipped");
+    // Skipped, the catch-up slot no longer waits.
+    EXPECT_EQ(day(token, today)["catchUpSlots"].toArray().size(), 0);
     EXPECT_EQ(slotState(token, "slot-lunch"), "upcoming"); // unskipped, and the move is planned
     EXPECT_EQ(entries(token, tomorrow).size(), 5);
     const QJsonObject state = day(token, today);

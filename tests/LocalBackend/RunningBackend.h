@@ -97,6 +97,9 @@ private:
     bool m_toolDisplayCards = false;
     mutable std::mutex m_mutex;
     QStringList m_lines;
-    QDateTime m_now = QDateTime::currentDateTimeUtc();
+    // Today at 07:30 local time, after the demo's morning weigh-in and before
+    // any open slot of the day is due, so that which slots wait for catch-up
+    // does not depend on when the test runs.
+    QDateTime m_now = QDateTime(QDate::currentDate(), QTime(7, 30)).toUTC();
     std::unique_ptr<localbackend::BackendServer> m_server;
 };

@@ -7,38 +7,59 @@
 #include <QPainter>
 
 QString CatchUpBannerView::text(int count) {
-    return count == 1 ? tr("1 slot waits for an answer")
-                      : tr("%1 slots wait for an answer").arg(count);
+    return count == 1 ? QStringLiteral("1 slot waiting")
+                      : QString::number(count) + QStringLiteral(" slots waiting");
 }
 
 CatchUpBannerView::CatchUpBannerView(Fields fields, QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("CatchUpBannerView"));
-    setMinimumHeight(40);
+    setMinimumHeight(44);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleDescription(tr("Opens catch up to settle the day"));
     Appearance::current().followColorScheme(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onTap)
-            m_fields.onTap();
+        if (const auto onTap = m_fields.onTap)
+            onTap();
     });
     setFields(std::move(fields));
 }
 
 void CatchUpBannerView::setFields(Fields fields) {
     m_fields = std::move(fields);
-    setAccessibleName(text(m_fields.count));
+    setAccessibleName(m_fields.count == 1 ? tr("1 slot waiting")
+                                          : tr("%1 slots waiting").arg(m_fields.count));
     update();
 }
 
 void CatchUpBannerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRectF area = QRectF(rect()).adjusted(14, 4, -14, -4);
-    DayPainting::card(painter, area, 12, ThemedColor(PulseColor::PulseBlue, 0.12),
-                      ThemedColor(PulseColor::PulseBlue, 0.3));
-    painter.setFont(PulseFont::makeSystem(14, QFont::DemiBold));
-    painter.setPen(PulsePalette::color(PulseColor::PulseBlue));
-    painter.drawText(area.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     text(m_fields.count));
-    DayPainting::chevron(painter, QPointF(area.right() - 14, area.center().y()), 8,
-                         PulsePalette::color(PulseColor::PulseBlue), -90);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBlueBg));
+    const QColor blue = PulsePalette::color(PulseColor::PulseBlue);
+    const qreal middle = height() / 2.0;
+    qreal x = 14;
+    // The clock-and-arrow symbol: a clock face with a turning arrow head.
+    painter.setPen(QPen(blue, 1.6, Qt::SolidLine, Qt::RoundCap));
+    const QRectF face(x, middle - 7, 14, 14);
+    painter.drawArc(face, 30 * 16, 300 * 16);
+    painter.drawLine(face.center(), face.center() + QPointF(0, -4));
+    painter.drawLine(face.center(), face.center() + QPointF(3, 0));
+    painter.drawLine(QPointF(face.right() - 1, face.top() + 2),
+                     QPointF(face.right() + 1, face.top() + 5));
+    x += 14 + 8;
+    painter.setFont(PulseFont::regular14());
+    painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+    const QString count = text(m_fields.count);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, count);
+    // "Catch up" and the chevron on the trailing edge.
+    const qreal chevronRight = width() - 14;
+    DayPainting::chevron(painter, QPointF(chevronRight - 4, middle), 7, blue, -90);
+    painter.setFont(PulseFont::heavy14());
+    painter.setPen(blue);
+    const QString action = tr("Catch up");
+    const qreal actionWidth = QFontMetricsF(painter.font()).horizontalAdvance(action);
+    painter.drawText(QRectF(chevronRight - 8 - 8 - actionWidth, 0, actionWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, action);
 }

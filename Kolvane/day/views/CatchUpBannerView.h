@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// The banner that tells how many slots wait for an answer. Stand-in for the
-// catch-up views' own banner, which replaces it.
+// The one-line strip that says how many slots of the day wait for an answer
+// and opens the catch-up sheet: a tap anywhere on it calls `onTap`.
 class CatchUpBannerView : public QAbstractButton {
     Q_OBJECT
 
@@ -15,11 +15,12 @@ public:
         std::function<void()> onTap;
     };
 
+    // "1 slot waiting", "2 slots waiting", "0 slots waiting".
     static QString text(int count);
 
     explicit CatchUpBannerView(Fields fields, QWidget* parent = nullptr);
     void setFields(Fields fields);
-    QSize sizeHint() const override { return {320, 40}; }
+    QSize sizeHint() const override { return {320, 44}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

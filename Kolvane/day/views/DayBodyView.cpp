@@ -155,6 +155,7 @@ DayBodyView::~DayBodyView() {
     // this view's own: they go before it does.
     delete m_column;
     m_column = nullptr;
+    delete m_catchUpSheet;
     delete m_model;
     m_model = nullptr;
 }
@@ -417,11 +418,12 @@ void DayBodyView::catchUpChanged() {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CatchUpSheet(
-        m_dayState, m_host->viewedDate(),
-        [this](const QString& text) { m_model->addSomething(text); }, dialog));
+        {m_services.api, m_services.scheduler, {}, {}}, m_dayState, m_host->viewedDate(),
+        [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
+        dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;
-    dialog->resize(400, 480);
+    dialog->resize(420, 640);
     dialog->open();
 }
 

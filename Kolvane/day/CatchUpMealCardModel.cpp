@@ -1,0 +1,160 @@
+#include "day/CatchUpMealCardModel.h"
+
+#include "net/APIClient.h"
+#include "net/SlotEndpoints.h"
+#include "platform/CheckedRounding.h"
+#include "platform/Haptics.h"
+
+namespace {
+
+QCoro::Task<> unverify(APIClient* api, QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
+    try {
+        co_await api->request(Endpoints::setMealEntriesVerified(ids, false));
+    } catch (const std::exception&) {
+        // An undo fails silently.
+    }
+}
+
+} // namespace
+
+QList<CatchUpMealCardModel::Row> CatchUpMealCardModel::rows(const QList<DayPlanEntry>& entries) {
+    QList<Row> rows;
+    for (const DayPlanEntry& entry : entries) {
+        Row row{entry.id, entry.food.name, entry.amountG, std::nullopt};
+        if (entry.amountG)
+            row.kcal = roundedInteger(*entry.amountG / 100.0 * entry.food.kcalPer100g);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList CatchUpMealCardModel::idsToConfirm(const QList<DayPlanEntry>& entries) {
+    QStringList planned;
+    QStringList unverified;
+    for (const DayPlanEntry& entry : entries) {
+        if (!entry.amountG)
+            continue;
+        planned.append(entry.id);
+        if (!entry.verified)
+            unverified.append(entry.id);
+    }
+    return unverified.isEmpty() ? planned : unverified;
+}
+
+CatchUpMealCardModel::CatchUpMealCardModel(APIClient* api, Inputs inputs, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_inputs(std::move(inputs)) {}
+
+void CatchUpMealCardModel::setEntries(const QList<DayPlanEntry>& entries) {
+    if (entries == m_inputs.entries)
+        return;
+    m_inputs.entries = entries;
+    emit changed();
+}
+
+void CatchUpMealCardModel::begin() {
+    m_inFlight = true;
+    m_errorText.reset();
+    emit changed();
+}
+
+void CatchUpMealCardModel::finish(std::optional<QString> error) {
+    m_errorText = std::move(error);
+    m_inFlight = false;
+    emit changed();
+}
+
+void CatchUpMealCardModel::confirmAsPlanned() {
+    if (m_inputs.entries.isEmpty() || m_inFlight)
+        return;
+    begin();
+    const QStringList ids = idsToConfirm(m_inputs.entries);
+    if (ids.isEmpty()) {
+        finish(std::nullopt);
+        return;
+    }
+    // The undo takes back only what this answer changed: entries that were
+    // already eaten stay eaten.
+    QStringList changed;
+    for (const DayPlanEntry& entry : std::as_const(m_inputs.entries)) {
+        if (!entry.verified && ids.contains(entry.id))
+            changed.append(entry.id);
+    }
+    runConfirm(this, m_api, m_inputs, ids, changed);
+}
+
+QCoro::Task<> CatchUpMealCardModel::runConfirm(QPointer<CatchUpMealCardModel> card, APIClient* api,
+                                               Inputs inputs, QStringList ids,
+                                               QStringList undoIds) {
+    bool ok = false;
+    try {
+        const auto envelope = co_await api->request(Endpoints::verifyMealEntries(ids));
+        ok = !envelope.error;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok) {
+        Haptics::impact(HapticImpactStyle::medium);
+        if (inputs.onAnswered)
+            inputs.onAnswered(inputs.slot.name + QStringLiteral(" logged"),
+                              [api, undoIds] { return unverify(api, undoIds); });
+    }
+    if (card)
+        card->finish(ok ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));
+}
+
+void CatchUpMealCardModel::skipMeal() {
+    if (m_inFlight)
+        return;
+    begin();
+    runSkip(this, m_api, m_inputs);
+}
+
+QCoro::Task<> CatchUpMealCardModel::runSkip(QPointer<CatchUpMealCardModel> card, APIClient* api,
+                                            Inputs inputs) {
+    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
+    if (skipped) {
+        Haptics::impact(HapticImpactStyle::light);
+        if (inputs.onSettled)
+            inputs.onSettled();
+    }
+    if (card)
+        card->finish(skipped ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));
+}
+
+void CatchUpMealCardModel::addSomething() {
+    if (m_inFlight)
+        return;
+    if (m_inputs.onAddSomething)
+        m_inputs.onAddSomething(m_inputs.slot.name);
+}
+
+void CatchUpMealCardModel::openDeviation() {
+    if (m_inFlight || m_showDeviation)
+        return;
+    m_showDeviation = true;
+    emit changed();
+}
+
+void CatchUpMealCardModel::deviationSaved() {
+    m_showDeviation = false;
+    emit changed();
+    if (m_inputs.onSettled)
+        m_inputs.onSettled();
+}
+
+void CatchUpMealCardModel::deviationSkipWholeMeal() {
+    m_showDeviation = false;
+    emit changed();
+    skipMeal();
+}
+
+void CatchUpMealCardModel::deviationClosed() {
+    if (!m_showDeviation)
+        return;
+    m_showDeviation = false;
+    emit changed();
+}

@@ -1,0 +1,229 @@
+#include "day/CatchUpTrainingCardModel.h"
+
+#include "net/APIClient.h"
+#include "net/TrainingEndpoints.h"
+#include "platform/Haptics.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QCoro::Task<> deleteSessions(APIClient* api, QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
+    try {
+        co_await api->request(Endpoints::deleteTraining(ids));
+    } catch (const std::exception&) {
+        // An undo fails silently.
+    }
+}
+
+} // namespace
+
+bool CatchUpTrainingCardModel::takesMinutes(const TrainingTypeItem& type) {
+    return type.sheetValueKind == QStringLiteral("minutes");
+}
+
+std::optional<qint64> CatchUpTrainingCardModel::parseMinutes(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^[+-]?[0-9]+$)"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    // A negative duration is no duration: it is left out rather than sent.
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+TrainingSessionInput
+CatchUpTrainingCardModel::sessionInput(const TrainingTypeItem& type,
+                                       const QHash<QString, QString>& durationTexts) {
+    TrainingSessionInput input;
+    input.type = type.name;
+    if (takesMinutes(type)) {
+        const QString text = durationTexts.value(type.id);
+        if (!text.isEmpty())
+            input.durationMins = parseMinutes(text);
+    }
+    return input;
+}
+
+CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, Inputs inputs, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_inputs(std::move(inputs)) {}
+
+QList<TrainingTypeItem> CatchUpTrainingCardModel::selectedTypes() const {
+    QList<TrainingTypeItem> chosen;
+    for (const TrainingTypeItem& type : m_allTypes) {
+        if (m_selectedIds.contains(type.id))
+            chosen.append(type);
+    }
+    return chosen;
+}
+
+void CatchUpTrainingCardModel::loadTypes() {
+    if (!m_didInit) {
+        m_didInit = true;
+        if (const auto& suggestion = m_inputs.trainingSuggestion) {
+            TrainingTypeItem provisional;
+            provisional.id = suggestion->typeId;
+            provisional.name = suggestion->type;
+            provisional.sortOrder = 0;
+            m_allTypes = {provisional};
+            m_selectedIds = {suggestion->typeId};
+            emit changed();
+        }
+    }
+    runFetch(this, m_api);
+}
+
+QCoro::Task<> CatchUpTrainingCardModel::runFetch(QPointer<CatchUpTrainingCardModel> card,
+                                                 APIClient* api) {
+    std::optional<ListTrainingTypesResponse> catalogue;
+    try {
+        const auto envelope = co_await api->request(Endpoints::listTrainingTypes(), card.data());
+        if (!envelope.error)
+            catalogue = envelope.value;
+    } catch (const std::exception&) {
+        // A failed fetch changes nothing; the provisional type stays usable.
+    }
+    if (!card || !catalogue)
+        co_return;
+    card->m_allTypes = catalogue->types;
+    QSet<QString> kept;
+    for (const TrainingTypeItem& type : std::as_const(card->m_allTypes)) {
+        if (card->m_selectedIds.contains(type.id))
+            kept.insert(type.id);
+    }
+    card->m_selectedIds = kept;
+    emit card->changed();
+}
+
+void CatchUpTrainingCardModel::setSelectedIds(const QSet<QString>& ids) {
+    if (ids == m_selectedIds)
+        return;
+    m_selectedIds = ids;
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::toggleSelected(const QString& typeId) {
+    QSet<QString> ids = m_selectedIds;
+    if (!ids.remove(typeId))
+        ids.insert(typeId);
+    setSelectedIds(ids);
+}
+
+void CatchUpTrainingCardModel::removeSelected(const QString& typeId) {
+    QSet<QString> ids = m_selectedIds;
+    ids.remove(typeId);
+    setSelectedIds(ids); // the minutes text stays for a later choice
+}
+
+void CatchUpTrainingCardModel::setDurationText(const QString& typeId, const QString& text) {
+    if (m_durationTexts.value(typeId) == text && m_durationTexts.contains(typeId))
+        return;
+    m_durationTexts.insert(typeId, text);
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::openTypeList() {
+    Haptics::impact(HapticImpactStyle::light);
+    if (m_showTypeList)
+        return;
+    m_showTypeList = true;
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::closeTypeList() {
+    if (!m_showTypeList)
+        return;
+    m_showTypeList = false;
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::acceptAddedType(const TrainingTypeItem& type) {
+    const bool known =
+        std::any_of(m_allTypes.cbegin(), m_allTypes.cend(),
+                    [&type](const TrainingTypeItem& item) { return item.id == type.id; });
+    if (!known)
+        m_allTypes.append(type);
+    m_selectedIds.insert(type.id);
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::begin() {
+    m_inFlight = true;
+    m_errorText.reset();
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::finish(bool ok) {
+    if (!ok)
+        m_errorText = CatchUpCards::failureText();
+    m_inFlight = false;
+    emit changed();
+}
+
+void CatchUpTrainingCardModel::submitLog() {
+    if (m_selectedIds.isEmpty() || m_inFlight)
+        return;
+    begin();
+    QList<TrainingSessionInput> sessions;
+    for (const TrainingTypeItem& type : selectedTypes())
+        sessions.append(sessionInput(type, m_durationTexts));
+    runLog(this, m_api, m_inputs, sessions);
+}
+
+QCoro::Task<> CatchUpTrainingCardModel::runLog(QPointer<CatchUpTrainingCardModel> card,
+                                               APIClient* api, Inputs inputs,
+                                               QList<TrainingSessionInput> sessions) {
+    std::optional<QStringList> ids;
+    try {
+        // Built before the await: a braced temporary inside co_await is
+        // destroyed twice by GCC 12.
+        const LogTrainingBody body{sessions, inputs.date};
+        const auto envelope = co_await api->request(Endpoints::logTraining(body));
+        if (!envelope.error) {
+            ids.emplace();
+            if (envelope.value && envelope.value->sessions) {
+                for (const LogTrainingResponse::Session& session : *envelope.value->sessions) {
+                    if (session.id)
+                        ids->append(*session.id);
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        ids.reset();
+    }
+    if (ids) {
+        Haptics::impact(HapticImpactStyle::medium);
+        if (inputs.onAnswered) {
+            const QStringList logged = *ids;
+            inputs.onAnswered(QStringLiteral("Training logged"),
+                              [api, logged] { return deleteSessions(api, logged); });
+        }
+    }
+    if (card)
+        card->finish(ids.has_value());
+}
+
+void CatchUpTrainingCardModel::skipTraining() {
+    if (m_inFlight)
+        return;
+    begin();
+    runSkip(this, m_api, m_inputs);
+}
+
+QCoro::Task<> CatchUpTrainingCardModel::runSkip(QPointer<CatchUpTrainingCardModel> card,
+                                                APIClient* api, Inputs inputs) {
+    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
+    if (skipped) {
+        Haptics::impact(HapticImpactStyle::light);
+        if (inputs.onSettled)
+            inputs.onSettled();
+    }
+    if (card)
+        card->finish(skipped);
+}

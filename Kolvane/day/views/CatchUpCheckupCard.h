@@ -1,0 +1,28 @@
+#pragma once
+
+#include "day/DaySlotInstance.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CatchUpCardButton;
+
+// The catch-up card of a checkup slot: its header and "Open checkup", which
+// asks the host to open the checkup form. No state, no request.
+class CatchUpCheckupCard : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        DaySlotInstance slot;
+        std::function<void()> onOpen;
+    };
+
+    explicit CatchUpCheckupCard(Fields fields, QWidget* parent = nullptr);
+    CatchUpCardButton* openButton() const { return m_open; }
+
+private:
+    Fields m_fields;
+    CatchUpCardButton* m_open;
+};

@@ -1,0 +1,182 @@
+#include "day/views/CatchUpMealCard.h"
+
+#include "day/views/CatchUpCardButton.h"
+#include "day/views/DayPainting.h"
+#include "day/views/EntryQuantityCell.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont headerFont() {
+    QFont font = PulseFont::monoBold10();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    return font;
+}
+
+// Until the deviation sheet is handed in: its three ways out, nothing else.
+QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(
+        DayPainting::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, dialog));
+    const auto add = [&](const QString& title, std::function<void()> action) {
+        auto* button = new QPushButton(title, dialog);
+        QObject::connect(button, &QPushButton::clicked, dialog, [action] { action(); });
+        layout->addWidget(button);
+    };
+    const QString name = request.slot.name;
+    add(QDialog::tr("Add something to this meal"),
+        [callback = request.onAddSomething, name] { callback(name); });
+    add(QDialog::tr("Ate something else instead"),
+        [callback = request.onAteSomethingElse, name] { callback(name); });
+    if (request.onSkipWholeMeal)
+        add(QDialog::tr("Skipped the whole meal"), request.onSkipWholeMeal);
+    add(QDialog::tr("Close"), [dialog] { dialog->reject(); });
+    return dialog;
+}
+
+} // namespace
+
+CatchUpMealCard::CatchUpMealCard(APIClient* api, CatchUpMealCardModel::Inputs inputs,
+                                 MealDeviationFactory deviationSheet, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new CatchUpMealCardModel(api, std::move(inputs), this))
+    , m_factory(std::move(deviationSheet)) {
+    setObjectName(QStringLiteral("CatchUpMealCard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    auto* header = DayPainting::label(CatchUpCards::header(m_model->inputs().slot), headerFont(),
+                                      PulseColor::PulseInkSoft, this);
+    header->setAccessibleName(QString()); // hidden from assistive technology
+    layout->addWidget(header);
+    m_empty = DayPainting::label(tr("No planned foods for this meal."), PulseFont::regular14(),
+                                 PulseColor::PulseInkMute, this);
+    layout->addWidget(m_empty);
+    auto* rows = new QWidget(this);
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    layout->addWidget(rows);
+    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    layout->addWidget(m_error);
+    m_confirm = new CatchUpCardButton(CatchUpCardButton::Look::primary, tr("Yes it was"), this);
+    m_changed = new CatchUpCardButton(CatchUpCardButton::Look::secondary, tr("Changed"), this);
+    m_add = new CatchUpCardButton(CatchUpCardButton::Look::primary, tr("Add something"), this);
+    m_skip = new CatchUpCardButton(CatchUpCardButton::Look::skip, tr("Skip"), this);
+    layout->addWidget(m_confirm);
+    layout->addWidget(m_changed);
+    layout->addWidget(m_add);
+    layout->addWidget(m_skip);
+    layout->addStretch(1);
+
+    connect(m_confirm, &QAbstractButton::clicked, m_model, &CatchUpMealCardModel::confirmAsPlanned);
+    connect(m_changed, &QAbstractButton::clicked, m_model, &CatchUpMealCardModel::openDeviation);
+    connect(m_add, &QAbstractButton::clicked, m_model, &CatchUpMealCardModel::addSomething);
+    connect(m_skip, &QAbstractButton::clicked, m_model, &CatchUpMealCardModel::skipMeal);
+    connect(m_model, &CatchUpMealCardModel::changed, this, &CatchUpMealCard::apply);
+    Appearance::current().followColorScheme(this, [this] { apply(); });
+    apply();
+}
+
+QString CatchUpMealCard::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void CatchUpMealCard::rebuildRows() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* parent = m_rows->parentWidget();
+    for (const CatchUpMealCardModel::Row& row :
+         CatchUpMealCardModel::rows(m_model->inputs().entries)) {
+        auto* line = new QWidget(parent);
+        line->setObjectName(QStringLiteral("CatchUpMealRow"));
+        line->setFixedHeight(32);
+        auto* rowLayout = new QHBoxLayout(line);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(8);
+        auto* name =
+            DayPainting::label(row.name, PulseFont::regular17(), PulseColor::PulseInk, line);
+        name->setObjectName(QStringLiteral("CatchUpMealFoodName"));
+        rowLayout->addWidget(name, 1);
+        rowLayout->addWidget(new EntryQuantityCell(
+            {row.amountG, std::nullopt, false, PulseFont::monoBold10(), 0}, line));
+        if (row.amountG) {
+            auto* kcal =
+                DayPainting::label(row.kcal ? QString::number(*row.kcal) : QString(),
+                                   PulseFont::monoBold10(), PulseColor::PulseInkQuiet, line);
+            kcal->setObjectName(QStringLiteral("CatchUpMealKcal"));
+            kcal->setMinimumWidth(34);
+            kcal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            rowLayout->addWidget(kcal);
+        }
+        m_rows->addWidget(line);
+    }
+    m_builtEntries = m_model->inputs().entries;
+}
+
+void CatchUpMealCard::apply() {
+    const bool empty = m_model->inputs().entries.isEmpty();
+    if (m_builtEntries != m_model->inputs().entries || m_rows->isEmpty())
+        rebuildRows();
+    m_empty->setVisible(empty);
+    m_rows->parentWidget()->setVisible(!empty);
+    m_error->setText(m_model->errorText().value_or(QString()));
+    m_error->setVisible(m_model->errorText().has_value());
+    const bool busy = m_model->inFlight();
+    m_confirm->setVisible(!empty);
+    m_changed->setVisible(!empty);
+    m_add->setVisible(empty);
+    for (CatchUpCardButton* button : {m_confirm, m_changed, m_add, m_skip})
+        button->setEnabled(!busy);
+    m_confirm->setBusy(busy);
+    m_add->setBusy(busy);
+    deviationChanged();
+}
+
+void CatchUpMealCard::deviationChanged() {
+    if (!m_model->showDeviation()) {
+        if (m_sheet) {
+            QDialog* sheet = m_sheet;
+            m_sheet = nullptr;
+            sheet->close();
+            sheet->deleteLater();
+        }
+        return;
+    }
+    if (m_sheet)
+        return;
+    const CatchUpMealCardModel::Inputs& inputs = m_model->inputs();
+    const QPointer<CatchUpMealCardModel> model(m_model);
+    MealDeviationRequest request;
+    request.slot = inputs.slot;
+    request.entries = inputs.entries;
+    request.date = inputs.date;
+    request.onSaved = [model] {
+        if (model)
+            model->deviationSaved();
+    };
+    request.onAddSomething = inputs.onAddSomething;
+    request.onAteSomethingElse = inputs.onAddSomething;
+    request.onSkipWholeMeal = [model] {
+        if (model)
+            model->deviationSkipWholeMeal();
+    };
+    QDialog* sheet = m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
+    if (!sheet)
+        return;
+    m_sheet = sheet;
+    connect(sheet, &QDialog::finished, m_model, &CatchUpMealCardModel::deviationClosed);
+    sheet->open();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "day/WeekViewModel.h"
+
+#include <QWidget>
+
+class ActivitySpinner;
+class PulseLabel;
+class QAbstractButton;
+class QVBoxLayout;
+class WeekBarChart;
+
+// The week summary page: a back button and the week's dates, the bar chart
+// of the seven days, a spinner while they load, the week's figures and a
+// note about photo estimates. Read-only; each showing loads the week afresh.
+class WeekView : public QWidget {
+    Q_OBJECT
+
+public:
+    WeekView(APIClient* api, const Clock* clock, QString anchorISO, std::function<void()> onClose,
+             QWidget* parent = nullptr);
+
+    WeekViewModel& model() { return *m_model; }
+    QAbstractButton* backButton() const { return m_back; }
+    WeekBarChart* chart() const { return m_chart; }
+    ActivitySpinner* spinner() const { return m_spinner; }
+    QString titleText() const;
+    // The figure rows shown, as "label: value", top to bottom.
+    QStringList figureTexts() const;
+    bool photoNoteShown() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply();
+
+    WeekViewModel* m_model;
+    QAbstractButton* m_back;
+    PulseLabel* m_title;
+    WeekBarChart* m_chart;
+    ActivitySpinner* m_spinner;
+    QWidget* m_spinnerRow;
+    QVBoxLayout* m_figures;
+    PulseLabel* m_note;
+};
