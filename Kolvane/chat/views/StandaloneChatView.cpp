@@ -3,6 +3,7 @@
 #include "chat/views/ChatHeader.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
+#include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -27,6 +28,9 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
                                        ChatScreenModel::Options options, QWidget* parent)
     : QWidget(parent)
     , m_dayState(services.screen.dayState)
+    , m_api(services.screen.api)
+    , m_ownScheduler(services.screen.scheduler ? nullptr : std::make_unique<TimerScheduler>())
+    , m_scheduler(services.screen.scheduler ? services.screen.scheduler : m_ownScheduler.get())
     , m_host(services.screen.host) {
     setObjectName(QStringLiteral("StandaloneChatView"));
     options.isStandalone = true;
@@ -110,12 +114,13 @@ void StandaloneChatView::presentCatchUp() {
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatScreenModel> screen(&model);
     layout->addWidget(new CatchUpSheet(
+        {m_api, m_scheduler, {}, MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
         m_dayState, m_host->currentDate(),
         [screen](const QString& text) {
             if (screen)
                 screen->catchUpAddSomething(text);
         },
-        dialog));
+        [dialog] { dialog->close(); }, dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatScreenModel::closeCatchUp);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "chat/views/ChatView.h"
+#include "day/DelayScheduler.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class AppStore;
 class CatchUpBannerView;
@@ -47,6 +50,10 @@ private:
     QPropertyAnimation* m_bannerAnimation;
     bool m_bannerShown = false;
     DayStateStore* m_dayState;
+    APIClient* m_api;
+    // The catch-up sheet's toast timers: the host's scheduler, else our own.
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    DelayScheduler* m_scheduler;
     ChatScreenHost* m_host;
     QPointer<QWidget> m_catchUpDialog;
 };

@@ -10,6 +10,7 @@
 #include "day/views/CatchUpSheet.h"
 #include "day/views/DayPainting.h"
 #include "day/views/DayStructureSetupCard.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/PastDayHistoryView.h"
 #include "day/views/RepeatTomorrowCard.h"
@@ -418,7 +419,11 @@ void DayBodyView::catchUpChanged() {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CatchUpSheet(
-        {m_services.api, m_services.scheduler, {}, {}}, m_dayState, m_host->viewedDate(),
+        {m_services.api,
+         m_services.scheduler,
+         {},
+         MealDeviationSheet::factory<MealDeviationRequest>(m_services.api)},
+        m_dayState, m_host->viewedDate(),
         [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
         dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
