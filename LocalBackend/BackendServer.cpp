@@ -297,6 +297,21 @@ void BackendServer::registerRoutes() {
                                              result.value(QStringLiteral("planId")).toString());
                     sendJson(res, 200, result);
                 }));
+    // Food changes are an account's: a guest's token is refused.
+    server.Post(
+        "/api/tools/confirm-food-add", authed([this](auto& caller, auto& req, auto& res) {
+            if (caller.isGuest) {
+                sendJson(res, 403, {{QStringLiteral("error"), QStringLiteral("guest_read_only")}});
+                return;
+            }
+            const QJsonObject body = bodyOf(req);
+            const QJsonObject result = m_days->confirmFoodAdd(body);
+            if (body.contains(QStringLiteral("chatRef")))
+                m_chat->recordAction(caller.userId,
+                                     body.value(QStringLiteral("chatRef")).toObject(),
+                                     result.value(QStringLiteral("id")).toString());
+            sendJson(res, 200, result);
+        }));
     server.Post("/api/tools/verify-meal-entries",
                 authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);

@@ -236,6 +236,10 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         input.insert(QStringLiteral("date"), date);
         return m_days.addMealEntries(userId, entries, date, true, QStringLiteral("chat"));
     }
+    if (name == QLatin1String("confirmFoodAdd"))
+        return m_days.confirmFoodAdd(input);
+    if (name == QLatin1String("getMacroTargets"))
+        return m_days.macroTargets(userId, date);
     throw RouteError::toolError(QStringLiteral("unknown_tool"));
 }
 

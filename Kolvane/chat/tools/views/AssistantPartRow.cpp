@@ -205,7 +205,7 @@ void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
         place(new AssistantPillRow(pillFor(m_decision)), Shown::pill);
         return;
     }
-    ToolCardContext context;
+    ToolCardContext context = m_fields.cards;
     context.dayState = m_fields.dayState;
     context.callId = part.callId;
     context.cardActions = m_fields.cardActions;

@@ -3,6 +3,7 @@
 #include "chat/UIMessage.h"
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/views/ToolCardRegistry.h"
 
 #include <QMap>
 #include <QPointer>
@@ -33,6 +34,9 @@ public:
         QMap<QString, CardActionRecord> cardActions;
         // Local image files are read only from inside this folder.
         QString imageFolder;
+        // The plan, USDA, food-visibility and entry callbacks the cards hand
+        // on (see ToolCardContext).
+        ToolCardContext cards;
     };
 
     enum class Shown {

@@ -2,14 +2,19 @@
 
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/ProposeMealPlanOutput.h"
+#include "day/AmountEditContext.h"
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 class DayStateStore;
 #include "chat/tools/views/ToolCardPill.h"
@@ -25,6 +30,20 @@ struct ToolCardContext {
     bool isCommitDisabled = false;
     bool inFlight = false;
     std::function<bool()> errorAtSettle;
+    // The proposed plan's save, save-and-eat and discard.
+    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitPlan;
+    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitAndEat;
+    std::function<void(const QString& callId)> onDiscardPlan;
+    // A USDA lookup's ways forward: the prompt for the composer.
+    std::function<void(const QString& callId, const QString& prompt)> onUsdaRecovery;
+    QSet<QString> handledUsdaRecoveryCallIds;
+    // A saved food's visibility: true once the backend accepted it.
+    std::function<QCoro::Task<bool>(const QString& foodId, bool isPublic)> onUpdateFoodVisibility;
+    bool isGuest = false; // a guest sees and changes no visibility
+    // The visibility this device remembers for a food, if any.
+    std::function<std::optional<bool>(const QString& foodId)> foodVisibilityOverride;
+    // The amount editor of a logged or planned entry.
+    std::function<void(const AmountEditContext&)> onEntryTap;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a
