@@ -135,41 +135,44 @@ public:
 
     bool sideBySide() const { return m_layout->direction() == QBoxLayout::LeftToRight; }
 
-    // The direction for `width`: side by side only when both natural widths fit.
+    // Which of the two buttons the card shows (a widget not yet shown counts
+    // as hidden to Qt, so the row keeps its own account).
+    void setShown(bool first, bool second) {
+        m_first->setVisible(first);
+        m_second->setVisible(second);
+        m_shown = {first, second};
+        fit(width());
+        updateGeometry();
+    }
+
+    // The direction for `width`: side by side only when both natural widths
+    // fit. The row's height follows, so that the card's own height for a
+    // width is right before it is shown.
     void fit(int width) {
-        int needed = 0;
-        int shown = 0;
-        for (QWidget* w : {m_first, m_second}) {
-            if (!w->isHidden()) {
-                needed += w->sizeHint().width();
-                ++shown;
-            }
-        }
-        needed += shown > 1 ? m_layout->spacing() : 0;
-        const auto direction =
-            shown < 2 || width >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        const bool side = fitsSideBySide(width);
+        const auto direction = side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (direction != m_layout->direction())
             m_layout->setDirection(direction);
+        int tallest = 0;
+        int sum = 0;
+        for (QWidget* w : shownButtons()) {
+            tallest = std::max(tallest, w->sizeHint().height());
+            sum += w->sizeHint().height();
+        }
+        const int height = side ? tallest : sum + m_layout->spacing();
+        if (height != this->height() || minimumHeight() != height)
+            setFixedHeight(height);
     }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        int needed = 0;
-        int shown = 0;
         int tallest = 0;
         int sum = 0;
-        for (QWidget* w : {m_first, m_second}) {
-            if (!w->isHidden()) {
-                needed += w->sizeHint().width();
-                tallest = std::max(tallest, w->sizeHint().height());
-                sum += w->sizeHint().height();
-                ++shown;
-            }
+        for (QWidget* w : shownButtons()) {
+            tallest = std::max(tallest, w->sizeHint().height());
+            sum += w->sizeHint().height();
         }
-        needed += shown > 1 ? m_layout->spacing() : 0;
-        if (shown < 2 || width >= needed)
-            return tallest;
-        return sum + m_layout->spacing();
+        return fitsSideBySide(width) ? tallest : sum + m_layout->spacing();
     }
 
 protected:
@@ -179,9 +182,26 @@ protected:
     }
 
 private:
+    QList<QWidget*> shownButtons() const {
+        QList<QWidget*> shown;
+        if (m_shown.first)
+            shown.append(m_first);
+        if (m_shown.second)
+            shown.append(m_second);
+        return shown;
+    }
+    bool fitsSideBySide(int width) const {
+        const QList<QWidget*> shown = shownButtons();
+        if (shown.size() < 2)
+            return true;
+        return width >=
+               shown[0]->sizeHint().width() + m_layout->spacing() + shown[1]->sizeHint().width();
+    }
+
     QWidget* m_first;
     QWidget* m_second;
     QBoxLayout* m_layout;
+    std::pair<bool, bool> m_shown{true, true};
 };
 
 } // namespace
@@ -367,6 +387,12 @@ bool MealPlanCard::actionsSideBySide() const {
     return static_cast<PlanActionRow*>(m_saveRow)->sideBySide();
 }
 
+int MealPlanCard::heightForWidth(int width) const {
+    // The buttons' row decides between side by side and stacked first.
+    static_cast<PlanActionRow*>(m_saveRow)->fit(width - 2 * horizontalPadding);
+    return CombinedToolCard::heightForWidth(width);
+}
+
 MarkEatenButton::Fields MealPlanCard::markEatenFields(const Display& d) const {
     return {m_fields.onCommitAndEat, d.markEatenDisabled, m_fields.inFlight, m_fields.errorAtSettle,
             m_fields.isEaten};
@@ -447,14 +473,12 @@ void MealPlanCard::apply() {
         m_remaining->setFields(*d.remaining);
     m_actionGap->setVisible(d.showsActionArea);
     m_actions->setVisible(d.showsActionArea);
-    m_save->setVisible(d.showsSave);
     static_cast<SavePlanButton*>(m_save)->present(d);
-    m_markEaten->setVisible(d.showsMarkEaten);
+    static_cast<PlanActionRow*>(m_saveRow)->setShown(d.showsSave, d.showsMarkEaten);
     // The button follows every render, shown or not, so its phase stays true.
     m_markEaten->setFields(markEatenFields(d));
     m_saveRow->setVisible(d.showsSave || d.showsMarkEaten);
     m_discard->setVisible(d.showsDiscard);
-    static_cast<PlanActionRow*>(m_saveRow)->fit(m_saveRow->width());
     setAccessibleName(d.accessibleLabel);
     if (d.opacity < 1) {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());

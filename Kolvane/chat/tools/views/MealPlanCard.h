@@ -89,6 +89,8 @@ public:
     // Whether the save and mark-eaten buttons stand side by side.
     bool actionsSideBySide() const;
 
+    int heightForWidth(int width) const override;
+
 private:
     void apply();
     void rebuildRows(const Display& d);

@@ -34,6 +34,13 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"autoAddUsdaFood", "Couldn't render USDA add."},
         {"commitFoodEstimate", "Couldn't render logged estimate."},
         {"confirmFoodEstimate", "Couldn't render logged estimate."},
+        {"addMealEntries", "Couldn't render result."},
+        {"proposeMealPlan", "Couldn't render plan."},
+        {"getMealPlan", "Couldn't render day summary."},
+        {"getMacroTargets", "Couldn't render targets."},
+        {"lookupUsdaFood", "Couldn't render USDA results."},
+        {"getFoodDetails", "Couldn't render food details."},
+        {"confirmFoodAdd", "Couldn't render new food."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);
