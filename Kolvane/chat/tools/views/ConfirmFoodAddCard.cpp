@@ -47,8 +47,9 @@ ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields, QWidget* parent)
                                           m_fields.payload.isPublic, this);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(ToolCardPieces::eyebrow(tr("ADDED TO CATALOG"), PulseColor::PulseGood, this),
-                      0, Qt::AlignVCenter);
+    auto* eyebrow = ToolCardPieces::eyebrow(tr("ADDED TO CATALOG"), PulseColor::PulseGood, this);
+    eyebrow->setWordWrap(false); // the chip takes what the eyebrow leaves
+    header->addWidget(eyebrow, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_chip = new VisibilityChip({}, this);
     header->addWidget(m_chip, 0, Qt::AlignVCenter);
