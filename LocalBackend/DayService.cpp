@@ -107,9 +107,12 @@ const Slot kDemoCatchUp = {"slot-catch-up-evening",
                            "evening",
                            nullptr};
 
-const char* const kCardTools[] = {"searchFoods",      "getTodayTotals", "setDayType",
-                                  "setMacroTargets",  "updateFood",     "updateMealEntries",
-                                  "verifyMealEntries"};
+const char* const kCardTools[] = {"searchFoods", "getTodayTotals", "setDayType", "setMacroTargets",
+                                  "updateFood", "updateMealEntries", "verifyMealEntries",
+                                  // The plan, log, USDA, food and targets cards.
+                                  "addMealEntries", "proposeMealPlan", "getMealPlan",
+                                  "getMacroTargets", "lookupUsdaFood", "getFoodDetails",
+                                  "confirmFoodAdd"};
 
 double round1(double value) {
     return std::round(value * 10.0) / 10.0;

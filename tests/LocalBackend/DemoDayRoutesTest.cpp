@@ -135,7 +135,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     ASSERT_TRUE(state.training);
     EXPECT_EQ(state.training->size(), 1);
     ASSERT_TRUE(state.toolDisplay);
-    EXPECT_EQ(state.toolDisplay->size(), 7);
+    EXPECT_EQ(state.toolDisplay->size(), 14);
     EXPECT_EQ(state.toolDisplay->value("searchFoods"), "card");
     EXPECT_TRUE(state.remainingKcal);
     EXPECT_EQ(json["gender"], "female");
