@@ -1,8 +1,11 @@
+#include "chat/tools/views/AssistantPartRow.h"
+#include "chat/tools/views/DaySummaryToolCard.h"
 #include "chat/tools/views/LogResultCard.h"
 #include "chat/tools/views/LogResultEntryRow.h"
 #include "chat/tools/views/MealPlanCard.h"
 #include "chat/tools/views/PlanMealHeader.h"
 #include "chat/tools/views/PlanMealItemRow.h"
+#include "net/JsonReader.h"
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
@@ -345,6 +348,40 @@ TEST(PlanAndLogCardsTest, LogEntryRowsOpenTheAmountEditor) {
     quiet.rows()[0]->click();
     EXPECT_EQ(quiet.rows()[0]->accessibleDescription(), QStringLiteral("Opens the amount editor"));
     EXPECT_EQ(taps.size(), 1);
+}
+
+TEST(PlanAndLogCardsTest, TheDispatchHostsTheLogAndDaySummaryCardsWithTheEntryTap) {
+    const auto toolPart = [](const QString& name, const QByteArray& output) {
+        UIMessage::ToolPart p{QStringLiteral("call-1"), name, UIMessage::ToolState::complete(),
+                              std::nullopt, JSONValue::fromJson(JsonReader::parse(output))};
+        return UIMessage::Part(p);
+    };
+    QList<AmountEditContext> taps;
+    AssistantPartRow::Fields fields;
+    fields.cards.onEntryTap = [&](const AmountEditContext& c) { taps.append(c); };
+    fields.part = toolPart(
+        "addMealEntries",
+        R"({"createdCount":1,"entries":[{"id":"e1","foodName":"Oats","mealType":"Breakfast","amountG":60.5,"verified":true,"macros":{"kcal":228,"proteinG":8,"carbsG":40,"fatG":4}}]})");
+    AssistantPartRow log(fields);
+    auto* card = qobject_cast<LogResultCard*>(log.card());
+    ASSERT_NE(card, nullptr);
+    card->rows()[0]->click();
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps[0], (AmountEditContext{"e1", "Oats", 61, QStringLiteral("Breakfast"), true}));
+
+    fields.part = toolPart(
+        "getMealPlan",
+        R"({"entries":[{"id":"e2","mealType":"lunch","amountG":150,"verified":false,"food":{"name":"Rice","kcalPer100g":130,"proteinG":2.7,"carbsG":28,"fatG":0.3}}],"totals":{"kcal":195,"proteinG":4,"carbsG":42,"fatG":0.5},"mealBreakdown":[]})");
+    AssistantPartRow summary(fields);
+    auto* day = qobject_cast<DaySummaryToolCard*>(summary.card());
+    ASSERT_NE(day, nullptr);
+    DaySummaryCard* inner = day->card();
+    summary.setFields(fields); // the same answer keeps the card as it is
+    EXPECT_EQ(summary.card(), day);
+    EXPECT_EQ(day->card(), inner);
+    fields.part = toolPart("getMealPlan", "null");
+    summary.setFields(fields);
+    EXPECT_EQ(summary.pillText(), QStringLiteral("Couldn't render day summary."));
 }
 
 TEST(PlanAndLogCardsTest, Snapshots) {
