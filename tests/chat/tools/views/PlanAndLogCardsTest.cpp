@@ -130,6 +130,11 @@ TEST(PlanAndLogCardsTest, FiguresThatCannotRoundStillDraw) {
     EXPECT_FALSE(card.grab().isNull());
     EXPECT_TRUE(card.display().accessibleLabel.contains(QStringLiteral("Total: ")));
 
+    // The remaining line held to the lowest int reads its magnitude whole.
+    EXPECT_EQ(
+        MacroRemainingLine::derive({std::numeric_limits<int>::min(), 0, 0}).groups[0].amountText,
+        QStringLiteral("2147483648g"));
+
     AddMealEntriesOutput log = sampleLog();
     log.totalsAfter = AddMealEntriesOutput::Macros{std::nan(""), 1e300, 1e300, -1e300};
     log.entries[0].amountG = 1e300;
