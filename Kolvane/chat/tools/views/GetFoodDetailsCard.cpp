@@ -133,6 +133,10 @@ GetFoodDetailsCard::GetFoodDetailsCard(Fields fields, QWidget* parent)
 }
 
 void GetFoodDetailsCard::setFields(const Fields& fields) {
+    // The chat draws its rows again for many reasons; the same answer keeps
+    // the blocks as they are.
+    if (fields.payload == m_fields.payload)
+        return;
     m_fields = fields;
     apply();
 }

@@ -282,6 +282,19 @@ TEST(PlanAndLogCardsTest, UnfoldedRowsSurviveRedraws) {
     EXPECT_EQ(card.display().accessibleLabel, QStringLiteral("Plan discarded"));
 }
 
+TEST(PlanAndLogCardsTest, RepeatedItemsKeepRowsOfTheirOwn) {
+    // Two items alike in meal, food and grams share an id; each keeps its row.
+    Plan plan = samplePlan();
+    plan.meals = {meal("snack", "Apple", 150), meal("snack", "Apple", 150)};
+    ASSERT_EQ(plan.meals[0].id(), plan.meals[1].id());
+    MealPlanCard card(planCard(plan));
+    ASSERT_EQ(card.rows().size(), 2);
+    card.rows()[1]->toggleExpanded();
+    card.setFields(card.fields());
+    EXPECT_FALSE(card.rows()[0]->expanded());
+    EXPECT_TRUE(card.rows()[1]->expanded());
+}
+
 TEST(PlanAndLogCardsTest, LogCardGroupsSubtotalsAndSentence) {
     AddMealEntriesOutput log = sampleLog();
     LogResultCard::Display d = LogResultCard::derive({log, {}});
