@@ -1000,6 +1000,13 @@ QJsonObject DayService::confirmFoodAdd(const QJsonObject& body) {
             {QStringLiteral("isPublic"), body.value(QStringLiteral("isPublic")).toBool(false)}};
 }
 
+bool DayService::isGuest(const QString& userId) {
+    auto guard = m_store.lock();
+    auto row = m_store.prepare("SELECT is_guest FROM users WHERE id = ?1");
+    row.bind(1, userId);
+    return row.next() && row.integer(0) != 0;
+}
+
 QJsonObject DayService::macroTargets(const QString& userId, const QString& date) {
     auto guard = m_store.lock();
     const TargetType& type = *activeType(m_store, userId, date).type;

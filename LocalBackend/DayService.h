@@ -75,6 +75,8 @@ public:
     // Adds the food of a confirm-food-add body ({name, brand, proteinG,
     // carbsG, fatG, calories, isPublic, ...}): {id, name, created, isPublic}.
     QJsonObject confirmFoodAdd(const QJsonObject& body);
+    // Whether the user is a guest, whose food changes are refused.
+    bool isGuest(const QString& userId);
     // The user's target records of the day's type: {current, history}, the
     // newest in force first, earlier ones after it.
     QJsonObject macroTargets(const QString& userId, const QString& date);

@@ -139,4 +139,10 @@ TEST_F(ToolCardPhrasesTest, ConfirmFoodAddAddsForAnAccountAndRefusesAGuest) {
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.json["error"], "guest_read_only");
     EXPECT_EQ(call("POST", "/api/tools/confirm-food-add", food).status, 401);
+
+    // Through the chat too: the tool answers a guest with a refusal.
+    const QList<ToolCall> calls = say(guest, "added food");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].output.toJson().toObject().value("error"), "guest_read_only");
+    EXPECT_FALSE(ConfirmFoodAddOutput::fromTool(calls[0].input, calls[0].output));
 }
