@@ -300,8 +300,10 @@ void BackendServer::registerRoutes() {
     // Food changes are for accounts: a guest's are refused as the tool would.
     server.Post(
         "/api/tools/update-food", authed([this](auto& caller, auto& req, auto& res) {
-            if (caller.isGuest)
-                throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
+            if (caller.isGuest) {
+                sendJson(res, 403, {{QStringLiteral("error"), QStringLiteral("guest_read_only")}});
+                return;
+            }
             const QJsonObject body = bodyOf(req);
             const QJsonValue isPublic =
                 body.value(QStringLiteral("changes")).toObject().value(QStringLiteral("isPublic"));
@@ -309,29 +311,6 @@ void BackendServer::registerRoutes() {
                 throw RouteError::toolError(QStringLiteral("nothing_to_update"));
             sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
         }));
-    server.Post("/api/tools/confirm-food-add", authed([this](auto& caller, auto& req, auto& res) {
-                    if (caller.isGuest)
-                        throw RouteError::toolError(QStringLiteral("guest_not_allowed"));
-                    const QJsonObject body = bodyOf(req);
-                    const QString name = text(body, "name").trimmed();
-                    if (name.isEmpty())
-                        throw RouteError::toolError(QStringLiteral("name_required"));
-                    const QString id = m_days->addFood(
-                        name, {{QStringLiteral("kcal"), body.value(QStringLiteral("calories"))},
-                               {QStringLiteral("proteinG"), body.value(QStringLiteral("proteinG"))},
-                               {QStringLiteral("carbsG"), body.value(QStringLiteral("carbsG"))},
-                               {QStringLiteral("fatG"), body.value(QStringLiteral("fatG"))}});
-                    m_days->setFoodVisibility(id,
-                                              body.value(QStringLiteral("isPublic")).toBool(false));
-                    if (body.contains(QStringLiteral("chatRef")))
-                        m_chat->recordAction(caller.userId,
-                                             body.value(QStringLiteral("chatRef")).toObject(), id);
-                    sendJson(res, 200,
-                             {{QStringLiteral("ok"), true},
-                              {QStringLiteral("id"), id},
-                              {QStringLiteral("name"), name},
-                              {QStringLiteral("created"), true}});
-                }));
     server.Post(
         "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
             sendJson(res, 200,
@@ -349,6 +328,23 @@ void BackendServer::registerRoutes() {
                                              result.value(QStringLiteral("planId")).toString());
                     sendJson(res, 200, result);
                 }));
+    // Food changes are an account's: a guest's token is refused.
+    server.Post(
+        "/api/tools/confirm-food-add", authed([this](auto& caller, auto& req, auto& res) {
+            if (caller.isGuest) {
+                sendJson(res, 403, {{QStringLiteral("error"), QStringLiteral("guest_read_only")}});
+                return;
+            }
+            const QJsonObject body = bodyOf(req);
+            const QJsonObject result = m_days->confirmFoodAdd(body);
+            m_days->setFoodVisibility(result.value(QStringLiteral("id")).toString(),
+                                      result.value(QStringLiteral("isPublic")).toBool());
+            if (body.contains(QStringLiteral("chatRef")))
+                m_chat->recordAction(caller.userId,
+                                     body.value(QStringLiteral("chatRef")).toObject(),
+                                     result.value(QStringLiteral("id")).toString());
+            sendJson(res, 200, result);
+        }));
     server.Post("/api/tools/verify-meal-entries",
                 authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);

@@ -109,10 +109,14 @@ const Slot kDemoCatchUp = {"slot-catch-up-evening",
                            nullptr};
 
 const char* const kCardTools[] = {
-    "searchFoods",    "getTodayTotals",    "setDayType",          "setMacroTargets",
-    "updateFood",     "updateMealEntries", "verifyMealEntries",   "proposeLanguagePreference",
-    "deactivateFood", "deleteMealEntries", "proposeFoodEstimate", "proposeFoodAdd",
-    "proposeRecipe"};
+    "searchFoods", "getTodayTotals", "setDayType", "setMacroTargets", "updateFood",
+    "updateMealEntries", "verifyMealEntries",
+    // The language, removal, deletion, estimate, food-add and recipe cards.
+    "proposeLanguagePreference", "deactivateFood", "deleteMealEntries", "proposeFoodEstimate",
+    "proposeFoodAdd", "proposeRecipe",
+    // The plan, log, USDA, food and targets cards.
+    "addMealEntries", "proposeMealPlan", "getMealPlan", "getMacroTargets", "lookupUsdaFood",
+    "getFoodDetails", "confirmFoodAdd"};
 
 double round1(double value) {
     return std::round(value * 10.0) / 10.0;
@@ -1084,6 +1088,62 @@ QString DayService::addFood(const QString& name, const QJsonObject& per100g) {
     return id;
 }
 
+QJsonObject DayService::confirmFoodAdd(const QJsonObject& body) {
+    const QString name = body.value(QStringLiteral("name")).toString().trimmed();
+    if (name.isEmpty())
+        throw RouteError::toolError(QStringLiteral("missing_name"));
+    auto guard = m_store.lock();
+    const QString id = QStringLiteral("food-") + BackendStore::newId();
+    auto insert = m_store.prepare("INSERT INTO foods(id, name, brand, kcal, protein, carbs, fat) "
+                                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    insert.bind(1, id).bind(2, name);
+    const QString brand = body.value(QStringLiteral("brand")).toString();
+    if (brand.isEmpty())
+        insert.bindNull(3);
+    else
+        insert.bind(3, brand);
+    insert.bind(4, body.value(QStringLiteral("calories")).toDouble())
+        .bind(5, body.value(QStringLiteral("proteinG")).toDouble())
+        .bind(6, body.value(QStringLiteral("carbsG")).toDouble())
+        .bind(7, body.value(QStringLiteral("fatG")).toDouble())
+        .run();
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("created"), true},
+            {QStringLiteral("isPublic"), body.value(QStringLiteral("isPublic")).toBool(false)}};
+}
+
+bool DayService::isGuest(const QString& userId) {
+    auto guard = m_store.lock();
+    auto row = m_store.prepare("SELECT is_guest FROM users WHERE id = ?1");
+    row.bind(1, userId);
+    return row.next() && row.integer(0) != 0;
+}
+
+QJsonObject DayService::macroTargets(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    const TargetType& type = *activeType(m_store, userId, date).type;
+    auto rows = m_store.prepare("SELECT id, effective_date, protein, carbs, fat FROM macro_targets "
+                                "WHERE user_id = ?1 AND type_id = ?2 AND effective_date <= ?3 "
+                                "ORDER BY effective_date DESC");
+    rows.bind(1, userId).bind(2, QString::fromLatin1(type.id)).bind(3, date);
+    QJsonArray all;
+    while (rows.next()) {
+        const Macros m = targetMacros(rows.real(2), rows.real(3), rows.real(4));
+        all.append(QJsonObject{{QStringLiteral("id"), rows.text(0)},
+                               {QStringLiteral("effectiveDate"), rows.text(1)},
+                               {QStringLiteral("kcal"), m.kcal},
+                               {QStringLiteral("proteinG"), m.proteinG},
+                               {QStringLiteral("carbsG"), m.carbsG},
+                               {QStringLiteral("fatG"), m.fatG}});
+    }
+    QJsonObject result;
+    if (!all.isEmpty())
+        result.insert(QStringLiteral("current"), all.takeAt(0));
+    result.insert(QStringLiteral("history"), all);
+    return result;
+}
+
 QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& entries,
                                        const QString& date, bool verified, const QString& source) {
     if (!isDayKey(date))
@@ -1337,13 +1397,19 @@ QJsonObject DayService::proposeMealPlan(const QString& userId, const QString& da
         const Macros macros = food->forAmount(amountG);
         totals += macros;
         perMeal[mealType] += macros;
-        planned.append(QJsonObject{{QStringLiteral("mealType"), mealType},
-                                   {QStringLiteral("foodId"), food->id},
-                                   {QStringLiteral("foodName"), food->name},
-                                   {QStringLiteral("quantity"), amountG},
-                                   {QStringLiteral("unit"), QStringLiteral("g")},
-                                   {QStringLiteral("amountG"), amountG},
-                                   {QStringLiteral("macros"), macros.json()}});
+        // A meal may name its household measure ("2 slices") and a pin.
+        QJsonObject item{
+            {QStringLiteral("mealType"), mealType},
+            {QStringLiteral("foodId"), food->id},
+            {QStringLiteral("foodName"), food->name},
+            {QStringLiteral("quantity"), meal.value(QStringLiteral("quantity")).toDouble(amountG)},
+            {QStringLiteral("unit"),
+             meal.value(QStringLiteral("unit")).toString(QStringLiteral("g"))},
+            {QStringLiteral("amountG"), amountG},
+            {QStringLiteral("macros"), macros.json()}};
+        if (meal.contains(QStringLiteral("pinned")))
+            item.insert(QStringLiteral("pinned"), meal.value(QStringLiteral("pinned")).toBool());
+        planned.append(item);
     }
     QJsonObject mealTotals;
     for (auto it = perMeal.cbegin(); it != perMeal.cend(); ++it)

@@ -81,6 +81,14 @@ public:
     QJsonObject mealPlan(const QString& userId, const QString& date);
     // Adds a food made from the given macros per 100 g to the catalogue.
     QString addFood(const QString& name, const QJsonObject& per100g);
+    // Adds the food of a confirm-food-add body ({name, brand, proteinG,
+    // carbsG, fatG, calories, isPublic, ...}): {id, name, created, isPublic}.
+    QJsonObject confirmFoodAdd(const QJsonObject& body);
+    // Whether the user is a guest, whose food changes are refused.
+    bool isGuest(const QString& userId);
+    // The user's target records of the day's type: {current, history}, the
+    // newest in force first, earlier ones after it.
+    QJsonObject macroTargets(const QString& userId, const QString& date);
 
 private:
     BackendStore& m_store;

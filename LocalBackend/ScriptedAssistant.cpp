@@ -238,6 +238,14 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         input.insert(QStringLiteral("date"), date);
         return m_days.addMealEntries(userId, entries, date, true, QStringLiteral("chat"));
     }
+    if (name == QLatin1String("confirmFoodAdd")) {
+        // A guest changes no foods: the tool answers with a refusal.
+        if (m_days.isGuest(userId))
+            return {{QStringLiteral("error"), QStringLiteral("guest_read_only")}};
+        return m_days.confirmFoodAdd(input);
+    }
+    if (name == QLatin1String("getMacroTargets"))
+        return m_days.macroTargets(userId, date);
     throw RouteError::toolError(QStringLiteral("unknown_tool"));
 }
 

@@ -1,6 +1,7 @@
 #include "day/GetMealPlanOutput.h"
 
 #include "net/DecodingError.h"
+#include "net/JsonWriter.h"
 
 GetMealPlanOutput::Macros GetMealPlanOutput::Macros::fromJson(const JsonReader& json) {
     return {json.read<double>(QStringLiteral("kcal")),
@@ -36,4 +37,16 @@ std::optional<GetMealPlanOutput> GetMealPlanOutput::fromOutput(const QJsonValue&
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<GetMealPlanOutput> GetMealPlanOutput::fromToolOutput(const JSONValue& output) {
+    QJsonValue json;
+    try {
+        json = output.toJson();
+    } catch (const EncodingError&) {
+        return std::nullopt;
+    }
+    if (!json.isObject())
+        return std::nullopt;
+    return fromOutput(json);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/DayPlan.h"
+#include "net/JSONValue.h"
 #include "net/JsonReader.h"
 
 #include <QJsonValue>
@@ -12,8 +13,7 @@
 // The result of the assistant's getMealPlan tool, read from the tool part's
 // output. Every key is the field's name; JSON null reads as absent, and a
 // missing required key or a wrong type anywhere gives no model at all.
-// (The tool-card models own this record; this is the part the day summary
-// card reads, until theirs lands.)
+// The day summary card shows it, in the chat and on the day screen.
 struct GetMealPlanOutput {
     struct Macros {
         double kcal = 0;
@@ -21,6 +21,7 @@ struct GetMealPlanOutput {
         double carbsG = 0;
         double fatG = 0;
         static Macros fromJson(const JsonReader& json);
+        friend bool operator==(const Macros&, const Macros&) = default;
     };
     // The food and meal rows read as the day's own; only the entry and the
     // totals are the tool's.
@@ -32,6 +33,7 @@ struct GetMealPlanOutput {
         bool verified = false;
         Food food;
         static Entry fromJson(const JsonReader& json);
+        friend bool operator==(const Entry&, const Entry&) = default;
     };
     using MealRow = DayPlanMealRow;
 
@@ -46,4 +48,8 @@ struct GetMealPlanOutput {
     static GetMealPlanOutput fromJson(const JsonReader& json);
     // None when the output does not decode.
     static std::optional<GetMealPlanOutput> fromOutput(const QJsonValue& output);
+    // The same for a tool part's output; a number JSON cannot carry gives none.
+    static std::optional<GetMealPlanOutput> fromToolOutput(const JSONValue& output);
+
+    friend bool operator==(const GetMealPlanOutput&, const GetMealPlanOutput&) = default;
 };

@@ -9,7 +9,8 @@ namespace {
 MacroRemainingLine::Group group(const QString& letter, PulseColor color, int remaining) {
     // A miss either way counts: 6 g or more short of the target reads as
     // loudly as 6 g or more over it.
-    const int shown = std::abs(remaining);
+    // In 64 bits: the magnitude of the lowest int does not fit an int.
+    const qint64 shown = std::abs(qint64(remaining));
     const bool miss = shown >= 6;
     return MacroRemainingLine::Group{
         letter,

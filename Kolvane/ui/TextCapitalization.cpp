@@ -1,6 +1,7 @@
 #include "ui/TextCapitalization.h"
 
-QString capitalizedWords(const QString& text, const QLocale& locale) {
+QString capitalizedWords(const QString& text, const QLocale& locale,
+                         const QString& alsoSeparating) {
     QString result;
     result.reserve(text.size());
     qsizetype wordStart = -1;
@@ -14,7 +15,7 @@ QString capitalizedWords(const QString& text, const QLocale& locale) {
         wordStart = -1;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isSpace()) {
+        if (text.at(i).isSpace() || alsoSeparating.contains(text.at(i))) {
             flush(i);
             result += text.at(i);
         } else if (wordStart < 0) {

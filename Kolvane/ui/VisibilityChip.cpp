@@ -129,8 +129,9 @@ void VisibilityChip::toggle() {
     if (!m_fields.isEnabled)
         return;
     Haptics::impact(HapticImpactStyle::light);
-    if (m_fields.onToggle)
-        m_fields.onToggle();
+    // A copy: the owner may give the chip new fields from inside the call.
+    if (const auto onToggle = m_fields.onToggle)
+        onToggle();
 }
 
 QStringList VisibilityChip::accessibleActionNames() const {

@@ -311,12 +311,14 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
     const Answer guest = call("POST", "/api/auth/guest-session", {{"deviceId", "device-1"}});
     const std::string guestToken = guest.json["bearerToken"].toString().toStdString();
     ASSERT_FALSE(guestToken.empty()) << guest.body;
-    EXPECT_EQ(call("POST", "/api/tools/update-food",
-                   {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}}, guestToken)
-                  .json,
-              error("guest_not_allowed"));
-    EXPECT_EQ(call("POST", "/api/tools/confirm-food-add", {{"name", "Mine"}}, guestToken).json,
-              error("guest_not_allowed"));
+    const Answer update =
+        call("POST", "/api/tools/update-food",
+             {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", false}}}}, guestToken);
+    EXPECT_EQ(update.status, 403);
+    EXPECT_EQ(update.json, error("guest_read_only"));
+    const Answer add = call("POST", "/api/tools/confirm-food-add", {{"name", "Mine"}}, guestToken);
+    EXPECT_EQ(add.status, 403);
+    EXPECT_EQ(add.json, error("guest_read_only"));
 }
 
 TEST_F(BackendRoutesTest, AChatTurnStreamsFramesAndLandsInTheDaysThread) {

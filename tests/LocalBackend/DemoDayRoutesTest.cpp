@@ -138,7 +138,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     ASSERT_TRUE(state.training);
     EXPECT_EQ(state.training->size(), 1);
     ASSERT_TRUE(state.toolDisplay);
-    EXPECT_EQ(state.toolDisplay->size(), 13);
+    EXPECT_EQ(state.toolDisplay->size(), 20);
     EXPECT_EQ(state.toolDisplay->value("searchFoods"), "card");
     EXPECT_EQ(state.toolDisplay->value("proposeFoodAdd"), "card");
     EXPECT_TRUE(state.remainingKcal);

@@ -196,7 +196,7 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     ASSERT_EQ(proposal->state, UIMessage::ToolState::complete());
     ASSERT_TRUE(proposal->output);
     const ProposeMealPlanOutput plan = planFrom(*proposal->output);
-    ASSERT_EQ(plan.meals.size(), 9);
+    ASSERT_EQ(plan.meals.size(), 10); // breakfast, pre-workout, lunch, dinner
     const double plannedKcal = proposal->output->toObject()
                                    .value(QStringLiteral("totals"))
                                    .toObject()
@@ -213,7 +213,7 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     EXPECT_EQ(app.chat.cardActions().value(callId).status, CardActionRecord::Status::done);
     ASSERT_TRUE(waitUntil([&] {
         return app.days.state() && app.days.state()->plan &&
-               app.days.state()->plan->entries.size() == 9 && !app.days.isRefreshing();
+               app.days.state()->plan->entries.size() == 10 && !app.days.isRefreshing();
     }));
     const DayState& day = *app.days.state();
     for (const DayPlanEntry& entry : day.plan->entries) {

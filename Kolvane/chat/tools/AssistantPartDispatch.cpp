@@ -4,10 +4,14 @@
 #include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
+#include "chat/tools/ConfirmFoodAddOutput.h"
 #include "chat/tools/DeleteMealEntriesOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
+#include "chat/tools/GetFoodDetailsOutput.h"
+#include "chat/tools/GetMacroTargetsOutput.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
 #include "chat/tools/LanguagePromptOutput.h"
+#include "chat/tools/LookupUsdaFoodOutput.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
 #include "chat/tools/ProposeRecipeOutput.h"
@@ -18,6 +22,7 @@
 #include "chat/tools/UpdateFoodOutput.h"
 #include "chat/tools/UpdateMealEntriesOutput.h"
 #include "chat/tools/VerifyMealEntriesOutput.h"
+#include "day/GetMealPlanOutput.h"
 #include "net/AddMealEntriesOutput.h"
 
 namespace AssistantPartDispatch {
@@ -81,6 +86,8 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
             .has_value();
     case 4:
         return ProposeMealPlanOutput::fromToolOutput(output, part.callId).has_value();
+    case 5:
+        return GetMealPlanOutput::fromToolOutput(output).has_value();
     case 6:
         return GetTodayTotalsOutput::fromToolOutput(output).has_value();
     case 7:
@@ -89,16 +96,22 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return SetMacroTargetsOutput::fromTool(part.input, output).has_value();
     case 9:
         return SetDayTypeOutput::fromToolOutput(output).has_value();
+    case 10:
+        return ConfirmFoodAddOutput::fromTool(part.input, output).has_value();
     case 11:
         return ProposeFoodAddOutput::fromTool(part.input, output).has_value();
     case 12:
         return SearchFoodsOutput::fromTool(part.input, output).has_value();
     case 13:
         return UpdateMealEntriesOutput::fromTool(part.input, output).has_value();
+    case 14:
+        return GetMacroTargetsOutput::fromToolOutput(output).has_value();
     case 15:
         return CommitRecipeOutput::fromTool(part.input, output).has_value();
     case 16:
         return ProposeRecipeOutput::fromToolOutput(output).has_value();
+    case 17:
+        return LookupUsdaFoodOutput::fromTool(part.input, output).has_value();
     case 18:
         return AutoAddUsdaFoodOutput::fromTool(part.input, output).has_value();
     case 19:
@@ -111,6 +124,8 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return VerifyMealEntriesOutput::fromToolOutput(output).has_value();
     case 24:
         return UpdateFoodOutput::fromTool(part.input, output).has_value();
+    case 25:
+        return GetFoodDetailsOutput::fromToolOutput(output).has_value();
     case 26:
         return DeactivateFoodOutput::fromToolOutput(output).has_value();
     case 27:

@@ -83,3 +83,31 @@ QString MicroCatalog::unitOfJsonKey(const QString& jsonKey) {
         return QStringLiteral("g");
     return QStringLiteral("mg");
 }
+
+const QList<MicroCatalog::Group>& MicroCatalog::groups() {
+    // The catalogue lists 13 vitamins, then 11 minerals, then the others.
+    static const QList<Group> list = [] {
+        const QStringList& keys = orderedKeys();
+        return QList<Group>{
+            {QStringLiteral(QT_TRANSLATE_NOOP("MicroCatalog", "VITAMINS")), keys.mid(0, 13)},
+            {QStringLiteral(QT_TRANSLATE_NOOP("MicroCatalog", "MINERALS")), keys.mid(13, 11)},
+            {QStringLiteral(QT_TRANSLATE_NOOP("MicroCatalog", "OTHERS")), keys.mid(24)},
+        };
+    }();
+    return list;
+}
+
+QString MicroCatalog::defaultUnit(const QString& key) {
+    static const QStringList micrograms{QStringLiteral("vitaminA"),   QStringLiteral("vitaminD"),
+                                        QStringLiteral("vitaminK"),   QStringLiteral("vitaminB9"),
+                                        QStringLiteral("vitaminB12"), QStringLiteral("selenium"),
+                                        QStringLiteral("iodine")};
+    static const QStringList grams{QStringLiteral("fiber"), QStringLiteral("saturatedFat"),
+                                   QStringLiteral("transFat"), QStringLiteral("sugar"),
+                                   QStringLiteral("omega3")};
+    if (micrograms.contains(key))
+        return QStringLiteral("mcg");
+    if (grams.contains(key))
+        return QStringLiteral("g");
+    return QStringLiteral("mg");
+}

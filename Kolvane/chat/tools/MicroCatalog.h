@@ -14,6 +14,18 @@ struct JsonKey {
     QString key;     // "vitaminA"
 };
 
+// A titled group of keys, as the micronutrient list shows them.
+struct Group {
+    QString title; // "VITAMINS", translated when shown
+    QStringList keys;
+};
+
+// The three groups (vitamins, minerals, others) in display order.
+const QList<Group>& groups();
+// The unit an amount of `key` has when nothing else says: "mcg", "g" or "mg"
+// (also for a key the catalogue does not know).
+QString defaultUnit(const QString& key);
+
 // The 30 micronutrient keys in catalogue order.
 const QStringList& orderedKeys();
 // The 30 JSON keys of micronutrient amounts with their keys, in catalogue order.

@@ -235,7 +235,7 @@ void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
         place(new AssistantPillRow(pillFor(m_decision)), Shown::pill);
         return;
     }
-    ToolCardContext context;
+    ToolCardContext context = m_fields.cards;
     context.dayState = m_fields.dayState;
     context.callId = part.callId;
     context.cardActions = m_fields.cardActions;
@@ -243,12 +243,6 @@ void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
     context.isCommitDisabled = m_fields.isCommitDisabled;
     context.inFlight = m_fields.inFlight;
     context.errorAtSettle = m_fields.errorAtSettle;
-    context.api = m_fields.api;
-    context.onConfirmFoodAdd = m_fields.onConfirmFoodAdd;
-    context.onSetFoodVisibility = m_fields.onSetFoodVisibility;
-    context.onUpdateFoodVisibility = m_fields.onUpdateFoodVisibility;
-    context.foodVisibility = m_fields.foodVisibility;
-    context.isGuestSession = m_fields.isGuestSession;
     const ToolCardRegistry::Entry* entry = ToolCardRegistry::entry(part.name);
     if (m_shown == Shown::card && m_cardWidget && m_cardTool == part.name &&
         entry->update(m_cardWidget, part, context))

@@ -3,6 +3,7 @@
 #include "chat/UIMessage.h"
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/views/ToolCardRegistry.h"
 
 #include <QMap>
 #include <QPointer>
@@ -37,16 +38,9 @@ public:
         QMap<QString, CardActionRecord> cardActions;
         // Local image files are read only from inside this folder.
         QString imageFolder;
-
-        // The backend client, for the cards that send their own answers.
-        APIClient* api = nullptr;
-        // The food-add proposal's actions.
-        std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
-            onConfirmFoodAdd;
-        std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
-        std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;
-        std::function<std::optional<bool>(const QString& foodId)> foodVisibility;
-        bool isGuestSession = false;
+        // The plan, USDA, food-visibility and entry callbacks the cards hand
+        // on (see ToolCardContext).
+        ToolCardContext cards;
     };
 
     enum class Shown {

@@ -2,13 +2,21 @@
 
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
+#include "chat/tools/ToolJson.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
 #include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
+#include "chat/tools/views/ConfirmFoodAddCard.h"
+#include "chat/tools/views/DaySummaryToolCard.h"
 #include "chat/tools/views/DeactivateFoodCard.h"
 #include "chat/tools/views/DeleteMealEntriesCard.h"
+#include "chat/tools/views/GetFoodDetailsCard.h"
+#include "chat/tools/views/GetMacroTargetsCard.h"
 #include "chat/tools/views/LanguagePromptCard.h"
+#include "chat/tools/views/LogResultCard.h"
+#include "chat/tools/views/LookupUsdaFoodCard.h"
+#include "chat/tools/views/MealPlanCard.h"
 #include "chat/tools/views/ProposeFoodAddCard.h"
 #include "chat/tools/views/ProposeFoodEstimateCard.h"
 #include "chat/tools/views/ProposeRecipeCard.h"
@@ -21,6 +29,7 @@
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
 #include "day/DayStateStore.h"
+#include "net/AddMealEntriesOutput.h"
 
 #include <QHash>
 #include <QPointer>
@@ -110,7 +119,7 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
 ProposeFoodAddCard::Fields proposeFoodAddFields(const ProposeFoodAddOutput& food,
                                                 const ToolCardContext& context) {
     const QString callId = context.callId;
-    const bool guest = context.isGuestSession;
+    const bool guest = context.isGuest;
     const auto record = context.cardActions.constFind(callId);
     const bool hasRecord = record != context.cardActions.constEnd();
     ProposeFoodAddCard::Fields fields;
@@ -135,6 +144,61 @@ ProposeFoodAddCard::Fields proposeFoodAddFields(const ProposeFoodAddOutput& food
     }
     if (fields.confirmedFoodId && context.foodVisibility)
         fields.initialIsPublicOverride = context.foodVisibility(*fields.confirmedFoodId);
+    return fields;
+}
+
+// The proposed plan card of a call: saved, eaten and discarded follow the
+// call's record; a saved plan counts as eaten once the loaded day's plan is
+// all verified. Like the committed plan card, the mark-eaten button also
+// settles on the record: pending is in flight, failed is an error.
+MealPlanCard::Fields mealPlanFields(const ProposeMealPlanOutput& plan,
+                                    const ToolCardContext& context) {
+    using namespace AssistantPartDispatch;
+    const QString callId = context.callId;
+    QPointer<DayStateStore> day = context.dayState;
+    const auto done = doneActionType(context.cardActions, callId);
+    const ProposedPlanState state =
+        proposedPlanState(done, [day] { return day && day->allPlanEntriesVerified(); });
+    const auto record = context.cardActions.constFind(callId);
+    const bool pending = record != context.cardActions.constEnd() &&
+                         record->status == CardActionRecord::Status::pending;
+
+    MealPlanCard::Fields fields;
+    fields.payload = plan;
+    if (context.onCommitPlan)
+        fields.onCommit = [commit = context.onCommitPlan, callId, plan] { commit(callId, plan); };
+    if (context.onCommitAndEat)
+        fields.onCommitAndEat = [eat = context.onCommitAndEat, callId, plan] { eat(callId, plan); };
+    if (context.onDiscardPlan)
+        fields.onDiscard = [discard = context.onDiscardPlan, callId] { discard(callId); };
+    fields.isCommitDisabled = context.isCommitDisabled;
+    fields.inFlight = context.inFlight || pending;
+    const QMap<QString, CardActionRecord> records = context.cardActions;
+    fields.errorAtSettle = [settle = context.errorAtSettle, callId, records] {
+        const auto it = records.constFind(callId);
+        const bool failed =
+            it != records.constEnd() && it->status == CardActionRecord::Status::failed;
+        return failed || (settle && settle());
+    };
+    fields.isSaved = state.isSaved;
+    fields.isEaten = state.isEaten;
+    fields.isDiscarded = state.isDiscarded;
+    return fields;
+}
+
+// The added food's card: no chip and no updater for a guest; the chip starts
+// from what this device remembers for the food.
+ConfirmFoodAddCard::Fields confirmFoodAddFields(const ConfirmFoodAddOutput& food,
+                                                const ToolCardContext& context) {
+    ConfirmFoodAddCard::Fields fields;
+    fields.payload = food;
+    fields.showVisibility = !context.isGuest;
+    if (!context.isGuest && context.onUpdateFoodVisibility) {
+        fields.onUpdateVisibility = [update = context.onUpdateFoodVisibility, foodId = food.foodId](
+                                        bool isPublic) { return update(foodId, isPublic); };
+    }
+    if (context.foodVisibility)
+        fields.initialIsPublicOverride = context.foodVisibility(food.foodId);
     return fields;
 }
 
@@ -276,6 +340,71 @@ QHash<QString, Entry> makeEntries() {
             [](const Part& p) { return ProposeFoodAddOutput::fromTool(p.input, *p.output); },
             [](const ProposeFoodAddOutput& m, const ToolCardContext& c) {
                 return proposeFoodAddFields(m, c);
+            }));
+    entries.insert(QStringLiteral("addMealEntries"),
+                   entryFor<LogResultCard>(
+                       "Couldn't render result.",
+                       [](const Part& p) {
+                           return ToolJson::read(*p.output, [](const JsonReader& json) {
+                               return AddMealEntriesOutput::fromJson(json);
+                           });
+                       },
+                       [](const AddMealEntriesOutput& m, const ToolCardContext& c) {
+                           return LogResultCard::Fields{m, c.onEntryTap};
+                       }));
+    entries.insert(QStringLiteral("proposeMealPlan"),
+                   entryFor<MealPlanCard>(
+                       "Couldn't render plan.",
+                       [](const Part& p) {
+                           return ProposeMealPlanOutput::fromToolOutput(*p.output, p.callId);
+                       },
+                       [](const ProposeMealPlanOutput& m, const ToolCardContext& c) {
+                           return mealPlanFields(m, c);
+                       }));
+    entries.insert(QStringLiteral("getMealPlan"),
+                   entryFor<DaySummaryToolCard>(
+                       "Couldn't render day summary.",
+                       [](const Part& p) { return GetMealPlanOutput::fromToolOutput(*p.output); },
+                       [](const GetMealPlanOutput& m, const ToolCardContext& c) {
+                           return DaySummaryToolCard::Fields{m, c.onEntryTap};
+                       }));
+    entries.insert(
+        QStringLiteral("getMacroTargets"),
+        entryFor<GetMacroTargetsCard>(
+            "Couldn't render targets.",
+            [](const Part& p) { return GetMacroTargetsOutput::fromToolOutput(*p.output); },
+            [](const GetMacroTargetsOutput& m, const ToolCardContext&) {
+                return GetMacroTargetsCard::Fields{m};
+            }));
+    entries.insert(
+        QStringLiteral("lookupUsdaFood"),
+        entryFor<LookupUsdaFoodCard>(
+            "Couldn't render USDA results.",
+            [](const Part& p) { return LookupUsdaFoodOutput::fromTool(p.input, *p.output); },
+            [](const LookupUsdaFoodOutput& m, const ToolCardContext& c) {
+                LookupUsdaFoodCard::Fields fields{m, {}, false, c.isCommitDisabled};
+                if (c.onUsdaRecovery) {
+                    fields.onRecovery = [recover = c.onUsdaRecovery, callId = c.callId](
+                                            const QString& prompt) { recover(callId, prompt); };
+                }
+                fields.isRecoveryHandled = c.handledUsdaRecoveryCallIds.contains(c.callId);
+                return fields;
+            }));
+    entries.insert(
+        QStringLiteral("getFoodDetails"),
+        entryFor<GetFoodDetailsCard>(
+            "Couldn't render food details.",
+            [](const Part& p) { return GetFoodDetailsOutput::fromToolOutput(*p.output); },
+            [](const GetFoodDetailsOutput& m, const ToolCardContext&) {
+                return GetFoodDetailsCard::Fields{m};
+            }));
+    entries.insert(
+        QStringLiteral("confirmFoodAdd"),
+        entryFor<ConfirmFoodAddCard>(
+            "Couldn't render new food.",
+            [](const Part& p) { return ConfirmFoodAddOutput::fromTool(p.input, *p.output); },
+            [](const ConfirmFoodAddOutput& m, const ToolCardContext& c) {
+                return confirmFoodAddFields(m, c);
             }));
     return entries;
 }

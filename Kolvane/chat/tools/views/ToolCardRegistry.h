@@ -2,9 +2,12 @@
 
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/ProposeMealPlanOutput.h"
+#include "day/AmountEditContext.h"
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -32,15 +35,26 @@ struct ToolCardContext {
 
     // The backend client, for the cards that send their own answers.
     APIClient* api = nullptr;
+    // The proposed plan's save, save-and-eat and discard.
+    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitPlan;
+    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitAndEat;
+    std::function<void(const QString& callId)> onDiscardPlan;
+    // A USDA lookup's ways forward: the prompt for the composer.
+    std::function<void(const QString& callId, const QString& prompt)> onUsdaRecovery;
+    QSet<QString> handledUsdaRecoveryCallIds;
     // The food-add proposal's actions; without onConfirmFoodAdd the card
     // offers no add.
     std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
         onConfirmFoodAdd;
     std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
+    // A saved food's visibility: true once the backend accepted it. The
+    // arguments are taken by value: the task outlives the caller's strings.
     std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;
+    bool isGuest = false; // a guest sees and changes no visibility
     // The visibility this device remembers for a food; nothing when none.
     std::function<std::optional<bool>(const QString& foodId)> foodVisibility;
-    bool isGuestSession = false;
+    // The amount editor of a logged or planned entry.
+    std::function<void(const AmountEditContext&)> onEntryTap;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

@@ -34,7 +34,7 @@ protected:
     AssistantPartRow::Fields fields(const QByteArray& output = spanish) {
         AssistantPartRow::Fields f;
         f.part = languagePart(output);
-        f.api = &api;
+        f.cards.api = &api;
         return f;
     }
     void waitIdle(LanguagePromptCard* card) {

@@ -273,20 +273,20 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     bool updateResult = false;
     AssistantPartRow::Fields fields;
     fields.part = toolPart("proposeFoodAdd", oatMilkOutput, oatMilkInput, "add-1");
-    fields.onConfirmFoodAdd = [&](const QString& callId, const ProposeFoodAddOutput& food,
-                                  bool isPublic) {
+    fields.cards.onConfirmFoodAdd = [&](const QString& callId, const ProposeFoodAddOutput& food,
+                                        bool isPublic) {
         calls.append(QStringLiteral("confirm %1 %2 %3").arg(callId, food.name).arg(isPublic));
     };
-    fields.onSetFoodVisibility = [&](const QString& callId, bool isPublic) {
+    fields.cards.onSetFoodVisibility = [&](const QString& callId, bool isPublic) {
         calls.append(QStringLiteral("set %1 %2").arg(callId).arg(isPublic));
     };
     // Not a coroutine itself: the card drops its callbacks on a redraw while
     // the change runs.
-    fields.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
+    fields.cards.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
         calls.append(QStringLiteral("update %1 %2").arg(foodId).arg(isPublic));
         return gatedResult(&open, &updateResult);
     };
-    fields.foodVisibility = [](const QString&) { return std::optional<bool>(false); };
+    fields.cards.foodVisibility = [](const QString&) { return std::optional<bool>(false); };
     AssistantPartRow row(fields);
     auto* card = qobject_cast<ProposeFoodAddCard*>(row.card());
     ASSERT_NE(card, nullptr);
@@ -321,7 +321,7 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     EXPECT_EQ(calls, (QStringList{"set add-1 1", "confirm add-1 Oat milk 1", "update food-new 0"}));
 
     // A guest sees the added button and no chip.
-    fields.isGuestSession = true;
+    fields.cards.isGuest = true;
     row.setFields(fields);
     EXPECT_EQ(card->display().actions, ProposeFoodAddCardModel::Actions::addedButton);
     EXPECT_FALSE(card->addButton()->isEnabled());

@@ -40,6 +40,13 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"proposeRecipe", "Couldn't render recipe preview."},
         {"proposeFoodEstimate", "Couldn't render estimate."},
         {"proposeFoodAdd", "Couldn't render proposed food."},
+        {"addMealEntries", "Couldn't render result."},
+        {"proposeMealPlan", "Couldn't render plan."},
+        {"getMealPlan", "Couldn't render day summary."},
+        {"getMacroTargets", "Couldn't render targets."},
+        {"lookupUsdaFood", "Couldn't render USDA results."},
+        {"getFoodDetails", "Couldn't render food details."},
+        {"confirmFoodAdd", "Couldn't render new food."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);

@@ -1,0 +1,51 @@
+#include "chat/tools/views/ChatToolCardCallbacks.h"
+
+#include "chat/ChatScreenModel.h"
+#include "chat/ChatStreamingStore.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<bool> refusedVisibilityChange() {
+    co_return false;
+}
+
+} // namespace
+
+ToolCardContext chatToolCardCallbacks(ChatScreenModel& screen) {
+    // The screen may go before a card does: every callback checks it.
+    QPointer<ChatScreenModel> model(&screen);
+    ToolCardContext cards;
+    cards.onCommitPlan = [model](const QString& callId, const ProposeMealPlanOutput& plan) {
+        if (model)
+            model->commitPlan(callId, plan); // the screen may override a save
+    };
+    cards.onCommitAndEat = [model](const QString& callId, const ProposeMealPlanOutput& plan) {
+        if (model)
+            model->commitAndEat(callId, plan);
+    };
+    cards.onDiscardPlan = [model](const QString& callId) {
+        if (model)
+            model->chat().discardPlan(callId);
+    };
+    cards.onUsdaRecovery = [model](const QString& callId, const QString& prompt) {
+        if (!model)
+            return;
+        model->chat().markUsdaRecoveryHandled(callId);
+        model->setDraft(prompt);
+    };
+    cards.handledUsdaRecoveryCallIds = screen.chat().handledUsdaRecoveryCallIds();
+    // A plain function handing back the store's task: the card may drop this
+    // callback while the change runs, so nothing here may live in the task.
+    cards.onUpdateFoodVisibility = [model](QString foodId, bool isPublic) {
+        if (!model)
+            return refusedVisibilityChange();
+        return model->chat().updateFoodVisibility(std::move(foodId), isPublic);
+    };
+    cards.onEntryTap = [model](const AmountEditContext& context) {
+        if (model)
+            model->entryTapped(context);
+    };
+    return cards;
+}

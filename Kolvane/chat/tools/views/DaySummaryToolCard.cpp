@@ -1,0 +1,40 @@
+#include "chat/tools/views/DaySummaryToolCard.h"
+
+#include "day/views/DaySummaryCard.h"
+
+#include <QVBoxLayout>
+
+DaySummaryToolCard::DaySummaryToolCard(Fields fields, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void DaySummaryToolCard::setFields(const Fields& fields) {
+    const bool changed = !(fields.payload == m_fields.payload) ||
+                         bool(fields.onEntryTap) != bool(m_fields.onEntryTap);
+    m_fields = fields;
+    if (changed)
+        build();
+}
+
+void DaySummaryToolCard::build() {
+    if (m_card) {
+        // Later: an entry's own tap may have brought this redraw.
+        m_card->hide();
+        m_card->deleteLater();
+    }
+    // The card keeps the tap it was built with: it asks for the callback of
+    // the latest fields.
+    std::function<void(const AmountEditContext&)> onEntryTap;
+    if (m_fields.onEntryTap) {
+        onEntryTap = [this](const AmountEditContext& context) {
+            if (const auto tap = m_fields.onEntryTap)
+                tap(context);
+        };
+    }
+    m_card = new DaySummaryCard(m_fields.payload, onEntryTap, this);
+    layout()->addWidget(m_card);
+}
