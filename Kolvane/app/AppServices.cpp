@@ -24,6 +24,7 @@
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
 #include "day/DayStateStore.h"
+#include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
@@ -117,6 +118,13 @@ void AppServices::fillScreens() {
             return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
                                    services, parent);
         });
+    m_screens->set(QStringLiteral("CheckupFormSheet"),
+                   [](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return new CheckupFormSheet(
+                           {&context.dayState, context.date, context.app.checkupSlotKey(),
+                            context.app.checkupSlotName(), context.reloadViewedDay, std::nullopt},
+                           parent);
+                   });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        auto* host = new AppChatScreenHost(&context.app);

@@ -3,7 +3,6 @@
 #include "auth/AuthWorld.h"
 #include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
-#include "auth/views/LongPressGesture.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
 #include "auth/views/SignInPill.h"
@@ -15,6 +14,7 @@
 #include "support/QtPrinters.h"
 #include "ui/BoltAvatar.h"
 #include "ui/FunnelColumnModifier.h"
+#include "ui/LongPressGesture.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -244,7 +244,7 @@ TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
     // Held: a light impact, once, and the sheet.
     sendMouse(avatar, QEvent::MouseButtonPress, centre);
     ASSERT_TRUE(waitUntil([&] { return view.showReviewPasswordSheet(); },
-                          LongPressGesture::minimumDurationMs + 3000));
+                          SignInView::reviewLongPressMs + 3000));
     EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});
     ASSERT_NE(view.reviewSheet(), nullptr);
     sendMouse(avatar, QEvent::MouseButtonRelease, centre);

@@ -3,7 +3,6 @@
 #include "auth/AuthCoordinator.h"
 #include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
-#include "auth/views/LongPressGesture.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
 #include "auth/views/SignInPill.h"
@@ -13,6 +12,7 @@
 #include "platform/URLOpener.h"
 #include "ui/AccessibleElement.h"
 #include "ui/BoltAvatar.h"
+#include "ui/LongPressGesture.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -324,7 +324,7 @@ QWidget* SignInView::buildRoot() {
     column->addSpacerItem(m_topSpace);
 
     m_avatar = new BoltAvatar({40, 22, false});
-    m_longPress = new LongPressGesture(m_avatar, [this] {
+    m_longPress = new LongPressGesture(m_avatar, reviewLongPressMs, [this] {
         Haptics::impact(HapticImpactStyle::light);
         setShowReviewPasswordSheet(true);
     });

@@ -1,8 +1,8 @@
 #include "day/views/UpNextTrainingCard.h"
 
+#include "day/views/SlotSkipButton.h"
 #include "day/views/StandInCard.h"
 #include "day/views/UpNextEyebrow.h"
-#include "day/views/UpNextMealCard.h"
 
 #include <QVBoxLayout>
 
@@ -20,8 +20,10 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
         logged.append(entry.type);
     card->addText(logged.isEmpty() ? tr("No training logged yet.")
                                    : tr("Logged: %1").arg(logged.join(QStringLiteral(", "))));
-    card->addButton(tr("Skip"), [this] {
-        UpNextMealCard::skip(m_fields.api, m_fields.slot.slotId, m_fields.date, m_fields.onSkipped);
-    });
+    card->addWidget(
+        new SlotSkipButton({{m_fields.slot, m_fields.availableTargetTypes,
+                             m_fields.activeTargetType, m_fields.date, m_fields.onSkipped, [] {}},
+                            m_fields.api},
+                           card));
     layout->addWidget(card);
 }
