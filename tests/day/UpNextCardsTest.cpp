@@ -1,6 +1,9 @@
 #include "DayScreenWorld.h"
+#include "app/state/AppStore.h"
 #include "day/UpNextMealCardModel.h"
+#include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
+#include "day/views/SlotQueueView.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotTypeBadge.h"
 #include "day/views/SlotUndoToast.h"
@@ -517,6 +520,66 @@ TEST(UpNextCardsTest, MarkEatenSettlesAtOnceWhenTheActionNeverRaisedInFlight) {
     raised = &button;
     button.click();
     EXPECT_EQ(button.phase(), MarkEatenButton::Phase::sending);
+}
+
+// The day screen end to end: the active meal's card skips its slot, the
+// queue's toast undoes it; the active checkup's card opens the form.
+TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
+    CardWorld world;
+    AppStore app{world.today()};
+    QJsonObject day =
+        DayJson::day(world.today(),
+                     {DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30")),
+                      DayJson::meal("d", "Dinner", "upcoming", QStringLiteral("19:00"))},
+                     {DayJson::entry("e1", QStringLiteral("lunch"), 200, false, "Rice bowl", 130)});
+    world.show(day);
+    world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
+    world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
+    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
+                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+    body.resize(480, 900);
+    body.show();
+    body.applyNow();
+    UpNextMealCard* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (card = body.findChild<UpNextMealCard*>()) != nullptr; }, 3000));
+    ASSERT_NE(card->skipButton(), nullptr);
+    card->skipButton()->click();
+    SlotQueueView* queue = body.slotQueue();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->model().toast().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->toast()->isVisible(); }, 3000));
+    EXPECT_EQ(queue->toast()->fields().text, QStringLiteral("Lunch skipped"));
+    queue->toast()->undoButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return world.requestsTo("/api/tools/unskip-slot").size() == 1; }, 3000));
+    EXPECT_EQ(CardWorld::bodyOf(world.requestsTo("/api/tools/unskip-slot")[0]),
+              (QJsonObject{{"slotId", "l"}, {"date", world.today()}}));
+}
+
+TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
+    CardWorld world;
+    AppStore app{world.today()};
+    QJsonObject day = DayJson::day(
+        world.today(), {DayJson::slot("c", "checkup", "Morning check-in", "upcoming", std::nullopt,
+                                      QStringLiteral("07:00")),
+                        DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30"))});
+    day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
+    world.show(day);
+    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
+                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+    body.resize(480, 900);
+    body.show();
+    body.applyNow();
+    UpNextCheckupCard* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (card = body.findChild<UpNextCheckupCard*>()) != nullptr; }, 3000));
+    EXPECT_EQ(UpNextCheckupCard::derive(card->fields()).subtitle,
+              QStringLiteral("Weight and your coach questions."));
+    EXPECT_NE(card->skipButton(), nullptr);
+    card->startButton()->click();
+    EXPECT_TRUE(app.checkupSheetOpen());
+    EXPECT_EQ(app.checkupSlotName(), QStringLiteral("Morning check-in"));
 }
 
 void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {

@@ -126,6 +126,9 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
         row->setObjectName(QStringLiteral("UnscheduledEntryRow"));
         row->setCursor(Qt::PointingHandCursor);
         row->setFixedHeight(34);
+        // A button gives its children the button text colour; these labels
+        // keep their own.
+        row->setBackgroundRole(QPalette::Window);
         row->setAccessibleName(d.entries.at(i).accessibleLabel);
         row->setAccessibleDescription(tr("Opens the amount editor."));
         auto* line = new QHBoxLayout(row);

@@ -163,6 +163,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(34);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // A button gives its children the button text colour; these labels
+        // keep their own.
+        setBackgroundRole(QPalette::Window);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
