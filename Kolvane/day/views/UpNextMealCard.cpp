@@ -9,7 +9,6 @@
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
 #include "day/views/UpNextEyebrow.h"
-#include "platform/Haptics.h"
 #include "ui/Appearance.h"
 #include "ui/MacroPills.h"
 #include "ui/MealTotalsSplit.h"
@@ -377,10 +376,7 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
             PulseColor::PulseBlue, m_portions, true, QStringLiteral("sparkles"));
         m_size->setAccessibleDescription(
             tr("Calculates portions for the foods that have no amount yet."));
-        connect(m_size, &QAbstractButton::clicked, this, [this] {
-            Haptics::impact(HapticImpactStyle::light);
-            m_model->proposePortions();
-        });
+        connect(m_size, &QAbstractButton::clicked, this, [this] { m_model->proposePortions(); });
         portions->addWidget(m_size);
         m_proposalBox = new QWidget(m_portions);
         auto* proposal = new QVBoxLayout(m_proposalBox);
