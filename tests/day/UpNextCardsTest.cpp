@@ -1,6 +1,7 @@
 #include "DayScreenWorld.h"
 #include "app/state/AppStore.h"
 #include "day/UpNextMealCardModel.h"
+#include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
 #include "day/views/SlotQueueView.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -582,6 +584,39 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
     EXPECT_EQ(app.checkupSlotName(), QStringLiteral("Morning check-in"));
 }
 
+// In catch-up mode the stand-in form's "Skip today" awaits the flow's skip
+// and ignores taps meanwhile; close hands back to the flow.
+TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
+    int skips = 0;
+    int closes = 0;
+    bool release = false;
+    CheckupFormSheet::CatchUpConfig config;
+    config.onClose = [&] { ++closes; };
+    config.onSkip = [&]() -> QCoro::Task<> {
+        ++skips;
+        while (!release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    CheckupFormSheet form({nullptr,
+                           QStringLiteral("2026-03-10"),
+                           QStringLiteral("evening"),
+                           QStringLiteral("Evening check-in"),
+                           {},
+                           config});
+    ASSERT_NE(form.skipButton(), nullptr);
+    form.skipButton()->click();
+    EXPECT_TRUE(form.busy());
+    form.skipButton()->click();
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.busy(); }, 3000));
+    EXPECT_EQ(skips, 1);
+    form.closeButton()->click();
+    EXPECT_EQ(closes, 1);
+    // Opened by the shell, without the catch-up flow: no "Skip today".
+    EXPECT_EQ(CheckupFormSheet({nullptr, {}, {}, QStringLiteral("Morning"), {}, {}}).skipButton(),
+              nullptr);
+}
+
 void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         std::unique_ptr<QWidget> widget(make());
@@ -643,6 +678,14 @@ TEST(UpNextCardsTest, Snapshots) {
         auto* frame = new UpNextCardStyle(SlotAccent::green);
         frame->content()->addWidget(new QLabel(QStringLiteral("Training")));
         return frame;
+    });
+    renderBoth("CheckupFormSheet", {400, 300}, [] {
+        return new CheckupFormSheet({nullptr,
+                                     {},
+                                     {},
+                                     QStringLiteral("Evening check-in"),
+                                     {},
+                                     CheckupFormSheet::CatchUpConfig{}});
     });
     renderBoth("SlotSkipButton", {320, 38}, [&] {
         SlotSkipInputs in;
