@@ -266,6 +266,13 @@ void BackendServer::registerRoutes() {
     };
     server.Post("/api/tools/skip-slot", authed(slotRoute(true)));
     server.Post("/api/tools/unskip-slot", authed(slotRoute(false)));
+    server.Post("/api/tools/propose-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QString date = body.contains(QStringLiteral("date")) ? text(body, "date")
+                                                                               : m_days->todayKey();
+                    sendJson(res, 200,
+                             m_days->proposePortions(caller.userId, date, text(body, "mealType")));
+                }));
     server.Post("/api/tools/repeat-day", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     sendJson(res, 200,

@@ -500,6 +500,11 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             weighedAt = row.text(1);
         }
     }
+    // A slot's state, by one rule: "skipped" when it was skipped that day;
+    // otherwise a meal slot is "done" once it has entries and every one is
+    // eaten, a training slot once training is logged that day, the morning
+    // check-in once a weight is logged that day, a slot with a fixed state
+    // keeps it, and every other slot is "upcoming".
     auto slotJson = [&](const Slot& slot) {
         QString state = QStringLiteral("upcoming");
         if (skipped.contains(QLatin1String(slot.id))) {
@@ -877,6 +882,35 @@ QJsonObject DayService::skipSlot(const QString& userId, const QString& slotId, c
     return {{skip ? QStringLiteral("skipped") : QStringLiteral("unskipped"), true},
             {QStringLiteral("slotId"), slotId},
             {QStringLiteral("date"), date}};
+}
+
+QJsonObject DayService::proposePortions(const QString& userId, const QString& date,
+                                        const QString& mealType) {
+    if (!isDayKey(date))
+        throw RouteError::toolError(QStringLiteral("invalid_date"));
+    auto guard = m_store.lock();
+    const Macros targets = targetsOfDay(m_store, userId, date);
+    if (!(targets.kcal > 0))
+        throw RouteError::toolError(QStringLiteral("analysis_failed"));
+    const QList<Entry> entries = entriesOfDay(m_store, userId, date);
+    double planned = 0;
+    QList<const Entry*> unsized;
+    for (const Entry& entry : entries) {
+        planned += entry.macros().kcal;
+        if (!entry.amountG && entry.mealType &&
+            entry.mealType->trimmed().compare(mealType.trimmed(), Qt::CaseInsensitive) == 0)
+            unsized.append(&entry);
+    }
+    const double open = targets.kcal - planned;
+    const double budget = std::max(100.0, open / 3);
+    QJsonArray proposals;
+    for (const Entry* entry : unsized) {
+        const double share = budget / unsized.size();
+        const double grams = entry->food.kcal > 0 ? share / entry->food.kcal * 100 : 100;
+        proposals.append(QJsonObject{{QStringLiteral("entryId"), entry->id},
+                                     {QStringLiteral("amountG"), std::round(grams * 10) / 10}});
+    }
+    return {{QStringLiteral("proposals"), proposals}, {QStringLiteral("feasible"), open > 0}};
 }
 
 QJsonObject DayService::repeatDay(const QString& userId, const QString& sourceDate,

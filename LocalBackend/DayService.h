@@ -55,6 +55,13 @@ public:
     QJsonObject proposeMealPlan(const QString& userId, const QString& date,
                                 const QJsonArray& meals);
 
+    // Portions for the entries of one meal that have no amount yet: a third
+    // of the day's calories still open (at least 100 kcal) shared equally
+    // among them; not feasible when the day has no calories left. Refused
+    // with "analysis_failed" when the day has no calorie target.
+    QJsonObject proposePortions(const QString& userId, const QString& date,
+                                const QString& mealType);
+
     // Skips a slot of the day (or a catch-up slot), or takes the skip back.
     QJsonObject skipSlot(const QString& userId, const QString& slotId, const QString& date,
                          bool skip);

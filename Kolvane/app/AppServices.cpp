@@ -25,6 +25,7 @@
 #include "chat/views/ChatView.h"
 #include "chat/views/StandaloneChatView.h"
 #include "day/DayStateStore.h"
+#include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/WeekView.h"
 #include "net/APIClient.h"
@@ -125,6 +126,13 @@ void AppServices::fillScreens() {
                        return new WeekView(
                            m_api.get(), m_clock.get(), app->currentDate(),
                            [app] { app->setWeekViewOpen(false); }, parent);
+                   });
+    m_screens->set(QStringLiteral("CheckupFormSheet"),
+                   [](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return new CheckupFormSheet(
+                           {&context.dayState, context.date, context.app.checkupSlotKey(),
+                            context.app.checkupSlotName(), context.reloadViewedDay, std::nullopt},
+                           parent);
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {

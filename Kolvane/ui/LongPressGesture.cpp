@@ -5,11 +5,12 @@
 
 #include <cmath>
 
-LongPressGesture::LongPressGesture(QWidget* target, std::function<void()> onRecognized)
+LongPressGesture::LongPressGesture(QWidget* target, int durationMs,
+                                   std::function<void()> onRecognized)
     : QObject(target)
     , m_onRecognized(std::move(onRecognized)) {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(minimumDurationMs);
+    m_timer.setInterval(durationMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_onRecognized)
             m_onRecognized();

@@ -9,16 +9,17 @@
 class QWidget;
 
 // Recognises a press held on a widget: a mouse press (a touch arrives as one)
-// that stays down for `minimumDurationMs` without moving more than
+// that stays down for the gesture's duration without moving more than
 // `maximumMovement` points. Releasing earlier or moving further cancels it.
 class LongPressGesture : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int minimumDurationMs = 2000;
     static constexpr qreal maximumMovement = 10;
 
-    LongPressGesture(QWidget* target, std::function<void()> onRecognized);
+    LongPressGesture(QWidget* target, int durationMs, std::function<void()> onRecognized);
+
+    int durationMs() const { return m_timer.interval(); }
 
     // A press is down and may still complete.
     bool isPending() const { return m_timer.isActive(); }

@@ -269,6 +269,32 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
         400);
 }
 
+// Portions for the meal's entries that have no amount, and only those.
+TEST_F(DemoDayRoutesTest, PortionsAreProposedForTheUnsizedEntriesOfOneMeal) {
+    const std::string token = signIn("ada@example.com");
+    QStringList unsized;
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (entry["mealType"] == "dinner" && !entry.toObject().contains("amountG"))
+            unsized.append(entry["id"].toString());
+    }
+    ASSERT_FALSE(unsized.isEmpty());
+    const Answer answer = call("POST", "/api/tools/propose-meal-plan",
+                               {{"date", today}, {"mealType", "Dinner"}}, token);
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.json["feasible"].isBool());
+    QStringList proposed;
+    for (const QJsonValue& proposal : answer.json["proposals"].toArray()) {
+        proposed.append(proposal["entryId"].toString());
+        EXPECT_GT(proposal["amountG"].toDouble(), 0);
+    }
+    EXPECT_EQ(proposed, unsized);
+    EXPECT_EQ(call("POST", "/api/tools/propose-meal-plan",
+                   {{"date", "soon"}, {"mealType", "dinner"}}, token)
+                  .json["error"]
+                  .toString(),
+              QStringLiteral("invalid_date"));
+}
+
 TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
     const std::string token = signIn("ada@example.com");
     struct Case {

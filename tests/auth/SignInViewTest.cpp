@@ -244,7 +244,7 @@ TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
     // Held: a light impact, once, and the sheet.
     sendMouse(avatar, QEvent::MouseButtonPress, centre);
     ASSERT_TRUE(waitUntil([&] { return view.showReviewPasswordSheet(); },
-                          LongPressGesture::minimumDurationMs + 3000));
+                          SignInView::reviewLongPressMs + 3000));
     EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});
     ASSERT_NE(view.reviewSheet(), nullptr);
     sendMouse(avatar, QEvent::MouseButtonRelease, centre);

@@ -14,6 +14,7 @@
 #include "day/views/SlotQueueView.h"
 #include "day/views/SlotUndoToast.h"
 #include "day/views/UpNextEyebrow.h"
+#include "day/views/UpNextMealCard.h"
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
@@ -162,14 +163,18 @@ TEST(DayScreenViewsTest, RowsAndCellsShowAndSpeakTheirFields) {
               QStringLiteral("UP NEXT \u00b7 MEAL \u00b7 12:30"));
 }
 
-TEST(DayScreenViewsTest, OnlyTextDraggedFromInsideTheAppDrops) {
+TEST(DayScreenViewsTest, OnlyEntriesDraggedFromInsideTheAppDrop) {
+    QMimeData entry;
+    entry.setData(QString::fromLatin1(UpNextMealCard::entryMimeType), "e1");
     QMimeData text;
     text.setText(QStringLiteral("e1"));
     QMimeData image;
     image.setImageData(QImage(2, 2, QImage::Format_RGB32));
     QObject source;
-    EXPECT_TRUE(SlotQueueView::acceptsDrop(&source, &text));
-    EXPECT_FALSE(SlotQueueView::acceptsDrop(nullptr, &text));
+    EXPECT_TRUE(SlotQueueView::acceptsDrop(&source, &entry));
+    EXPECT_FALSE(SlotQueueView::acceptsDrop(nullptr, &entry));
+    // Plain text, even from inside the app, is not an entry.
+    EXPECT_FALSE(SlotQueueView::acceptsDrop(&source, &text));
     EXPECT_FALSE(SlotQueueView::acceptsDrop(&source, &image));
 }
 

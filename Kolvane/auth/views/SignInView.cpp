@@ -324,7 +324,7 @@ QWidget* SignInView::buildRoot() {
     column->addSpacerItem(m_topSpace);
 
     m_avatar = new BoltAvatar({40, 22, false});
-    m_longPress = new LongPressGesture(m_avatar, [this] {
+    m_longPress = new LongPressGesture(m_avatar, reviewLongPressMs, [this] {
         Haptics::impact(HapticImpactStyle::light);
         setShowReviewPasswordSheet(true);
     });

@@ -46,6 +46,8 @@ public:
         QString phaseKey;     // changes of it animate the overlay and the banner
     };
 
+    // How long the avatar is held to open the review sign-in.
+    static constexpr int reviewLongPressMs = 2000;
     static constexpr int wideTopGap = 32;
     static constexpr int wideMiddleGap = 20;
     static constexpr int compactTopMinimum = 32;

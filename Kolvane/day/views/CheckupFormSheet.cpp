@@ -5,53 +5,101 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
-#include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> runSkip(std::function<QCoro::Task<>()> onSkip, std::shared_ptr<bool> busy,
+                      QPointer<CheckupFormSheet> page, std::function<void()> done) {
+    *busy = true;
+    if (page)
+        done();
+    try {
+        QCoro::Task<> skipping = onSkip();
+        co_await skipping;
+    } catch (const std::exception&) {
+    }
+    *busy = false;
+    if (page)
+        done();
+}
+
+} // namespace
 
 CheckupFormSheet::CheckupFormSheet(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("CheckupFormSheet"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(DayPainting::label(m_fields.slotName.value_or(tr("Checkup")),
-                                      PulseFont::heavy17(), PulseColor::PulseInk, this),
-                   1);
-    m_close = new QPushButton(tr("Close"), this);
-    m_close->setFlat(true);
-    bar->addWidget(m_close);
-    layout->addLayout(bar);
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_fields.catchUp && m_fields.catchUp->onClose)
-            m_fields.catchUp->onClose();
-    });
-    if (m_fields.catchUp) {
-        m_skip = new QPushButton(tr("Skip today"), this);
-        m_skip->setMinimumHeight(46);
-        layout->addWidget(m_skip);
-        connect(m_skip, &QPushButton::clicked, this, [this] { skip(); });
-    }
+    const QString name = m_fields.slotName.value_or(tr("Checkup"));
+    auto* title = DayPainting::label(name, PulseFont::bold22(), PulseColor::PulseInk, this, true);
+    title->setObjectName(QStringLiteral("CheckupFormTitle"));
+    layout->addWidget(title);
+    layout->addWidget(DayPainting::label(tr("The checkup form is not in the app yet."),
+                                         PulseFont::regular14(), PulseColor::PulseInkSoft, this,
+                                         true));
     layout->addStretch(1);
+    if (m_fields.catchUp) {
+        auto* skip = new QPushButton(tr("Skip today"), this);
+        skip->setObjectName(QStringLiteral("CheckupSkipToday"));
+        skip->setMinimumHeight(46);
+        const auto restyle = [skip] {
+            DayPainting::styleButton(skip, PulseColor::PulseInk, ThemedColor::clear(),
+                                     PulseColor::PulseLine, 14);
+        };
+        restyle();
+        Appearance::current().followColorScheme(skip, restyle);
+        connect(skip, &QPushButton::clicked, this, &CheckupFormSheet::skip);
+        layout->addWidget(skip);
+        m_skip = skip;
+    }
+    auto* close = new QPushButton(tr("Close"), this);
+    close->setObjectName(QStringLiteral("CheckupClose"));
+    close->setMinimumHeight(44);
+    const auto restyle = [close] {
+        DayPainting::styleButton(close, PulseColor::PulseInkSoft, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0);
+    };
+    restyle();
+    Appearance::current().followColorScheme(close, restyle);
+    connect(close, &QPushButton::clicked, this, &CheckupFormSheet::closeForm);
+    layout->addWidget(close);
+    m_close = close;
     Appearance::current().followColorScheme(this);
 }
 
-QCoro::Task<> CheckupFormSheet::skip() {
-    if (m_busy || !m_fields.catchUp || !m_fields.catchUp->onSkip)
-        co_return;
-    m_busy = true;
-    m_skip->setEnabled(false);
-    m_skip->setText(QStringLiteral("\u2026"));
+CheckupFormSheet::~CheckupFormSheet() = default;
+
+void CheckupFormSheet::closeForm() {
+    if (m_fields.catchUp) {
+        const auto onClose = m_fields.catchUp->onClose;
+        if (onClose)
+            onClose();
+        return;
+    }
+    if (QWidget* top = window(); top != this)
+        top->close();
+}
+
+void CheckupFormSheet::skip() {
+    // Taps are ignored while the skip runs.
+    if (*m_busy || !m_fields.catchUp || !m_fields.catchUp->onSkip)
+        return;
     const QPointer<CheckupFormSheet> self(this);
-    const auto onSkip = m_fields.catchUp->onSkip;
-    QCoro::Task<> skipping = onSkip();
-    co_await skipping;
-    if (!self)
-        co_return;
-    self->m_busy = false;
-    self->m_skip->setEnabled(true);
-    self->m_skip->setText(tr("Skip today"));
+    runSkip(m_fields.catchUp->onSkip, m_busy, self, [self] {
+        if (self)
+            self->apply();
+    });
+}
+
+void CheckupFormSheet::apply() {
+    if (m_skip) {
+        m_skip->setEnabled(!*m_busy);
+        m_skip->setText(*m_busy ? QStringLiteral("\u2026") : tr("Skip today"));
+    }
 }

@@ -7,12 +7,11 @@
 #include <optional>
 
 class DayStateStore;
-class QPushButton;
+class QAbstractButton;
 
-// The checkup form. Stand-in until the checkups' own form replaces it under
-// this name with these fields: a page with the slot's name, a close button
-// and, in catch-up mode, "Skip today" (which awaits `onSkip`, showing that it
-// is busy meanwhile).
+// The checkup form. Checkups are not part of the app yet: until they are,
+// this page keeps the form's fields and shows the slot's name with a close
+// button and, in catch-up mode, "Skip today", which awaits the flow's skip.
 class CheckupFormSheet : public QWidget {
     Q_OBJECT
 
@@ -25,7 +24,7 @@ public:
 
     struct Fields {
         DayStateStore* dayState = nullptr;
-        QString date;
+        QString date; // day key
         std::optional<QString> slotKey;
         std::optional<QString> slotName;
         std::function<void()> onSaved;
@@ -33,16 +32,21 @@ public:
     };
 
     explicit CheckupFormSheet(Fields fields, QWidget* parent = nullptr);
+    ~CheckupFormSheet() override;
+
     const Fields& fields() const { return m_fields; }
-    QPushButton* skipButton() const { return m_skip; }
-    QPushButton* closeButton() const { return m_close; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return *m_busy; }
+    QAbstractButton* closeButton() const { return m_close; }
+    QAbstractButton* skipButton() const { return m_skip; } // catch-up mode only
 
 private:
-    QCoro::Task<> skip();
+    void closeForm();
+    void skip();
+    void apply();
 
     Fields m_fields;
-    QPushButton* m_close;
-    QPushButton* m_skip = nullptr;
-    bool m_busy = false;
+    // Shared with a running skip, which may outlive the page.
+    std::shared_ptr<bool> m_busy = std::make_shared<bool>(false);
+    QAbstractButton* m_close;
+    QAbstractButton* m_skip = nullptr;
 };

@@ -69,15 +69,8 @@ void MarkEatenButton::setFields(const Fields& fields) {
     const bool inFlightChanged = fields.inFlight != m_fields.inFlight;
     const bool forceEatenChanged = fields.forceEaten != m_fields.forceEaten;
     m_fields = fields;
-    if (inFlightChanged && m_armed && m_phase == Phase::sending && !m_fields.inFlight) {
-        const bool failed = m_fields.errorAtSettle && m_fields.errorAtSettle();
-        if (failed) {
-            m_phase = Phase::idle;
-            m_armed = false;
-        } else {
-            m_phase = Phase::eaten;
-        }
-    }
+    if (inFlightChanged)
+        settleIfDone();
     if (forceEatenChanged && m_fields.forceEaten)
         m_phase = Phase::eaten;
     apply();
@@ -95,6 +88,22 @@ void MarkEatenButton::tapped() {
     const std::function<void()> action = m_fields.action;
     if (action)
         action();
+    // An owner whose request never raised inFlight (it settled inside the
+    // action, or was never sent) would otherwise leave the button sending.
+    settleIfDone();
+}
+
+void MarkEatenButton::settleIfDone() {
+    if (!m_armed || m_phase != Phase::sending || m_fields.inFlight)
+        return;
+    const bool failed = m_fields.errorAtSettle && m_fields.errorAtSettle();
+    if (failed) {
+        m_phase = Phase::idle;
+        m_armed = false;
+    } else {
+        m_phase = Phase::eaten;
+    }
+    apply();
 }
 
 void MarkEatenButton::apply() {

@@ -59,6 +59,8 @@ protected:
 
 private:
     void tapped();
+    // Settles a request this button started once the owner's inFlight is false.
+    void settleIfDone();
     void apply();
 
     Fields m_fields;

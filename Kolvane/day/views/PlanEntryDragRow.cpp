@@ -2,6 +2,7 @@
 
 #include "day/SlotCardChrome.h"
 #include "day/views/SlotRowButtonStyle.h"
+#include "day/views/UpNextMealCard.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -47,7 +48,7 @@ void PlanEntryDragRow::mouseMoveEvent(QMouseEvent* event) {
         setDown(false);
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
-        data->setText(m_entry.id);
+        data->setData(QString::fromLatin1(UpNextMealCard::entryMimeType), m_entry.id.toUtf8());
         drag->setMimeData(data);
         drag->setPixmap(grab());
         drag->exec(Qt::MoveAction | Qt::CopyAction);

@@ -8,7 +8,7 @@
 #include <functional>
 
 // One plan entry as a tappable row (mark, name, grams) that can be dragged
-// onto a meal slot of the queue as a plain-text item holding its id.
+// onto a meal slot of the queue, carrying its id under the app's own type.
 class PlanEntryDragRow : public QAbstractButton {
     Q_OBJECT
 

@@ -6,9 +6,11 @@
 #include "day/views/DayCompleteCard.h"
 #include "day/views/DayPainting.h"
 #include "day/views/LaterSlotRow.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotRowButtonStyle.h"
 #include "day/views/SlotUndoToast.h"
 #include "day/views/UnscheduledGroupRow.h"
+#include "day/views/UpNextCheckupCard.h"
 #include "day/views/UpNextMealCard.h"
 #include "day/views/UpNextTrainingCard.h"
 #include "ui/PulseEyebrow.h"
@@ -49,7 +51,8 @@ protected:
     void dropEvent(QDropEvent* event) override {
         if (!SlotQueueView::acceptsDrop(event->source(), event->mimeData()))
             return;
-        const QStringList items{event->mimeData()->text()};
+        const QStringList items{QString::fromUtf8(
+            event->mimeData()->data(QString::fromLatin1(UpNextMealCard::entryMimeType)))};
         if (m_onDrop(items))
             event->acceptProposedAction();
     }
@@ -128,7 +131,8 @@ SlotQueueView::SlotQueueView(QList<DaySlotInstance> slotList, DayStateStore* day
 }
 
 bool SlotQueueView::acceptsDrop(const QObject* source, const QMimeData* data) {
-    return source != nullptr && data != nullptr && data->hasText();
+    return source != nullptr && data != nullptr &&
+           data->hasFormat(QString::fromLatin1(UpNextMealCard::entryMimeType));
 }
 
 void SlotQueueView::setSlots(const QList<DaySlotInstance>& slotList) {
@@ -163,6 +167,7 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
                                                         m_model.callbacks().onStartCheckup(slot);
                                                 }},
                                                box));
+        layout->addWidget(padded(checkupCard(slot, box), 16, 8, 16, 0, box));
         break;
     }
     case SlotQueue::RowKind::activeFolded:
@@ -178,11 +183,15 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             m_dayState ? m_dayState->state() : std::optional<DayState>();
         QWidget* card = nullptr;
         const auto callbacks = m_model.callbacks();
-        const auto onAnswered = [this](const QString& text, SlotQueueModel::Undo undo) {
-            m_model.cardAnswered(text, std::move(undo));
+        // A card's request can end after the card, and even this queue, went.
+        const QPointer<SlotQueueView> self(this);
+        const auto onAnswered = [self](const QString& text, SlotQueueModel::Undo undo) {
+            if (self)
+                self->m_model.cardAnswered(text, std::move(undo));
         };
-        const auto onSkipped = [this, slot](SlotQueueModel::Undo undo) {
-            m_model.cardSkipped(slot, std::move(undo));
+        const auto onSkipped = [self, slot](SlotQueueModel::Undo undo) {
+            if (self)
+                self->m_model.cardSkipped(slot, std::move(undo));
         };
         if (slot.slotType == DaySlotType::training) {
             UpNextTrainingCard::Fields fields;
@@ -221,6 +230,8 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.onFoodAdded = callbacks.onRefresh;
             fields.coachMarks = m_coachMarks;
             fields.api = m_services.api;
+            fields.openDeviation =
+                MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(m_services.api);
             card = new UpNextMealCard(std::move(fields), box);
         }
         layout->addWidget(padded(card, 16, 0, 16, 0, box));
@@ -243,6 +254,34 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
     }
     }
     return box;
+}
+
+QWidget* SlotQueueView::checkupCard(const DaySlotInstance& slot, QWidget* parent) {
+    const std::optional<DayState> state =
+        m_dayState ? m_dayState->state() : std::optional<DayState>();
+    UpNextCheckupCard::Fields fields;
+    fields.slot = slot;
+    fields.completion = DayCheckupCompletion::untouched();
+    if (state) {
+        if (state->checkupFieldDefs)
+            fields.source = state->checkupFieldDefs->source;
+        if (state->checkupToday)
+            fields.completion = DayCheckupToday::completionForSlot(slot.checkupSlotKey,
+                                                                   state->checkupToday->slots_);
+        fields.availableTargetTypes = state->availableTargetTypes;
+        fields.activeTargetType = state->activeTargetType;
+    }
+    fields.date = m_model.date();
+    fields.onStart = [this, slot] {
+        if (m_model.callbacks().onStartCheckup)
+            m_model.callbacks().onStartCheckup(slot);
+    };
+    fields.onSkipped = [self = QPointer<SlotQueueView>(this), slot](SlotQueueModel::Undo undo) {
+        if (self)
+            self->m_model.cardSkipped(slot, std::move(undo));
+    };
+    fields.api = m_services.api;
+    return new UpNextCheckupCard(std::move(fields), parent);
 }
 
 void SlotQueueView::rebuild() {

@@ -40,14 +40,16 @@ public:
     DayCompleteCard* dayCompleteCard() const { return m_dayComplete; }
     SlotUndoToast* toast() const { return m_toast; }
 
-    // Only plain text dragged from inside the app is taken: a drop from
-    // another program has no source.
+    // Only a plan entry dragged from inside the app is taken: a drop from
+    // another program has no source, and plain text is never an entry.
     static bool acceptsDrop(const QObject* source, const QMimeData* data);
 
 private:
     void rebuild();
     void scheduleRebuild();
     QWidget* rowWidget(const SlotQueue::Row& row, QWidget* parent);
+    // The active checkup's up-next card, under its header.
+    QWidget* checkupCard(const DaySlotInstance& slot, QWidget* parent);
 
     QList<DaySlotInstance> m_slots;
     QPointer<DayStateStore> m_dayState;

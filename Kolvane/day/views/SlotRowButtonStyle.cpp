@@ -6,13 +6,12 @@
 #include <QPainter>
 
 void SlotRowButtonStyle::paintBackground(QPainter& painter, const QAbstractButton& button) {
-    if (!button.isDown() && !button.underMouse())
+    if (!button.isDown())
         return;
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor wash = PulsePalette::color(PulseColor::PulseInk);
-    wash.setAlphaF(button.isDown() ? 0.08 : 0.04);
-    painter.setBrush(wash);
-    painter.drawRect(button.rect());
+    painter.setBrush(PulsePalette::color(PulseColor::PulseSurface2));
+    painter.drawRoundedRect(QRectF(button.rect()), radius, radius);
     painter.restore();
 }

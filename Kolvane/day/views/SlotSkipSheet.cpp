@@ -23,6 +23,9 @@ public:
         , m_emphasized(option.emphasized) {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // A button gives its children the button text colour; these labels
+        // keep their own.
+        setBackgroundRole(QPalette::Window);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);

@@ -1,49 +1,126 @@
 #include "day/views/SlotUndoToast.h"
 
+#include "auth/views/ActivitySpinner.h"
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
-#include "ui/PulseLabel.h"
+#include "ui/ShadowStyle.h"
 
-#include <QHBoxLayout>
+#include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QPushButton>
+
+namespace {
+
+constexpr int inset = 16;
+constexpr int spacing = 12;
+constexpr int iconSide = 18;
+constexpr int undoMinWidth = 44;
+constexpr int undoMinHeight = 28;
+
+QFont undoFont() {
+    return PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospaced);
+}
+
+// "UNDO": plain blue text in an area at least 44 by 28; the toast draws the
+// spinner over it while the undo runs.
+class UndoButton : public QAbstractButton {
+public:
+    explicit UndoButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(SlotUndoToast::tr("UNDO"));
+        setAccessibleName(SlotUndoToast::tr("Undo"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(undoFont());
+        return {qMax(undoMinWidth, qCeil(metrics.horizontalAdvance(text())) + 8), undoMinHeight};
+    }
+    bool showsText = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!showsText)
+            return;
+        QPainter painter(this);
+        painter.setFont(undoFont());
+        painter.setPen(ThemedColor(PulseColor::PulseBlue).resolve());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
 
 SlotUndoToast::SlotUndoToast(Fields fields, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("SlotUndoToast"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 10, 10, 10);
-    m_text = DayPainting::label({}, PulseFont::makeSystem(14, QFont::Medium), PulseColor::PulseInk,
-                                this);
-    m_undo = new QPushButton(this);
-    m_undo->setFlat(true);
-    m_undo->setCursor(Qt::PointingHandCursor);
-    m_undo->setFont(PulseFont::makeSystem(13, QFont::Bold));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_undo = new UndoButton(this);
+    m_spinner = new ActivitySpinner(PulseColor::PulseBlue, 0.8, this);
+    connect(m_undo, &QAbstractButton::clicked, this, [this] {
+        // The owner usually answers with new fields: call a copy.
+        const auto onUndo = m_fields.onUndo;
+        if (onUndo && !m_fields.isUndoing)
+            onUndo();
+    });
     const auto restyle = [this] {
-        DayPainting::styleButton(m_undo, PulseColor::PulseBlue, ThemedColor::clear(),
-                                 ThemedColor::clear(), 0, QStringLiteral("padding: 4px 8px;"));
+        ShadowStyle{ThemedColor::black(0.2), 8, QPointF(0, 3)}.apply(this);
     };
     restyle();
-    Appearance::current().followColorScheme(m_undo, restyle);
-    layout->addWidget(m_text, 1);
-    layout->addWidget(m_undo);
-    connect(m_undo, &QPushButton::clicked, this, [this] {
-        if (m_fields.onUndo)
-            m_fields.onUndo();
-    });
-    Appearance::current().followColorScheme(this);
+    Appearance::current().followColorScheme(this, restyle);
     setFields(std::move(fields));
 }
 
 void SlotUndoToast::setFields(Fields fields) {
     m_fields = std::move(fields);
-    m_text->setText(m_fields.text);
-    m_undo->setText(m_fields.isUndoing ? QStringLiteral("\u2026") : tr("UNDO"));
-    m_undo->setAccessibleName(m_fields.isUndoing ? tr("Undoing") : tr("Undo"));
+    apply();
+}
+
+void SlotUndoToast::apply() {
+    m_undo->setEnabled(!m_fields.isUndoing);
+    static_cast<UndoButton*>(m_undo)->showsText = !m_fields.isUndoing;
+    m_spinner->setVisible(m_fields.isUndoing);
+    setAccessibleName(m_fields.text + tr(". Double tap UNDO to undo."));
+    resizeEvent(nullptr);
+    update();
+    m_undo->update();
+}
+
+QSize SlotUndoToast::sizeHint() const {
+    return {320, toastHeight};
+}
+
+QSize SlotUndoToast::minimumSizeHint() const {
+    return {inset * 2 + iconSide + spacing * 2 + undoMinWidth, toastHeight};
+}
+
+void SlotUndoToast::resizeEvent(QResizeEvent*) {
+    const QSize undo = m_undo->sizeHint();
+    m_undo->setGeometry(width() - inset - undo.width() + 6, (toastHeight - undo.height()) / 2,
+                        undo.width(), undo.height());
+    const QSize spinner = m_spinner->sizeHint();
+    m_spinner->move(m_undo->geometry().center().x() - spinner.width() / 2 + 1,
+                    (toastHeight - spinner.height()) / 2);
 }
 
 void SlotUndoToast::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DayPainting::card(painter, rect(), 14, PulseColor::PulseSurface2, PulseColor::PulseLine);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DayPainting::card(painter, QRectF(rect()), 14, PulseColor::PulseSurface2,
+                      PulseColor::PulseLine);
+    const QRectF icon(inset, (toastHeight - iconSide) / 2.0, iconSide, iconSide);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ThemedColor(PulseColor::PulseGood).resolve());
+    painter.drawEllipse(icon.adjusted(1, 1, -1, -1));
+    DayPainting::checkmark(painter, icon.adjusted(4.5, 4.5, -4.5, -4.5),
+                           ThemedColor(PulseColor::PulseSurface2).resolve(), 2);
+    const qreal left = icon.right() + spacing;
+    const qreal right = m_undo->geometry().left() - spacing;
+    const QFont font = PulseFont::regular14();
+    painter.setFont(font);
+    painter.setPen(ThemedColor(PulseColor::PulseInk).resolve());
+    const QString shown =
+        QFontMetricsF(font).elidedText(m_fields.text, Qt::ElideRight, qMax<qreal>(0, right - left));
+    painter.drawText(QRectF(left, 0, qMax<qreal>(0, right - left), toastHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -4,11 +4,12 @@
 
 #include <functional>
 
-class PulseLabel;
-class QPushButton;
+class ActivitySpinner;
+class QAbstractButton;
 
-// The slot queue's toast: a text and an "UNDO" control that shows progress
-// while the undo runs. Stand-in until the slot pieces' own toast lands.
+// The one-line bar shown after a slot was answered or skipped: a check mark,
+// the owner's text on one line, and "UNDO" (a spinner while the owner's undo
+// runs). It holds no timer: its owner shows it, removes it and runs the undo.
 class SlotUndoToast : public QWidget {
     Q_OBJECT
 
@@ -19,15 +20,24 @@ public:
         std::function<void()> onUndo;
     };
 
+    static constexpr int toastHeight = 46;
+
     explicit SlotUndoToast(Fields fields, QWidget* parent = nullptr);
     void setFields(Fields fields);
-    QPushButton* undoButton() const { return m_undo; }
+    const Fields& fields() const { return m_fields; }
+    QAbstractButton* undoButton() const { return m_undo; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void apply();
+
     Fields m_fields;
-    PulseLabel* m_text;
-    QPushButton* m_undo;
+    QAbstractButton* m_undo;
+    ActivitySpinner* m_spinner;
 };

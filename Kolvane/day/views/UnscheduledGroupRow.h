@@ -7,12 +7,12 @@
 
 #include <functional>
 
-class QPushButton;
+class QAbstractButton;
 class QVBoxLayout;
 
-// A foldable group of the plan entries that no meal slot claims; tapping an
-// entry asks for its amount editor. Stand-in for the up-next views' own
-// group, which replaces it.
+// A foldable group of the day's plan entries that no meal slot claims: a
+// header with their count and calorie total, and, unfolded, one row per entry
+// that opens its amount editor. Sends nothing; `expanded` is its only state.
 class UnscheduledGroupRow : public QWidget {
     Q_OBJECT
 
@@ -20,15 +20,33 @@ public:
     struct Fields {
         QList<DayPlanEntry> entries;
         std::function<void(const AmountEditContext&)> onEntryTap;
+        bool expanded = false; // the initial fold
     };
+
+    struct EntryDisplay {
+        QString status;             // "pending", "eaten" or "planned"
+        std::optional<qint64> kcal; // shown only with an amount
+        QString accessibleLabel;
+    };
+    struct Display {
+        QString headerText; // "3 items · 420 kcal"
+        QString headerAccessibleLabel;
+        qint64 kcalTotal = 0;
+        QList<EntryDisplay> entries;
+    };
+    static Display derive(const QList<DayPlanEntry>& entries);
+    static AmountEditContext editContext(const DayPlanEntry& entry);
 
     explicit UnscheduledGroupRow(Fields fields, QWidget* parent = nullptr);
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
+    QAbstractButton* header() const { return m_header; }
+    QList<QAbstractButton*> entryRows() const { return m_rows; }
 
 private:
     Fields m_fields;
     bool m_expanded = false;
-    QPushButton* m_header;
+    QAbstractButton* m_header;
     QWidget* m_list;
+    QList<QAbstractButton*> m_rows;
 };

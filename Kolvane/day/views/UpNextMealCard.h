@@ -1,26 +1,42 @@
 #pragma once
 
-#include "day/AmountEditContext.h"
 #include "day/CoachMarkStore.h"
-#include "day/DayState.h"
+#include "day/UpNextMealCardModel.h"
 
+#include <QPointer>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class APIClient;
+class PulseLabel;
+class QAbstractButton;
+#include <QDialog>
+class QVBoxLayout;
+class SlotSkipButton;
 
-// The up-next card of the active meal slot: its eyebrow, the slot's plan
-// entries (draggable onto another meal), and the actions the queue listens
-// to. Stand-in for the up-next card, which replaces it: it only logs
-// through the chat and skips the slot (with an undo), and takes the backend
-// client for that.
+// The up-next card of the active meal slot: its eyebrow, the planned foods
+// with amounts and macros (tap for the amount editor, drag onto another meal),
+// the totals, "I ate this" or "Log meal", the sizing of portions without an
+// amount, "Something changed" (the meal editor) and "Skip today".
 class UpNextMealCard : public QWidget {
     Q_OBJECT
 
 public:
-    using Undo = std::function<QCoro::Task<>()>;
+    using Undo = SlotUndo;
+
+    // What the meal editor is made with; it reports through the callbacks.
+    struct DeviationRequest {
+        DaySlotInstance slot;
+        QList<DayPlanEntry> entries;
+        QString date;
+        std::function<void()> onSaved;
+        std::function<void(const QString&)> onAddSomething;     // the slot's name
+        std::function<void(const QString&)> onAteSomethingElse; // the slot's name
+    };
+    // Builds the meal editor as a dialog the card presents window-modally.
+    using DeviationFactory = std::function<QDialog*(const DeviationRequest&, QWidget* parent)>;
 
     struct Fields {
         DaySlotInstance slot;
@@ -37,14 +53,44 @@ public:
         std::function<void()> onFoodAdded;
         CoachMarkStore* coachMarks = nullptr;
         APIClient* api = nullptr;
+        // None: a plain stand-in editor with the two composer choices.
+        DeviationFactory openDeviation;
     };
 
-    explicit UpNextMealCard(Fields fields, QWidget* parent = nullptr);
+    // The drag payload of an entry row: the entry id under a type of the
+    // app's own, so text dragged in from elsewhere never moves an entry.
+    static constexpr const char* entryMimeType = "application/x-kolvane-plan-entry-id";
 
-    // Skips the slot and hands the queue an undo that brings it back.
-    static QCoro::Task<bool> skip(APIClient* api, QString slotId, QString date,
-                                  std::function<void(Undo)> onSkipped);
+    explicit UpNextMealCard(Fields fields, QWidget* parent = nullptr);
+    ~UpNextMealCard() override;
+
+    UpNextMealCardModel& model() { return *m_model; }
+    QAbstractButton* primaryButton() const { return m_primary; }
+    QAbstractButton* sizeButton() const { return m_size; }
+    QAbstractButton* useAmountsButton() const { return m_useAmounts; }
+    QAbstractButton* recalculateButton() const { return m_recalculate; }
+    QAbstractButton* somethingChangedButton() const { return m_changed; }
+    SlotSkipButton* skipButton() const { return m_skip; }
+    PulseLabel* messageLabel() const { return m_message; }
+    QList<QAbstractButton*> entryRows() const { return m_rows; }
+    QDialog* deviationSheet() const { return m_deviation; }
 
 private:
-    Fields m_fields;
+    void apply();
+    void presentDeviation();
+
+    DeviationFactory m_openDeviation;
+    std::unique_ptr<UpNextMealCardModel> m_model;
+    QList<QAbstractButton*> m_rows;
+    QWidget* m_portions = nullptr;
+    QAbstractButton* m_size = nullptr;
+    QWidget* m_proposalBox = nullptr;
+    QAbstractButton* m_useAmounts = nullptr;
+    QAbstractButton* m_recalculate = nullptr;
+    QAbstractButton* m_primary = nullptr;
+    QAbstractButton* m_changed = nullptr;
+    PulseLabel* m_message = nullptr;
+    SlotSkipButton* m_skip = nullptr;
+    QWidget* m_totals = nullptr;
+    QPointer<QDialog> m_deviation;
 };

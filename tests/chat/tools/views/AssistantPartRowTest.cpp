@@ -246,8 +246,17 @@ TEST(AssistantPartRowViewTest, PartsOtherThanToolsAndImageSafety) {
 TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
     int calls = 0;
     bool failed = true;
-    MarkEatenButton::Fields fields{[&] { ++calls; }, false, false, [&] { return failed; }, false};
+    // Like a real owner, the action raises inFlight while its request runs.
+    MarkEatenButton* owner = nullptr;
+    MarkEatenButton::Fields fields{{}, false, false, [&] { return failed; }, false};
+    fields.action = [&] {
+        ++calls;
+        MarkEatenButton::Fields running = fields;
+        running.inFlight = true;
+        owner->setFields(running);
+    };
     MarkEatenButton button(fields);
+    owner = &button;
     // Not armed: a drop of inFlight changes nothing.
     fields.inFlight = true;
     button.setFields(fields);
@@ -279,6 +288,7 @@ TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
 
     fields.isDisabled = true;
     MarkEatenButton disabled(fields);
+    owner = &disabled;
     disabled.click();
     EXPECT_EQ(disabled.phase(), MarkEatenButton::Phase::idle);
     EXPECT_EQ(calls, 2);

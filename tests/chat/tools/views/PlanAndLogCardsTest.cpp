@@ -249,9 +249,9 @@ TEST(PlanAndLogCardsTest, PlanActionAreaByCallbacksAndFlagsAtTwoWidths) {
                 card.discardButton()->click();
             if (card.markEatenButton()->isVisibleTo(&card)) {
                 card.markEatenButton()->click();
-                // Never left sending when the tap could do nothing.
-                EXPECT_EQ(card.markEatenButton()->phase() == MarkEatenButton::Phase::sending,
-                          c.markEatenEnabled);
+                // Never left sending: a disabled tap does nothing, and an
+                // action that started nothing in flight settles at once.
+                EXPECT_NE(card.markEatenButton()->phase(), MarkEatenButton::Phase::sending);
             }
         }
         EXPECT_EQ(commits, c.saveEnabled ? 2 : 0);
