@@ -36,7 +36,12 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
           &ChatStreamingStore::queuePausedAfterStopChanged,
           &ChatStreamingStore::streamErrorByDateChanged,
           &ChatStreamingStore::hydrationErrorByDateChanged, &ChatStreamingStore::stagedReplyChanged,
-          &ChatStreamingStore::messagesByDateChanged})
+          &ChatStreamingStore::messagesByDateChanged, &ChatStreamingStore::cardActionsChanged,
+          &ChatStreamingStore::streamingTurnIdChanged, &ChatStreamingStore::turnDurationsChanged,
+          &ChatStreamingStore::keptMemoryCallIdsChanged,
+          &ChatStreamingStore::dismissedMemoryCallIdsChanged,
+          &ChatStreamingStore::undoneMemoryCallIdsChanged,
+          &ChatStreamingStore::handledUsdaRecoveryCallIdsChanged})
         connect(m_chat, signal, this, changedSignal);
     connect(m_chat, &ChatStreamingStore::pendingOffDayCompletionChanged, this,
             &ChatScreenModel::handlePendingOffDayCompletion);
@@ -686,6 +691,10 @@ void ChatScreenModel::commitAndEat(const QString& callId, const ProposeMealPlanO
         m_chat->commitAndEat(callId, plan);
 }
 
+void ChatScreenModel::markAsEaten(const QString& callId, const QStringList& entryIds) {
+    m_chat->markEaten(callId, entryIds);
+}
+
 void ChatScreenModel::entryTapped(const AmountEditContext& context) {
     m_amountEdit = context;
     emit changed();
@@ -738,6 +747,40 @@ void ChatScreenModel::closeCatchUp() {
 
 void ChatScreenModel::catchUpAddSomething(const QString& text) {
     appendToDraft(text + QStringLiteral(", "));
+}
+
+ChatScreenModel::DayCard ChatScreenModel::dayCard() const {
+    DayCard card;
+    if (!m_options.isStandalone || !m_dayState || !m_dayState->state())
+        return card;
+    const QString day = m_host->currentDate();
+    if (m_dayState->loadedDate() != day || m_chat->isHydrating() ||
+        m_chat->hydrationErrorByDate().contains(m_chat->currentDate()))
+        return card;
+    const DayState& state = *m_dayState->state();
+    if (state.slots_ && !state.slots_->isEmpty()) {
+        card.kind = DayCard::Kind::slotQueue;
+        card.slotList = *state.slots_;
+        return card;
+    }
+    if (!m_chat->currentMessages().isEmpty())
+        return card;
+    card.relation = RelativeDayFormat::classify(day, now().toLocalTime());
+    card.gaps = DayGaps::openGaps(state, card.relation);
+    card.isFutureDay =
+        card.relation == RelativeDay::tomorrow || card.relation == RelativeDay::future;
+    if (card.relation == RelativeDay::today && card.gaps.contains(DayGap::plan) && !m_forkDismissed)
+        card.kind = DayCard::Kind::morningFork;
+    else if (!card.gaps.isEmpty())
+        card.kind = DayCard::Kind::checklist;
+    return card;
+}
+
+void ChatScreenModel::dayCardGapTapped(DayGap gap) {
+    const RelativeDay relation =
+        RelativeDayFormat::classify(m_host->currentDate(), now().toLocalTime());
+    const int period = DayScreenModel::mealPeriod(now().toLocalTime().time().hour());
+    appendToDraft(DayGaps::chatPrompt(gap, relation, period));
 }
 
 void ChatScreenModel::dismissFork() {

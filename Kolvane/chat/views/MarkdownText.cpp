@@ -407,6 +407,7 @@ private:
         if (at < m_content.text.size())
             cursor.insertText(m_content.text.mid(at), base);
         setAccessibleName(m_content.text);
+        updateGeometry(); // a grown text asks its row for room
         update();
     }
 

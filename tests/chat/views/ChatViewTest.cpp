@@ -187,17 +187,22 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     QTest::mouseClick(view->slotButton(), Qt::LeftButton);
     EXPECT_TRUE(view->field()->toPlainText().isEmpty());
     ASSERT_TRUE(turnEnded());
-    ASSERT_EQ(view->list()->model()->rowCount(), 2);
+    ASSERT_EQ(view->list()->dayModel()->rowCount(), 2);
 
     // Swipe the user's bubble to the right past the threshold.
     Haptics::clearRecorded();
-    QWidget* viewport = view->list()->viewport();
-    const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
-    const QPoint from(row.right() - 60, row.top() + 20);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QTest::mouseMove(viewport, from + QPoint(20, 0));
-    QTest::mouseMove(viewport, from + QPoint(70, 0));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(70, 0));
+    MessageBubble* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = view->list()->bubble(day(today).first().id);
+        return row && row->userText() && row->userText()->isVisible();
+    }));
+    UserBubble* bubble = row->userText();
+    const QPoint from = bubble->bubbleRect(bubble->width()).center();
+    QTest::mousePress(bubble, Qt::LeftButton, {}, from);
+    QTest::mouseMove(bubble, from + QPoint(20, 0));
+    QTest::mouseMove(bubble, from + QPoint(70, 0));
+    EXPECT_TRUE(view->list()->isSwiping());
+    QTest::mouseRelease(bubble, Qt::LeftButton, {}, from + QPoint(70, 0));
     ASSERT_TRUE(store->stagedReply());
     EXPECT_EQ(store->stagedReply()->messageId, day(today).first().id);
     EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("two eggs"));
