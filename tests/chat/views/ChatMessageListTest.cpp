@@ -9,7 +9,10 @@
 #include "chat/views/ImageViewerSheet.h"
 #include "chat/views/MessageBubble.h"
 #include "chat/views/UserImageGallery.h"
+#include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MarkEatenButton.h"
+#include "day/views/MorningForkCard.h"
+#include "day/views/SlotQueueView.h"
 #include "support/Snapshot.h"
 
 #include <QBuffer>
@@ -50,7 +53,7 @@ protected:
         });
     }
 
-    std::unique_ptr<ChatView> makeView() {
+    std::unique_ptr<ChatView> makeView(ChatScreenModel::Options options = {}) {
         ChatView::Services services;
         services.screen.chat = store.get();
         services.screen.host = &host;
@@ -61,7 +64,7 @@ protected:
         services.screen.scheduler = &scheduler;
         services.imageFolder = &images;
         services.imageCache = &decoded;
-        auto view = std::make_unique<ChatView>(services, ChatScreenModel::Options{});
+        auto view = std::make_unique<ChatView>(services, std::move(options));
         view->resize(420, 720);
         return view;
     }
@@ -236,4 +239,33 @@ TEST_F(ChatMessageListTest, TappingASentImageOpensTheViewerOverTheWindow) {
     EXPECT_FALSE(view->model().viewerVisible());
     ASSERT_TRUE(waitUntil(
         [&] { return window.findChild<QWidget*>(QStringLiteral("ImageViewer")) == nullptr; }));
+}
+
+TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
+    const QJsonObject targets{{"kcal", 2000}, {"proteinG", 150}, {"carbsG", 200}, {"fatG", 70}};
+    {
+        std::lock_guard lock(mutex);
+        dayJson = QJsonDocument(QJsonObject{{"date", today}, {"targets", targets}})
+                      .toJson(QJsonDocument::Compact);
+    }
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    auto view = makeView({.isStandalone = true});
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() != nullptr; }));
+    EXPECT_NE(qobject_cast<MorningForkCard*>(view->list()->dayCard()), nullptr);
+    view->model().dismissFork();
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<BlankDayChecklistCard*>(view->list()->dayCard()) != nullptr; }));
+    EXPECT_TRUE(view->list()->dayCard()->isVisible());
+
+    // A message hides the empty-day card; the embedded screen never has one.
+    store->appendMessage(
+        UIMessage{QStringLiteral("u1"), UIMessage::Role::user, {UIMessage::Part::text("t", "hi")}},
+        today);
+    ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() == nullptr; }));
+    auto embedded = makeView();
+    embedded->show();
+    QTest::qWait(20);
+    EXPECT_EQ(embedded->list()->dayCard(), nullptr);
 }
