@@ -143,7 +143,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     }
     m_model = new ChatScreenModel(screen, std::move(options), this);
     m_screenServices = screen;
-    m_images = new MessageImages(screen.api, services.imageFolder, this);
+    m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
     m_imageCache = services.imageCache;
 
     auto* column = new QVBoxLayout(this);

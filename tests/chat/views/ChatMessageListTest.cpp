@@ -8,6 +8,7 @@
 #include "chat/views/ChatView.h"
 #include "chat/views/ImageViewerSheet.h"
 #include "chat/views/MessageBubble.h"
+#include "chat/views/MessageImages.h"
 #include "chat/views/UserImageGallery.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MarkEatenButton.h"
@@ -18,8 +19,10 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -268,4 +271,38 @@ TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
     embedded->show();
     QTest::qWait(20);
     EXPECT_EQ(embedded->list()->dayCard(), nullptr);
+}
+
+TEST_F(ChatMessageListTest, RemoteMessageImagesLoadOnceAndAFailureIsNotAskedAgain) {
+    QImage picture(12, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    std::atomic<int> requests = 0;
+    backend.on("GET", "/api/uploads/img", [&](const FakeBackend::Request& request) {
+        ++requests;
+        if (request.target.find("missing") != std::string::npos)
+            return FakeBackend::Response::json(404, R"({"error":"gone"})");
+        return FakeBackend::Response{200, {}, png.toStdString()};
+    });
+    MessageImages loader(&api, &images, &decoded);
+    QSignalSpy loaded(&loader, &MessageImages::loaded);
+    for (const QString& reference :
+         {QStringLiteral("r2://uploads/ok"), QStringLiteral("r2://uploads/missing")}) {
+        SCOPED_TRACE(reference.toStdString());
+        const int before = requests;
+        for (int draw = 0; draw < 5; ++draw) {
+            loader.image(reference);
+            QTest::qWait(30);
+        }
+        EXPECT_EQ(requests - before, 1);
+    }
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first().first().toString(), QStringLiteral("r2://uploads/ok"));
+    ASSERT_TRUE(loader.image(QStringLiteral("r2://uploads/ok")));
+    EXPECT_EQ(loader.image(QStringLiteral("r2://uploads/ok"))->size(), QSize(12, 9));
+    EXPECT_FALSE(loader.image(QStringLiteral("https://example.invalid/a.png")));
+    EXPECT_EQ(requests, 2);
 }
