@@ -245,7 +245,9 @@ int ChatMessageList::rowTop(const QString& messageId) const {
 }
 
 void ChatMessageList::layoutRows() {
-    if (m_inLayout)
+    // Rows are measured for the width they are shown at: nothing before the
+    // list is on screen.
+    if (m_inLayout || !isVisible())
         return;
     m_inLayout = true;
     const int width = columnWidth();
@@ -403,6 +405,11 @@ bool ChatMessageList::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatMessageList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    layoutRows();
+}
+
+void ChatMessageList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
     layoutRows();
 }
 

@@ -32,6 +32,14 @@ QFont userFont() {
     return PulseFont::makeSystem(userTextSize, QFont::Normal);
 }
 
+QFont assistantEstimateFont() {
+    QFont font = PulseFont::makeSystem(assistantTextSize, QFont::Normal);
+    font.setStyleHint(QFont::Serif);
+    font.setFamilies(
+        {QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
+    return font;
+}
+
 QRect textBounds(const QFont& font, int width, const QString& text) {
     return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, width), 100000),
                                            Qt::TextWordWrap, text);
@@ -385,9 +393,9 @@ int MessageBubble::estimatedHeight(const UIMessage& message, int width, const Da
     for (const TurnCardPart& card : turn.cards)
         add(card.part.asTool() ? 140 : 200);
     if (turn.finalText && !turn.finalText->text.isEmpty()) {
-        QFont font = PulseFont::makeSystem(assistantTextSize, QFont::Normal);
-        font.setStyleHint(QFont::Serif);
-        add(std::max(32, textBounds(font, width - 72, turn.finalText->text).height() + 8));
+        add(std::max(
+            32,
+            textBounds(assistantEstimateFont(), width - 72, turn.finalText->text).height() + 8));
     }
     return height;
 }
