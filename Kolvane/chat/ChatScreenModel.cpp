@@ -639,6 +639,7 @@ void ChatScreenModel::retryTranscriptionFromNotice() {
 
 void ChatScreenModel::stageReply(const ReplyToData& reply) {
     m_chat->setStagedReply(reply);
+    setInputFocused(true);
 }
 
 void ChatScreenModel::scrollToOriginal(const QString& messageId, std::optional<int> partIndex) {
@@ -693,6 +694,45 @@ void ChatScreenModel::commitAndEat(const QString& callId, const ProposeMealPlanO
 
 void ChatScreenModel::markAsEaten(const QString& callId, const QStringList& entryIds) {
     m_chat->markEaten(callId, entryIds);
+}
+
+void ChatScreenModel::discardPlan(const QString& callId) {
+    m_chat->discardPlan(callId);
+}
+
+void ChatScreenModel::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                     bool isPublic) {
+    m_chat->confirmFoodAdd(callId, food, isPublic);
+}
+
+void ChatScreenModel::setFoodVisibility(const QString& callId, bool isPublic) {
+    m_chat->setFoodVisibility(callId, isPublic);
+}
+
+QCoro::Task<bool> ChatScreenModel::updateFoodVisibility(QString foodId, bool isPublic) {
+    // The store outlives the screen's cards; the result goes back to the card.
+    QPointer<ChatStreamingStore> chat = m_chat;
+    if (!chat)
+        co_return false;
+    auto task = chat->updateFoodVisibility(std::move(foodId), isPublic);
+    co_return co_await std::move(task);
+}
+
+void ChatScreenModel::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
+    m_chat->keepMemory(callId, memory);
+}
+
+void ChatScreenModel::dismissMemory(const QString& callId) {
+    m_chat->dismissMemory(callId);
+}
+
+void ChatScreenModel::undoMemory(const QString& callId, const QString& memoryId) {
+    m_chat->undoMemory(callId, memoryId);
+}
+
+void ChatScreenModel::usdaRecovery(const QString& callId, const QString& prompt) {
+    m_chat->markUsdaRecoveryHandled(callId);
+    appendToDraft(prompt);
 }
 
 void ChatScreenModel::entryTapped(const AmountEditContext& context) {

@@ -206,6 +206,16 @@ public:
     void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
     void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
     void markAsEaten(const QString& callId, const QStringList& entryIds);
+    void discardPlan(const QString& callId);
+    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
+    void setFoodVisibility(const QString& callId, bool isPublic);
+    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
+    void dismissMemory(const QString& callId);
+    void undoMemory(const QString& callId, const QString& memoryId);
+    // The USDA card's recovery: the call is handled and its prompt goes
+    // into the draft.
+    void usdaRecovery(const QString& callId, const QString& prompt);
     void entryTapped(const AmountEditContext& context);
     void closeAmountEdit();
     // The amount editor's save: the number of entries changed (0: gone).

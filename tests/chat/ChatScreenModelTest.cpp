@@ -488,3 +488,17 @@ TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
     store->setHydrationErrorByDate({{today, ChatStreamError::unauthorized()}});
     EXPECT_EQ(standalone->dayCard().kind, Kind::none);
 }
+
+TEST_F(ChatScreenModelTest, StagingAReplyFocusesTheFieldAndTheUsdaRecoveryFillsTheDraft) {
+    auto model = makeModel();
+    const ReplyToData reply{QStringLiteral("a1"), 2, QStringLiteral("assistant"),
+                            QStringLiteral("Kiwi, raw"), QStringLiteral("USDA")};
+    model->stageReply(reply);
+    EXPECT_EQ(store->stagedReply(), reply);
+    EXPECT_TRUE(model->inputFocused());
+
+    model->setDraft(QStringLiteral("  and  "));
+    model->usdaRecovery(QStringLiteral("c7"), QStringLiteral("Use the first USDA match"));
+    EXPECT_TRUE(store->handledUsdaRecoveryCallIds().contains(QStringLiteral("c7")));
+    EXPECT_EQ(model->draft(), QStringLiteral("and Use the first USDA match"));
+}

@@ -193,8 +193,12 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
         QTimer::singleShot(ChatScreenModel::scrollRequestMs, m_model,
                            &ChatScreenModel::scrollRequestHandled);
     });
-    connect(m_model, &ChatScreenModel::scrollToBottomRequested, m_list,
-            &ChatMessageList::scrollToEnd);
+    // The field took focus: the end comes into view once the keyboard
+    // focus has settled.
+    connect(m_model, &ChatScreenModel::scrollToBottomRequested, this, [this] {
+        m_list->scrollToBottom(true, 50);
+        m_list->scrollToBottom(true, 300);
+    });
     connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
     connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
     auto recolor = [this] {
@@ -342,7 +346,6 @@ void ChatView::applyScrollRules() {
     now.lastPartCount = messages.isEmpty() ? 0 : int(messages.last().parts.size());
     now.inFlight = chat.inFlight();
     now.awaitingReply = m_model->isAwaitingReply();
-    now.inputFocused = m_model->inputFocused();
     now.hydrating = chat.isHydrating();
     const Watched before = std::exchange(m_watched, now);
     if (before.messageCount < 0)
@@ -353,10 +356,6 @@ void ChatView::applyScrollRules() {
     if (now.awaitingReply && !before.awaitingReply) {
         m_list->scrollToBottom(true, 50);
         m_list->scrollToBottom(true, 200);
-    }
-    if (now.inputFocused && !before.inputFocused) {
-        m_list->scrollToBottom(true, 50);
-        m_list->scrollToBottom(true, 300);
     }
     if (!now.hydrating && before.hydrating) {
         for (const int delay : {50, 200, 500})

@@ -86,7 +86,6 @@ private:
         int lastPartCount = -1;
         bool inFlight = false;
         bool awaitingReply = false;
-        bool inputFocused = false;
         bool hydrating = false;
     } m_watched;
     QWidget* m_errors;
