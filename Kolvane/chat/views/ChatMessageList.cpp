@@ -52,6 +52,15 @@ private:
     int m_step = 0;
 };
 
+// A row or card may go while one of its own buttons is still handling the
+// click that made it go: it is hidden now and deleted once that is over.
+void retire(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 int heightOf(const QWidget* widget, int width) {
     if (widget->hasHeightForWidth())
         return widget->heightForWidth(width);
@@ -109,7 +118,7 @@ void ChatMessageList::setDayModel(ChatDayModel* model) {
 void ChatMessageList::setDayCard(QWidget* card) {
     if (card == m_dayCard)
         return;
-    delete m_dayCard.data();
+    retire(m_dayCard);
     m_dayCard = card;
     if (card) {
         card->setParent(viewport());
@@ -131,7 +140,7 @@ void ChatMessageList::setTyping(bool typing) {
     // The typing row is made again each time it comes, so its pulse starts
     // over.
     if (typing) {
-        delete m_typing;
+        retire(m_typing);
         m_typing = new TypingBubble(viewport());
         m_typing->setAccessibleName(tr("Typing…"));
     }
@@ -146,7 +155,7 @@ void ChatMessageList::setTopInset(int inset) {
 
 void ChatMessageList::resetRows() {
     for (Row& row : m_rows)
-        delete row.bubble;
+        retire(row.bubble);
     m_rows.clear();
     m_rowOf.clear();
     const int count = m_dayModel ? m_dayModel->rowCount() : 0;
@@ -176,7 +185,7 @@ void ChatMessageList::rowsInserted(int first, int last) {
 
 void ChatMessageList::rowsRemoved(int first, int last) {
     for (int i = last; i >= first && i < m_rows.size(); --i)
-        delete m_rows.takeAt(i).bubble;
+        retire(m_rows.takeAt(i).bubble);
     m_rowOf.clear();
     for (int i = 0; i < m_rows.size(); ++i)
         m_rowOf.insert(m_rows[i].id, i);
@@ -351,7 +360,7 @@ bool ChatMessageList::buildVisibleRows() {
             row.measured = true;
         } else if (row.bubble && (rowBottom < keepTop || row.top > keepBottom)) {
             // Far from view: the widget goes, its measured height stays.
-            delete std::exchange(row.bubble, nullptr);
+            retire(std::exchange(row.bubble, nullptr));
         }
     }
     return changed;

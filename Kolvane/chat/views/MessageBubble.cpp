@@ -61,6 +61,17 @@ QPainterPath userBubblePath(const QRectF& r) {
     return path;
 }
 
+// A piece may go while its own button is still handling the click that made
+// it go: it is hidden now and deleted once that is over.
+template <class T>
+void retire(QPointer<T>& piece) {
+    if (T* widget = piece.data()) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    piece = nullptr;
+}
+
 const ReplyToData* replyOf(const UIMessage& message) {
     for (const auto& part : message.parts)
         if (const auto* reply = part.asReplyTo())
@@ -177,7 +188,7 @@ void MessageBubble::render() {
 void MessageBubble::renderStub() {
     const ReplyToData* reply = replyOf(m_input.message);
     if (!reply) {
-        delete m_stub.data();
+        retire(m_stub);
         return;
     }
     ReplyStub::Fields fields;
@@ -205,7 +216,7 @@ void MessageBubble::renderUser() {
     const UIMessage& message = m_input.message;
     const QStringList images = MessageBubbleInput::imageReferences(message);
     if (images.isEmpty()) {
-        delete m_gallery.data();
+        retire(m_gallery);
     } else {
         if (m_gallery) {
             m_gallery->setUrls(images);
@@ -223,7 +234,7 @@ void MessageBubble::renderUser() {
     }
     const QString text = MessageBubbleInput::messageText(message);
     if (text.isEmpty()) {
-        delete m_userText.data();
+        retire(m_userText);
         return;
     }
     if (m_userText)
@@ -274,7 +285,7 @@ void MessageBubble::renderAssistant() {
     };
 
     if (turn.activity.isEmpty()) {
-        delete m_accordion.data();
+        retire(m_accordion);
     } else {
         TurnActivityAccordion::Fields fields{turn.activity, m_input.isTurnStreaming,
                                              m_input.turnDuration};
@@ -308,11 +319,14 @@ void MessageBubble::renderAssistant() {
             });
         }
     }
-    qDeleteAll(m_cards);
+    for (AssistantPartRow* row : std::as_const(m_cards)) {
+        QPointer<AssistantPartRow> gone = row;
+        retire(gone);
+    }
     m_cards = kept;
 
     if (!turn.finalText) {
-        delete m_finalText.data();
+        retire(m_finalText);
     } else {
         const auto part = UIMessage::Part::text(turn.finalText->id, turn.finalText->text);
         if (m_finalText)
