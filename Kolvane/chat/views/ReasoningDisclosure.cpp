@@ -3,16 +3,19 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/TemplateImage.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -23,9 +26,52 @@ QFont monospaced(int size, QFont::Weight weight) {
     return font;
 }
 
+// One of the bundled symbols, in a palette colour.
+class Symbol : public QLabel {
+public:
+    Symbol(QString name, qreal pointSize, PulseColor colour, QWidget* parent)
+        : QLabel(parent)
+        , m_name(std::move(name))
+        , m_pointSize(pointSize)
+        , m_colour(colour) {
+        const int box = int(std::ceil(TemplateImage::symbolBox(pointSize)));
+        setFixedSize(box, box);
+    }
+    void setName(const QString& name) {
+        if (name == m_name)
+            return;
+        m_name = name;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TemplateImage::paintSymbol(painter, m_name, QRectF(rect()).center(), m_pointSize,
+                                   PulsePalette::color(m_colour));
+    }
+
+private:
+    QString m_name;
+    qreal m_pointSize;
+    PulseColor m_colour;
+};
+
+// The header: the whole row is the button; its children draw it.
+class HeaderButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 void tint(QLabel* label, PulseColor color) {
+    // Inside the header button a label draws with the button's text role.
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, PulsePalette::color(color));
+    palette.setColor(QPalette::ButtonText, PulsePalette::color(color));
     label->setPalette(palette);
 }
 
@@ -49,31 +95,27 @@ ReasoningDisclosure::Display ReasoningDisclosure::derive(const Fields& fields,
 ReasoningDisclosure::ReasoningDisclosure(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
-    , m_header(new QToolButton(this))
-    , m_icon(new QLabel(QStringLiteral("🧠"), m_header))
+    , m_header(new HeaderButton(this))
+    , m_icon(new Symbol(QStringLiteral("brain"), 11, PulseColor::PulseInkMute, m_header))
     , m_title(new QLabel(m_header))
-    , m_chevron(new QLabel(m_header))
+    , m_chevron(new Symbol(QStringLiteral("chevron.down"), 10, PulseColor::PulseInkQuiet, m_header))
     , m_area(new QScrollArea(this))
     , m_text(new QLabel(m_area)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(8);
 
-    m_header->setAutoRaise(true);
     m_header->setCursor(Qt::PointingHandCursor);
-    m_header->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_icon->setFont(PulseFont::makeSystem(11, QFont::DemiBold));
     row->addWidget(m_icon);
     row->addWidget(m_title);
     row->addStretch(1);
-    m_chevron->setFont(PulseFont::makeSystem(10, QFont::DemiBold));
     row->addWidget(m_chevron);
     m_header->setFixedHeight(18);
-    connect(m_header, &QToolButton::clicked, this, &ReasoningDisclosure::toggle);
+    connect(m_header, &QAbstractButton::clicked, this, &ReasoningDisclosure::toggle);
     column->addWidget(m_header);
 
     m_text->setWordWrap(true);
@@ -82,6 +124,7 @@ ReasoningDisclosure::ReasoningDisclosure(Fields fields, QWidget* parent)
     m_text->setContentsMargins(8, 8, 8, 8);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_area->setWidget(m_text);
+    m_text->setAutoFillBackground(false); // the disclosure's own fill shows through
     m_area->setWidgetResizable(true);
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -90,9 +133,9 @@ ReasoningDisclosure::ReasoningDisclosure(Fields fields, QWidget* parent)
     column->addWidget(m_area);
 
     const auto recolor = [this] {
-        tint(m_icon, PulseColor::PulseInkMute);
         tint(m_title, PulseColor::PulseInkMute);
-        tint(m_chevron, PulseColor::PulseInkQuiet);
+        m_icon->update();
+        m_chevron->update();
         tint(m_text, PulseColor::PulseInkSoft);
         update();
     };
@@ -116,7 +159,7 @@ void ReasoningDisclosure::refresh(bool textChanged) {
     const Display d = display();
     m_title->setText(d.title);
     m_title->setFont(monospaced(12, d.titleBold ? QFont::Bold : QFont::Normal));
-    m_chevron->setText(d.expanded ? QStringLiteral("⌃") : QStringLiteral("⌄"));
+    static_cast<Symbol*>(m_chevron)->setName(d.chevron);
     m_header->setAccessibleName(d.accessibleName);
     m_text->setText(d.shownText);
     m_area->setVisible(d.expanded);

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QScrollArea;
-class QToolButton;
+class QAbstractButton;
 class QVariantAnimation;
 
 // One reasoning part: a header that says whether the assistant is still
@@ -44,7 +44,7 @@ public:
     Display display() const { return derive(m_fields, m_manualExpanded); }
     // The header's tap.
     void toggle();
-    QToolButton* header() const { return m_header; }
+    QAbstractButton* header() const { return m_header; }
     QScrollArea* area() const { return m_area; }
 
 protected:
@@ -55,7 +55,7 @@ private:
 
     Fields m_fields;
     std::optional<bool> m_manualExpanded;
-    QToolButton* m_header;
+    QAbstractButton* m_header;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_chevron;

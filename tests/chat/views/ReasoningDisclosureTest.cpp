@@ -2,9 +2,9 @@
 
 #include "support/Snapshot.h"
 
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
