@@ -686,9 +686,11 @@ void ChatView::refreshNotices() {
 }
 
 void ChatView::importImages() {
+    m_importerOpen = true;
     m_picker->pickImages(this, [self = QPointer<ChatView>(this)](const QStringList& files) {
         if (!self)
             return;
+        self->m_importerOpen = false;
         QList<QImage> images;
         for (const QString& file : files) {
             QImage image(file);
@@ -701,20 +703,20 @@ void ChatView::importImages() {
 }
 
 void ChatView::presentSheets() {
-    if (m_model->showFileImporter()) {
-        // One importer at a time; closing it resets the flag.
-        static bool opening = false;
-        if (!opening) {
-            opening = true;
-            QMetaObject::invokeMethod(
-                this,
-                [self = QPointer<ChatView>(this)] {
-                    opening = false;
-                    if (self && self->m_model->showFileImporter())
-                        self->importImages();
-                },
-                Qt::QueuedConnection);
-        }
+    if (m_model->showFileImporter() && !m_importerOpen && !m_importerQueued) {
+        // One importer at a time, opened after the event that asked for it;
+        // every later refresh while it is open leaves it alone.
+        m_importerQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<ChatView>(this)] {
+                if (!self)
+                    return;
+                self->m_importerQueued = false;
+                if (self->m_model->showFileImporter() && !self->m_importerOpen)
+                    self->importImages();
+            },
+            Qt::QueuedConnection);
     }
     if (m_model->cameraSheetVisible()) {
         // No camera here: say so and offer Cancel.

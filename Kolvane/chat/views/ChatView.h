@@ -110,4 +110,6 @@ private:
     QPointer<QWidget> m_viewerDialog;
     QString m_errorsShown;
     bool m_syncingDraft = false;
+    bool m_importerOpen = false;
+    bool m_importerQueued = false;
 };

@@ -1,6 +1,7 @@
 #include "chat/views/ChatView.h"
 
 #include "chat/ChatScreenWorld.h"
+#include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/MessageBubble.h"
 #include "chat/views/MessageImages.h"
@@ -246,6 +247,50 @@ TEST_F(ChatViewTest, Snapshots) {
         store->selectDate(QStringLiteral("2020-01-01"));
         store->selectDate(today);
     }
+}
+
+} // namespace
+
+namespace {
+
+class HeldPicker : public ChatImagePicker {
+public:
+    void pickImages(QWidget*, std::function<void(const QStringList&)> done) override {
+        ++opened;
+        pending = std::move(done);
+    }
+    int opened = 0;
+    std::function<void(const QStringList&)> pending;
+};
+
+TEST_F(ChatViewTest, OneImporterOpensAtATimeHoweverOftenTheScreenRefreshes) {
+    HeldPicker picker;
+    ChatView::Services services;
+    services.screen.chat = store.get();
+    services.screen.host = &host;
+    services.screen.dayState = &dayState;
+    services.screen.api = &api;
+    services.screen.voice = &voice;
+    services.screen.clock = &manualClock;
+    services.screen.scheduler = &scheduler;
+    services.imageFolder = &images;
+    services.picker = &picker;
+    ChatView view(services, ChatScreenModel::Options{});
+    view.show();
+    view.model().openFileImporter();
+    for (const QString& text : {u"a"_qs, u"ab"_qs, u"abc"_qs}) {
+        view.model().setDraft(text); // each change refreshes the screen
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(picker.opened, 1);
+    ASSERT_TRUE(picker.pending);
+    std::exchange(picker.pending, {})(QStringList());
+    EXPECT_FALSE(view.model().showFileImporter());
+    QTest::qWait(5);
+    EXPECT_EQ(picker.opened, 1);
+    view.model().openFileImporter();
+    QTest::qWait(5);
+    EXPECT_EQ(picker.opened, 2);
 }
 
 } // namespace
