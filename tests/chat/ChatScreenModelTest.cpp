@@ -5,6 +5,12 @@
 
 namespace {
 
+ChatScreenModel::Options standaloneOptions() {
+    ChatScreenModel::Options options;
+    options.isStandalone = true;
+    return options;
+}
+
 using Slot = ChatScreenModel::ComposerSlot;
 using Images = ChatScreenModel::ImageList;
 
@@ -453,7 +459,7 @@ TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
         dayState.load(today);
         ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
     };
-    auto standalone = makeModel({.isStandalone = true});
+    auto standalone = makeModel(standaloneOptions());
     auto embedded = makeModel();
 
     EXPECT_EQ(standalone->dayCard().kind, Kind::none) << "no day loaded";

@@ -27,6 +27,12 @@
 
 namespace {
 
+ChatScreenModel::Options standaloneOptions() {
+    ChatScreenModel::Options options;
+    options.isStandalone = true;
+    return options;
+}
+
 QJsonObject toolAvailable(const QString& callId, const QString& name, const QJsonObject& input) {
     return frame(QStringLiteral("tool-input-available"),
                  {{"toolCallId", callId}, {"toolName", name}, {"input", input}});
@@ -253,7 +259,7 @@ TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
     }
     dayState.load(today);
     ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
-    auto view = makeView({.isStandalone = true});
+    auto view = makeView(standaloneOptions());
     view->show();
     ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() != nullptr; }));
     EXPECT_NE(qobject_cast<MorningForkCard*>(view->list()->dayCard()), nullptr);
