@@ -131,6 +131,7 @@ void AppServices::fillScreens() {
                        services.screen.clock = m_clock.get();
                        services.imageFolder = m_images.get();
                        services.imageCache = m_decodedImages.get();
+                       services.opener = m_urlOpener.get();
                        auto* view = new ChatView(services, {}, 0);
                        host->setParent(view);
                        // The desktop shell shows the chat in its own column.

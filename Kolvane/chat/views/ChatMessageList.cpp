@@ -70,11 +70,12 @@ int heightOf(const QWidget* widget, int width) {
 } // namespace
 
 ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, QString imageFolder,
-                                 QWidget* parent)
+                                 URLOpener* opener, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_model(model)
     , m_images(images)
     , m_imageFolder(std::move(imageFolder))
+    , m_opener(opener)
     , m_loading(new LoadingRow(viewport()))
     , m_typing(new TypingBubble(viewport())) {
     setFrameShape(QFrame::NoFrame);
@@ -328,7 +329,7 @@ void ChatMessageList::layoutRows() {
 }
 
 MessageBubble* ChatMessageList::build(int i) {
-    auto* bubble = new MessageBubble(m_model, m_images, m_imageFolder, viewport());
+    auto* bubble = new MessageBubble(m_model, m_images, m_imageFolder, m_opener, viewport());
     const UIMessage message =
         m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
     bubble->setInput(m_model->bubbleInput(message));

@@ -11,6 +11,7 @@ class MessageBubble;
 class MessageImages;
 class QVariantAnimation;
 class TypingBubble;
+class URLOpener;
 
 // The day's messages as a lazily built column. Each message keeps one row,
 // keyed by its id; only rows near the viewport have widgets (a
@@ -30,7 +31,7 @@ public:
     static constexpr int sectionSpacing = 12;
 
     ChatMessageList(ChatScreenModel* model, MessageImages* images, QString imageFolder,
-                    QWidget* parent = nullptr);
+                    URLOpener* opener = nullptr, QWidget* parent = nullptr);
     ~ChatMessageList() override;
 
     void setDayModel(ChatDayModel* model);
@@ -100,6 +101,7 @@ private:
     ChatScreenModel* m_model;
     MessageImages* m_images;
     QString m_imageFolder;
+    URLOpener* m_opener;
     QPointer<ChatDayModel> m_dayModel;
     QList<Row> m_rows;
     QHash<QString, int> m_rowOf;

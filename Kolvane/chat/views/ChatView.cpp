@@ -152,7 +152,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
 
     m_list = new ChatMessageList(
         m_model, m_images, services.imageFolder ? services.imageFolder->directory() : QString(),
-        this);
+        services.opener, this);
     m_list->setTopInset(topContentInset);
     column->addWidget(m_list, 1);
 

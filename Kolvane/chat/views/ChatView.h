@@ -9,6 +9,7 @@
 
 class ChatDayModel;
 class DataURIImageCache;
+class URLOpener;
 class ChatImageFolder;
 class ChatImagePicker;
 class ChatMessageList;
@@ -37,6 +38,8 @@ public:
         // The app's decoded-image cache, for the image viewer; may be null
         // (then images open at the size the list shows them).
         DataURIImageCache* imageCache = nullptr;
+        // Opens the web links of the assistant's answers; null: links stay shut.
+        URLOpener* opener = nullptr;
     };
 
     ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,

@@ -1,6 +1,8 @@
 #include "chat/views/MessageBubble.h"
 
 #include "chat/ChatScreenModel.h"
+#include "chat/tools/views/AssistantTextBubble.h"
+#include "chat/views/MarkdownText.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/ReplyStub.h"
 #include "chat/views/TurnActivityAccordion.h"
@@ -138,11 +140,12 @@ void UserBubble::paintEvent(QPaintEvent*) {
 // --- MessageBubble ------------------------------------------------------------
 
 MessageBubble::MessageBubble(ChatScreenModel* model, MessageImages* images, QString imageFolder,
-                             QWidget* parent)
+                             URLOpener* opener, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_images(images)
     , m_imageFolder(std::move(imageFolder))
+    , m_opener(opener)
     , m_body(new QWidget(this))
     , m_column(new QVBoxLayout(m_body)) {
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -333,6 +336,13 @@ void MessageBubble::renderAssistant() {
             m_finalText->setFields(partFields(part));
         else
             m_finalText = new AssistantPartRow(partFields(part), m_body);
+        // Links of the answer open through the app's opener.
+        if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>();
+            bubble && bubble->markdown()->fields().opener != m_opener) {
+            MarkdownText::Fields fields = bubble->markdown()->fields();
+            fields.opener = m_opener;
+            bubble->markdown()->setFields(fields);
+        }
         m_column->addWidget(m_finalText);
         m_anchors.insert(id, m_finalText);
         m_flashAnchors.insert(m_finalText, {id});

@@ -18,6 +18,7 @@
 class ChatScreenModel;
 class MessageImages;
 class QVBoxLayout;
+class URLOpener;
 struct DayState;
 
 // The text of a user's message in its bubble: right-aligned, at least 40
@@ -60,7 +61,7 @@ class MessageBubble : public QWidget {
 
 public:
     MessageBubble(ChatScreenModel* model, MessageImages* images, QString imageFolder,
-                  QWidget* parent = nullptr);
+                  URLOpener* opener = nullptr, QWidget* parent = nullptr);
     ~MessageBubble() override;
 
     // Draws the row from `input` when it differs from the last one; true
@@ -111,6 +112,7 @@ private:
     ChatScreenModel* m_model;
     MessageImages* m_images;
     QString m_imageFolder;
+    URLOpener* m_opener;
     MessageBubbleInput m_input;
     bool m_drawn = false;
 

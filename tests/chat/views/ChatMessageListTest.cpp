@@ -3,10 +3,12 @@
 #include "cache/DataURIImageCache.h"
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
+#include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/TypingBubble.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/ImageViewerSheet.h"
+#include "chat/views/MarkdownText.h"
 #include "chat/views/MessageBubble.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/UserImageGallery.h"
@@ -14,6 +16,7 @@
 #include "day/views/MarkEatenButton.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotQueueView.h"
+#include "platform/URLOpener.h"
 #include "support/Snapshot.h"
 
 #include <QBuffer>
@@ -311,4 +314,41 @@ TEST_F(ChatMessageListTest, RemoteMessageImagesLoadOnceAndAFailureIsNotAskedAgai
     EXPECT_EQ(loader.image(QStringLiteral("r2://uploads/ok"))->size(), QSize(12, 9));
     EXPECT_FALSE(loader.image(QStringLiteral("https://example.invalid/a.png")));
     EXPECT_EQ(requests, 2);
+}
+
+TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {
+    struct Opener : URLOpener {
+        bool open(const QUrl& url) override {
+            opened.append(url);
+            return true;
+        }
+        QList<QUrl> opened;
+    } opener;
+    answer(sse({start(QStringLiteral("A1")), text("t1", "[Oats](https://example.com/oats)")}));
+    store->send(QStringLiteral("oats?"), {});
+    ASSERT_TRUE(turnEnded());
+    ChatView::Services services;
+    services.screen.chat = store.get();
+    services.screen.host = &host;
+    services.screen.dayState = &dayState;
+    services.screen.api = &api;
+    services.screen.voice = &voice;
+    services.screen.clock = &manualClock;
+    services.screen.scheduler = &scheduler;
+    services.opener = &opener;
+    ChatView view(services, ChatScreenModel::Options{});
+    view.resize(420, 600);
+    view.show();
+    MessageBubble* bubble = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bubble = view.list()->bubble(day(today).last().id);
+        return bubble && bubble->finalTextRow() && bubble->finalTextRow()->isVisible();
+    }));
+    auto* text = bubble->finalTextRow()->findChild<AssistantTextBubble*>();
+    ASSERT_NE(text, nullptr);
+    // The first run of the answer, at the start of the link.
+    QWidget* run = text->markdown()->findChildren<QWidget*>().value(0);
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(run, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/oats"))});
 }
