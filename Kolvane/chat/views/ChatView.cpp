@@ -104,6 +104,15 @@ private:
     QString m_glyph;
 };
 
+// A notice, pill or thumbnail may go while its own button is still handling
+// the click that made it go: hidden now, deleted once that is over.
+void retire(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 ComposerButton* circleButton(const QString& glyph, const QString& name, QWidget* parent) {
     return new ComposerButton(glyph, name, parent);
 }
@@ -215,6 +224,8 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
                      PulsePalette::color(PulseColor::PulseInkMute).name()));
         m_queue->refresh();
         m_errorsShown.clear();
+        m_noticesShown.clear();
+        m_attachmentsShown.clear();
         refresh();
         m_list->refreshVisibleRows();
     };
@@ -565,9 +576,21 @@ void ChatView::refreshDayCard() {
 }
 
 void ChatView::refreshAttachments() {
+    // Rebuilt only when the images change, not on every refresh of the screen
+    // (a streamed answer refreshes it on each flush).
+    QString key = m_model->isVoiceBusy() ? QStringLiteral("busy:") : QString();
+    for (const auto list : {ChatScreenModel::ImageList::picked, ChatScreenModel::ImageList::camera,
+                            ChatScreenModel::ImageList::pasted}) {
+        key += QLatin1Char('|');
+        for (const QImage& image : m_model->images(list))
+            key += QString::number(image.cacheKey()) + QLatin1Char(',');
+    }
+    if (key == m_attachmentsShown)
+        return;
+    m_attachmentsShown = key;
     auto* strip = static_cast<QHBoxLayout*>(m_attachments->layout());
     while (QLayoutItem* item = strip->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget());
         delete item;
     }
     const QList<ChatScreenModel::ImageList> lists = {ChatScreenModel::ImageList::picked,
@@ -611,7 +634,7 @@ void ChatView::refreshErrors() {
         return;
     m_errorsShown = key;
     while (QLayoutItem* item = m_errorRows->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget());
         delete item;
     }
     if (hasHydration)
@@ -629,9 +652,25 @@ void ChatView::refreshErrors() {
 }
 
 void ChatView::refreshNotices() {
+    // Rebuilt only when what they say changes, so a shown notice is not
+    // made again on every refresh.
+    const QString key =
+        QStringList{m_model->isStandalone() && m_model->offDayCompletionVisibleDate()
+                        ? m_model->replyReadyText()
+                        : QString(),
+                    QString::number(m_model->voiceErrorVisible()),
+                    QString::number(m_model->transcribeRetryVisible()),
+                    QString::number(m_model->transcribeEmptyVisible()),
+                    m_model->sentAsBarcodeVisible() ? m_model->sentAsBarcodeDigits() : QString()}
+            .join(QLatin1Char('|'));
+    if (key == m_noticesShown) {
+        placeNotices();
+        return;
+    }
+    m_noticesShown = key;
     auto* column = static_cast<QVBoxLayout*>(m_notices->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget());
         delete item;
     }
     auto banner = [&](const QString& text, const QString& icon, PulseColor tint,

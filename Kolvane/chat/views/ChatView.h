@@ -112,6 +112,8 @@ private:
     QPointer<QWidget> m_amountDialog;
     QPointer<QWidget> m_viewerDialog;
     QString m_errorsShown;
+    QString m_noticesShown = QStringLiteral("-");
+    QString m_attachmentsShown = QStringLiteral("-");
     bool m_syncingDraft = false;
     bool m_importerOpen = false;
     bool m_importerQueued = false;

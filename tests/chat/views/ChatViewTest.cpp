@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -291,6 +292,34 @@ TEST_F(ChatViewTest, OneImporterOpensAtATimeHoweverOftenTheScreenRefreshes) {
     view.model().openFileImporter();
     QTest::qWait(5);
     EXPECT_EQ(picker.opened, 2);
+}
+
+TEST_F(ChatViewTest, ButtonsInsideNoticesAndThumbnailsSurviveTheirOwnClick) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    store->setInFlight(true);
+    view->model().sendAsBarcode(QStringLiteral("12345678"));
+    ASSERT_EQ(store->pendingQueue().size(), 1);
+    QPushButton* undo = nullptr;
+    for (auto* button : view->notices()->findChildren<QPushButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("Undo"))
+            undo = button;
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+    EXPECT_FALSE(view->model().sentAsBarcodeVisible());
+    store->setInFlight(false);
+
+    view->model().addImages(ChatScreenModel::ImageList::picked, {image(30), image(40)});
+    QToolButton* remove = nullptr;
+    for (auto* button : view->findChildren<QToolButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("Remove attachment"))
+            remove = remove ? remove : button;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(view->model().images(ChatScreenModel::ImageList::picked).size(), 1);
+    QTest::qWait(5);
 }
 
 } // namespace
