@@ -32,8 +32,9 @@ void ensureApplication() {
 // Opens the chat screen on a day of 1,000 messages and streams a 2,000-delta
 // answer into it, flushed every 20 deltas as the store's 50 ms timer would
 // during a fast stream, letting the screen paint after each flush. Reports
-// the time from building the screen to its first painted frame, and how many
-// rows were painted per flush (the list repaints only the streaming row).
+// the time from building the screen to its first painted frame, how many
+// rows were drawn again per flush (the list draws only the streaming row
+// again) and how many rows had widgets.
 void BM_ChatScreenOpenAndStream(benchmark::State& state) {
     ensureApplication();
     QTemporaryDir home;
@@ -49,6 +50,7 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
 
     double firstPaintMs = 0;
     double rowsPerFlush = 0;
+    double builtRows = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,10 +84,11 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
         screen.screen.clock = &services.clock();
         ChatView view(screen, {});
         view.resize(420, 800);
-        const quint64 before = MessageBubble::paintCount();
         view.show();
-        while (MessageBubble::paintCount() == before)
+        while (view.list()->builtRows().isEmpty())
             QCoreApplication::processEvents();
+        // The built rows reach the screen with the next paint.
+        view.repaint();
         firstPaintMs += timer.nsecsElapsed() / 1e6;
 
         UIStreamEvent started;
@@ -105,7 +108,7 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
         view.list()->scrollToEnd();
         settle(100);
         state.ResumeTiming();
-        const quint64 streamStart = MessageBubble::paintCount();
+        const quint64 streamStart = MessageBubble::renderCount();
         int flushes = 0;
         for (int i = 0; i < kDeltas; ++i) {
             UIStreamEvent delta;
@@ -121,14 +124,16 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
                 QCoreApplication::processEvents();
             }
         }
-        rowsPerFlush += double(MessageBubble::paintCount() - streamStart) / std::max(1, flushes);
+        rowsPerFlush += double(MessageBubble::renderCount() - streamStart) / std::max(1, flushes);
+        builtRows += double(view.list()->builtRows().size());
         ++runs;
         state.PauseTiming();
         view.hide();
         state.ResumeTiming();
     }
     state.counters["first_paint_ms"] = firstPaintMs / std::max(1, runs);
-    state.counters["rows_painted_per_flush"] = rowsPerFlush / std::max(1, runs);
+    state.counters["rows_drawn_per_flush"] = rowsPerFlush / std::max(1, runs);
+    state.counters["rows_with_widgets"] = builtRows / std::max(1, runs);
 }
 BENCHMARK(BM_ChatScreenOpenAndStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 

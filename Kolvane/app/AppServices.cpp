@@ -10,6 +10,7 @@
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/GuestSessionStore.h"
+#include "cache/DataURIImageCache.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "cache/LocalChatCache.h"
@@ -65,6 +66,7 @@ AppServices::AppServices(const QUrl& backendOrigin)
           std::make_unique<ChatStreamClient>(backendOrigin, m_network.get(), m_keychain.get()))
     , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get()))
     , m_images(std::make_unique<ImageCache>(ImageCache::defaultDirectory()))
+    , m_decodedImages(std::make_unique<DataURIImageCache>(m_images.get(), m_api.get()))
     , m_foods(std::make_unique<LocalFoodCache>(m_localCache.get(), m_api.get()))
     , m_dayStateCache(std::make_unique<LocalDayStateCache>(m_localCache.get(), m_foods.get()))
     , m_chatCache(std::make_unique<LocalChatCache>(m_localCache.get()))
@@ -145,6 +147,8 @@ void AppServices::fillScreens() {
                        services.screen.defaults = m_defaults.get();
                        services.screen.clock = m_clock.get();
                        services.imageFolder = m_images.get();
+                       services.imageCache = m_decodedImages.get();
+                       services.opener = m_urlOpener.get();
                        if (StandaloneChatView::requested()) {
                            auto* standalone =
                                new StandaloneChatView(services, &context.app, {}, parent);

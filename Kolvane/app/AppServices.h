@@ -21,6 +21,7 @@ class ChatHistoryStore;
 class ChatStreamClient;
 class ChatStreamingStore;
 class Clock;
+class DataURIImageCache;
 class DayStateStore;
 class GuestSessionStore;
 class ImageCache;
@@ -77,6 +78,9 @@ public:
     // Local cache.
     LocalCache& localCache() { return *m_localCache; }
     ImageCache& images() { return *m_images; }
+    // The chat's decoded images and thumbnails, in memory, over the image
+    // folder and the backend.
+    DataURIImageCache& decodedImages() { return *m_decodedImages; }
     LocalFoodCache& foods() { return *m_foods; }
     LocalDayStateCache& dayStateCache() { return *m_dayStateCache; }
     LocalChatCache& chatCache() { return *m_chatCache; }
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<ChatStreamClient> m_chatClient;
     std::unique_ptr<LocalCache> m_localCache;
     std::unique_ptr<ImageCache> m_images;
+    std::unique_ptr<DataURIImageCache> m_decodedImages;
     std::unique_ptr<LocalFoodCache> m_foods;
     std::unique_ptr<LocalDayStateCache> m_dayStateCache;
     std::unique_ptr<LocalChatCache> m_chatCache;

@@ -31,6 +31,10 @@ void LocalChatCache::setCardAction(const std::optional<CardActionRecord>& record
     m_cache->setCardAction(record, toolCallId);
 }
 
+std::optional<bool> LocalChatCache::foodVisibility(const QString& foodId) const {
+    return m_cache->foodVisibility(foodId);
+}
+
 void LocalChatCache::setFoodVisibility(bool isPublic, const QString& foodId) {
     m_cache->setFoodVisibility(isPublic, foodId);
 }

@@ -19,6 +19,7 @@ public:
     void setCardAction(const std::optional<CardActionRecord>& record,
                        const QString& toolCallId) override;
     void setFoodVisibility(bool isPublic, const QString& foodId) override;
+    std::optional<bool> foodVisibility(const QString& foodId) const override;
 
 private:
     LocalCache* m_cache;

@@ -54,6 +54,7 @@ public:
 
     void setRecords(const QMap<QString, CardActionRecord>& records);
     void setGuestSessionProbe(std::function<bool()> probe) { m_isGuestSession = std::move(probe); }
+    bool isGuestSession() const;
 
     void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
     std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
@@ -89,7 +90,6 @@ signals:
 private:
     CardActionRecord record(const QString& type, CardActionRecord::Status status,
                             std::optional<QString> resultId = std::nullopt) const;
-    bool isGuestSession() const;
     void reportCardAction(CardActionType type, const QString& status, const QString& path);
     void fallbackToChat(CardActionType type);
     // The once-only gate: false when a pending or done record blocks the card;

@@ -35,6 +35,8 @@ public:
                                const QString& toolCallId) = 0;
 
     virtual void setFoodVisibility(bool isPublic, const QString& foodId) = 0;
+    // The visibility this device last gave the food; nothing when none.
+    virtual std::optional<bool> foodVisibility(const QString& foodId) const = 0;
 };
 
 // Keeps everything in memory for the life of the process.
@@ -66,7 +68,7 @@ public:
     void setFoodVisibility(bool isPublic, const QString& foodId) override {
         m_foodVisibility.insert(foodId, isPublic);
     }
-    std::optional<bool> foodVisibility(const QString& foodId) const {
+    std::optional<bool> foodVisibility(const QString& foodId) const override {
         const auto found = m_foodVisibility.constFind(foodId);
         return found == m_foodVisibility.cend() ? std::nullopt : std::optional<bool>(*found);
     }

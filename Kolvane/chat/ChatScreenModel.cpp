@@ -36,7 +36,12 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
           &ChatStreamingStore::queuePausedAfterStopChanged,
           &ChatStreamingStore::streamErrorByDateChanged,
           &ChatStreamingStore::hydrationErrorByDateChanged, &ChatStreamingStore::stagedReplyChanged,
-          &ChatStreamingStore::messagesByDateChanged})
+          &ChatStreamingStore::messagesByDateChanged, &ChatStreamingStore::cardActionsChanged,
+          &ChatStreamingStore::streamingTurnIdChanged, &ChatStreamingStore::turnDurationsChanged,
+          &ChatStreamingStore::keptMemoryCallIdsChanged,
+          &ChatStreamingStore::dismissedMemoryCallIdsChanged,
+          &ChatStreamingStore::undoneMemoryCallIdsChanged,
+          &ChatStreamingStore::handledUsdaRecoveryCallIdsChanged})
         connect(m_chat, signal, this, changedSignal);
     connect(m_chat, &ChatStreamingStore::pendingOffDayCompletionChanged, this,
             &ChatScreenModel::handlePendingOffDayCompletion);
@@ -635,6 +640,7 @@ void ChatScreenModel::retryTranscriptionFromNotice() {
 
 void ChatScreenModel::stageReply(const ReplyToData& reply) {
     m_chat->setStagedReply(reply);
+    setInputFocused(true);
 }
 
 void ChatScreenModel::scrollToOriginal(const QString& messageId, std::optional<int> partIndex) {
@@ -685,6 +691,49 @@ void ChatScreenModel::commitAndEat(const QString& callId, const ProposeMealPlanO
         m_options.onCommitAndEatOverride();
     else
         m_chat->commitAndEat(callId, plan);
+}
+
+void ChatScreenModel::markAsEaten(const QString& callId, const QStringList& entryIds) {
+    m_chat->markEaten(callId, entryIds);
+}
+
+void ChatScreenModel::discardPlan(const QString& callId) {
+    m_chat->discardPlan(callId);
+}
+
+void ChatScreenModel::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                     bool isPublic) {
+    m_chat->confirmFoodAdd(callId, food, isPublic);
+}
+
+void ChatScreenModel::setFoodVisibility(const QString& callId, bool isPublic) {
+    m_chat->setFoodVisibility(callId, isPublic);
+}
+
+QCoro::Task<bool> ChatScreenModel::updateFoodVisibility(QString foodId, bool isPublic) {
+    // The store outlives the screen's cards; the result goes back to the card.
+    QPointer<ChatStreamingStore> chat = m_chat;
+    if (!chat)
+        co_return false;
+    auto task = chat->updateFoodVisibility(std::move(foodId), isPublic);
+    co_return co_await std::move(task);
+}
+
+void ChatScreenModel::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
+    m_chat->keepMemory(callId, memory);
+}
+
+void ChatScreenModel::dismissMemory(const QString& callId) {
+    m_chat->dismissMemory(callId);
+}
+
+void ChatScreenModel::undoMemory(const QString& callId, const QString& memoryId) {
+    m_chat->undoMemory(callId, memoryId);
+}
+
+void ChatScreenModel::usdaRecovery(const QString& callId, const QString& prompt) {
+    m_chat->markUsdaRecoveryHandled(callId);
+    appendToDraft(prompt);
 }
 
 void ChatScreenModel::entryTapped(const AmountEditContext& context) {
@@ -739,6 +788,40 @@ void ChatScreenModel::closeCatchUp() {
 
 void ChatScreenModel::catchUpAddSomething(const QString& text) {
     appendToDraft(text + QStringLiteral(", "));
+}
+
+ChatScreenModel::DayCard ChatScreenModel::dayCard() const {
+    DayCard card;
+    if (!m_options.isStandalone || !m_dayState || !m_dayState->state())
+        return card;
+    const QString day = m_host->currentDate();
+    if (m_dayState->loadedDate() != day || m_chat->isHydrating() ||
+        m_chat->hydrationErrorByDate().contains(m_chat->currentDate()))
+        return card;
+    const DayState& state = *m_dayState->state();
+    if (state.slots_ && !state.slots_->isEmpty()) {
+        card.kind = DayCard::Kind::slotQueue;
+        card.slotList = *state.slots_;
+        return card;
+    }
+    if (!m_chat->currentMessages().isEmpty())
+        return card;
+    card.relation = RelativeDayFormat::classify(day, now().toLocalTime());
+    card.gaps = DayGaps::openGaps(state, card.relation);
+    card.isFutureDay =
+        card.relation == RelativeDay::tomorrow || card.relation == RelativeDay::future;
+    if (card.relation == RelativeDay::today && card.gaps.contains(DayGap::plan) && !m_forkDismissed)
+        card.kind = DayCard::Kind::morningFork;
+    else if (!card.gaps.isEmpty())
+        card.kind = DayCard::Kind::checklist;
+    return card;
+}
+
+void ChatScreenModel::dayCardGapTapped(DayGap gap) {
+    const RelativeDay relation =
+        RelativeDayFormat::classify(m_host->currentDate(), now().toLocalTime());
+    const int period = DayScreenModel::mealPeriod(now().toLocalTime().time().hour());
+    appendToDraft(DayGaps::chatPrompt(gap, relation, period));
 }
 
 void ChatScreenModel::dismissFork() {

@@ -8,6 +8,8 @@
 #include "chat/UIMessage.h"
 #include "chat/tools/CardProposals.h"
 #include "day/AmountEditContext.h"
+#include "day/DayGap.h"
+#include "day/DaySlotInstance.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
 
@@ -43,6 +45,21 @@ public:
         picked,
         camera,
         pasted
+    };
+
+    // The card above the messages of a standalone screen.
+    struct DayCard {
+        enum class Kind {
+            none,
+            slotQueue,
+            morningFork,
+            checklist
+        };
+        Kind kind = Kind::none;
+        QList<DaySlotInstance> slotList;
+        QList<DayGap> gaps;
+        bool isFutureDay = false;
+        RelativeDay relation = RelativeDay::today;
     };
 
     struct Services {
@@ -111,6 +128,11 @@ public:
     int catchUpCount() const;
     bool micPermissionBarShown() const;
     QString replyReadyText() const;
+    // Which day card shows: only on a standalone screen whose day store holds
+    // the app's day, after the history loaded without an error; the slot
+    // queue whenever there are slots, else on an empty day the morning card
+    // (today, plan open, not dismissed) or the checklist of open gaps.
+    DayCard dayCard() const;
 
     // --- State -------------------------------------------------------------
     const QString& draft() const { return m_draft; }
@@ -137,6 +159,7 @@ public:
     bool catchUpOpen() const { return m_catchUpOpen; }
 
     ChatStreamingStore& chat() const { return *m_chat; }
+    APIClient* api() const { return m_api; }
     DayStateStore* dayState() const { return m_dayState; }
     ChatVoice& voice() const { return *m_voice; }
 
@@ -183,6 +206,17 @@ public:
     void setViewerIndex(int index);
     void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
     void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
+    void markAsEaten(const QString& callId, const QStringList& entryIds);
+    void discardPlan(const QString& callId);
+    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
+    void setFoodVisibility(const QString& callId, bool isPublic);
+    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
+    void dismissMemory(const QString& callId);
+    void undoMemory(const QString& callId, const QString& memoryId);
+    // The USDA card's recovery: the call is handled and its prompt goes
+    // into the draft.
+    void usdaRecovery(const QString& callId, const QString& prompt);
     void entryTapped(const AmountEditContext& context);
     void closeAmountEdit();
     // The amount editor's save: the number of entries changed (0: gone).
@@ -193,6 +227,8 @@ public:
     void closeCatchUp();
     void catchUpAddSomething(const QString& text);
     void dismissFork();
+    // The checklist's tap: the gap's prompt for this hour into the draft.
+    void dayCardGapTapped(DayGap gap);
     void planTomorrow();
     void scrollRequestHandled();
 

@@ -169,6 +169,14 @@ void ChatStreamingStore::setOnAssistantToolsReconciled(ToolsReconciledHandler ha
     m_onAssistantToolsReconciled = std::move(handler);
     emit onAssistantToolsReconciledChanged();
 }
+bool ChatStreamingStore::isGuestSession() const {
+    return m_cards->isGuestSession();
+}
+
+std::optional<bool> ChatStreamingStore::foodVisibility(const QString& foodId) const {
+    return m_cache ? m_cache->foodVisibility(foodId) : std::nullopt;
+}
+
 void ChatStreamingStore::setGuestSessionProbe(std::function<bool()> probe) {
     m_cards->setGuestSessionProbe(std::move(probe));
 }

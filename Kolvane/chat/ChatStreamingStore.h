@@ -165,6 +165,9 @@ public:
     // Whether a guest session is active; asked afresh at the start of every
     // card action. The app shell installs the guest session's answer.
     void setGuestSessionProbe(std::function<bool()> probe);
+    bool isGuestSession() const;
+    // The visibility this device remembers for a food; nothing when none.
+    std::optional<bool> foodVisibility(const QString& foodId) const;
     void setDeltaFlushScheduler(DeltaFlushScheduler scheduler);
 
     // The transcript's row signals, for a list of one day (ChatDayModel).

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The dictation the composer drives: push-to-talk (a recording that comes
@@ -102,7 +103,9 @@ public:
     void startRealtime(const QString& prefix) override { startedWith.append(prefix); }
     void stopRealtime() override {}
     void cancelRealtime() override { setRealtimePhase(RealtimePhase::idle); }
-    bool micPermissionDenied() const override { return micDenied; }
+    // Denied when the probe says so (the app asks whether any microphone is
+    // present: there is no permission to read), else `micDenied`.
+    bool micPermissionDenied() const override { return micProbe ? micProbe() : micDenied; }
 
     void setRecorderState(RecorderState state);
     void setTranscribePhase(TranscribePhase phase, const QString& text = {});
@@ -112,6 +115,7 @@ public:
     void setRealtimePermissionDenied(bool denied) { m_realtimeDenied = denied; }
 
     bool micDenied = false;
+    std::function<bool()> micProbe;
     QStringList startedWith;
     int clearTranscriptionCalls = 0;
     int retryTranscriptionCalls = 0;

@@ -1,7 +1,15 @@
 #include "chat/ChatScreenWorld.h"
 #include "net/APIError.h"
 
+#include <QJsonArray>
+
 namespace {
+
+ChatScreenModel::Options standaloneOptions() {
+    ChatScreenModel::Options options;
+    options.isStandalone = true;
+    return options;
+}
 
 using Slot = ChatScreenModel::ComposerSlot;
 using Images = ChatScreenModel::ImageList;
@@ -435,3 +443,68 @@ TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
 }
 
 } // namespace
+
+TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
+    using Kind = ChatScreenModel::DayCard::Kind;
+    const QJsonObject targets{{"kcal", 2000}, {"proteinG", 150}, {"carbsG", 200}, {"fatG", 70}};
+    const QJsonArray slotList{QJsonObject{{"slotId", "s-2"},
+                                          {"slotType", "meal"},
+                                          {"name", "Breakfast"},
+                                          {"state", "upcoming"},
+                                          {"mealType", "breakfast"}}};
+    auto serve = [&](const QJsonObject& day) {
+        const QByteArray json = QJsonDocument(day).toJson(QJsonDocument::Compact);
+        backend.on("GET", "/api/chat/day-state",
+                   FakeBackend::Response::json(200, json.toStdString()));
+        dayState.load(today);
+        ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    };
+    auto standalone = makeModel(standaloneOptions());
+    auto embedded = makeModel();
+
+    EXPECT_EQ(standalone->dayCard().kind, Kind::none) << "no day loaded";
+    serve({{"date", today}, {"targets", targets}});
+    EXPECT_EQ(embedded->dayCard().kind, Kind::none) << "only the standalone screen";
+    const auto fork = standalone->dayCard();
+    EXPECT_EQ(fork.kind, Kind::morningFork);
+    EXPECT_TRUE(fork.gaps.contains(DayGap::plan));
+    standalone->dismissFork();
+    EXPECT_EQ(standalone->dayCard().kind, Kind::checklist);
+
+    // The checklist's tap puts the gap's prompt into the draft.
+    standalone->dayCardGapTapped(DayGap::weight);
+    EXPECT_EQ(standalone->draft(), QStringLiteral("Log my weight"));
+
+    // Another day shown by the app: the day store's day is not it.
+    host.setCurrentDate(QStringLiteral("2020-01-01"));
+    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+    host.setCurrentDate(today);
+
+    // Messages hide the empty-day cards, but not the slot queue.
+    store->appendMessage(
+        UIMessage{QStringLiteral("u1"), UIMessage::Role::user, {UIMessage::Part::text("t", "hi")}},
+        today);
+    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+    serve({{"date", today}, {"targets", targets}, {"slots", slotList}});
+    const auto queue = standalone->dayCard();
+    EXPECT_EQ(queue.kind, Kind::slotQueue);
+    ASSERT_EQ(queue.slotList.size(), 1);
+
+    // A hydration error of the shown day hides every card.
+    store->setHydrationErrorByDate({{today, ChatStreamError::unauthorized()}});
+    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+}
+
+TEST_F(ChatScreenModelTest, StagingAReplyFocusesTheFieldAndTheUsdaRecoveryFillsTheDraft) {
+    auto model = makeModel();
+    const ReplyToData reply{QStringLiteral("a1"), 2, QStringLiteral("assistant"),
+                            QStringLiteral("Kiwi, raw"), QStringLiteral("USDA")};
+    model->stageReply(reply);
+    EXPECT_EQ(store->stagedReply(), reply);
+    EXPECT_TRUE(model->inputFocused());
+
+    model->setDraft(QStringLiteral("  and  "));
+    model->usdaRecovery(QStringLiteral("c7"), QStringLiteral("Use the first USDA match"));
+    EXPECT_TRUE(store->handledUsdaRecoveryCallIds().contains(QStringLiteral("c7")));
+    EXPECT_EQ(model->draft(), QStringLiteral("and Use the first USDA match"));
+}

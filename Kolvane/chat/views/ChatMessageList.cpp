@@ -2,153 +2,508 @@
 
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
+#include "chat/tools/views/TypingBubble.h"
 #include "chat/views/MessageBubble.h"
-#include "platform/Haptics.h"
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
 
-#include <QMouseEvent>
+#include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
-ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, QWidget* parent)
-    : QListView(parent)
+namespace {
+
+constexpr int sideInset = 14;
+constexpr int topBottomInset = 14;
+
+// The loading row: a spinner in the palette's blue, centred, read as one
+// element.
+class LoadingRow : public QWidget {
+public:
+    explicit LoadingRow(QWidget* parent)
+        : QWidget(parent)
+        , m_timer(new QTimer(this)) {
+        setAccessibleName(ChatMessageList::tr("Loading today's chat history"));
+        m_timer->setInterval(80);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
+    }
+    QSize sizeHint() const override { return {40, 14 + 20 + 12}; }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer->start(); }
+    void hideEvent(QHideEvent*) override { m_timer->stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(width() / 2.0 - 9, 14 + 1, 18, 18);
+        QPen pen(PulsePalette::color(PulseColor::PulseBlue), 2.4, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(circle, -m_step * 30 * 16, 270 * 16);
+    }
+
+private:
+    QTimer* m_timer;
+    int m_step = 0;
+};
+
+// A row or card may go while one of its own buttons is still handling the
+// click that made it go: it is hidden now and deleted once that is over.
+void retire(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+int heightOf(const QWidget* widget, int width) {
+    if (widget->hasHeightForWidth())
+        return widget->heightForWidth(width);
+    return widget->sizeHint().height();
+}
+
+} // namespace
+
+ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, QString imageFolder,
+                                 URLOpener* opener, QWidget* parent)
+    : QAbstractScrollArea(parent)
     , m_model(model)
-    , m_bubble(new MessageBubble(model, images, this)) {
-    setItemDelegate(m_bubble);
+    , m_images(images)
+    , m_imageFolder(std::move(imageFolder))
+    , m_opener(opener)
+    , m_loading(new LoadingRow(viewport()))
+    , m_typing(new TypingBubble(viewport())) {
     setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
-    setUniformItemSizes(false);
-    setSpacing(0);
-    setViewportMargins(14, 14, 14, 14);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int value) { m_followEnd = value >= verticalScrollBar()->maximum() - 4; });
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (m_followEnd)
-            scrollToEnd();
+    m_loading->hide();
+    m_typing->hide();
+    m_typing->setAccessibleName(tr("Typing…"));
+    verticalScrollBar()->setSingleStep(24);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_inLayout && !(m_scroll && m_scroll->state() == QAbstractAnimation::Running))
+            m_followEnd = value >= maxScroll() - 4;
     });
 }
 
+ChatMessageList::~ChatMessageList() = default;
+
 void ChatMessageList::setDayModel(ChatDayModel* model) {
+    if (m_dayModel)
+        disconnect(m_dayModel, nullptr, this, nullptr);
     m_dayModel = model;
-    setModel(model);
     m_followEnd = true;
     if (model) {
-        // A message whose parts grew is laid out again only when its height
-        // changed; otherwise its row alone is repainted.
-        connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& top) {
-            if (m_bubble->heightChanged(top, viewport()->width()))
-                emit m_bubble->sizeHintChanged(top);
-        });
+        connect(model, &QAbstractItemModel::modelReset, this, &ChatMessageList::resetRows);
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top, const QModelIndex& bottom) {
+                    rowsChanged(top.row(), bottom.row());
+                });
     }
+    resetRows();
+}
+
+void ChatMessageList::setDayCard(QWidget* card) {
+    if (card == m_dayCard)
+        return;
+    retire(m_dayCard);
+    m_dayCard = card;
+    if (card) {
+        card->setParent(viewport());
+        card->show();
+    }
+    scheduleLayout();
+}
+
+void ChatMessageList::setLoading(bool loading) {
+    if (loading == !m_loading->isHidden())
+        return;
+    m_loading->setVisible(loading);
+    scheduleLayout();
+}
+
+void ChatMessageList::setTyping(bool typing) {
+    if (typing == !m_typing->isHidden())
+        return;
+    // The typing row is made again each time it comes, so its pulse starts
+    // over.
+    if (typing) {
+        retire(m_typing);
+        m_typing = new TypingBubble(viewport());
+        m_typing->setAccessibleName(tr("Typing…"));
+    }
+    m_typing->setVisible(typing);
+    scheduleLayout();
+}
+
+void ChatMessageList::setTopInset(int inset) {
+    m_topInset = inset;
+    scheduleLayout();
+}
+
+void ChatMessageList::resetRows() {
+    for (Row& row : m_rows)
+        retire(row.bubble);
+    m_rows.clear();
+    m_rowOf.clear();
+    const int count = m_dayModel ? m_dayModel->rowCount() : 0;
+    m_rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.id = m_dayModel->data(m_dayModel->index(i), ChatDayModel::IdRole).toString();
+        m_rowOf.insert(row.id, i);
+        m_rows.append(row);
+    }
+    m_followEnd = true;
+    layoutRows();
     scrollToEnd();
 }
 
-void ChatMessageList::scrollToEnd() {
-    if (!model() || model()->rowCount() == 0)
-        return;
-    scrollToBottom();
+void ChatMessageList::rowsInserted(int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        Row row;
+        row.id = m_dayModel->data(m_dayModel->index(i), ChatDayModel::IdRole).toString();
+        m_rows.insert(i, row);
+    }
+    m_rowOf.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows[i].id, i);
+    scheduleLayout();
 }
 
-bool ChatMessageList::scrollToAnchor(const QString& anchor) {
-    if (!m_dayModel)
-        return false;
-    const QString id = anchor.section(QStringLiteral("#part"), 0, 0);
-    const int row = m_dayModel->rowOf(id);
-    if (row < 0)
-        return false;
-    m_followEnd = false;
-    scrollTo(m_dayModel->index(row), QAbstractItemView::PositionAtCenter);
-    return true;
+void ChatMessageList::rowsRemoved(int first, int last) {
+    for (int i = last; i >= first && i < m_rows.size(); --i)
+        retire(m_rows.takeAt(i).bubble);
+    m_rowOf.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows[i].id, i);
+    scheduleLayout();
+}
+
+void ChatMessageList::rowsChanged(int first, int last) {
+    for (int i = std::max(0, first); i <= last && i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (!row.bubble) {
+            // Its estimate is made again when it is laid out.
+            row.height = -1;
+            continue;
+        }
+        const UIMessage message =
+            m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
+        if (row.bubble->setInput(m_model->bubbleInput(message)))
+            row.measured = false;
+    }
+    scheduleLayout();
 }
 
 void ChatMessageList::refreshVisibleRows() {
-    // The bubble inputs come from the screen model each paint; repainting the
-    // viewport only asks the visible rows.
-    viewport()->update();
-}
-
-void ChatMessageList::mousePressEvent(QMouseEvent* event) {
-    m_swipeRow = indexAt(event->position().toPoint());
-    m_swipe.press(event->position());
-    QListView::mousePressEvent(event);
-}
-
-void ChatMessageList::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_swipeRow.isValid())
+    if (!m_dayModel)
         return;
-    switch (m_swipe.move(event->position())) {
-    case SwipeToReply::Haptic::crossed:
-        Haptics::impact(HapticImpactStyle::medium);
-        break;
-    case SwipeToReply::Haptic::back:
-        Haptics::impact(HapticImpactStyle::light);
-        break;
-    case SwipeToReply::Haptic::none:
-        break;
-    }
-    if (m_swipe.active()) {
-        m_bubble->setSwipe(m_swipeRow.data(ChatDayModel::IdRole).toString(),
-                           m_swipe.currentOffset());
-        viewport()->update(visualRect(m_swipeRow).adjusted(0, 0, 200, 0));
-    }
-}
-
-void ChatMessageList::mouseReleaseEvent(QMouseEvent* event) {
-    const bool trigger = m_swipe.release();
-    const QPersistentModelIndex row = m_swipeRow;
-    m_swipeRow = QPersistentModelIndex();
-    m_bubble->setSwipe({}, 0);
-    viewport()->update();
-    if (trigger && row.isValid()) {
-        const UIMessage message = row.data(ChatDayModel::MessageRole).value<UIMessage>();
-        const QRect rect = visualRect(row);
-        const auto layout = MessageBubble::layout(message, rect.width(), m_model->dayState());
-        const QPoint local = event->position().toPoint() - rect.topLeft() - QPoint(0, 6);
-        std::optional<ReplyToData> reply;
-        for (const auto& piece : layout.pieces)
-            if (piece.swipeReply && local.y() >= piece.rect.top() &&
-                local.y() <= piece.rect.bottom())
-                reply = piece.swipeReply;
-        if (reply)
-            m_model->stageReply(*reply);
-        return;
-    }
-    if (row.isValid() && !m_swipe.failed()) {
-        // A click on a quote jumps to the quoted part; on an image, opens it.
-        const UIMessage message = row.data(ChatDayModel::MessageRole).value<UIMessage>();
-        const QRect rect = visualRect(row);
-        const auto layout = MessageBubble::layout(message, rect.width(), m_model->dayState());
-        const QPoint local = event->position().toPoint() - rect.topLeft() - QPoint(0, 6);
-        for (const auto& piece : layout.pieces) {
-            if (!piece.rect.contains(local))
-                continue;
-            if (piece.element == MessageBubble::Element::replyStub && piece.anchor &&
-                m_model->isOriginalLoaded(*piece.anchor))
-                m_model->scrollToOriginal(*piece.anchor, piece.partIndex >= 0
-                                                             ? std::optional<int>(piece.partIndex)
-                                                             : std::nullopt);
-            else if (piece.element == MessageBubble::Element::userImages)
-                m_model->imageTapped(piece.images, (local.x() - piece.rect.left()) / 104);
-            else if (piece.element == MessageBubble::Element::imageRow)
-                m_model->imageTapped(piece.images, 0);
+    bool changed = false;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        if (!row.bubble)
+            continue;
+        const UIMessage message =
+            m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
+        if (row.bubble->setInput(m_model->bubbleInput(message))) {
+            row.measured = false;
+            changed = true;
         }
     }
-    QListView::mouseReleaseEvent(event);
+    if (changed)
+        scheduleLayout();
 }
 
-void ChatMessageList::wheelEvent(QWheelEvent* event) {
-    if (m_swipe.active())
-        return; // the list holds still while a row is swiped
-    QListView::wheelEvent(event);
+void ChatMessageList::scheduleLayout() {
+    if (m_layoutScheduled)
+        return;
+    m_layoutScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutScheduled = false;
+            layoutRows();
+        },
+        Qt::QueuedConnection);
+}
+
+int ChatMessageList::columnWidth() const {
+    return std::max(40, viewport()->width() - 2 * sideInset);
+}
+
+int ChatMessageList::maxScroll() const {
+    return std::max(0, m_contentHeight - viewport()->height());
+}
+
+int ChatMessageList::rowTop(const QString& messageId) const {
+    const int i = m_rowOf.value(messageId, -1);
+    return i < 0 ? -1 : m_rows[i].top;
+}
+
+void ChatMessageList::layoutRows() {
+    // Rows are measured for the width they are shown at: nothing before the
+    // list is on screen.
+    if (m_inLayout || !isVisible())
+        return;
+    m_inLayout = true;
+    const int width = columnWidth();
+    const DayStateStore* dayStore = m_model->dayState();
+    const DayState* day = dayStore && dayStore->state() ? &*dayStore->state() : nullptr;
+    // Unless it follows the end, the list keeps the first visible row where
+    // it is while rows above it change height.
+    QString anchorId;
+    int anchorOffset = 0;
+    const int value = verticalScrollBar()->value();
+    if (!m_followEnd) {
+        for (const Row& row : m_rows) {
+            if (row.top + std::max(0, row.height) > value) {
+                anchorId = row.id;
+                anchorOffset = value - row.top;
+                break;
+            }
+        }
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        int y = m_topInset + topBottomInset;
+        bool first = true;
+        auto place = [&](int height) {
+            if (!first)
+                y += sectionSpacing;
+            first = false;
+            const int top = y;
+            y += height;
+            return top;
+        };
+        if (!m_loading->isHidden())
+            m_loadingTop = place(heightOf(m_loading, width));
+        if (m_dayCard && !m_dayCard->isHidden())
+            m_dayCardTop = place(heightOf(m_dayCard, width));
+        for (int i = 0; i < m_rows.size(); ++i) {
+            Row& row = m_rows[i];
+            if (row.bubble && (!row.measured || row.width != width)) {
+                row.height = row.bubble->heightForWidth(width);
+                row.measured = true;
+                row.width = width;
+            } else if (!row.bubble && (row.height < 0 || row.width != width)) {
+                const UIMessage message =
+                    m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole)
+                        .value<UIMessage>();
+                row.height = MessageBubble::estimatedHeight(message, width, day);
+                row.measured = false;
+                row.width = width;
+            }
+            row.top = place(row.height);
+        }
+        if (!m_typing->isHidden())
+            m_typingTop = place(heightOf(m_typing, width));
+        place(1); // the bottom anchor
+        m_contentHeight = y + topBottomInset;
+
+        QScrollBar* bar = verticalScrollBar();
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, maxScroll());
+        if (m_followEnd) {
+            bar->setValue(maxScroll());
+        } else if (const int i = m_rowOf.value(anchorId, -1); i >= 0) {
+            bar->setValue(m_rows[i].top + anchorOffset);
+        }
+        if (!buildVisibleRows())
+            break;
+    }
+    placeWidgets();
+    m_inLayout = false;
+}
+
+MessageBubble* ChatMessageList::build(int i) {
+    auto* bubble = new MessageBubble(m_model, m_images, m_imageFolder, m_opener, viewport());
+    const UIMessage message =
+        m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
+    bubble->setInput(m_model->bubbleInput(message));
+    bubble->installEventFilter(this);
+    bubble->resize(columnWidth(), 10);
+    bubble->show();
+    return bubble;
+}
+
+bool ChatMessageList::buildVisibleRows() {
+    if (!m_dayModel)
+        return false;
+    const int value = verticalScrollBar()->value();
+    const int top = value - buildMargin;
+    const int bottom = value + viewport()->height() + buildMargin;
+    const int keepTop = value - keepMargin;
+    const int keepBottom = value + viewport()->height() + keepMargin;
+    const int width = columnWidth();
+    bool changed = false;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Row& row = m_rows[i];
+        const int rowBottom = row.top + std::max(0, row.height);
+        if (!row.bubble && rowBottom >= top && row.top <= bottom) {
+            row.bubble = build(i);
+            const int height = row.bubble->heightForWidth(width);
+            changed = changed || height != row.height;
+            row.height = height;
+            row.width = width;
+            row.measured = true;
+        } else if (row.bubble && (rowBottom < keepTop || row.top > keepBottom)) {
+            // Far from view: the widget goes, its measured height stays.
+            retire(std::exchange(row.bubble, nullptr));
+        }
+    }
+    return changed;
+}
+
+void ChatMessageList::placeWidgets() {
+    const int value = verticalScrollBar()->value();
+    const int width = columnWidth();
+    if (!m_loading->isHidden())
+        m_loading->setGeometry(sideInset, m_loadingTop - value, width, heightOf(m_loading, width));
+    if (m_dayCard && !m_dayCard->isHidden())
+        m_dayCard->setGeometry(sideInset, m_dayCardTop - value, width, heightOf(m_dayCard, width));
+    for (const Row& row : m_rows)
+        if (row.bubble)
+            row.bubble->setGeometry(sideInset, row.top - value, width, row.height);
+    if (!m_typing->isHidden())
+        m_typing->setGeometry(sideInset, m_typingTop - value, width, heightOf(m_typing, width));
+}
+
+void ChatMessageList::scrollContentsBy(int, int) {
+    if (m_inLayout)
+        return;
+    if (buildVisibleRows())
+        layoutRows();
+    else
+        placeWidgets();
+}
+
+bool ChatMessageList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        for (Row& row : m_rows)
+            if (row.bubble)
+                row.measured = false;
+        scheduleLayout();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool ChatMessageList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        if (auto* bubble = qobject_cast<MessageBubble*>(watched)) {
+            const int i = m_rowOf.value(bubble->messageId(), -1);
+            if (i >= 0)
+                m_rows[i].measured = false;
+            scheduleLayout();
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void ChatMessageList::resizeEvent(QResizeEvent* event) {
-    QListView::resizeEvent(event);
-    if (m_followEnd)
+    QAbstractScrollArea::resizeEvent(event);
+    layoutRows();
+}
+
+void ChatMessageList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    layoutRows();
+}
+
+void ChatMessageList::wheelEvent(QWheelEvent* event) {
+    if (isSwiping())
+        return; // the list holds still while a row is swiped
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+bool ChatMessageList::isSwiping() const {
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const Row& row) { return row.bubble && row.bubble->isSwiping(); });
+}
+
+MessageBubble* ChatMessageList::bubble(const QString& messageId) const {
+    const int i = m_rowOf.value(messageId, -1);
+    return i < 0 ? nullptr : m_rows[i].bubble;
+}
+
+QList<MessageBubble*> ChatMessageList::builtRows() const {
+    QList<MessageBubble*> rows;
+    for (const Row& row : m_rows)
+        if (row.bubble)
+            rows.append(row.bubble);
+    return rows;
+}
+
+void ChatMessageList::scrollToEnd() {
+    if (m_scroll)
+        m_scroll->stop();
+    m_followEnd = true;
+    if (m_layoutScheduled || m_inLayout)
+        return; // the pending layout ends at the bottom
+    verticalScrollBar()->setValue(maxScroll());
+}
+
+void ChatMessageList::animateTo(int value, int ms) {
+    if (!m_scroll) {
+        m_scroll = new QVariantAnimation(this);
+        connect(m_scroll, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
+    }
+    m_scroll->stop();
+    m_scroll->setStartValue(verticalScrollBar()->value());
+    m_scroll->setEndValue(value);
+    m_scroll->setDuration(ms);
+    m_scroll->setEasingCurve(QEasingCurve::InOutQuad);
+    m_scroll->start();
+}
+
+void ChatMessageList::scrollToBottom(bool animated, int delayMs) {
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, this, [this, animated] { scrollToBottom(animated, 0); });
+        return;
+    }
+    if (!animated || Appearance::current().reduceMotion()) {
         scrollToEnd();
+        return;
+    }
+    m_followEnd = true;
+    if (verticalScrollBar()->value() != maxScroll())
+        animateTo(maxScroll(), 250);
+}
+
+bool ChatMessageList::scrollToAnchor(const QString& anchor, bool animated) {
+    const QString id = anchor.section(QStringLiteral("#part"), 0, 0);
+    const int i = m_rowOf.value(id, -1);
+    if (i < 0)
+        return false;
+    if (m_scroll)
+        m_scroll->stop();
+    m_followEnd = false;
+    const int viewHeight = viewport()->height();
+    // Build the row first, so its part's place is known.
+    verticalScrollBar()->setValue(std::clamp(m_rows[i].top - viewHeight / 2, 0, maxScroll()));
+    layoutRows();
+    int centre = m_rows[i].top + m_rows[i].height / 2;
+    if (m_rows[i].bubble)
+        if (const auto rect = m_rows[i].bubble->anchorRect(anchor))
+            centre = m_rows[i].top + rect->center().y();
+    const int target = std::clamp(centre - viewHeight / 2, 0, maxScroll());
+    if (animated && !Appearance::current().reduceMotion())
+        animateTo(target, 280);
+    else
+        verticalScrollBar()->setValue(target);
+    return true;
 }

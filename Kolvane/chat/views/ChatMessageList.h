@@ -1,51 +1,120 @@
 #pragma once
 
-#include "chat/views/SwipeToReply.h"
-
-#include <QListView>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 
 class ChatDayModel;
 class ChatScreenModel;
 class MessageBubble;
 class MessageImages;
+class QVariantAnimation;
+class TypingBubble;
+class URLOpener;
 
-// The day's messages: a list over the day's row model, painted by
-// MessageBubble. A streamed delta changes one row and repaints that row only;
-// a change of the screen's values repaints the visible rows whose drawn-from
-// values differ. Swiping a row to the right stages a reply to the piece under
-// the pointer; the list does not scroll meanwhile.
-class ChatMessageList : public QListView {
+// The day's messages as a lazily built column. Each message keeps one row,
+// keyed by its id; only rows near the viewport have widgets (a
+// `MessageBubble`), the others hold their last measured height or an
+// estimate. A streamed delta changes one row and draws that row only; a
+// change of the screen's values draws again the built rows whose inputs
+// differ. Above the messages: the loading row while the day's history loads
+// and the day card; below them: the typing row while the reply has not begun,
+// and the 1-point bottom anchor.
+class ChatMessageList : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    ChatMessageList(ChatScreenModel* model, MessageImages* images, QWidget* parent = nullptr);
+    // Rows built beyond the viewport's edges, and kept before they go.
+    static constexpr int buildMargin = 600;
+    static constexpr int keepMargin = 1800;
+    static constexpr int sectionSpacing = 12;
+
+    ChatMessageList(ChatScreenModel* model, MessageImages* images, QString imageFolder,
+                    URLOpener* opener = nullptr, QWidget* parent = nullptr);
+    ~ChatMessageList() override;
 
     void setDayModel(ChatDayModel* model);
     ChatDayModel* dayModel() const { return m_dayModel; }
-    MessageBubble* bubble() const { return m_bubble; }
+    // The day card above the messages (null: none). The list takes it.
+    void setDayCard(QWidget* card);
+    QWidget* dayCard() const { return m_dayCard; }
 
     // Brings the row (or part) of `anchor` to the middle; false when absent.
-    bool scrollToAnchor(const QString& anchor);
+    bool scrollToAnchor(const QString& anchor, bool animated = false);
+    // To the bottom anchor at once.
     void scrollToEnd();
-    // Repaints the visible rows whose values changed since they were drawn.
+    // To the bottom anchor after `delayMs` (a delay of 0 or less: at once),
+    // animated unless reduce motion is on. Each call stands alone.
+    void scrollToBottom(bool animated, int delayMs);
+    // Draws again the built rows whose values changed since they were drawn.
     void refreshVisibleRows();
+    // Shows or hides the loading and typing rows.
+    void setLoading(bool loading);
+    void setTyping(bool typing);
     // Room above the first row, for a host that lays content over the top.
-    void setTopInset(int inset) { setViewportMargins(14, 14 + inset, 14, 14); }
-    const SwipeToReply& swipe() const { return m_swipe; }
+    void setTopInset(int inset);
+
+    // The built row of a message; null when it has no widget now.
+    MessageBubble* bubble(const QString& messageId) const;
+    QList<MessageBubble*> builtRows() const;
+    QWidget* loadingRow() const { return m_loading; }
+    TypingBubble* typingRow() const { return m_typing; }
+    bool isSwiping() const;
+    // The content's top of a message's row, in content coordinates; -1 when absent.
+    int rowTop(const QString& messageId) const;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Row {
+        QString id;
+        int top = 0;
+        int height = -1; // measured or estimated for `width`; -1: unknown
+        int width = 0;
+        bool measured = false;
+        MessageBubble* bubble = nullptr;
+    };
+
+    void resetRows();
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsChanged(int first, int last);
+    void scheduleLayout();
+    void layoutRows();
+    // Builds the rows near the viewport and drops those far from it; true
+    // when a built row's height differs from what the layout assumed.
+    bool buildVisibleRows();
+    void placeWidgets();
+    MessageBubble* build(int row);
+    int columnWidth() const;
+    int contentHeight() const { return m_contentHeight; }
+    int maxScroll() const;
+    void animateTo(int value, int ms);
+
     ChatScreenModel* m_model;
-    MessageBubble* m_bubble;
+    MessageImages* m_images;
+    QString m_imageFolder;
+    URLOpener* m_opener;
     QPointer<ChatDayModel> m_dayModel;
-    SwipeToReply m_swipe;
-    QPersistentModelIndex m_swipeRow;
+    QList<Row> m_rows;
+    QHash<QString, int> m_rowOf;
+    QWidget* m_loading;
+    QPointer<QWidget> m_dayCard;
+    TypingBubble* m_typing;
+    int m_topInset = 0;
+    int m_contentHeight = 0;
+    int m_loadingTop = 0;
+    int m_dayCardTop = 0;
+    int m_typingTop = 0;
     bool m_followEnd = true;
+    bool m_layoutScheduled = false;
+    bool m_inLayout = false;
+    QVariantAnimation* m_scroll = nullptr;
 };

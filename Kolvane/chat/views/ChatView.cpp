@@ -1,29 +1,38 @@
 #include "chat/views/ChatView.h"
 
 #include "chat/ChatDayModel.h"
+#include "chat/ChatImageFolder.h"
 #include "chat/ChatStreamingStore.h"
-#include "chat/tools/views/TypingBubble.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/ChatNoticeStack.h"
 #include "chat/views/ComposerExtrasView.h"
 #include "chat/views/HighlightFlash.h"
+#include "chat/views/ImageViewerSheet.h"
+#include "chat/views/MessageBubble.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/MessageQueueStack.h"
+#include "chat/views/MicPermissionDeniedBar.h"
 #include "chat/views/PasteableComposerField.h"
+#include "chat/views/RecordingComposerBar.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
 #include "day/views/AmountEditSheet.h"
+#include "day/views/BlankDayChecklistCard.h"
+#include "day/views/MorningForkCard.h"
+#include "day/views/SlotQueueView.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 #include "ui/TransientBanner.h"
 
+#include <QAudioDevice>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -99,6 +108,15 @@ private:
     QString m_glyph;
 };
 
+// A notice, pill or thumbnail may go while its own button is still handling
+// the click that made it go: hidden now, deleted once that is over.
+void retire(QWidget* widget) {
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 ComposerButton* circleButton(const QString& glyph, const QString& name, QWidget* parent) {
     return new ComposerButton(glyph, name, parent);
 }
@@ -124,8 +142,12 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
         screen.scheduler = m_ownScheduler.get();
     }
     if (!screen.voice) {
-        m_ownVoice = std::make_unique<StandInChatVoice>();
-        screen.voice = m_ownVoice.get();
+        auto voice = std::make_unique<StandInChatVoice>();
+        // No permission to read on this platform: the microphone is refused
+        // only when there is none.
+        voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
+        screen.voice = voice.get();
+        m_ownVoice = std::move(voice);
     }
     m_picker = services.picker;
     if (!m_picker) {
@@ -133,23 +155,19 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
         m_picker = m_ownPicker.get();
     }
     m_model = new ChatScreenModel(screen, std::move(options), this);
-    m_images = new MessageImages(screen.api, services.imageFolder, this);
+    m_screenServices = screen;
+    m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
+    m_imageCache = services.imageCache;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_loading = new QLabel(tr("Loading…"), this);
-    m_loading->setAlignment(Qt::AlignCenter);
-    m_loading->setAccessibleName(tr("Loading today's chat history"));
-    m_loading->setContentsMargins(0, 14 + topContentInset, 0, 12);
-    column->addWidget(m_loading);
-
-    m_list = new ChatMessageList(m_model, m_images, this);
+    m_list = new ChatMessageList(
+        m_model, m_images, services.imageFolder ? services.imageFolder->directory() : QString(),
+        services.opener, this);
     m_list->setTopInset(topContentInset);
     column->addWidget(m_list, 1);
-    m_typing = new TypingBubble(this);
-    column->addWidget(m_typing);
 
     auto* bottom = new QVBoxLayout();
     bottom->setContentsMargins(0, 12, 0, 0);
@@ -182,21 +200,25 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
 
     connect(m_model, &ChatScreenModel::changed, this, &ChatView::refresh);
     connect(m_model, &ChatScreenModel::scrollRequested, this, [this](const QString& anchor) {
-        m_list->scrollToAnchor(anchor);
+        m_list->scrollToAnchor(anchor, /*animated=*/true);
         QTimer::singleShot(ChatScreenModel::scrollRequestMs, m_model,
                            &ChatScreenModel::scrollRequestHandled);
     });
-    connect(m_model, &ChatScreenModel::scrollToBottomRequested, m_list,
-            &ChatMessageList::scrollToEnd);
+    // The field took focus: the end comes into view once the keyboard
+    // focus has settled.
+    connect(m_model, &ChatScreenModel::scrollToBottomRequested, this, [this] {
+        m_list->scrollToBottom(true, 50);
+        m_list->scrollToBottom(true, 300);
+    });
     connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
     connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
-    connect(new HighlightFlash(m_model), &HighlightFlash::changed, m_list,
-            &ChatMessageList::refreshVisibleRows);
+    connect(new HighlightFlash(m_model), &HighlightFlash::changed, m_list, [this] {
+        for (MessageBubble* bubble : m_list->findChildren<MessageBubble*>())
+            bubble->applyHighlight();
+    });
     auto recolor = [this] {
         tint(m_field, PulseColor::PulseInk);
-        for (QWidget* w : {static_cast<QWidget*>(m_loading), static_cast<QWidget*>(m_realtimeLabel),
-                           static_cast<QWidget*>(m_micBar)})
-            tint(w, PulseColor::PulseInkSoft);
+        tint(m_realtimeLabel, PulseColor::PulseInkSoft);
         m_planButton->setStyleSheet(
             QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:19px;"
                            "padding:0 14px;color:%3;font-weight:800;}"
@@ -208,6 +230,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
                      PulsePalette::color(PulseColor::PulseInkMute).name()));
         m_queue->refresh();
         m_errorsShown.clear();
+        m_attachmentsShown.clear();
         refresh();
         m_list->refreshVisibleRows();
     };
@@ -220,12 +243,11 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
 ChatView::~ChatView() = default;
 
 void ChatView::buildComposer(QVBoxLayout* bottom) {
-    m_micBar = new QLabel(tr("Microphone access needed for voice logging.  ›"), this);
-    m_micBar->setAccessibleName(tr("Microphone access needed. Tap to open Settings."));
-    m_micBar->setContentsMargins(14, 6, 14, 6);
-    m_micBar->setCursor(Qt::PointingHandCursor);
-    m_micBar->installEventFilter(this);
-    bottom->addWidget(m_micBar);
+    m_micBar = new MicPermissionDeniedBar([this] { m_model->openMicSettings(); }, this);
+    auto* micRow = new QHBoxLayout();
+    micRow->setContentsMargins(14, 0, 14, 6);
+    micRow->addWidget(m_micBar);
+    bottom->addLayout(micRow);
 
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("composerCard"));
@@ -304,6 +326,10 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     realtime->addWidget(discard);
     realtime->addWidget(keep);
     card->addWidget(m_realtime);
+
+    RecordingComposerBar::Fields recording;
+    m_recordingBar = new RecordingComposerBar(recording, m_card);
+    card->addWidget(m_recordingBar);
 }
 
 void ChatView::dayChanged() {
@@ -312,12 +338,45 @@ void ChatView::dayChanged() {
         new ChatDayModel(&m_model->chat().transcript(), m_model->chat().currentDate(), this);
     m_list->setDayModel(m_dayModel);
     delete old;
+    m_watched = {};
 }
 
 void ChatView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_model->appeared();
     placeNotices();
+    // On first appearance the list settles at its end.
+    m_list->scrollToBottom(false, 50);
+    m_list->scrollToBottom(false, 250);
+}
+
+// Scrolling follows the conversation: each new message or part, a turn
+// starting or ending, the reply about to begin, the field taking focus and a
+// day's history arriving bring the end into view, some after short delays so
+// that rows laid out meanwhile are included.
+void ChatView::applyScrollRules() {
+    ChatStreamingStore& chat = m_model->chat();
+    const QList<UIMessage> messages = chat.currentMessages();
+    Watched now;
+    now.messageCount = int(messages.size());
+    now.lastPartCount = messages.isEmpty() ? 0 : int(messages.last().parts.size());
+    now.inFlight = chat.inFlight();
+    now.awaitingReply = m_model->isAwaitingReply();
+    now.hydrating = chat.isHydrating();
+    const Watched before = std::exchange(m_watched, now);
+    if (before.messageCount < 0)
+        return; // the first look only records
+    if (now.messageCount != before.messageCount || now.lastPartCount != before.lastPartCount ||
+        now.inFlight != before.inFlight)
+        m_list->scrollToBottom(true, 0);
+    if (now.awaitingReply && !before.awaitingReply) {
+        m_list->scrollToBottom(true, 50);
+        m_list->scrollToBottom(true, 200);
+    }
+    if (!now.hydrating && before.hydrating) {
+        for (const int delay : {50, 200, 500})
+            m_list->scrollToBottom(false, delay);
+    }
 }
 
 void ChatView::resizeEvent(QResizeEvent* event) {
@@ -345,21 +404,24 @@ void ChatView::paintEvent(QPaintEvent*) {
 }
 
 bool ChatView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_field) {
+    if (watched == window() && event->type() == QEvent::Resize && m_viewerDialog &&
+        m_viewerDialog->parentWidget() == window()) {
+        m_viewerDialog->setGeometry(window()->rect());
+    } else if (watched == m_field) {
         if (event->type() == QEvent::FocusIn)
             m_model->setInputFocused(true);
         else if (event->type() == QEvent::FocusOut)
             m_model->setInputFocused(false);
-    } else if (watched == m_micBar && event->type() == QEvent::MouseButtonRelease) {
-        m_model->openMicSettings();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void ChatView::refresh() {
     ChatStreamingStore& chat = m_model->chat();
-    m_loading->setVisible(chat.isHydrating());
-    m_typing->setVisible(m_model->isAwaitingReply());
+    m_list->setLoading(chat.isHydrating());
+    m_list->setTyping(m_model->isAwaitingReply());
+    refreshDayCard();
+    applyScrollRules();
 
     if (m_field->toPlainText() != m_model->draft()) {
         m_syncingDraft = true;
@@ -385,12 +447,39 @@ void ChatView::refresh() {
     }
 
     const bool listening = m_model->voice().realtimePhase() != ChatVoice::RealtimePhase::idle;
-    m_controls->setVisible(!listening);
+    m_controls->setVisible(!listening && !m_model->isVoiceBusy());
     m_realtime->setVisible(listening);
     m_realtimeLabel->setText(
         m_model->voice().realtimePhase() == ChatVoice::RealtimePhase::finalizing ? tr("Finishing")
                                                                                  : tr("Listening"));
-    m_field->setVisible(!m_model->isVoiceBusy());
+    const bool voiceBusy = m_model->isVoiceBusy();
+    m_field->setVisible(!voiceBusy);
+    m_recordingBar->setVisible(voiceBusy);
+    if (voiceBusy) {
+        ChatVoice& voice = m_model->voice();
+        RecordingComposerBar::Fields recording;
+        recording.level = voice.level();
+        recording.elapsedMs = voice.elapsedMs();
+        recording.phase = voice.transcribePhase() == ChatVoice::TranscribePhase::transcribing
+                              ? RecordingComposerBar::BarPhase::transcribing
+                          : voice.recorderState() == ChatVoice::RecorderState::paused
+                              ? RecordingComposerBar::BarPhase::paused
+                              : RecordingComposerBar::BarPhase::recording;
+        QPointer<ChatScreenModel> model = m_model;
+        recording.onCancel = [model] {
+            if (!model)
+                return;
+            if (model->voice().transcribePhase() == ChatVoice::TranscribePhase::transcribing)
+                model->voice().clearTranscription();
+            else
+                model->voice().cancelRecording();
+        };
+        recording.onStop = [model] {
+            if (model)
+                model->voice().stopAndTranscribe();
+        };
+        m_recordingBar->setFields(recording);
+    }
     const auto plan = m_model->planPrompt();
     m_planButton->setVisible(plan.has_value());
     m_planButton->setEnabled(!chat.inFlight());
@@ -425,10 +514,88 @@ void ChatView::refresh() {
     update();
 }
 
+// The day card is made again only when its kind changes; the slot queue
+// takes new slots in place.
+void ChatView::refreshDayCard() {
+    using Kind = ChatScreenModel::DayCard::Kind;
+    const ChatScreenModel::DayCard card = m_model->dayCard();
+    if (card.kind == m_dayCardKind) {
+        auto* queue = qobject_cast<SlotQueueView*>(m_list->dayCard());
+        if (queue && card.slotList != m_dayCardSlots)
+            queue->setSlots(card.slotList);
+        m_dayCardSlots = card.slotList;
+        return;
+    }
+    m_dayCardKind = card.kind;
+    m_dayCardSlots = card.slotList;
+    DayStateStore* dayState = m_model->dayState();
+    const QString date = m_model->chat().currentDate();
+    QPointer<ChatScreenModel> model = m_model;
+    QWidget* widget = nullptr;
+    switch (card.kind) {
+    case Kind::none:
+        break;
+    case Kind::slotQueue: {
+        SlotQueueModel::Callbacks callbacks;
+        callbacks.onRefresh = [dayState = QPointer<DayStateStore>(dayState), date] {
+            if (dayState)
+                dayState->load(date);
+        };
+        callbacks.onStartCheckup = [model](const DaySlotInstance&) {
+            if (model)
+                model->appendToDraft(tr("Fill in my checkup for today."));
+        };
+        callbacks.onPlanTomorrow = [model] {
+            if (model)
+                model->planTomorrow();
+        };
+        callbacks.onEntryTap = [model](const AmountEditContext& context) {
+            if (model)
+                model->entryTapped(context);
+        };
+        widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
+                                   {m_screenServices.api, m_screenServices.clock,
+                                    m_screenServices.defaults, m_screenServices.scheduler});
+        break;
+    }
+    case Kind::morningFork:
+        widget = new MorningForkCard({dayState, m_screenServices.api, m_screenServices.defaults,
+                                      m_screenServices.clock, date,
+                                      [model] {
+                                          if (model)
+                                              model->seedPlanPrompt();
+                                      },
+                                      [model] {
+                                          if (model)
+                                              model->dismissFork();
+                                      }});
+        break;
+    case Kind::checklist:
+        widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
+            if (model)
+                model->dayCardGapTapped(gap);
+        });
+        break;
+    }
+    m_list->setDayCard(widget);
+}
+
 void ChatView::refreshAttachments() {
+    // Rebuilt only when the images change, not on every refresh of the screen
+    // (a streamed answer refreshes it on each flush).
+    QString key = m_model->isVoiceBusy() ? QStringLiteral("busy:") : QString();
+    for (const auto list : {ChatScreenModel::ImageList::picked, ChatScreenModel::ImageList::camera,
+                            ChatScreenModel::ImageList::pasted}) {
+        key += QLatin1Char('|');
+        for (const QImage& image : m_model->images(list))
+            key += QString::number(image.cacheKey()) + QLatin1Char(',');
+    }
+    if (key == m_attachmentsShown)
+        return;
+    m_attachmentsShown = key;
     auto* strip = static_cast<QHBoxLayout*>(m_attachments->layout());
     while (QLayoutItem* item = strip->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget());
         delete item;
     }
     const QList<ChatScreenModel::ImageList> lists = {ChatScreenModel::ImageList::picked,
@@ -472,7 +639,7 @@ void ChatView::refreshErrors() {
         return;
     m_errorsShown = key;
     while (QLayoutItem* item = m_errorRows->takeAt(0)) {
-        delete item->widget();
+        retire(item->widget());
         delete item;
     }
     if (hasHydration)
@@ -550,9 +717,11 @@ void ChatView::refreshNotices() {
 }
 
 void ChatView::importImages() {
+    m_importerOpen = true;
     m_picker->pickImages(this, [self = QPointer<ChatView>(this)](const QStringList& files) {
         if (!self)
             return;
+        self->m_importerOpen = false;
         QList<QImage> images;
         for (const QString& file : files) {
             QImage image(file);
@@ -565,20 +734,20 @@ void ChatView::importImages() {
 }
 
 void ChatView::presentSheets() {
-    if (m_model->showFileImporter()) {
-        // One importer at a time; closing it resets the flag.
-        static bool opening = false;
-        if (!opening) {
-            opening = true;
-            QMetaObject::invokeMethod(
-                this,
-                [self = QPointer<ChatView>(this)] {
-                    opening = false;
-                    if (self && self->m_model->showFileImporter())
-                        self->importImages();
-                },
-                Qt::QueuedConnection);
-        }
+    if (m_model->showFileImporter() && !m_importerOpen && !m_importerQueued) {
+        // One importer at a time, opened after the event that asked for it;
+        // every later refresh while it is open leaves it alone.
+        m_importerQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [self = QPointer<ChatView>(this)] {
+                if (!self)
+                    return;
+                self->m_importerQueued = false;
+                if (self->m_model->showFileImporter() && !self->m_importerOpen)
+                    self->importImages();
+            },
+            Qt::QueuedConnection);
     }
     if (m_model->cameraSheetVisible()) {
         // No camera here: say so and offer Cancel.
@@ -616,22 +785,50 @@ void ChatView::presentSheets() {
         m_amountDialog->close();
     }
     if (m_model->viewerVisible() && !m_viewerDialog) {
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("ImageViewer"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        auto* picture = new QLabel(dialog);
-        picture->setAlignment(Qt::AlignCenter);
-        const QString reference = m_model->viewerURLs().value(m_model->viewerIndex());
-        if (const auto image = m_images->image(reference))
-            picture->setPixmap(QPixmap::fromImage(*image).scaled(640, 640, Qt::KeepAspectRatio,
-                                                                 Qt::SmoothTransformation));
-        else
-            picture->setText(tr("This image can't be shown."));
-        layout->addWidget(picture);
-        connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeViewer);
-        m_viewerDialog = dialog;
-        dialog->open();
+        if (m_imageCache) {
+            // A full-window page over the whole window, above everything.
+            QWidget* top = window();
+            ImageViewerSheet::Fields fields;
+            fields.urls = m_model->viewerURLs();
+            fields.selection = m_model->viewerIndex();
+            QPointer<ChatScreenModel> model = m_model;
+            fields.selectionChanged = [model](int index) {
+                if (model)
+                    model->setViewerIndex(index);
+            };
+            fields.dismiss = [model] {
+                if (model)
+                    model->closeViewer();
+            };
+            auto* sheet = new ImageViewerSheet(fields, m_imageCache, top);
+            sheet->setObjectName(QStringLiteral("ImageViewer"));
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->setGeometry(top->rect());
+            top->installEventFilter(this); // the page follows the window's size
+            sheet->show();
+            sheet->raise();
+            sheet->setFocus();
+            m_viewerDialog = sheet;
+        } else {
+            auto* dialog = new QDialog(this);
+            dialog->setObjectName(QStringLiteral("ImageViewer"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            auto* layout = new QVBoxLayout(dialog);
+            auto* picture = new QLabel(dialog);
+            picture->setAlignment(Qt::AlignCenter);
+            const QString reference = m_model->viewerURLs().value(m_model->viewerIndex());
+            if (const auto image = m_images->image(reference))
+                picture->setPixmap(QPixmap::fromImage(*image).scaled(640, 640, Qt::KeepAspectRatio,
+                                                                     Qt::SmoothTransformation));
+            else
+                picture->setText(tr("This image can't be shown."));
+            layout->addWidget(picture);
+            connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeViewer);
+            m_viewerDialog = dialog;
+            dialog->open();
+        }
+    } else if (!m_model->viewerVisible() && m_viewerDialog) {
+        m_viewerDialog->close();
     }
 }

@@ -8,10 +8,14 @@
 #include <memory>
 
 class ChatDayModel;
+class DataURIImageCache;
+class URLOpener;
 class ChatImageFolder;
 class ChatImagePicker;
 class ChatMessageList;
 class MessageImages;
+class MicPermissionDeniedBar;
+class RecordingComposerBar;
 class MessageQueueStack;
 class PasteableComposerField;
 class QLabel;
@@ -19,7 +23,6 @@ class QToolButton;
 class QVBoxLayout;
 class ReplyPill;
 class StreamErrorPill;
-class TypingBubble;
 
 // The chat screen of one day: the message list, the bottom stack (error
 // pills, queued messages, reply pill, composer) and the notices over it. It
@@ -32,6 +35,11 @@ public:
         ChatScreenModel::Services screen; // a null voice or scheduler gets the view's own
         const ChatImageFolder* imageFolder = nullptr;
         ChatImagePicker* picker = nullptr; // null: the file dialog
+        // The app's decoded-image cache, for the image viewer; may be null
+        // (then images open at the size the list shows them).
+        DataURIImageCache* imageCache = nullptr;
+        // Opens the web links of the assistant's answers; null: links stay shut.
+        URLOpener* opener = nullptr;
     };
 
     ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
@@ -60,6 +68,8 @@ private:
     void importImages();
     void presentSheets();
     void placeNotices();
+    void applyScrollRules();
+    void refreshDayCard();
 
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     std::unique_ptr<ChatVoice> m_ownVoice;
@@ -69,13 +79,24 @@ private:
     MessageImages* m_images;
     ChatMessageList* m_list;
     QPointer<ChatDayModel> m_dayModel;
-    QLabel* m_loading;
-    TypingBubble* m_typing;
+    DataURIImageCache* m_imageCache;
+    ChatScreenModel::Services m_screenServices;
+    ChatScreenModel::DayCard::Kind m_dayCardKind = ChatScreenModel::DayCard::Kind::none;
+    QList<DaySlotInstance> m_dayCardSlots;
+    // The values the list's scrolling rules watch, as last seen.
+    struct Watched {
+        int messageCount = -1;
+        int lastPartCount = -1;
+        bool inFlight = false;
+        bool awaitingReply = false;
+        bool hydrating = false;
+    } m_watched;
     QWidget* m_errors;
     QVBoxLayout* m_errorRows;
     MessageQueueStack* m_queue;
     ReplyPill* m_replyPill;
-    QLabel* m_micBar;
+    MicPermissionDeniedBar* m_micBar;
+    RecordingComposerBar* m_recordingBar;
     QWidget* m_card;
     QWidget* m_attachments;
     PasteableComposerField* m_field;
@@ -91,5 +112,8 @@ private:
     QPointer<QWidget> m_amountDialog;
     QPointer<QWidget> m_viewerDialog;
     QString m_errorsShown;
+    QString m_attachmentsShown = QStringLiteral("-");
     bool m_syncingDraft = false;
+    bool m_importerOpen = false;
+    bool m_importerQueued = false;
 };

@@ -375,6 +375,15 @@ protected:
         setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 
+    // A press on a link stays here so that its release comes back; elsewhere
+    // it goes on to the row (a swipe may start there).
+    void mousePressEvent(QMouseEvent* event) override {
+        if (m_document.documentLayout()->anchorAt(event->position()).isEmpty())
+            event->ignore();
+        else
+            event->accept();
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
             return;
@@ -407,6 +416,7 @@ private:
         if (at < m_content.text.size())
             cursor.insertText(m_content.text.mid(at), base);
         setAccessibleName(m_content.text);
+        updateGeometry(); // a grown text asks its row for room
         update();
     }
 
@@ -434,7 +444,14 @@ MarkdownText::MarkdownText(Fields fields, QWidget* parent)
 
 void MarkdownText::setFields(Fields fields) {
     const bool sameText = m_blocks && fields.text == m_fields.text;
+    const bool newOpener = fields.opener != m_fields.opener;
     m_fields = std::move(fields);
+    if (newOpener) {
+        // Runs already built keep working, now with the new opener.
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
+                run->setOpener(m_fields.opener);
+    }
     if (sameText)
         return;
     m_blocks = cachedBlocks(m_fields.text);

@@ -1,47 +1,43 @@
 #include "chat/views/MessageBubble.h"
 
-#include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
-#include "chat/ReplyToData.h"
+#include "chat/tools/views/AssistantTextBubble.h"
+#include "chat/tools/views/ChatToolCardCallbacks.h"
 #include "chat/views/HighlightFlash.h"
+#include "chat/views/MarkdownText.h"
 #include "chat/views/MessageImages.h"
+#include "chat/views/ReplyStub.h"
+#include "chat/views/TurnActivityAccordion.h"
 #include "chat/views/TurnLayout.h"
-#include "ui/CapsulePath.h"
+#include "chat/views/UserImageGallery.h"
+#include "day/DayState.h"
+#include "platform/Haptics.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace {
-
-// A tool part's row until its card is hosted: "<label> · <summary>", or the
-// label alone when they read the same.
-QString toolPillText(const UIMessage::ToolPart& tool) {
-    const auto summary = ReplyToData::toolSummary(tool.name, tool.input, tool.output);
-    if (summary.quote.isEmpty() || summary.quote == summary.label)
-        return summary.label;
-    return summary.label + QStringLiteral(" · ") + summary.quote;
-}
 
 constexpr int spacing = 8;
 constexpr int padX = 14;
 constexpr int padY = 10;
-constexpr int stubHeight = 40;
-constexpr int tile = 96;
-constexpr int thumbHeight = 160;
-constexpr int pillHeight = 32;
-constexpr int activityHeight = 24;
+constexpr int freeSide = 40;
+constexpr int userTextSize = 15;
+constexpr int assistantTextSize = 16;
 
-quint64 paints = 0;
+quint64 renders = 0;
 
 QFont userFont() {
-    return PulseFont::makeSystem(MessageBubble::userTextSize, QFont::Normal);
+    return PulseFont::makeSystem(userTextSize, QFont::Normal);
 }
 
-QFont assistantFont() {
-    QFont font = PulseFont::makeSystem(MessageBubble::assistantTextSize, QFont::Normal);
+QFont assistantEstimateFont() {
+    QFont font = PulseFont::makeSystem(assistantTextSize, QFont::Normal);
     font.setStyleHint(QFont::Serif);
     font.setFamilies(
         {QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
@@ -69,282 +65,461 @@ QPainterPath userBubblePath(const QRectF& r) {
     return path;
 }
 
+// A piece may go while its own button is still handling the click that made
+// it go: it is hidden now and deleted once that is over.
+template <class T>
+void retire(QPointer<T>& piece) {
+    if (T* widget = piece.data()) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    piece = nullptr;
+}
+
+const ReplyToData* replyOf(const UIMessage& message) {
+    for (const auto& part : message.parts)
+        if (const auto* reply = part.asReplyTo())
+            return reply;
+    return nullptr;
+}
+
 } // namespace
 
-MessageBubble::MessageBubble(ChatScreenModel* model, MessageImages* images, QObject* parent)
-    : QStyledItemDelegate(parent)
+// --- UserBubble ---------------------------------------------------------------
+
+UserBubble::UserBubble(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+void UserBubble::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void UserBubble::setHighlighted(bool highlighted, qreal strength) {
+    if (highlighted == m_highlighted && strength == m_strength)
+        return;
+    m_highlighted = highlighted;
+    m_strength = strength;
+    update();
+}
+
+QRect UserBubble::bubbleRect(int width) const {
+    const QRect bounds = textBounds(userFont(), width - freeSide - 2 * padX, m_text);
+    const int w = bounds.width() + 2 * padX;
+    return QRect(width - w, 0, w, bounds.height() + 2 * padY);
+}
+
+int UserBubble::heightForWidth(int width) const {
+    return bubbleRect(width).height();
+}
+
+QSize UserBubble::sizeHint() const {
+    return {360, heightForWidth(360)};
+}
+
+void UserBubble::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect r = bubbleRect(width());
+    painter.fillPath(userBubblePath(r), PulsePalette::color(PulseColor::PulseUserBubble));
+    if (m_highlighted && m_strength > 0) {
+        QColor flash = PulsePalette::color(PulseColor::PulseBlue);
+        flash.setAlphaF(0.25 * m_strength);
+        painter.fillPath(userBubblePath(r), flash);
+    }
+    painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+    painter.setFont(userFont());
+    painter.drawText(r.adjusted(padX, padY, -padX, -padY), Qt::TextWordWrap, m_text);
+}
+
+// --- MessageBubble ------------------------------------------------------------
+
+MessageBubble::MessageBubble(ChatScreenModel* model, MessageImages* images, QString imageFolder,
+                             URLOpener* opener, QWidget* parent)
+    : QWidget(parent)
     , m_model(model)
-    , m_images(images) {}
-
-quint64 MessageBubble::paintCount() {
-    return paints;
+    , m_images(images)
+    , m_imageFolder(std::move(imageFolder))
+    , m_opener(opener)
+    , m_body(new QWidget(this))
+    , m_column(new QVBoxLayout(m_body)) {
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(spacing);
+    setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void MessageBubble::setSwipe(const QString& messageId, qreal offset) {
-    m_swipeId = messageId;
-    m_swipeOffset = offset;
+MessageBubble::~MessageBubble() = default;
+
+quint64 MessageBubble::renderCount() {
+    return renders;
 }
 
-MessageBubble::Layout MessageBubble::layout(const UIMessage& message, int width,
-                                            const DayStateStore* dayState) {
-    Layout out;
-    int y = 0;
-    auto add = [&](Piece piece, int height) {
-        if (!out.pieces.isEmpty())
-            y += spacing;
-        piece.rect.moveTop(y);
-        piece.rect.setHeight(height);
-        y += height;
-        out.pieces.append(std::move(piece));
+bool MessageBubble::setInput(const MessageBubbleInput& input) {
+    if (m_drawn && input == m_input)
+        return false;
+    m_input = input;
+    m_drawn = true;
+    ++renders;
+    render();
+    return true;
+}
+
+void MessageBubble::render() {
+    m_swipeReplies.clear();
+    m_flashAnchors.clear();
+    m_anchors.clear();
+    // Children keep their identity; only the order of the column is rebuilt.
+    while (QLayoutItem* item = m_column->takeAt(0))
+        delete item;
+    renderStub();
+    if (m_input.message.role == UIMessage::Role::user)
+        renderUser();
+    else
+        renderAssistant();
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget* widget = m_column->itemAt(i)->widget(); widget && isVisible())
+            widget->show();
+    updateGeometry();
+    update();
+}
+
+void MessageBubble::renderStub() {
+    const ReplyToData* reply = replyOf(m_input.message);
+    if (!reply) {
+        retire(m_stub);
+        return;
+    }
+    ReplyStub::Fields fields;
+    fields.reply = *reply;
+    fields.trailing = m_input.message.role == UIMessage::Role::user;
+    // The stub is tappable only while the quoted message is loaded, as read
+    // when the row is drawn.
+    if (m_model->isOriginalLoaded(reply->messageId)) {
+        QPointer<ChatScreenModel> model = m_model;
+        const QString id = reply->messageId;
+        const auto part = reply->partIndex;
+        fields.onTap = [model, id, part] {
+            if (model)
+                model->scrollToOriginal(id, part);
+        };
+    }
+    if (m_stub)
+        m_stub->setFields(fields);
+    else
+        m_stub = new ReplyStub(fields, m_body);
+    m_column->addWidget(m_stub);
+}
+
+void MessageBubble::renderUser() {
+    const UIMessage& message = m_input.message;
+    const QStringList images = MessageBubbleInput::imageReferences(message);
+    if (images.isEmpty()) {
+        retire(m_gallery);
+    } else {
+        if (m_gallery) {
+            m_gallery->setUrls(images);
+        } else {
+            QPointer<ChatScreenModel> model = m_model;
+            m_gallery = new UserImageGallery(
+                m_images, images,
+                [this, model](int index) {
+                    if (model)
+                        model->imageTapped(m_gallery ? m_gallery->urls() : QStringList(), index);
+                },
+                m_body);
+        }
+        m_column->addWidget(m_gallery);
+    }
+    const QString text = MessageBubbleInput::messageText(message);
+    if (text.isEmpty()) {
+        retire(m_userText);
+        return;
+    }
+    if (m_userText)
+        m_userText->setText(text);
+    else
+        m_userText = new UserBubble(text, m_body);
+    applyHighlight();
+    m_column->addWidget(m_userText);
+    const QString id = message.id;
+    m_swipeReplies.insert(m_userText, [id, text] {
+        return ReplyToData{id, std::nullopt, QStringLiteral("user"),
+                           ReplyToData::truncatedQuote(text), std::nullopt};
+    });
+    m_anchors.insert(id, m_userText);
+}
+
+AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) const {
+    QPointer<ChatScreenModel> model = m_model;
+    AssistantPartRow::Fields fields;
+    fields.part = part;
+    fields.cards = chatToolCardCallbacks(*m_model);
+    fields.dayState = m_model->dayState();
+    fields.onMarkAsEaten = [model](const QString& callId, const QStringList& entryIds) {
+        if (model)
+            model->markAsEaten(callId, entryIds);
     };
-    const bool user = message.role == UIMessage::Role::user;
-    const QString role = user ? QStringLiteral("user") : QStringLiteral("assistant");
-    if (const UIMessage::Part* replyPart = [&]() -> const UIMessage::Part* {
-            for (const auto& part : message.parts)
-                if (part.asReplyTo())
-                    return &part;
-            return nullptr;
-        }()) {
-        const ReplyToData& reply = *replyPart->asReplyTo();
-        const int w = std::min(width - 40, 320);
-        Piece stub{Element::replyStub, QRect(user ? width - w : avatar + spacing, 0, w, 0),
-                   reply.quote,        reply.label.value_or(QString()),
-                   std::nullopt,       std::nullopt};
-        stub.anchor = reply.messageId;
-        stub.partIndex = reply.partIndex.value_or(-1);
-        add(stub, stubHeight);
-    }
-    if (user) {
-        const QStringList images = MessageBubbleInput::imageReferences(message);
-        if (!images.isEmpty()) {
-            const int w = int(images.size()) * (tile + spacing) - spacing;
-            Piece gallery{Element::userImages, QRect(std::max(0, width - w), 0, w, 0)};
-            gallery.images = images;
-            add(gallery, tile);
-        }
-        const QString text = MessageBubbleInput::messageText(message);
-        if (!text.isEmpty()) {
-            const QRect bounds = textBounds(userFont(), width - 40 - 2 * padX, text);
-            const int w = bounds.width() + 2 * padX;
-            Piece bubble{Element::userText, QRect(width - w, 0, w, 0), text};
-            bubble.anchor = message.id;
-            bubble.swipeReply = ReplyToData{message.id, std::nullopt, role,
-                                            ReplyToData::truncatedQuote(text), std::nullopt};
-            add(bubble, bounds.height() + 2 * padY);
-        }
-        out.height = y;
-        return out;
-    }
-    const DayState* day = dayState && dayState->state() ? &*dayState->state() : nullptr;
+    fields.isCommitDisabled = m_input.isSendDisabled;
+    fields.inFlight = m_input.inFlight;
+    fields.errorAtSettle = [model] { return model && model->errorAtSettle(); };
+    fields.onImageTap = [model](const QString& url) {
+        if (model)
+            model->imageTapped({url}, 0);
+    };
+    fields.cardActions = m_input.cardActions;
+    fields.imageFolder = m_imageFolder;
+    return fields;
+}
+
+void MessageBubble::renderAssistant() {
+    const UIMessage& message = m_input.message;
+    const DayState* day =
+        m_input.dayState && m_input.dayState->state() ? &*m_input.dayState->state() : nullptr;
     const TurnLayout turn = TurnLayout::build(message.parts, day);
-    const int left = avatar + spacing;
-    const int columnWidth = std::max(40, width - left - 32);
-    if (!turn.activity.isEmpty()) {
-        Piece activity{Element::activity, QRect(left, 0, columnWidth, 0)};
-        bool streaming = false;
-        for (const TurnActivityItem& item : turn.activity) {
-            if (const auto* reasoning = std::get_if<TurnActivityItem::Reasoning>(&item.value))
-                streaming = streaming || reasoning->isStreaming;
-        }
-        activity.text =
-            streaming ? tr("Thinking…") : tr("%n step(s)", nullptr, int(turn.activity.size()));
-        activity.swipeReply = ReplyToData{
-            message.id, std::nullopt, role,
-            ReplyToData::truncatedQuote(MessageBubbleInput::messageText(message)), std::nullopt};
-        add(activity, activityHeight);
-    }
-    for (const TurnCardPart& card : turn.cards) {
-        if (const auto* tool = card.part.asTool()) {
-            Piece row{Element::toolRow, QRect(0, 0, width, 0), toolPillText(*tool)};
-            row.anchor = MessageBubbleInput::partAnchor(message.id, card.partIndex);
-            row.partIndex = card.partIndex;
-            const auto summary = ReplyToData::toolSummary(tool->name, tool->input, tool->output);
-            row.swipeReply = ReplyToData{message.id, card.partIndex, role,
-                                         ReplyToData::truncatedQuote(summary.quote), summary.label};
-            add(row, pillHeight);
-        } else if (const auto* file = card.part.asFile()) {
-            if (!file->mediaType.startsWith(u"image/"))
-                continue;
-            Piece row{Element::imageRow, QRect(left, 0, std::min(columnWidth, 240), 0)};
-            row.images = {file->url};
-            row.partIndex = card.partIndex;
-            add(row, thumbHeight);
-        }
-    }
-    if (turn.finalText && !turn.finalText->text.isEmpty()) {
-        const QRect bounds = textBounds(assistantFont(), columnWidth, turn.finalText->text);
-        Piece text{Element::finalText, QRect(0, 0, width, 0), turn.finalText->text};
-        text.anchor = message.id;
-        text.partIndex = turn.finalText->partIndex;
-        text.swipeReply =
-            ReplyToData{message.id, std::nullopt, role,
-                        ReplyToData::truncatedQuote(turn.finalText->text), std::nullopt};
-        add(text, std::max(avatar, bounds.height() + 4));
-    }
-    out.height = y;
-    return out;
-}
-
-QSize MessageBubble::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const UIMessage message = index.data(ChatDayModel::MessageRole).value<UIMessage>();
-    const int width = option.rect.width() > 0 ? option.rect.width() : 360;
-    if (const auto it = m_sizes.constFind(message.id);
-        it != m_sizes.constEnd() && it->width == width && it->message == message)
-        return it->size;
-    const QSize size(width, layout(message, width, m_model->dayState()).height + 12);
-    m_sizes.insert(message.id, {message, width, size});
-    return size;
-}
-
-bool MessageBubble::heightChanged(const QModelIndex& index, int width) const {
-    const QString id = index.data(ChatDayModel::IdRole).toString();
-    const auto it = m_sizes.constFind(id);
-    if (it == m_sizes.constEnd())
-        return true;
-    const int before = it->size.height();
-    QStyleOptionViewItem option;
-    option.rect = QRect(0, 0, width, 0);
-    return sizeHint(option, index).height() != before;
-}
-
-void MessageBubble::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const {
-    ++paints;
-    const UIMessage message = index.data(ChatDayModel::MessageRole).value<UIMessage>();
-    const MessageBubbleInput input = m_model->bubbleInput(message);
-    const Layout pieces = layout(message, option.rect.width(), m_model->dayState());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPoint origin = option.rect.topLeft() + QPoint(0, 6);
-    if (message.id == m_swipeId)
-        origin.rx() += int(m_swipeOffset);
-    for (const Piece& piece : pieces.pieces)
-        paintPiece(painter, piece, origin, input);
-    painter->restore();
-}
-
-void MessageBubble::paintPiece(QPainter* painter, const Piece& piece, const QPoint& origin,
-                               const MessageBubbleInput& input) const {
-    const QRect r = piece.rect.translated(origin);
-    // The flash fades in and out; without one the highlight is on or off.
-    const HighlightFlash* fade = HighlightFlash::of(m_model);
-    const std::optional<QString>& flashed = fade ? fade->anchor() : input.highlightedAnchor;
-    const qreal strength = fade ? fade->intensity() : 1.0;
-    const bool highlighted = piece.anchor && flashed && strength > 0 &&
-                             (*flashed == *piece.anchor ||
-                              (piece.element == Element::toolRow && *flashed == input.message.id));
-    auto paintAvatar = [&](int top) {
-        const QRectF circle(origin.x(), top, avatar, avatar);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(PulsePalette::color(PulseColor::PulseBlue));
-        painter->drawEllipse(circle);
-        painter->setPen(Qt::white);
-        painter->setFont(PulseFont::makeSystem(14, QFont::Bold));
-        painter->drawText(circle, Qt::AlignCenter, QStringLiteral("⚡"));
+    const QString id = message.id;
+    const QString wholeText = MessageBubbleInput::messageText(message);
+    auto wholeReply = [id, wholeText] {
+        return ReplyToData{id, std::nullopt, QStringLiteral("assistant"),
+                           ReplyToData::truncatedQuote(wholeText), std::nullopt};
     };
-    auto paintImage = [&](const QRect& rect, const QString& reference) {
-        QPainterPath clip;
-        clip.addRoundedRect(rect, 12, 12);
-        painter->save();
-        painter->setClipPath(clip);
-        const auto image = m_images ? m_images->image(reference) : std::nullopt;
-        if (image)
-            painter->drawImage(rect, image->scaled(rect.size() * 2, Qt::KeepAspectRatioByExpanding,
-                                                   Qt::SmoothTransformation));
+
+    if (turn.activity.isEmpty()) {
+        retire(m_accordion);
+    } else {
+        TurnActivityAccordion::Fields fields{turn.activity, m_input.isTurnStreaming,
+                                             m_input.turnDuration};
+        if (m_accordion)
+            m_accordion->setFields(fields);
         else
-            painter->fillRect(rect, PulsePalette::color(PulseColor::PulseSurface2));
-        painter->restore();
-        if (!image) {
-            painter->setPen(PulsePalette::color(PulseColor::PulseInkMute));
-            painter->setFont(PulseFont::makeSystem(20, QFont::Normal));
-            painter->drawText(rect, Qt::AlignCenter, QStringLiteral("🖼"));
+            m_accordion = new TurnActivityAccordion(fields, m_body);
+        m_column->addWidget(m_accordion);
+        m_swipeReplies.insert(m_accordion, wholeReply);
+    }
+
+    QHash<QString, AssistantPartRow*> kept;
+    for (const TurnCardPart& card : turn.cards) {
+        const QString key = card.id();
+        AssistantPartRow* row = m_cards.take(key);
+        if (row)
+            row->setFields(partFields(card.part));
+        else
+            row = new AssistantPartRow(partFields(card.part), m_body);
+        kept.insert(key, row);
+        m_column->addWidget(row);
+        if (const auto* tool = card.part.asTool()) {
+            const QString anchor = MessageBubbleInput::partAnchor(id, card.partIndex);
+            m_anchors.insert(anchor, row);
+            m_flashAnchors.insert(row, {anchor, id});
+            const int index = card.partIndex;
+            const auto summary = ReplyToData::toolSummary(tool->name, tool->input, tool->output);
+            m_swipeReplies.insert(row, [id, index, summary] {
+                return ReplyToData{id, index, QStringLiteral("assistant"),
+                                   ReplyToData::truncatedQuote(summary.quote), summary.label};
+            });
         }
+    }
+    for (AssistantPartRow* row : std::as_const(m_cards)) {
+        QPointer<AssistantPartRow> gone = row;
+        retire(gone);
+    }
+    m_cards = kept;
+
+    if (!turn.finalText) {
+        retire(m_finalText);
+    } else {
+        const auto part = UIMessage::Part::text(turn.finalText->id, turn.finalText->text);
+        if (m_finalText)
+            m_finalText->setFields(partFields(part));
+        else
+            m_finalText = new AssistantPartRow(partFields(part), m_body);
+        // Links of the answer open through the app's opener.
+        if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>();
+            bubble && bubble->markdown()->fields().opener != m_opener) {
+            MarkdownText::Fields fields = bubble->markdown()->fields();
+            fields.opener = m_opener;
+            bubble->markdown()->setFields(fields);
+        }
+        m_column->addWidget(m_finalText);
+        m_anchors.insert(id, m_finalText);
+        m_flashAnchors.insert(m_finalText, {id});
+        const QString text = turn.finalText->text;
+        m_swipeReplies.insert(m_finalText, [id, text] {
+            return ReplyToData{id, std::nullopt, QStringLiteral("assistant"),
+                               ReplyToData::truncatedQuote(text), std::nullopt};
+        });
+    }
+    if (!m_anchors.contains(id) && m_column->count() > 0)
+        m_anchors.insert(id, m_column->itemAt(0)->widget());
+}
+
+std::optional<QRect> MessageBubble::anchorRect(const QString& anchor) const {
+    const QWidget* widget = m_anchors.value(anchor);
+    if (!widget && anchor == m_input.message.id)
+        return rect();
+    if (!widget)
+        return std::nullopt;
+    return QRect(widget->mapTo(this, QPoint(0, 0)), widget->size());
+}
+
+AssistantPartRow* MessageBubble::cardRow(const QString& callId) const {
+    return m_cards.value(QStringLiteral("card-") + callId);
+}
+
+QList<AssistantPartRow*> MessageBubble::cardRows() const {
+    QList<AssistantPartRow*> rows;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (auto* row = qobject_cast<AssistantPartRow*>(m_column->itemAt(i)->widget());
+            row && row != m_finalText)
+            rows.append(row);
+    return rows;
+}
+
+int MessageBubble::heightForWidth(int width) const {
+    if (m_column->count() == 0)
+        return 0;
+    if (m_column->hasHeightForWidth())
+        return m_column->totalHeightForWidth(width);
+    return m_column->totalSizeHint().height();
+}
+
+QSize MessageBubble::sizeHint() const {
+    const int w = width() > 0 ? width() : 360;
+    return {w, heightForWidth(w)};
+}
+
+int MessageBubble::estimatedHeight(const UIMessage& message, int width, const DayState* day) {
+    int height = 0;
+    auto add = [&](int h) {
+        if (h <= 0)
+            return;
+        height += (height > 0 ? spacing : 0) + h;
     };
-    switch (piece.element) {
-    case Element::replyStub: {
-        QColor fill = PulsePalette::color(PulseColor::PulseSurface2);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        painter->drawRoundedRect(r, 10, 10);
-        painter->fillRect(QRect(r.left(), r.top() + 6, 3, r.height() - 12),
-                          PulsePalette::color(PulseColor::PulseBlue));
-        const bool active = m_model->isOriginalLoaded(*piece.anchor);
-        painter->setPen(
-            PulsePalette::color(active ? PulseColor::PulseInkSoft : PulseColor::PulseInkMute));
-        painter->setFont(PulseFont::makeSystem(12, QFont::Normal));
-        const QString line =
-            piece.label.isEmpty() ? piece.text : piece.label + QStringLiteral(": ") + piece.text;
-        painter->drawText(
-            r.adjusted(12, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
-            QFontMetrics(painter->font()).elidedText(line, Qt::ElideRight, r.width() - 20));
+    if (replyOf(message))
+        add(44);
+    if (message.role == UIMessage::Role::user) {
+        const int images = int(MessageBubbleInput::imageReferences(message).size());
+        if (images == 1)
+            add(200);
+        else if (images > 1)
+            add((images + 1) / 2 * (UserImageGallery::tile + UserImageGallery::tileGap));
+        const QString text = MessageBubbleInput::messageText(message);
+        if (!text.isEmpty())
+            add(textBounds(userFont(), width - freeSide - 2 * padX, text).height() + 2 * padY);
+        return height;
+    }
+    const TurnLayout turn = TurnLayout::build(message.parts, day);
+    if (!turn.activity.isEmpty())
+        add(36);
+    for (const TurnCardPart& card : turn.cards)
+        add(card.part.asTool() ? 140 : 200);
+    if (turn.finalText && !turn.finalText->text.isEmpty()) {
+        add(std::max(
+            32,
+            textBounds(assistantEstimateFont(), width - 72, turn.finalText->text).height() + 8));
+    }
+    return height;
+}
+
+void MessageBubble::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_body->setGeometry(int(m_offset), 0, width(), height());
+}
+
+std::pair<std::optional<QString>, qreal> MessageBubble::flash() const {
+    // The flash fades in and out when the view keeps one; without it the
+    // highlight is simply on or off.
+    if (const HighlightFlash* fade = HighlightFlash::of(m_model))
+        return {fade->anchor(), fade->intensity()};
+    return {m_input.highlightedAnchor, 1.0};
+}
+
+void MessageBubble::applyHighlight() {
+    const auto [anchor, strength] = flash();
+    if (m_userText)
+        m_userText->setHighlighted(anchor == m_input.message.id, strength);
+    update();
+}
+
+void MessageBubble::paintEvent(QPaintEvent*) {
+    // The highlight flash behind the text and tool rows that answer to the
+    // highlighted anchor; the user's bubble flashes itself.
+    const auto [anchor, strength] = flash();
+    if (!anchor || strength <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor flash = PulsePalette::color(PulseColor::PulseBlue);
+    flash.setAlphaF(0.15 * strength);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(flash);
+    for (auto it = m_flashAnchors.constBegin(); it != m_flashAnchors.constEnd(); ++it) {
+        if (!it.value().contains(*anchor))
+            continue;
+        const QRect r(it.key()->mapTo(this, QPoint(0, 0)), it.key()->size());
+        painter.drawRoundedRect(r.adjusted(-6, -4, 6, 4), 10, 10);
+    }
+}
+
+std::optional<ReplyToData> MessageBubble::swipeReplyAt(QWidget* widget) const {
+    for (QWidget* w = widget; w && w != this; w = w->parentWidget())
+        if (const auto it = m_swipeReplies.constFind(w); it != m_swipeReplies.constEnd())
+            return (*it)();
+    return std::nullopt;
+}
+
+void MessageBubble::setOffset(qreal offset) {
+    m_offset = offset;
+    m_body->setGeometry(int(m_offset), 0, width(), height());
+}
+
+void MessageBubble::mousePressEvent(QMouseEvent* event) {
+    // A press the pieces did not take: a swipe may start here.
+    QWidget* under = childAt(event->position().toPoint());
+    m_swipeReply = event->button() == Qt::LeftButton ? swipeReplyAt(under) : std::nullopt;
+    if (!m_swipeReply) {
+        event->ignore();
+        return;
+    }
+    m_swipe.press(event->position());
+    event->accept();
+}
+
+void MessageBubble::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_swipeReply)
+        return;
+    const bool wasActive = m_swipe.active();
+    switch (m_swipe.move(event->position())) {
+    case SwipeToReply::Haptic::crossed:
+        Haptics::impact(HapticImpactStyle::medium);
+        break;
+    case SwipeToReply::Haptic::back:
+        Haptics::impact(HapticImpactStyle::light);
+        break;
+    case SwipeToReply::Haptic::none:
         break;
     }
-    case Element::userImages: {
-        int x = r.left();
-        for (const QString& reference : piece.images) {
-            paintImage(QRect(x, r.top(), tile, tile), reference);
-            x += tile + spacing;
-        }
-        break;
+    if (m_swipe.active())
+        setOffset(m_swipe.currentOffset());
+    if (wasActive != m_swipe.active())
+        update();
+}
+
+void MessageBubble::mouseReleaseEvent(QMouseEvent* event) {
+    const auto reply = std::exchange(m_swipeReply, std::nullopt);
+    if (!reply) {
+        event->ignore();
+        return;
     }
-    case Element::userText: {
-        QColor fill = PulsePalette::color(PulseColor::PulseUserBubble);
-        painter->fillPath(userBubblePath(r), fill);
-        if (highlighted) {
-            QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.25 * strength);
-            painter->fillPath(userBubblePath(r), flash);
-        }
-        painter->setPen(PulsePalette::color(PulseColor::PulseInk));
-        painter->setFont(userFont());
-        painter->drawText(r.adjusted(padX, padY, -padX, -padY), Qt::TextWordWrap, piece.text);
-        break;
-    }
-    case Element::activity: {
-        painter->setPen(PulsePalette::color(PulseColor::PulseInkSoft));
-        painter->setFont(PulseFont::makeSystem(13, QFont::DemiBold));
-        QString text = piece.text;
-        if (input.turnDuration)
-            text += QStringLiteral(" · %1 s").arg(qRound(*input.turnDuration));
-        painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("› ") + text);
-        break;
-    }
-    case Element::toolRow: {
-        paintAvatar(r.top());
-        const QFont font = PulseFont::makeSystem(13, QFont::DemiBold);
-        const int w = std::min(r.width() - avatar - spacing,
-                               QFontMetrics(font).horizontalAdvance(piece.text) + 24);
-        const QRectF pill(r.left() + avatar + spacing, r.top() + 2, w, 28);
-        painter->fillPath(capsule(pill), PulsePalette::color(PulseColor::PulseSurface2));
-        if (highlighted) {
-            QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.25 * strength);
-            painter->fillPath(capsule(pill), flash);
-        }
-        painter->setFont(font);
-        painter->setPen(PulsePalette::color(PulseColor::PulseInkSoft));
-        painter->drawText(pill, Qt::AlignCenter,
-                          QFontMetrics(font).elidedText(piece.text, Qt::ElideRight, w - 16));
-        break;
-    }
-    case Element::imageRow:
-        paintAvatar(r.top());
-        paintImage(r, piece.images.value(0));
-        break;
-    case Element::finalText: {
-        paintAvatar(r.top());
-        const QRect text = r.adjusted(avatar + spacing, 4, -32, 0);
-        if (highlighted) {
-            QColor flash = PulsePalette::color(PulseColor::PulseBlue);
-            flash.setAlphaF(0.15 * strength);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(flash);
-            painter->drawRoundedRect(text.adjusted(-6, -4, 6, 4), 8, 8);
-        }
-        painter->setPen(PulsePalette::color(PulseColor::PulseInk));
-        painter->setFont(assistantFont());
-        painter->drawText(text, Qt::TextWordWrap, piece.text);
-        break;
-    }
-    }
+    const bool trigger = m_swipe.release();
+    setOffset(0);
+    if (trigger)
+        m_model->stageReply(*reply);
 }

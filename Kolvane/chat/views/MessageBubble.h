@@ -2,82 +2,140 @@
 
 #include "chat/MessageBubbleInput.h"
 #include "chat/ReplyToData.h"
+#include "chat/tools/views/AssistantPartRow.h"
+#include "chat/views/ReplyStub.h"
+#include "chat/views/SwipeToReply.h"
+#include "chat/views/TurnActivityAccordion.h"
+#include "chat/views/UserImageGallery.h"
 
 #include <QHash>
-#include <QRect>
-#include <QStyledItemDelegate>
+#include <QPointer>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ChatScreenModel;
 class MessageImages;
+class QVBoxLayout;
+class URLOpener;
+struct DayState;
 
-// Draws one message of the chat list as its row: a user message right
-// aligned with its quote, images and text; an assistant message as its
-// quote, the turn's activity line, its card rows and its final text beside
-// the avatar. Rows keep no widgets; the list asks for a row's picture only
-// when it is visible and its drawn-from values changed.
-class MessageBubble : public QStyledItemDelegate {
+// The text of a user's message in its bubble: right-aligned, at least 40
+// points free on its left, on a shape whose bottom-right corner is the tail.
+class UserBubble : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Element {
-        replyStub,
-        userImages,
-        userText,
-        activity,
-        toolRow,
-        imageRow,
-        finalText
-    };
-    struct Piece {
-        Element element;
-        QRect rect;
-        QString text;
-        QString label;                         // the stub's or the tool's label
-        std::optional<QString> anchor;         // what the highlight answers to
-        std::optional<ReplyToData> swipeReply; // staged by a swipe on this piece
-        QStringList images;
-        int partIndex = -1;
-    };
-    struct Layout {
-        QList<Piece> pieces;
-        int height = 0;
-    };
+    explicit UserBubble(const QString& text, QWidget* parent = nullptr);
 
-    static constexpr int userTextSize = 15;
-    static constexpr int assistantTextSize = 16;
-    static constexpr int avatar = 32;
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    // `strength` (0 to 1) scales the flash while it fades.
+    void setHighlighted(bool highlighted, qreal strength = 1.0);
+    bool highlighted() const { return m_highlighted; }
+    // The bubble's own rectangle inside a row `width` wide.
+    QRect bubbleRect(int width) const;
 
-    MessageBubble(ChatScreenModel* model, MessageImages* images, QObject* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
-    // Where each piece of `message` goes in a row `width` wide.
-    static Layout layout(const UIMessage& message, int width, const DayStateStore* dayState);
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
-    // Whether the row's height changed since it was last measured (it is
-    // measured again here).
-    bool heightChanged(const QModelIndex& index, int width) const;
-    // The offset of the row being swiped.
-    void setSwipe(const QString& messageId, qreal offset);
-    // Paint calls so far, for the benchmark.
-    static quint64 paintCount();
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintPiece(QPainter* painter, const Piece& piece, const QPoint& origin,
-                    const MessageBubbleInput& input) const;
+    QString m_text;
+    bool m_highlighted = false;
+    qreal m_strength = 1.0;
+};
+
+// One message of the chat list as its row of widgets: a user message as its
+// quote, images and text, right-aligned; an assistant message as its quote,
+// the turn's activity accordion, one part row per card (kept by the card's id,
+// so a card is updated in place and keeps its own state) and the final text.
+// The row is drawn again only when its input compares unequal to the one it
+// was drawn with; every callback goes through the screen model, which
+// outlives the row. A drag to the right stages a reply to the piece under the
+// pointer.
+class MessageBubble : public QWidget {
+    Q_OBJECT
+
+public:
+    MessageBubble(ChatScreenModel* model, MessageImages* images, QString imageFolder,
+                  URLOpener* opener = nullptr, QWidget* parent = nullptr);
+    ~MessageBubble() override;
+
+    // Draws the row from `input` when it differs from the last one; true
+    // when it did.
+    bool setInput(const MessageBubbleInput& input);
+    const MessageBubbleInput& input() const { return m_input; }
+    const QString& messageId() const { return m_input.message.id; }
+
+    // Where `anchor` (the message id or one of its part anchors) sits in the
+    // row; nothing when it is not this row's.
+    std::optional<QRect> anchorRect(const QString& anchor) const;
+    // The part row of a card by tool call id; null when not shown.
+    AssistantPartRow* cardRow(const QString& callId) const;
+    QList<AssistantPartRow*> cardRows() const;
+    AssistantPartRow* finalTextRow() const { return m_finalText; }
+    TurnActivityAccordion* accordion() const { return m_accordion; }
+    UserBubble* userText() const { return m_userText; }
+    ReplyStub* replyStub() const { return m_stub; }
+    bool isSwiping() const { return m_swipe.active(); }
+    qreal swipeOffset() const { return m_offset; }
+    // Draws the jump highlight again, as it stands now (it fades).
+    void applyHighlight();
+
+    // The height of a message's row before it is built, from its text alone.
+    static int estimatedHeight(const UIMessage& message, int width, const DayState* day);
+    // Rows drawn again so far, for the benchmark.
+    static quint64 renderCount();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // The highlighted anchor and how strongly it shows (0 to 1).
+    std::pair<std::optional<QString>, qreal> flash() const;
+    void render();
+    void renderUser();
+    void renderAssistant();
+    void renderStub();
+    AssistantPartRow::Fields partFields(const UIMessage::Part& part) const;
+    void setOffset(qreal offset);
+    // The reply a swipe starting on `widget` stages, when it is swipeable.
+    std::optional<ReplyToData> swipeReplyAt(QWidget* widget) const;
 
     ChatScreenModel* m_model;
     MessageImages* m_images;
-    QString m_swipeId;
-    qreal m_swipeOffset = 0;
-    struct Cached {
-        UIMessage message;
-        int width = 0;
-        QSize size;
-    };
-    mutable QHash<QString, Cached> m_sizes;
+    QString m_imageFolder;
+    URLOpener* m_opener;
+    MessageBubbleInput m_input;
+    bool m_drawn = false;
+
+    QWidget* m_body;
+    QVBoxLayout* m_column;
+    QPointer<ReplyStub> m_stub;
+    QPointer<UserImageGallery> m_gallery;
+    QPointer<UserBubble> m_userText;
+    QPointer<TurnActivityAccordion> m_accordion;
+    QHash<QString, AssistantPartRow*> m_cards; // by the card's id
+    QPointer<AssistantPartRow> m_finalText;
+    // What each swipeable piece stages, and which anchors flash it.
+    QHash<QWidget*, std::function<ReplyToData()>> m_swipeReplies;
+    QHash<QWidget*, QStringList> m_flashAnchors;
+    QHash<QString, QWidget*> m_anchors;
+
+    SwipeToReply m_swipe;
+    std::optional<ReplyToData> m_swipeReply;
+    qreal m_offset = 0;
 };

@@ -1,5 +1,6 @@
 #include "chat/views/MessageImages.h"
 
+#include "cache/DataURIImageCache.h"
 #include "chat/ChatImageFolder.h"
 #include "net/APIClient.h"
 #include "platform/ErrorDescription.h"
@@ -8,10 +9,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
-MessageImages::MessageImages(APIClient* api, const ChatImageFolder* folder, QObject* parent)
+MessageImages::MessageImages(APIClient* api, const ChatImageFolder* folder,
+                             DataURIImageCache* decoded, QObject* parent)
     : QObject(parent)
     , m_api(api)
-    , m_folder(folder) {}
+    , m_folder(folder)
+    , m_decoded(decoded) {}
 
 std::optional<QImage> MessageImages::localImage(const QString& reference, const QString& folder) {
     if (reference.startsWith(u"data:")) {
@@ -36,6 +39,16 @@ std::optional<QImage> MessageImages::localImage(const QString& reference, const 
 }
 
 std::optional<QImage> MessageImages::image(const QString& reference) {
+    if (m_decoded) {
+        // Remote images are in memory once loaded; "data:" and "file://" are
+        // decoded here the first time (files only inside the image folder).
+        const QImage image = m_decoded->image(reference);
+        if (!image.isNull())
+            return image;
+        if (reference.startsWith(u"r2://"))
+            fetch(reference);
+        return std::nullopt;
+    }
     if (const auto it = m_cache.constFind(reference); it != m_cache.constEnd())
         return *it;
     if (reference.startsWith(u"r2://")) {
@@ -49,7 +62,7 @@ std::optional<QImage> MessageImages::image(const QString& reference) {
 }
 
 void MessageImages::fetch(const QString& reference) {
-    if (!m_api || m_fetching.contains(reference))
+    if ((!m_api && !m_decoded) || m_fetching.contains(reference) || m_failed.contains(reference))
         return;
     m_fetching.insert(reference);
     runFetch(reference);
@@ -58,15 +71,25 @@ void MessageImages::fetch(const QString& reference) {
 OwnedTask MessageImages::runFetch(QString reference) {
     QImage image;
     try {
-        auto task = m_api->fetchImage(reference);
-        const QByteArray data = co_await std::move(task);
-        image = QImage::fromData(data);
+        if (m_decoded) {
+            auto task = m_decoded->loadRemoteImage(reference);
+            image = co_await std::move(task);
+        } else {
+            auto task = m_api->fetchImage(reference);
+            const QByteArray data = co_await std::move(task);
+            image = QImage::fromData(data);
+        }
     } catch (const std::exception& error) {
         qWarning("A message image could not be fetched: %s", qPrintable(describe(error)));
     }
     m_fetching.remove(reference);
-    if (image.isNull())
+    if (image.isNull()) {
+        // Every draw asks for the image: without this, a failed download
+        // would be asked for again on each paint.
+        m_failed.insert(reference);
         co_return;
-    m_cache.insert(reference, image);
+    }
+    if (!m_decoded)
+        m_cache.insert(reference, image);
     emit loaded(reference);
 }

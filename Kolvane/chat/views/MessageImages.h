@@ -12,17 +12,22 @@
 
 class APIClient;
 class ChatImageFolder;
+class DataURIImageCache;
 
 // The images of chat messages by reference. A "data:" URI is decoded; a
 // "file://" URL is read only when it names a file inside the chat's own image
 // folder (message parts come from the server and the model, so a part must
 // not make the app read any file it names); an "r2://" key is fetched through
 // the backend client; anything else has no image and shows the placeholder.
+// With the app's decoded-image cache, images come from it (bounded, shared
+// with the viewer); without it, from a cache of this object's own. A remote
+// image that fails to load is not asked for again while this object lives.
 class MessageImages : public QObject {
     Q_OBJECT
 
 public:
-    MessageImages(APIClient* api, const ChatImageFolder* folder, QObject* parent = nullptr);
+    MessageImages(APIClient* api, const ChatImageFolder* folder,
+                  DataURIImageCache* decoded = nullptr, QObject* parent = nullptr);
 
     // The image when it is at hand; starts the fetch of an "r2://" key.
     std::optional<QImage> image(const QString& reference);
@@ -38,6 +43,8 @@ private:
 
     APIClient* m_api;
     const ChatImageFolder* m_folder;
+    DataURIImageCache* m_decoded;
     QHash<QString, QImage> m_cache;
     QSet<QString> m_fetching;
+    QSet<QString> m_failed;
 };

@@ -1,6 +1,7 @@
 #include "chat/views/ChatView.h"
 
 #include "chat/ChatScreenWorld.h"
+#include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/MessageBubble.h"
 #include "chat/views/MessageImages.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -187,17 +189,22 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     QTest::mouseClick(view->slotButton(), Qt::LeftButton);
     EXPECT_TRUE(view->field()->toPlainText().isEmpty());
     ASSERT_TRUE(turnEnded());
-    ASSERT_EQ(view->list()->model()->rowCount(), 2);
+    ASSERT_EQ(view->list()->dayModel()->rowCount(), 2);
 
     // Swipe the user's bubble to the right past the threshold.
     Haptics::clearRecorded();
-    QWidget* viewport = view->list()->viewport();
-    const QRect row = view->list()->visualRect(view->list()->model()->index(0, 0));
-    const QPoint from(row.right() - 60, row.top() + 20);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-    QTest::mouseMove(viewport, from + QPoint(20, 0));
-    QTest::mouseMove(viewport, from + QPoint(70, 0));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(70, 0));
+    MessageBubble* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = view->list()->bubble(day(today).first().id);
+        return row && row->userText() && row->userText()->isVisible();
+    }));
+    UserBubble* bubble = row->userText();
+    const QPoint from = bubble->bubbleRect(bubble->width()).center();
+    QTest::mousePress(bubble, Qt::LeftButton, {}, from);
+    QTest::mouseMove(bubble, from + QPoint(20, 0));
+    QTest::mouseMove(bubble, from + QPoint(70, 0));
+    EXPECT_TRUE(view->list()->isSwiping());
+    QTest::mouseRelease(bubble, Qt::LeftButton, {}, from + QPoint(70, 0));
     ASSERT_TRUE(store->stagedReply());
     EXPECT_EQ(store->stagedReply()->messageId, day(today).first().id);
     EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("two eggs"));
@@ -242,6 +249,78 @@ TEST_F(ChatViewTest, Snapshots) {
         store->selectDate(QStringLiteral("2020-01-01"));
         store->selectDate(today);
     }
+}
+
+} // namespace
+
+namespace {
+
+class HeldPicker : public ChatImagePicker {
+public:
+    void pickImages(QWidget*, std::function<void(const QStringList&)> done) override {
+        ++opened;
+        pending = std::move(done);
+    }
+    int opened = 0;
+    std::function<void(const QStringList&)> pending;
+};
+
+TEST_F(ChatViewTest, OneImporterOpensAtATimeHoweverOftenTheScreenRefreshes) {
+    HeldPicker picker;
+    ChatView::Services services;
+    services.screen.chat = store.get();
+    services.screen.host = &host;
+    services.screen.dayState = &dayState;
+    services.screen.api = &api;
+    services.screen.voice = &voice;
+    services.screen.clock = &manualClock;
+    services.screen.scheduler = &scheduler;
+    services.imageFolder = &images;
+    services.picker = &picker;
+    ChatView view(services, ChatScreenModel::Options{});
+    view.show();
+    view.model().openFileImporter();
+    for (const QString& text : {u"a"_qs, u"ab"_qs, u"abc"_qs}) {
+        view.model().setDraft(text); // each change refreshes the screen
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(picker.opened, 1);
+    ASSERT_TRUE(picker.pending);
+    std::exchange(picker.pending, {})(QStringList());
+    EXPECT_FALSE(view.model().showFileImporter());
+    QTest::qWait(5);
+    EXPECT_EQ(picker.opened, 1);
+    view.model().openFileImporter();
+    QTest::qWait(5);
+    EXPECT_EQ(picker.opened, 2);
+}
+
+TEST_F(ChatViewTest, ButtonsInsideNoticesAndThumbnailsSurviveTheirOwnClick) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    store->setInFlight(true);
+    view->model().sendAsBarcode(QStringLiteral("12345678"));
+    ASSERT_EQ(store->pendingQueue().size(), 1);
+    QPushButton* undo = nullptr;
+    for (auto* button : view->notices()->findChildren<QPushButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("Undo"))
+            undo = button;
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+    EXPECT_FALSE(view->model().sentAsBarcodeVisible());
+    store->setInFlight(false);
+
+    view->model().addImages(ChatScreenModel::ImageList::picked, {image(30), image(40)});
+    QToolButton* remove = nullptr;
+    for (auto* button : view->findChildren<QToolButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("Remove attachment"))
+            remove = remove ? remove : button;
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(view->model().images(ChatScreenModel::ImageList::picked).size(), 1);
+    QTest::qWait(5);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ToolCardPill.h"
 #include "chat/tools/views/ToolCardRegistry.h"
+#include "chat/views/ReasoningDisclosure.h"
 #include "ui/Appearance.h"
 #include "ui/BoltAvatar.h"
 #include "ui/PulseFont.h"
@@ -67,12 +68,7 @@ QWidget* reasoningRow(const UIMessage::ReasoningPart& part, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addSpacing(32);
-    auto* text = new PulseLabel(part.text, row);
-    text->setColor(PulseColor::PulseInkMute);
-    text->setFont(PulseFont::regular14());
-    text->setWordWrap(true);
-    text->setObjectName(part.isStreaming ? QStringLiteral("streaming") : QString());
-    layout->addWidget(text, 1, Qt::AlignTop);
+    layout->addWidget(new ReasoningDisclosure({part.text, part.isStreaming}, row), 1, Qt::AlignTop);
     layout->addSpacing(32);
     return row;
 }
@@ -201,9 +197,19 @@ void AssistantPartRow::render() {
         }
         return;
     }
-    case Kind::reasoning:
-        place(reasoningRow(*part.asReasoning(), this), Shown::reasoning);
+    case Kind::reasoning: {
+        // The disclosure is kept, so the user's choice to open or close it
+        // survives the part growing.
+        auto* disclosure =
+            m_shown == Shown::reasoning && m_content
+                ? m_content->findChild<ReasoningDisclosure*>(QString(), Qt::FindDirectChildrenOnly)
+                : nullptr;
+        if (disclosure)
+            disclosure->setFields({part.asReasoning()->text, part.asReasoning()->isStreaming});
+        else
+            place(reasoningRow(*part.asReasoning(), this), Shown::reasoning);
         return;
+    }
     case Kind::file:
         // The prefix test is case-sensitive, as the media type is sent.
         if (part.asFile()->mediaType.startsWith(QLatin1String("image/")))

@@ -2,12 +2,11 @@
 
 #include <QWidget>
 
-class QLabel;
+class MarkdownText;
 
-// The assistant's text in its row shape: the avatar, 8 points, the text in
-// the 16-point serif face, and at least 32 points free at the trailing edge.
-// The text is shown as markdown by the label until the chat's own markdown
-// view lands here.
+// The assistant's text in its row shape: the avatar, 8 points, the text as
+// markdown in the 16-point serif face, and at least 32 points free at the
+// trailing edge. A streamed text is updated in place.
 class AssistantTextBubble : public QWidget {
     Q_OBJECT
 
@@ -16,7 +15,8 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    MarkdownText* markdown() const { return m_text; }
 
 private:
-    QLabel* m_label;
+    MarkdownText* m_text;
 };

@@ -43,6 +43,20 @@ ToolCardContext chatToolCardCallbacks(ChatScreenModel& screen) {
             return refusedVisibilityChange();
         return model->chat().updateFoodVisibility(std::move(foodId), isPublic);
     };
+    cards.onConfirmFoodAdd = [model](const QString& callId, const ProposeFoodAddOutput& food,
+                                     bool isPublic) {
+        if (model)
+            model->chat().confirmFoodAdd(callId, food, isPublic);
+    };
+    cards.onSetFoodVisibility = [model](const QString& callId, bool isPublic) {
+        if (model)
+            model->chat().setFoodVisibility(callId, isPublic);
+    };
+    cards.foodVisibility = [model](const QString& foodId) -> std::optional<bool> {
+        return model ? model->chat().foodVisibility(foodId) : std::nullopt;
+    };
+    cards.isGuest = screen.chat().isGuestSession();
+    cards.api = screen.api();
     cards.onEntryTap = [model](const AmountEditContext& context) {
         if (model)
             model->entryTapped(context);

@@ -7,6 +7,7 @@ class ChatScreenModel;
 // What the chat screen gives the tool cards it hosts: the plan buttons reach
 // the chat store's card actions, a USDA way forward is marked handled and its
 // prompt put in the composer (not sent), a food's visibility goes through the
-// store, and an entry tap opens the amount editor. The guest flag and the
-// device's remembered visibilities are the app's to add.
+// store (with the device's remembered visibility and the guest flag), a
+// proposed food is added through the store, and an entry tap opens the
+// amount editor.
 ToolCardContext chatToolCardCallbacks(ChatScreenModel& screen);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+// The bar above the composer while the microphone cannot be used: a muted
+// microphone, "Microphone access needed for voice logging." and a chevron.
+// A tap calls `onTap` (the screen reads the microphone again).
+class MicPermissionDeniedBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MicPermissionDeniedBar(std::function<void()> onTap, QWidget* parent = nullptr);
+
+    static QString text();
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+};

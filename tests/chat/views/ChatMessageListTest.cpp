@@ -1,0 +1,354 @@
+#include "chat/views/ChatMessageList.h"
+
+#include "cache/DataURIImageCache.h"
+#include "chat/ChatDayModel.h"
+#include "chat/ChatScreenWorld.h"
+#include "chat/tools/views/AssistantTextBubble.h"
+#include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/TypingBubble.h"
+#include "chat/views/ChatView.h"
+#include "chat/views/ImageViewerSheet.h"
+#include "chat/views/MarkdownText.h"
+#include "chat/views/MessageBubble.h"
+#include "chat/views/MessageImages.h"
+#include "chat/views/UserImageGallery.h"
+#include "day/views/BlankDayChecklistCard.h"
+#include "day/views/MarkEatenButton.h"
+#include "day/views/MorningForkCard.h"
+#include "day/views/SlotQueueView.h"
+#include "platform/URLOpener.h"
+#include "support/Snapshot.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+ChatScreenModel::Options standaloneOptions() {
+    ChatScreenModel::Options options;
+    options.isStandalone = true;
+    return options;
+}
+
+QJsonObject toolAvailable(const QString& callId, const QString& name, const QJsonObject& input) {
+    return frame(QStringLiteral("tool-input-available"),
+                 {{"toolCallId", callId}, {"toolName", name}, {"input", input}});
+}
+QJsonObject toolResult(const QString& callId, const QJsonObject& output) {
+    return frame(QStringLiteral("tool-output-available"),
+                 {{"toolCallId", callId}, {"output", output}});
+}
+
+// The chat screen over the real store and the fake backend, with today's
+// plan holding two unverified entries.
+class ChatMessageListTest : public ChatScreenWorld {
+protected:
+    ChatMessageListTest() {
+        const QJsonObject food{
+            {"name", "Oats"}, {"kcalPer100g", 380}, {"proteinG", 13}, {"carbsG", 60}, {"fatG", 7}};
+        const QJsonArray entries{QJsonObject{{"id", "e1"}, {"verified", false}, {"food", food}},
+                                 QJsonObject{{"id", "e2"}, {"verified", false}, {"food", food}}};
+        const QJsonObject plan{{"entries", entries},
+                               {"mealBreakdown", QJsonArray{}},
+                               {"totals", QJsonObject{{"kcal", 100}}}};
+        dayJson = QJsonDocument(QJsonObject{{"date", today}, {"plan", plan}})
+                      .toJson(QJsonDocument::Compact);
+        backend.on("GET", "/api/chat/day-state", [this](const FakeBackend::Request&) {
+            std::lock_guard lock(mutex);
+            return FakeBackend::Response::json(200, dayJson.toStdString());
+        });
+    }
+
+    std::unique_ptr<ChatView> makeView(ChatScreenModel::Options options = {}) {
+        ChatView::Services services;
+        services.screen.chat = store.get();
+        services.screen.host = &host;
+        services.screen.dayState = &dayState;
+        services.screen.api = &api;
+        services.screen.voice = &voice;
+        services.screen.clock = &manualClock;
+        services.screen.scheduler = &scheduler;
+        services.imageFolder = &images;
+        services.imageCache = &decoded;
+        auto view = std::make_unique<ChatView>(services, std::move(options));
+        view->resize(420, 720);
+        return view;
+    }
+
+    // The card of `callId` once the list has built its row.
+    template <class Card>
+    Card* cardIn(ChatView& view, const QString& callId) {
+        Card* card = nullptr;
+        waitUntil([&] {
+            for (MessageBubble* bubble : view.list()->builtRows())
+                if (AssistantPartRow* row = bubble->cardRow(callId))
+                    card = qobject_cast<Card*>(row->card());
+            return card != nullptr;
+        });
+        return card;
+    }
+
+    std::mutex mutex;
+    QByteArray dayJson;
+    DataURIImageCache decoded{&images, &api};
+};
+
+const QJsonObject commitOutput{{"planId", "P1"}, {"entryCount", 2}};
+
+} // namespace
+
+TEST_F(ChatMessageListTest, AStreamedToolCallShowsItsCardWhoseButtonRunsTheStoresAction) {
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
+    auto body = backend.onStream("POST", "/api/chat");
+    auto view = makeView();
+    view->show();
+    store->send(QStringLiteral("commit plan"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    // Nothing of the reply yet: the typing row waits below the user's message.
+    ASSERT_TRUE(waitUntil([&] { return view->list()->typingRow()->isVisible(); }));
+
+    body.write(sse({start(), toolStart("c1", "commitMealPlan"),
+                    toolAvailable("c1", "commitMealPlan", {{"planDate", today}})},
+                   false));
+    ASSERT_TRUE(waitUntil([&] { return !view->list()->typingRow()->isVisible(); }));
+    body.write(sse({toolResult("c1", commitOutput), text("t1", "Added **two** entries.")}));
+    body.finish();
+    ASSERT_TRUE(turnEnded());
+
+    auto* card = cardIn<CommitMealPlanCard>(*view, QStringLiteral("c1"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    MessageBubble* bubble = view->list()->bubble(day(today).last().id);
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_NE(bubble->finalTextRow(), nullptr);
+
+    // Further draws of the list keep the same card.
+    view->list()->refreshVisibleRows();
+    store->setStagedReply(std::nullopt);
+    QTest::qWait(20);
+    EXPECT_EQ(cardIn<CommitMealPlanCard>(*view, QStringLiteral("c1")), card);
+
+    MarkEatenButton* button = card->button();
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cardActions().contains(QStringLiteral("c1")) &&
+               store->cardActions().value(QStringLiteral("c1")).status ==
+                   CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
+              (QJsonArray{"e1", "e2"}));
+    // The record reached the card in place.
+    ASSERT_TRUE(waitUntil([&] { return card->fields().isEaten; }));
+    EXPECT_EQ(cardIn<CommitMealPlanCard>(*view, QStringLiteral("c1")), card);
+}
+
+TEST_F(ChatMessageListTest, OnlyRowsNearTheViewportHaveWidgetsAndADeltaDrawsOneRow) {
+    for (int i = 0; i < 300; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i),
+                                             QStringLiteral("Message %1 of the day").arg(i))}},
+            today);
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    ASSERT_TRUE(waitUntil([&] { return list->bubble(QStringLiteral("m299")) != nullptr; }));
+    EXPECT_LT(list->builtRows().size(), 80);
+    EXPECT_EQ(list->bubble(QStringLiteral("m0")), nullptr);
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    // A streamed delta into the last message draws that row alone.
+    std::function<void()> pending;
+    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("answer");
+    store->applyStreamEvent(started, today);
+    QTest::qWait(20);
+    for (int flush = 0; flush < 3; ++flush) {
+        UIStreamEvent delta;
+        delta.kind = UIStreamEvent::Kind::textAppended;
+        delta.messageId = QStringLiteral("answer");
+        delta.partId = QStringLiteral("t-answer");
+        delta.delta = QStringLiteral("egg ");
+        store->applyStreamEvent(delta, today);
+        const quint64 before = MessageBubble::renderCount();
+        std::exchange(pending, {})();
+        QTest::qWait(10);
+        EXPECT_EQ(MessageBubble::renderCount() - before, 1u) << flush;
+    }
+    ASSERT_NE(list->bubble(QStringLiteral("answer")), nullptr);
+
+    // Jumping to a quoted message far above builds its row and centres it.
+    ASSERT_TRUE(list->scrollToAnchor(QStringLiteral("m3")));
+    ASSERT_NE(list->bubble(QStringLiteral("m3")), nullptr);
+    EXPECT_EQ(list->bubble(QStringLiteral("answer")), nullptr);
+    EXPECT_FALSE(list->scrollToAnchor(QStringLiteral("missing")));
+}
+
+TEST_F(ChatMessageListTest, SnapshotsOfAConversationWithCards) {
+    const auto settle = [](QWidget*) { QTest::qWait(60); };
+    answer(sse({start(QStringLiteral("A1")), toolStart("c1", "commitMealPlan"),
+                toolAvailable("c1", "commitMealPlan", {{"planDate", today}}),
+                toolResult("c1", commitOutput),
+                text("t1", "Added **two** planned entries to today:\n\n- oats\n- yoghurt")}));
+    store->send(QStringLiteral("commit plan"), {});
+    ASSERT_TRUE(turnEnded());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        auto view = makeView();
+        Snapshot::render(view.get(), {420, 640}, scheme, QStringLiteral("ChatView-cards"), settle);
+    }
+}
+
+TEST_F(ChatMessageListTest, TappingASentImageOpensTheViewerOverTheWindow) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString data =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    UIMessage message{QStringLiteral("u1"),
+                      UIMessage::Role::user,
+                      {UIMessage::Part::file("image/png", data, std::nullopt),
+                       UIMessage::Part::file("image/png", data, std::nullopt),
+                       UIMessage::Part::text("t", "two pictures")}};
+    store->appendMessage(message, today);
+    QWidget window;
+    window.resize(480, 760);
+    auto view = makeView();
+    view->setParent(&window);
+    window.show();
+    MessageBubble* bubble = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bubble = view->list()->bubble("u1")) != nullptr; }));
+    auto* gallery = bubble->findChild<UserImageGallery*>();
+    ASSERT_NE(gallery, nullptr);
+    QTest::mouseClick(gallery, Qt::LeftButton, {},
+                      gallery->imageRect(1, gallery->width()).center());
+    EXPECT_TRUE(view->model().viewerVisible());
+    EXPECT_EQ(view->model().viewerIndex(), 1);
+    // The sheet has no meta-object of its own: find it by name.
+    auto* sheet =
+        dynamic_cast<ImageViewerSheet*>(window.findChild<QWidget*>(QStringLiteral("ImageViewer")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->geometry(), window.rect());
+    window.resize(500, 700);
+    EXPECT_EQ(sheet->geometry(), window.rect());
+    EXPECT_EQ(sheet->selection(), 1);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(view->model().viewerVisible());
+    ASSERT_TRUE(waitUntil(
+        [&] { return window.findChild<QWidget*>(QStringLiteral("ImageViewer")) == nullptr; }));
+}
+
+TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
+    const QJsonObject targets{{"kcal", 2000}, {"proteinG", 150}, {"carbsG", 200}, {"fatG", 70}};
+    {
+        std::lock_guard lock(mutex);
+        dayJson = QJsonDocument(QJsonObject{{"date", today}, {"targets", targets}})
+                      .toJson(QJsonDocument::Compact);
+    }
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    auto view = makeView(standaloneOptions());
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() != nullptr; }));
+    EXPECT_NE(qobject_cast<MorningForkCard*>(view->list()->dayCard()), nullptr);
+    view->model().dismissFork();
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<BlankDayChecklistCard*>(view->list()->dayCard()) != nullptr; }));
+    EXPECT_TRUE(view->list()->dayCard()->isVisible());
+
+    // A message hides the empty-day card; the embedded screen never has one.
+    store->appendMessage(
+        UIMessage{QStringLiteral("u1"), UIMessage::Role::user, {UIMessage::Part::text("t", "hi")}},
+        today);
+    ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() == nullptr; }));
+    auto embedded = makeView();
+    embedded->show();
+    QTest::qWait(20);
+    EXPECT_EQ(embedded->list()->dayCard(), nullptr);
+}
+
+TEST_F(ChatMessageListTest, RemoteMessageImagesLoadOnceAndAFailureIsNotAskedAgain) {
+    QImage picture(12, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    std::atomic<int> requests = 0;
+    backend.on("GET", "/api/uploads/img", [&](const FakeBackend::Request& request) {
+        ++requests;
+        if (request.target.find("missing") != std::string::npos)
+            return FakeBackend::Response::json(404, R"({"error":"gone"})");
+        return FakeBackend::Response{200, {}, png.toStdString()};
+    });
+    MessageImages loader(&api, &images, &decoded);
+    QSignalSpy loaded(&loader, &MessageImages::loaded);
+    for (const QString& reference :
+         {QStringLiteral("r2://uploads/ok"), QStringLiteral("r2://uploads/missing")}) {
+        SCOPED_TRACE(reference.toStdString());
+        const int before = requests;
+        for (int draw = 0; draw < 5; ++draw) {
+            loader.image(reference);
+            QTest::qWait(30);
+        }
+        EXPECT_EQ(requests - before, 1);
+    }
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.first().first().toString(), QStringLiteral("r2://uploads/ok"));
+    ASSERT_TRUE(loader.image(QStringLiteral("r2://uploads/ok")));
+    EXPECT_EQ(loader.image(QStringLiteral("r2://uploads/ok"))->size(), QSize(12, 9));
+    EXPECT_FALSE(loader.image(QStringLiteral("https://example.invalid/a.png")));
+    EXPECT_EQ(requests, 2);
+}
+
+TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {
+    struct Opener : URLOpener {
+        bool open(const QUrl& url) override {
+            opened.append(url);
+            return true;
+        }
+        QList<QUrl> opened;
+    } opener;
+    answer(sse({start(QStringLiteral("A1")), text("t1", "[Oats](https://example.com/oats)")}));
+    store->send(QStringLiteral("oats?"), {});
+    ASSERT_TRUE(turnEnded());
+    ChatView::Services services;
+    services.screen.chat = store.get();
+    services.screen.host = &host;
+    services.screen.dayState = &dayState;
+    services.screen.api = &api;
+    services.screen.voice = &voice;
+    services.screen.clock = &manualClock;
+    services.screen.scheduler = &scheduler;
+    services.opener = &opener;
+    ChatView view(services, ChatScreenModel::Options{});
+    view.resize(420, 600);
+    view.show();
+    MessageBubble* bubble = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bubble = view.list()->bubble(day(today).last().id);
+        return bubble && bubble->finalTextRow() && bubble->finalTextRow()->isVisible();
+    }));
+    auto* text = bubble->finalTextRow()->findChild<AssistantTextBubble*>();
+    ASSERT_NE(text, nullptr);
+    // The first run of the answer, at the start of the link.
+    QWidget* run = text->markdown()->findChildren<QWidget*>().value(0);
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(run, Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/oats"))});
+}
