@@ -25,6 +25,8 @@
 #include "chat/views/ChatView.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/DayStructureSetupSheet.h"
+#include "day/views/MyDayEditorSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -117,6 +119,18 @@ void AppServices::fillScreens() {
             return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
                                    services, parent);
         });
+    m_screens->set(QStringLiteral("DayStructureSetupSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return new DayStructureSetupSheet(&context.dayState, m_api.get(),
+                                                         m_clock.get(), context.reloadViewedDay,
+                                                         parent);
+                   });
+    m_screens->set(QStringLiteral("MyDayEditorSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return MyDayEditorSheet::make({m_api.get(), m_clock.get(), nullptr},
+                                                     &context.app, &context.dayState,
+                                                     context.reloadViewedDay, parent);
+                   });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        auto* host = new AppChatScreenHost(&context.app);
