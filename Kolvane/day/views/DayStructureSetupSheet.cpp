@@ -45,6 +45,7 @@ DayStructureSetupSheet::DayStructureSetupSheet(DayStateStore* dayState, APIClien
     m_list = new QListWidget(content);
     m_list->setObjectName(QStringLiteral("draftList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    StructureRowChrome::clearListBackground(m_list);
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -55,21 +56,10 @@ DayStructureSetupSheet::DayStructureSetupSheet(DayStateStore* dayState, APIClien
                 QTimer::singleShot(0, this, [this, start, row] { rowsMoved(start, row); });
             });
     column->addWidget(m_list, 1);
-    m_add = new QPushButton(content);
+    m_add = new TapRow(QStringLiteral("plus.circle"), PulseColor::PulseBlue, tr("Add to my day"),
+                       PulseColor::PulseBlue, content);
     m_add->setObjectName(QStringLiteral("addToMyDayRow"));
-    m_add->setFlat(true);
-    m_add->setMinimumHeight(44);
-    m_add->setCursor(Qt::PointingHandCursor);
-    auto* addLayout = new QHBoxLayout(m_add);
-    addLayout->setContentsMargins(16, 0, 16, 0);
-    addLayout->setSpacing(12);
-    addLayout->addWidget(
-        new SymbolLabel(QStringLiteral("plus.circle"), PulseColor::PulseBlue, 20, m_add));
-    addLayout->addWidget(DayPainting::label(tr("Add to my day"), PulseFont::regular17(),
-                                            PulseColor::PulseBlue, m_add));
-    addLayout->addStretch(1);
-    m_add->setAccessibleName(tr("Add to my day"));
-    connect(m_add, &QPushButton::clicked, this, [this] {
+    connect(m_add, &TapRow::clicked, this, [this] {
         if (m_model->persisting())
             return;
         const QPointer<DayStructureSetupModel> model = m_model;
@@ -206,9 +196,8 @@ void DayStructureSetupSheet::rebuildRows() {
         auto* row = new DraftSlotRow(rowFields, m_clock);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
-        connect(row, &DraftSlotRow::heightChanged, m_list, [item, row] {
-            item->setSizeHint(row->sizeHint());
-        });
+        connect(row, &DraftSlotRow::heightChanged, m_list,
+                [list = m_list, row] { StructureRowChrome::fitRow(list, row); });
     }
     m_shownDraft = draft;
     const bool editable = fields.rowsEditable;

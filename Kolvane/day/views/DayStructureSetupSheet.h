@@ -13,6 +13,7 @@ class ModalPrimaryButton;
 class PulseLabel;
 class QListWidget;
 class QPushButton;
+class TapRow;
 
 // The set-up sheet over DayStructureSetupModel: the drafts in an editable
 // list (drag to reorder, a delete button per row), "Add to my day", and the
@@ -28,7 +29,7 @@ public:
     DayStructureSetupModel& model() { return *m_model; }
     QListWidget* list() const { return m_list; }
     ModalPrimaryButton* primaryButton() const { return m_primary; }
-    QPushButton* addButton() const { return m_add; }
+    TapRow* addButton() const { return m_add; }
     QPushButton* cancelButton() const { return m_cancel; }
     PulseLabel* progressLabel() const { return m_progress; }
     PulseLabel* outcomeLabel() const { return m_outcome; }
@@ -46,7 +47,7 @@ private:
     const Clock* m_clock;
     DayStructureSetupModel* m_model;
     QListWidget* m_list = nullptr;
-    QPushButton* m_add = nullptr;
+    TapRow* m_add = nullptr;
     QPushButton* m_cancel = nullptr;
     PulseLabel* m_progress = nullptr;
     PulseLabel* m_outcome = nullptr;

@@ -29,23 +29,6 @@
 
 namespace {
 
-// A row of the list's foot: a symbol, a text, the whole row taking the tap.
-QPushButton* footRow(const QString& symbol, const ThemedColor& symbolColor, const QString& text,
-                     const ThemedColor& textColor, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setFlat(true);
-    button->setMinimumHeight(44);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(text);
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(16, 0, 16, 0);
-    layout->setSpacing(12);
-    layout->addWidget(new SymbolLabel(symbol, symbolColor, 20, button));
-    layout->addWidget(DayPainting::label(text, PulseFont::regular17(), textColor, button));
-    layout->addStretch(1);
-    return button;
-}
-
 // The rounded panel behind the undo toast.
 class ToastPanel : public QWidget {
 public:
@@ -138,6 +121,7 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     m_list = new QListWidget(m_listPage);
     m_list->setObjectName(QStringLiteral("slotList"));
     m_list->setFrameShape(QFrame::NoFrame);
+    StructureRowChrome::clearListBackground(m_list);
     m_list->setDefaultDropAction(Qt::MoveAction);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -150,12 +134,12 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
                 });
             });
     listLayout->addWidget(m_list, 1);
-    m_addRow = footRow(QStringLiteral("plus.circle"), PulseColor::PulseBlue, tr("Add to my day"),
-                       PulseColor::PulseBlue, m_listPage);
+    m_addRow = new TapRow(QStringLiteral("plus.circle"), PulseColor::PulseBlue, tr("Add to my day"),
+                          PulseColor::PulseBlue, m_listPage);
     m_addRow->setObjectName(QStringLiteral("addRow"));
     listLayout->addWidget(m_addRow);
-    m_typesRow = footRow(QStringLiteral("figure.run"), PulseColor::PulseInkSoft,
-                         tr("Training types"), PulseColor::PulseInk, m_listPage);
+    m_typesRow = new TapRow(QStringLiteral("figure.run"), PulseColor::PulseInkSoft,
+                            tr("Training types"), PulseColor::PulseInk, m_listPage);
     m_typesRow->setObjectName(QStringLiteral("trainingTypesRow"));
     listLayout->addWidget(m_typesRow);
     m_main->addWidget(m_listPage);
@@ -217,12 +201,12 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     typesPage->setObjectName(QStringLiteral("ManageTrainingTypesView"));
     if (QStackedWidget* stack = m_scaffold->navigationStack()) {
         stack->addWidget(typesPage);
-        connect(m_typesRow, &QPushButton::clicked, stack,
+        connect(m_typesRow, &TapRow::clicked, stack,
                 [stack, typesPage] { stack->setCurrentWidget(typesPage); });
         connect(back, &QAbstractButton::clicked, stack, [stack] { stack->setCurrentIndex(0); });
     }
 
-    connect(m_addRow, &QPushButton::clicked, this, [this] {
+    connect(m_addRow, &TapRow::clicked, this, [this] {
         AddToMyDaySheet::present(this, &m_model->store(), {}, m_services.api);
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model,
@@ -313,7 +297,7 @@ void MyDayEditorSheet::rebuildRows() {
             item->setSizeHint(view->sizeHint());
             m_list->setItemWidget(item, view);
             connect(view, &SlotRowView::heightChanged, m_list,
-                    [item, view] { item->setSizeHint(view->sizeHint()); });
+                    [list = m_list, view] { StructureRowChrome::fitRow(list, view); });
         }
         m_shownIds = ids;
     } else {

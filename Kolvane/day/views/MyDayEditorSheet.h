@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class SlotRowView;
+class TapRow;
 class WeekdayStripView;
 
 // The "My day" editor over MyDayEditorModel: the weekday strip, then a
@@ -56,7 +57,7 @@ public:
     QPushButton* undoButton() const { return m_undo; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* editButton() const { return m_edit; }
-    QPushButton* addRow() const { return m_addRow; }
+    TapRow* addRow() const { return m_addRow; }
     WeekdayStripView* strip() const { return m_strip; }
     FirstRunStarterView* starter() const { return m_starter; }
     SlotRowView* row(const QString& slotId) const;
@@ -85,8 +86,8 @@ private:
     QWidget* m_listPage = nullptr;
     PulseLabel* m_error = nullptr;
     QListWidget* m_list = nullptr;
-    QPushButton* m_addRow = nullptr;
-    QPushButton* m_typesRow = nullptr;
+    TapRow* m_addRow = nullptr;
+    TapRow* m_typesRow = nullptr;
     QWidget* m_selectionBar = nullptr;
     QPushButton* m_delete = nullptr;
     QWidget* m_toast = nullptr;

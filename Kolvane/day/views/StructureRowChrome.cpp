@@ -2,9 +2,15 @@
 
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QListWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -54,6 +60,22 @@ QDialog* StructureRowChrome::present(QWidget* presenter, QWidget* sheet, const Q
     return dialog;
 }
 
+void StructureRowChrome::fitRow(QListWidget* list, QWidget* row) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == row) {
+            list->item(i)->setSizeHint(row->sizeHint());
+            return;
+        }
+    }
+}
+
+void StructureRowChrome::clearListBackground(QListWidget* list) {
+    list->viewport()->setAutoFillBackground(false);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(palette);
+}
+
 void StructureRowChrome::closeSheetOf(QWidget* widget) {
     if (auto* dialog = qobject_cast<QDialog*>(widget->window()))
         dialog->reject();
@@ -101,4 +123,42 @@ void SymbolLabel::setSymbol(const QString& name, const ThemedColor& color) {
 
 void SymbolLabel::render() {
     setPixmap(StructureRowChrome::symbol(m_name, m_color, m_side, devicePixelRatioF()));
+}
+
+TapRow::TapRow(const QString& symbol, const ThemedColor& symbolColor, const QString& text,
+               const ThemedColor& textColor, QWidget* parent)
+    : QWidget(parent) {
+    setMinimumHeight(44);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolLabel(symbol, symbolColor, 20, this));
+    layout->addWidget(DayPainting::label(text, PulseFont::regular17(), textColor, this));
+    layout->addStretch(1);
+}
+
+void TapRow::click() {
+    if (isEnabled())
+        emit clicked();
+}
+
+void TapRow::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TapRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        click();
+}
+
+void TapRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

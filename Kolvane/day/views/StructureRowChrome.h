@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QDialog;
+class QListWidget;
 
 // Pieces shared by the day-structure sheets and their rows: tinted symbols,
 // the small mark of a slot's kind, flat text buttons in the palette, and the
@@ -23,6 +24,11 @@ QPushButton* textButton(const QString& text, const QFont& font, const ThemedColo
 // Shows `sheet` in a window-modal dialog over `presenter`'s window, deleted
 // when closed.
 QDialog* present(QWidget* presenter, QWidget* sheet, const QSize& size);
+// Gives the list item that shows `row` the row's height (nothing when the row
+// is no longer in the list: a cleared list deletes its row widgets later).
+void fitRow(QListWidget* list, QWidget* row);
+// A list drawn on the sheet's own background.
+void clearListBackground(QListWidget* list);
 // Closes the dialog `widget` stands in, if any.
 void closeSheetOf(QWidget* widget);
 
@@ -57,4 +63,23 @@ private:
     QString m_name;
     ThemedColor m_color;
     qreal m_side;
+};
+
+// A row of a list's foot (a symbol and a text) that the whole rectangle taps:
+// "Add to my day", "Training types".
+class TapRow : public QWidget {
+    Q_OBJECT
+
+public:
+    TapRow(const QString& symbol, const ThemedColor& symbolColor, const QString& text,
+           const ThemedColor& textColor, QWidget* parent = nullptr);
+    void click();
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
