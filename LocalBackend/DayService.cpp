@@ -427,8 +427,8 @@ DayService::DayService(BackendStore& store, Options options)
                               optional(slot.mealType), optional(slot.checkupSlotKey),
                               optional(slot.fixedState), std::nullopt, std::nullopt, order++});
         }
-        seed.overrides.append({QStringLiteral("slot-lunch"), QStringLiteral("SAT"),
-                               QStringLiteral("13:30"), false});
+        seed.overrides.append(
+            {QStringLiteral("slot-lunch"), QStringLiteral("SAT"), QStringLiteral("13:30"), false});
         return seed;
     });
 }
@@ -560,12 +560,9 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             return texts.back().constData();
         };
         for (const DayStructureService::Row& row : m_structure->daySlots(userId, date)) {
-            const Slot slot{keep(row.id),
-                            keep(row.slotType),
-                            keep(row.name),
-                            keep(row.usualTime.value_or(QString())),
-                            keep(row.mealType),
-                            keep(row.checkupSlotKey),
+            const Slot slot{keep(row.id),        keep(row.slotType),
+                            keep(row.name),      keep(row.usualTime.value_or(QString())),
+                            keep(row.mealType),  keep(row.checkupSlotKey),
                             keep(row.fixedState)};
             QJsonObject json = slotJson(slot);
             if (!row.usualTime)

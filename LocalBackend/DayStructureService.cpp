@@ -208,8 +208,7 @@ QJsonObject DayStructureService::structure(const QString& userId) {
 bool DayStructureService::hasSlot(const QString& userId, const QString& slotId) {
     auto guard = m_store.lock();
     ensureSeeded(userId);
-    auto row =
-        m_store.prepare("SELECT 1 FROM day_structure_slots WHERE user_id = ?1 AND id = ?2");
+    auto row = m_store.prepare("SELECT 1 FROM day_structure_slots WHERE user_id = ?1 AND id = ?2");
     row.bind(1, userId).bind(2, slotId);
     return row.next();
 }
@@ -246,8 +245,8 @@ QJsonObject DayStructureService::updateSlot(const QString& userId, const QJsonOb
             .bind(5, time)
             .bind(6, next)
             .bind(7, mealType)
-            .bind(8, slotType == QLatin1String("checkup") ? std::optional<QString>(id)
-                                                          : std::nullopt)
+            .bind(8,
+                  slotType == QLatin1String("checkup") ? std::optional<QString>(id) : std::nullopt)
             .run();
         return slotReply(id);
     }
@@ -340,8 +339,7 @@ QJsonObject DayStructureService::removeSlot(const QString& userId, const QString
             .bind(1, userId)
             .bind(2, slotId)
             .run();
-        return m_store
-            .prepare("DELETE FROM day_structure_slots WHERE user_id = ?1 AND id = ?2")
+        return m_store.prepare("DELETE FROM day_structure_slots WHERE user_id = ?1 AND id = ?2")
             .bind(1, userId)
             .bind(2, slotId)
             .run();

@@ -33,10 +33,10 @@ const QStringList& AddToMyDayModel::checkupNameSuggestions() {
 }
 
 const QStringList& AddToMyDayModel::trainingNameSuggestions() {
-    static const QStringList names{
-        QStringLiteral("Run"),   QStringLiteral("Strength"), QStringLiteral("Cardio"),
-        QStringLiteral("Abs"),   QStringLiteral("Class"),    QStringLiteral("Mobility"),
-        QStringLiteral("Swim")};
+    static const QStringList names{QStringLiteral("Run"),    QStringLiteral("Strength"),
+                                   QStringLiteral("Cardio"), QStringLiteral("Abs"),
+                                   QStringLiteral("Class"),  QStringLiteral("Mobility"),
+                                   QStringLiteral("Swim")};
     return names;
 }
 

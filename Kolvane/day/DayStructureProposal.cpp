@@ -61,9 +61,8 @@ QList<ProposedSlot> DayStructureProposal::mealSlots(const QList<DayPlanEntry>& e
             items.append(ProposedSlot::make(QStringLiteral("meal"), capitalisedFirst(key),
                                             QString::fromLatin1(kMealOrder[known].time)));
         else
-            items.append(ProposedSlot::make(QStringLiteral("meal"),
-                                            capitalisedFirst(seen.value(key).rawKey),
-                                            std::nullopt));
+            items.append(ProposedSlot::make(
+                QStringLiteral("meal"), capitalisedFirst(seen.value(key).rawKey), std::nullopt));
     }
     return items;
 }
@@ -100,8 +99,8 @@ DayStructureProposal::propose(const DayState& day,
         return {};
     QList<ProposedSlot> items;
     if (day.checkupFieldDefs && !day.checkupFieldDefs->fields.isEmpty())
-        items.append(ProposedSlot::make(QStringLiteral("checkup"), QStringLiteral("Morning checkup"),
-                                        QStringLiteral("07:00")));
+        items.append(ProposedSlot::make(
+            QStringLiteral("checkup"), QStringLiteral("Morning checkup"), QStringLiteral("07:00")));
     items.append(mealSlots(day.plan->entries));
     if (includesTraining(day, trainingTypes)) {
         const QString name =

@@ -37,9 +37,8 @@ DayStructureSetupModel::Fields DayStructureSetupModel::fields() const {
     fields.primaryDimmed = m_draft.isEmpty();
     fields.showsSpinner = m_persisting;
     if (m_persisting && m_progressTotal >= 1)
-        fields.progressText = QStringLiteral("Adding %1 of %2\u2026")
-                                  .arg(m_progressDone)
-                                  .arg(m_progressTotal);
+        fields.progressText =
+            QStringLiteral("Adding %1 of %2\u2026").arg(m_progressDone).arg(m_progressTotal);
     if (m_hardError) {
         fields.outcomeText = *m_hardError;
         fields.outcomeTone = OutcomeTone::bad;
@@ -108,8 +107,8 @@ void DayStructureSetupModel::setDraftTime(const QUuid& localId, const QTime& tim
 void DayStructureSetupModel::removeDraft(const QUuid& localId) {
     if (m_persisting)
         return;
-    const auto removed = m_draft.removeIf(
-        [&localId](const ProposedSlot& slot) { return slot.localId == localId; });
+    const auto removed =
+        m_draft.removeIf([&localId](const ProposedSlot& slot) { return slot.localId == localId; });
     if (removed > 0)
         emit changed();
 }

@@ -4,8 +4,7 @@
 
 FirstRunStarterModel::FirstRunStarterModel(DayStructureStore* store,
                                            std::function<void()> onBuildManually, bool hasPlan,
-                                           std::function<void()> onSetupFromPlan,
-                                           QObject* parent)
+                                           std::function<void()> onSetupFromPlan, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_onBuildManually(std::move(onBuildManually))
@@ -22,8 +21,7 @@ FirstRunStarterModel::Form FirstRunStarterModel::form(bool hasPlan, bool hasSetu
         form.primary = tr("Set up from my plan");
     } else {
         form.title = tr("Shape your day");
-        form.text =
-            tr("Start from a typical day and tweak it, or build your own from scratch.");
+        form.text = tr("Start from a typical day and tweak it, or build your own from scratch.");
         form.primary = tr("Start with a typical day");
     }
     return form;

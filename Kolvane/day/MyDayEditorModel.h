@@ -6,10 +6,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
-
-#include <QPointer>
 
 #include <functional>
 #include <memory>

@@ -15,14 +15,13 @@ SlotRowModel::SlotRowModel(DayStructureStore* store, const Clock* clock, Inputs 
 QString SlotRowModel::appliesText(const std::optional<QString>& weekday) {
     if (!weekday)
         return QStringLiteral("Applies to every day");
-    static const QHash<QString, QString> names{
-        {QStringLiteral("MON"), QStringLiteral("Monday")},
-        {QStringLiteral("TUE"), QStringLiteral("Tuesday")},
-        {QStringLiteral("WED"), QStringLiteral("Wednesday")},
-        {QStringLiteral("THU"), QStringLiteral("Thursday")},
-        {QStringLiteral("FRI"), QStringLiteral("Friday")},
-        {QStringLiteral("SAT"), QStringLiteral("Saturday")},
-        {QStringLiteral("SUN"), QStringLiteral("Sunday")}};
+    static const QHash<QString, QString> names{{QStringLiteral("MON"), QStringLiteral("Monday")},
+                                               {QStringLiteral("TUE"), QStringLiteral("Tuesday")},
+                                               {QStringLiteral("WED"), QStringLiteral("Wednesday")},
+                                               {QStringLiteral("THU"), QStringLiteral("Thursday")},
+                                               {QStringLiteral("FRI"), QStringLiteral("Friday")},
+                                               {QStringLiteral("SAT"), QStringLiteral("Saturday")},
+                                               {QStringLiteral("SUN"), QStringLiteral("Sunday")}};
     return QStringLiteral("Applies to ") + names.value(*weekday, *weekday) +
            QStringLiteral(" only");
 }
@@ -72,8 +71,8 @@ void SlotRowModel::commitRename() {
 }
 
 void SlotRowModel::toggleTimePicker() {
-    m_pickedTime = SlotTimeText::slotPickerStart(m_inputs.effectiveTime,
-                                                 m_clock->now().toLocalTime().time());
+    m_pickedTime =
+        SlotTimeText::slotPickerStart(m_inputs.effectiveTime, m_clock->now().toLocalTime().time());
     m_showTimePicker = !m_showTimePicker;
     emit changed();
 }

@@ -31,8 +31,7 @@ QTime SlotTimeText::draftPickerStart(const std::optional<QString>& usualTime, co
     return read(*usualTime).value_or(now);
 }
 
-QTime SlotTimeText::slotPickerStart(const std::optional<QString>& effectiveTime,
-                                    const QTime& now) {
+QTime SlotTimeText::slotPickerStart(const std::optional<QString>& effectiveTime, const QTime& now) {
     if (!effectiveTime)
         return QTime(8, 0);
     return read(*effectiveTime).value_or(now);

@@ -1,10 +1,9 @@
 #include "day/WeekdayStrip.h"
 
 const QStringList& WeekdayStrip::weekdays() {
-    static const QStringList days{QStringLiteral("MON"), QStringLiteral("TUE"),
-                                  QStringLiteral("WED"), QStringLiteral("THU"),
-                                  QStringLiteral("FRI"), QStringLiteral("SAT"),
-                                  QStringLiteral("SUN")};
+    static const QStringList days{
+        QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"), QStringLiteral("THU"),
+        QStringLiteral("FRI"), QStringLiteral("SAT"), QStringLiteral("SUN")};
     return days;
 }
 

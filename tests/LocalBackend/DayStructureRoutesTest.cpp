@@ -56,12 +56,12 @@ TEST_F(DayStructureRoutesTest, ANewUserHasNoStructureAndTheDayFollowsEveryEdit) 
                                   .toObject()
                                   .value("id")
                                   .toString();
-    const QString lunch = tool("update-day-slot",
-                               {{"action", "add"}, {"slotType", "meal"}, {"name", "Lunch"}}, token)
-                              .value("slot")
-                              .toObject()
-                              .value("id")
-                              .toString();
+    const QString lunch =
+        tool("update-day-slot", {{"action", "add"}, {"slotType", "meal"}, {"name", "Lunch"}}, token)
+            .value("slot")
+            .toObject()
+            .value("id")
+            .toString();
     ASSERT_FALSE(breakfast.isEmpty());
     ASSERT_FALSE(lunch.isEmpty());
     EXPECT_EQ(slotNames(token, today), (QStringList{"Breakfast@08:00", "Lunch@-"}));
@@ -84,8 +84,9 @@ TEST_F(DayStructureRoutesTest, ANewUserHasNoStructureAndTheDayFollowsEveryEdit) 
     const QJsonArray structure = tool("get-day-structure", {}, token)["slots"].toArray();
     ASSERT_EQ(structure.size(), 2);
     EXPECT_EQ(structure[0]["name"], "Brunch");
-    EXPECT_EQ(structure[1]["weekdayOverrides"].toArray(),
-              (QJsonArray{QJsonObject{{"weekday", "WED"}, {"usualTime", "09:30"}, {"hidden", false}}}));
+    EXPECT_EQ(
+        structure[1]["weekdayOverrides"].toArray(),
+        (QJsonArray{QJsonObject{{"weekday", "WED"}, {"usualTime", "09:30"}, {"hidden", false}}}));
     const DayState state = DayState::fromJson(JsonReader(day(token, next(3))));
     ASSERT_TRUE(state.slots_);
     EXPECT_EQ(state.slots_->size(), 2);
@@ -101,12 +102,12 @@ TEST_F(DayStructureRoutesTest, ANewUserHasNoStructureAndTheDayFollowsEveryEdit) 
 TEST_F(DayStructureRoutesTest, RefusalsComeInTheEnvelopeAndChangeNothing) {
     const std::string token = signIn("ada@example.com");
     const std::string other = signIn("bob@example.com");
-    const QString id = tool("update-day-slot",
-                            {{"action", "add"}, {"slotType", "meal"}, {"name", "Lunch"}}, token)
-                           .value("slot")
-                           .toObject()
-                           .value("id")
-                           .toString();
+    const QString id =
+        tool("update-day-slot", {{"action", "add"}, {"slotType", "meal"}, {"name", "Lunch"}}, token)
+            .value("slot")
+            .toObject()
+            .value("id")
+            .toString();
     struct Case {
         const char* route;
         QJsonObject body;
@@ -114,18 +115,21 @@ TEST_F(DayStructureRoutesTest, RefusalsComeInTheEnvelopeAndChangeNothing) {
     };
     const QList<Case> cases{
         {"update-day-slot", {{"action", "add"}, {"slotType", "meal"}}, "missing_name"},
-        {"update-day-slot", {{"action", "add"}, {"slotType", "meal"}, {"name", " "}},
+        {"update-day-slot",
+         {{"action", "add"}, {"slotType", "meal"}, {"name", " "}},
          "missing_name"},
         {"update-day-slot",
          {{"action", "add"}, {"slotType", "meal"}, {"name", "X"}, {"usualTime", "25:00"}},
          "invalid_usualTime"},
         {"update-day-slot", {{"action", "fly"}, {"slotId", id}}, "unknown_action"},
-        {"update-day-slot", {{"action", "rename"}, {"slotId", "nope"}, {"name", "X"}},
+        {"update-day-slot",
+         {{"action", "rename"}, {"slotId", "nope"}, {"name", "X"}},
          "slot_not_found"},
         {"update-day-slot",
          {{"action", "changeTime"}, {"slotId", id}, {"usualTime", "07:00"}, {"weekday", "wed"}},
          "invalid_weekday"},
-        {"update-day-slot", {{"action", "reorder"}, {"slotId", id}, {"sortOrder", -1}},
+        {"update-day-slot",
+         {{"action", "reorder"}, {"slotId", id}, {"sortOrder", -1}},
          "invalid_sortOrder"},
         {"remove-day-slot", {{"slotId", "nope"}}, "slot_not_found"},
     };
@@ -151,8 +155,8 @@ TEST_F(DemoDayStructureRoutesTest, TheDemoWeekKeepsItsSlotsAsAStructureTheUserCa
     // The demo's states and checkup keys survive the move into the structure.
     EXPECT_EQ(daySlots[0]["checkupSlotKey"], "morning");
     // Skipping still works on structure slots.
-    EXPECT_EQ(call("POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}},
-                   token)
-                  .status,
-              200);
+    EXPECT_EQ(
+        call("POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token)
+            .status,
+        200);
 }

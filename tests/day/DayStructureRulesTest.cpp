@@ -1,4 +1,5 @@
 #include "day/AddToMyDayModel.h"
+#include "day/DayScreenWorld.h"
 #include "day/DayStructureProposal.h"
 #include "day/DayStructureSetupDismissals.h"
 #include "day/FirstRunStarterModel.h"
@@ -7,7 +8,6 @@
 #include "day/SlotRowModel.h"
 #include "day/SlotTimeText.h"
 #include "day/WeekdayStrip.h"
-#include "day/DayScreenWorld.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 #include "support/QtPrinters.h"
@@ -38,13 +38,12 @@ DayState dayWith(const QList<std::optional<QString>>& mealTypes, bool checkupFie
     if (checkupFields)
         json.insert("checkupFieldDefs",
                     QJsonObject{{"source", "sheet"},
-                                {"fields", QJsonArray{QJsonObject{{"key", "weight"},
-                                                                  {"label", "Weight"}}}}});
+                                {"fields",
+                                 QJsonArray{QJsonObject{{"key", "weight"}, {"label", "Weight"}}}}});
     if (suggestion)
-        json.insert("trainingSuggestion", QJsonObject{{"type", *suggestion},
-                                                      {"typeId", "t"},
-                                                      {"score", 1},
-                                                      {"reason", ""}});
+        json.insert(
+            "trainingSuggestion",
+            QJsonObject{{"type", *suggestion}, {"typeId", "t"}, {"score", 1}, {"reason", ""}});
     const DayState day = DayJson::decode(json);
     EXPECT_TRUE(day.plan.has_value());
     EXPECT_EQ(day.checkupFieldDefs.has_value(), checkupFields);
@@ -86,16 +85,25 @@ TEST(DayStructureRulesTest, TheProposalOrdersCheckupsThenTimesThenTheRest) {
          std::nullopt,
          {"checkup Morning checkup 07:00", "meal Breakfast 08:00", "training Yoga 18:00",
           "meal Dinner 19:30", "meal Pre-workout -"}},
-        {"one lunch in three spellings", dayWith({"Lunch", "  lunch \n", "LUNCH"}, false, {}),
-         std::nullopt, {"meal Lunch 13:00"}},
+        {"one lunch in three spellings",
+         dayWith({"Lunch", "  lunch \n", "LUNCH"}, false, {}),
+         std::nullopt,
+         {"meal Lunch 13:00"}},
         {"other meal types keep their first spelling and order",
-         dayWith({"Second breakfast", "brunch", "snack"}, false, {}), std::nullopt,
+         dayWith({"Second breakfast", "brunch", "snack"}, false, {}),
+         std::nullopt,
          {"meal Snack 16:00", "meal Second breakfast -", "meal Brunch -"}},
-        {"blank meal types with a suggestion", dayWith({std::nullopt, "  "}, true, QStringLiteral("Swim")),
-         std::nullopt, {"checkup Morning checkup 07:00", "training Swim 18:00"}},
-        {"no suggestion, a logged type", dayWith({"lunch"}, false, {}), QList{logged},
+        {"blank meal types with a suggestion",
+         dayWith({std::nullopt, "  "}, true, QStringLiteral("Swim")),
+         std::nullopt,
+         {"checkup Morning checkup 07:00", "training Swim 18:00"}},
+        {"no suggestion, a logged type",
+         dayWith({"lunch"}, false, {}),
+         QList{logged},
          {"meal Lunch 13:00", "training Training 18:00"}},
-        {"no suggestion, no list", dayWith({"lunch"}, false, {}), std::nullopt,
+        {"no suggestion, no list",
+         dayWith({"lunch"}, false, {}),
+         std::nullopt,
          {"meal Lunch 13:00"}},
         {"no entries at all", dayWith({}, true, QStringLiteral("Yoga")), std::nullopt, {}},
     };
@@ -113,8 +121,8 @@ TEST(DayStructureRulesTest, DismissedDaysOlderThanThirtyDaysAreDroppedOnRead) {
     const QString key = QString::fromLatin1(DayStructureSetupDismissals::key);
     // 30 days back is the cutoff and stays; 31 days back goes, and the
     // shortened list is written back during the read.
-    defaults.setArray(key, QCborArray::fromStringList({"2026-11-16", "2026-11-17", "2026-12-17",
-                                                       "not a day"}));
+    defaults.setArray(
+        key, QCborArray::fromStringList({"2026-11-16", "2026-11-17", "2026-12-17", "not a day"}));
     const QSet<QString> days = DayStructureSetupDismissals::load(defaults, now);
     EXPECT_EQ(days, (QSet<QString>{"2026-11-17", "2026-12-17", "not a day"}));
     EXPECT_EQ(strings(*defaults.arrayValue(key)),
@@ -169,8 +177,8 @@ TEST(DayStructureRulesTest, ListMovesAndShownMovesOntoTheFullList) {
         QList<QString> expected;
     };
     const QList<Case> cases{
-        {{0}, 4, {"b", "c", "d", "a"}}, {{3}, 0, {"d", "a", "b", "c"}},
-        {{1}, 1, {"a", "b", "c", "d"}}, {{1}, 2, {"a", "b", "c", "d"}},
+        {{0}, 4, {"b", "c", "d", "a"}},    {{3}, 0, {"d", "a", "b", "c"}},
+        {{1}, 1, {"a", "b", "c", "d"}},    {{1}, 2, {"a", "b", "c", "d"}},
         {{0, 2}, 4, {"b", "d", "a", "c"}}, {{2, 0}, 1, {"a", "c", "b", "d"}},
         {{9}, 0, {"a", "b", "c", "d"}},
     };
@@ -188,9 +196,9 @@ TEST(DayStructureRulesTest, ListMovesAndShownMovesOntoTheFullList) {
     EXPECT_EQ(move.offsets, QList<int>{0});
     EXPECT_EQ(move.destination, 5);
     move = ListMove::mapShownMove(shown, {0}, 2); // a before e: after the hidden d
-    EXPECT_EQ(ListMove::moved(QList<QString>{"a", "b", "c", "d", "e"}, move.offsets,
-                              move.destination),
-              (QList<QString>{"b", "c", "d", "a", "e"}));
+    EXPECT_EQ(
+        ListMove::moved(QList<QString>{"a", "b", "c", "d", "e"}, move.offsets, move.destination),
+        (QList<QString>{"b", "c", "d", "a", "e"}));
 }
 
 TEST(DayStructureRulesTest, WeekdayOverridesDecideTimesAndDots) {
@@ -203,8 +211,10 @@ TEST(DayStructureRulesTest, WeekdayOverridesDecideTimesAndDots) {
                              {QStringLiteral("SUN"), std::nullopt, true}};
     EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, std::nullopt), QStringLiteral("08:00"));
     EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, QStringLiteral("WED")), std::nullopt);
-    EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, QStringLiteral("SAT")), QStringLiteral("09:30"));
-    EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, QStringLiteral("MON")), QStringLiteral("08:00"));
+    EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, QStringLiteral("SAT")),
+              QStringLiteral("09:30"));
+    EXPECT_EQ(MyDayEditorModel::effectiveTime(slot, QStringLiteral("MON")),
+              QStringLiteral("08:00"));
     EXPECT_EQ(WeekdayStrip::overriddenDays({slot}), (QSet<QString>{"WED", "SAT", "SUN"}));
     EXPECT_TRUE(WeekdayStrip::overriddenDays({}).isEmpty());
     EXPECT_EQ(WeekdayStrip::tapped(QStringLiteral("WED"), QStringLiteral("WED")), std::nullopt);
@@ -224,8 +234,8 @@ TEST(DayStructureRulesTest, TheAddSheetSuggestsNamesAndNeedsANonBlankName) {
     EXPECT_EQ(sheet.type(), QStringLiteral("meal"));
     EXPECT_EQ(sheet.nameSuggestions(), (QStringList{"Breakfast", "Lunch", "Dinner", "Snack"}));
     EXPECT_FALSE(sheet.canAdd());
-    for (const QString& blank : {QStringLiteral("   "), QStringLiteral("\t"),
-                                 QStringLiteral("\n"), QStringLiteral(" \r\n ")}) {
+    for (const QString& blank : {QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral("\n"),
+                                 QStringLiteral(" \r\n ")}) {
         sheet.setName(blank);
         EXPECT_FALSE(sheet.canAdd()) << blank.toStdString();
     }
@@ -239,8 +249,8 @@ TEST(DayStructureRulesTest, TheAddSheetSuggestsNamesAndNeedsANonBlankName) {
 
     // Draft mode hands over a new draft each time and sends nothing.
     QList<ProposedSlot> drafts;
-    AddToMyDayModel draft(nullptr, {}, [&drafts](const ProposedSlot& slot) { drafts.append(slot); },
-                          nullptr);
+    AddToMyDayModel draft(
+        nullptr, {}, [&drafts](const ProposedSlot& slot) { drafts.append(slot); }, nullptr);
     draft.setName(QStringLiteral("  Snack "));
     draft.add();
     draft.setSetTime(true);
@@ -254,7 +264,8 @@ TEST(DayStructureRulesTest, TheAddSheetSuggestsNamesAndNeedsANonBlankName) {
 
 TEST(DayStructureRulesTest, TheFirstRunPanelOffersThePlanOnlyWithPlanAndCallback) {
     EXPECT_TRUE(FirstRunStarterModel::form(true, true).planForm);
-    EXPECT_EQ(FirstRunStarterModel::form(true, true).primary, QStringLiteral("Set up from my plan"));
+    EXPECT_EQ(FirstRunStarterModel::form(true, true).primary,
+              QStringLiteral("Set up from my plan"));
     for (const auto& [hasPlan, hasCallback] : {std::pair{true, false}, std::pair{false, true}}) {
         const FirstRunStarterModel::Form form = FirstRunStarterModel::form(hasPlan, hasCallback);
         EXPECT_FALSE(form.planForm);

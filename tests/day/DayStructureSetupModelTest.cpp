@@ -18,10 +18,11 @@ struct SetupWorld : DayScreenWorld {
         answer("/api/tools/get-day-structure", 200, {{"slots", QJsonArray{}}});
         answer("/api/tools/list-training-types", 200, {{"types", QJsonArray{}}});
         answer(kUpdate, 200, {{"slot", QJsonObject{{"id", "x"}}}});
-        show(DayJson::day(today(), {},
-                          {DayJson::entry("e1", QStringLiteral("breakfast"), 50, false, "Oats", 380),
-                           DayJson::entry("e2", QStringLiteral("dinner"), 200, false, "Rice", 130),
-                           DayJson::entry("e3", QStringLiteral("lunch"), 150, false, "Soup", 60)}));
+        show(
+            DayJson::day(today(), {},
+                         {DayJson::entry("e1", QStringLiteral("breakfast"), 50, false, "Oats", 380),
+                          DayJson::entry("e2", QStringLiteral("dinner"), 200, false, "Rice", 130),
+                          DayJson::entry("e3", QStringLiteral("lunch"), 150, false, "Soup", 60)}));
     }
 };
 
@@ -50,8 +51,8 @@ TEST(DayStructureSetupModelTest, ASaveWithAFailureKeepsTheSavedRowsAndRetriesThe
             progress.append(*text);
     });
     await(model.persistAll());
-    EXPECT_EQ(progress, (QStringList{"Adding 0 of 3\u2026", "Adding 1 of 3\u2026",
-                                     "Adding 2 of 3\u2026"}));
+    EXPECT_EQ(progress,
+              (QStringList{"Adding 0 of 3\u2026", "Adding 1 of 3\u2026", "Adding 2 of 3\u2026"}));
     EXPECT_FALSE(closed);
     DayStructureSetupModel::Fields fields = model.fields();
     EXPECT_EQ(fields.outcomeText, QStringLiteral("2 added, 1 did not save."));

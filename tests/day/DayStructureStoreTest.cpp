@@ -75,9 +75,9 @@ const QJsonObject kRefused{{"error", "nope"}};
 
 TEST(DayStructureStoreTest, LoadSortsBySortOrderKeepingTiesAndReportsEveryOutcome) {
     StoreWorld world;
-    world.answer(kGet, 200,
-                 structure({slotJson("c", 3), slotJson("a", 1), slotJson("b1", 2),
-                            slotJson("b2", 2)}));
+    world.answer(
+        kGet, 200,
+        structure({slotJson("c", 3), slotJson("a", 1), slotJson("b1", 2), slotJson("b2", 2)}));
     await(world.store.load());
     QStringList ids;
     for (const DayStructureSlot& slot : world.store.slots_())
@@ -102,17 +102,17 @@ TEST(DayStructureStoreTest, LoadSortsBySortOrderKeepingTiesAndReportsEveryOutcom
                             {"empty list", 200, structure({}), false, 0}};
     for (const Case& c : cases) {
         StoreWorld fresh;
-        fresh.answer(kGet, 200,
-                     structure({slotJson("c", 3), slotJson("a", 1), slotJson("b1", 2),
-                                slotJson("b2", 2)}));
+        fresh.answer(
+            kGet, 200,
+            structure({slotJson("c", 3), slotJson("a", 1), slotJson("b1", 2), slotJson("b2", 2)}));
         await(fresh.store.load());
         fresh.answer(kGet, c.status, c.answer);
         await(fresh.store.load());
         EXPECT_TRUE(fresh.store.didLoad()) << c.what;
         EXPECT_EQ(fresh.store.slots_().size(), c.slotsAfter) << c.what;
-        EXPECT_EQ(fresh.store.errorText(), c.failed ? std::optional<QString>(
-                                                          DayStructureStore::errorMessage())
-                                                    : std::nullopt)
+        EXPECT_EQ(fresh.store.errorText(),
+                  c.failed ? std::optional<QString>(DayStructureStore::errorMessage())
+                           : std::nullopt)
             << c.what;
     }
 }
@@ -208,8 +208,9 @@ TEST(DayStructureStoreTest, UpdateBodiesCarryExactlyTheKeysOfTheirAction) {
                                     {"name", "Lunch"},
                                     {"usualTime", "12:00"},
                                     {"mealType", "lunch"}}));
-    EXPECT_EQ(sent[1],
-              (QJsonObject{{"action", "add"}, {"slotType", "checkup"}, {"name", "Morning checkup"}}));
+    EXPECT_EQ(
+        sent[1],
+        (QJsonObject{{"action", "add"}, {"slotType", "checkup"}, {"name", "Morning checkup"}}));
     EXPECT_EQ(sent[2], (QJsonObject{{"action", "rename"}, {"slotId", "s1"}, {"name", "Brunch"}}));
     EXPECT_EQ(sent[3],
               (QJsonObject{{"action", "changeTime"}, {"slotId", "s1"}, {"usualTime", "07:30"}}));
@@ -273,18 +274,18 @@ TEST(DayStructureStoreTest, MovesSendOnlyChangedPositionsAndOneAtATime) {
 }
 
 TEST(DayStructureStoreTest, PersistDraftsReportsProgressGoesOnAfterARefusalAndStopsOnAThrow) {
-    const QList<ProposedSlot> drafts{
-        ProposedSlot::make("meal", "  Lunch  ", std::nullopt),
-        ProposedSlot::make("meal", "Brunch", QStringLiteral("10:30")),
-        ProposedSlot::make("training", "Lunch", std::nullopt)};
+    const QList<ProposedSlot> drafts{ProposedSlot::make("meal", "  Lunch  ", std::nullopt),
+                                     ProposedSlot::make("meal", "Brunch", QStringLiteral("10:30")),
+                                     ProposedSlot::make("training", "Lunch", std::nullopt)};
     {
         // The first already saved: progress (1, 3), (2, 3), (3, 3), a reload
         // and the callback.
         StoreWorld world;
         QList<std::pair<int, int>> progress;
-        const auto result = await(world.store.persistDrafts(
-            drafts, {drafts[0].localId},
-            [&progress](int done, int total) { progress.append({done, total}); }));
+        const auto result = await(world.store.persistDrafts(drafts, {drafts[0].localId},
+                                                            [&progress](int done, int total) {
+                                                                progress.append({done, total});
+                                                            }));
         EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
         EXPECT_EQ(result.saved.size(), 3);
         EXPECT_TRUE(result.failed.isEmpty());
@@ -344,7 +345,8 @@ TEST(DayStructureStoreTest, TheAddSheetSendsATrimmedNameAndAKnownMealTypeOnly) {
         QJsonObject body;
     };
     const QList<Case> cases{
-        {"meal", "  Lunch  ",
+        {"meal",
+         "  Lunch  ",
          {{"action", "add"}, {"slotType", "meal"}, {"name", "Lunch"}, {"mealType", "lunch"}}},
         {"meal", "Brunch", {{"action", "add"}, {"slotType", "meal"}, {"name", "Brunch"}}},
         {"training", "Lunch", {{"action", "add"}, {"slotType", "training"}, {"name", "Lunch"}}},
@@ -352,11 +354,11 @@ TEST(DayStructureStoreTest, TheAddSheetSendsATrimmedNameAndAKnownMealTypeOnly) {
     for (const Case& c : cases) {
         StoreWorld world;
         int added = 0;
-        AddToMyDayModel sheet(&world.store, [&added] { ++added; }, {}, nullptr);
+        AddToMyDayModel sheet(
+            &world.store, [&added] { ++added; }, {}, nullptr);
         bool dismissed = false;
-        QObject::connect(&sheet, &AddToMyDayModel::dismissRequested, [&dismissed] {
-            dismissed = true;
-        });
+        QObject::connect(&sheet, &AddToMyDayModel::dismissRequested,
+                         [&dismissed] { dismissed = true; });
         sheet.setType(c.type);
         sheet.setName(c.typed);
         await(sheet.add());
@@ -370,9 +372,8 @@ TEST(DayStructureStoreTest, TheAddSheetSendsATrimmedNameAndAKnownMealTypeOnly) {
     world.answer(kUpdate, 200, kRefused);
     AddToMyDayModel sheet(&world.store, {}, {}, nullptr);
     bool dismissed = false;
-    QObject::connect(&sheet, &AddToMyDayModel::dismissRequested, [&dismissed] {
-        dismissed = true;
-    });
+    QObject::connect(&sheet, &AddToMyDayModel::dismissRequested,
+                     [&dismissed] { dismissed = true; });
     sheet.setName(QStringLiteral("Dinner"));
     sheet.setSetTime(true);
     await(sheet.add());

@@ -49,16 +49,15 @@ QJsonObject planDay(const QString& date) {
 QJsonObject structure() {
     const auto slot = [](const char* id, const char* type, const char* name, const char* time,
                          int order, QJsonArray overrides = {}) {
-        return QJsonObject{{"id", id},         {"slotType", type},
-                           {"name", name},     {"usualTime", time},
+        return QJsonObject{{"id", id},           {"slotType", type},
+                           {"name", name},       {"usualTime", time},
                            {"sortOrder", order}, {"weekdayOverrides", overrides}};
     };
     return {{"slots",
              QJsonArray{slot("m", "checkup", "Morning checkup", "07:00", 0),
                         slot("b", "meal", "Breakfast", "08:00", 1,
-                             QJsonArray{QJsonObject{{"weekday", "SAT"},
-                                                    {"usualTime", "09:30"},
-                                                    {"hidden", false}}}),
+                             QJsonArray{QJsonObject{
+                                 {"weekday", "SAT"}, {"usualTime", "09:30"}, {"hidden", false}}}),
                         slot("l", "meal", "Lunch", "13:00", 2),
                         slot("t", "training", "Training", "18:00", 3),
                         slot("d", "meal", "Dinner", "19:30", 4)}}};
@@ -103,10 +102,9 @@ void waitForEditor(QWidget* widget) {
 TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForTheDay) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    std::unique_ptr<DayBodyView> body(new DayBodyView(nullptr, &world.app, &world.dayState,
-                                                      nullptr, false,
-                                                      {&world.api, &world.clock, &world.defaults,
-                                                       &world.scheduler}));
+    std::unique_ptr<DayBodyView> body(
+        new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
+                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
     ASSERT_TRUE(card);
@@ -119,10 +117,9 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     EXPECT_TRUE(DayStructureSetupDismissals::load(world.defaults, world.clock.now())
                     .contains(world.today()));
     // A new day screen remembers the choice for today.
-    std::unique_ptr<DayBodyView> again(new DayBodyView(nullptr, &world.app, &world.dayState,
-                                                       nullptr, false,
-                                                       {&world.api, &world.clock,
-                                                        &world.defaults, &world.scheduler}));
+    std::unique_ptr<DayBodyView> again(
+        new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
+                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));
 }
@@ -211,25 +208,30 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
         open->toggleTimePicker();
         layout->addWidget(open);
         layout->addWidget(new DraftSlotRow(
-            {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")), true, true,
-             {}, {}, {}},
+            {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")),
+             true,
+             true,
+             {},
+             {},
+             {}},
             &world.clock, host));
         layout->addStretch(1);
         return host;
     });
     renderBoth(QStringLiteral("AddToMyDaySheet"), {420, 560}, [&] {
-        auto* sheet = new AddToMyDaySheet(nullptr, {}, [](const ProposedSlot&) {}, &world.api);
+        auto* sheet = new AddToMyDaySheet(
+            nullptr, {}, [](const ProposedSlot&) {}, &world.api);
         sheet->model().setName(QStringLiteral("Lunch"));
         sheet->model().setSetTime(true);
         return sheet;
     });
     renderBoth(QStringLiteral("FirstRunStarterView"), {420, 420},
                [&] { return new FirstRunStarterView(nullptr, {}, false, {}); });
-    renderBoth(QStringLiteral("MyDayEditorSheet"), {420, 640}, [&] { return world.editor(); },
-               waitForEditor);
     renderBoth(
-        QStringLiteral("MyDayEditorSheet-toast"), {420, 640},
-        [&] { return world.editor(); },
+        QStringLiteral("MyDayEditorSheet"), {420, 640}, [&] { return world.editor(); },
+        waitForEditor);
+    renderBoth(
+        QStringLiteral("MyDayEditorSheet-toast"), {420, 640}, [&] { return world.editor(); },
         [](QWidget* widget) {
             waitForEditor(widget);
             auto* sheet = static_cast<MyDayEditorSheet*>(widget);
@@ -248,14 +250,16 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     renderBoth(QStringLiteral("WeekdayStripView"), {420, 60}, [] {
         DayStructureSlot slot;
         slot.weekdayOverrides = {{QStringLiteral("WED"), std::nullopt, true}};
-        return new WeekdayStripView({{slot}, QStringLiteral("MON"),
+        return new WeekdayStripView({{slot},
+                                     QStringLiteral("MON"),
                                      QStringList{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"},
                                      {}});
     });
     {
         // The first-run panel in the editor, for an empty structure.
         world.answer(kGet, 200, {{"slots", QJsonArray{}}});
-        renderBoth(QStringLiteral("MyDayEditorSheet-firstRun"), {420, 640},
-                   [&] { return world.editor(); }, waitForEditor);
+        renderBoth(
+            QStringLiteral("MyDayEditorSheet-firstRun"), {420, 640}, [&] { return world.editor(); },
+            waitForEditor);
     }
 }

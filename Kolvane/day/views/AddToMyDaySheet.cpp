@@ -37,8 +37,8 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
                                  APIClient* api, QWidget* parent)
     : QWidget(parent)
     , m_trainingTypes(new TrainingTypesStore(api, this))
-    , m_model(new AddToMyDayModel(store, std::move(onAdded), std::move(onAddDraft),
-                                  m_trainingTypes, this)) {
+    , m_model(new AddToMyDayModel(store, std::move(onAdded), std::move(onAddDraft), m_trainingTypes,
+                                  this)) {
     setObjectName(QStringLiteral("AddToMyDaySheet"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -104,8 +104,7 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
     config.title = tr("Add to my day");
     config.titleDisplayMode = TitleDisplayMode::inlineTitle;
     config.leading = ModalBarSlot::none();
-    config.trailing =
-        ModalBarSlot::close([this] { StructureRowChrome::closeSheetOf(this); });
+    config.trailing = ModalBarSlot::close([this] { StructureRowChrome::closeSheetOf(this); });
     config.dragIndicator = Visibility::hidden;
     auto* scaffold = new ModalScaffold(config, scroll, footer, this);
     auto* layout = new QVBoxLayout(this);
@@ -145,10 +144,9 @@ void AddToMyDaySheet::apply() {
         for (QuickLogChip* chip : chips)
             delete chip;
         for (const QString& suggestion : suggestions) {
-            auto* chip = new QuickLogChip(
-                {suggestion, suggestion == m_model->name(),
-                 [this, suggestion] { m_model->setName(suggestion); }},
-                m_chips);
+            auto* chip = new QuickLogChip({suggestion, suggestion == m_model->name(),
+                                           [this, suggestion] { m_model->setName(suggestion); }},
+                                          m_chips);
             m_chipLayout->addWidget(chip);
         }
         m_shownChips = suggestions;

@@ -33,9 +33,8 @@ DayStructureSetupSheet::DayStructureSetupSheet(DayStateStore* dayState, APIClien
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = DayPainting::label(DayStructureSetupModel::headerText(),
-                                      PulseFont::regular14(), PulseColor::PulseInkMute, content,
-                                      true);
+    auto* header = DayPainting::label(DayStructureSetupModel::headerText(), PulseFont::regular14(),
+                                      PulseColor::PulseInkMute, content, true);
     header->setContentsMargins(16, 12, 16, 12);
     column->addWidget(header);
     auto* rule = new QWidget(content);
@@ -169,22 +168,22 @@ void DayStructureSetupSheet::rebuildRows() {
         const ProposedSlot& slot = draft[i];
         const QUuid id = slot.localId;
         const QPointer<DayStructureSetupModel> model = m_model;
-        DraftSlotRow::Fields rowFields{
-            slot,
-            m_model->isPersisted(id),
-            fields.rowsEditable,
-            [model, id](const QString& name) {
-                if (model)
-                    model->renameDraft(id, name);
-            },
-            [model, id](const QTime& time) {
-                if (model)
-                    model->setDraftTime(id, time);
-            },
-            [this, id] {
-                // Later: the row's own button is running this callback.
-                QTimer::singleShot(0, this, [this, id] { m_model->removeDraft(id); });
-            }};
+        DraftSlotRow::Fields rowFields{slot,
+                                       m_model->isPersisted(id),
+                                       fields.rowsEditable,
+                                       [model, id](const QString& name) {
+                                           if (model)
+                                               model->renameDraft(id, name);
+                                       },
+                                       [model, id](const QTime& time) {
+                                           if (model)
+                                               model->setDraftTime(id, time);
+                                       },
+                                       [this, id] {
+                                           // Later: the row's own button is running this callback.
+                                           QTimer::singleShot(
+                                               0, this, [this, id] { m_model->removeDraft(id); });
+                                       }};
         if (m_list->count() > i) {
             if (auto* row = qobject_cast<DraftSlotRow*>(m_list->itemWidget(m_list->item(i)))) {
                 row->setFields(rowFields);

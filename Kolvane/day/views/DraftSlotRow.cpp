@@ -44,8 +44,8 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     m_timeChip->setMinimumHeight(32);
     connect(m_timeChip, &QPushButton::clicked, this, &DraftSlotRow::toggleTimePicker);
     line->addWidget(m_timeChip);
-    m_added = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), PulseColor::PulseGood, 18,
-                              this);
+    m_added =
+        new SymbolLabel(QStringLiteral("checkmark.circle.fill"), PulseColor::PulseGood, 18, this);
     m_added->setAccessibleName(tr("Added"));
     line->addWidget(m_added);
     m_delete = StructureRowChrome::textButton(QStringLiteral("\u2212"), PulseFont::heavy17(),

@@ -73,8 +73,8 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     m_edit = StructureRowChrome::textButton(tr("Edit"), PulseFont::regular17(),
                                             PulseColor::PulseBlue, trailing);
     m_edit->setObjectName(QStringLiteral("edit"));
-    m_done = StructureRowChrome::textButton(tr("Done"), PulseFont::heavy17(),
-                                            PulseColor::PulseBlue, trailing);
+    m_done = StructureRowChrome::textButton(tr("Done"), PulseFont::heavy17(), PulseColor::PulseBlue,
+                                            trailing);
     trailingLayout->addWidget(m_edit);
     trailingLayout->addWidget(m_done);
     connect(m_cancel, &QPushButton::clicked, m_model, &MyDayEditorModel::exitSelection);
@@ -87,7 +87,9 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_strip = new WeekdayStripView(
-        {{}, std::nullopt, WeekdayStrip::weekdays(),
+        {{},
+         std::nullopt,
+         WeekdayStrip::weekdays(),
          [this](const std::optional<QString>& day) { m_model->setSelectedWeekday(day); }},
         content);
     auto* stripBox = new QWidget(content);
@@ -167,8 +169,8 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     toastLayout->setSpacing(12);
     m_toastText = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseInk, m_toast);
     toastLayout->addWidget(m_toastText, 1);
-    m_undo = StructureRowChrome::textButton(tr("Undo"), PulseFont::heavy14(),
-                                            PulseColor::PulseBlue, m_toast);
+    m_undo = StructureRowChrome::textButton(tr("Undo"), PulseFont::heavy14(), PulseColor::PulseBlue,
+                                            m_toast);
     m_undo->setObjectName(QStringLiteral("undo"));
     toastLayout->addWidget(m_undo);
     connect(m_undo, &QPushButton::clicked, m_model, &MyDayEditorModel::undoPendingRemoval);
@@ -206,9 +208,8 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
         connect(back, &QAbstractButton::clicked, stack, [stack] { stack->setCurrentIndex(0); });
     }
 
-    connect(m_addRow, &TapRow::clicked, this, [this] {
-        AddToMyDaySheet::present(this, &m_model->store(), {}, m_services.api);
-    });
+    connect(m_addRow, &TapRow::clicked, this,
+            [this] { AddToMyDaySheet::present(this, &m_model->store(), {}, m_services.api); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive)
@@ -228,8 +229,7 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     apply();
 }
 
-MyDayEditorSheet* MyDayEditorSheet::make(Services services, AppStore* app,
-                                         DayStateStore* dayState,
+MyDayEditorSheet* MyDayEditorSheet::make(Services services, AppStore* app, DayStateStore* dayState,
                                          std::function<void()> onStructureChanged,
                                          QWidget* parent) {
     MyDayEditorModel::Inputs inputs;
@@ -323,11 +323,9 @@ void MyDayEditorSheet::apply() {
     m_done->setVisible(selecting);
     m_edit->setVisible(m_model->showsEditToggle());
     m_edit->setText(m_model->editing() ? tr("Done") : tr("Edit"));
-    m_strip->setFields({m_model->store().slots_(), m_model->selectedWeekday(),
-                        WeekdayStrip::weekdays(),
-                        [this](const std::optional<QString>& day) {
-                            m_model->setSelectedWeekday(day);
-                        }});
+    m_strip->setFields(
+        {m_model->store().slots_(), m_model->selectedWeekday(), WeekdayStrip::weekdays(),
+         [this](const std::optional<QString>& day) { m_model->setSelectedWeekday(day); }});
     switch (m_model->mainArea()) {
     case MyDayEditorModel::MainArea::loading:
         m_main->setCurrentWidget(m_loading);

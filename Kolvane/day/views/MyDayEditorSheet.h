@@ -39,8 +39,7 @@ public:
         DelayScheduler* scheduler = nullptr;
     };
 
-    MyDayEditorSheet(Services services, MyDayEditorModel::Inputs inputs,
-                     QWidget* parent = nullptr);
+    MyDayEditorSheet(Services services, MyDayEditorModel::Inputs inputs, QWidget* parent = nullptr);
     ~MyDayEditorSheet() override;
 
     // The editor as the shell shows it: "Set up from my plan" closes it and

@@ -15,8 +15,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock,
-                         SlotRowModel::Inputs inputs, QWidget* parent)
+SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock, SlotRowModel::Inputs inputs,
+                         QWidget* parent)
     : QWidget(parent)
     , m_model(new SlotRowModel(store, clock, std::move(inputs), this)) {
     setObjectName(QStringLiteral("SlotRowView"));
@@ -26,7 +26,8 @@ SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock,
     column->setSpacing(8);
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
-    m_selectionMark = new SymbolLabel(QStringLiteral("circle"), PulseColor::PulseInkQuiet, 22, this);
+    m_selectionMark =
+        new SymbolLabel(QStringLiteral("circle"), PulseColor::PulseInkQuiet, 22, this);
     line->addWidget(m_selectionMark);
     m_mark = new SlotKindMark(m_model->inputs().slot.slotType, this);
     line->addWidget(m_mark);
@@ -111,10 +112,9 @@ void SlotRowView::apply() {
     }
     const QString timeText = SlotRowModel::timeText(in.effectiveTime);
     m_time->setText(timeText);
-    DayPainting::styleButton(m_time,
-                             in.effectiveTime ? PulseColor::PulseInkMute
-                                              : PulseColor::PulseInkQuiet,
-                             ThemedColor(), ThemedColor(), 0, QStringLiteral("padding: 0 8px;"));
+    DayPainting::styleButton(
+        m_time, in.effectiveTime ? PulseColor::PulseInkMute : PulseColor::PulseInkQuiet,
+        ThemedColor(), ThemedColor(), 0, QStringLiteral("padding: 0 8px;"));
     m_time->setVisible(!selecting);
     m_plainTime->setText(in.effectiveTime.value_or(QString()));
     m_plainTime->setVisible(selecting && in.effectiveTime.has_value());
@@ -145,8 +145,7 @@ void SlotRowView::mousePressEvent(QMouseEvent* event) {
 }
 
 void SlotRowView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_longPress.isActive() &&
-        (event->position().toPoint() - m_pressAt).manhattanLength() > 10)
+    if (m_longPress.isActive() && (event->position().toPoint() - m_pressAt).manhattanLength() > 10)
         m_longPress.stop();
     QWidget::mouseMoveEvent(event);
 }
@@ -165,8 +164,8 @@ void SlotRowView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     QMenu menu(this);
     QAction* remove = menu.addAction(tr("Remove"));
-    remove->setIcon(QIcon(
-        StructureRowChrome::symbol(QStringLiteral("trash"), PulseColor::PulseBad, 16, 2)));
+    remove->setIcon(
+        QIcon(StructureRowChrome::symbol(QStringLiteral("trash"), PulseColor::PulseBad, 16, 2)));
     if (menu.exec(event->globalPos()) == remove)
         m_model->removeRequested();
 }

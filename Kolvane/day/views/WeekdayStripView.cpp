@@ -36,8 +36,8 @@ protected:
             painter.drawRoundedRect(box, 8, 8);
         }
         painter.setFont(PulseFont::monoBold9());
-        painter.setPen(ThemedColor(isChecked() ? PulseColor::PulseInk : PulseColor::PulseInkMute)
-                           .resolve());
+        painter.setPen(
+            ThemedColor(isChecked() ? PulseColor::PulseInk : PulseColor::PulseInkMute).resolve());
         const QRectF textBox(0, height() / 2.0 - 10, width(), 14);
         painter.drawText(textBox, Qt::AlignCenter, text());
         if (dot) {
