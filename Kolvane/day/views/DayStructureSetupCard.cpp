@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "day/DayStructureSetupDismissals.h"
 #include "day/views/DayPainting.h"
+#include "day/views/StructureRowChrome.h"
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +14,7 @@
 #include "ui/PulseLabel.h"
 
 #include <QCborArray>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -59,10 +61,22 @@ DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaul
     layout->addWidget(DayPainting::label(bodyText(), PulseFont::makeSystem(14, QFont::Normal),
                                          PulseColor::PulseInkMute, this, true));
     layout->addSpacing(14);
-    auto* setUpButton = new ModalPrimaryButton(tr("Set up my day"), this);
+    // The button draws its bar; the symbol and the label sit on it, 8 apart.
+    auto* setUpButton = new ModalPrimaryButton(QString(), this);
     setUpButton->setObjectName(QStringLiteral("setUpMyDay"));
-    setUpButton->setIcon(QIcon(DayPainting::iconPath(QStringLiteral("calendar.badge.plus"))));
     setUpButton->setAccessibleName(tr("Set up my day"));
+    auto* content = new QHBoxLayout(setUpButton);
+    content->setContentsMargins(12, 0, 12, 0);
+    content->setSpacing(8);
+    content->addStretch(1);
+    content->addWidget(new SymbolLabel(QStringLiteral("calendar.badge.plus"), ThemedColor::white(),
+                                       18, setUpButton));
+    PulseLabel* label = DayPainting::label(tr("Set up my day"), PulseFont::heavy15(),
+                                           ThemedColor::white(), setUpButton);
+    // Inside a button a label would take the button's text role.
+    label->setForegroundRole(QPalette::WindowText);
+    content->addWidget(label);
+    content->addStretch(1);
     layout->addWidget(setUpButton);
     layout->addSpacing(8);
     auto* notNowButton = new QPushButton(tr("Not now"), this);
