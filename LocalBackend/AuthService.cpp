@@ -208,6 +208,9 @@ void AuthService::deleteAccount(const QString& userId) {
               "DELETE FROM settled_days WHERE user_id = ?1",
               "DELETE FROM training_logs WHERE user_id = ?1",
               "DELETE FROM weights WHERE user_id = ?1", "DELETE FROM sessions WHERE user_id = ?1",
+              "DELETE FROM day_structure_slots WHERE user_id = ?1",
+              "DELETE FROM day_structure_overrides WHERE user_id = ?1",
+              "DELETE FROM day_structure_seeded WHERE user_id = ?1",
               "DELETE FROM users WHERE id = ?1"})
             m_store.prepare(sql).bind(1, userId).run();
         m_store.exec("COMMIT");

@@ -4,6 +4,7 @@
 #include "BackendStore.h"
 #include "ChatService.h"
 #include "DayService.h"
+#include "DayStructureService.h"
 #include "ImageService.h"
 #include "ProfileService.h"
 #include "RouteError.h"
@@ -264,6 +265,17 @@ void BackendServer::registerRoutes() {
                 m_days->skipSlot(caller.userId, text(body, "slotId"), text(body, "date"), skip));
         };
     };
+    server.Post("/api/tools/get-day-structure", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_days->structure().structure(caller.userId));
+                }));
+    server.Post("/api/tools/update-day-slot", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_days->structure().updateSlot(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/remove-day-slot", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(
+                        res, 200,
+                        m_days->structure().removeSlot(caller.userId, text(bodyOf(req), "slotId")));
+                }));
     server.Post("/api/tools/skip-slot", authed(slotRoute(true)));
     server.Post("/api/tools/unskip-slot", authed(slotRoute(false)));
     server.Post("/api/tools/propose-meal-plan", authed([this](auto& caller, auto& req, auto& res) {

@@ -1,6 +1,7 @@
 #include "DayService.h"
 
 #include "BackendStore.h"
+#include "DayStructureService.h"
 #include "RouteError.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <deque>
 #include <optional>
 
 namespace localbackend {
@@ -77,13 +79,6 @@ struct Slot {
     const char* mealType;       // meal slots
     const char* checkupSlotKey; // checkup slots
     const char* fixedState;     // a state the slot always has unless skipped
-};
-
-// Every user's day has the same three meal slots.
-const Slot kSlots[] = {
-    {"slot-breakfast", "meal", "Breakfast", "08:00", "breakfast", nullptr, nullptr},
-    {"slot-lunch", "meal", "Lunch", "12:30", "lunch", nullptr, nullptr},
-    {"slot-dinner", "meal", "Dinner", "19:00", "dinner", nullptr, nullptr},
 };
 
 // A demo account's day has a slot of every kind, including a kind and a state
@@ -422,7 +417,30 @@ void insertEntry(BackendStore& store, const QString& id, const QString& userId, 
 
 DayService::DayService(BackendStore& store, Options options)
     : m_store(store)
-    , m_options(options) {}
+    , m_options(options) {
+    // A demo account starts with the demo week's structure (with a later
+    // lunch on Saturdays); anyone else starts with none.
+    m_structure = std::make_unique<DayStructureService>(store, [&store](const QString& userId) {
+        DayStructureService::Seed seed;
+        if (!isDemoUser(store, userId))
+            return seed;
+        qint64 order = 0;
+        const auto optional = [](const char* text) {
+            return text ? std::optional<QString>(QString::fromLatin1(text)) : std::nullopt;
+        };
+        for (const Slot& slot : kDemoSlots) {
+            seed.rows.append({QString::fromLatin1(slot.id), QString::fromLatin1(slot.type),
+                              QString::fromLatin1(slot.name), optional(slot.time),
+                              optional(slot.mealType), optional(slot.checkupSlotKey),
+                              optional(slot.fixedState), std::nullopt, std::nullopt, order++});
+        }
+        seed.overrides.append(
+            {QStringLiteral("slot-lunch"), QStringLiteral("SAT"), QStringLiteral("13:30"), false});
+        return seed;
+    });
+}
+
+DayService::~DayService() = default;
 
 bool DayService::isDayKey(const QString& text) {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
@@ -529,9 +547,9 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             if (weightKg)
                 state = QStringLiteral("done");
         }
-        QJsonObject json{{QStringLiteral("slotId"), QString::fromLatin1(slot.id)},
-                         {QStringLiteral("slotType"), QString::fromLatin1(slot.type)},
-                         {QStringLiteral("name"), QString::fromLatin1(slot.name)},
+        QJsonObject json{{QStringLiteral("slotId"), QString::fromUtf8(slot.id)},
+                         {QStringLiteral("slotType"), QString::fromUtf8(slot.type)},
+                         {QStringLiteral("name"), QString::fromUtf8(slot.name)},
                          {QStringLiteral("usualTime"), QString::fromLatin1(slot.time)},
                          {QStringLiteral("state"), state}};
         if (slot.mealType)
@@ -556,14 +574,28 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     };
     QJsonArray slotList;
     QJsonArray catchUp;
-    // A demo account's past days show their meals and training, no slots.
-    if (!demo) {
-        for (const Slot& slot : kSlots)
-            slotList.append(slotJson(slot));
-    } else if (date >= today) {
-        for (const Slot& slot : kDemoSlots)
-            slotList.append(slotJson(slot));
-        if (date == today && waits(slotJson(kDemoCatchUp), true))
+    // The day's slots follow the user's day structure and its weekday
+    // overrides (hidden ones dropped). A demo account's past days show their
+    // meals and training, no slots.
+    if (!demo || date >= today) {
+        std::deque<QByteArray> texts; // what the slots' fields point into
+        const auto keep = [&texts](const std::optional<QString>& value) -> const char* {
+            if (!value)
+                return nullptr;
+            texts.push_back(value->toUtf8());
+            return texts.back().constData();
+        };
+        for (const DayStructureService::Row& row : m_structure->daySlots(userId, date)) {
+            const Slot slot{keep(row.id),        keep(row.slotType),
+                            keep(row.name),      keep(row.usualTime.value_or(QString())),
+                            keep(row.mealType),  keep(row.checkupSlotKey),
+                            keep(row.fixedState)};
+            QJsonObject json = slotJson(slot);
+            if (!row.usualTime)
+                json.remove(QStringLiteral("usualTime"));
+            slotList.append(json);
+        }
+        if (demo && date == today && waits(slotJson(kDemoCatchUp), true))
             catchUp.append(slotJson(kDemoCatchUp));
     }
     for (const QJsonValue& slot : std::as_const(slotList)) {
@@ -864,9 +896,8 @@ QJsonObject DayService::skipSlot(const QString& userId, const QString& slotId, c
                                  bool skip) {
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
-    bool known = slotId == QLatin1String(kDemoCatchUp.id);
-    for (const Slot& slot : kDemoSlots)
-        known = known || slotId == QLatin1String(slot.id);
+    const bool known =
+        slotId == QLatin1String(kDemoCatchUp.id) || m_structure->hasSlot(userId, slotId);
     if (!known)
         throw RouteError::toolError(QStringLiteral("slot_not_found"));
     auto guard = m_store.lock();

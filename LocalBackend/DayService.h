@@ -4,11 +4,13 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace localbackend {
 
 class BackendStore;
+class DayStructureService;
 
 // The user's days: meal entries against the food catalogue, macro targets per
 // day type, the day type of each day, and the day state built from them.
@@ -23,6 +25,10 @@ public:
     };
 
     DayService(BackendStore& store, Options options);
+    ~DayService();
+
+    // The recurring day structure the day's slots follow.
+    DayStructureService& structure() { return *m_structure; }
 
     // Gives a user who has never been seen a lived-in week (when the option
     // is on): see DemoSeed.
@@ -100,6 +106,7 @@ public:
 private:
     BackendStore& m_store;
     Options m_options;
+    std::unique_ptr<DayStructureService> m_structure;
 };
 
 } // namespace localbackend

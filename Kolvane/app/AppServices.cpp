@@ -29,6 +29,8 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/WeekView.h"
+#include "day/views/DayStructureSetupSheet.h"
+#include "day/views/MyDayEditorSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -135,6 +137,18 @@ void AppServices::fillScreens() {
                            {&context.dayState, context.date, context.app.checkupSlotKey(),
                             context.app.checkupSlotName(), context.reloadViewedDay, std::nullopt},
                            parent);
+                   });
+    m_screens->set(QStringLiteral("DayStructureSetupSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return new DayStructureSetupSheet(&context.dayState, m_api.get(),
+                                                         m_clock.get(), context.reloadViewedDay,
+                                                         parent);
+                   });
+    m_screens->set(QStringLiteral("MyDayEditorSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       return MyDayEditorSheet::make({m_api.get(), m_clock.get(), nullptr},
+                                                     &context.app, &context.dayState,
+                                                     context.reloadViewedDay, parent);
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {

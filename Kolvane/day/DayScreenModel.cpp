@@ -4,6 +4,7 @@
 #include "day/DayStateStore.h"
 #include "day/DayStructureProposal.h"
 #include "day/MorningForkModel.h"
+#include "day/DayStructureSetupDismissals.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/MealEntryEndpoints.h"
@@ -188,7 +189,7 @@ DayScreenModel::Fields DayScreenModel::fields() const {
         input.hasSlots = !fields.slotList.isEmpty();
         input.hasPlanEntries = state->plan && !state->plan->entries.isEmpty();
         input.setupDismissed = m_setupDismissed;
-        input.proposalEmpty = DayStructureProposal::proposedSlots(*state).isEmpty();
+        input.proposalEmpty = DayStructureProposal::propose(*state).isEmpty();
         input.forkDismissed = m_forkDismissed;
         input.gaps = fields.gaps;
         fields.mainCard = mainCard(input);
@@ -214,8 +215,7 @@ void DayScreenModel::viewedDateChanged() {
 void DayScreenModel::reloadDismissals() {
     const QString viewed = m_host->viewedDate();
     m_forkDismissed = MorningForkModel::loadDismissedDays(*m_defaults, now()).contains(viewed);
-    m_setupDismissed = recentDays(*m_defaults, QStringLiteral("dayStructureSetupDismissed"), now())
-                           .contains(viewed);
+    m_setupDismissed = DayStructureSetupDismissals::load(*m_defaults, now()).contains(viewed);
 }
 
 void DayScreenModel::pendingChanged() {

@@ -1,22 +1,27 @@
 #pragma once
 
 #include "day/DayState.h"
+#include "day/ProposedSlot.h"
+#include "net/TrainingTypeItem.h"
 
 #include <QList>
-#include <QString>
 
 #include <optional>
 
-// The default day structure offered to a user whose day has no slots yet.
-// Stand-in until the day-structure editor lands: it proposes nothing, so the
-// setup card stays away and the day screen falls through to the morning fork
-// or the checklist.
-struct DayStructureProposal {
-    struct ProposedSlot {
-        QString name;
-        QString slotType;
-        std::optional<QString> usualTime;
-    };
+// A first draft of the user's day structure from what the backend knows of
+// one day: a meal slot per meal type of the plan, a morning checkup when the
+// day has checkup fields, a training slot when the user trains. A day without
+// plan entries proposes nothing. Pure functions; every call makes new ids.
+namespace DayStructureProposal {
 
-    static QList<ProposedSlot> proposedSlots(const DayState&) { return {}; }
-};
+QList<ProposedSlot> propose(const DayState& day,
+                            const std::optional<QList<TrainingTypeItem>>& trainingTypes = {});
+// One slot per meal type (first spelling kept), breakfast, lunch, snack,
+// dinner first, then the others in order of first appearance.
+QList<ProposedSlot> mealSlots(const QList<DayPlanEntry>& entries);
+bool includesTraining(const DayState& day,
+                      const std::optional<QList<TrainingTypeItem>>& trainingTypes);
+// Checkups first, then by time, timed before untimed, then by position.
+QList<ProposedSlot> ordered(QList<ProposedSlot> items);
+
+} // namespace DayStructureProposal

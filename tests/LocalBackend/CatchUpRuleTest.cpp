@@ -18,30 +18,44 @@ protected:
             ids.append(slot["slotId"].toString());
         return ids;
     }
+    // A meal slot of the account's day structure; its id.
+    QString addMeal(const std::string& token, const QString& name, const QString& time) {
+        const Answer added = call("POST", "/api/tools/update-day-slot",
+                                  {{"action", "add"},
+                                   {"slotType", "meal"},
+                                   {"name", name},
+                                   {"mealType", name.toLower()},
+                                   {"usualTime", time}},
+                                  token);
+        EXPECT_EQ(added.status, 200) << added.body;
+        return added.json["slot"]["id"].toString();
+    }
 };
 
 } // namespace
 
 TEST_F(CatchUpRuleTest, SlotsWaitOnceTheirTimeHasPassedUntilAnswered) {
     const std::string token = signIn("ada@example.com");
+    const QString breakfast = addMeal(token, "Breakfast", "08:00");
+    const QString lunch = addMeal(token, "Lunch", "12:30");
+    const QString dinner = addMeal(token, "Dinner", "19:00");
     EXPECT_TRUE(waiting(token, today).isEmpty()); // 07:30: nothing is due yet
     EXPECT_EQ(day(token, today)["daySettled"], false);
 
     backend.advance(5 * 3600 + 1800); // 13:00
-    EXPECT_EQ(waiting(token, today), QStringList({"slot-breakfast", "slot-lunch"}));
+    EXPECT_EQ(waiting(token, today), QStringList({breakfast, lunch}));
 
-    const Answer skipped = call("POST", "/api/tools/skip-slot",
-                                {{"slotId", "slot-breakfast"}, {"date", today}}, token);
+    const Answer skipped =
+        call("POST", "/api/tools/skip-slot", {{"slotId", breakfast}, {"date", today}}, token);
     EXPECT_EQ(skipped.status, 200) << skipped.body;
-    EXPECT_EQ(waiting(token, today), QStringList({"slot-lunch"}));
+    EXPECT_EQ(waiting(token, today), QStringList({lunch}));
 
     // Every slot of an earlier day has had its time.
     const QString yesterday =
         QDate::fromString(today, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
-    EXPECT_EQ(waiting(token, yesterday),
-              QStringList({"slot-breakfast", "slot-lunch", "slot-dinner"}));
+    EXPECT_EQ(waiting(token, yesterday), QStringList({breakfast, lunch, dinner}));
     EXPECT_EQ(day(token, yesterday)["daySettled"], false);
-    for (const char* slot : {"slot-breakfast", "slot-lunch", "slot-dinner"})
+    for (const QString& slot : {breakfast, lunch, dinner})
         call("POST", "/api/tools/skip-slot", {{"slotId", slot}, {"date", yesterday}}, token);
     EXPECT_TRUE(waiting(token, yesterday).isEmpty());
     EXPECT_EQ(day(token, yesterday)["daySettled"], true);

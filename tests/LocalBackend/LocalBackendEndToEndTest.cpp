@@ -173,9 +173,9 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     EXPECT_EQ(start.activeTargetType->id, QStringLiteral("default"));
     EXPECT_EQ(start.activeTargetSource, DayTypeSource::default_);
     EXPECT_EQ(start.availableTargetTypes.size(), 3);
+    // A new account has no day structure yet, so its day has no slots.
     ASSERT_TRUE(start.slots_);
-    ASSERT_EQ(start.slots_->size(), 3);
-    EXPECT_EQ(start.slots_->first().state, DaySlotState::upcoming);
+    EXPECT_TRUE(start.slots_->isEmpty());
     EXPECT_EQ(start.daySettled, false);
 
     // One chat turn: streamed reasoning, text and a proposed plan.

@@ -284,8 +284,8 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
     case DayScreenModel::MainCard::daySetup:
-        return new DayStructureSetupCard(
-            m_services.defaults, date, [this] { m_model->dismissSetup(); }, m_column);
+        return new DayStructureSetupCard({m_app, date, [this] { m_model->dismissSetup(); }},
+                                         m_services.defaults, m_services.clock, m_column);
     case DayScreenModel::MainCard::morningFork:
         return new MorningForkCard({m_dayState, m_services.api, m_services.defaults,
                                     m_services.clock, date, [this] { m_model->planMyDay(); },

@@ -1,9 +1,22 @@
 #include "day/views/DayStructureSetupCard.h"
 
-#include "day/views/StandInCard.h"
+#include "app/state/AppStore.h"
+#include "day/DayStructureSetupDismissals.h"
+#include "day/views/DayPainting.h"
+#include "day/views/StructureRowChrome.h"
+#include "platform/Clock.h"
+#include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
+#include "ui/Appearance.h"
+#include "ui/ModalPrimaryButtonStyle.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
 
 #include <QCborArray>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 void DayStructureSetupCard::rememberDay(UserDefaults& defaults, const QString& key,
@@ -15,18 +28,95 @@ void DayStructureSetupCard::rememberDay(UserDefaults& defaults, const QString& k
     defaults.setArray(key, days);
 }
 
-DayStructureSetupCard::DayStructureSetupCard(UserDefaults* defaults, QString date,
-                                             std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent) {
+QSet<QString> DayStructureSetupCard::loadDismissedDays(UserDefaults& defaults,
+                                                       const QDateTime& now) {
+    return DayStructureSetupDismissals::load(defaults, now);
+}
+
+void DayStructureSetupCard::markDismissed(UserDefaults& defaults, const QString& date,
+                                          const QDateTime& now) {
+    DayStructureSetupDismissals::mark(defaults, date, now);
+}
+
+QString DayStructureSetupCard::bodyText() {
+    return tr("You have a plan but no daily rhythm yet. Set up your day and your meals, training, "
+              "and checkups line up as a queue.");
+}
+
+DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaults,
+                                             const Clock* clock, QWidget* parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields))
+    , m_defaults(defaults)
+    , m_clock(clock) {
     setObjectName(QStringLiteral("DayStructureSetupCard"));
+    setAccessibleName(tr("Your day"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new StandInCard(tr("YOUR DAY"), this);
-    card->addText(tr("Set up the meals and checkups of your day."), false);
-    card->addButton(tr("Not now"), [defaults, date, onDismiss] {
-        rememberDay(*defaults, QStringLiteral("dayStructureSetupDismissed"), date);
-        if (onDismiss)
-            onDismiss();
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(0);
+    auto* eyebrow = new PulseLabel(tr("YOUR DAY"), this);
+    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
+    layout->addWidget(eyebrow);
+    layout->addSpacing(12);
+    layout->addWidget(DayPainting::label(bodyText(), PulseFont::makeSystem(14, QFont::Normal),
+                                         PulseColor::PulseInkMute, this, true));
+    layout->addSpacing(14);
+    // The button draws its bar; the symbol and the label sit on it, 8 apart.
+    auto* setUpButton = new ModalPrimaryButton(QString(), this);
+    setUpButton->setObjectName(QStringLiteral("setUpMyDay"));
+    setUpButton->setAccessibleName(tr("Set up my day"));
+    auto* content = new QHBoxLayout(setUpButton);
+    content->setContentsMargins(12, 0, 12, 0);
+    content->setSpacing(8);
+    content->addStretch(1);
+    content->addWidget(new SymbolLabel(QStringLiteral("calendar.badge.plus"), ThemedColor::white(),
+                                       18, setUpButton));
+    PulseLabel* label = DayPainting::label(tr("Set up my day"), PulseFont::heavy15(),
+                                           ThemedColor::white(), setUpButton);
+    // Inside a button a label would take the button's text role.
+    label->setForegroundRole(QPalette::WindowText);
+    content->addWidget(label);
+    content->addStretch(1);
+    layout->addWidget(setUpButton);
+    layout->addSpacing(8);
+    auto* notNowButton = new QPushButton(tr("Not now"), this);
+    notNowButton->setObjectName(QStringLiteral("notNow"));
+    notNowButton->setFlat(true);
+    notNowButton->setMinimumHeight(38);
+    notNowButton->setCursor(Qt::PointingHandCursor);
+    notNowButton->setFont(PulseFont::makeSystem(14, QFont::Normal));
+    notNowButton->setAccessibleName(tr("Not now, hides this for today"));
+    layout->addWidget(notNowButton);
+    const auto style = [notNowButton] {
+        DayPainting::styleButton(notNowButton, PulseColor::PulseInkMute, ThemedColor(),
+                                 ThemedColor(), 0);
+    };
+    style();
+    Appearance::current().followColorScheme(this, [this, style] {
+        style();
+        update();
     });
-    layout->addWidget(card);
+    connect(setUpButton, &QAbstractButton::clicked, this, &DayStructureSetupCard::setUp);
+    connect(notNowButton, &QPushButton::clicked, this, &DayStructureSetupCard::notNow);
+}
+
+void DayStructureSetupCard::setUp() {
+    if (m_fields.app)
+        m_fields.app->setDaySetupSheetOpen(true);
+}
+
+void DayStructureSetupCard::notNow() {
+    if (m_defaults)
+        markDismissed(*m_defaults, m_fields.date, m_clock->now());
+    Haptics::impact(HapticImpactStyle::light);
+    // A copy: the owner hides (and deletes) this card.
+    const std::function<void()> onDismiss = m_fields.onDismiss;
+    if (onDismiss)
+        onDismiss();
+}
+
+void DayStructureSetupCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DayPainting::card(painter, QRectF(rect()), 16, PulseColor::PulseBg, PulseColor::PulseLine);
 }

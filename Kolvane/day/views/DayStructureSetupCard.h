@@ -1,21 +1,45 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
 
+class AppStore;
+class Clock;
 class UserDefaults;
 
-// The invitation to set up the day structure. Stand-in for the
-// day-structure views' own card, which replaces it: "Not now" records the day
-// in "dayStructureSetupDismissed" and calls onDismiss.
+// The invitation on today's page when the day has a plan but no day
+// structure: "Set up my day" raises the app's set-up sheet flag; "Not now"
+// records the day and asks the owner to hide the card.
 class DayStructureSetupCard : public QWidget {
     Q_OBJECT
 
 public:
-    DayStructureSetupCard(UserDefaults* defaults, QString date, std::function<void()> onDismiss,
+    struct Fields {
+        AppStore* app = nullptr;
+        QString date; // the day key "Not now" records
+        std::function<void()> onDismiss;
+    };
+
+    DayStructureSetupCard(Fields fields, UserDefaults* defaults, const Clock* clock,
                           QWidget* parent = nullptr);
 
+    static QString bodyText();
+    static QSet<QString> loadDismissedDays(UserDefaults& defaults, const QDateTime& now);
+    static void markDismissed(UserDefaults& defaults, const QString& date, const QDateTime& now);
     // Appends `date` to the user-defaults array `key` (once).
     static void rememberDay(UserDefaults& defaults, const QString& key, const QString& date);
+
+    void setUp();
+    void notNow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Fields m_fields;
+    UserDefaults* m_defaults;
+    const Clock* m_clock;
 };

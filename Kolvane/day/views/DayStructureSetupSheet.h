@@ -1,0 +1,59 @@
+#pragma once
+
+#include "day/DayStructureSetupModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class APIClient;
+class Clock;
+class DayStateStore;
+class ModalPrimaryButton;
+class PulseLabel;
+class QListWidget;
+class QPushButton;
+class TapRow;
+
+// The set-up sheet over DayStructureSetupModel: the drafts in an editable
+// list (drag to reorder, a delete button per row), "Add to my day", and the
+// footer with progress, outcome and the primary button. While a save runs
+// the sheet refuses to close.
+class DayStructureSetupSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    DayStructureSetupSheet(DayStateStore* dayState, APIClient* api, const Clock* clock,
+                           std::function<void()> onStructureChanged, QWidget* parent = nullptr);
+
+    DayStructureSetupModel& model() { return *m_model; }
+    QListWidget* list() const { return m_list; }
+    ModalPrimaryButton* primaryButton() const { return m_primary; }
+    TapRow* addButton() const { return m_add; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    PulseLabel* progressLabel() const { return m_progress; }
+    PulseLabel* outcomeLabel() const { return m_outcome; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void apply();
+    void rebuildRows();
+    void rowsMoved(int from, int destination);
+
+    APIClient* m_api;
+    const Clock* m_clock;
+    DayStructureSetupModel* m_model;
+    QListWidget* m_list = nullptr;
+    TapRow* m_add = nullptr;
+    QPushButton* m_cancel = nullptr;
+    PulseLabel* m_progress = nullptr;
+    PulseLabel* m_outcome = nullptr;
+    ModalPrimaryButton* m_primary = nullptr;
+    QList<ProposedSlot> m_shownDraft;
+    QSet<QUuid> m_shownSaved;
+    bool m_shownEditable = true;
+    bool m_watchingWindow = false;
+};

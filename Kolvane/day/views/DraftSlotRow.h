@@ -1,0 +1,74 @@
+#pragma once
+
+#include "day/ProposedSlot.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class PulseLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class SlotKindMark;
+class SymbolLabel;
+class Clock;
+
+// One draft of the set-up sheet: its kind, its name (renamed in place) and
+// its usual time (set with a picker). Edits go to the sheet through the
+// callbacks; a saved draft is drawn faded with a check mark and takes no
+// edits, and neither does any row while the sheet saves.
+class DraftSlotRow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        ProposedSlot slot;
+        bool persisted = false;
+        bool editable = true; // false while the sheet saves
+        std::function<void(const QString&)> onRename;
+        std::function<void(const QTime&)> onSetTime;
+        std::function<void()> onDelete;
+    };
+
+    DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return m_fields; }
+    void setFields(Fields fields);
+    bool renaming() const { return m_renaming; }
+    bool showTimePicker() const { return m_showTimePicker; }
+    QPushButton* timeChip() const { return m_timeChip; }
+    QLineEdit* nameField() const { return m_nameField; }
+    QTimeEdit* picker() const { return m_picker; }
+    QPushButton* setTimeButton() const { return m_setTime; }
+
+    void beginRename();
+    void commitRename();
+    void toggleTimePicker();
+    void applyPickedTime();
+
+signals:
+    // The row's height may have changed (its picker opened or closed).
+    void heightChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply();
+
+    Fields m_fields;
+    const Clock* m_clock;
+    bool m_renaming = false;
+    bool m_showTimePicker = false;
+    SlotKindMark* m_mark = nullptr;
+    PulseLabel* m_name = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    QPushButton* m_timeChip = nullptr;
+    SymbolLabel* m_added = nullptr;
+    QPushButton* m_delete = nullptr;
+    QWidget* m_panel = nullptr;
+    QTimeEdit* m_picker = nullptr;
+    QPushButton* m_setTime = nullptr;
+};

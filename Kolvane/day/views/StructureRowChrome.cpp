@@ -1,0 +1,164 @@
+#include "day/views/StructureRowChrome.h"
+
+#include "day/views/DayPainting.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/TemplateImage.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+QPixmap StructureRowChrome::symbol(const QString& name, const ThemedColor& color, qreal side,
+                                   qreal devicePixelRatio) {
+    const QImage image = TemplateImage::render(DayPainting::iconPath(name), QSizeF(side, side),
+                                               color.resolve(), devicePixelRatio);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+ThemedColor StructureRowChrome::kindColor(const QString& slotType) {
+    if (slotType == QLatin1String("checkup"))
+        return PulseColor::PulseBlue;
+    if (slotType == QLatin1String("training"))
+        return PulseColor::PulseWarn;
+    if (slotType == QLatin1String("meal"))
+        return PulseColor::PulseGood;
+    return PulseColor::PulseInkMute;
+}
+
+QPushButton* StructureRowChrome::textButton(const QString& text, const QFont& font,
+                                            const ThemedColor& color, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(font);
+    const auto style = [button, color] {
+        DayPainting::styleButton(button, color, ThemedColor(), ThemedColor(), 0,
+                                 QStringLiteral("padding: 0 8px;"));
+    };
+    style();
+    Appearance::current().followColorScheme(button, style);
+    return button;
+}
+
+QDialog* StructureRowChrome::present(QWidget* presenter, QWidget* sheet, const QSize& size) {
+    auto* dialog = new QDialog(presenter ? presenter->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet);
+    dialog->resize(size);
+    dialog->show();
+    return dialog;
+}
+
+void StructureRowChrome::fitRow(QListWidget* list, QWidget* row) {
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->itemWidget(list->item(i)) == row) {
+            list->item(i)->setSizeHint(row->sizeHint());
+            return;
+        }
+    }
+}
+
+void StructureRowChrome::clearListBackground(QListWidget* list) {
+    list->viewport()->setAutoFillBackground(false);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(palette);
+}
+
+void StructureRowChrome::closeSheetOf(QWidget* widget) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget->window()))
+        dialog->reject();
+}
+
+SlotKindMark::SlotKindMark(QString slotType, QWidget* parent)
+    : QWidget(parent)
+    , m_slotType(std::move(slotType)) {
+    setFixedSize(sizeHint());
+    setAccessibleName(m_slotType);
+    Appearance::current().followColorScheme(this);
+}
+
+void SlotKindMark::setSlotType(const QString& slotType) {
+    if (slotType == m_slotType)
+        return;
+    m_slotType = slotType;
+    setAccessibleName(slotType);
+    update();
+}
+
+void SlotKindMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(StructureRowChrome::kindColor(m_slotType).resolve());
+    painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 3, 3);
+}
+
+SymbolLabel::SymbolLabel(QString name, ThemedColor color, qreal side, QWidget* parent)
+    : QLabel(parent)
+    , m_name(std::move(name))
+    , m_color(color)
+    , m_side(side) {
+    setFixedSize(int(side), int(side));
+    render();
+    Appearance::current().followColorScheme(this, [this] { render(); });
+}
+
+void SymbolLabel::setSymbol(const QString& name, const ThemedColor& color) {
+    m_name = name;
+    m_color = color;
+    render();
+}
+
+void SymbolLabel::render() {
+    setPixmap(StructureRowChrome::symbol(m_name, m_color, m_side, devicePixelRatioF()));
+}
+
+TapRow::TapRow(const QString& symbol, const ThemedColor& symbolColor, const QString& text,
+               const ThemedColor& textColor, QWidget* parent)
+    : QWidget(parent) {
+    setMinimumHeight(44);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new SymbolLabel(symbol, symbolColor, 20, this));
+    layout->addWidget(DayPainting::label(text, PulseFont::regular17(), textColor, this));
+    layout->addStretch(1);
+}
+
+void TapRow::click() {
+    if (isEnabled())
+        emit clicked();
+}
+
+void TapRow::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void TapRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        click();
+}
+
+void TapRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
