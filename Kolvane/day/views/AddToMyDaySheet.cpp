@@ -56,7 +56,9 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
         button->setAccessibleDescription(tr("Type"));
         segments->addWidget(button, 1);
         m_types->addButton(button);
-        connect(button, &QPushButton::clicked, this, [this, value] { m_model->setType(value); });
+        // Clang 14 (the fuzzing build) cannot capture a structured binding.
+        const QString type = value;
+        connect(button, &QPushButton::clicked, this, [this, type] { m_model->setType(type); });
     }
     column->addLayout(segments);
 
