@@ -11,10 +11,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcAmountEdit, "com.kolvane.app.AmountEdit")
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("AmountEditSheet", text);
-}
 } // namespace
 
 AmountEditModel::AmountEditModel(AmountEditContext context, Actions actions,

@@ -185,8 +185,8 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
                          "old4");
     const qint64 tick = mutations.tick();
     ProposeMealPlanOutput plan;
-    plan.meals = {{QStringLiteral("Lunch"), QStringLiteral("f1"), 120},
-                  {QStringLiteral("dinner"), QStringLiteral("f2"), 200}};
+    plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120),
+                  plannedMeal(QStringLiteral("dinner"), QStringLiteral("f2"), 200)};
     store->commitPlan(QStringLiteral("plan1"), plan);
     ASSERT_TRUE(settled("plan1"));
     EXPECT_EQ(store->cardActions().value("plan1").status, CardActionRecord::Status::done);
@@ -282,9 +282,9 @@ TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
 
 TEST_F(ChatStreamingStoreCardActionsTest, ActionsThatCannotUseTheRouteAskTheAssistant) {
     ProposeMealPlanOutput plan;
-    plan.meals = {{QStringLiteral("lunch"), QStringLiteral("f1"), 100}};
+    plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
     ProposeMealPlanOutput noFood;
-    noFood.meals = {{QStringLiteral("lunch"), std::nullopt, 100}};
+    noFood.meals = {plannedMeal(QStringLiteral("lunch"), std::nullopt, 100)};
     struct Case {
         const char* name;
         bool guest;

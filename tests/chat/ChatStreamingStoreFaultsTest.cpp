@@ -109,7 +109,7 @@ TEST_F(ChatStreamingStoreTest, RetryingCommitAndEatAfterAFailedVerifyDoesNotComm
                FakeBackend::Response::json(200, R"({"planId":"p1","entryIds":["e1","e2"]})"));
     backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
     ProposeMealPlanOutput plan;
-    plan.meals = {{QStringLiteral("lunch"), QStringLiteral("f1"), 100}};
+    plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
     store->commitAndEat(QStringLiteral("c1"), plan);
     ASSERT_TRUE(waitUntil([&] {
         return store->cardActions().value("c1").status == CardActionRecord::Status::failed;

@@ -12,6 +12,7 @@
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/tools/ProposeMealPlanOutput.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/AppStateProvider.h"
@@ -31,6 +32,16 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+// A planned meal with just what the store's plan actions read.
+inline ProposeMealPlanOutput::Meal plannedMeal(std::optional<QString> mealType,
+                                               std::optional<QString> foodId, double amountG) {
+    ProposeMealPlanOutput::Meal meal;
+    meal.mealType = std::move(mealType);
+    meal.foodId = std::move(foodId);
+    meal.amountG = amountG;
+    return meal;
+}
 
 namespace {
 

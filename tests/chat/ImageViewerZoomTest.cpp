@@ -79,7 +79,8 @@ TEST(ImageViewerZoomTest, GesturesKeepTheScaleWithinItsBounds) {
         EXPECT_DOUBLE_EQ(zoom.scale, c.scale) << c.name;
         EXPECT_DOUBLE_EQ(zoom.baseScale, c.baseScale) << c.name;
         EXPECT_EQ(zoom.offset, c.offset) << c.name;
-        if (zoom.scale == 1)
+        if (zoom.scale == 1) {
             EXPECT_EQ(zoom.baseOffset, QPointF()) << c.name;
+        }
     }
 }

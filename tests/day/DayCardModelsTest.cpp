@@ -42,9 +42,10 @@ TEST(DayCardModelsTest, SameAsTodayReportsTheCopyAndRevalidatesOnlyWhenMealsWere
             << c.what;
         const auto revalidations = world.requestsTo("/api/chat/day-state");
         EXPECT_EQ(revalidations.size(), c.revalidates ? 1u : 0u) << c.what;
-        if (c.revalidates)
+        if (c.revalidates) {
             EXPECT_NE(revalidations[0].target.find(world.offset(1).toStdString()),
                       std::string::npos);
+        }
         const auto sent = world.requestsTo("/api/tools/repeat-day");
         ASSERT_EQ(sent.size(), 1u) << c.what;
         EXPECT_EQ(DayScreenWorld::bodyOf(sent[0]),

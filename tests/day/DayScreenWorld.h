@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 // Day records for the day screen's tests, written as the backend sends them.
@@ -146,7 +148,8 @@ struct DayScreenWorld : BackendFixture {
     // A load or a quiet revalidation still on the wire would leave its
     // coroutine waiting for an answer that never comes: let them land.
     ~DayScreenWorld() {
-        QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 3000);
+        // Best effort: a world torn down after a failed step still settles.
+        (void)QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 3000);
         settle(150);
     }
 
@@ -159,7 +162,7 @@ struct DayScreenWorld : BackendFixture {
         serve(json);
         cache.upsertDayState(DayJson::decode(json), date);
         dayState.load(date);
-        QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dayState.isRefreshing(); }, 2000));
     }
     void serve(const QJsonObject& json) {
         const std::string body = JsonWriter::encode(json).toStdString();

@@ -40,8 +40,13 @@ protected:
 } // namespace
 
 TEST_F(ImageViewerSheetTest, PageDotsFromTwoImages) {
-    EXPECT_FALSE(ImageViewerSheet::derive({{u"a"_qs}}).showsPageDots);
-    EXPECT_TRUE(ImageViewerSheet::derive({{u"a"_qs, u"a"_qs}}).showsPageDots);
+    const auto pages = [](QStringList urls) {
+        ImageViewerSheet::Fields fields;
+        fields.urls = std::move(urls);
+        return fields;
+    };
+    EXPECT_FALSE(ImageViewerSheet::derive(pages({u"a"_qs})).showsPageDots);
+    EXPECT_TRUE(ImageViewerSheet::derive(pages({u"a"_qs, u"a"_qs})).showsPageDots);
     EXPECT_EQ(ImageViewerSheet::derive({}).closeAccessibleName, u"Close image viewer"_qs);
 }
 
