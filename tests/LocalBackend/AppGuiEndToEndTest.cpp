@@ -148,6 +148,7 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         return state && state->totals && state->totals->kcal ? *state->totals->kcal : 0;
     };
     const qint64 kcalBefore = eatenKcal();
+    const qsizetype plannedBefore = dayStore.unverifiedPlanEntryIds().size();
 
     // Ask for the plan through the composer, as a user types it.
     QTest::keyClicks(chat->field(), QStringLiteral("commit plan"));
@@ -183,6 +184,17 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
             return markEaten && markEaten->isEnabled();
         },
         "the mark-as-eaten button");
+    ASSERT_NE(markEaten, nullptr);
+    // The saved entries reach the day in its reload after the save; marking
+    // the plan as eaten acts on the day as loaded, so wait for them.
+    expectSoon(
+        [&] {
+            return !dayStore.isRefreshing() &&
+                   dayStore.unverifiedPlanEntryIds().size() >= plannedBefore + 2;
+        },
+        "the saved entries in today's plan");
+    // The card may have been drawn again meanwhile: take its button as it is now.
+    markEaten = visibleChild<MarkEatenButton>(visibleChild<CommitMealPlanCard>(chat));
     ASSERT_NE(markEaten, nullptr);
     click(markEaten);
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
