@@ -10,8 +10,8 @@
 #include "ui/TemplateImage.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
