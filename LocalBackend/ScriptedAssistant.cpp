@@ -372,6 +372,25 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
     send(QStringLiteral("finish-step"));
     send(QStringLiteral("finish"));
 
+    // "send it back" with images: the stored answer also holds the user's
+    // images (the stream has no frame for them), so the day's history shows
+    // assistant image rows once the app loads it again.
+    if (script.match == QLatin1String("images") &&
+        userText.toLower().contains(QLatin1String("send it back"))) {
+        const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+        for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+            const QJsonObject message = messages.at(i).toObject();
+            if (message.value(QStringLiteral("role")).toString() != QLatin1String("user"))
+                continue;
+            for (const QJsonValue& part : message.value(QStringLiteral("parts")).toArray()) {
+                if (part.toObject().value(QStringLiteral("type")).toString() ==
+                    QLatin1String("file"))
+                    parts.append(part);
+            }
+            break;
+        }
+    }
+
     QJsonArray stored = body.value(QStringLiteral("messages")).toArray();
     stored.append(QJsonObject{{QStringLiteral("id"), messageId},
                               {QStringLiteral("role"), QStringLiteral("assistant")},

@@ -30,6 +30,10 @@ public:
     virtual std::optional<QString> composerDraft() const = 0;
     virtual void clearComposerDraft() = 0;
     virtual void openEstimateSheet() = 0;
+    // The day cards' "edit my day" and "start checkup".
+    virtual void openMyDaySheet() = 0;
+    virtual void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
+                                 const QString& date) = 0;
 
 signals:
     void currentDateChanged();

@@ -736,6 +736,19 @@ void ChatScreenModel::usdaRecovery(const QString& callId, const QString& prompt)
     appendToDraft(prompt);
 }
 
+void ChatScreenModel::startCheckup(const DaySlotInstance& slot) {
+    const std::optional<DayState>* state = m_dayState ? &m_dayState->state() : nullptr;
+    if (!state || !*state || !(*state)->checkupFieldDefs) {
+        appendToDraft(tr("Fill in my checkup for today."));
+        return;
+    }
+    m_host->openCheckupForm(slot.checkupSlotKey, slot.name, m_host->currentDate());
+}
+
+void ChatScreenModel::editDay() {
+    m_host->openMyDaySheet();
+}
+
 void ChatScreenModel::entryTapped(const AmountEditContext& context) {
     m_amountEdit = context;
     emit changed();

@@ -230,6 +230,11 @@ public:
     // The checklist's tap: the gap's prompt for this hour into the draft.
     void dayCardGapTapped(DayGap gap);
     void planTomorrow();
+    // The slot queue's "start checkup": the checkup form for the slot when
+    // the day has its fields, else a prompt into the draft.
+    void startCheckup(const DaySlotInstance& slot);
+    // The slot queue's "edit my day".
+    void editDay();
     void scrollRequestHandled();
 
 signals:

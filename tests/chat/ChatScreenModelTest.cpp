@@ -495,6 +495,46 @@ TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
     EXPECT_EQ(standalone->dayCard().kind, Kind::none);
 }
 
+// The slot queue's "start checkup" opens the app's checkup form for the slot
+// and the shown day once the day has its checkup fields, and asks in the
+// composer otherwise; "edit my day" opens the My day sheet.
+TEST_F(ChatScreenModelTest, DayCardCheckupAndEditMyDayReachTheApp) {
+    auto model = makeModel();
+    DaySlotInstance slot;
+    slot.name = QStringLiteral("Evening");
+    slot.checkupSlotKey = QStringLiteral("evening");
+    auto serve = [&](const QJsonObject& day) {
+        const QByteArray json = QJsonDocument(day).toJson(QJsonDocument::Compact);
+        backend.on("GET", "/api/chat/day-state",
+                   FakeBackend::Response::json(200, json.toStdString()));
+        dayState.load(today);
+        ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    };
+
+    // No day loaded, then a day without checkup fields: the prompt.
+    model->startCheckup(slot);
+    EXPECT_EQ(model->draft(), QStringLiteral("Fill in my checkup for today."));
+    EXPECT_TRUE(host.checkupOpened.isEmpty());
+    model->setDraft(QString());
+    serve({{"date", today}});
+    model->startCheckup(slot);
+    EXPECT_EQ(model->draft(), QStringLiteral("Fill in my checkup for today."));
+    EXPECT_TRUE(host.checkupOpened.isEmpty());
+
+    model->setDraft(QString());
+    serve({{"date", today},
+           {"checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}}}});
+    model->startCheckup(slot);
+    ASSERT_EQ(host.checkupOpened.size(), 1);
+    EXPECT_EQ(
+        host.checkupOpened[0],
+        (ValueChatHost::CheckupForm{QStringLiteral("evening"), QStringLiteral("Evening"), today}));
+    EXPECT_EQ(model->draft(), QString());
+
+    model->editDay();
+    EXPECT_EQ(host.myDayOpened, 1);
+}
+
 TEST_F(ChatScreenModelTest, StagingAReplyFocusesTheFieldAndTheUsdaRecoveryFillsTheDraft) {
     auto model = makeModel();
     const ReplyToData reply{QStringLiteral("a1"), 2, QStringLiteral("assistant"),

@@ -34,6 +34,11 @@ public:
     std::optional<QString> composerDraft() const override { return draft; }
     void clearComposerDraft() override { draft.reset(); }
     void openEstimateSheet() override { ++estimateOpened; }
+    void openMyDaySheet() override { ++myDayOpened; }
+    void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
+                         const QString& day) override {
+        checkupOpened.append({slotKey, slotName, day});
+    }
 
     void setOpen(bool value) {
         open = value;
@@ -50,6 +55,14 @@ public:
     std::optional<SummonIntent> intent;
     std::optional<QString> draft;
     int estimateOpened = 0;
+    int myDayOpened = 0;
+    struct CheckupForm {
+        std::optional<QString> slotKey;
+        QString slotName;
+        QString date;
+        friend bool operator==(const CheckupForm&, const CheckupForm&) = default;
+    };
+    QList<CheckupForm> checkupOpened;
 };
 
 class ChatScreenWorld : public ChatStreamingStoreTest {

@@ -65,3 +65,19 @@ void AppChatScreenHost::openEstimateSheet() {
     if (m_app)
         m_app->setEstimateSheetOpen(true);
 }
+
+void AppChatScreenHost::openMyDaySheet() {
+    if (m_app)
+        m_app->setMyDaySheetOpen(true);
+}
+
+void AppChatScreenHost::openCheckupForm(const std::optional<QString>& slotKey,
+                                        const QString& slotName, const QString& date) {
+    if (!m_app)
+        return;
+    // The form reads its slot and day when it opens: set them first.
+    m_app->setCheckupSlotKey(slotKey);
+    m_app->setCheckupSlotName(slotName);
+    m_app->setCheckupFormDate(date);
+    m_app->setCheckupSheetOpen(true);
+}

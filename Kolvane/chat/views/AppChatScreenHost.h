@@ -22,6 +22,9 @@ public:
     std::optional<QString> composerDraft() const override;
     void clearComposerDraft() override;
     void openEstimateSheet() override;
+    void openMyDaySheet() override;
+    void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
+                         const QString& date) override;
 
 private:
     QPointer<AppStore> m_app;

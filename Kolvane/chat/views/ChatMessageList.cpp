@@ -3,12 +3,14 @@
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/tools/views/TypingBubble.h"
+#include "chat/views/ChatMotion.h"
 #include "chat/views/MessageBubble.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -116,7 +118,7 @@ void ChatMessageList::setDayModel(ChatDayModel* model) {
     resetRows();
 }
 
-void ChatMessageList::setDayCard(QWidget* card) {
+void ChatMessageList::setDayCard(QWidget* card, qreal entryScale) {
     if (card == m_dayCard)
         return;
     retire(m_dayCard);
@@ -124,15 +126,29 @@ void ChatMessageList::setDayCard(QWidget* card) {
     if (card) {
         card->setParent(viewport());
         card->show();
+        ChatMotion::enter(card, {150, entryScale});
     }
     scheduleLayout();
 }
 
 void ChatMessageList::setLoading(bool loading) {
-    if (loading == !m_loading->isHidden())
+    if (loading == m_loadingWanted)
         return;
-    m_loading->setVisible(loading);
-    scheduleLayout();
+    m_loadingWanted = loading;
+    if (loading) {
+        m_loading->show();
+        ChatMotion::enter(m_loading, {150});
+        scheduleLayout();
+        return;
+    }
+    // The row keeps its place while it fades, then the list closes up.
+    QPointer<ChatMessageList> self = this;
+    ChatMotion::leave(m_loading, {150}, [self] {
+        if (!self || self->m_loadingWanted)
+            return;
+        self->m_loading->hide();
+        self->scheduleLayout();
+    });
 }
 
 void ChatMessageList::setTyping(bool typing) {

@@ -37,7 +37,8 @@ public:
     void setDayModel(ChatDayModel* model);
     ChatDayModel* dayModel() const { return m_dayModel; }
     // The day card above the messages (null: none). The list takes it.
-    void setDayCard(QWidget* card);
+    // The card comes in fading and growing from `entryScale` about its centre.
+    void setDayCard(QWidget* card, qreal entryScale = 0.96);
     QWidget* dayCard() const { return m_dayCard; }
 
     // Brings the row (or part) of `anchor` to the middle; false when absent.
@@ -106,6 +107,8 @@ private:
     QList<Row> m_rows;
     QHash<QString, int> m_rowOf;
     QWidget* m_loading;
+    // What was last asked for: the row stays while it fades out.
+    bool m_loadingWanted = false;
     QPointer<QWidget> m_dayCard;
     TypingBubble* m_typing;
     int m_topInset = 0;

@@ -5,6 +5,7 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatMotion.h"
 #include "chat/views/ChatNoticeStack.h"
 #include "chat/views/ComposerExtrasView.h"
 #include "chat/views/HighlightFlash.h"
@@ -133,6 +134,22 @@ void tint(QWidget* widget, PulseColor color) {
 
 } // namespace
 
+namespace {
+
+// The error pills come in with a short spring-like slide from below and go
+// with a fade while the stack closes up; the reply pill fades and grows.
+const ChatMotion::Move errorPillIn{350, 0.95, 16,
+                                   [] {
+                                       QEasingCurve curve(QEasingCurve::OutBack);
+                                       curve.setOvershoot(0.8);
+                                       return curve;
+                                   }(),
+                                   true};
+const ChatMotion::Move errorPillOut{180, 0.95, 0, QEasingCurve::OutCubic, true};
+const ChatMotion::Move replyPillMove{180, 0.96, 0, QEasingCurve::OutCubic, true};
+
+} // namespace
+
 ChatView::ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset,
                    QWidget* parent)
     : QWidget(parent) {
@@ -179,6 +196,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     m_errorRows->setContentsMargins(14, 0, 14, 0);
     m_errorRows->setSpacing(8);
     bottom->addWidget(m_errors);
+    layoutErrors();
     m_queue = new MessageQueueStack(&m_model->chat(), this);
     bottom->addWidget(m_queue);
     m_replyPill = new ReplyPill(
@@ -187,6 +205,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
                 m_model->scrollToOriginal(reply->messageId, reply->partIndex);
         },
         [this] { m_model->clearStagedReply(); }, this);
+    m_replyPill->hide();
     auto* replyRow = new QHBoxLayout();
     replyRow->setContentsMargins(14, 0, 14, 8);
     replyRow->addWidget(m_replyPill);
@@ -229,7 +248,9 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
                      PulsePalette::color(PulseColor::PulseBlue).name(),
                      PulsePalette::color(PulseColor::PulseInkMute).name()));
         m_queue->refresh();
-        m_errorsShown.clear();
+        for (StreamErrorPill* pill : {m_hydrationPill.data(), m_streamPill.data()})
+            if (pill)
+                pill->setFields(pill->fields());
         m_attachmentsShown.clear();
         refresh();
         m_list->refreshVisibleRows();
@@ -502,10 +523,23 @@ void ChatView::refresh() {
     }
     m_micBar->setVisible(m_model->micPermissionBarShown());
     const auto& reply = chat.stagedReply();
-    m_replyPill->parentWidget();
-    m_replyPill->setVisible(reply.has_value());
     if (reply)
         m_replyPill->setReply(*reply);
+    if (reply.has_value() != m_replyWanted) {
+        // The composer stack eases the pill in and out as the staged reply
+        // comes and goes.
+        m_replyWanted = reply.has_value();
+        if (m_replyWanted) {
+            m_replyPill->show();
+            ChatMotion::enter(m_replyPill, replyPillMove);
+        } else {
+            QPointer<ChatView> self = this;
+            ChatMotion::leave(m_replyPill, replyPillMove, [self] {
+                if (self && !self->m_replyWanted)
+                    self->m_replyPill->hide();
+            });
+        }
+    }
     refreshAttachments();
     refreshErrors();
     refreshNotices();
@@ -541,9 +575,13 @@ void ChatView::refreshDayCard() {
             if (dayState)
                 dayState->load(date);
         };
-        callbacks.onStartCheckup = [model](const DaySlotInstance&) {
+        callbacks.onStartCheckup = [model](const DaySlotInstance& slot) {
             if (model)
-                model->appendToDraft(tr("Fill in my checkup for today."));
+                model->startCheckup(slot);
+        };
+        callbacks.onEditDay = [model] {
+            if (model)
+                model->editDay();
         };
         callbacks.onPlanTomorrow = [model] {
             if (model)
@@ -577,7 +615,8 @@ void ChatView::refreshDayCard() {
         });
         break;
     }
-    m_list->setDayCard(widget);
+    // The slot queue grows in from a little less than the other cards.
+    m_list->setDayCard(widget, card.kind == Kind::slotQueue ? 0.98 : 0.96);
 }
 
 void ChatView::refreshAttachments() {
@@ -626,34 +665,54 @@ void ChatView::refreshAttachments() {
 
 void ChatView::refreshErrors() {
     ChatStreamingStore& chat = m_model->chat();
-    const bool hasHydration = chat.hydrationErrorByDate().contains(chat.currentDate());
-    const bool hasStream = chat.streamErrorByDate().contains(chat.currentDate());
-    QString key;
-    if (hasHydration)
-        key += QStringLiteral("h:") +
-               QString::fromUtf8(chat.hydrationErrorByDate().find(chat.currentDate())->what());
-    if (hasStream)
-        key += QStringLiteral("s:") +
-               QString::fromUtf8(chat.streamErrorByDate().find(chat.currentDate())->what());
-    if (key == m_errorsShown)
+    const auto errorOf = [&](const QHash<QString, ChatStreamError>& errors) {
+        const auto it = errors.constFind(chat.currentDate());
+        return it == errors.constEnd() ? std::nullopt : std::optional<ChatStreamError>(*it);
+    };
+    showErrorPill(m_hydrationPill, errorOf(chat.hydrationErrorByDate()), true,
+                  [this] { m_model->chat().retryHydration(); });
+    showErrorPill(m_streamPill, errorOf(chat.streamErrorByDate()), false,
+                  [this] { m_model->chat().resumeAfterError(); });
+}
+
+// A pill is kept while its day's error stays, updated in place, so the
+// screen's frequent refreshes never replay its entrance.
+void ChatView::showErrorPill(QPointer<StreamErrorPill>& pill,
+                             const std::optional<ChatStreamError>& error, bool first,
+                             std::function<void()> retry) {
+    if (error && pill) {
+        if (!(pill->fields().error == *error))
+            pill->setFields({*error, std::move(retry)});
         return;
-    m_errorsShown = key;
-    while (QLayoutItem* item = m_errorRows->takeAt(0)) {
-        retire(item->widget());
-        delete item;
     }
-    if (hasHydration)
-        m_errorRows->addWidget(new StreamErrorPill(
-            StreamErrorPill::Fields{*chat.hydrationErrorByDate().find(chat.currentDate()),
-                                    [this] { m_model->chat().retryHydration(); }},
-            m_errors));
-    if (hasStream)
-        m_errorRows->addWidget(new StreamErrorPill(
-            StreamErrorPill::Fields{*chat.streamErrorByDate().find(chat.currentDate()),
-                                    [this] { m_model->chat().resumeAfterError(); }},
-            m_errors));
-    m_errors->setVisible(hasHydration || hasStream);
-    m_errorRows->setContentsMargins(14, 0, 14, hasHydration || hasStream ? 8 : 0);
+    if (error) {
+        pill = new StreamErrorPill({*error, std::move(retry)}, m_errors);
+        if (first)
+            m_errorRows->insertWidget(0, pill);
+        else
+            m_errorRows->addWidget(pill);
+        layoutErrors();
+        ChatMotion::enter(pill, errorPillIn);
+        return;
+    }
+    if (!pill)
+        return;
+    QPointer<StreamErrorPill> gone = pill;
+    pill = nullptr;
+    QPointer<ChatView> self = this;
+    ChatMotion::leave(gone, errorPillOut, [self, gone] {
+        if (!self || !gone)
+            return;
+        self->m_errorRows->removeWidget(gone);
+        retire(gone);
+        self->layoutErrors();
+    });
+}
+
+void ChatView::layoutErrors() {
+    const bool any = m_errorRows->count() > 0;
+    m_errors->setVisible(any);
+    m_errorRows->setContentsMargins(14, 0, 14, any ? 8 : 0);
 }
 
 void ChatView::refreshNotices() {

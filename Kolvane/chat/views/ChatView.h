@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/ChatScreenModel.h"
+#include "chat/views/StreamErrorPill.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,10 @@ public:
     PasteableComposerField* field() const { return m_field; }
     QToolButton* slotButton() const { return m_slotButton; }
     QWidget* notices() const { return m_notices; }
+    ReplyPill* replyPill() const { return m_replyPill; }
+    // The shown day's history-load and turn error pills; null when none.
+    StreamErrorPill* hydrationPill() const { return m_hydrationPill; }
+    StreamErrorPill* streamPill() const { return m_streamPill; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,6 +70,9 @@ private:
     void refreshNotices();
     void refreshAttachments();
     void refreshErrors();
+    void showErrorPill(QPointer<StreamErrorPill>& pill, const std::optional<ChatStreamError>& error,
+                       bool first, std::function<void()> retry);
+    void layoutErrors();
     void importImages();
     void presentSheets();
     void placeNotices();
@@ -111,7 +119,9 @@ private:
     QWidget* m_notices;
     QPointer<QWidget> m_amountDialog;
     QPointer<QWidget> m_viewerDialog;
-    QString m_errorsShown;
+    QPointer<StreamErrorPill> m_hydrationPill;
+    QPointer<StreamErrorPill> m_streamPill;
+    bool m_replyWanted = false;
     QString m_attachmentsShown = QStringLiteral("-");
     bool m_syncingDraft = false;
     bool m_importerOpen = false;

@@ -3,6 +3,7 @@
 #include "chat/ChatScreenModel.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ChatToolCardCallbacks.h"
+#include "chat/views/ChatMotion.h"
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/MarkdownText.h"
 #include "chat/views/MessageImages.h"
@@ -275,6 +276,7 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
             model->imageTapped({url}, 0);
     };
     fields.cardActions = m_input.cardActions;
+    fields.images = m_images;
     fields.imageFolder = m_imageFolder;
     return fields;
 }
@@ -298,8 +300,13 @@ void MessageBubble::renderAssistant() {
                                              m_input.turnDuration};
         if (m_accordion)
             m_accordion->setFields(fields);
-        else
+        else {
             m_accordion = new TurnActivityAccordion(fields, m_body);
+            // It fades in when it appears on a row already on screen (the
+            // first search of a streaming turn), not when a row is built.
+            if (isVisible())
+                ChatMotion::enter(m_accordion, {150});
+        }
         m_column->addWidget(m_accordion);
         m_swipeReplies.insert(m_accordion, wholeReply);
     }

@@ -11,6 +11,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -175,9 +176,10 @@ QString TurnActivitySummary::liveSummary(const QList<TurnActivityItem>& items) {
 
 QString TurnActivityAccordion::BodyBlock::id() const {
     if (const auto* searches = std::get_if<Searches>(&value))
-        return QStringLiteral("searches-%1-%2")
-            .arg(searches->rows.isEmpty() ? QStringLiteral("empty") : searches->rows.first().callId)
-            .arg(searches->rows.size());
+        // Keyed by the run's first call only, so a run that grows while the
+        // turn streams keeps its card (and the rows the user opened in it).
+        return QStringLiteral("searches-") +
+               (searches->rows.isEmpty() ? QStringLiteral("empty") : searches->rows.first().callId);
     if (const auto* text = std::get_if<Text>(&value))
         return QStringLiteral("text-") + text->id;
     return QStringLiteral("reason-") + std::get<Reasoning>(value).id;
@@ -344,31 +346,79 @@ void TurnActivityAccordion::refresh() {
     m_header->setAccessibleDescription(d.accessibleDescription);
 }
 
+namespace {
+
+// The views of a block, built once per key; the kind decides which.
+QWidget* newBlockView(const TurnActivityAccordion::BodyBlock& block, QWidget* parent) {
+    using BodyBlock = TurnActivityAccordion::BodyBlock;
+    if (const auto* searches = std::get_if<BodyBlock::Searches>(&block.value))
+        return new CombinedSearchFoodsCard(searches->rows, parent);
+    if (const auto* text = std::get_if<BodyBlock::Text>(&block.value)) {
+        auto* label = blockText(text->text, parent);
+        label->setProperty("blockText", true);
+        return label;
+    }
+    const auto& reasoning = std::get<BodyBlock::Reasoning>(block.value);
+    auto* view = new QWidget(parent);
+    auto* row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* brain = new SymbolView(QStringLiteral("brain"), 11, PulseColor::PulseInkMute, view);
+    row->addWidget(brain, 0, Qt::AlignTop);
+    auto* label = blockText(reasoning.text, view);
+    label->setProperty("blockText", true);
+    row->addWidget(label, 1);
+    return view;
+}
+
+// Brings a kept view up to its block's content without rebuilding it.
+void updateBlockView(QWidget* view, const TurnActivityAccordion::BodyBlock& block) {
+    using BodyBlock = TurnActivityAccordion::BodyBlock;
+    if (const auto* searches = std::get_if<BodyBlock::Searches>(&block.value)) {
+        auto* card = static_cast<CombinedSearchFoodsCard*>(view);
+        if (card->rows() != searches->rows)
+            card->setRows(searches->rows);
+        return;
+    }
+    const QString text = std::holds_alternative<BodyBlock::Text>(block.value)
+                             ? std::get<BodyBlock::Text>(block.value).text
+                             : std::get<BodyBlock::Reasoning>(block.value).text;
+    auto* label = view->property("blockText").toBool() ? static_cast<PulseLabel*>(view)
+                                                       : view->findChild<PulseLabel*>();
+    if (label && label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
 void TurnActivityAccordion::rebuildBody() {
+    // Views are kept per block key and updated in place, so what the user
+    // opened inside the body (a search row's matches) survives the turn's
+    // later updates.
+    QHash<QString, QWidget*> old;
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* view = item->widget())
+            old.insert(view->objectName(), view);
         delete item;
     }
     for (const BodyBlock& block : bodyBlocks(m_fields.items)) {
-        QWidget* view = nullptr;
-        if (const auto* searches = std::get_if<BodyBlock::Searches>(&block.value)) {
-            view = new CombinedSearchFoodsCard(searches->rows, m_body);
-        } else if (const auto* text = std::get_if<BodyBlock::Text>(&block.value)) {
-            view = blockText(text->text, m_body);
-        } else {
-            const auto& reasoning = std::get<BodyBlock::Reasoning>(block.value);
-            view = new QWidget(m_body);
-            auto* row = new QHBoxLayout(view);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
-            auto* brain =
-                new SymbolView(QStringLiteral("brain"), 11, PulseColor::PulseInkMute, view);
-            row->addWidget(brain, 0, Qt::AlignTop);
-            row->addWidget(blockText(reasoning.text, view), 1);
+        const QString key = block.id();
+        QWidget* view = old.take(key);
+        // A key reused by another kind of block gets a fresh view.
+        const bool isCard = view && qobject_cast<CombinedSearchFoodsCard*>(view);
+        if (view && isCard != std::holds_alternative<BodyBlock::Searches>(block.value)) {
+            delete view;
+            view = nullptr;
         }
-        view->setObjectName(block.id());
+        if (view) {
+            updateBlockView(view, block);
+        } else {
+            view = newBlockView(block, m_body);
+            view->setObjectName(key);
+        }
         m_bodyLayout->addWidget(view);
     }
+    qDeleteAll(old);
 }
 
 void TurnActivityAccordion::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "cache/DataURIImageCache.h"
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
+#include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/TypingBubble.h"
@@ -21,8 +22,10 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -314,6 +317,61 @@ TEST_F(ChatMessageListTest, RemoteMessageImagesLoadOnceAndAFailureIsNotAskedAgai
     EXPECT_EQ(loader.image(QStringLiteral("r2://uploads/ok"))->size(), QSize(12, 9));
     EXPECT_FALSE(loader.image(QStringLiteral("https://example.invalid/a.png")));
     EXPECT_EQ(requests, 2);
+}
+
+// An assistant's image part comes through the app's images like a user's:
+// an "r2://" key through the client, a folder file from disk, and nothing
+// fetched or read for any other place.
+TEST_F(ChatMessageListTest, AssistantImagePartsLoadThroughTheAppsImages) {
+    QImage picture(12, 9, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    std::atomic<int> requests = 0;
+    backend.on("GET", "/api/uploads/img", [&](const FakeBackend::Request&) {
+        ++requests;
+        return FakeBackend::Response{200, {}, png.toStdString()};
+    });
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(picture.save(outsideFile));
+    const QString insideFile = images.directory() + QStringLiteral("/shown.png");
+    ASSERT_TRUE(QDir().mkpath(images.directory()));
+    ASSERT_TRUE(picture.save(insideFile));
+
+    MessageImages loader(&api, &images, &decoded);
+    const auto rowFor = [&](const QString& url) {
+        AssistantPartRow::Fields fields;
+        fields.part = UIMessage::Part::file(QStringLiteral("image/png"), url, std::nullopt);
+        fields.images = &loader;
+        fields.imageFolder = images.directory();
+        return std::make_unique<AssistantPartRow>(fields);
+    };
+    const auto shownSize = [](const AssistantPartRow& row) {
+        const auto* label = row.findChild<QLabel*>(QStringLiteral("partImage"));
+        return label && !label->pixmap().isNull() ? label->pixmap().size() : QSize();
+    };
+
+    auto remote = rowFor(QStringLiteral("r2://uploads/assistant"));
+    EXPECT_EQ(shownSize(*remote), QSize());
+    ASSERT_TRUE(waitUntil([&] { return shownSize(*remote) == QSize(12, 9); }));
+    // A re-render of the same part keeps the image rather than asking again.
+    remote->setFields(remote->fields());
+    EXPECT_EQ(shownSize(*remote), QSize(12, 9));
+    EXPECT_EQ(requests, 1);
+
+    EXPECT_EQ(shownSize(*rowFor(QUrl::fromLocalFile(insideFile).toString())), QSize(12, 9));
+    for (const QString& url : {QUrl::fromLocalFile(outsideFile).toString(),
+                               QStringLiteral("https://example.invalid/a.png")}) {
+        SCOPED_TRACE(url.toStdString());
+        auto row = rowFor(url);
+        QTest::qWait(30);
+        EXPECT_EQ(shownSize(*row), QSize());
+        EXPECT_EQ(row->shown(), AssistantPartRow::Shown::image);
+    }
+    EXPECT_EQ(requests, 1);
 }
 
 TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {

@@ -3,11 +3,15 @@
 #include "chat/ChatScreenWorld.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatMotion.h"
 #include "chat/views/MessageBubble.h"
 #include "chat/views/MessageImages.h"
 #include "chat/views/PasteableComposerField.h"
+#include "chat/views/ReplyPill.h"
+#include "chat/views/StreamErrorPill.h"
 #include "chat/views/SwipeToReply.h"
 #include "support/Snapshot.h"
+#include "ui/Appearance.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -209,6 +213,53 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     EXPECT_EQ(store->stagedReply()->messageId, day(today).first().id);
     EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("two eggs"));
     EXPECT_TRUE(Haptics::recorded().contains(QStringLiteral("impact.medium")));
+}
+
+// The composer's pills come and go with their motion but keep their state:
+// an error pill is kept (not rebuilt) while its error stays, a leaving pill
+// stays on screen until its exit ends, and a reply staged again during the
+// exit keeps its pill. Without motion all of it happens at once.
+TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    const ReplyToData reply{QStringLiteral("a1"), std::nullopt, QStringLiteral("assistant"),
+                            QStringLiteral("Logged two eggs"), std::nullopt};
+
+    EXPECT_FALSE(view->replyPill()->isVisible());
+    store->setStagedReply(reply);
+    EXPECT_TRUE(view->replyPill()->isVisible());
+    EXPECT_TRUE(ChatMotion::running(view->replyPill()));
+    store->setStagedReply(std::nullopt);
+    EXPECT_TRUE(view->replyPill()->isVisible()) << "leaves over its exit";
+    store->setStagedReply(reply);
+    QTest::qWait(400);
+    EXPECT_TRUE(view->replyPill()->isVisible());
+    EXPECT_FALSE(view->replyPill()->graphicsEffect());
+    store->setStagedReply(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->replyPill()->isHidden(); }));
+
+    store->setStreamErrorByDate({{today, ChatStreamError::transport(QStringLiteral("offline"))}});
+    QPointer<StreamErrorPill> pill = view->streamPill();
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(ChatMotion::running(pill));
+    store->setHydrationErrorByDate({{today, ChatStreamError::unauthorized()}});
+    EXPECT_EQ(view->streamPill(), pill) << "another pill coming does not rebuild it";
+    ASSERT_TRUE(view->hydrationPill());
+    store->setStreamErrorByDate({{QStringLiteral("2020-01-01"), ChatStreamError::canceled()}});
+    EXPECT_FALSE(view->streamPill());
+    EXPECT_TRUE(pill && pill->isVisible()) << "fades out first";
+    ASSERT_TRUE(waitUntil([&] { return !pill || pill->isHidden(); }));
+
+    Appearance::current().setReduceMotion(true);
+    store->setStagedReply(reply);
+    EXPECT_FALSE(ChatMotion::running(view->replyPill()));
+    store->setStagedReply(std::nullopt);
+    EXPECT_TRUE(view->replyPill()->isHidden());
+    QPointer<StreamErrorPill> hydration = view->hydrationPill();
+    store->setHydrationErrorByDate({});
+    EXPECT_TRUE(!hydration || hydration->isHidden());
+    Appearance::current().setReduceMotion(false);
 }
 
 TEST_F(ChatViewTest, Snapshots) {

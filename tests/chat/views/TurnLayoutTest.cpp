@@ -173,9 +173,12 @@ TEST(TurnLayoutTest, Summaries) {
 TEST(TurnLayoutTest, BodyBlocksGroupAdjacentSearches) {
     const auto blocks = [](const QList<Part>& parts) {
         QStringList ids;
+        // Each block's key, and for a search run its number of rows.
         for (const auto& b :
-             TurnActivityAccordion::bodyBlocks(TurnLayout::build(parts, nullptr).activity))
-            ids << b.id();
+             TurnActivityAccordion::bodyBlocks(TurnLayout::build(parts, nullptr).activity)) {
+            const auto* run = std::get_if<TurnActivityAccordion::BodyBlock::Searches>(&b.value);
+            ids << (run ? b.id() + u'-' + QString::number(run->rows.size()) : b.id());
+        }
         return ids.join(u' ');
     };
     EXPECT_EQ(blocks({search("A"), search("B"),

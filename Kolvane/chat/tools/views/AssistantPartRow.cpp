@@ -4,6 +4,7 @@
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ToolCardPill.h"
 #include "chat/tools/views/ToolCardRegistry.h"
+#include "chat/views/MessageImages.h"
 #include "chat/views/ReasoningDisclosure.h"
 #include "ui/Appearance.h"
 #include "ui/BoltAvatar.h"
@@ -25,30 +26,31 @@ using namespace AssistantPartDispatch;
 namespace {
 
 // An image of the part, at most 280 points high; a click reports its url.
+// It comes through the app's message images, as the user's images do (a
+// "file://" only from inside the image folder, an "r2://" key through the
+// backend client, anything else the placeholder); without them only "data:"
+// and folder files are read.
 class PartImage : public QLabel {
 public:
-    PartImage(const QString& url, const QString& folder, std::function<void(const QString&)> onTap,
-              QWidget* parent)
+    PartImage(const QString& url, MessageImages* images, const QString& folder,
+              std::function<void(const QString&)> onTap, QWidget* parent)
         : QLabel(parent)
         , m_url(url)
         , m_onTap(std::move(onTap)) {
-        QImage image;
-        if (url.startsWith(QLatin1String("data:"))) {
-            const int comma = url.indexOf(QLatin1Char(','));
-            if (comma > 0 && url.left(comma).endsWith(QLatin1String(";base64")))
-                image.loadFromData(QByteArray::fromBase64(url.mid(comma + 1).toLatin1()));
-        } else if (isShowableImageUrl(url, folder)) {
-            image.load(QUrl(url).toLocalFile());
-        }
-        if (!image.isNull()) {
-            if (image.height() > 280)
-                image = image.scaledToHeight(280, Qt::SmoothTransformation);
-            setPixmap(QPixmap::fromImage(image));
-        } else {
-            setFixedSize(120, 90);
-        }
         setCursor(Qt::PointingHandCursor);
+        if (images) {
+            connect(images, &MessageImages::loaded, this, [this, images](const QString& reference) {
+                if (reference == m_url)
+                    present(images->image(m_url));
+            });
+            present(images->image(url));
+        } else {
+            present(MessageImages::localImage(url, folder));
+        }
     }
+
+    const QString& url() const { return m_url; }
+    bool hasImage() const { return m_hasImage; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -58,8 +60,25 @@ protected:
     }
 
 private:
+    void present(std::optional<QImage> image) {
+        m_hasImage = image && !image->isNull();
+        if (!m_hasImage) {
+            setFixedSize(120, 90);
+            return;
+        }
+        QImage shown = *image;
+        if (shown.height() > 280)
+            shown = shown.scaledToHeight(280, Qt::SmoothTransformation);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setFixedSize(shown.size());
+        setPixmap(QPixmap::fromImage(shown));
+        updateGeometry();
+    }
+
     QString m_url;
     std::function<void(const QString&)> m_onTap;
+    bool m_hasImage = false;
 };
 
 QWidget* reasoningRow(const UIMessage::ReasoningPart& part, QWidget* parent) {
@@ -79,8 +98,9 @@ QWidget* imageRow(const QString& url, const AssistantPartRow::Fields& fields, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(makeAssistantRowAvatar(row), 0, Qt::AlignTop);
-    layout->addWidget(new PartImage(url, fields.imageFolder, fields.onImageTap, row), 0,
-                      Qt::AlignTop);
+    auto* image = new PartImage(url, fields.images, fields.imageFolder, fields.onImageTap, row);
+    image->setObjectName(QStringLiteral("partImage"));
+    layout->addWidget(image, 0, Qt::AlignTop);
     layout->addStretch(1);
     layout->addSpacing(32);
     return row;
@@ -212,9 +232,15 @@ void AssistantPartRow::render() {
     }
     case Kind::file:
         // The prefix test is case-sensitive, as the media type is sent.
-        if (part.asFile()->mediaType.startsWith(QLatin1String("image/")))
+        if (part.asFile()->mediaType.startsWith(QLatin1String("image/"))) {
+            // The same image stays as it is while the message re-renders.
+            if (m_shown == Shown::image && m_content) {
+                const auto* shown = m_content->findChild<PartImage*>(QStringLiteral("partImage"));
+                if (shown && shown->url() == part.asFile()->url)
+                    return;
+            }
             place(imageRow(part.asFile()->url, m_fields, this), Shown::image);
-        else
+        } else
             place(nullptr, Shown::nothing);
         return;
     case Kind::tool:

@@ -15,6 +15,7 @@
 
 class APIClient;
 class DayStateStore;
+class MessageImages;
 struct ProposeFoodAddOutput;
 class QVariantAnimation;
 
@@ -36,6 +37,9 @@ public:
         std::function<bool()> errorAtSettle;
         std::function<void(const QString& url)> onImageTap;
         QMap<QString, CardActionRecord> cardActions;
+        // The app's message images ("data:", folder files, "r2://" keys
+        // through the client); without them only local images show.
+        MessageImages* images = nullptr;
         // Local image files are read only from inside this folder.
         QString imageFolder;
         // The plan, USDA, food-visibility and entry callbacks the cards hand
