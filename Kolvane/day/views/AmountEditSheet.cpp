@@ -1,5 +1,7 @@
 #include "day/views/AmountEditSheet.h"
 
+#include "day/views/ButtonSpinner.h"
+#include "day/views/CardTransition.h"
 #include "ui/AccessibleElement.h"
 #include "ui/Appearance.h"
 #include "ui/MealSection.h"
@@ -266,9 +268,9 @@ void AmountEditSheet::refresh() {
     static_cast<StepButton*>(m_plus)->setFaded(m_model->amount() >= AmountEditModel::maximumGrams);
     m_save->setButtonStyle({m_model->canSave()});
     m_save->setEnabled(m_model->canSave());
-    m_save->setText(busy ? QStringLiteral("\u2026") : tr("Save"));
+    ButtonSpinner::setBusy(m_save, busy, tr("Save"));
     m_save->setAccessibleDescription(busy ? tr("Saving") : QString());
-    m_error->setVisible(m_model->errorText().has_value());
+    CardTransition::fadeVisible(m_error, m_model->errorText().has_value(), 200);
     m_error->setText(errorText());
     m_error->setColor(m_model->goneNotice() ? PulseColor::PulseInkSoft : PulseColor::PulseBad);
     m_wrongFood->setEnabled(!busy);

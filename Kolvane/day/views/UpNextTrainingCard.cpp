@@ -1,5 +1,6 @@
 #include "day/views/UpNextTrainingCard.h"
 
+#include "day/views/ButtonSpinner.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/TrainingTypeListSheet.h"
@@ -36,10 +37,12 @@ public:
         setAccessibleName(UpNextTrainingCard::tr("Done for training"));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        ButtonSpinner::attach(this, ThemedColor::white());
     }
     void setState(bool hasSelection, bool busy) {
         m_hasSelection = hasSelection;
         m_busy = busy;
+        ButtonSpinner::setBusy(static_cast<QWidget*>(this), busy);
         update();
     }
     QSize sizeHint() const override { return {200, 52}; }
@@ -65,12 +68,8 @@ protected:
         path.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(path, fill);
         painter.setPen(Qt::white);
-        if (m_busy) {
-            // A still spinner: three dots stand for the activity indicator.
-            painter.setFont(PulseFont::heavy17());
-            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u2026"));
-            return;
-        }
+        if (m_busy)
+            return; // the spinner child stands in for the label
         painter.setFont(PulseFont::heavy17());
         painter.drawText(rect(), Qt::AlignCenter, UpNextTrainingCard::tr("Done"));
     }
@@ -448,6 +447,7 @@ void UpNextTrainingCard::openTimeEditor() {
     auto* save = new QPushButton(tr("Save time"), dialog);
     save->setObjectName(QStringLiteral("SaveTime"));
     save->setMinimumHeight(52);
+    save->setAccessibleName(tr("Save time"));
     save->setFont(PulseFont::heavy17());
     save->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; "
                                        "border-radius: 14px; background: %1; }")
@@ -471,7 +471,7 @@ void UpNextTrainingCard::refreshTimeEditor() {
     const bool busy = m_model->timeBusy();
     if (auto* save = m_timeEditor->findChild<QPushButton*>(QStringLiteral("SaveTime"))) {
         save->setEnabled(!busy);
-        save->setText(busy ? QStringLiteral("\u2026") : tr("Save time"));
+        ButtonSpinner::setBusy(save, busy, tr("Save time"));
     }
     if (auto* error = m_timeEditor->findChild<PulseLabel*>(QStringLiteral("TimeError"))) {
         error->setVisible(m_model->timeErrorText().has_value());
