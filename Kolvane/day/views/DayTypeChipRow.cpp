@@ -43,7 +43,18 @@ public:
         m_spinner->setVisible(selecting);
         update();
     }
-    QSize sizeHint() const override { return {360, 56}; }
+    QSize sizeHint() const override { return {360, heightForWidth(360)}; }
+    // A long description wraps: the row grows to show all of it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRect text(0, 0, qMax(1, width - 8 - 32), 10000);
+        const int description =
+            QFontMetrics(PulseFont::regular14())
+                .boundingRect(text, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+                              m_type.description)
+                .height();
+        return qMax(56, 6 + 22 + description + 6);
+    }
     ActivitySpinner* spinner() const { return m_spinner; }
 
 protected:
