@@ -7,6 +7,7 @@
 #include "day/views/UpNextEyebrow.h"
 #include "net/APIClient.h"
 #include "ui/AccessibleElement.h"
+#include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -289,6 +290,15 @@ QDialog* UpNextTrainingCard::makeSheet(const QString& objectName, const QString&
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // On the sheet colour like the app's other sheets, in either scheme.
+    dialog->setAutoFillBackground(true);
+    const auto fill = [dialog] {
+        QPalette palette = dialog->palette();
+        palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
+        dialog->setPalette(palette);
+    };
+    fill();
+    Appearance::current().followColorScheme(dialog, fill);
     return dialog;
 }
 
