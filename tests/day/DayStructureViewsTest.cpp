@@ -165,7 +165,8 @@ TEST(DayStructureViewsTest, TheEditorRemovesARowBehindAToastThatUndoes) {
     EXPECT_EQ(sheet->toastLabel()->text(), QStringLiteral("Removed Lunch"));
     sheet->undoButton()->click();
     EXPECT_EQ(sheet->list()->count(), 5);
-    EXPECT_FALSE(sheet->toastLabel()->isVisibleTo(sheet.get()));
+    // The toast fades out before it is hidden.
+    EXPECT_TRUE(waitUntil([&] { return !sheet->toastLabel()->isVisibleTo(sheet.get()); }));
     world.scheduler.advance(6000);
     EXPECT_TRUE(world.requestsTo(kRemove).empty());
 

@@ -1,6 +1,7 @@
 #include "day/views/AddToMyDaySheet.h"
 
 #include "day/TrainingTypesStore.h"
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"
@@ -163,6 +164,6 @@ void AddToMyDaySheet::apply() {
     m_time->setVisible(m_model->setTime());
     m_add->setButtonStyle(ModalPrimaryButtonStyle{m_model->canAdd()});
     m_add->setEnabled(m_model->canAdd() && !m_model->busy());
-    m_add->setText(m_model->busy() ? QStringLiteral("\u2026") : tr("Add to my day"));
+    ButtonSpinner::setBusy(m_add, m_model->busy(), tr("Add to my day"));
     m_add->setAccessibleName(tr("Add to my day"));
 }

@@ -1,5 +1,7 @@
 #include "day/views/AmountEditSheet.h"
 
+#include "day/views/ButtonSpinner.h"
+#include "day/views/CardTransition.h"
 #include "ui/AccessibleElement.h"
 #include "ui/Appearance.h"
 #include "ui/MealSection.h"
@@ -255,10 +257,44 @@ QString AmountEditSheet::errorText() const {
     return m_model->errorText().value_or(QString());
 }
 
+void AmountEditSheet::rollDigits(bool up) {
+    delete m_roll;
+    m_field->setTextMargins(0, 0, 0, 0);
+    if (!m_field->isVisible() || Appearance::current().reduceMotion())
+        return;
+    // The new number rolls into place: from below when it counts up, from
+    // above when it counts down, on a quick, barely bouncing spring.
+    constexpr int travel = 18;
+    auto* roll = new QVariantAnimation(this);
+    roll->setStartValue(travel);
+    roll->setEndValue(0);
+    roll->setDuration(150);
+    QEasingCurve spring(QEasingCurve::OutBack);
+    spring.setOvershoot(0.5);
+    roll->setEasingCurve(spring);
+    const QPointer<QLineEdit> field(m_field);
+    connect(roll, &QVariantAnimation::valueChanged, this, [field, up](const QVariant& value) {
+        if (!field)
+            return;
+        const int offset = value.toInt();
+        if (up)
+            field->setTextMargins(0, offset, 0, 0);
+        else
+            field->setTextMargins(0, 0, 0, offset);
+    });
+    m_roll = roll;
+    roll->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void AmountEditSheet::refresh() {
     const bool busy = m_model->busy();
-    if (m_field->text() != m_model->amountText())
+    if (m_field->text() != m_model->amountText()) {
+        const qint64 before = m_field->text().toLongLong();
         m_field->setText(m_model->amountText());
+        // Only a new number rolls; a refused keystroke just disappears.
+        if (m_model->amount() != before)
+            rollDigits(m_model->amount() > before);
+    }
     m_row->setEnabled(!busy);
     m_minus->setEnabled(m_model->canDecrement());
     static_cast<StepButton*>(m_minus)->setFaded(m_model->amount() < 2);
@@ -266,9 +302,9 @@ void AmountEditSheet::refresh() {
     static_cast<StepButton*>(m_plus)->setFaded(m_model->amount() >= AmountEditModel::maximumGrams);
     m_save->setButtonStyle({m_model->canSave()});
     m_save->setEnabled(m_model->canSave());
-    m_save->setText(busy ? QStringLiteral("\u2026") : tr("Save"));
+    ButtonSpinner::setBusy(m_save, busy, tr("Save"));
     m_save->setAccessibleDescription(busy ? tr("Saving") : QString());
-    m_error->setVisible(m_model->errorText().has_value());
+    CardTransition::fadeVisible(m_error, m_model->errorText().has_value(), 200);
     m_error->setText(errorText());
     m_error->setColor(m_model->goneNotice() ? PulseColor::PulseInkSoft : PulseColor::PulseBad);
     m_wrongFood->setEnabled(!busy);

@@ -3,6 +3,8 @@
 #include "day/AmountEditContext.h"
 #include "day/AmountEditModel.h"
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -55,12 +57,14 @@ public:
     QString errorText() const;
 
 private:
+    void rollDigits(bool up);
     void refresh();
 
     Fields m_fields;
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     AmountEditModel* m_model;
     QLineEdit* m_field;
+    QPointer<QVariantAnimation> m_roll;
     QAbstractButton* m_minus;
     QAbstractButton* m_plus;
     QWidget* m_row;

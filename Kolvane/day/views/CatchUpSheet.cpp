@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -226,11 +229,77 @@ void CatchUpSheet::resizeEvent(QResizeEvent* event) {
     placeToast();
 }
 
+namespace {
+
+// A new card eases in over a quarter second as the sheet moves between slots.
+void easeIn(QWidget* card) {
+    if (!card->parentWidget() || !card->parentWidget()->isVisible() ||
+        Appearance::current().reduceMotion())
+        return;
+    auto* fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(0);
+    card->setGraphicsEffect(fade);
+    auto* motion = new QVariantAnimation(card);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(250);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(motion, &QVariantAnimation::valueChanged, fade,
+                     [fade](const QVariant& value) { fade->setOpacity(value.toReal()); });
+    QObject::connect(motion, &QVariantAnimation::finished, card, [card, fade] {
+        if (card->graphicsEffect() == fade)
+            card->setGraphicsEffect(nullptr);
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
 void CatchUpSheet::placeToast() {
     const int width = std::max(0, this->width() - 32);
     const int height = m_toast->sizeHint().height();
     m_toast->setGeometry(16, this->height() - 14 - height, width, height);
     m_toast->raise();
+}
+
+void CatchUpSheet::moveToast(bool in) {
+    delete m_toastMotion;
+    m_toast->setGraphicsEffect(nullptr);
+    placeToast();
+    if (!isVisible() || Appearance::current().reduceMotion()) {
+        m_toast->setVisible(in);
+        return;
+    }
+    // A quick, lightly damped spring: in from below the sheet's bottom edge.
+    auto* fade = new QGraphicsOpacityEffect(m_toast);
+    m_toast->setGraphicsEffect(fade);
+    m_toast->show();
+    const int rest = m_toast->y();
+    const int away = height();
+    auto* motion = new QVariantAnimation(this);
+    motion->setStartValue(in ? 0.0 : 1.0);
+    motion->setEndValue(in ? 1.0 : 0.0);
+    motion->setDuration(300);
+    QEasingCurve spring(in ? QEasingCurve::OutBack : QEasingCurve::InCubic);
+    spring.setOvershoot(0.6);
+    motion->setEasingCurve(spring);
+    const QPointer<SlotUndoToast> toast(m_toast);
+    connect(motion, &QVariantAnimation::valueChanged, this,
+            [toast, fade, rest, away](const QVariant& value) {
+                if (!toast)
+                    return;
+                const qreal shown = value.toReal();
+                fade->setOpacity(std::clamp(shown, 0.0, 1.0));
+                toast->move(toast->x(), qRound(rest + (away - rest) * (1 - shown)));
+            });
+    connect(motion, &QVariantAnimation::finished, this, [this, in] {
+        m_toast->setGraphicsEffect(nullptr);
+        m_toast->setVisible(in);
+        placeToast();
+    });
+    m_toastMotion = motion;
+    m_toastGoingIn = in;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CatchUpSheet::apply() {
@@ -250,10 +319,12 @@ void CatchUpSheet::apply() {
                                 if (model)
                                     model->undoToast();
                             }});
-        m_toast->show();
-        placeToast();
-    } else {
-        m_toast->hide();
+        if (m_toast->isHidden() || (m_toastMotion && !m_toastGoingIn))
+            moveToast(true);
+        else if (!m_toastMotion)
+            placeToast();
+    } else if (!m_toast->isHidden() && !(m_toastMotion && !m_toastGoingIn)) {
+        moveToast(false);
     }
 }
 
@@ -287,6 +358,7 @@ void CatchUpSheet::rebuildContent() {
     else
         m_content = makeCard(*slot);
     m_contentLayout->insertWidget(0, m_content);
+    easeIn(m_content);
     if (slot && !wanted->answered && !wanted->allAnswered &&
         slot->slotType == DaySlotType::checkup) {
         // The form opens once the card is on screen, not in the middle of

@@ -5,6 +5,7 @@
 #include "day/views/CheckupFormSheet.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class CatchUpCardButton;
@@ -63,6 +64,8 @@ private:
     void rebuildContent();
     void checkupChanged();
     void placeToast();
+    // Slides the toast in from the bottom edge with a fade, or out again.
+    void moveToast(bool in);
     QWidget* makeCard(const DaySlotInstance& slot);
     QWidget* makeAnsweredView(const DaySlotInstance& slot);
     QWidget* makeEndView();
@@ -81,6 +84,8 @@ private:
     QAbstractButton* m_next;
     CatchUpCardButton* m_batch;
     SlotUndoToast* m_toast;
+    QPointer<QVariantAnimation> m_toastMotion;
+    bool m_toastGoingIn = false; // the direction of m_toastMotion
     QPointer<QWidget> m_checkupPage;
 
     // What the content was built for, so a reload keeps the card and its state.

@@ -1,5 +1,6 @@
 #include "day/views/CheckupFormSheet.h"
 
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
@@ -48,6 +49,8 @@ CheckupFormSheet::CheckupFormSheet(Fields fields, QWidget* parent)
         auto* skip = new QPushButton(tr("Skip today"), this);
         skip->setObjectName(QStringLiteral("CheckupSkipToday"));
         skip->setMinimumHeight(46);
+        skip->setAccessibleName(tr("Skip today"));
+        ButtonSpinner::attach(skip, PulseColor::PulseInkSoft);
         const auto restyle = [skip] {
             DayPainting::styleButton(skip, PulseColor::PulseInk, ThemedColor::clear(),
                                      PulseColor::PulseLine, 14);
@@ -100,6 +103,6 @@ void CheckupFormSheet::skip() {
 void CheckupFormSheet::apply() {
     if (m_skip) {
         m_skip->setEnabled(!*m_busy);
-        m_skip->setText(*m_busy ? QStringLiteral("\u2026") : tr("Skip today"));
+        ButtonSpinner::setBusy(m_skip, *m_busy, tr("Skip today"));
     }
 }

@@ -6,6 +6,7 @@
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AppDayScreenHost.h"
 #include "day/views/BlankDayChecklistCard.h"
+#include "day/views/CardTransition.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
 #include "day/views/DayPainting.h"
@@ -340,15 +341,27 @@ void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
         if (SlotQueueView* queue = slotQueue())
             queue->setSlots(fields.slotList);
     } else {
+        // The set-up, morning and checklist cards come and go with the card
+        // transition; the other main cards simply swap.
+        const auto transitions = [](DayScreenModel::MainCard kind) {
+            return kind == DayScreenModel::MainCard::daySetup ||
+                   kind == DayScreenModel::MainCard::morningFork ||
+                   kind == DayScreenModel::MainCard::checklist;
+        };
         if (m_mainCard) {
             QWidget* box = m_mainCard->parentWidget();
             m_mainCard = nullptr;
+            if (m_built && transitions(m_built->mainCard))
+                CardTransition::leave(box);
             box->hide();
             box->deleteLater();
         }
         if (QWidget* card = makeMainCard(fields)) {
             m_mainCard = card;
-            m_columnLayout->insertWidget(m_targetSuggestion ? 1 : 0, padded(card));
+            QWidget* box = padded(card);
+            m_columnLayout->insertWidget(m_targetSuggestion ? 1 : 0, box);
+            if (transitions(built.mainCard))
+                CardTransition::enter(box);
         }
     }
 

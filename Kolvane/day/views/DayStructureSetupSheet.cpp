@@ -1,6 +1,7 @@
 #include "day/views/DayStructureSetupSheet.h"
 
 #include "day/views/AddToMyDaySheet.h"
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/DraftSlotRow.h"
 #include "day/views/StructureRowChrome.h"
@@ -219,7 +220,7 @@ void DayStructureSetupSheet::apply() {
     m_outcome->setColor(fields.outcomeTone == DayStructureSetupModel::OutcomeTone::bad
                             ? PulseColor::PulseBad
                             : PulseColor::PulseWarn);
-    m_primary->setText(fields.showsSpinner ? QStringLiteral("\u2026") : fields.primaryLabel);
+    ButtonSpinner::setBusy(m_primary, fields.showsSpinner, fields.primaryLabel);
     m_primary->setAccessibleName(fields.primaryAccessibleName);
     m_primary->setButtonStyle(ModalPrimaryButtonStyle{!fields.primaryDimmed});
     m_primary->setEnabled(fields.primaryEnabled);

@@ -1,6 +1,8 @@
 #include "day/views/DayTypeChipRow.h"
 
+#include "auth/views/ActivitySpinner.h"
 #include "day/DayStateStore.h"
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
@@ -20,7 +22,7 @@
 namespace {
 
 // One type of the picker: its display name, its description and a trailing
-// mark (a check on the current type, an ellipsis while switching to it).
+// mark (a check on the current type, a spinner while switching to it).
 class DayTypeRow : public QAbstractButton {
 public:
     DayTypeRow(DayAvailableTargetType type, QWidget* parent)
@@ -31,14 +33,29 @@ public:
         setMinimumHeight(56);
         setAccessibleName(name());
         setAccessibleDescription(m_type.description);
+        m_spinner = new ActivitySpinner(PulseColor::PulseBlue, 0.8, this);
+        m_spinner->hide();
     }
     QString name() const { return DayTypeChoice::displayName(m_type.name, m_type.inferOnTraining); }
     void setMark(bool current, bool selecting) {
         m_current = current;
         m_selecting = selecting;
+        m_spinner->setVisible(selecting);
         update();
     }
-    QSize sizeHint() const override { return {360, 56}; }
+    QSize sizeHint() const override { return {360, heightForWidth(360)}; }
+    // A long description wraps: the row grows to show all of it.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRect text(0, 0, qMax(1, width - 8 - 32), 10000);
+        const int description =
+            QFontMetrics(PulseFont::regular14())
+                .boundingRect(text, Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+                              m_type.description)
+                .height();
+        return qMax(56, 6 + 22 + description + 6);
+    }
+    ActivitySpinner* spinner() const { return m_spinner; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -54,18 +71,22 @@ protected:
                          Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, m_type.description);
         const QRectF mark(area.right() - 20, area.top(), 20, 20);
         const QColor blue = PulsePalette::color(PulseColor::PulseBlue);
-        if (m_selecting) {
-            painter.setPen(blue);
-            painter.drawText(mark, Qt::AlignCenter, QStringLiteral("\u2026"));
-        } else if (m_current) {
+        if (m_current && !m_selecting) {
             DayPainting::checkmark(painter, mark.adjusted(3, 3, -3, -3), blue, 2);
         }
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        // Where the check mark goes: the spinner takes its place while switching.
+        const QSize side = m_spinner->sizeHint();
+        m_spinner->move(width() - 4 - 10 - side.width() / 2, 6 + 10 - side.height() / 2);
     }
 
 private:
     DayAvailableTargetType m_type;
     bool m_current = false;
     bool m_selecting = false;
+    ActivitySpinner* m_spinner = nullptr;
 };
 
 // The list of the user's day types; a tap on another type switches the day

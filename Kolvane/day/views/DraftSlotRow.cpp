@@ -2,6 +2,7 @@
 
 #include "day/SlotTimeText.h"
 #include "day/views/DayPainting.h"
+#include "day/views/SlotTypeBadge.h"
 #include "day/views/StructureRowChrome.h"
 #include "platform/Clock.h"
 #include "ui/Appearance.h"
@@ -27,7 +28,7 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     column->setSpacing(8);
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
-    m_mark = new SlotKindMark(m_fields.slot.slotType, this);
+    m_mark = new SlotTypeBadge(m_fields.slot.slotType, this);
     line->addWidget(m_mark);
     m_name = DayPainting::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
     m_name->installEventFilter(this);

@@ -10,7 +10,7 @@ class PulseLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
-class SlotKindMark;
+class SlotTypeBadge;
 class SymbolLabel;
 class Clock;
 
@@ -62,7 +62,7 @@ private:
     const Clock* m_clock;
     bool m_renaming = false;
     bool m_showTimePicker = false;
-    SlotKindMark* m_mark = nullptr;
+    SlotTypeBadge* m_mark = nullptr;
     PulseLabel* m_name = nullptr;
     QLineEdit* m_nameField = nullptr;
     QPushButton* m_timeChip = nullptr;

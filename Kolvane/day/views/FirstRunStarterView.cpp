@@ -1,5 +1,6 @@
 #include "day/views/FirstRunStarterView.h"
 
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/ModalPrimaryButtonStyle.h"
@@ -50,7 +51,7 @@ FirstRunStarterView::FirstRunStarterView(DayStructureStore* store,
 void FirstRunStarterView::apply() {
     const FirstRunStarterModel::Form form = m_model->form();
     const bool busy = m_model->busy();
-    m_primary->setText(busy ? QStringLiteral("\u2026") : form.primary);
+    ButtonSpinner::setBusy(m_primary, busy, form.primary);
     m_primary->setEnabled(!busy);
     m_secondary->setEnabled(!busy);
 }

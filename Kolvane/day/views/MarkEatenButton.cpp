@@ -71,8 +71,10 @@ void MarkEatenButton::setFields(const Fields& fields) {
     m_fields = fields;
     if (inFlightChanged)
         settleIfDone();
-    if (forceEatenChanged && m_fields.forceEaten)
+    if (forceEatenChanged && m_fields.forceEaten && m_phase != Phase::eaten) {
+        easeFromCurrent(200);
         m_phase = Phase::eaten;
+    }
     apply();
 }
 
@@ -98,9 +100,11 @@ void MarkEatenButton::settleIfDone() {
         return;
     const bool failed = m_fields.errorAtSettle && m_fields.errorAtSettle();
     if (failed) {
+        easeFromCurrent(180);
         m_phase = Phase::idle;
         m_armed = false;
     } else {
+        easeFromCurrent(200);
         m_phase = Phase::eaten;
     }
     apply();
@@ -136,10 +140,44 @@ void MarkEatenButton::resizeEvent(QResizeEvent*) {
     m_spinner->move(qRound(left), (height() - spinner.height()) / 2);
 }
 
+void MarkEatenButton::easeFromCurrent(int ms) {
+    delete m_easing;
+    if (!isVisible() || Appearance::current().reduceMotion()) {
+        m_easedFrom.reset();
+        m_ease = 1;
+        return;
+    }
+    m_easedFrom = display();
+    m_ease = 0;
+    auto* easing = new QVariantAnimation(this);
+    easing->setStartValue(0.0);
+    easing->setEndValue(1.0);
+    easing->setDuration(ms);
+    easing->setEasingCurve(QEasingCurve::OutQuad);
+    connect(easing, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_ease = value.toReal();
+        update();
+    });
+    connect(easing, &QVariantAnimation::finished, this, [this] {
+        m_easedFrom.reset();
+        m_ease = 1;
+        update();
+    });
+    m_easing = easing;
+    easing->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void MarkEatenButton::paintEvent(QPaintEvent*) {
-    const Display d = display();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // While easing, the old look fades out under the new one.
+    if (m_easedFrom && m_ease < 1)
+        paintDisplay(painter, *m_easedFrom, 1);
+    paintDisplay(painter, display(), m_easedFrom ? m_ease : 1);
+}
+
+void MarkEatenButton::paintDisplay(QPainter& painter, const Display& d, qreal opacity) {
+    painter.setOpacity(opacity);
     painter.fillPath(capsule(QRectF(rect())), d.capsule.resolve());
 
     const QFont font = labelFont();

@@ -3,10 +3,14 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QVariantAnimation>
 
 #include <functional>
+#include <optional>
 
 class ActivitySpinner;
+class QPainter;
 
 // A full-width pill that marks all planned items of a proposal as eaten and
 // shows by itself how that went: idle, sending, eaten. It sends nothing: the
@@ -62,9 +66,15 @@ private:
     // Settles a request this button started once the owner's inFlight is false.
     void settleIfDone();
     void apply();
+    // Eases from the look on show to the next one over `ms` milliseconds.
+    void easeFromCurrent(int ms);
+    void paintDisplay(QPainter& painter, const Display& d, qreal opacity);
 
     Fields m_fields;
     Phase m_phase = Phase::idle;
     bool m_armed = false;
     ActivitySpinner* m_spinner;
+    std::optional<Display> m_easedFrom;
+    qreal m_ease = 1;
+    QPointer<QVariantAnimation> m_easing;
 };

@@ -1,6 +1,8 @@
 #include "day/views/MealDeviationSheet.h"
 
+#include "auth/views/ActivitySpinner.h"
 #include "day/views/BlankDayChecklistCard.h"
+#include "day/views/ButtonSpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
@@ -96,9 +98,11 @@ public:
         setMinimumHeight(52);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
+        ButtonSpinner::attach(this, ThemedColor::white());
     }
     void setBusy(bool busy) {
         m_busy = busy;
+        ButtonSpinner::setBusy(static_cast<QWidget*>(this), busy);
         update();
     }
     QSize sizeHint() const override { return {300, 52}; }
@@ -112,7 +116,8 @@ protected:
         painter.fillPath(path, PulsePalette::color(PulseColor::PulseBlue));
         painter.setPen(Qt::white);
         painter.setFont(PulseFont::heavy17());
-        painter.drawText(rect(), Qt::AlignCenter, m_busy ? QStringLiteral("\u2026") : text());
+        if (!m_busy)
+            painter.drawText(rect(), Qt::AlignCenter, text());
     }
 
 private:

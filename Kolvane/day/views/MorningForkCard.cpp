@@ -1,5 +1,7 @@
 #include "day/views/MorningForkCard.h"
 
+#include "auth/views/ActivitySpinner.h"
+#include "day/views/ButtonSpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -30,9 +32,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(kind == Kind::plan ? 52 : kind == Kind::copy ? 46 : 38);
+        if (kind == Kind::copy)
+            ButtonSpinner::attach(this, PulseColor::PulseBlue);
     }
     void setBusy(bool busy) {
         m_busy = busy;
+        ButtonSpinner::setBusy(static_cast<QWidget*>(this), busy);
         update();
     }
     QSize sizeHint() const override { return {280, height()}; }
@@ -65,7 +70,8 @@ protected:
             painter.setFont(PulseFont::regular17());
             painter.setPen(
                 PulsePalette::color(m_busy ? PulseColor::PulseBlue : PulseColor::PulseInk));
-            painter.drawText(rect(), Qt::AlignCenter, m_busy ? QStringLiteral("\u2026") : text());
+            if (!m_busy)
+                painter.drawText(rect(), Qt::AlignCenter, text());
             break;
         case Kind::quiet:
             painter.setFont(PulseFont::regular14());

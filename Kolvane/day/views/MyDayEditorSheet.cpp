@@ -1,9 +1,11 @@
 #include "day/views/MyDayEditorSheet.h"
 
 #include "app/state/AppStore.h"
+#include "auth/views/ActivitySpinner.h"
 #include "day/DayStateStore.h"
 #include "day/WeekdayStrip.h"
 #include "day/views/AddToMyDaySheet.h"
+#include "day/views/CardTransition.h"
 #include "day/views/DayPainting.h"
 #include "day/views/FirstRunStarterView.h"
 #include "day/views/SlotRowView.h"
@@ -103,9 +105,14 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     column->addWidget(rule);
 
     m_main = new QStackedWidget(content);
-    m_loading = DayPainting::label(tr("Loading\u2026"), PulseFont::regular14(),
-                                   PulseColor::PulseBlue, m_main);
-    static_cast<QLabel*>(m_loading)->setAlignment(Qt::AlignCenter);
+    // Until the first load ends: the spinner, centred in the remaining height.
+    m_loading = new QWidget(m_main);
+    m_loading->setObjectName(QStringLiteral("MyDayLoading"));
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new ActivitySpinner(PulseColor::PulseBlue, 1.0, m_loading), 0,
+                             Qt::AlignHCenter);
+    loadingLayout->addStretch(1);
     m_main->addWidget(m_loading);
     m_starterPage = new QScrollArea(m_main);
     static_cast<QScrollArea*>(m_starterPage)->setWidgetResizable(true);
@@ -359,6 +366,7 @@ void MyDayEditorSheet::apply() {
                              anySelected ? PulseColor::PulseBad : PulseColor::PulseInkQuiet,
                              ThemedColor(), ThemedColor(), 0);
     const std::optional<QString> toast = m_model->toastText();
-    m_toast->parentWidget()->setVisible(toast.has_value());
+    // The toast comes up from the bottom edge with a fade, and goes back down.
+    CardTransition::fadeVisible(m_toast->parentWidget(), toast.has_value(), 250, 12);
     m_toastText->setText(toast.value_or(QString()));
 }

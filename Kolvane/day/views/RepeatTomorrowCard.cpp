@@ -1,5 +1,6 @@
 #include "day/views/RepeatTomorrowCard.h"
 
+#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
 #include "ui/PulseEyebrow.h"
@@ -85,7 +86,7 @@ void RepeatTomorrowCard::apply() {
     m_error->setText(m_model.errorText().value_or(QString()));
     m_error->setVisible(m_model.errorText().has_value());
     const bool busy = m_model.inFlight();
-    m_copy->setText(busy ? QStringLiteral("\u2026") : tr("Same as today"));
+    ButtonSpinner::setBusy(m_copy, busy, tr("Same as today"));
     m_copy->setAccessibleName(busy ? tr("Copying meals") : tr("Same as today"));
     m_copy->setEnabled(!busy);
     styleButton(m_plan, false);

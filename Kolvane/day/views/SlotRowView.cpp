@@ -1,6 +1,7 @@
 #include "day/views/SlotRowView.h"
 
 #include "day/views/DayPainting.h"
+#include "day/views/SlotTypeBadge.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
@@ -29,7 +30,7 @@ SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock, SlotRowMo
     m_selectionMark =
         new SymbolLabel(QStringLiteral("circle"), PulseColor::PulseInkQuiet, 22, this);
     line->addWidget(m_selectionMark);
-    m_mark = new SlotKindMark(m_model->inputs().slot.slotType, this);
+    m_mark = new SlotTypeBadge(m_model->inputs().slot.slotType, this);
     line->addWidget(m_mark);
     m_name = DayPainting::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
     m_name->installEventFilter(this);

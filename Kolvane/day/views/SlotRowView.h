@@ -9,7 +9,7 @@ class PulseLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
-class SlotKindMark;
+class SlotTypeBadge;
 class SymbolLabel;
 
 // One row of the "My day" editor over SlotRowModel. A long press (0.4 s)
@@ -47,7 +47,7 @@ private:
 
     SlotRowModel* m_model;
     SymbolLabel* m_selectionMark = nullptr;
-    SlotKindMark* m_mark = nullptr;
+    SlotTypeBadge* m_mark = nullptr;
     PulseLabel* m_name = nullptr;
     QLineEdit* m_nameField = nullptr;
     QPushButton* m_time = nullptr;

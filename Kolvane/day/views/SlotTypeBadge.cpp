@@ -39,6 +39,14 @@ SlotTypeBadge::SlotTypeBadge(QString slotType, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
+void SlotTypeBadge::setSlotType(const QString& slotType) {
+    if (slotType == m_slotType)
+        return;
+    m_slotType = slotType;
+    updateGeometry();
+    update();
+}
+
 QSize SlotTypeBadge::sizeHint() const {
     const QFontMetricsF metrics(badgeFont());
     return {qCeil(metrics.horizontalAdvance(derive(m_slotType).text)) + 16,

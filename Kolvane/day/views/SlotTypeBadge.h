@@ -20,6 +20,7 @@ public:
 
     explicit SlotTypeBadge(QString slotType, QWidget* parent = nullptr);
     QString slotType() const { return m_slotType; }
+    void setSlotType(const QString& slotType);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

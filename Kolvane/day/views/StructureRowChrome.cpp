@@ -23,16 +23,6 @@ QPixmap StructureRowChrome::symbol(const QString& name, const ThemedColor& color
     return pixmap;
 }
 
-ThemedColor StructureRowChrome::kindColor(const QString& slotType) {
-    if (slotType == QLatin1String("checkup"))
-        return PulseColor::PulseBlue;
-    if (slotType == QLatin1String("training"))
-        return PulseColor::PulseWarn;
-    if (slotType == QLatin1String("meal"))
-        return PulseColor::PulseGood;
-    return PulseColor::PulseInkMute;
-}
-
 QPushButton* StructureRowChrome::textButton(const QString& text, const QFont& font,
                                             const ThemedColor& color, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -79,30 +69,6 @@ void StructureRowChrome::clearListBackground(QListWidget* list) {
 void StructureRowChrome::closeSheetOf(QWidget* widget) {
     if (auto* dialog = qobject_cast<QDialog*>(widget->window()))
         dialog->reject();
-}
-
-SlotKindMark::SlotKindMark(QString slotType, QWidget* parent)
-    : QWidget(parent)
-    , m_slotType(std::move(slotType)) {
-    setFixedSize(sizeHint());
-    setAccessibleName(m_slotType);
-    Appearance::current().followColorScheme(this);
-}
-
-void SlotKindMark::setSlotType(const QString& slotType) {
-    if (slotType == m_slotType)
-        return;
-    m_slotType = slotType;
-    setAccessibleName(slotType);
-    update();
-}
-
-void SlotKindMark::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(StructureRowChrome::kindColor(m_slotType).resolve());
-    painter.drawRoundedRect(QRectF(1, 1, width() - 2, height() - 2), 3, 3);
 }
 
 SymbolLabel::SymbolLabel(QString name, ThemedColor color, qreal side, QWidget* parent)

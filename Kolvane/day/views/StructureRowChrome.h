@@ -16,8 +16,6 @@ namespace StructureRowChrome {
 
 // A symbol from the day icons, filled with `color` (resolved now).
 QPixmap symbol(const QString& name, const ThemedColor& color, qreal side, qreal devicePixelRatio);
-// The colour marking a slot kind: checkup blue, training warn, meal good.
-ThemedColor kindColor(const QString& slotType);
 // A flat button with text in `color`, restyled when the scheme changes.
 QPushButton* textButton(const QString& text, const QFont& font, const ThemedColor& color,
                         QWidget* parent);
@@ -33,22 +31,6 @@ void clearListBackground(QListWidget* list);
 void closeSheetOf(QWidget* widget);
 
 } // namespace StructureRowChrome
-
-// The small rounded mark of a slot's kind at the start of a structure row.
-class SlotKindMark : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit SlotKindMark(QString slotType, QWidget* parent = nullptr);
-    void setSlotType(const QString& slotType);
-    QSize sizeHint() const override { return {8, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_slotType;
-};
 
 // A symbol in a shared colour that follows the scheme.
 class SymbolLabel : public QLabel {

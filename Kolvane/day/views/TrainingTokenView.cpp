@@ -1,5 +1,6 @@
 #include "day/views/TrainingTokenView.h"
 
+#include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
@@ -39,9 +40,22 @@ TrainingTokenView::TrainingTokenView(Fields fields, QWidget* parent)
         layout->addWidget(m_duration);
     }
     m_remove->setAutoRaise(true);
-    m_remove->setIcon(QIcon(QPixmap::fromImage(
-        TemplateImage::render(TemplateImage::symbolPath(QStringLiteral("xmark")), QSizeF(12, 12),
-                              PulsePalette::color(PulseColor::PulseInkMute), 2.0))));
+    // The mark and the field are drawn in the scheme's colours, again on
+    // every change of scheme, so neither goes dark on dark.
+    const auto restyle = [this] {
+        m_remove->setIcon(QIcon(QPixmap::fromImage(TemplateImage::render(
+            TemplateImage::symbolPath(QStringLiteral("xmark")), QSizeF(12, 12),
+            PulsePalette::color(PulseColor::PulseInkMute), 2.0))));
+        if (m_duration)
+            m_duration->setStyleSheet(
+                QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                               "border-radius: 6px; padding: 1px 4px; }")
+                    .arg(PulsePalette::color(PulseColor::PulseBg).name(QColor::HexArgb),
+                         PulsePalette::color(PulseColor::PulseInk).name(QColor::HexArgb),
+                         PulsePalette::color(PulseColor::PulseLine).name(QColor::HexArgb)));
+    };
+    restyle();
+    Appearance::current().followColorScheme(this, restyle);
     m_remove->setAccessibleName(tr("Remove %1").arg(m_fields.name));
     connect(m_remove, &QToolButton::clicked, this, [this] {
         if (m_fields.onRemove)

@@ -13,9 +13,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -35,6 +37,8 @@ public:
         Appearance::current().followColorScheme(this);
     }
     bool open = false;
+    // How far the chevron has turned towards open: 0 folded, 1 open.
+    qreal turn = 0;
     QSize sizeHint() const override { return {320, 44}; }
 
 protected:
@@ -56,7 +60,7 @@ protected:
                          Qt::AlignLeft | Qt::AlignVCenter, text());
         // Pointing right when folded, turned a quarter clockwise when open.
         DayPainting::chevron(painter, QPointF(width() - 6, height() / 2.0), 9,
-                             ThemedColor(PulseColor::PulseInkQuiet).resolve(), open ? 0 : -90);
+                             ThemedColor(PulseColor::PulseInkQuiet).resolve(), -90 * (1 - turn));
     }
 };
 
@@ -170,7 +174,39 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
 
 void UnscheduledGroupRow::setExpanded(bool expanded) {
     m_expanded = expanded;
-    static_cast<GroupHeader*>(m_header)->open = expanded;
-    m_header->update();
-    m_list->setVisible(expanded);
+    auto* header = static_cast<GroupHeader*>(m_header);
+    header->open = expanded;
+    delete m_motion;
+    m_list->setGraphicsEffect(nullptr);
+    const qreal target = expanded ? 1 : 0;
+    if (!isVisible() || Appearance::current().reduceMotion()) {
+        header->turn = target;
+        header->update();
+        m_list->setVisible(expanded);
+        return;
+    }
+    // The chevron turns and the entry list fades within one ease-out.
+    auto* fade = new QGraphicsOpacityEffect(m_list);
+    fade->setOpacity(expanded ? 0 : 1);
+    m_list->setGraphicsEffect(fade);
+    m_list->setVisible(true);
+    auto* motion = new QVariantAnimation(this);
+    motion->setStartValue(header->turn);
+    motion->setEndValue(target);
+    motion->setDuration(220);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    const qreal from = header->turn;
+    connect(motion, &QVariantAnimation::valueChanged, this,
+            [header, fade, from, target](const QVariant& value) {
+                header->turn = value.toReal();
+                header->update();
+                const qreal done = from == target ? 1 : (value.toReal() - from) / (target - from);
+                fade->setOpacity(target > 0 ? done : 1 - done);
+            });
+    connect(motion, &QVariantAnimation::finished, this, [this, expanded] {
+        m_list->setGraphicsEffect(nullptr);
+        m_list->setVisible(expanded);
+    });
+    m_motion = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -3,6 +3,8 @@
 #include "day/AmountEditContext.h"
 #include "day/DayPlan.h"
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +48,8 @@ public:
 private:
     Fields m_fields;
     bool m_expanded = false;
+    // The running turn-and-fade of a toggle, if any.
+    QPointer<QVariantAnimation> m_motion;
     QAbstractButton* m_header;
     QWidget* m_list;
     QList<QAbstractButton*> m_rows;

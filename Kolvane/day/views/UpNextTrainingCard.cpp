@@ -1,11 +1,13 @@
 #include "day/views/UpNextTrainingCard.h"
 
+#include "day/views/ButtonSpinner.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextEyebrow.h"
 #include "net/APIClient.h"
 #include "ui/AccessibleElement.h"
+#include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -36,10 +38,12 @@ public:
         setAccessibleName(UpNextTrainingCard::tr("Done for training"));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        ButtonSpinner::attach(this, ThemedColor::white());
     }
     void setState(bool hasSelection, bool busy) {
         m_hasSelection = hasSelection;
         m_busy = busy;
+        ButtonSpinner::setBusy(static_cast<QWidget*>(this), busy);
         update();
     }
     QSize sizeHint() const override { return {200, 52}; }
@@ -65,12 +69,8 @@ protected:
         path.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(path, fill);
         painter.setPen(Qt::white);
-        if (m_busy) {
-            // A still spinner: three dots stand for the activity indicator.
-            painter.setFont(PulseFont::heavy17());
-            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("\u2026"));
-            return;
-        }
+        if (m_busy)
+            return; // the spinner child stands in for the label
         painter.setFont(PulseFont::heavy17());
         painter.drawText(rect(), Qt::AlignCenter, UpNextTrainingCard::tr("Done"));
     }
@@ -290,6 +290,15 @@ QDialog* UpNextTrainingCard::makeSheet(const QString& objectName, const QString&
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // On the sheet colour like the app's other sheets, in either scheme.
+    dialog->setAutoFillBackground(true);
+    const auto fill = [dialog] {
+        QPalette palette = dialog->palette();
+        palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
+        dialog->setPalette(palette);
+    };
+    fill();
+    Appearance::current().followColorScheme(dialog, fill);
     return dialog;
 }
 
@@ -448,6 +457,7 @@ void UpNextTrainingCard::openTimeEditor() {
     auto* save = new QPushButton(tr("Save time"), dialog);
     save->setObjectName(QStringLiteral("SaveTime"));
     save->setMinimumHeight(52);
+    save->setAccessibleName(tr("Save time"));
     save->setFont(PulseFont::heavy17());
     save->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; "
                                        "border-radius: 14px; background: %1; }")
@@ -471,7 +481,7 @@ void UpNextTrainingCard::refreshTimeEditor() {
     const bool busy = m_model->timeBusy();
     if (auto* save = m_timeEditor->findChild<QPushButton*>(QStringLiteral("SaveTime"))) {
         save->setEnabled(!busy);
-        save->setText(busy ? QStringLiteral("\u2026") : tr("Save time"));
+        ButtonSpinner::setBusy(save, busy, tr("Save time"));
     }
     if (auto* error = m_timeEditor->findChild<PulseLabel*>(QStringLiteral("TimeError"))) {
         error->setVisible(m_model->timeErrorText().has_value());
