@@ -4,6 +4,7 @@
 #include "chat/tools/views/CardSymbol.h"
 #include "chat/tools/views/SearchFoodRow.h"
 #include "chat/tools/views/SearchFoodsCard.h"
+#include "chat/tools/views/ToolCardMotion.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "platform/Haptics.h"
@@ -257,8 +258,10 @@ void CombinedSearchFoodsCard::toggle(const QString& callId) {
     auto* row = static_cast<CombinedSearchRow*>(rowView(callId));
     if (!row)
         return;
+    const int before = row->height();
     row->expanded = !row->expanded;
     row->present(row->model());
+    ToolCardMotion::easeHeight(row, before);
     Haptics::impact(HapticImpactStyle::light);
 }
 

@@ -4,6 +4,7 @@
 #include "chat/tools/ToolJson.h"
 #include "chat/tools/views/PerFoodMicronutrientList.h"
 #include "chat/tools/views/ToolCardIcon.h"
+#include "chat/tools/views/ToolCardMotion.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "ui/PulseFont.h"
@@ -40,10 +41,15 @@ QHBoxLayout* lineRow(const GetFoodDetailsCard::Line& line, const QFont& labelFon
     row->setSpacing(12);
     row->addWidget(ToolCardPieces::label(line.label, labelFont, PulseColor::PulseInkMute, parent));
     row->addStretch(1);
-    auto* value = ToolCardPieces::label({}, valueFont, valueColor, parent);
-    value->setText(QFontMetrics(valueFont).elidedText(line.value, elide, 220));
+    row->addSpacing(8);
+    // One line, cut to the width the row leaves it rather than a fixed one.
+    auto* value = new ToolCardText(valueFont, valueColor, 1, parent);
+    value->setObjectName(QStringLiteral("value"));
+    value->setAlignment(Qt::AlignRight);
+    value->setElideMode(elide);
+    value->setText(line.value);
     value->setToolTip(line.value);
-    row->addWidget(value);
+    row->addWidget(value, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -142,13 +148,19 @@ void GetFoodDetailsCard::setFields(const Fields& fields) {
 }
 
 void GetFoodDetailsCard::toggleMeta(const QString& foodId) {
+    QWidget* blocks = m_blocks->parentWidget();
+    const int before = blocks->height();
     m_flags[foodId].metaExpanded = !m_flags[foodId].metaExpanded;
     apply();
+    ToolCardMotion::easeHeight(blocks, before);
 }
 
 void GetFoodDetailsCard::toggleMicros(const QString& foodId) {
+    QWidget* blocks = m_blocks->parentWidget();
+    const int before = blocks->height();
     m_flags[foodId].microsExpanded = !m_flags[foodId].microsExpanded;
     apply();
+    ToolCardMotion::easeHeight(blocks, before);
 }
 
 void GetFoodDetailsCard::apply() {

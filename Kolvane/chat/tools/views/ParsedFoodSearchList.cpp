@@ -1,6 +1,7 @@
 #include "chat/tools/views/ParsedFoodSearchList.h"
 
 #include "chat/tools/views/CardButton.h"
+#include "chat/tools/views/ToolCardMotion.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "ui/Appearance.h"
@@ -76,9 +77,15 @@ public:
         setFixedSize(14, 14);
         Appearance::current().followColorScheme(this);
     }
+    // The chevron turns half a circle as the row opens or closes.
     void setUp(bool up) {
+        if (up == m_up)
+            return;
         m_up = up;
-        update();
+        ToolCardMotion::easeValue(this, this, m_angle, up ? 180 : 0, [this](qreal angle) {
+            m_angle = angle;
+            update();
+        });
     }
 
 protected:
@@ -86,14 +93,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
-        if (m_up)
-            painter.rotate(180);
+        painter.rotate(m_angle);
         TemplateImage::paintSymbol(painter, QStringLiteral("chevron.down"), QPointF(0, 0), 11,
                                    ThemedColor(PulseColor::PulseInkSoft).resolve());
     }
 
 private:
     bool m_up = false;
+    qreal m_angle = 0;
 };
 
 class TermRow : public OutlinedBox {
@@ -167,8 +174,11 @@ public:
             if (kept != m_amount->text())
                 m_amount->setText(kept);
         });
-        QObject::connect(m_toggle, &QAbstractButton::clicked, m_toggle,
-                         [this] { m_model->toggleExpanded(m_index); });
+        QObject::connect(m_toggle, &QAbstractButton::clicked, m_toggle, [this] {
+            const int before = height();
+            m_model->toggleExpanded(m_index);
+            ToolCardMotion::easeHeight(this, before);
+        });
     }
 
     void present(const ParsedFoodSearchList::RowDisplay& d) {

@@ -3,6 +3,7 @@
 #include "chat/tools/ToolJson.h"
 #include "chat/tools/views/PlanMealHeader.h"
 #include "chat/tools/views/ToolCardFigures.h"
+#include "chat/tools/views/ToolCardMotion.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "ui/PulseFont.h"
@@ -107,8 +108,10 @@ void PlanMealItemRow::setFields(const Fields& fields) {
 }
 
 void PlanMealItemRow::toggleExpanded() {
+    const int before = height();
     m_expanded = !m_expanded;
     apply();
+    ToolCardMotion::easeHeight(this, before);
 }
 
 void PlanMealItemRow::apply() {

@@ -3,6 +3,7 @@
 #include "chat/tools/ToolJson.h"
 #include "chat/tools/views/CardSymbol.h"
 #include "chat/tools/views/ToolCardFigures.h"
+#include "chat/tools/views/ToolCardMotion.h"
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "ui/Appearance.h"
@@ -246,9 +247,10 @@ ProposeFoodEstimateCard::ProposeFoodEstimateCard(Fields fields, QWidget* parent)
 }
 
 void ProposeFoodEstimateCard::toggleAssumptions() {
-    // The list changes at once; the 0.18 s ease is the chat's layout settling.
+    const int before = m_assumptionsBox->height();
     m_showAll = !m_showAll;
     apply();
+    ToolCardMotion::easeHeight(m_assumptionsBox, before);
 }
 
 void ProposeFoodEstimateCard::apply() {

@@ -24,6 +24,9 @@ PulseLabel* ToolCardPieces::label(const QString& text, const QFont& font, const 
     label->setFont(font);
     label->setColor(color);
     label->setTextFormat(Qt::PlainText);
+    // Inside a toggle the label would take the button's text role, which the
+    // card's colour does not set (black on a dark card).
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

@@ -38,6 +38,11 @@ void ToolCardText::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void ToolCardText::setElideMode(Qt::TextElideMode mode) {
+    m_elideMode = mode;
+    update();
+}
+
 QStringList ToolCardText::shownLines(qreal width) const {
     if (m_text.isEmpty())
         return {};
@@ -58,7 +63,7 @@ QStringList ToolCardText::shownLines(qreal width) const {
         if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
             // The last allowed line takes the rest of the text, cut to fit.
             const QString rest = m_text.mid(line.textStart());
-            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            lines.append(metrics.elidedText(rest, m_elideMode, width));
             break;
         }
         lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());

@@ -22,6 +22,8 @@ public:
     void setColor(const ThemedColor& color);
     // Leading (the default) or trailing edge of the widget.
     void setAlignment(Qt::Alignment alignment);
+    // Where the last allowed line is cut (its end by default).
+    void setElideMode(Qt::TextElideMode mode);
 
     // The lines as drawn in `width`.
     QStringList shownLines(qreal width) const;
@@ -39,4 +41,5 @@ private:
     ThemedColor m_color;
     int m_maxLines;
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };

@@ -3,14 +3,17 @@
 #include "chat/tools/views/GetMacroTargetsCard.h"
 #include "chat/tools/views/LookupUsdaFoodCard.h"
 #include "chat/tools/views/PerFoodMicronutrientList.h"
+#include "chat/tools/views/ToolCardText.h"
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/VisibilityChip.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +223,51 @@ TEST(FoodAndReadoutCardsTest, FoodDetailsFlagsBelongToTheirFoodAndSurviveRedraws
     EXPECT_FALSE(card.flags("b").microsExpanded);
     EXPECT_NE(card.findChild<PerFoodMicronutrientList*>(), nullptr);
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Food details"));
+}
+
+TEST(FoodAndReadoutCardsTest, FoodDetailsValuesFitTheWidthTheRowLeaves) {
+    // A detail value is cut to the room beside its label, not to a fixed
+    // width: whole on a wide card, cut in the middle on a narrow one.
+    Appearance::current().setReduceMotion(true);
+    GetFoodDetailsOutput::Food oats = food("a", "Oats");
+    oats.barcode = QStringLiteral("0123456789-0123456789-0123456789-0123456789-END");
+    oats.micros = {{"iron", 4}};
+    GetFoodDetailsCard card({{{oats}}});
+    card.toggleMeta("a");
+    card.toggleMicros("a");
+    card.show();
+    const auto barcodeShown = [&](int width) {
+        card.resize(width, card.heightForWidth(width));
+        // The opened rows show and lay out over a few turns of the loop.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        for (auto* value : card.findChildren<ToolCardText*>(QStringLiteral("value")))
+            if (value->isVisible() && value->toolTip() == *oats.barcode)
+                return value->shownLines(value->width()).value(0);
+        return QString();
+    };
+    EXPECT_EQ(barcodeShown(700), *oats.barcode);
+    const QString narrow = barcodeShown(300);
+    EXPECT_TRUE(narrow.startsWith(QStringLiteral("0123")) &&
+                narrow.endsWith(QStringLiteral("END")) && narrow.contains(QChar(0x2026)))
+        << narrow.toStdString();
+    EXPECT_LT(narrow.size(), oats.barcode->size());
+
+    // Opened at once under reduced motion: no height held back, nothing moving.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the earlier blocks
+    QWidget* blocks = card.findChild<QWidget*>(QStringLiteral("food:a"))->parentWidget();
+    EXPECT_EQ(blocks->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(card.findChild<QVariantAnimation*>(), nullptr);
+    card.toggleMeta("a");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(blocks->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(card.findChild<QVariantAnimation*>(), nullptr);
+
+    // The nutrient count sits inside a toggle and still takes the card's colour.
+    const auto* count =
+        card.findChild<QAbstractButton*>(QStringLiteral("microToggle"))->findChild<QLabel*>();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->foregroundRole(), QPalette::WindowText);
 }
 
 TEST(FoodAndReadoutCardsTest, MacroTargetsCard) {
