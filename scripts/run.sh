@@ -55,28 +55,13 @@ done
 
 bash scripts/setup.sh
 cmake --preset release -DKOLVANE_BUILD_BENCHMARKS=OFF
-cmake --build --preset release --target kolvane-local-backend
+cmake --build --preset release --target kolvane-local-backend Kolvane
 
 backend=./build/release/LocalBackend/kolvane-local-backend
 app=./build/release/Kolvane/Kolvane
-have_app=false
-if cmake --build --preset release --target help | grep -qx 'Kolvane: phony'; then
-  cmake --build --preset release --target Kolvane
-  have_app=true
-fi
 
 if [[ -n "$origin" ]]; then
-  if [[ "$have_app" != true ]]; then
-    echo "run: the app is not built yet (there is no Kolvane target), so there is nothing to run against $origin" >&2
-    exit 1
-  fi
   exec "$app" --backend-origin "$origin" "${app_args[@]}"
-fi
-
-if [[ "$have_app" != true ]]; then
-  echo "run: the app is not built yet (there is no Kolvane target); running the local backend alone."
-  echo "run: Ctrl-C stops it."
-  exec "$backend" --port "$port" "${backend_args[@]}"
 fi
 
 "$backend" --port "$port" "${backend_args[@]}" &
