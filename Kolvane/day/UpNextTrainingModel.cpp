@@ -1,7 +1,7 @@
 #include "day/UpNextTrainingModel.h"
 
+#include "day/TrainingLog.h"
 #include "net/APIClient.h"
-#include "net/APIError.h"
 #include "net/DayEndpoints.h"
 #include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
@@ -139,32 +139,13 @@ std::optional<QDateTime> UpNextTrainingModel::slotTimeDate(const QString& text,
 }
 
 std::optional<qint64> UpNextTrainingModel::minutesOf(const QString& text) {
-    if (text.isEmpty())
-        return std::nullopt;
-    qsizetype start = 0;
-    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))
-        start = 1;
-    if (start == text.size())
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
+    return TrainingLog::minutesOf(text);
 }
 
 TrainingSessionInput
 UpNextTrainingModel::sessionInput(const TrainingTypeItem& type,
                                   const QHash<QString, QString>& durationTexts) {
-    TrainingSessionInput input;
-    input.type = type.name;
-    if (type.sheetValueKind == QStringLiteral("minutes"))
-        input.durationMins = minutesOf(durationTexts.value(type.id));
-    return input;
+    return TrainingLog::sessionInput(type, durationTexts);
 }
 
 bool UpNextTrainingModel::isAllTrainingCurrent(const DaySlotInstance& slot) {
@@ -181,25 +162,8 @@ bool UpNextTrainingModel::isTypeCurrent(const DaySlotInstance& slot, const QStri
            *slot.trainingBinding->typeId == typeId;
 }
 
-namespace {
-
-// The undo's work, as a plain coroutine: its arguments live in its own frame,
-// not in a lambda that may be gone before the request ends.
-QCoro::Task<> deleteLoggedTraining(APIClient* api, QStringList ids) {
-    if (ids.isEmpty() || !api)
-        co_return;
-    try {
-        auto endpoint = Endpoints::deleteTraining(ids);
-        co_await api->request(std::move(endpoint));
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Undoing a training log failed:" << describe(error);
-    }
-}
-
-} // namespace
-
 UpNextTrainingModel::Undo UpNextTrainingModel::undoLoggedTraining(APIClient* api, QStringList ids) {
-    return [api, ids] { return deleteLoggedTraining(api, ids); };
+    return TrainingLog::undo(api, std::move(ids));
 }
 
 std::optional<UpNextTrainingModel::EffectiveSuggestion>
@@ -390,26 +354,12 @@ OwnedTask UpNextTrainingModel::logTraining() {
     m_errorText.reset();
     emit changed();
 
-    LogTrainingBody body;
-    body.localDate = m_inputs.date;
+    QList<TrainingSessionInput> sessions;
     for (const TrainingTypeItem& type : selectedTypes())
-        body.sessions.append(sessionInput(type, m_durationTexts));
-    QStringList ids;
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::logTraining(body));
-        if (envelope.error)
-            throw APIError::server(200, *envelope.error);
-        if (envelope.value && envelope.value->sessions) {
-            for (const auto& session : *envelope.value->sessions) {
-                if (session.id)
-                    ids.append(*session.id);
-            }
-        }
-        ok = true;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Logging training failed:" << describe(error);
-    }
+        sessions.append(sessionInput(type, m_durationTexts));
+    const std::optional<QStringList> ids =
+        co_await TrainingLog::logSessions(m_api, sessions, m_inputs.date);
+    const bool ok = ids.has_value();
     // The state settles before the owner hears of it: its answer may rebuild
     // the card.
     m_inFlight = false;
@@ -419,7 +369,7 @@ OwnedTask UpNextTrainingModel::logTraining() {
     if (ok) {
         Haptics::impact(HapticImpactStyle::medium);
         if (m_inputs.onAnswered)
-            m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, ids));
+            m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, *ids));
     }
 }
 
