@@ -3,7 +3,6 @@
 #include "day/MealEatenLog.h"
 #include "net/APIClient.h"
 #include "platform/CheckedRounding.h"
-#include "platform/Haptics.h"
 
 QList<CatchUpMealCardModel::Row> CatchUpMealCardModel::rows(const QList<DayPlanEntry>& entries) {
     QList<Row> rows;
@@ -72,12 +71,8 @@ void CatchUpMealCardModel::skipMeal() {
 
 QCoro::Task<> CatchUpMealCardModel::runSkip(QPointer<CatchUpMealCardModel> card, APIClient* api,
                                             Inputs inputs) {
-    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
-    if (skipped) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (inputs.onSettled)
-            inputs.onSettled();
-    }
+    const bool skipped = co_await CatchUpCards::skipAndSettle(api, inputs.slot.slotId, inputs.date,
+                                                              inputs.onSettled);
     if (card)
         card->finish(skipped ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));
 }

@@ -169,12 +169,8 @@ void CatchUpTrainingCardModel::skipTraining() {
 
 QCoro::Task<> CatchUpTrainingCardModel::runSkip(QPointer<CatchUpTrainingCardModel> card,
                                                 APIClient* api, Inputs inputs) {
-    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
-    if (skipped) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (inputs.onSettled)
-            inputs.onSettled();
-    }
+    const bool skipped = co_await CatchUpCards::skipAndSettle(api, inputs.slot.slotId, inputs.date,
+                                                              inputs.onSettled);
     if (card)
         card->finish(skipped);
 }
