@@ -373,6 +373,22 @@ OwnedTask UpNextTrainingModel::logTraining() {
     }
 }
 
+QCoro::Task<bool> UpNextTrainingModel::sendSlotChange(UpdateDaySlotBody body, const char* what) {
+    try {
+        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(body));
+        co_return !envelope.error;
+    } catch (const std::exception& error) {
+        qCInfo(lcTrainingCard) << what << "failed:" << describe(error);
+    }
+    co_return false;
+}
+
+void UpNextTrainingModel::slotChanged() {
+    Haptics::impact(HapticImpactStyle::light);
+    if (m_inputs.onSlotChanged)
+        m_inputs.onSlotChanged();
+}
+
 OwnedTask UpNextTrainingModel::saveTime() {
     if (m_timeBusy)
         co_return;
@@ -380,25 +396,16 @@ OwnedTask UpNextTrainingModel::saveTime() {
     m_timeErrorText.reset();
     emit changed();
     const QString usualTime = m_editTime.time().toString(QStringLiteral("HH:mm"));
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(
-            UpdateDaySlotBody::changeTime(m_inputs.slot.slotId, usualTime)));
-        ok = !envelope.error;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Changing the slot's time failed:" << describe(error);
-    }
+    const UpdateDaySlotBody body = UpdateDaySlotBody::changeTime(m_inputs.slot.slotId, usualTime);
+    const bool ok = co_await sendSlotChange(body, "Changing the slot's time");
     m_timeBusy = false;
     if (ok)
         m_showTimeEditor = false;
     else // the sheet stays open with the picked time; say why nothing happened
         m_timeErrorText = saveFailureText();
     emit changed();
-    if (ok) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (m_inputs.onSlotChanged)
-            m_inputs.onSlotChanged();
-    }
+    if (ok)
+        slotChanged();
 }
 
 OwnedTask UpNextTrainingModel::saveTrainingBinding(std::optional<QString> category,
@@ -408,23 +415,15 @@ OwnedTask UpNextTrainingModel::saveTrainingBinding(std::optional<QString> catego
     m_bindingBusy = true;
     m_bindingErrorText.reset();
     emit changed();
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(
-            UpdateDaySlotBody::changeTrainingBinding(m_inputs.slot.slotId, category, typeId)));
-        ok = !envelope.error;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Changing the slot's focus failed:" << describe(error);
-    }
+    const UpdateDaySlotBody body =
+        UpdateDaySlotBody::changeTrainingBinding(m_inputs.slot.slotId, category, typeId);
+    const bool ok = co_await sendSlotChange(body, "Changing the slot's focus");
     m_bindingBusy = false;
     if (ok)
         m_showBindingEditor = false;
     else
         m_bindingErrorText = saveFailureText();
     emit changed();
-    if (ok) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (m_inputs.onSlotChanged)
-            m_inputs.onSlotChanged();
-    }
+    if (ok)
+        slotChanged();
 }
