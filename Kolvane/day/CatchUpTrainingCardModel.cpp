@@ -25,12 +25,7 @@ CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, Inputs inputs
     , m_inputs(std::move(inputs)) {}
 
 QList<TrainingTypeItem> CatchUpTrainingCardModel::selectedTypes() const {
-    QList<TrainingTypeItem> chosen;
-    for (const TrainingTypeItem& type : m_allTypes) {
-        if (m_selectedIds.contains(type.id))
-            chosen.append(type);
-    }
-    return chosen;
+    return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);
 }
 
 void CatchUpTrainingCardModel::loadTypes() {
@@ -62,12 +57,7 @@ QCoro::Task<> CatchUpTrainingCardModel::runFetch(QPointer<CatchUpTrainingCardMod
     if (!card || !catalogue)
         co_return;
     card->m_allTypes = catalogue->types;
-    QSet<QString> kept;
-    for (const TrainingTypeItem& type : std::as_const(card->m_allTypes)) {
-        if (card->m_selectedIds.contains(type.id))
-            kept.insert(type.id);
-    }
-    card->m_selectedIds = kept;
+    card->m_selectedIds = TrainingLog::knownIds(card->m_allTypes, card->m_selectedIds);
     emit card->changed();
 }
 
@@ -114,12 +104,7 @@ void CatchUpTrainingCardModel::closeTypeList() {
 }
 
 void CatchUpTrainingCardModel::acceptAddedType(const TrainingTypeItem& type) {
-    const bool known =
-        std::any_of(m_allTypes.cbegin(), m_allTypes.cend(),
-                    [&type](const TrainingTypeItem& item) { return item.id == type.id; });
-    if (!known)
-        m_allTypes.append(type);
-    m_selectedIds.insert(type.id);
+    TrainingLog::addChosen(m_allTypes, m_selectedIds, type);
     emit changed();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcTrainingLog, "com.kolvane.app.TrainingLog")
@@ -26,6 +28,34 @@ QCoro::Task<> deleteSessions(APIClient* api, QStringList ids) {
 } // namespace
 
 namespace TrainingLog {
+
+QList<TrainingTypeItem> chosenTypes(const QList<TrainingTypeItem>& types,
+                                    const QSet<QString>& ids) {
+    QList<TrainingTypeItem> chosen;
+    for (const TrainingTypeItem& type : types) {
+        if (ids.contains(type.id))
+            chosen.append(type);
+    }
+    return chosen;
+}
+
+QSet<QString> knownIds(const QList<TrainingTypeItem>& types, const QSet<QString>& ids) {
+    QSet<QString> known;
+    for (const TrainingTypeItem& type : types) {
+        if (ids.contains(type.id))
+            known.insert(type.id);
+    }
+    return known;
+}
+
+void addChosen(QList<TrainingTypeItem>& types, QSet<QString>& ids, const TrainingTypeItem& type) {
+    const bool listed =
+        std::any_of(types.cbegin(), types.cend(),
+                    [&type](const TrainingTypeItem& item) { return item.id == type.id; });
+    if (!listed)
+        types.append(type);
+    ids.insert(type.id);
+}
 
 std::optional<qint64> minutesOf(const QString& text) {
     if (text.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -14,10 +15,17 @@
 
 class APIClient;
 
-// Logging training from a day card: what one chosen type sends, the request
-// itself and the undo that takes it back. The up-next and catch-up training
-// cards both log this way.
+// Logging training from a day card: the chosen types, what one chosen type
+// sends, the request itself and the undo that takes it back. The up-next and
+// catch-up training cards both log this way.
 namespace TrainingLog {
+
+// The chosen types in catalogue order.
+QList<TrainingTypeItem> chosenTypes(const QList<TrainingTypeItem>& types, const QSet<QString>& ids);
+// Only the chosen ids that the catalogue lists.
+QSet<QString> knownIds(const QList<TrainingTypeItem>& types, const QSet<QString>& ids);
+// A type added from the type list: listed once, and chosen.
+void addChosen(QList<TrainingTypeItem>& types, QSet<QString>& ids, const TrainingTypeItem& type);
 
 // Typed minutes: an optional sign and ASCII digits, nothing else (not even
 // spaces), within 64 bits. A negative count is not a duration, so it gives

@@ -197,12 +197,7 @@ UpNextTrainingModel::Display UpNextTrainingModel::display() const {
 }
 
 QList<TrainingTypeItem> UpNextTrainingModel::selectedTypes() const {
-    QList<TrainingTypeItem> selected;
-    for (const TrainingTypeItem& type : m_allTypes) {
-        if (m_selectedIds.contains(type.id))
-            selected.append(type);
-    }
-    return selected;
+    return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);
 }
 
 void UpNextTrainingModel::setSelectedIds(const QSet<QString>& ids) {
@@ -223,12 +218,7 @@ void UpNextTrainingModel::removeSelectedType(const QString& typeId) {
 }
 
 void UpNextTrainingModel::addListedType(const TrainingTypeItem& item) {
-    const bool known =
-        std::any_of(m_allTypes.cbegin(), m_allTypes.cend(),
-                    [&](const TrainingTypeItem& type) { return type.id == item.id; });
-    if (!known)
-        m_allTypes.append(item);
-    m_selectedIds.insert(item.id);
+    TrainingLog::addChosen(m_allTypes, m_selectedIds, item);
     emit changed();
 }
 
@@ -337,12 +327,7 @@ OwnedTask UpNextTrainingModel::loadTrainingTypes() {
                 m_selectedIds.insert(type.id);
         }
     } else {
-        QSet<QString> known;
-        for (const TrainingTypeItem& type : m_allTypes) {
-            if (m_selectedIds.contains(type.id))
-                known.insert(type.id);
-        }
-        m_selectedIds = known;
+        m_selectedIds = TrainingLog::knownIds(m_allTypes, m_selectedIds);
     }
     emit changed();
 }
