@@ -32,6 +32,20 @@ public:
     SqlStatement prepare(const char* sql) { return SqlStatement(m_db, sql); }
     // Runs fixed SQL without parameters (schema, transactions).
     void exec(const char* sql);
+    // Runs `work` in one transaction and returns what it returns: anything it
+    // throws rolls the whole of it back, so a refused request changes nothing.
+    template <class F>
+    auto transaction(F&& work) {
+        exec("BEGIN");
+        try {
+            auto result = work();
+            exec("COMMIT");
+            return result;
+        } catch (...) {
+            exec("ROLLBACK");
+            throw;
+        }
+    }
 
     // The current time; tests move it.
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }

@@ -381,18 +381,24 @@ QString requiredString(const QJsonObject& object, const QString& key, const QStr
     return value.toString();
 }
 
-// Runs `work` in one transaction, so a refused request changes nothing.
-template <class F>
-auto transaction(BackendStore& store, F&& work) {
-    store.exec("BEGIN");
-    try {
-        auto result = work();
-        store.exec("COMMIT");
-        return result;
-    } catch (...) {
-        store.exec("ROLLBACK");
-        throw;
-    }
+// One entry of a request that logs food: which food (it must exist), in which
+// meal, how much.
+struct EntryInput {
+    QString foodId;
+    QString mealType;
+    std::optional<double> amountG;
+};
+
+EntryInput entryInput(BackendStore& store, const QJsonObject& object) {
+    EntryInput input;
+    input.foodId =
+        requiredString(object, QStringLiteral("foodId"), QStringLiteral("food_not_found"));
+    input.mealType =
+        requiredString(object, QStringLiteral("mealType"), QStringLiteral("invalid_meal_type"));
+    input.amountG = amountOf(object.value(QStringLiteral("amountG")));
+    if (!foodById(store, input.foodId))
+        throw RouteError::toolError(QStringLiteral("food_not_found"));
+    return input;
 }
 
 void insertEntry(BackendStore& store, const QString& id, const QString& userId, const QString& date,
@@ -763,7 +769,7 @@ void DayService::ensureSeeded(const QString& userId) {
     any.bind(1, userId);
     if (any.next())
         return;
-    transaction(m_store, [&] {
+    m_store.transaction([&] {
         m_store.prepare("INSERT INTO demo_users(user_id) VALUES(?1)").bind(1, userId).run();
         // The body gauge and header read the gender; keep one the user set.
         m_store.prepare("UPDATE users SET gender = 'female' WHERE id = ?1 AND gender IS NULL")
@@ -951,7 +957,7 @@ QJsonObject DayService::repeatDay(const QString& userId, const QString& sourceDa
     if (sourceDate == targetDate)
         throw RouteError::toolError(QStringLiteral("same_day"));
     auto guard = m_store.lock();
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         qint64 copied = 0;
         for (const Entry& entry : entriesOfDay(m_store, userId, sourceDate)) {
             insertEntry(m_store, BackendStore::newId(), userId, targetDate, entry.food.id,
@@ -1020,7 +1026,7 @@ QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& cha
     auto guard = m_store.lock();
     if (!foodById(m_store, foodId))
         throw RouteError::toolError(QStringLiteral("not_found"));
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         // Column names come from this fixed table, never from the request.
         static const std::pair<const char*, const char*> kColumns[] = {
             {"name", "UPDATE foods SET name = ?2 WHERE id = ?1"},
@@ -1214,22 +1220,15 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
     auto guard = m_store.lock();
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         QJsonArray ids;
         QJsonArray logged;
         Macros added;
         for (const QJsonValue& value : entries) {
-            const QJsonObject input = value.toObject();
-            const QString foodId =
-                requiredString(input, QStringLiteral("foodId"), QStringLiteral("food_not_found"));
-            const QString mealType = requiredString(input, QStringLiteral("mealType"),
-                                                    QStringLiteral("invalid_meal_type"));
-            const std::optional<double> amountG = amountOf(input.value(QStringLiteral("amountG")));
-            if (!foodById(m_store, foodId))
-                throw RouteError::toolError(QStringLiteral("food_not_found"));
+            const EntryInput input = entryInput(m_store, value.toObject());
             const QString id = BackendStore::newId();
-            insertEntry(m_store, id, userId, date, foodId, mealType, amountG, verified, source,
-                        std::nullopt);
+            insertEntry(m_store, id, userId, date, input.foodId, input.mealType, input.amountG,
+                        verified, source, std::nullopt);
             const Entry entry = *entryById(m_store, userId, id);
             added += entry.macros();
             ids.append(id);
@@ -1248,7 +1247,7 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
 
 QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArray& edits) {
     auto guard = m_store.lock();
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         QJsonArray updated;
         for (const QJsonValue& value : edits) {
             const QJsonObject edit = value.toObject();
@@ -1311,7 +1310,7 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
 
 QJsonObject DayService::deleteMealEntries(const QString& userId, const QJsonArray& ids) {
     auto guard = m_store.lock();
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         qint64 deleted = 0;
         for (const QJsonValue& id : ids) {
             deleted += m_store.prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2")
@@ -1330,7 +1329,7 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
     if (meals.isEmpty())
         throw RouteError::toolError(QStringLiteral("empty_plan"));
     auto guard = m_store.lock();
-    return transaction(m_store, [&] {
+    return m_store.transaction([&] {
         const QString planId = BackendStore::newId();
         m_store
             .prepare("INSERT INTO meal_plans(id, user_id, date, created_at) VALUES(?1, ?2, ?3, ?4)")
@@ -1341,17 +1340,10 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
             .run();
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
-            const QJsonObject meal = value.toObject();
-            const QString foodId =
-                requiredString(meal, QStringLiteral("foodId"), QStringLiteral("food_not_found"));
-            const QString mealType = requiredString(meal, QStringLiteral("mealType"),
-                                                    QStringLiteral("invalid_meal_type"));
-            const std::optional<double> amountG = amountOf(meal.value(QStringLiteral("amountG")));
-            if (!foodById(m_store, foodId))
-                throw RouteError::toolError(QStringLiteral("food_not_found"));
+            const EntryInput meal = entryInput(m_store, value.toObject());
             const QString id = BackendStore::newId();
-            insertEntry(m_store, id, userId, planDate, foodId, mealType, amountG, verified,
-                        QStringLiteral("plan"), planId);
+            insertEntry(m_store, id, userId, planDate, meal.foodId, meal.mealType, meal.amountG,
+                        verified, QStringLiteral("plan"), planId);
             entryIds.append(id);
         }
         return QJsonObject{{QStringLiteral("planId"), planId},

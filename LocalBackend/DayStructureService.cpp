@@ -60,19 +60,6 @@ void putIfPresent(QJsonObject& object, const char* key, const std::optional<QStr
         object.insert(QLatin1String(key), *value);
 }
 
-template <class F>
-auto inTransaction(BackendStore& store, F&& work) {
-    store.exec("BEGIN");
-    try {
-        auto result = work();
-        store.exec("COMMIT");
-        return result;
-    } catch (...) {
-        store.exec("ROLLBACK");
-        throw;
-    }
-}
-
 } // namespace
 
 DayStructureService::DayStructureService(BackendStore& store, Seeder seeder)
@@ -104,7 +91,7 @@ void DayStructureService::ensureSeeded(const QString& userId) {
     if (seen.next())
         return;
     const Seed seed = m_seeder ? m_seeder(userId) : Seed();
-    inTransaction(m_store, [&] {
+    m_store.transaction([&] {
         m_store.prepare("INSERT INTO day_structure_seeded(user_id) VALUES(?1)")
             .bind(1, userId)
             .run();
@@ -334,7 +321,7 @@ QJsonObject DayStructureService::updateSlot(const QString& userId, const QJsonOb
 QJsonObject DayStructureService::removeSlot(const QString& userId, const QString& slotId) {
     auto guard = m_store.lock();
     ensureSeeded(userId);
-    const int removed = inTransaction(m_store, [&] {
+    const int removed = m_store.transaction([&] {
         m_store.prepare("DELETE FROM day_structure_overrides WHERE user_id = ?1 AND slot_id = ?2")
             .bind(1, userId)
             .bind(2, slotId)

@@ -2,6 +2,7 @@
 
 #include "net/APIClient.h"
 #include "net/SlotEndpoints.h"
+#include "platform/Haptics.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,17 @@ QCoro::Task<bool> skipSlot(APIClient* api, QString slotId, QString date) {
     } catch (const std::exception&) {
         co_return false;
     }
+}
+
+QCoro::Task<bool> skipAndSettle(APIClient* api, QString slotId, QString date,
+                                std::function<void()> onSettled) {
+    const bool skipped = co_await skipSlot(api, slotId, date);
+    if (skipped) {
+        Haptics::impact(HapticImpactStyle::light);
+        if (onSettled)
+            onSettled();
+    }
+    co_return skipped;
 }
 
 } // namespace CatchUpCards

@@ -27,4 +27,9 @@ QString failureText();
 // text and any failed call.
 QCoro::Task<bool> skipSlot(APIClient* api, QString slotId, QString date);
 
+// A card's "Skip": skipSlot, then on success a light tap and `onSettled` (the
+// sheet moves on). True when skipped.
+QCoro::Task<bool> skipAndSettle(APIClient* api, QString slotId, QString date,
+                                std::function<void()> onSettled);
+
 } // namespace CatchUpCards

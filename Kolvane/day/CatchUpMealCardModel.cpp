@@ -1,23 +1,8 @@
 #include "day/CatchUpMealCardModel.h"
 
+#include "day/MealEatenLog.h"
 #include "net/APIClient.h"
-#include "net/SlotEndpoints.h"
 #include "platform/CheckedRounding.h"
-#include "platform/Haptics.h"
-
-namespace {
-
-QCoro::Task<> unverify(APIClient* api, QStringList ids) {
-    if (ids.isEmpty())
-        co_return;
-    try {
-        co_await api->request(Endpoints::setMealEntriesVerified(ids, false));
-    } catch (const std::exception&) {
-        // An undo fails silently.
-    }
-}
-
-} // namespace
 
 QList<CatchUpMealCardModel::Row> CatchUpMealCardModel::rows(const QList<DayPlanEntry>& entries) {
     QList<Row> rows;
@@ -31,16 +16,7 @@ QList<CatchUpMealCardModel::Row> CatchUpMealCardModel::rows(const QList<DayPlanE
 }
 
 QStringList CatchUpMealCardModel::idsToConfirm(const QList<DayPlanEntry>& entries) {
-    QStringList planned;
-    QStringList unverified;
-    for (const DayPlanEntry& entry : entries) {
-        if (!entry.amountG)
-            continue;
-        planned.append(entry.id);
-        if (!entry.verified)
-            unverified.append(entry.id);
-    }
-    return unverified.isEmpty() ? planned : unverified;
+    return MealEatenLog::ids(entries).toVerify;
 }
 
 CatchUpMealCardModel::CatchUpMealCardModel(APIClient* api, Inputs inputs, QObject* parent)
@@ -71,37 +47,17 @@ void CatchUpMealCardModel::confirmAsPlanned() {
     if (m_inputs.entries.isEmpty() || m_inFlight)
         return;
     begin();
-    const QStringList ids = idsToConfirm(m_inputs.entries);
-    if (ids.isEmpty()) {
+    const MealEatenLog::Ids ids = MealEatenLog::ids(m_inputs.entries);
+    if (ids.toVerify.isEmpty()) {
         finish(std::nullopt);
         return;
     }
-    // The undo takes back only what this answer changed: entries that were
-    // already eaten stay eaten.
-    QStringList changed;
-    for (const DayPlanEntry& entry : std::as_const(m_inputs.entries)) {
-        if (!entry.verified && ids.contains(entry.id))
-            changed.append(entry.id);
-    }
-    runConfirm(this, m_api, m_inputs, ids, changed);
+    runConfirm(this, m_api, m_inputs, ids);
 }
 
 QCoro::Task<> CatchUpMealCardModel::runConfirm(QPointer<CatchUpMealCardModel> card, APIClient* api,
-                                               Inputs inputs, QStringList ids,
-                                               QStringList undoIds) {
-    bool ok = false;
-    try {
-        const auto envelope = co_await api->request(Endpoints::verifyMealEntries(ids));
-        ok = !envelope.error;
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (ok) {
-        Haptics::impact(HapticImpactStyle::medium);
-        if (inputs.onAnswered)
-            inputs.onAnswered(inputs.slot.name + QStringLiteral(" logged"),
-                              [api, undoIds] { return unverify(api, undoIds); });
-    }
+                                               Inputs inputs, MealEatenLog::Ids ids) {
+    const bool ok = co_await MealEatenLog::markEaten(api, inputs.slot.name, ids, inputs.onAnswered);
     if (card)
         card->finish(ok ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));
 }
@@ -115,12 +71,8 @@ void CatchUpMealCardModel::skipMeal() {
 
 QCoro::Task<> CatchUpMealCardModel::runSkip(QPointer<CatchUpMealCardModel> card, APIClient* api,
                                             Inputs inputs) {
-    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
-    if (skipped) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (inputs.onSettled)
-            inputs.onSettled();
-    }
+    const bool skipped = co_await CatchUpCards::skipAndSettle(api, inputs.slot.slotId, inputs.date,
+                                                              inputs.onSettled);
     if (card)
         card->finish(skipped ? std::nullopt : std::optional<QString>(CatchUpCards::failureText()));
 }

@@ -3,6 +3,7 @@
 #include "day/CatchUpCardSupport.h"
 #include "day/DayPlan.h"
 #include "day/DaySlotInstance.h"
+#include "day/MealEatenLog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -67,7 +68,7 @@ signals:
 
 private:
     static QCoro::Task<> runConfirm(QPointer<CatchUpMealCardModel> card, APIClient* api,
-                                    Inputs inputs, QStringList ids, QStringList undoIds);
+                                    Inputs inputs, MealEatenLog::Ids ids);
     static QCoro::Task<> runSkip(QPointer<CatchUpMealCardModel> card, APIClient* api,
                                  Inputs inputs);
     void begin();

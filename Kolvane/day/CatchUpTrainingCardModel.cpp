@@ -1,52 +1,22 @@
 #include "day/CatchUpTrainingCardModel.h"
 
+#include "day/TrainingLog.h"
 #include "net/APIClient.h"
 #include "net/TrainingEndpoints.h"
 #include "platform/Haptics.h"
-
-#include <QRegularExpression>
-
-namespace {
-
-QCoro::Task<> deleteSessions(APIClient* api, QStringList ids) {
-    if (ids.isEmpty())
-        co_return;
-    try {
-        co_await api->request(Endpoints::deleteTraining(ids));
-    } catch (const std::exception&) {
-        // An undo fails silently.
-    }
-}
-
-} // namespace
 
 bool CatchUpTrainingCardModel::takesMinutes(const TrainingTypeItem& type) {
     return type.sheetValueKind == QStringLiteral("minutes");
 }
 
 std::optional<qint64> CatchUpTrainingCardModel::parseMinutes(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^[+-]?[0-9]+$)"));
-    if (!pattern.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    // A negative duration is no duration: it is left out rather than sent.
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
+    return TrainingLog::minutesOf(text);
 }
 
 TrainingSessionInput
 CatchUpTrainingCardModel::sessionInput(const TrainingTypeItem& type,
                                        const QHash<QString, QString>& durationTexts) {
-    TrainingSessionInput input;
-    input.type = type.name;
-    if (takesMinutes(type)) {
-        const QString text = durationTexts.value(type.id);
-        if (!text.isEmpty())
-            input.durationMins = parseMinutes(text);
-    }
-    return input;
+    return TrainingLog::sessionInput(type, durationTexts);
 }
 
 CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, Inputs inputs, QObject* parent)
@@ -55,12 +25,7 @@ CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, Inputs inputs
     , m_inputs(std::move(inputs)) {}
 
 QList<TrainingTypeItem> CatchUpTrainingCardModel::selectedTypes() const {
-    QList<TrainingTypeItem> chosen;
-    for (const TrainingTypeItem& type : m_allTypes) {
-        if (m_selectedIds.contains(type.id))
-            chosen.append(type);
-    }
-    return chosen;
+    return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);
 }
 
 void CatchUpTrainingCardModel::loadTypes() {
@@ -92,12 +57,7 @@ QCoro::Task<> CatchUpTrainingCardModel::runFetch(QPointer<CatchUpTrainingCardMod
     if (!card || !catalogue)
         co_return;
     card->m_allTypes = catalogue->types;
-    QSet<QString> kept;
-    for (const TrainingTypeItem& type : std::as_const(card->m_allTypes)) {
-        if (card->m_selectedIds.contains(type.id))
-            kept.insert(type.id);
-    }
-    card->m_selectedIds = kept;
+    card->m_selectedIds = TrainingLog::knownIds(card->m_allTypes, card->m_selectedIds);
     emit card->changed();
 }
 
@@ -144,12 +104,7 @@ void CatchUpTrainingCardModel::closeTypeList() {
 }
 
 void CatchUpTrainingCardModel::acceptAddedType(const TrainingTypeItem& type) {
-    const bool known =
-        std::any_of(m_allTypes.cbegin(), m_allTypes.cend(),
-                    [&type](const TrainingTypeItem& item) { return item.id == type.id; });
-    if (!known)
-        m_allTypes.append(type);
-    m_selectedIds.insert(type.id);
+    TrainingLog::addChosen(m_allTypes, m_selectedIds, type);
     emit changed();
 }
 
@@ -179,31 +134,12 @@ void CatchUpTrainingCardModel::submitLog() {
 QCoro::Task<> CatchUpTrainingCardModel::runLog(QPointer<CatchUpTrainingCardModel> card,
                                                APIClient* api, Inputs inputs,
                                                QList<TrainingSessionInput> sessions) {
-    std::optional<QStringList> ids;
-    try {
-        // Built before the await: a braced temporary inside co_await is
-        // destroyed twice by GCC 12.
-        const LogTrainingBody body{sessions, inputs.date};
-        const auto envelope = co_await api->request(Endpoints::logTraining(body));
-        if (!envelope.error) {
-            ids.emplace();
-            if (envelope.value && envelope.value->sessions) {
-                for (const LogTrainingResponse::Session& session : *envelope.value->sessions) {
-                    if (session.id)
-                        ids->append(*session.id);
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        ids.reset();
-    }
+    const std::optional<QStringList> ids =
+        co_await TrainingLog::logSessions(api, sessions, inputs.date);
     if (ids) {
         Haptics::impact(HapticImpactStyle::medium);
-        if (inputs.onAnswered) {
-            const QStringList logged = *ids;
-            inputs.onAnswered(QStringLiteral("Training logged"),
-                              [api, logged] { return deleteSessions(api, logged); });
-        }
+        if (inputs.onAnswered)
+            inputs.onAnswered(QStringLiteral("Training logged"), TrainingLog::undo(api, *ids));
     }
     if (card)
         card->finish(ids.has_value());
@@ -218,12 +154,8 @@ void CatchUpTrainingCardModel::skipTraining() {
 
 QCoro::Task<> CatchUpTrainingCardModel::runSkip(QPointer<CatchUpTrainingCardModel> card,
                                                 APIClient* api, Inputs inputs) {
-    const bool skipped = co_await CatchUpCards::skipSlot(api, inputs.slot.slotId, inputs.date);
-    if (skipped) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (inputs.onSettled)
-            inputs.onSettled();
-    }
+    const bool skipped = co_await CatchUpCards::skipAndSettle(api, inputs.slot.slotId, inputs.date,
+                                                              inputs.onSettled);
     if (card)
         card->finish(skipped);
 }

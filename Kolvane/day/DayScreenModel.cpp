@@ -4,6 +4,7 @@
 #include "day/DayStateStore.h"
 #include "day/DayStructureProposal.h"
 #include "day/DayStructureSetupDismissals.h"
+#include "day/DismissedDays.h"
 #include "day/MorningForkModel.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
@@ -12,7 +13,6 @@
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
 
-#include <QCborArray>
 #include <QLocale>
 
 DayScreenModel::DayScreenModel(DayScreenHost* host, DayStateStore* dayState, APIClient* api,
@@ -151,16 +151,7 @@ QString DayScreenModel::bannerText(const QString& date, const QDateTime& now) {
 
 QSet<QString> DayScreenModel::recentDays(const UserDefaults& defaults, const QString& key,
                                          const QDateTime& now) {
-    QSet<QString> days;
-    const QString oldest = DayKey::offsetDays(-30, now);
-    const auto array = defaults.arrayValue(key);
-    if (!array)
-        return days;
-    for (const QCborValue& value : *array) {
-        if (value.isString() && value.toString() >= oldest)
-            days.insert(value.toString());
-    }
-    return days;
+    return DismissedDays::recent(defaults, key, now);
 }
 
 DayScreenModel::Fields DayScreenModel::fields() const {

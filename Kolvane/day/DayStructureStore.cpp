@@ -132,29 +132,35 @@ QCoro::Task<std::optional<QString>> DayStructureStore::sendUpdate(UpdateDaySlotB
     co_return envelope.error;
 }
 
-OwnedTask DayStructureStore::startWithTypicalDay() {
-    setLoading(true);
-    setErrorText(std::nullopt);
-    for (const ProposedSlot& row : starterSlots()) {
+QCoro::Task<bool> DayStructureStore::sendInTurn(QList<Mutation> steps, const char* what) {
+    for (const Mutation& step : steps) {
         std::optional<QString> refused;
-        bool threw = false;
         try {
-            const UpdateDaySlotBody body = UpdateDaySlotBody::add(
-                row.slotType, row.name, row.usualTime, mealTypeFor(row.slotType, row.name));
-            refused = co_await sendUpdate(body);
+            auto task = step();
+            refused = co_await std::move(task);
         } catch (const std::exception& error) {
-            qCWarning(lcStructure).noquote() << "typical day failed:" << describe(error);
-            threw = true;
-        }
-        if (threw) {
+            qCWarning(lcStructure).noquote() << what << "failed:" << describe(error);
             setErrorText(errorMessage());
-            break;
+            co_return false;
         }
         if (refused) {
             setErrorText(refusedMessage());
             break;
         }
     }
+    co_return true;
+}
+
+OwnedTask DayStructureStore::startWithTypicalDay() {
+    setLoading(true);
+    setErrorText(std::nullopt);
+    QList<Mutation> steps;
+    for (const ProposedSlot& row : starterSlots()) {
+        const UpdateDaySlotBody body = UpdateDaySlotBody::add(row.slotType, row.name, row.usualTime,
+                                                              mealTypeFor(row.slotType, row.name));
+        steps.append([this, body] { return sendUpdate(body); });
+    }
+    co_await sendInTurn(steps, "typical day");
     setLoading(false);
     co_await QCoro::Task<>(load());
     notifyChanged();
@@ -243,32 +249,22 @@ DayStructureStore::changeSlotTime(const QString& slotId, const std::optional<QSt
     return sendUpdate(body);
 }
 
+QCoro::Task<std::optional<QString>> DayStructureStore::sendRemove(QString slotId) {
+    const auto endpoint = Endpoints::removeDaySlot(slotId);
+    const auto envelope = co_await m_api->request(endpoint, this);
+    co_return envelope.error;
+}
+
 OwnedTask DayStructureStore::removeSlots(QStringList ids) {
     if (ids.isEmpty())
         co_return;
     setErrorText(std::nullopt);
-    bool threw = false;
-    for (const QString& id : ids) {
-        std::optional<QString> refused;
-        try {
-            const auto endpoint = Endpoints::removeDaySlot(id);
-            const auto envelope = co_await m_api->request(endpoint, this);
-            refused = envelope.error;
-        } catch (const std::exception& error) {
-            qCWarning(lcStructure).noquote() << "remove failed:" << describe(error);
-            threw = true;
-        }
-        if (threw) {
-            setErrorText(errorMessage());
-            break;
-        }
-        if (refused) {
-            setErrorText(refusedMessage());
-            break;
-        }
-    }
+    QList<Mutation> steps;
+    for (const QString& id : std::as_const(ids))
+        steps.append([this, id] { return sendRemove(id); });
+    const bool reached = co_await sendInTurn(steps, "remove");
     co_await QCoro::Task<>(load());
-    if (!threw)
+    if (reached)
         notifyChanged();
 }
 
@@ -279,28 +275,16 @@ OwnedTask DayStructureStore::moveSlots(QList<int> offsets, int destination) {
     const QList<DayStructureSlot> moved = ListMove::moved(m_slots, offsets, destination);
     setSlots(moved);
     setErrorText(std::nullopt);
-    bool threw = false;
+    QList<Mutation> steps;
     for (int i = 0; i < moved.size(); ++i) {
         if (moved[i].sortOrder == i)
             continue;
-        std::optional<QString> refused;
-        try {
-            refused = co_await sendUpdate(UpdateDaySlotBody::reorder(moved[i].id, i));
-        } catch (const std::exception& error) {
-            qCWarning(lcStructure).noquote() << "reorder failed:" << describe(error);
-            threw = true;
-        }
-        if (threw) {
-            setErrorText(errorMessage());
-            break;
-        }
-        if (refused) {
-            setErrorText(refusedMessage());
-            break;
-        }
+        const UpdateDaySlotBody body = UpdateDaySlotBody::reorder(moved[i].id, i);
+        steps.append([this, body] { return sendUpdate(body); });
     }
+    const bool reached = co_await sendInTurn(steps, "reorder");
     co_await QCoro::Task<>(load());
-    if (!threw)
+    if (reached)
         notifyChanged();
     setReorderBusy(false);
 }

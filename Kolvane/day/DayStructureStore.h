@@ -87,6 +87,11 @@ private:
     void setReorderBusy(bool busy);
     void notifyChanged();
     QCoro::Task<std::optional<QString>> sendUpdate(struct UpdateDaySlotBody body);
+    QCoro::Task<std::optional<QString>> sendRemove(QString slotId);
+    // Sends each step in turn and stops at the first one that fails, showing
+    // why. False when a step could not reach the backend (`what` names the
+    // run in the log); a refused step still counts as reached.
+    QCoro::Task<bool> sendInTurn(QList<Mutation> steps, const char* what);
 
     APIClient* m_api;
     QList<DayStructureSlot> m_slots;

@@ -2,6 +2,7 @@
 
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "day/DismissedDays.h"
 #include "net/APIClient.h"
 #include "net/DayEndpoints.h"
 #include "platform/Clock.h"
@@ -9,7 +10,6 @@
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
 
-#include <QCborArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
@@ -35,34 +35,12 @@ QDateTime MorningForkModel::now() const {
 }
 
 QSet<QString> MorningForkModel::loadDismissedDays(UserDefaults& defaults, const QDateTime& now) {
-    QStringList stored;
-    if (const std::optional<QCborArray> array = defaults.arrayValue(dismissedKey)) {
-        for (const QCborValue& value : *array) {
-            if (!value.isString()) {
-                stored.clear();
-                break;
-            }
-            stored.append(value.toString());
-        }
-    }
-    const QString cutoff = DayKey::offsetDays(-30, now.toLocalTime());
-    QStringList kept;
-    for (const QString& day : std::as_const(stored)) {
-        if (day >= cutoff)
-            kept.append(day);
-    }
-    if (kept.size() != stored.size())
-        defaults.setArray(dismissedKey, QCborArray::fromStringList(kept));
-    return QSet<QString>(kept.cbegin(), kept.cend());
+    return DismissedDays::load(defaults, dismissedKey, now);
 }
 
 void MorningForkModel::markDismissed(UserDefaults& defaults, const QDateTime& now,
                                      const QString& day) {
-    QSet<QString> days = loadDismissedDays(defaults, now);
-    days.insert(day);
-    QStringList list(days.cbegin(), days.cend());
-    list.sort();
-    defaults.setArray(dismissedKey, QCborArray::fromStringList(list));
+    DismissedDays::mark(defaults, dismissedKey, day, now);
 }
 
 QString MorningForkModel::messageText(const std::optional<qint64>& copied) {

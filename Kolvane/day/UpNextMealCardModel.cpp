@@ -1,25 +1,12 @@
 #include "day/UpNextMealCardModel.h"
 
+#include "day/MealEatenLog.h"
 #include "day/SlotCardChrome.h"
 #include "net/APIClient.h"
 #include "net/MealEntryEndpoints.h"
-#include "net/SlotEndpoints.h"
 #include "platform/Haptics.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-QCoro::Task<> unverify(APIClient* api, QStringList ids) {
-    if (ids.isEmpty())
-        co_return;
-    try {
-        co_await api->request(Endpoints::setMealEntriesVerified(ids, false));
-    } catch (const std::exception&) {
-    }
-}
-
-} // namespace
 
 UpNextMealCardModel::UpNextMealCardModel(APIClient* api, Inputs inputs)
     : m_api(api)
@@ -155,38 +142,16 @@ QCoro::Task<> UpNextMealCardModel::runMarkEaten(APIClient* api, Inputs inputs,
     state->inFlight = true;
     state->errorText.reset();
     state->notify();
-    QStringList sized;
-    QStringList unverified;
-    for (const DayPlanEntry& entry : inputs.entries) {
-        if (!entry.amountG)
-            continue;
-        sized.append(entry.id);
-        if (!entry.verified)
-            unverified.append(entry.id);
-    }
-    const QStringList ids = unverified.isEmpty() ? sized : unverified;
-    if (ids.isEmpty()) {
+    const MealEatenLog::Ids ids = MealEatenLog::ids(inputs.entries);
+    if (ids.toVerify.isEmpty()) {
         state->inFlight = false;
         state->notify();
         co_return;
     }
-    bool logged = false;
-    try {
-        const auto envelope = co_await api->request(Endpoints::verifyMealEntries(ids));
-        logged = !envelope.error.has_value();
-    } catch (const std::exception&) {
-        logged = false;
-    }
-    if (logged) {
-        Haptics::impact(HapticImpactStyle::medium);
-        // The undo takes back only what this tap changed: entries that were
-        // eaten before it stay eaten.
-        if (inputs.onAnswered)
-            inputs.onAnswered(inputs.slot.name + QStringLiteral(" logged"),
-                              [api, unverified] { return unverify(api, unverified); });
-    } else {
+    const bool logged =
+        co_await MealEatenLog::markEaten(api, inputs.slot.name, ids, inputs.onAnswered);
+    if (!logged)
         state->errorText = QString::fromLatin1(saveFailedText);
-    }
     state->inFlight = false;
     state->notify();
 }

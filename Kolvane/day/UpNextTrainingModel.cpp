@@ -1,7 +1,7 @@
 #include "day/UpNextTrainingModel.h"
 
+#include "day/TrainingLog.h"
 #include "net/APIClient.h"
-#include "net/APIError.h"
 #include "net/DayEndpoints.h"
 #include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
@@ -139,32 +139,13 @@ std::optional<QDateTime> UpNextTrainingModel::slotTimeDate(const QString& text,
 }
 
 std::optional<qint64> UpNextTrainingModel::minutesOf(const QString& text) {
-    if (text.isEmpty())
-        return std::nullopt;
-    qsizetype start = 0;
-    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))
-        start = 1;
-    if (start == text.size())
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
+    return TrainingLog::minutesOf(text);
 }
 
 TrainingSessionInput
 UpNextTrainingModel::sessionInput(const TrainingTypeItem& type,
                                   const QHash<QString, QString>& durationTexts) {
-    TrainingSessionInput input;
-    input.type = type.name;
-    if (type.sheetValueKind == QStringLiteral("minutes"))
-        input.durationMins = minutesOf(durationTexts.value(type.id));
-    return input;
+    return TrainingLog::sessionInput(type, durationTexts);
 }
 
 bool UpNextTrainingModel::isAllTrainingCurrent(const DaySlotInstance& slot) {
@@ -181,25 +162,8 @@ bool UpNextTrainingModel::isTypeCurrent(const DaySlotInstance& slot, const QStri
            *slot.trainingBinding->typeId == typeId;
 }
 
-namespace {
-
-// The undo's work, as a plain coroutine: its arguments live in its own frame,
-// not in a lambda that may be gone before the request ends.
-QCoro::Task<> deleteLoggedTraining(APIClient* api, QStringList ids) {
-    if (ids.isEmpty() || !api)
-        co_return;
-    try {
-        auto endpoint = Endpoints::deleteTraining(ids);
-        co_await api->request(std::move(endpoint));
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Undoing a training log failed:" << describe(error);
-    }
-}
-
-} // namespace
-
 UpNextTrainingModel::Undo UpNextTrainingModel::undoLoggedTraining(APIClient* api, QStringList ids) {
-    return [api, ids] { return deleteLoggedTraining(api, ids); };
+    return TrainingLog::undo(api, std::move(ids));
 }
 
 std::optional<UpNextTrainingModel::EffectiveSuggestion>
@@ -233,12 +197,7 @@ UpNextTrainingModel::Display UpNextTrainingModel::display() const {
 }
 
 QList<TrainingTypeItem> UpNextTrainingModel::selectedTypes() const {
-    QList<TrainingTypeItem> selected;
-    for (const TrainingTypeItem& type : m_allTypes) {
-        if (m_selectedIds.contains(type.id))
-            selected.append(type);
-    }
-    return selected;
+    return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);
 }
 
 void UpNextTrainingModel::setSelectedIds(const QSet<QString>& ids) {
@@ -259,12 +218,7 @@ void UpNextTrainingModel::removeSelectedType(const QString& typeId) {
 }
 
 void UpNextTrainingModel::addListedType(const TrainingTypeItem& item) {
-    const bool known =
-        std::any_of(m_allTypes.cbegin(), m_allTypes.cend(),
-                    [&](const TrainingTypeItem& type) { return type.id == item.id; });
-    if (!known)
-        m_allTypes.append(item);
-    m_selectedIds.insert(item.id);
+    TrainingLog::addChosen(m_allTypes, m_selectedIds, item);
     emit changed();
 }
 
@@ -373,12 +327,7 @@ OwnedTask UpNextTrainingModel::loadTrainingTypes() {
                 m_selectedIds.insert(type.id);
         }
     } else {
-        QSet<QString> known;
-        for (const TrainingTypeItem& type : m_allTypes) {
-            if (m_selectedIds.contains(type.id))
-                known.insert(type.id);
-        }
-        m_selectedIds = known;
+        m_selectedIds = TrainingLog::knownIds(m_allTypes, m_selectedIds);
     }
     emit changed();
 }
@@ -390,26 +339,12 @@ OwnedTask UpNextTrainingModel::logTraining() {
     m_errorText.reset();
     emit changed();
 
-    LogTrainingBody body;
-    body.localDate = m_inputs.date;
+    QList<TrainingSessionInput> sessions;
     for (const TrainingTypeItem& type : selectedTypes())
-        body.sessions.append(sessionInput(type, m_durationTexts));
-    QStringList ids;
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::logTraining(body));
-        if (envelope.error)
-            throw APIError::server(200, *envelope.error);
-        if (envelope.value && envelope.value->sessions) {
-            for (const auto& session : *envelope.value->sessions) {
-                if (session.id)
-                    ids.append(*session.id);
-            }
-        }
-        ok = true;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Logging training failed:" << describe(error);
-    }
+        sessions.append(sessionInput(type, m_durationTexts));
+    const std::optional<QStringList> ids =
+        co_await TrainingLog::logSessions(m_api, sessions, m_inputs.date);
+    const bool ok = ids.has_value();
     // The state settles before the owner hears of it: its answer may rebuild
     // the card.
     m_inFlight = false;
@@ -419,8 +354,24 @@ OwnedTask UpNextTrainingModel::logTraining() {
     if (ok) {
         Haptics::impact(HapticImpactStyle::medium);
         if (m_inputs.onAnswered)
-            m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, ids));
+            m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, *ids));
     }
+}
+
+QCoro::Task<bool> UpNextTrainingModel::sendSlotChange(UpdateDaySlotBody body, const char* what) {
+    try {
+        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(body));
+        co_return !envelope.error;
+    } catch (const std::exception& error) {
+        qCInfo(lcTrainingCard) << what << "failed:" << describe(error);
+    }
+    co_return false;
+}
+
+void UpNextTrainingModel::slotChanged() {
+    Haptics::impact(HapticImpactStyle::light);
+    if (m_inputs.onSlotChanged)
+        m_inputs.onSlotChanged();
 }
 
 OwnedTask UpNextTrainingModel::saveTime() {
@@ -430,25 +381,16 @@ OwnedTask UpNextTrainingModel::saveTime() {
     m_timeErrorText.reset();
     emit changed();
     const QString usualTime = m_editTime.time().toString(QStringLiteral("HH:mm"));
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(
-            UpdateDaySlotBody::changeTime(m_inputs.slot.slotId, usualTime)));
-        ok = !envelope.error;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Changing the slot's time failed:" << describe(error);
-    }
+    const UpdateDaySlotBody body = UpdateDaySlotBody::changeTime(m_inputs.slot.slotId, usualTime);
+    const bool ok = co_await sendSlotChange(body, "Changing the slot's time");
     m_timeBusy = false;
     if (ok)
         m_showTimeEditor = false;
     else // the sheet stays open with the picked time; say why nothing happened
         m_timeErrorText = saveFailureText();
     emit changed();
-    if (ok) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (m_inputs.onSlotChanged)
-            m_inputs.onSlotChanged();
-    }
+    if (ok)
+        slotChanged();
 }
 
 OwnedTask UpNextTrainingModel::saveTrainingBinding(std::optional<QString> category,
@@ -458,23 +400,15 @@ OwnedTask UpNextTrainingModel::saveTrainingBinding(std::optional<QString> catego
     m_bindingBusy = true;
     m_bindingErrorText.reset();
     emit changed();
-    bool ok = false;
-    try {
-        const auto envelope = co_await m_api->request(Endpoints::updateDaySlot(
-            UpdateDaySlotBody::changeTrainingBinding(m_inputs.slot.slotId, category, typeId)));
-        ok = !envelope.error;
-    } catch (const std::exception& error) {
-        qCInfo(lcTrainingCard) << "Changing the slot's focus failed:" << describe(error);
-    }
+    const UpdateDaySlotBody body =
+        UpdateDaySlotBody::changeTrainingBinding(m_inputs.slot.slotId, category, typeId);
+    const bool ok = co_await sendSlotChange(body, "Changing the slot's focus");
     m_bindingBusy = false;
     if (ok)
         m_showBindingEditor = false;
     else
         m_bindingErrorText = saveFailureText();
     emit changed();
-    if (ok) {
-        Haptics::impact(HapticImpactStyle::light);
-        if (m_inputs.onSlotChanged)
-            m_inputs.onSlotChanged();
-    }
+    if (ok)
+        slotChanged();
 }

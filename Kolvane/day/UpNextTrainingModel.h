@@ -138,6 +138,11 @@ signals:
 
 private:
     QDateTime now() const;
+    // Sends one change of the slot: true when the backend took it; `what`
+    // names the change in the log when it could not be sent.
+    QCoro::Task<bool> sendSlotChange(struct UpdateDaySlotBody body, const char* what);
+    // After a change was taken: a tap, then the owner reloads.
+    void slotChanged();
 
     Inputs m_inputs;
     APIClient* m_api;
