@@ -15,10 +15,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcFork, "com.kolvane.app.MorningFork")
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("MorningForkCard", text);
-}
 } // namespace
 
 MorningForkModel::MorningForkModel(DayStateStore* dayState, APIClient* api, UserDefaults* defaults,

@@ -15,10 +15,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTrainingCard, "com.kolvane.app.UpNextTraining")
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("UpNextTrainingCard", text);
-}
-
 bool hasFocus(const DaySlotInstance& slot, DayTrainingBindingKind kind) {
     return slot.trainingBinding && slot.trainingBinding->kind == kind;
 }

@@ -75,8 +75,9 @@ TEST_F(TrainingCardEndToEndTest, TheCardLogsTrainingThatTheDayShowsAndItsUndoTak
     ASSERT_EQ(logged.training->size(), 1);
     EXPECT_EQ(logged.training->first().type, suggestion->type);
     for (const DaySlotInstance& s : *logged.slots_) {
-        if (s.slotId == slot.slotId)
+        if (s.slotId == slot.slotId) {
             EXPECT_EQ(s.state, DaySlotState::done);
+        }
     }
 
     await(undos.first()());

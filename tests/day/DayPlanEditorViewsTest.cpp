@@ -329,7 +329,11 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
         std::function<void()> onSkipWholeMeal;
     };
     const auto upNext = MealDeviationSheet::factory<UpNextRequest>(&world.api);
-    std::unique_ptr<QDialog> plain(upNext({fields.slot, fields.entries, world.today()}, nullptr));
+    UpNextRequest request;
+    request.slot = fields.slot;
+    request.entries = fields.entries;
+    request.date = world.today();
+    std::unique_ptr<QDialog> plain(upNext(request, nullptr));
     EXPECT_EQ(plain->findChild<MealDeviationSheet*>()->optionRows().size(), 2);
     CatchUpRequest catchUp;
     catchUp.slot = fields.slot;
@@ -359,7 +363,7 @@ TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {
     EXPECT_EQ(dismissed, 1);
     EXPECT_TRUE(MorningForkModel::loadDismissedDays(world.defaults, world.clock.now())
                     .contains(world.today()));
-    QTest::qWaitFor([&] { return !world.dayState.isRefreshing(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !world.dayState.isRefreshing(); }, 2000));
 }
 
 TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWithoutSlots) {
@@ -393,7 +397,8 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         [&] { return new UpNextTrainingCard(trainingFields(world, nullptr)); },
         [](QWidget* widget) {
             auto* card = static_cast<UpNextTrainingCard*>(widget);
-            QTest::qWaitFor([card] { return card->model()->allTypes().size() == 2; }, 2000);
+            EXPECT_TRUE(
+                QTest::qWaitFor([card] { return card->model()->allTypes().size() == 2; }, 2000));
         });
     renderBoth(QStringLiteral("AmountEditSheet"), {380, 420}, [] {
         AmountEditSheet::Fields fields;

@@ -23,11 +23,15 @@ TEST(DayScreenModelTest, TheMainCardRuleTakesTheFirstMatch) {
     };
     const QList<DayGap> planGap{DayGap::plan};
     const QList<Case> cases{
-        {"not ready", {false, RelativeDay::today, true, true}, Card::none},
-        {"slots win on any day", {true, RelativeDay::past, true, true}, Card::slotQueue},
-        {"a past day with a plan", {true, RelativeDay::yesterday, false, true}, Card::pastHistory},
+        {"not ready", {false, RelativeDay::today, true, true, false, true, false, {}}, Card::none},
+        {"slots win on any day",
+         {true, RelativeDay::past, true, true, false, true, false, {}},
+         Card::slotQueue},
+        {"a past day with a plan",
+         {true, RelativeDay::yesterday, false, true, false, true, false, {}},
+         Card::pastHistory},
         {"a past day without a plan and no gaps",
-         {true, RelativeDay::past, false, false},
+         {true, RelativeDay::past, false, false, false, true, false, {}},
          Card::none},
         {"today, a proposal, setup not dismissed",
          {true, RelativeDay::today, false, false, false, false, false, planGap},
@@ -179,7 +183,8 @@ TEST(DayScreenModelTest, ActionsSeedTheChatOrOpenTheShellsSheets) {
     EXPECT_EQ(world.host.chatDates.last(), world.offset(1));
     EXPECT_EQ(world.host.draft, QStringLiteral("Plan my whole day to hit my macros"));
 
-    world.model->entryTapped({QStringLiteral("e1"), QStringLiteral("Greek yogurt"), 150});
+    world.model->entryTapped(
+        {QStringLiteral("e1"), QStringLiteral("Greek yogurt"), 150, std::nullopt});
     world.model->wrongFood();
     EXPECT_FALSE(world.model->amountEdit());
     EXPECT_EQ(world.host.draft, QStringLiteral("The Greek yogurt entry is wrong, I actually ate "));
@@ -190,7 +195,7 @@ TEST(DayScreenModelTest, ActionsSeedTheChatOrOpenTheShellsSheets) {
 TEST(DayScreenModelTest, SavingAnAmountReloadsOnSuccessAndCountsWhatChanged) {
     ScreenWorld world;
     world.show(DayJson::day(world.today()));
-    const AmountEditContext context{QStringLiteral("e1"), QStringLiteral("Oats"), 80};
+    const AmountEditContext context{QStringLiteral("e1"), QStringLiteral("Oats"), 80, std::nullopt};
     struct Case {
         const char* what;
         QJsonObject answer;

@@ -312,7 +312,8 @@ TEST(DayScreenViewsTest, TheAmountSheetSavesAndTellsAGoneEntry) {
     std::unique_ptr<DayBodyView> body(world.makeBody());
     body->resize(480, 900);
     body->show();
-    body->model().entryTapped({QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200});
+    body->model().entryTapped(
+        {QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200, std::nullopt});
     ASSERT_NE(body->amountSheet(), nullptr);
     auto* sheet = body->amountSheet()->findChild<AmountEditSheet*>();
     ASSERT_NE(sheet, nullptr);
@@ -327,7 +328,8 @@ TEST(DayScreenViewsTest, TheAmountSheetSavesAndTellsAGoneEntry) {
     world.scheduler.advance(AmountEditModel::goneDelayMs);
     QTRY_VERIFY_WITH_TIMEOUT(!body->model().amountEdit().has_value(), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 3000);
-    body->model().entryTapped({QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200});
+    body->model().entryTapped(
+        {QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200, std::nullopt});
     QTRY_VERIFY_WITH_TIMEOUT(body->amountSheet() != nullptr, 3000);
     sheet = body->amountSheet()->findChild<AmountEditSheet*>();
     ASSERT_NE(sheet, nullptr);

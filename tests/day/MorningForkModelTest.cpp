@@ -33,13 +33,14 @@ TEST(MorningForkModelTest, ACopyShowsItsCountAndReloadsOnlyWhenMealsCame) {
         world.answer("/api/tools/repeat-day", c.status, c.answer);
         MorningForkModel model(&world.dayState, &world.api, &world.defaults, &world.clock, today);
         await(model.copy());
-        QTest::qWaitFor([&] { return !world.dayState.isRefreshing(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !world.dayState.isRefreshing(); }, 2000));
         EXPECT_EQ(model.copied(), c.copied) << c.what;
         EXPECT_FALSE(model.inFlight()) << c.what;
         EXPECT_EQ(model.errorText().has_value(), !c.copied.has_value()) << c.what;
-        if (!c.copied)
+        if (!c.copied) {
             EXPECT_EQ(model.errorText(),
                       QStringLiteral("Could not copy. Check your connection and try again."));
+        }
         EXPECT_EQ(world.requestsTo("/api/chat/day-state").size(), c.reloads ? 1u : 0u) << c.what;
         EXPECT_EQ(Haptics::recorded().contains(QStringLiteral("impact.light")),
                   c.copied.has_value())

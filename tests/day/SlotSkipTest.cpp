@@ -129,7 +129,7 @@ TEST(SlotSkipTest, OnlyATrainingSlotWithDayTypesOpensTheSheet) {
                                    world.inputs(slotOf("s", c.slotType, "Slot"), c.types));
         button.tap();
         EXPECT_EQ(button.showSheet(), c.opensSheet);
-        QTest::qWaitFor([&] { return !button.inFlight(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !button.inFlight(); }, 3000));
         EXPECT_EQ(world.requestsTo("/api/tools/skip-slot").size(), c.opensSheet ? 0u : 1u);
     }
 }

@@ -187,8 +187,9 @@ TEST(UpNextTrainingModelTest, TheFocusNarrowsTheSuggestionAndNamesTheLabel) {
         EXPECT_EQ(effective ? std::optional(Model::suggestionText(*effective)) : std::nullopt,
                   c.line)
             << c.what;
-        if (effective)
+        if (effective) {
             EXPECT_DOUBLE_EQ(effective->score, c.score) << c.what;
+        }
         EXPECT_EQ(Model::focusLabel(slot, effective), c.label) << c.what;
     }
 }

@@ -66,7 +66,7 @@ TEST(TurnActivitySearchCardTest, AnOpenedSearchRowStaysOpenWhileTheTurnStreams) 
     accordion.toggle();
     accordion.setFields(
         {{text(u"Looking it up"_qs), search(u"s1"_qs, u"eggs"_qs), search(u"s2"_qs, u"oats"_qs),
-          TurnActivityItem{TurnActivityItem::Tool{u"w1"_qs, u"logWeight"_qs}},
+          TurnActivityItem{TurnActivityItem::Tool{u"w1"_qs, u"logWeight"_qs, {}}},
           search(u"s3"_qs, u"rice"_qs)},
          false,
          3.0});
