@@ -102,25 +102,12 @@ LogResultCard::LogResultCard(Fields fields, QWidget* parent)
     , m_fields(std::move(fields)) {
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_eyebrow);
-    m_groupsBox = new QWidget(this);
-    m_groupsLayout = new QVBoxLayout(m_groupsBox);
-    m_groupsLayout->setContentsMargins(0, 0, 0, 0);
-    m_groupsLayout->setSpacing(0);
-    content()->addWidget(m_groupsBox);
-    content()->addWidget(ToolCardPieces::gap(8, this));
-    content()->addWidget(new ToolCardSeparator(PulseColor::PulseLine, this));
-    content()->addWidget(ToolCardPieces::gap(12, this));
-    auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(ToolCardPieces::eyebrow(tr("TOTAL TODAY"), PulseColor::PulseInkMute, this),
-                        0, Qt::AlignBottom);
-    totalRow->addStretch(1);
-    m_totals = new MealMacroTotals({}, this);
-    totalRow->addWidget(m_totals, 0, Qt::AlignBottom);
-    content()->addLayout(totalRow);
-    m_remainingGap = ToolCardPieces::gap(4, this);
-    content()->addWidget(m_remainingGap);
-    m_remaining = new MacroRemainingLine({}, this);
-    content()->addWidget(m_remaining);
+    const auto body = ToolCardPieces::groupedRowsWithTotals(content(), tr("TOTAL TODAY"), -1, this);
+    m_groupsBox = body.rowsBox;
+    m_groupsLayout = body.rows;
+    m_totals = body.totals;
+    m_remainingGap = body.remainingGap;
+    m_remaining = body.remaining;
     apply();
 }
 

@@ -307,27 +307,13 @@ MealPlanCard::MealPlanCard(Fields fields, QWidget* parent)
     , m_fields(std::move(fields)) {
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_eyebrow);
-    m_rowsBox = new QWidget(this);
-    m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    content()->addWidget(m_rowsBox);
-    content()->addWidget(ToolCardPieces::gap(8, this));
-    content()->addWidget(new ToolCardSeparator(PulseColor::PulseLine, this));
-    content()->addWidget(ToolCardPieces::gap(12, this));
-    auto* totalRow = new QHBoxLayout;
-    totalRow->setSpacing(8);
-    totalRow->addWidget(
-        ToolCardPieces::eyebrow(tr("TOTAL PLANNED"), PulseColor::PulseInkMute, this), 0,
-        Qt::AlignBottom);
-    totalRow->addStretch(1);
-    m_totals = new MealMacroTotals({}, this);
-    totalRow->addWidget(m_totals, 0, Qt::AlignBottom);
-    content()->addLayout(totalRow);
-    m_remainingGap = ToolCardPieces::gap(4, this);
-    content()->addWidget(m_remainingGap);
-    m_remaining = new MacroRemainingLine({}, this);
-    content()->addWidget(m_remaining);
+    const auto body =
+        ToolCardPieces::groupedRowsWithTotals(content(), tr("TOTAL PLANNED"), 8, this);
+    m_rowsBox = body.rowsBox;
+    m_rowsLayout = body.rows;
+    m_totals = body.totals;
+    m_remainingGap = body.remainingGap;
+    m_remaining = body.remaining;
     m_actionGap = ToolCardPieces::gap(12, this);
     content()->addWidget(m_actionGap);
 

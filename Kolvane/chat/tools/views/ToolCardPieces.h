@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QWidget>
 
+class MacroRemainingLine;
+class MealMacroTotals;
 class PulseLabel;
+class QVBoxLayout;
 
 // Small pieces the tool cards share.
 namespace ToolCardPieces {
@@ -18,6 +21,20 @@ PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& col
                   QWidget* parent = nullptr);
 // A fixed empty gap of `height` points.
 QWidget* gap(int height, QWidget* parent = nullptr);
+
+// The body of a card of grouped rows over a totals footer, added to
+// `content`: the rows' box, a separator, the `totalLabel` eyebrow with the
+// totals beside it (`totalRowSpacing` between them; the layout's own when
+// negative), then the left-or-over line.
+struct GroupedRowsWithTotals {
+    QWidget* rowsBox;
+    QVBoxLayout* rows;
+    MealMacroTotals* totals;
+    QWidget* remainingGap;
+    MacroRemainingLine* remaining;
+};
+GroupedRowsWithTotals groupedRowsWithTotals(QVBoxLayout* content, const QString& totalLabel,
+                                            int totalRowSpacing, QWidget* card);
 
 } // namespace ToolCardPieces
 
