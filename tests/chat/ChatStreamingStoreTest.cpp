@@ -57,7 +57,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
     UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
     QList<UIMessage> shown;
     {
-        LocalCache local(storePath, &defaults);
+        LocalCache local(storePath, &defaults, clock);
         LocalChatCache chatCache(&local);
         store = makeStore(&chatCache);
         store->setDeltaFlushScheduler([](std::function<void()>) {});
@@ -69,7 +69,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
         store.reset();
     }
     ASSERT_EQ(shown.size(), 2);
-    LocalCache reopened(storePath, &defaults);
+    LocalCache reopened(storePath, &defaults, clock);
     EXPECT_EQ(reopened.messages(today), shown);
 }
 
