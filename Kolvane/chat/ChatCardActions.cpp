@@ -3,7 +3,7 @@
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHydrator.h"
 #include "chat/ChatLocalCache.h"
-#include "chat/ChatStreamingStore.h"
+#include "chat/ChatSession.h"
 #include "chat/ChatTranscript.h"
 #include "net/APIClient.h"
 #include "net/MemoryEndpoints.h"
@@ -63,12 +63,12 @@ QString newActionId() {
 
 } // namespace
 
-ChatCardActions::ChatCardActions(ChatStreamingStore& store, const Services& services,
-                                 const ChatTranscript* transcript, QObject* parent)
+ChatCardActions::ChatCardActions(const Services& services, const Parts& parts, QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_session(*parts.session)
+    , m_hydrator(*parts.hydrator)
     , m_services(services)
-    , m_transcript(transcript) {
+    , m_transcript(parts.transcript) {
     QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
     // The same stored map keeps the turn runner's failed sends; they are not
     // a card's.
@@ -117,14 +117,14 @@ void ChatCardActions::setCardAction(const std::optional<CardActionRecord>& recor
 }
 
 std::optional<QString> ChatCardActions::messageIdContainingToolCall(const QString& callId) const {
-    return m_transcript->messageIdContainingToolCall(m_store.currentDate(), callId);
+    return m_transcript->messageIdContainingToolCall(m_session.currentDate(), callId);
 }
 
 std::optional<CardActionChatRef> ChatCardActions::makeChatRef(const QString& callId,
                                                               CardActionType type) const {
-    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
+    const auto thread = m_hydrator.threadIdByDate().constFind(m_session.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_store.threadIdByDate().cend() || !messageId)
+    if (thread == m_hydrator.threadIdByDate().cend() || !messageId)
         return std::nullopt;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -218,7 +218,7 @@ void ChatCardActions::reportCardAction(CardActionType type, const QString& statu
 
 void ChatCardActions::fallbackToChat(CardActionType type) {
     reportCardAction(type, QStringLiteral("fallback"), QStringLiteral("fallback"));
-    m_store.send(fallbackText(type), {});
+    emit chatFallbackRequested(fallbackText(type));
 }
 
 bool ChatCardActions::passGate(const QString& callId, CardActionType type) {
@@ -286,11 +286,10 @@ void ChatCardActions::finishCardAction(const QString& callId, CardActionType typ
                                        const std::optional<QString>& resultId) {
     setCardAction(record(toString(type), CardActionRecord::Status::done, resultId), callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
-    if (m_store.onAssistantToolCompleted())
-        m_store.onAssistantToolCompleted()(reportedToolName(type), m_store.currentDate());
+    m_session.toolCompleted(reportedToolName(type), m_session.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
         m_services.notifications->removePendingNotificationRequests(
-            {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
+            {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});
     if (type == CardActionType::commitPlan || type == CardActionType::commitAndEat)
         autoDiscardOverlappingPlans(callId);
 }
@@ -320,7 +319,8 @@ QSet<QString> ChatCardActions::planMealTypes(const QString& toolName,
 }
 
 QSet<QString> ChatCardActions::committedPlanMealTypes(const QString& callId) const {
-    if (const UIMessage::ToolPart* tool = m_transcript->findToolPart(m_store.currentDate(), callId))
+    if (const UIMessage::ToolPart* tool =
+            m_transcript->findToolPart(m_session.currentDate(), callId))
         return planMealTypes(tool->name, tool->input, tool->output);
     return {};
 }
@@ -330,7 +330,7 @@ void ChatCardActions::autoDiscardOverlappingPlans(const QString& callId) {
     if (committed.isEmpty())
         return;
     QStringList retired;
-    for (const UIMessage& message : m_transcript->day(m_store.currentDate())) {
+    for (const UIMessage& message : m_transcript->day(m_session.currentDate())) {
         for (const UIMessage::Part& part : message.parts) {
             const UIMessage::ToolPart* tool = part.asTool();
             if (!tool || tool->state.kind != UIMessage::ToolState::Kind::complete ||
@@ -377,7 +377,7 @@ void ChatCardActions::keepMemory(const QString& callId, const ProposeMemoryOutpu
         if (!m_keptMemoryCallIds.contains(callId)) {
             m_keptMemoryCallIds.insert(callId);
             emit keptMemoryCallIdsChanged();
-            m_store.send(fallbackText(CardActionType::keepMemory), {});
+            emit chatFallbackRequested(fallbackText(CardActionType::keepMemory));
         }
         return;
     }
@@ -457,9 +457,9 @@ void ChatCardActions::confirmFoodAdd(const QString& callId, const ProposeFoodAdd
 void ChatCardActions::setFoodVisibility(const QString& callId, bool isPublic) {
     if (isGuestSession())
         return;
-    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
+    const auto thread = m_hydrator.threadIdByDate().constFind(m_session.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_store.threadIdByDate().cend() || !messageId)
+    if (thread == m_hydrator.threadIdByDate().cend() || !messageId)
         return;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -521,7 +521,7 @@ void ChatCardActions::commitPlan(const QString& callId, const ProposeMealPlanOut
         return;
     }
     CommitMealPlanBody body;
-    body.planDate = m_store.currentDate();
+    body.planDate = m_session.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitPlan);
     if (!passGate(callId, CardActionType::commitPlan))
@@ -552,7 +552,7 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
         return;
     }
     CommitMealPlanBody body;
-    body.planDate = m_store.currentDate();
+    body.planDate = m_session.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
     QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
@@ -655,7 +655,7 @@ void ChatCardActions::discardPlan(const QString& callId) {
                   callId);
     m_services.mutations->bump();
     m_services.notifications->removePendingNotificationRequests(
-        {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
+        {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});
     reportCardAction(CardActionType::discarded, QStringLiteral("done"),
                      guest ? QStringLiteral("local") : QStringLiteral("rest"));
     if (guest)

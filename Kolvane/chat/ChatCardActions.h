@@ -19,7 +19,8 @@
 
 class APIClient;
 class ChatLocalCache;
-class ChatStreamingStore;
+class ChatHydrator;
+class ChatSession;
 class ChatTranscript;
 class Clock;
 class RestMutationSignal;
@@ -42,9 +43,16 @@ public:
         const Clock* clock = nullptr;
     };
 
+    // The siblings the actions read; each must outlive the controller.
+    struct Parts {
+        const ChatSession* session = nullptr;
+        const ChatTranscript* transcript = nullptr;
+        // The shown day's thread, for the actions' chat references.
+        const ChatHydrator* hydrator = nullptr;
+    };
+
     // Restores the records from the local cache.
-    ChatCardActions(ChatStreamingStore& store, const Services& services,
-                    const ChatTranscript* transcript, QObject* parent = nullptr);
+    ChatCardActions(const Services& services, const Parts& parts, QObject* parent = nullptr);
 
     const QMap<QString, CardActionRecord>& records() const { return m_records; }
     const QSet<QString>& keptMemoryCallIds() const { return m_keptMemoryCallIds; }
@@ -86,6 +94,8 @@ signals:
     void dismissedMemoryCallIdsChanged();
     void undoneMemoryCallIdsChanged();
     void handledUsdaRecoveryCallIdsChanged();
+    // A card that cannot use its route asks the assistant with `text`.
+    void chatFallbackRequested(const QString& text);
 
 private:
     CardActionRecord record(const QString& type, CardActionRecord::Status status,
@@ -115,7 +125,8 @@ private:
     QCoro::Task<> verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
                                          QStringList entryIds);
 
-    ChatStreamingStore& m_store;
+    const ChatSession& m_session;
+    const ChatHydrator& m_hydrator;
     Services m_services;
     const ChatTranscript* m_transcript;
     QMap<QString, CardActionRecord> m_records;

@@ -19,47 +19,47 @@ ToolCardContext chatToolCardCallbacks(ChatScreenModel& screen) {
     ToolCardContext cards;
     cards.onCommitPlan = [model](const QString& callId, const ProposeMealPlanOutput& plan) {
         if (model)
-            model->commitPlan(callId, plan); // the screen may override a save
+            model->bubbles().commitPlan(callId, plan); // the screen may override a save
     };
     cards.onCommitAndEat = [model](const QString& callId, const ProposeMealPlanOutput& plan) {
         if (model)
-            model->commitAndEat(callId, plan);
+            model->bubbles().commitAndEat(callId, plan);
     };
     cards.onDiscardPlan = [model](const QString& callId) {
         if (model)
-            model->chat().discardPlan(callId);
+            model->chat().cards().discardPlan(callId);
     };
     cards.onUsdaRecovery = [model](const QString& callId, const QString& prompt) {
         if (!model)
             return;
-        model->chat().markUsdaRecoveryHandled(callId);
-        model->setDraft(prompt);
+        model->chat().cards().markUsdaRecoveryHandled(callId);
+        model->composer().setDraft(prompt);
     };
-    cards.handledUsdaRecoveryCallIds = screen.chat().handledUsdaRecoveryCallIds();
+    cards.handledUsdaRecoveryCallIds = screen.chat().cards().handledUsdaRecoveryCallIds();
     // A plain function handing back the store's task: the card may drop this
     // callback while the change runs, so nothing here may live in the task.
     cards.onUpdateFoodVisibility = [model](QString foodId, bool isPublic) {
         if (!model)
             return refusedVisibilityChange();
-        return model->chat().updateFoodVisibility(std::move(foodId), isPublic);
+        return model->chat().cards().updateFoodVisibility(std::move(foodId), isPublic);
     };
     cards.onConfirmFoodAdd = [model](const QString& callId, const ProposeFoodAddOutput& food,
                                      bool isPublic) {
         if (model)
-            model->chat().confirmFoodAdd(callId, food, isPublic);
+            model->chat().cards().confirmFoodAdd(callId, food, isPublic);
     };
     cards.onSetFoodVisibility = [model](const QString& callId, bool isPublic) {
         if (model)
-            model->chat().setFoodVisibility(callId, isPublic);
+            model->chat().cards().setFoodVisibility(callId, isPublic);
     };
     cards.foodVisibility = [model](const QString& foodId) -> std::optional<bool> {
         return model ? model->chat().foodVisibility(foodId) : std::nullopt;
     };
-    cards.isGuest = screen.chat().isGuestSession();
+    cards.isGuest = screen.chat().cards().isGuestSession();
     cards.api = screen.api();
     cards.onEntryTap = [model](const AmountEditContext& context) {
         if (model)
-            model->entryTapped(context);
+            model->bubbles().entryTapped(context);
     };
     return cards;
 }

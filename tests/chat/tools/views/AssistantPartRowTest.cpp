@@ -67,9 +67,9 @@ protected:
         AssistantPartRow::Fields fields;
         fields.part = part;
         fields.dayState = &dayState;
-        fields.cardActions = store->cardActions();
+        fields.cardActions = store->cards().records();
         fields.onMarkAsEaten = [this](const QString& callId, const QStringList& ids) {
-            store->markEaten(callId, ids);
+            store->cards().markEaten(callId, ids);
         };
         return fields;
     }
@@ -81,7 +81,7 @@ protected:
                 row.setFields(fieldsFor(*part));
         };
         QObject::connect(store.get(), &ChatStreamingStore::messagesByDateChanged, &row, refresh);
-        QObject::connect(store.get(), &ChatStreamingStore::cardActionsChanged, &row, refresh);
+        QObject::connect(&store->cards(), &ChatCardActions::recordsChanged, &row, refresh);
     }
 
     std::mutex mutex;
@@ -164,8 +164,9 @@ TEST_F(AssistantPartRowTest, MarkAsEatenRunsTheStoresActionAndTheCardFollowsItsR
         button->click();
         EXPECT_EQ(button->phase(), MarkEatenButton::Phase::sending);
         ASSERT_TRUE(waitUntil([&] {
-            return store->cardActions().contains(callId) &&
-                   store->cardActions().value(callId).status != CardActionRecord::Status::pending;
+            return store->cards().records().contains(callId) &&
+                   store->cards().records().value(callId).status !=
+                       CardActionRecord::Status::pending;
         }));
         // Only the unverified entries of the plan's own day were sent.
         EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),

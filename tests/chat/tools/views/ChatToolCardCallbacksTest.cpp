@@ -14,17 +14,17 @@ TEST_F(ChatToolCardCallbacksTest, WaysForwardEntriesPlansAndVisibility) {
 
     // A USDA way forward fills the composer without sending, once handled.
     cards.onUsdaRecovery("u1", QStringLiteral("Estimate the macros for dumplings."));
-    EXPECT_EQ(screen->draft(), QStringLiteral("Estimate the macros for dumplings."));
-    EXPECT_TRUE(store->handledUsdaRecoveryCallIds().contains("u1"));
+    EXPECT_EQ(screen->composer().draft(), QStringLiteral("Estimate the macros for dumplings."));
+    EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains("u1"));
     EXPECT_EQ(chatPosts(), 0u);
     EXPECT_TRUE(chatToolCardCallbacks(*screen).handledUsdaRecoveryCallIds.contains("u1"));
 
     const AmountEditContext rice{"e1", "Rice", 151, QStringLiteral("Dinner"), true};
     cards.onEntryTap(rice);
-    EXPECT_EQ(screen->amountEdit(), rice);
+    EXPECT_EQ(screen->bubbles().amountEdit(), rice);
 
     cards.onDiscardPlan("p1");
-    EXPECT_EQ(store->cardActions().value("p1").type, QStringLiteral("discarded"));
+    EXPECT_EQ(store->cards().records().value("p1").type, QStringLiteral("discarded"));
 
     backend.on("POST", "/api/tools/update-food",
                FakeBackend::Response::json(200, R"({"ok":true,"updatedFood":{"id":"f1"}})"));
@@ -45,5 +45,5 @@ TEST_F(ChatToolCardCallbacksTest, WaysForwardEntriesPlansAndVisibility) {
     screen.reset();
     cards.onUsdaRecovery("u2", QStringLiteral("x"));
     cards.onEntryTap(rice);
-    EXPECT_FALSE(store->handledUsdaRecoveryCallIds().contains("u2"));
+    EXPECT_FALSE(store->cards().handledUsdaRecoveryCallIds().contains("u2"));
 }
