@@ -1,3 +1,4 @@
+#include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
 #include "net/APIError.h"
 
@@ -442,6 +443,58 @@ TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
         EXPECT_EQ(ChatNoticesModel::relativeDayLabel(c.day, afternoon), c.label)
             << c.day.toStdString();
     }
+}
+
+// A delta flush reaches the screen as one changed row of its day model and
+// nothing else: no list-state, error, bubble-input, composer or day-card
+// update, so the view redraws the streaming row alone.
+TEST_F(ChatScreenModelTest, ADeltaFlushChangesOneRowAndNothingElseOfTheScreen) {
+    for (int i = 0; i < 20; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i), QStringLiteral("hi"))}},
+            today);
+    auto model = makeModel(standaloneOptions());
+    std::function<void()> pending;
+    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("answer");
+    store->applyStreamEvent(started, today);
+    UIStreamEvent first;
+    first.kind = UIStreamEvent::Kind::textAppended;
+    first.messageId = QStringLiteral("answer");
+    first.partId = QStringLiteral("t-answer");
+    first.delta = QStringLiteral("egg ");
+    store->applyStreamEvent(first, today);
+    std::exchange(pending, {})(); // the part appears: the list's counts change once
+
+    int screenUpdates = 0;
+    auto count = [&] { ++screenUpdates; };
+    QObject::connect(model.get(), &ChatScreenModel::listStateChanged, count);
+    QObject::connect(model.get(), &ChatScreenModel::errorsChanged, count);
+    QObject::connect(model.get(), &ChatScreenModel::dayModelChanged, count);
+    QObject::connect(&model->bubbles(), &ChatBubbleActions::bubbleInputsChanged, count);
+    QObject::connect(&model->composer(), &ChatComposerModel::controlsChanged, count);
+    QObject::connect(&model->composer(), &ChatComposerModel::draftChanged, count);
+    QObject::connect(&model->dayCard(), &ChatDayCardModel::cardChanged, count);
+    QObject::connect(&model->notices(), &ChatNoticesModel::noticesChanged, count);
+    QList<int> changedRows;
+    QObject::connect(model->dayModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             changedRows.append(row);
+                     });
+    for (int flush = 0; flush < 3; ++flush) {
+        UIStreamEvent delta = first;
+        delta.delta = QStringLiteral("toast ");
+        store->applyStreamEvent(delta, today);
+        std::exchange(pending, {})();
+    }
+    EXPECT_EQ(changedRows, (QList<int>{20, 20, 20}));
+    EXPECT_EQ(screenUpdates, 0);
+    EXPECT_EQ(model->listState().messageCount, 21);
 }
 
 } // namespace
