@@ -126,7 +126,11 @@ void ChatBubbleActions::commitAndEat(const QString& callId, const ProposeMealPla
         m_chat->cards().commitAndEat(callId, plan);
 }
 
-void ChatBubbleActions::markAsEaten(const QString& callId, const QStringList& entryIds) {
+const QMap<QString, CardActionRecord>& ChatBubbleActions::records() const {
+    return m_chat->cards().records();
+}
+
+void ChatBubbleActions::markEaten(const QString& callId, const QStringList& entryIds) {
     m_chat->cards().markEaten(callId, entryIds);
 }
 
@@ -171,6 +175,11 @@ void ChatBubbleActions::dismissMemory(const QString& callId) {
 
 void ChatBubbleActions::undoMemory(const QString& callId, const QString& memoryId) {
     m_chat->cards().undoMemory(callId, memoryId);
+}
+
+void ChatBubbleActions::takeUsdaWayForward(const QString& callId, const QString& prompt) {
+    m_chat->cards().markUsdaRecoveryHandled(callId);
+    m_composer.setDraft(prompt);
 }
 
 void ChatBubbleActions::usdaRecovery(const QString& callId, const QString& prompt) {

@@ -3,6 +3,7 @@
 #include "chat/ChatTimer.h"
 #include "chat/MessageBubbleInput.h"
 #include "chat/ReplyToData.h"
+#include "chat/tools/CardActions.h"
 #include "chat/tools/CardProposals.h"
 #include "day/AmountEditContext.h"
 
@@ -22,12 +23,13 @@ class DayStateStore;
 
 // What the chat screen's message bubbles and tool cards do: reply to a
 // message, jump to a quoted one (with a short highlight), open the image
-// viewer, the card actions (through the store's card actions, a save may be
-// overridden by the screen), and the amount editor of a logged entry. It
+// viewer, the card actions (the tool cards' CardActions: the store's card
+// actions, a save may be overridden by the screen, a way forward fills the
+// composer), and the amount editor of a logged entry. It
 // also gives each bubble its input and says when the inputs of the rows may
 // have changed (not their messages: those come with the list's row
 // signals).
-class ChatBubbleActions : public QObject {
+class ChatBubbleActions : public QObject, public CardActions {
     Q_OBJECT
 
 public:
@@ -72,16 +74,26 @@ public:
     void closeViewer();
     void setViewerIndex(int index);
 
-    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
-    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
-    void markAsEaten(const QString& callId, const QStringList& entryIds);
-    void discardPlan(const QString& callId);
-    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
-    void setFoodVisibility(const QString& callId, bool isPublic);
-    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
-    std::optional<bool> foodVisibility(const QString& foodId) const;
-    bool isGuestSession() const;
-    const QSet<QString>& handledUsdaRecoveryCallIds() const;
+    // --- CardActions ---
+    const QMap<QString, CardActionRecord>& records() const override;
+    bool isGuestSession() const override;
+    std::optional<bool> foodVisibility(const QString& foodId) const override;
+    const QSet<QString>& handledUsdaRecoveryCallIds() const override;
+    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) override;
+    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) override;
+    void discardPlan(const QString& callId) override;
+    void markEaten(const QString& callId, const QStringList& entryIds) override;
+    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                        bool isPublic) override;
+    void setFoodVisibility(const QString& callId, bool isPublic) override;
+    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
+    // The call is handled and the prompt replaces the draft.
+    void takeUsdaWayForward(const QString& callId, const QString& prompt) override;
+    void openEntry(const AmountEditContext& context) override { entryTapped(context); }
+
+    void markAsEaten(const QString& callId, const QStringList& entryIds) {
+        markEaten(callId, entryIds);
+    }
     void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
     void dismissMemory(const QString& callId);
     void undoMemory(const QString& callId, const QString& memoryId);

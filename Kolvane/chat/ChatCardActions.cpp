@@ -208,6 +208,19 @@ bool ChatCardActions::isGuestSession() const {
     return m_isGuestSession && m_isGuestSession();
 }
 
+std::optional<bool> ChatCardActions::foodVisibility(const QString& foodId) const {
+    return m_services.cache ? m_services.cache->foodVisibility(foodId) : std::nullopt;
+}
+
+void ChatCardActions::takeUsdaWayForward(const QString& callId, const QString& prompt) {
+    markUsdaRecoveryHandled(callId);
+    emit composerPromptRequested(prompt);
+}
+
+void ChatCardActions::openEntry(const AmountEditContext& context) {
+    emit entryOpened(context);
+}
+
 void ChatCardActions::reportCardAction(CardActionType type, const QString& status,
                                        const QString& path) {
     AnalyticsService::current().capture(QStringLiteral("ios_card_action"),

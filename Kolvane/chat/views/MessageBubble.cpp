@@ -2,7 +2,7 @@
 
 #include "chat/ChatScreenModel.h"
 #include "chat/tools/views/AssistantTextBubble.h"
-#include "chat/tools/views/ChatToolCardCallbacks.h"
+#include "chat/tools/views/ChatToolCardContext.h"
 #include "chat/views/ChatMotion.h"
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/MarkdownText.h"
@@ -263,12 +263,8 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
     QPointer<ChatScreenModel> model = m_model;
     AssistantPartRow::Fields fields;
     fields.part = part;
-    fields.cards = chatToolCardCallbacks(*m_model);
+    fields.cards = chatToolCardContext(*m_model);
     fields.dayState = m_model->dayState();
-    fields.onMarkAsEaten = [model](const QString& callId, const QStringList& entryIds) {
-        if (model)
-            model->bubbles().markAsEaten(callId, entryIds);
-    };
     fields.isCommitDisabled = m_input.isSendDisabled;
     fields.inFlight = m_input.inFlight;
     fields.errorAtSettle = [model] { return model && model->errorAtSettle(); };

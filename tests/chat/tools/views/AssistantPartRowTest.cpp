@@ -68,9 +68,7 @@ protected:
         fields.part = part;
         fields.dayState = &dayState;
         fields.cardActions = store->cards().records();
-        fields.onMarkAsEaten = [this](const QString& callId, const QStringList& ids) {
-            store->cards().markEaten(callId, ids);
-        };
+        fields.cards.actions = &store->cards();
         return fields;
     }
 
@@ -200,9 +198,9 @@ TEST_F(AssistantPartRowTest, APlanOfAnotherDayOffersNoButtonAndIgnoresThisDaysVe
     EXPECT_TRUE(card->fields().onMarkAsEaten);
     EXPECT_EQ(card->button()->phase(), MarkEatenButton::Phase::eaten);
 
-    // No callback from the bubble: the card gets no action, not an empty one.
+    // No actions from the bubble: the card gets no action, not an empty one.
     AssistantPartRow::Fields bare = fieldsFor(part);
-    bare.onMarkAsEaten = nullptr;
+    bare.cards.actions = {};
     other.setFields(bare);
     EXPECT_FALSE(card->fields().onMarkAsEaten);
     EXPECT_FALSE(card->display().showsButton);

@@ -53,6 +53,8 @@ protected:
         backend.on("GET", "/api/chat/day-state", [](const FakeBackend::Request&) {
             return FakeBackend::Response::json(200, "{}");
         });
+        QObject::connect(&store->cards(), &ChatCardActions::composerPromptRequested,
+                         [this](const QString& prompt) { composer = prompt; });
     }
 
     // Streams one turn with the given tool call and its output.
@@ -81,25 +83,8 @@ protected:
         fields.dayState = &dayState;
         fields.cardActions = store->cards().records();
         fields.inFlight = store->inFlight();
-        ToolCardContext& cards = fields.cards;
-        cards.onCommitPlan = [this](const QString& id, const ProposeMealPlanOutput& plan) {
-            store->cards().commitPlan(id, plan);
-        };
-        cards.onCommitAndEat = [this](const QString& id, const ProposeMealPlanOutput& plan) {
-            store->cards().commitAndEat(id, plan);
-        };
-        cards.onDiscardPlan = [this](const QString& id) { store->cards().discardPlan(id); };
-        cards.onUsdaRecovery = [this](const QString& id, const QString& prompt) {
-            store->cards().markUsdaRecoveryHandled(id);
-            composer = prompt;
-        };
-        cards.handledUsdaRecoveryCallIds = store->cards().handledUsdaRecoveryCallIds();
-        cards.onUpdateFoodVisibility = [this](QString foodId, bool isPublic) {
-            return store->cards().updateFoodVisibility(foodId, isPublic);
-        };
-        cards.foodVisibility = [this](const QString& foodId) {
-            return cache.foodVisibility(foodId);
-        };
+        // The store's own card actions, as the screen's cards reach them.
+        fields.cards.actions = &store->cards();
         return fields;
     }
 
@@ -255,7 +240,7 @@ TEST_F(PlanAndFoodCardActionsTest, TheAddedFoodsVisibilityGoesThroughTheStore) {
     AssistantPartRow again(fieldsFor(*toolPart("f1")));
     EXPECT_TRUE(qobject_cast<ConfirmFoodAddCard*>(again.card())->model()->isPublic());
     auto guest = fieldsFor(*toolPart("f1"));
-    guest.cards.isGuest = true;
+    store->cards().setGuestSessionProbe([] { return true; });
     AssistantPartRow guestRow(guest);
     auto* guestCard = qobject_cast<ConfirmFoodAddCard*>(guestRow.card());
     ASSERT_NE(guestCard, nullptr);

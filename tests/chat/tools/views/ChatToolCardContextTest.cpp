@@ -1,29 +1,31 @@
-#include "chat/tools/views/ChatToolCardCallbacks.h"
+#include "chat/tools/views/ChatToolCardContext.h"
 
 #include "chat/ChatScreenWorld.h"
 
-// The chat screen's card callbacks reach the screen and its store.
+// The chat screen's card actions reach the screen and its store.
 
 namespace {
-class ChatToolCardCallbacksTest : public ChatScreenWorld {};
+class ChatToolCardContextTest : public ChatScreenWorld {};
 } // namespace
 
-TEST_F(ChatToolCardCallbacksTest, WaysForwardEntriesPlansAndVisibility) {
+TEST_F(ChatToolCardContextTest, WaysForwardEntriesPlansAndVisibility) {
     auto screen = makeModel();
-    ToolCardContext cards = chatToolCardCallbacks(*screen);
+    ToolCardContext cards = chatToolCardContext(*screen);
+    CardActions* actions = cards.actions.get();
+    ASSERT_NE(actions, nullptr);
 
     // A USDA way forward fills the composer without sending, once handled.
-    cards.onUsdaRecovery("u1", QStringLiteral("Estimate the macros for dumplings."));
+    actions->takeUsdaWayForward("u1", QStringLiteral("Estimate the macros for dumplings."));
     EXPECT_EQ(screen->composer().draft(), QStringLiteral("Estimate the macros for dumplings."));
     EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains("u1"));
     EXPECT_EQ(chatPosts(), 0u);
-    EXPECT_TRUE(chatToolCardCallbacks(*screen).handledUsdaRecoveryCallIds.contains("u1"));
+    EXPECT_TRUE(actions->handledUsdaRecoveryCallIds().contains("u1"));
 
     const AmountEditContext rice{"e1", "Rice", 151, QStringLiteral("Dinner"), true};
-    cards.onEntryTap(rice);
+    actions->openEntry(rice);
     EXPECT_EQ(screen->bubbles().amountEdit(), rice);
 
-    cards.onDiscardPlan("p1");
+    actions->discardPlan("p1");
     EXPECT_EQ(store->cards().records().value("p1").type, QStringLiteral("discarded"));
 
     backend.on("POST", "/api/tools/update-food",
@@ -32,7 +34,7 @@ TEST_F(ChatToolCardCallbacksTest, WaysForwardEntriesPlansAndVisibility) {
     bool done = false;
     // The coroutine's lambda lives as long as the wait.
     const auto run = [&]() -> QCoro::Task<> {
-        QCoro::Task<bool> update = cards.onUpdateFoodVisibility(QStringLiteral("f1"), true);
+        QCoro::Task<bool> update = actions->updateFoodVisibility(QStringLiteral("f1"), true);
         accepted = co_await std::move(update);
         done = true;
     };
@@ -41,9 +43,11 @@ TEST_F(ChatToolCardCallbacksTest, WaysForwardEntriesPlansAndVisibility) {
     EXPECT_TRUE(accepted);
     EXPECT_EQ(cache.foodVisibility("f1"), true);
 
-    // A screen that is gone is left alone.
+    EXPECT_EQ(actions->foodVisibility("f1"), true);
+    EXPECT_FALSE(actions->isGuestSession());
+
+    // A screen that is gone is left alone: its cards hold no actions.
     screen.reset();
-    cards.onUsdaRecovery("u2", QStringLiteral("x"));
-    cards.onEntryTap(rice);
-    EXPECT_FALSE(store->cards().handledUsdaRecoveryCallIds().contains("u2"));
+    EXPECT_FALSE(cards.actions);
+    EXPECT_EQ(cards.actions.get(), nullptr);
 }
