@@ -76,7 +76,7 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
 
         QElapsedTimer timer;
         timer.start();
-        AppChatScreenHost host(&app);
+        AppChatScreenHost host(&app, &services.clock());
         ChatView::Services screen;
         screen.screen.chat = chat.get();
         screen.screen.host = &host;
@@ -180,7 +180,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         std::function<void()> pending;
         chat->setDeltaFlushScheduler(
             [&](std::function<void()> flush) { pending = std::move(flush); });
-        AppChatScreenHost host(&app);
+        AppChatScreenHost host(&app, &services.clock());
         ChatView::Services screen;
         screen.screen.chat = chat.get();
         screen.screen.host = &host;

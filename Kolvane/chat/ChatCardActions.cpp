@@ -258,11 +258,9 @@ void ChatCardActions::runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActi
 }
 
 template <class X>
-QCoro::Task<>
-ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                               QString callId, std::function<void()> rollback,
-                               std::function<std::optional<QString>(const X&)> resultId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                                         QString callId, std::function<void()> rollback,
+                                         std::function<std::optional<QString>(const X&)> resultId) {
     APIClient* api = m_services.api;
     std::optional<ToolEnvelope<X>> envelope;
     std::optional<QString> failure;
@@ -271,8 +269,6 @@ ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionTyp
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
-        co_return;
     if (failure) {
         qCCritical(lcChatHistory, "[card-action] %s failed: %s", qUtf8Printable(toString(type)),
                    qUtf8Printable(*failure));
@@ -427,8 +423,7 @@ void ChatCardActions::undoMemory(const QString& callId, const QString& memoryId)
     forgetMemoryRun(callId, memoryId);
 }
 
-QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
     APIClient* api = m_services.api;
     bool forgotten = false;
     try {
@@ -444,7 +439,7 @@ QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId)
     } catch (...) {
         qCWarning(lcChatHistory, "[card-action] forgetMemory failed: not a standard exception");
     }
-    if (!self || forgotten)
+    if (forgotten)
         co_return;
     // The memory is still stored: the card shows it kept again, and can undo
     // it anew.
@@ -571,8 +566,7 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
     QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
 }
 
-QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString callId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString callId) {
     APIClient* api = m_services.api;
     std::optional<ToolEnvelope<CommitMealPlanRestResponse>> commit;
     std::optional<QString> failure;
@@ -581,8 +575,6 @@ QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString 
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
-        co_return;
     if (failure || commit->error) {
         if (failure)
             qCCritical(lcChatHistory, "[card-action] commitAndEat failed: %s",

@@ -8,6 +8,7 @@
 #include "net/CardActionEndpoints.h"
 #include "net/CardActionType.h"
 #include "net/Endpoint.h"
+#include "platform/OwnedTask.h"
 
 #include <QMap>
 #include <QObject>
@@ -123,18 +124,18 @@ private:
                        std::function<void()> rollback,
                        std::function<std::optional<QString>(const X&)> resultId);
     template <class X>
-    QCoro::Task<> cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                                QString callId, std::function<void()> rollback,
-                                std::function<std::optional<QString>(const X&)> resultId);
+    OwnedTask cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type, QString callId,
+                            std::function<void()> rollback,
+                            std::function<std::optional<QString>(const X&)> resultId);
     void failCardAction(CardActionType type, const QString& callId,
                         const std::optional<QString>& resultId = std::nullopt);
     void finishCardAction(const QString& callId, CardActionType type,
                           const std::optional<QString>& resultId);
     void autoDiscardOverlappingPlans(const QString& callId);
-    QCoro::Task<> commitAndEatRun(CommitMealPlanBody body, QString callId);
+    OwnedTask commitAndEatRun(CommitMealPlanBody body, QString callId);
     void postRecordToolAction(const CardActionChatRef& ref);
     QCoro::Task<> recordToolActionRun(CardActionChatRef ref);
-    QCoro::Task<> forgetMemoryRun(QString callId, QString memoryId);
+    OwnedTask forgetMemoryRun(QString callId, QString memoryId);
     QCoro::Task<> verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
                                          QStringList entryIds);
 

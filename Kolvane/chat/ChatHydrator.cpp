@@ -94,8 +94,7 @@ void ChatHydrator::hydrateCurrentDate() {
     QTimer::singleShot(0, this, [this, day, task] { hydrate(day, task); });
 }
 
-QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
-    QPointer<ChatHydrator> self(this);
+OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
     std::exception_ptr error;
     std::optional<QList<HistoryMessage>> history;
     try {
@@ -105,8 +104,6 @@ QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (error) {
         std::optional<ChatStreamError> stored;
         bool signOut = false;
@@ -147,8 +144,6 @@ QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
         if (signOut && m_session.signOutHandler()) {
             const ChatSession::SignOutHandler handler = m_session.signOutHandler();
             co_await handler();
-            if (!self)
-                co_return;
         }
         setIsHydrating(false);
         co_return;

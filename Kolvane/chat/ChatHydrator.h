@@ -4,6 +4,7 @@
 #include "chat/ChatTask.h"
 #include "chat/HistoryMessage.h"
 #include "chat/UIMessage.h"
+#include "platform/OwnedTask.h"
 
 #include <QHash>
 #include <QList>
@@ -69,7 +70,7 @@ signals:
 
 private:
     void setTask(const ChatTask& task);
-    QCoro::Task<> hydrate(QString day, ChatTask task);
+    OwnedTask hydrate(QString day, ChatTask task);
     static QSet<QString> completedToolCallIds(const QList<UIMessage>& messages);
     static QSet<QString> newlyCompletedToolNames(const QList<UIMessage>& messages,
                                                  const QSet<QString>& previous);

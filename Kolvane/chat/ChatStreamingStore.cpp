@@ -22,6 +22,7 @@ ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent
     , m_cache(services.cache)
     , m_images(services.images)
     , m_appState(services.appState)
+    , m_clock(services.clock)
     , m_session(std::make_unique<ChatSession>(DayKey::fromInstant(services.clock->now())))
     , m_transcript(std::make_unique<ChatTranscript>(services.cache))
     , m_failedSends(
@@ -223,7 +224,7 @@ void ChatStreamingStore::send(const QString& text, const QList<QImage>& images) 
     const std::optional<ReplyToData> reply = m_stagedReply;
     setStagedReply(std::nullopt);
     const std::optional<PendingMessage> pending =
-        PendingMessage::make(message, images, reply, *m_images);
+        PendingMessage::make(message, images, reply, *m_images, m_clock->now());
     const QString day = currentDate();
     if (!pending) {
         // Only images, and none of them could be prepared: nothing is sent.
@@ -247,7 +248,7 @@ void ChatStreamingStore::enqueue(const QString& text, const QList<QImage>& image
     const std::optional<ReplyToData> reply = m_stagedReply;
     setStagedReply(std::nullopt);
     if (std::optional<PendingMessage> pending =
-            PendingMessage::make(text, images, reply, *m_images))
+            PendingMessage::make(text, images, reply, *m_images, m_clock->now()))
         m_queue->append(*pending);
 }
 
@@ -316,10 +317,9 @@ void ChatStreamingStore::retryLastTurn() {
     }
 }
 
-QCoro::Task<> ChatStreamingStore::retryLastTurnTask(QString messageId, QString day) {
-    QPointer<ChatStreamingStore> self(this);
+OwnedTask ChatStreamingStore::retryLastTurnTask(QString messageId, QString day) {
     const bool recovered = co_await m_hydrator->reconcileAfterInterruption(messageId, day);
-    if (self && recovered)
+    if (recovered)
         setInFlight(false);
 }
 
@@ -365,7 +365,7 @@ void ChatStreamingStore::sendWithPausedQueue(const QString& text, const QList<QI
     setStagedReply(std::nullopt);
     QList<PendingMessage> rows = m_queue->rows();
     if (std::optional<PendingMessage> pending =
-            PendingMessage::make(message, images, reply, *m_images))
+            PendingMessage::make(message, images, reply, *m_images, m_clock->now()))
         rows.append(*pending);
     m_queue->setRows({});
     startBatchTurn(rows);

@@ -22,6 +22,7 @@
 #include "net/CardActionChatRef.h"
 #include "net/CardActionType.h"
 #include "platform/BackgroundTaskGrant.h"
+#include "platform/OwnedTask.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -247,11 +248,12 @@ private:
     void startBatchTurn(const QList<PendingMessage>& rows);
     void dropTrailingEmptyAssistantMessage();
     std::optional<ChatTurnMessage> rebuildWireMessage(const UIMessage& message) const;
-    QCoro::Task<> retryLastTurnTask(QString messageId, QString day);
+    OwnedTask retryLastTurnTask(QString messageId, QString day);
 
     ChatLocalCache* m_cache;
     ChatImageFolder* m_images;
     AppStateProvider* m_appState;
+    const Clock* m_clock;
 
     std::optional<ReplyToData> m_stagedReply;
     std::optional<QString> m_lastUserText;
