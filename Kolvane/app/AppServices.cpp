@@ -152,7 +152,7 @@ void AppServices::fillScreens() {
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       auto* host = new AppChatScreenHost(&context.app);
+                       auto* host = new AppChatScreenHost(&context.app, m_clock.get());
                        ChatView::Services services;
                        services.screen.chat = &context.chat;
                        services.screen.host = host;

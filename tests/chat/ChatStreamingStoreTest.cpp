@@ -309,24 +309,25 @@ TEST_F(ChatStreamingStoreTest, SwitchingDaysKeepsQueuedMessagesWithTheirDay) {
 TEST_F(ChatStreamingStoreTest, CardActionGateBlocksPendingAndDoneButRetriesFailed) {
     backend.on("POST", "/api/tools/confirm-memory", FakeBackend::Response::json(500, "no"));
     const ProposeMemoryOutput memory{"chip", "pref", "oats", "chat", std::nullopt};
-    store->keepMemory(QStringLiteral("c1"), memory);
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::pending);
-    store->confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::pending);
+    store->cards().confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_FALSE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_FALSE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_EQ(backend.requestCount(), 1u);
 
     backend.on("POST", "/api/tools/confirm-memory",
                FakeBackend::Response::json(200, R"({"memoryId":"m1"})"));
-    store->keepMemory(QStringLiteral("c1"), memory);
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("c1").status == CardActionRecord::Status::done; }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m1"));
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("c1").status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m1"));
     EXPECT_EQ(cache.loadCardActions().value("c1").status, CardActionRecord::Status::done);
-    store->discardPlan(QStringLiteral("c1")); // done blocks
-    EXPECT_EQ(store->cardActions().value("c1").type, QStringLiteral("keepMemory"));
+    store->cards().discardPlan(QStringLiteral("c1")); // done blocks
+    EXPECT_EQ(store->cards().records().value("c1").type, QStringLiteral("keepMemory"));
     QStringList statuses;
     for (const auto& capture : analytics.captures)
         statuses.append(capture.properties.value("status").toString());
@@ -341,8 +342,8 @@ TEST_F(ChatStreamingStoreTest, PendingRecordLeftByACrashCountsAsFailed) {
                                          QDateTime::currentDateTimeUtc(), "m1"},
                         "c1");
     const auto restored = makeStore();
-    EXPECT_EQ(restored->cardActions().value("c9").status, CardActionRecord::Status::failed);
-    EXPECT_EQ(restored->keptMemoryCallIds(), QSet<QString>{"c1"});
+    EXPECT_EQ(restored->cards().records().value("c9").status, CardActionRecord::Status::failed);
+    EXPECT_EQ(restored->cards().keptMemoryCallIds(), QSet<QString>{"c1"});
 }
 
 TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
@@ -351,11 +352,11 @@ TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
     backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
-    store->commitAndEat(QStringLiteral("c1"), plan);
+    store->cards().commitAndEat(QStringLiteral("c1"), plan);
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("p1"));
     EXPECT_TRUE(notifications.removed.isEmpty());
 }
 
@@ -502,9 +503,9 @@ TEST_F(ChatStreamingStoreTest, SelectingADayShowsTheCacheThenTheServersHistory) 
     EXPECT_TRUE(store->hydratedDates().contains(other));
     EXPECT_EQ(store->threadIdByDate().value(other), QStringLiteral("T1"));
     EXPECT_FALSE(store->hasUnseenMessages(other));
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::done);
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m9"));
-    EXPECT_TRUE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m9"));
+    EXPECT_TRUE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_TRUE(log.texts("com.kolvane.app.ChatHistory")
                     .contains(QStringLiteral("hydrated 2 messages for 2024-03-05")));
     EXPECT_EQ(chatPosts(), 0u);
