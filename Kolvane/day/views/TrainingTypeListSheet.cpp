@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 PulseLabel* caption(const QString& text, const QFont& font, ThemedColor color, QWidget* parent) {
@@ -152,7 +154,8 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         const auto paintPlus = [plus] {
             plus->setPixmap(QPixmap::fromImage(TemplateImage::render(
                 TrainingRow::symbol(QStringLiteral("plus.circle")), QSizeF(25, 25),
-                PulsePalette::color(PulseColor::PulseInkQuiet), plus->devicePixelRatioF())));
+                PulsePalette::color(PulseColor::PulseInkQuiet),
+                std::max(2.0, plus->devicePixelRatioF()))));
         };
         paintPlus();
         Appearance::current().followColorScheme(plus, paintPlus);
@@ -163,6 +166,16 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         m_addField->setAccessibleName(tr("Add a type"));
         m_addField->setFont(PulseFont::regular17());
         m_addField->setFrame(false);
+        const auto styleField = [field = m_addField] {
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Text, PulsePalette::color(PulseColor::PulseInk));
+            palette.setColor(QPalette::PlaceholderText,
+                             PulsePalette::color(PulseColor::PulseInkQuiet));
+            palette.setColor(QPalette::Base, Qt::transparent);
+            field->setPalette(palette);
+        };
+        styleField();
+        Appearance::current().followColorScheme(m_addField, styleField);
         addLayout->addWidget(m_addField, 1);
         m_addButton = new QPushButton(tr("Add"), addRow);
         m_addButton->setObjectName(QStringLiteral("addTypeButton"));

@@ -155,11 +155,11 @@ void ManageTrainingTypesView::apply() {
                 fields.lines.append(*line);
             fields.chevron = true;
             fields.separator = PulseColor::PulseLineSoft;
+            fields.background = PulseColor::PulseBg;
             auto* row = new TrainingRow(fields, m_sections);
             row->setObjectName(QStringLiteral("typeRow"));
             row->setContextMenuPolicy(Qt::DefaultContextMenu);
             row->installEventFilter(this);
-            fillWith(row, PulseColor::PulseBg);
             connect(row, &QAbstractButton::clicked, this, [this, type] { openForm(type); });
             m_rows.insert(type.id, row);
             m_rowTypes.insert(row, type);

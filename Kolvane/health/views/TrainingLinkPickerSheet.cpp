@@ -63,6 +63,15 @@ TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
     QFont doneFont = m_done->font();
     doneFont.setWeight(QFont::DemiBold);
     m_done->setFont(doneFont);
+    const auto styleBar = [this] {
+        const QString sheet =
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }")
+                .arg(PulsePalette::color(PulseColor::PulseBlue).name(QColor::HexArgb));
+        m_cancel->setStyleSheet(sheet);
+        m_done->setStyleSheet(sheet);
+    };
+    styleBar();
+    Appearance::current().followColorScheme(this, styleBar);
     connect(m_done, &QPushButton::clicked, this, [this] {
         const TrainingLinkPickerModel::Link link = m_model->confirmed();
         if (m_onConfirm)
@@ -114,7 +123,6 @@ void TrainingLinkPickerSheet::build() {
         if (TrainingLinkPickerModel::hasWholeGroupRow(key)) {
             auto* row = new TrainingRow({}, content);
             row->setObjectName(QStringLiteral("groupRow"));
-            fillWith(row, PulseColor::PulseBg);
             connect(row, &QAbstractButton::clicked, this,
                     [this, key] { m_model->toggleGroup(key); });
             m_groupRows.insert(key, row);
@@ -123,7 +131,6 @@ void TrainingLinkPickerSheet::build() {
         for (const TrainingTypeItem& type : group.types) {
             auto* row = new TrainingRow({}, content);
             row->setObjectName(QStringLiteral("typeRow"));
-            fillWith(row, PulseColor::PulseBg);
             const QString id = type.id;
             connect(row, &QAbstractButton::clicked, this, [this, id] { m_model->toggleType(id); });
             m_typeRows.insert(type.id, row);
@@ -146,6 +153,7 @@ void TrainingLinkPickerSheet::apply() {
         fields.title = tr("All %1").arg(it.key());
         fields.trailing.append({tr("whole group"), PulseColor::PulseInkQuiet});
         fields.selected = chosen;
+        fields.background = PulseColor::PulseBg;
         it.value()->setFields(fields);
     }
     for (const TrainingTypeItem& type : m_model->types()) {
@@ -160,6 +168,7 @@ void TrainingLinkPickerSheet::apply() {
         fields.title = type.name;
         fields.titleColor = covered ? PulseColor::PulseInkMute : PulseColor::PulseInk;
         fields.selected = checked;
+        fields.background = PulseColor::PulseBg;
         row->setFields(fields);
         row->setEnabled(!covered);
     }

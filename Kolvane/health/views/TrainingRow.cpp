@@ -51,6 +51,8 @@ void TrainingRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect box = rect();
+    if (!m_fields.background.isClear())
+        painter.fillRect(box, m_fields.background.resolve());
     if (isDown())
         painter.fillRect(box, PulsePalette::color(PulseColor::PulseLineSoft));
     int left = kInset;

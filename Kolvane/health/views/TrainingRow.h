@@ -29,6 +29,7 @@ public:
         bool chevron = false;
         bool selected = false; // told to assistive technology
         ThemedColor separator = ThemedColor::clear();
+        ThemedColor background = ThemedColor::clear();
     };
 
     // ":/health/<name>.svg", or the shared kit's symbol of that name.

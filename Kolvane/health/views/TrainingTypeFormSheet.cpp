@@ -216,6 +216,22 @@ void TrainingTypeFormSheet::apply() {
             button->setChecked(true);
     }
     rebuildChips();
+    const QString blue = PulsePalette::color(PulseColor::PulseBlue).name(QColor::HexArgb);
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 6px; }"
+                       "QPushButton:disabled { color: %2; }")
+            .arg(blue, PulsePalette::color(PulseColor::PulseInkQuiet).name(QColor::HexArgb)));
+    if (m_kinds) {
+        const QString segment =
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                           "padding: 7px; } QPushButton:checked { background: %4; color: white; "
+                           "border-color: %4; }")
+                .arg(PulsePalette::color(PulseColor::PulseSurface2).name(QColor::HexArgb),
+                     PulsePalette::color(PulseColor::PulseInk).name(QColor::HexArgb),
+                     PulsePalette::color(PulseColor::PulseLine).name(QColor::HexArgb), blue);
+        for (QAbstractButton* button : m_kinds->buttons())
+            button->setStyleSheet(segment);
+    }
     const std::optional<QString>& error = m_model->store().error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
