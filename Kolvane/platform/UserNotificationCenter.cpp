@@ -3,5 +3,5 @@
 #include "platform/DesktopNotificationCenter.h"
 
 std::unique_ptr<UserNotificationCenter> UserNotificationCenter::makeDesktopCenter() {
-    return std::make_unique<DesktopNotificationCenter>();
+    return std::make_unique<DesktopNotificationCenter>(QDBusConnection::sessionBus());
 }
