@@ -54,6 +54,7 @@ public:
         ++adds;
         pending.insert(request.identifier, request);
     }
+    void setAuthorizationChoice(bool allowed) override { choice = allowed; }
     void removePendingNotificationRequests(const QStringList& identifiers) override {
         ++removals;
         for (const QString& identifier : identifiers)
@@ -62,6 +63,7 @@ public:
 
     NotificationAuthorizationStatus status = NotificationAuthorizationStatus::authorized;
     bool answer = true;
+    std::optional<bool> choice;
     int asked = 0;
     int adds = 0;
     int removals = 0;

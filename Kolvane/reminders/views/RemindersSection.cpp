@@ -191,8 +191,10 @@ void RemindersSection::refresh() {
             widgets.picker->setTime(row.time);
         }
         widgets.picker->setEnabled(row.pickerEnabled);
-        static_cast<QGraphicsOpacityEffect*>(widgets.picker->graphicsEffect())
-            ->setOpacity(row.pickerOpacity);
+        auto* fade = static_cast<QGraphicsOpacityEffect*>(widgets.picker->graphicsEffect());
+        fade->setOpacity(row.pickerOpacity);
+        // At full opacity the picker draws itself, without the effect.
+        fade->setEnabled(row.pickerOpacity < 1.0);
     }
     updateGeometry();
 }
