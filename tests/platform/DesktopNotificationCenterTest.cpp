@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/LogCapture.h"
+#include "support/PrivateNotificationBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,43 +25,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kService = PrivateNotificationBus::service;
+const QString kPath = PrivateNotificationBus::path;
 
-// A desktop's notification service, as much of it as the centre uses: it
-// records every call, and a notice keeps its id when a call replaces it.
-class FakeNotificationService : public QObject {
+// Counts the service's NotificationClosed signals as the app's connection
+// receives them (the centre hears them in the same dispatch).
+class ClosedWatcher : public QObject {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    struct Notice {
-        uint replacesId;
-        QString summary;
-        QString body;
-        QStringList actions;
-    };
-    QList<Notice> notified;
-    QList<uint> closed;
-    QSet<uint> showing;
-    uint lastId = 0;
-
+    int count = 0;
 public slots:
-    uint Notify(const QString&, uint replacesId, const QString&, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap&, int) {
-        notified.append({replacesId, summary, body, actions});
-        const uint id = replacesId && showing.contains(replacesId) ? replacesId : ++lastId;
-        showing.insert(id);
-        return id;
-    }
-    void CloseNotification(uint id) {
-        closed.append(id);
-        if (showing.remove(id))
-            emit NotificationClosed(id, 3);
-    }
-
-signals:
-    void NotificationClosed(uint id, uint reason);
-    void ActionInvoked(uint id, const QString& actionKey);
+    void closed(uint, uint) { ++count; }
 };
 
 class FixedState : public AppStateProvider {
@@ -79,39 +54,14 @@ public:
     int asked = 0;
 };
 
-// Counts the service's NotificationClosed signals as the app's connection
-// receives them (the centre hears them in the same dispatch).
-class ClosedWatcher : public QObject {
-    Q_OBJECT
-public:
-    int count = 0;
-public slots:
-    void closed(uint, uint) { ++count; }
-};
-
-// A bus of the test's own, so that no desktop sees the notices: a private
-// dbus-daemon, one connection for the fake service and one for the centre.
+// The centre on a private bus with the fake service: one connection for the
+// service and one for the centre.
 class DesktopNotificationCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address")});
-        daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon (Debian package dbus) is needed";
-        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }, 5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-
-        serviceBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("fake-notification-service")));
-        ASSERT_TRUE(serviceBus->isConnected());
-        ASSERT_TRUE(serviceBus->registerObject(
-            kPath, &service, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(serviceBus->registerService(kService));
-
+        ASSERT_TRUE(bus.start()) << "dbus-daemon (Debian package dbus) is needed";
         appBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("kolvane-app")));
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("kolvane-app")));
         ASSERT_TRUE(appBus->isConnected());
         center = std::make_unique<DesktopNotificationCenter>(*appBus);
     }
@@ -120,20 +70,14 @@ protected:
         center.reset();
         appBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("kolvane-app"));
-        serviceBus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notification-service"));
-        daemon.terminate();
-        daemon.waitForFinished(5000);
     }
 
     UserNotificationRequest request(const QString& identifier, const QString& body = "Ready.") {
         return {identifier, QStringLiteral("Kolvane"), body};
     }
 
-    QProcess daemon;
-    QString address;
-    FakeNotificationService service;
-    std::unique_ptr<QDBusConnection> serviceBus;
+    PrivateNotificationBus bus;
+    FakeNotificationService& service = bus.fake;
     std::unique_ptr<QDBusConnection> appBus;
     std::unique_ptr<DesktopNotificationCenter> center;
 };
@@ -218,7 +162,7 @@ TEST_F(DesktopNotificationCenterTest, ARequestWithAFireDateWaitsAndCanBeWithdraw
 }
 
 TEST_F(DesktopNotificationCenterTest, WithoutTheServiceNothingIsAuthorisedOrShown) {
-    ASSERT_TRUE(serviceBus->unregisterService(kService));
+    ASSERT_TRUE(bus.serviceBus().unregisterService(kService));
     ASSERT_TRUE(waitUntil(
         [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
     EXPECT_THROW(await(center->add(request(QStringLiteral("x")))), UserNotificationError);
@@ -351,7 +295,7 @@ TEST_F(ScheduledNotificationsTest, PermissionIsTheUsersStoredAnswer) {
     EXPECT_EQ(center->authorizationStatus(), NotificationAuthorizationStatus::authorized);
 
     // No service: not allowed whatever was stored, and nobody is asked.
-    ASSERT_TRUE(serviceBus->unregisterService(kService));
+    ASSERT_TRUE(bus.serviceBus().unregisterService(kService));
     ASSERT_TRUE(waitUntil(
         [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
     EXPECT_THROW(await(center->requestAuthorization()), UserNotificationError);
