@@ -150,3 +150,14 @@ TEST(RemindersSectionTest, Snapshots) {
         }
     }
 }
+
+TEST(RemindersSectionTest, SettingsDialogSnapshot) {
+    SectionWorld world;
+    world.setStatus(NotificationAuthorizationStatus::denied);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        NotificationSettingsDialog dialog(world.model);
+        EXPECT_FALSE(Snapshot::render(&dialog, {380, dialog.sizeHint().height()}, scheme,
+                                      "NotificationSettingsDialog")
+                         .isNull());
+    }
+}
