@@ -86,8 +86,9 @@ RemindersSection::RemindersSection(RemindersSectionModel& model, QWidget* parent
     : QWidget(parent)
     , m_model(model) {
     setObjectName(QStringLiteral("RemindersSection"));
+    // The account sheet's shared section frame pads it (16 by 14 points).
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
     auto* header = new PulseLabel(tr("REMINDERS"), this);

@@ -35,7 +35,8 @@ private:
 // The account sheet's "REMINDERS" block: the reminder rows (a switch and a
 // time picker each) while the app may notify, otherwise the row that asks for
 // permission or the one that opens the app's notification settings. It
-// follows its model and hands every action to it.
+// follows its model and hands every action to it. The sheet's section frame
+// gives it its padding.
 class RemindersSection : public QWidget {
     Q_OBJECT
 
