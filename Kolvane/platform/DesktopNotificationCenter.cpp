@@ -146,7 +146,7 @@ void DesktopNotificationCenter::setAuthorizationChoice(bool allowed) {
                                                                   : QStringLiteral("denied"));
 }
 
-QCoro::Task<bool> DesktopNotificationCenter::requestAuthorization() {
+OwnedTaskOf<bool> DesktopNotificationCenter::askOnce() {
     if (!serviceAvailable())
         throw UserNotificationError("no notification service on the session bus");
     // The user is asked once; afterwards their answer stands until they
@@ -156,10 +156,8 @@ QCoro::Task<bool> DesktopNotificationCenter::requestAuthorization() {
         co_return status == NotificationAuthorizationStatus::authorized;
     if (!m_options.prompt)
         throw UserNotificationError("no way to ask for permission");
-    QPointer<DesktopNotificationCenter> self(this);
     const bool allowed = co_await m_options.prompt->ask();
-    if (self)
-        self->setAuthorizationChoice(allowed);
+    setAuthorizationChoice(allowed);
     co_return allowed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QDBusConnection>
@@ -61,7 +62,7 @@ public:
     static QString defaultPendingFile();
 
     NotificationAuthorizationStatus authorizationStatus() const override;
-    QCoro::Task<bool> requestAuthorization() override;
+    QCoro::Task<bool> requestAuthorization() override { return askOnce(); }
     void setAuthorizationChoice(bool allowed) override;
     void setResponseHandler(ResponseHandler handler) override;
     QCoro::Task<> add(UserNotificationRequest request) override;
@@ -83,6 +84,7 @@ private slots:
     void onActionInvoked(uint id, const QString& actionKey);
 
 private:
+    OwnedTaskOf<bool> askOnce();
     bool serviceAvailable() const;
     QDateTime now() const;
     QCoro::Task<> show(UserNotificationRequest request);

@@ -3,7 +3,6 @@
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotifications, "com.kolvane.app.Notifications")
@@ -31,8 +30,7 @@ void NotificationAuthorizationStore::recordChoice(bool allowed) {
     m_center.setAuthorizationChoice(allowed);
 }
 
-QCoro::Task<bool> NotificationAuthorizationStore::requestAuthorization() {
-    QPointer<NotificationAuthorizationStore> self(this);
+OwnedTaskOf<bool> NotificationAuthorizationStore::requestAuthorization() {
     bool granted = false;
     std::optional<QString> failure;
     try {
@@ -40,16 +38,13 @@ QCoro::Task<bool> NotificationAuthorizationStore::requestAuthorization() {
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
-        co_return false;
     // The status is read again whatever the answer.
-    co_await self->refresh();
-    const NotificationAuthorizationStatus status = self->m_status;
+    co_await refresh();
     if (failure) {
         qCCritical(lcNotifications, "authorization request failed: %s", qUtf8Printable(*failure));
         co_return false;
     }
     qCInfo(lcNotifications, "authorization request granted=%d status=%ld", granted ? 1 : 0,
-           long(status));
-    co_return status == NotificationAuthorizationStatus::authorized;
+           long(m_status));
+    co_return m_status == NotificationAuthorizationStatus::authorized;
 }

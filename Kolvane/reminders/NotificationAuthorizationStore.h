@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     QCoro::Task<> refresh();
     // Asks the user (through the centre), reads the status again, and gives
     // true exactly when the app may now notify. Never throws.
-    QCoro::Task<bool> requestAuthorization();
+    OwnedTaskOf<bool> requestAuthorization();
     // The user's answer from the app's own notification settings. It is seen
     // at the next refresh, like a change made in system settings.
     void recordChoice(bool allowed);
