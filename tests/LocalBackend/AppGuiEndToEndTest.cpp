@@ -15,6 +15,7 @@
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
 #include "auth/views/SignInView.h"
+#include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
@@ -25,6 +26,7 @@
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
 #include "platform/Clock.h"
+#include "platform/DesktopNotificationCenter.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "reminders/views/RemindersSection.h"
 #include "support/AppDataSandbox.h"
@@ -284,6 +286,21 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
     expectSoon([&] { return section->picker(ReminderID::lunch)->isVisible(); },
                "the reminder rows");
     EXPECT_TRUE(section->toggle(ReminderID::lunch)->isChecked());
+    // The demo's today: its checkup waits, so tonight's dinner reminder says
+    // so once today's state is in; its dinner plan is open, so the history's
+    // next load plans the nudge.
+    auto* centre = dynamic_cast<DesktopNotificationCenter*>(&services->notifications());
+    ASSERT_NE(centre, nullptr);
+    expectSoon(
+        [&] {
+            const auto dinner = centre->pendingRequest(QStringLiteral("reminder.dinnerPlan.d0"));
+            return dinner && dinner->body.endsWith(QStringLiteral("\nAnd any remaining checkup."));
+        },
+        "tonight's dinner reminder with the checkup line");
+    services->chatHistory().refresh();
+    const QString nudge =
+        QStringLiteral("reminder.openPlanNudge.") + noon.toLocalTime().date().toString(Qt::ISODate);
+    expectSoon([&] { return centre->pendingRequest(nudge).has_value(); }, "the open-plan nudge");
     QTimeEdit* lunch = section->picker(ReminderID::lunch);
     lunch->setFocus();
     lunch->setTime(QTime(12, 1));
