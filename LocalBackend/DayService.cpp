@@ -693,6 +693,13 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     }
     if (demo) {
         state.insert(QStringLiteral("checkupFieldDefs"), checkupFieldDefs());
+        // Today's checkup still waits for two answers, so the reminders
+        // mention it.
+        if (date == today)
+            state.insert(
+                QStringLiteral("checkup"),
+                QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
+                             QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
         // A coach sheet that synced a little while ago, for the drawer's sync line.
         state.insert(QStringLiteral("sheetSync"),
                      QJsonObject{{QStringLiteral("connected"), true},
@@ -862,13 +869,14 @@ void DayService::ensureSeeded(const QString& userId) {
         };
 
         // Today: breakfast eaten, lunch skipped, a brunch no slot claims,
-        // dinner planned with two amounts still open.
+        // dinner planned (a saved plan, still open) with two amounts open.
         const QString now = key(0);
+        const QString dinnerPlan = plan(0);
         entry(now, "food-oats", "breakfast", 60.0, true, "chat", std::nullopt);
         entry(now, "food-greek-yogurt", "brunch", 150.0, false, "chat", std::nullopt);
-        entry(now, "food-salmon", "dinner", 160.0, false, "chat", std::nullopt);
-        entry(now, "food-potato", "dinner", std::nullopt, false, "chat", std::nullopt);
-        entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", std::nullopt);
+        entry(now, "food-salmon", "dinner", 160.0, false, "chat", dinnerPlan);
+        entry(now, "food-potato", "dinner", std::nullopt, false, "chat", dinnerPlan);
+        entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", dinnerPlan);
         m_store.prepare("INSERT INTO skipped_slots(user_id, date, slot_id) VALUES(?1, ?2, ?3)")
             .bind(1, userId)
             .bind(2, now)
@@ -898,6 +906,7 @@ void DayService::ensureSeeded(const QString& userId) {
         entry(key(4), "food-rice", "lunch", 250.0, false, "plan", openPlan);
         weigh(4, 73.0);
 
+        thread(0, "Plan my dinner", "Salmon with potatoes and broccoli tonight.");
         thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
         thread(2, "Plan my day", "Here's a plan that keeps you close to your targets.");
         thread(3, "Log my workout", "Logged your strength session.");

@@ -8,12 +8,14 @@
 #include "RunningBackend.h"
 #include "app/AppServices.h"
 #include "app/ContentModel.h"
+#include "app/views/AccountSheet.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
 #include "auth/views/SignInView.h"
+#include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
@@ -27,14 +29,21 @@
 #include "day/views/TrainingTypeListSheet.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
+#include "platform/Clock.h"
+#include "platform/DesktopNotificationCenter.h"
+#include "platform/NotificationPermissionPrompt.h"
+#include "reminders/views/RemindersSection.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/PrivateNotificationBus.h"
+#include "ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -60,6 +69,34 @@ T* visibleChild(QWidget* root, const std::function<bool(T*)>& accept = {}) {
     }
     return nullptr;
 }
+
+// The first visible widget with this accessible name in any window.
+QWidget* visibleNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->isVisible() && child->accessibleName() == name)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* visibleAnywhere() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (T* found = visibleChild<T>(top))
+            return found;
+    }
+    return nullptr;
+}
+
+// The user's answer to the permission question: allow.
+class AllowingPrompt : public NotificationPermissionPrompt {
+public:
+    QCoro::Task<bool> ask() override { co_return true; }
+};
 
 class AppGuiEndToEndTest : public ::testing::Test {
 protected:
@@ -144,9 +181,14 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         [&] {
             chat = visibleChild<ChatView>(window);
             day = visibleChild<DayBodyView>(window);
-            return chat && day && day->model().dayState().state().has_value();
+            if (!chat || !day || !day->model().dayState().state().has_value())
+                return false;
+            // Today's earlier messages are in: a message sent while they
+            // load waits in the queue.
+            const ChatStreamingStore& store = chat->model().chat();
+            return !store.isHydrating() && store.hydratedDates().contains(store.currentDate());
         },
-        "the chat and today's day");
+        "the chat, today's day and today's messages");
     ASSERT_TRUE(chat && day);
     DayStateStore& dayStore = day->model().dayState();
     const auto eatenKcal = [&] {
@@ -205,6 +247,100 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     click(markEaten);
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
     EXPECT_GT(eatenKcal(), kcalBefore);
+}
+
+TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer) {
+    PrivateNotificationBus bus;
+    ASSERT_TRUE(bus.start()) << "dbus-daemon (Debian package dbus) is needed";
+    // Noon today, on a clock the test moves; the centre looks at it often.
+    const QDateTime noon = QDateTime(QDate::currentDate(), QTime(12, 0)).toUTC();
+    auto ownedClock = std::make_unique<ManualClock>(noon);
+    ManualClock* clock = ownedClock.get();
+    AppServices::Seams seams;
+    seams.clock = std::move(ownedClock);
+    seams.notificationBusAddress = bus.address();
+    seams.permissionPrompt = std::make_unique<AllowingPrompt>();
+    seams.notificationTickMs = 20;
+    services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("reminders@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    // The account sheet, from the drawer.
+    QWidget* drawerButton = nullptr;
+    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
+               "the drawer button");
+    ASSERT_NE(drawerButton, nullptr);
+    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
+    QWidget* accountButton = nullptr;
+    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
+               "the account button");
+    ASSERT_NE(accountButton, nullptr);
+    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    RemindersSection* section = nullptr;
+    expectSoon([&] { return (section = visibleAnywhere<RemindersSection>()) != nullptr; },
+               "the reminders section");
+    ASSERT_NE(section, nullptr);
+
+    // Allow, then Lunch a minute from now.
+    expectSoon([&] { return section->allowRow()->isVisible(); }, "the allow row");
+    click(section->allowRow());
+    expectSoon([&] { return section->picker(ReminderID::lunch)->isVisible(); },
+               "the reminder rows");
+    EXPECT_TRUE(section->toggle(ReminderID::lunch)->isChecked());
+    // The demo's today: its checkup waits, so tonight's dinner reminder says
+    // so once today's state is in; its dinner plan is open, so the history's
+    // next load plans the nudge.
+    auto* centre = dynamic_cast<DesktopNotificationCenter*>(&services->notifications());
+    ASSERT_NE(centre, nullptr);
+    expectSoon(
+        [&] {
+            const auto dinner = centre->pendingRequest(QStringLiteral("reminder.dinnerPlan.d0"));
+            return dinner && dinner->body.endsWith(QStringLiteral("\nAnd any remaining checkup."));
+        },
+        "tonight's dinner reminder with the checkup line");
+    services->chatHistory().refresh();
+    const QString nudge =
+        QStringLiteral("reminder.openPlanNudge.") + noon.toLocalTime().date().toString(Qt::ISODate);
+    expectSoon([&] { return centre->pendingRequest(nudge).has_value(); }, "the open-plan nudge");
+    QTimeEdit* lunch = section->picker(ReminderID::lunch);
+    lunch->setFocus();
+    lunch->setTime(QTime(12, 1));
+    auto* sheet = visibleAnywhere<AccountSheet>();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->closeButton());
+    expectSoon([&] { return visibleAnywhere<AccountSheet>() == nullptr; }, "the sheet to close");
+
+    // Away from the app when the minute comes.
+    window->showMinimized();
+    QTest::qWait(100);
+    EXPECT_TRUE(bus.fake.notified.isEmpty());
+    clock->advance(61 * 1000);
+    uint lunchId = 0;
+    expectSoon(
+        [&] {
+            for (int i = 0; i < bus.fake.notified.size(); ++i) {
+                if (bus.fake.notified[i].summary == QStringLiteral("Lunch time"))
+                    lunchId = uint(i + 1);
+            }
+            return lunchId != 0;
+        },
+        "the lunch notification");
+    ASSERT_NE(lunchId, 0u);
+
+    // A click on it: the window comes back with the prompt in the composer.
+    bus.fake.click(lunchId);
+    expectSoon([&] { return !window->isMinimized(); }, "the window to come forward");
+    ChatView* chat = nullptr;
+    expectSoon(
+        [&] {
+            chat = visibleChild<ChatView>(window);
+            return chat && chat->field()->toPlainText() == QStringLiteral("Log my lunch");
+        },
+        "the lunch prompt in the composer");
 }
 
 TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
