@@ -363,7 +363,12 @@ TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
     EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Device"_qs);
     QTest::mouseClick(view.themeButton(), Qt::LeftButton);
     EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Light"_qs);
+    EXPECT_EQ(view.themeButton()->toolTip(), u"Theme: Light"_qs);
     Appearance::current().setThemePreference(u"device"_qs);
+    // Escape closes the drawer from wherever the keyboard is in it.
+    app.setDrawerOpen(true);
+    QTest::keyClick(view.themeButton(), Qt::Key_Escape);
+    EXPECT_FALSE(app.drawerOpen());
 }
 
 TEST_F(ChatDrawerTest, Snapshot) {
