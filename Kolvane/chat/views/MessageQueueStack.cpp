@@ -129,8 +129,10 @@ protected:
         painter.setFont(textFont());
         painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
         const int lineHeight = QFontMetrics(textFont()).height();
-        int y = 0;
-        for (const QString& line : shownLines(width())) {
+        const QStringList lines = shownLines(width());
+        // Centred on the buttons beside it.
+        int y = std::max(0, (height() - int(lines.size()) * lineHeight) / 2);
+        for (const QString& line : lines) {
             painter.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              line);
             y += lineHeight;

@@ -125,6 +125,8 @@ ReplyPill::ReplyPill(std::function<void()> onTap, std::function<void()> onClear,
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Never shorter than the close button's square.
+    setMinimumHeight(closeSide);
     m_column = new ReplyColumn(&m_reply, std::move(onTap), this);
     auto* close = new CloseButton(this);
     connect(close, &QAbstractButton::clicked, this, [onClear = std::move(onClear)] {

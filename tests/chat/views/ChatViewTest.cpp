@@ -274,6 +274,7 @@ TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
     store->setStagedReply(reply);
     QTest::qWait(400);
     EXPECT_TRUE(view->replyPill()->isVisible());
+    EXPECT_GE(view->replyPill()->height(), ReplyPill::closeSide);
     EXPECT_FALSE(view->replyPill()->graphicsEffect());
     store->setStagedReply(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view->replyPill()->isHidden(); }));

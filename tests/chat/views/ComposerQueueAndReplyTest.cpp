@@ -7,6 +7,7 @@
 #include "chat/views/ReplyPill.h"
 #include "chat/views/ReplyStub.h"
 #include "platform/Haptics.h"
+#include "support/Snapshot.h"
 #include "ui/ClampedText.h"
 
 #include <QAbstractButton>
@@ -164,6 +165,27 @@ TEST(ReplyStubTest, AccessibilityFollowsWhetherTheOriginalIsLoaded) {
     stub.setFields(fields);
     EXPECT_EQ(stub.accessibleName(), QStringLiteral("Reply to Meal plan. Two eggs"));
     EXPECT_EQ(stub.accessibleDescription(), QStringLiteral("Scrolls to the original message"));
+}
+
+TEST_F(ComposerQueueTest, Snapshots) {
+    store->setInFlight(true);
+    store->send(QStringLiteral("And a coffee with milk"), photos(6));
+    store->send(QStringLiteral("A bowl of oats with milk and a banana, then a long walk in the "
+                               "park before lunch with a friend from work"),
+                {});
+    store->stop();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        MessageQueueStack stack(store.get());
+        Snapshot::render(&stack, {420, stack.sizeHint().height()}, scheme,
+                         QStringLiteral("MessageQueueStack"));
+        ReplyPill pill({}, {});
+        pill.setReply(ReplyToData{QStringLiteral("m1"), std::nullopt, QStringLiteral("assistant"),
+                                  QStringLiteral("Logged two eggs and a slice of toast: about "
+                                                 "290 kcal and 16 g protein, with a coffee."),
+                                  QStringLiteral("Log")});
+        Snapshot::render(&pill, {392, pill.heightForWidth(392)}, scheme,
+                         QStringLiteral("ReplyPill"));
+    }
 }
 
 } // namespace
