@@ -168,6 +168,8 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         },
         "the chat and today's day");
     ASSERT_TRUE(chat && day);
+    // Beside the chat there is one composer to type in: the chat's.
+    EXPECT_FALSE(day->inputBar()->isVisible());
     DayStateStore& dayStore = day->model().dayState();
     const auto eatenKcal = [&] {
         const auto& state = dayStore.state();

@@ -155,6 +155,17 @@ TEST(ChatShellTest, ASheetTheAppDoesNotHaveIsNeverAnEmptyPanel) {
     EXPECT_FALSE(world.app.estimateSheetOpen());
 }
 
+TEST(ChatShellTest, EscapeClosesTheWeekViewThenTheDrawer) {
+    ShownShell world(QSize(420, 800));
+    world.app.setDrawerOpen(true);
+    world.app.setWeekViewOpen(true);
+    QTest::keyClick(world.shell.get(), Qt::Key_Escape);
+    EXPECT_FALSE(world.app.weekViewOpen());
+    EXPECT_TRUE(world.app.drawerOpen());
+    QTest::keyClick(world.shell.get(), Qt::Key_Escape);
+    EXPECT_FALSE(world.app.drawerOpen());
+}
+
 TEST(ChatShellTest, TheStandaloneChatStandsAlone) {
     ShownShell world(QSize(1100, 760), QStringLiteral("StandaloneChatView"));
     EXPECT_EQ(world.shell->chatPanel()->geometry(), world.shell->rect());

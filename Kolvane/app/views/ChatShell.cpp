@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -198,6 +199,22 @@ void ChatShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateSplit(false);
     relayout();
+}
+
+void ChatShell::keyPressEvent(QKeyEvent* event) {
+    // Escape closes what lies over the day, as it closes sheets and dialogs.
+    if (event->key() == Qt::Key_Escape) {
+        AppStore& app = m_model.app();
+        if (app.weekViewOpen()) {
+            app.setWeekViewOpen(false);
+            return;
+        }
+        if (app.drawerOpen()) {
+            app.setDrawerOpen(false);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatShell::paintEvent(QPaintEvent*) {
