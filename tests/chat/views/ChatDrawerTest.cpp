@@ -244,6 +244,8 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     EXPECT_EQ(d.background, PulseColor::PulseSurface2);
     EXPECT_TRUE(d.showsUnreadDot);
     EXPECT_EQ(d.accessibleName, u"Yesterday, P 120 F 59 C 200 1850 kcal"_qs);
+    EXPECT_EQ(DrawerDayRow::derive({past, false, true, false, {}}, now).accessibleName,
+              u"Yesterday, P 120 F 59 C 200 1850 kcal, Reply in progress"_qs);
 
     struct Case {
         const char* name;
