@@ -1400,9 +1400,44 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
             .bind(3, planDate)
             .bind(4, m_store.now().toUTC().toString(Qt::ISODate))
             .run();
+        // Saving a plan again, or a plan that overlaps the day, must not
+        // double the day: a meal that already has something eaten stays as
+        // it is, and a food already planned (not yet eaten) for a meal is
+        // taken over with the plan's amount instead of added a second time.
+        const QList<Entry> existing = entriesOfDay(m_store, userId, planDate);
+        QSet<QString> eatenMeals;
+        for (const Entry& entry : existing) {
+            if (entry.verified && entry.mealType)
+                eatenMeals.insert(*entry.mealType);
+        }
+        QSet<QString> takenOver;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
             const EntryInput meal = entryInput(m_store, value.toObject());
+            if (eatenMeals.contains(meal.mealType))
+                continue;
+            std::optional<QString> plannedId;
+            for (const Entry& entry : existing) {
+                if (!entry.verified && entry.mealType == meal.mealType &&
+                    entry.food.id == meal.foodId && !takenOver.contains(entry.id)) {
+                    plannedId = entry.id;
+                    break;
+                }
+            }
+            if (plannedId) {
+                takenOver.insert(*plannedId);
+                m_store
+                    .prepare("UPDATE meal_entries SET amount_g = ?1, plan_id = ?2, verified = ?3 "
+                             "WHERE user_id = ?4 AND id = ?5")
+                    .bind(1, meal.amountG)
+                    .bind(2, planId)
+                    .bind(3, verified)
+                    .bind(4, userId)
+                    .bind(5, *plannedId)
+                    .run();
+                entryIds.append(*plannedId);
+                continue;
+            }
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, planDate, meal.foodId, meal.mealType, meal.amountG,
                         verified, QStringLiteral("plan"), planId);

@@ -277,7 +277,7 @@ void AppServices::fillScreens() {
                        AppStore* app = &context.app;
                        AccountSheetModel::AppHooks hooks;
                        hooks.currentDate = [app] { return app->currentDate(); };
-                       hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
+                       // No food estimate hand-off: the estimate flow is not in the app.
                        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
                        AccountSheet::Hosted hosted;
                        hosted.reminders = [this]() -> QWidget* {

@@ -7,10 +7,14 @@
 
 #include "RunningBackend.h"
 #include "app/AppServices.h"
+#include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
+#include "app/state/AppStore.h"
 #include "app/views/AccountSheet.h"
+#include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "app/views/ShellSheets.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
@@ -19,6 +23,7 @@
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/MealPlanCard.h"
 #include "chat/views/ChatHeader.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/PasteableComposerField.h"
@@ -38,10 +43,13 @@
 #include "support/PrivateNotificationBus.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -117,6 +125,23 @@ protected:
             ADD_FAILURE() << "timed out waiting for: " << what;
     }
 
+    // Waits until the last turn has settled with an answer holding `text`.
+    void waitForAnswer(ChatStreamingStore& store, const QString& text) {
+        expectSoon(
+            [&] {
+                const QList<UIMessage> messages = store.currentMessages();
+                if (store.inFlight() || messages.isEmpty() ||
+                    messages.last().role != UIMessage::Role::assistant)
+                    return false;
+                for (const UIMessage::Part& part : messages.last().parts) {
+                    if (part.asText() && part.asText()->text.contains(text))
+                        return true;
+                }
+                return false;
+            },
+            "the streamed answer");
+    }
+
     void click(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
@@ -190,6 +215,8 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         },
         "the chat, today's day and today's messages");
     ASSERT_TRUE(chat && day);
+    // Beside the chat there is one composer to type in: the chat's.
+    EXPECT_FALSE(day->inputBar()->isVisible());
     DayStateStore& dayStore = day->model().dayState();
     const auto eatenKcal = [&] {
         const auto& state = dayStore.state();
@@ -198,26 +225,21 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     const qint64 kcalBefore = eatenKcal();
     const qsizetype plannedBefore = dayStore.unverifiedPlanEntryIds().size();
 
-    // Ask for the plan through the composer, as a user types it.
-    QTest::keyClicks(chat->field(), QStringLiteral("commit plan"));
+    // Ask for the plan through the composer, as a user types it: Shift+Return
+    // starts a second line and the field grows to show it; Return sends.
+    PasteableComposerField* field = chat->field();
+    QTest::keyClicks(field, QStringLiteral("commit plan"));
+    const int oneLine = field->height();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("commit plan\n"));
+    EXPECT_GT(field->height(), oneLine);
+    QTest::keyClick(field, Qt::Key_Backspace);
     expectSoon([&] { return chat->slotButton()->isVisible() && chat->slotButton()->isEnabled(); },
                "the send button");
-    click(chat->slotButton());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
     ChatStreamingStore& store = chat->model().chat();
-    expectSoon(
-        [&] {
-            const QList<UIMessage> messages = store.currentMessages();
-            if (store.inFlight() || messages.isEmpty() ||
-                messages.last().role != UIMessage::Role::assistant)
-                return false;
-            for (const UIMessage::Part& part : messages.last().parts) {
-                if (part.asText() &&
-                    part.asText()->text.contains(QStringLiteral("planned entries")))
-                    return true;
-            }
-            return false;
-        },
-        "the streamed answer");
+    waitForAnswer(store, QStringLiteral("planned entries"));
 
     // The answer's card is in the chat, and marking the plan as eaten from it
     // reaches the backend and comes back as today's totals.
@@ -397,6 +419,175 @@ TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
             return label && label->text().contains(name);
         },
         "the header to show the logged training");
+}
+
+TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("plan@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    ChatView* chat = nullptr;
+    DayBodyView* day = nullptr;
+    expectSoon(
+        [&] {
+            chat = visibleChild<ChatView>(window);
+            day = visibleChild<DayBodyView>(window);
+            return chat && day && day->model().dayState().state().has_value();
+        },
+        "the chat and today's day");
+    ASSERT_TRUE(chat && day);
+    DayStateStore& dayStore = day->model().dayState();
+    ChatStreamingStore& store = chat->model().chat();
+    const auto send = [&](const QString& text) {
+        QTest::keyClicks(chat->field(), text);
+        QTest::keyClick(chat->field(), Qt::Key_Return);
+    };
+
+    // Something already planned for dinner and something already eaten.
+    send(QStringLiteral("commit plan"));
+    waitForAnswer(store, QStringLiteral("planned entries"));
+    send(QStringLiteral("log 2 eggs"));
+    expectSoon([&] { return !store.inFlight() && store.currentMessages().size() >= 4; },
+               "the logged eggs");
+    expectSoon(
+        [&] {
+            const auto& state = dayStore.state();
+            if (dayStore.isRefreshing() || !state || !state->plan)
+                return false;
+            for (const DayPlanEntry& entry : state->plan->entries) {
+                if (entry.verified && entry.mealType == QStringLiteral("breakfast"))
+                    return true;
+            }
+            return false;
+        },
+        "an eaten breakfast");
+    const qsizetype entriesBefore = dayStore.state()->plan->entries.size();
+
+    send(QStringLiteral("plan my day"));
+    MealPlanCard* card = nullptr;
+    expectSoon(
+        [&] {
+            card = visibleChild<MealPlanCard>(chat);
+            return !store.inFlight() && card && card->saveButton()->isEnabled();
+        },
+        "the proposed plan");
+    ASSERT_NE(card, nullptr);
+    click(card->saveButton());
+    expectSoon(
+        [&] {
+            const auto& state = dayStore.state();
+            return !dayStore.isRefreshing() && state && state->plan &&
+                   state->plan->entries.size() > entriesBefore;
+        },
+        "the saved plan in today's day");
+
+    // No food twice in one meal, and the eaten breakfast got nothing to eat again.
+    QSet<QString> seen;
+    for (const DayPlanEntry& entry : dayStore.state()->plan->entries) {
+        const QString key =
+            entry.mealType.value_or(QString()) + u'/' + entry.food.id.value_or(QString());
+        EXPECT_FALSE(seen.contains(key)) << qPrintable(key) << " is planned twice";
+        seen.insert(key);
+        if (entry.mealType == QStringLiteral("breakfast"))
+            EXPECT_TRUE(entry.verified) << qPrintable(entry.food.name) << " reopened breakfast";
+    }
+}
+
+// The visible texts under `root` that read as a name of the code (a
+// "TypeName" of two or more joined capitalised words) or as a stand-in.
+QStringList codeNamesShown(QWidget* root) {
+    static const QRegularExpression typeName(QStringLiteral("^[A-Z][a-z0-9]+([A-Z][a-z0-9]+)+$"));
+    QStringList found;
+    const auto check = [&](const QWidget* widget, const QString& text) {
+        const QString trimmed = text.trimmed();
+        if (typeName.match(trimmed).hasMatch() ||
+            trimmed.contains(QStringLiteral("not in the app yet"), Qt::CaseInsensitive))
+            found.append(QString::fromLatin1(widget->metaObject()->className()) +
+                         QStringLiteral(": ") + trimmed);
+    };
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* widget : all) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            check(widget, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            check(widget, button->text());
+        if (widget->isWindow())
+            check(widget, widget->windowTitle());
+    }
+    return found;
+}
+
+TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("walk@example.com")));
+    ASSERT_FALSE(HasFailure());
+    ChatShell* shell = nullptr;
+    expectSoon(
+        [&] {
+            shell = window->contentView()->shell();
+            auto* day = shell ? visibleChild<DayBodyView>(shell) : nullptr;
+            return day && day->model().dayState().state().has_value();
+        },
+        "the signed-in day");
+    ASSERT_NE(shell, nullptr);
+    AppStore& app = shell->model().app();
+    QTest::qWait(200);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the shell";
+
+    // Every sheet the shell can present, one at a time.
+    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
+        SCOPED_TRACE(sheet.viewName.toStdString());
+        (app.*sheet.setOpen)(true);
+        QTest::qWait(150);
+        QPointer<QDialog> dialog = shell->sheets()->dialog(sheet.viewName);
+        if (dialog) {
+            EXPECT_EQ(codeNamesShown(dialog), QStringList());
+            // A sheet that opens the account's own screens: each of them too
+            // (a row may close the sheet or rebuild it).
+            QList<QPointer<QAbstractButton>> rows;
+            for (QAbstractButton* row : dialog->findChildren<QAbstractButton*>())
+                rows.append(row);
+            for (const QPointer<QAbstractButton>& row : rows) {
+                if (!dialog)
+                    break;
+                if (!row || !row->isVisible() || row->objectName().isEmpty() ||
+                    row->objectName() != row->accessibleName())
+                    continue;
+                const QString name = row->objectName();
+                row->click();
+                QTest::qWait(50);
+                if (dialog)
+                    EXPECT_EQ(codeNamesShown(dialog), QStringList()) << qPrintable(name);
+            }
+        }
+        (app.*sheet.setOpen)(false);
+        QTest::qWait(50);
+    }
+
+    // The drawer, the week view and the chat in the narrow window.
+    app.setDrawerOpen(true);
+    QTest::qWait(150);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the drawer";
+    app.setDrawerOpen(false);
+    app.setWeekViewOpen(true);
+    QTest::qWait(300);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the week";
+    app.setWeekViewOpen(false);
+    window->resize(800, 600);
+    app.setChatSheetOpen(true);
+    QTest::qWait(300);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the narrow chat";
 }
 
 } // namespace

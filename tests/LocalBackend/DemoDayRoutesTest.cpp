@@ -331,7 +331,7 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
         {"switch language", {"proposeLanguagePreference"}, 0, "Spanish"},
         {"remove food", {"deactivateFood"}, 0, "Removed"},
-        {"delete entries", {"deleteMealEntries", "deleteMealEntries"}, 0, "Deleted 3"},
+        {"delete entries", {"deleteMealEntries"}, 0, "of today's planned entries"},
         {"estimate curry", {"proposeFoodEstimate"}, 0, "curry"},
         {"recipe preview", {"proposeRecipe"}, 0, "preview"},
         {"add food", {"proposeFoodAdd"}, 0, "Check the card"},

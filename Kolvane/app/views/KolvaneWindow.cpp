@@ -29,7 +29,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.MacUpdater")
+Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
 
 // The day screen's stand-in shows which day is loaded, so that the shell's
 // day can be seen (and its first paint of a cached day measured).
