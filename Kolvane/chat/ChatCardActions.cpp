@@ -568,7 +568,7 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
             });
         } else {
             CommitMealPlanBody body;
-            body.planDate = m_store.currentDate();
+            body.planDate = m_session.currentDate();
             body.meals = *meals;
             body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
             QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });

@@ -436,9 +436,14 @@ TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
         [&] {
             chat = visibleChild<ChatView>(window);
             day = visibleChild<DayBodyView>(window);
-            return chat && day && day->model().dayState().state().has_value();
+            if (!chat || !day || !day->model().dayState().state().has_value())
+                return false;
+            // Today's earlier messages are in: a message sent while they
+            // load waits in the queue.
+            const ChatStreamingStore& loaded = chat->model().chat();
+            return !loaded.isHydrating() && loaded.hydratedDates().contains(loaded.currentDate());
         },
-        "the chat and today's day");
+        "the chat, today's day and today's messages");
     ASSERT_TRUE(chat && day);
     DayStateStore& dayStore = day->model().dayState();
     ChatStreamingStore& store = chat->model().chat();

@@ -343,14 +343,14 @@ TEST_F(ChatStreamingStoreCardActionsTest, MarkAllAsEatenAfterASaveMarksTheSavedE
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120),
                   plannedMeal(QStringLiteral("dinner"), QStringLiteral("f2"), 200)};
-    store->commitPlan(QStringLiteral("plan1"), plan);
+    store->cards().commitPlan(QStringLiteral("plan1"), plan);
     ASSERT_TRUE(settled("plan1"));
-    EXPECT_EQ(store->cardActions().value("plan1").entryIds, (QStringList{"e1", "e2"}));
+    EXPECT_EQ(store->cards().records().value("plan1").entryIds, (QStringList{"e1", "e2"}));
 
-    store->commitAndEat(QStringLiteral("plan1"), plan);
-    EXPECT_EQ(store->cardActions().value("plan1").status, CardActionRecord::Status::pending);
+    store->cards().commitAndEat(QStringLiteral("plan1"), plan);
+    EXPECT_EQ(store->cards().records().value("plan1").status, CardActionRecord::Status::pending);
     ASSERT_TRUE(settled("plan1"));
-    const CardActionRecord eaten = store->cardActions().value("plan1");
+    const CardActionRecord eaten = store->cards().records().value("plan1");
     EXPECT_EQ(eaten.type, QStringLiteral("commitAndEat"));
     EXPECT_EQ(eaten.status, CardActionRecord::Status::done);
     EXPECT_EQ(eaten.resultId, QStringLiteral("p1"));

@@ -230,7 +230,7 @@ TEST_F(ChatViewTest, ReturnSendsLikeSendAndShiftReturnStartsALine) {
     QTest::keyClicks(view->field(), QStringLiteral("two eggs"));
     QTest::keyClick(view->field(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClicks(view->field(), QStringLiteral("and toast"));
-    EXPECT_EQ(view->model().draft(), QStringLiteral("two eggs\nand toast"));
+    EXPECT_EQ(view->model().composer().draft(), QStringLiteral("two eggs\nand toast"));
     QTest::keyClick(view->field(), Qt::Key_Enter);
     EXPECT_TRUE(view->field()->toPlainText().isEmpty());
     ASSERT_TRUE(turnEnded());

@@ -155,7 +155,7 @@ TEST_F(PlanAndFoodCardActionsTest, SaveReachesTheStoreAndTheCardFollowsItsRecord
     ASSERT_TRUE(card->markEatenButton()->isEnabled());
     card->markEatenButton()->click();
     ASSERT_TRUE(waitUntil([&] {
-        const CardActionRecord record = store->cardActions().value("p1");
+        const CardActionRecord record = store->cards().records().value("p1");
         return record.type == QStringLiteral("commitAndEat") &&
                record.status == CardActionRecord::Status::done;
     }));
