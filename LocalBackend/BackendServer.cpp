@@ -250,8 +250,10 @@ void BackendServer::registerRoutes() {
                    for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
                        if (slot.toObject().value(QStringLiteral("slotType")).toString() ==
                            QLatin1String("training")) {
-                           state.insert(QStringLiteral("trainingSuggestion"),
-                                        m_training->suggestion(caller.userId, date));
+                           const QJsonObject suggestion =
+                               m_training->suggestion(caller.userId, date);
+                           if (!suggestion.isEmpty())
+                               state.insert(QStringLiteral("trainingSuggestion"), suggestion);
                            break;
                        }
                    }
@@ -384,9 +386,20 @@ void BackendServer::registerRoutes() {
                 }));
 
     // --- Training ---------------------------------------------------------------
-    server.Post("/api/tools/list-training-types", authed([this](auto&, auto&, auto& res) {
-                    sendJson(res, 200, m_training->listTypes());
+    server.Post("/api/tools/list-training-types", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_training->listTypes(caller.userId));
                 }));
+    server.Post("/api/tools/add-training-type", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_training->addType(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/update-training-type",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_training->updateType(caller.userId, bodyOf(req)));
+                }));
+    server.Post(
+        "/api/tools/remove-training-type", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200, m_training->removeType(caller.userId, text(bodyOf(req), "typeId")));
+        }));
     server.Post("/api/tools/log-training", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     sendJson(res, 200,

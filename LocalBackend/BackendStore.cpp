@@ -57,6 +57,11 @@ CREATE TABLE IF NOT EXISTS settled_days(
 CREATE TABLE IF NOT EXISTS training_logs(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, type TEXT NOT NULL,
   note TEXT);
+CREATE TABLE IF NOT EXISTS training_types(
+  user_id TEXT NOT NULL, id TEXT NOT NULL, name TEXT NOT NULL, category TEXT,
+  sort_order INTEGER NOT NULL, sheet_column TEXT, sheet_value_kind TEXT,
+  PRIMARY KEY(user_id, id));
+CREATE TABLE IF NOT EXISTS training_catalogues(user_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS weights(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, weight_kg REAL NOT NULL,
   logged_at TEXT NOT NULL);

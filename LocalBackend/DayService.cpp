@@ -634,10 +634,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     QJsonArray training;
     {
         auto row = m_store.prepare(
-            "SELECT type, note FROM training_logs WHERE user_id = ?1 AND date = ?2 ORDER BY rowid");
+            "SELECT type, note, id FROM training_logs WHERE user_id = ?1 AND date = ?2 "
+            "ORDER BY rowid");
         row.bind(1, userId).bind(2, date);
         while (row.next()) {
-            QJsonObject item{{QStringLiteral("type"), row.text(0)}};
+            QJsonObject item{{QStringLiteral("type"), row.text(0)},
+                             {QStringLiteral("id"), row.text(2)}};
             if (const std::optional<QString> note = row.optionalText(1))
                 item.insert(QStringLiteral("note"), *note);
             training.append(item);

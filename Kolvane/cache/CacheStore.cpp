@@ -102,8 +102,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql) {
     return query.value(0);
 }
 
+// The cache stamps its rows with its clock's time; a row without one is
+// written at the epoch rather than at a time the store would make up.
 qint64 toStored(const QDateTime& time) {
-    return (time.isValid() ? time : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
 }
 
 QDateTime fromStored(const QVariant& value) {

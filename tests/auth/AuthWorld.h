@@ -5,6 +5,7 @@
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
@@ -29,8 +30,9 @@ inline void PrintTo(const AuthState& state, std::ostream* out) {
 // a sandbox, the guest store and a coordinator that reports to a recorder.
 struct AuthWorld : BackendFixture {
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
+    SystemClock cacheClock;
     LocalCache cache{sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")),
-                     &defaults};
+                     &defaults, cacheClock};
     ImageCache images{sandbox.path(QStringLiteral("data/images"))};
     GuestSessionStore guest{&api, &keychain, &defaults};
     RecordingAnalytics analytics;

@@ -69,7 +69,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
     UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
     QList<UIMessage> shown;
     {
-        LocalCache local(storePath, &defaults);
+        LocalCache local(storePath, &defaults, clock);
         LocalChatCache chatCache(&local);
         store = makeStore(&chatCache);
         store->setDeltaFlushScheduler([](std::function<void()>) {});
@@ -81,7 +81,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
         store.reset();
     }
     ASSERT_EQ(shown.size(), 2);
-    LocalCache reopened(storePath, &defaults);
+    LocalCache reopened(storePath, &defaults, clock);
     EXPECT_EQ(reopened.messages(today), shown);
 }
 
@@ -328,24 +328,25 @@ TEST_F(ChatStreamingStoreTest, SwitchingDaysKeepsQueuedMessagesWithTheirDay) {
 TEST_F(ChatStreamingStoreTest, CardActionGateBlocksPendingAndDoneButRetriesFailed) {
     backend.on("POST", "/api/tools/confirm-memory", FakeBackend::Response::json(500, "no"));
     const ProposeMemoryOutput memory{"chip", "pref", "oats", "chat", std::nullopt};
-    store->keepMemory(QStringLiteral("c1"), memory);
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::pending);
-    store->confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::pending);
+    store->cards().confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_FALSE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_FALSE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_EQ(backend.requestCount(), 1u);
 
     backend.on("POST", "/api/tools/confirm-memory",
                FakeBackend::Response::json(200, R"({"memoryId":"m1"})"));
-    store->keepMemory(QStringLiteral("c1"), memory);
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("c1").status == CardActionRecord::Status::done; }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m1"));
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("c1").status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m1"));
     EXPECT_EQ(cache.loadCardActions().value("c1").status, CardActionRecord::Status::done);
-    store->discardPlan(QStringLiteral("c1")); // done blocks
-    EXPECT_EQ(store->cardActions().value("c1").type, QStringLiteral("keepMemory"));
+    store->cards().discardPlan(QStringLiteral("c1")); // done blocks
+    EXPECT_EQ(store->cards().records().value("c1").type, QStringLiteral("keepMemory"));
     QStringList statuses;
     for (const auto& capture : analytics.captures)
         statuses.append(capture.properties.value("status").toString());
@@ -360,8 +361,8 @@ TEST_F(ChatStreamingStoreTest, PendingRecordLeftByACrashCountsAsFailed) {
                                          QDateTime::currentDateTimeUtc(), "m1"},
                         "c1");
     const auto restored = makeStore();
-    EXPECT_EQ(restored->cardActions().value("c9").status, CardActionRecord::Status::failed);
-    EXPECT_EQ(restored->keptMemoryCallIds(), QSet<QString>{"c1"});
+    EXPECT_EQ(restored->cards().records().value("c9").status, CardActionRecord::Status::failed);
+    EXPECT_EQ(restored->cards().keptMemoryCallIds(), QSet<QString>{"c1"});
 }
 
 TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
@@ -370,11 +371,11 @@ TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
     backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
-    store->commitAndEat(QStringLiteral("c1"), plan);
+    store->cards().commitAndEat(QStringLiteral("c1"), plan);
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("p1"));
     EXPECT_TRUE(notifications.removed.isEmpty());
 }
 
@@ -521,9 +522,9 @@ TEST_F(ChatStreamingStoreTest, SelectingADayShowsTheCacheThenTheServersHistory) 
     EXPECT_TRUE(store->hydratedDates().contains(other));
     EXPECT_EQ(store->threadIdByDate().value(other), QStringLiteral("T1"));
     EXPECT_FALSE(store->hasUnseenMessages(other));
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::done);
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m9"));
-    EXPECT_TRUE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m9"));
+    EXPECT_TRUE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_TRUE(log.texts("com.kolvane.app.ChatHistory")
                     .contains(QStringLiteral("hydrated 2 messages for 2024-03-05")));
     EXPECT_EQ(chatPosts(), 0u);
