@@ -190,21 +190,28 @@ TEST(TrainingScreensViewTest, TheInlineAddReportsEachOutcome) {
 
 TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) {
     DayScreenWorld world;
-    Gate firstList;
+    auto firstList = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> releaseList(firstList.get(),
+                                                             [](Gate* gate) { gate->open(); });
     std::atomic<int> lists = 0;
     std::atomic<bool> removed = false;
     world.backend.on("POST", "/api/tools/list-training-types", [&](const FakeBackend::Request&) {
         if (++lists == 1)
-            firstList.wait();
+            firstList->wait();
         return FakeBackend::Response::json(
             200, removed ? R"({"types":[{"id":"b","name":"Bike","category":"Cardio"}]})"
                          : R"({"types":[{"id":"a","name":"Row","lastLoggedAt":"nope"},)"
                            R"({"id":"b","name":"Bike","category":"Cardio"}]})");
     });
-    world.backend.on("POST", "/api/tools/remove-training-type", [&](const FakeBackend::Request&) {
-        removed = true;
-        return FakeBackend::Response::json(200, R"({"removed":true})");
-    });
+    auto removeAnswer = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(removeAnswer.get(),
+                                                         [](Gate* gate) { gate->open(); });
+    world.backend.on("POST", "/api/tools/remove-training-type",
+                     [&removed, removeAnswer](const FakeBackend::Request&) {
+                         removeAnswer->wait();
+                         removed = true;
+                         return FakeBackend::Response::json(200, R"({"removed":true})");
+                     });
     int changed = 0;
     ManageTrainingTypesModel model(&world.api, false, [&] { ++changed; });
     ManageTrainingTypesView view(&model);
@@ -213,7 +220,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
     ASSERT_TRUE(waitUntil([&] { return lists == 1; }));
     EXPECT_TRUE(view.spinner()->isVisible());
     EXPECT_FALSE(view.emptyLabel()->isVisible());
-    firstList.open();
+    firstList->open();
     ASSERT_TRUE(waitUntil([&] { return model.store().didLoad(); }));
     EXPECT_FALSE(view.spinner()->isVisible());
     ASSERT_NE(view.row("a"), nullptr);
@@ -229,6 +236,10 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
             remove = button;
     ASSERT_NE(remove, nullptr);
     remove->click();
+    // The dialog is gone at once; the row stays until the reload drops it.
+    EXPECT_TRUE(waitUntil([&] { return view.removalDialog() == nullptr; }));
+    EXPECT_NE(view.row("a"), nullptr);
+    removeAnswer->open();
     EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
     EXPECT_EQ(view.row("a"), nullptr);
     EXPECT_EQ(lists, 2);
