@@ -300,7 +300,8 @@ void TrainingTypeListSheet::rebuild() {
 void TrainingTypeListSheet::refresh() {
     const QSet<QString> selected =
         m_fields.selectedIds.get ? m_fields.selectedIds.get() : QSet<QString>();
-    const QDateTime now = QDateTime::currentDateTime();
+    // Labels count from the list model's clock; a bare list has none.
+    const QDateTime now = m_fields.model ? m_fields.model->now() : QDateTime::currentDateTimeUtc();
     for (const TrainingTypeItem& type : listedTypes(m_fields)) {
         TrainingRow* row = m_rows.value(type.id);
         if (!row)
