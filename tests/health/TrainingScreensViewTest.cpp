@@ -116,6 +116,37 @@ TEST(TrainingScreensViewTest, TheListGroupsExactlyAndFiltersByCategoryIgnoringCa
     }
 }
 
+TEST(TrainingScreensViewTest, RowsLabelTheLastLoggedDayAndTheMinutesKind) {
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
+    struct Case {
+        std::optional<QString> lastLoggedAt;
+        std::optional<QString> label;
+    };
+    const QList<Case> cases{
+        {"2026-03-20", "Today"}, {"2026-03-19", "Yesterday"},  {"2026-03-16", "4d ago"},
+        {"2026-03-25", "Today"}, {"20-03-2026", std::nullopt}, {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TrainingTypeItem item = type("t", "T");
+        item.lastLoggedAt = c.lastLoggedAt;
+        EXPECT_EQ(TrainingTypeListSheet::lastLoggedLabel(item, now), c.label)
+            << c.lastLoggedAt.value_or("none").toStdString();
+    }
+    // Three weeks back: a date with the year, not a relative label.
+    TrainingTypeItem old = type("t", "T");
+    old.lastLoggedAt = "2026-02-27";
+    const QString label = *TrainingTypeListSheet::lastLoggedLabel(old, now);
+    EXPECT_FALSE(label.contains("ago"));
+    EXPECT_TRUE(label.contains("26")) << label.toStdString();
+
+    for (const auto& [kind, tag] : QList<std::pair<std::optional<QString>, bool>>{
+             {"minutes", true}, {"Minutes", false}, {"checkbox", false}, {std::nullopt, false}}) {
+        TrainingTypeItem item = type("t", "T");
+        item.sheetValueKind = kind;
+        EXPECT_EQ(TrainingTypeListSheet::showsMinutesTag(item), tag);
+    }
+}
+
 TEST(TrainingScreensViewTest, ATapChangesOneIdAndOnlyTheCloseButtonCallsDone) {
     Selection host;
     host.ids = {"hidden", "run"};
