@@ -87,6 +87,12 @@ BackendServer::BackendServer(Options options)
     m_images = std::make_unique<ImageService>(*m_store);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
     m_server = std::make_unique<httplib::Server>();
+    // A client that sends half a request holds a worker only until a read
+    // has waited readTimeoutSeconds, and there are enough workers that a few
+    // dozen such clients leave the others answered at once.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    m_server->set_read_timeout(readTimeoutSeconds, 0);
+    m_server->set_keep_alive_timeout(readTimeoutSeconds);
     registerRoutes();
 }
 
@@ -330,12 +336,14 @@ void BackendServer::registerRoutes() {
                 body.value(QStringLiteral("changes")).toObject().value(QStringLiteral("isPublic"));
             if (!isPublic.isBool())
                 throw RouteError::toolError(QStringLiteral("nothing_to_update"));
-            sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
+            sendJson(res, 200,
+                     m_days->setFoodVisibility(caller.userId, text(body, "id"), isPublic.toBool()));
         }));
     server.Post(
-        "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
+        "/api/tools/parse-food-search", authed([this](auto& caller, auto& req, auto& res) {
             sendJson(res, 200,
-                     m_days->parseFoodSearch(bodyOf(req).value(QStringLiteral("text")).toString()));
+                     m_days->parseFoodSearch(caller.userId,
+                                             bodyOf(req).value(QStringLiteral("text")).toString()));
         }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
@@ -357,8 +365,8 @@ void BackendServer::registerRoutes() {
                 return;
             }
             const QJsonObject body = bodyOf(req);
-            const QJsonObject result = m_days->confirmFoodAdd(body);
-            m_days->setFoodVisibility(result.value(QStringLiteral("id")).toString(),
+            const QJsonObject result = m_days->confirmFoodAdd(caller.userId, body);
+            m_days->setFoodVisibility(caller.userId, result.value(QStringLiteral("id")).toString(),
                                       result.value(QStringLiteral("isPublic")).toBool());
             if (body.contains(QStringLiteral("chatRef")))
                 m_chat->recordAction(caller.userId,

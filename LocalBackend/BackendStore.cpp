@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS login_codes(
   sends INTEGER NOT NULL, window_start INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS foods(
   id TEXT PRIMARY KEY, name TEXT NOT NULL, brand TEXT, kcal REAL NOT NULL,
-  protein REAL NOT NULL, carbs REAL NOT NULL, fat REAL NOT NULL);
+  protein REAL NOT NULL, carbs REAL NOT NULL, fat REAL NOT NULL, owner_id TEXT);
 CREATE TABLE IF NOT EXISTS meal_entries(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, food_id TEXT NOT NULL,
   meal_type TEXT, amount_g REAL, verified INTEGER NOT NULL, source TEXT, plan_id TEXT);
@@ -127,6 +127,11 @@ void BackendStore::exec(const char* sql) {
 
 void BackendStore::createSchema() {
     exec(kSchema);
+    // A file from before foods had owners: its foods stay the catalogue's,
+    // which nobody changes.
+    auto guard = lock();
+    if (!prepare("SELECT 1 FROM pragma_table_info('foods') WHERE name = 'owner_id'").next())
+        exec("ALTER TABLE foods ADD COLUMN owner_id TEXT");
 }
 
 void BackendStore::seedFoods() {

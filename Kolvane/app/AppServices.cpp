@@ -57,10 +57,10 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_analytics(std::make_unique<AnalyticsClient>(m_defaults.get(), m_network.get(),
-                                                    CrashReporter::defaultReportPath()))
+                                                    CrashReporter::defaultReportPath(), *m_clock))
     , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
     , m_appState(AppStateProvider::makeGuiProvider())
-    , m_notifications(UserNotificationCenter::makeDesktopCenter())
+    , m_notifications(UserNotificationCenter::makeDesktopCenter(*m_clock))
     , m_urlOpener(std::make_unique<URLOpener>())
     , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
@@ -69,7 +69,7 @@ AppServices::AppServices(const QUrl& backendOrigin)
                                         m_mutations.get()))
     , m_chatClient(
           std::make_unique<ChatStreamClient>(backendOrigin, m_network.get(), m_keychain.get()))
-    , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get()))
+    , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get(), *m_clock))
     , m_images(std::make_unique<ImageCache>(ImageCache::defaultDirectory()))
     , m_decodedImages(std::make_unique<DataURIImageCache>(m_images.get(), m_api.get()))
     , m_foods(std::make_unique<LocalFoodCache>(m_localCache.get(), m_api.get()))
@@ -167,7 +167,7 @@ void AppServices::fillScreens() {
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       auto* host = new AppChatScreenHost(&context.app);
+                       auto* host = new AppChatScreenHost(&context.app, m_clock.get());
                        ChatView::Services services;
                        services.screen.chat = &context.chat;
                        services.screen.host = host;

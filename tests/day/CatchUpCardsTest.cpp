@@ -92,15 +92,6 @@ QStringList idsOf(const FakeBackend::Request& request) {
     return ids;
 }
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        EXPECT_FALSE(Snapshot::render(widget.get(), size, scheme, name, settle).isNull())
-            << name.toStdString();
-    }
-}
-
 } // namespace
 
 TEST(CatchUpCardsTest, TheHeaderAndTheMealRows) {

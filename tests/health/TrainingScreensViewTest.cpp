@@ -69,15 +69,6 @@ QStringList headers(const QWidget& sheet) {
     return names;
 }
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const QImage image = Snapshot::render(widget.get(), size, scheme, name, settle);
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-    }
-}
-
 } // namespace
 
 TEST(TrainingScreensViewTest, TheListGroupsExactlyAndFiltersByCategoryIgnoringCase) {
