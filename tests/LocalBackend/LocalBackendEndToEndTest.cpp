@@ -92,7 +92,7 @@ struct AppOnLocalBackend {
     APIClient api{backend.origin(), &keychain, &network, &mutations};
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
     LocalCache cache{sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")),
-                     &defaults};
+                     &defaults, clock};
     ImageCache images{sandbox.path(QStringLiteral("data/images"))};
     GuestSessionStore guest{&api, &keychain, &defaults};
     AuthCoordinator auth{&keychain, &api, {&guest, &analytics, &cache, &images}};

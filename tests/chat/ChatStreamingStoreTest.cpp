@@ -36,6 +36,18 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
          {start(), frame("reasoning-start", {{"id", "r1"}}),
           frame("reasoning-delta", {{"id", "r1"}, {"delta", "hm"}}), text(t1, "ok")},
          {"reasoning:r1:hm:shut", "text:t1:ok"}},
+        {"a step that numbers its parts from 0 again starts new parts",
+         {start(), frame("start-step"), frame("reasoning-start", {{"id", "r"}}),
+          frame("reasoning-delta", {{"id", "r"}, {"delta", "plan"}}),
+          frame("reasoning-end", {{"id", "r"}}), frame("text-start", {{"id", "0"}}),
+          text(QStringLiteral("0"), "Add some greens."), frame("text-end", {{"id", "0"}}),
+          frame("finish-step"), frame("start-step"), frame("reasoning-start", {{"id", "r"}}),
+          frame("reasoning-delta", {{"id", "r"}, {"delta", "ask"}}),
+          frame("reasoning-end", {{"id", "r"}}), frame("text-start", {{"id", "0"}}),
+          text(QStringLiteral("0"), "Anything else?"), frame("text-end", {{"id", "0"}}),
+          frame("finish-step")},
+         {"reasoning:r:plan:shut", "text:0:Add some greens.", "reasoning:r~2:ask:shut",
+          "text:0~2:Anything else?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +69,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
     UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
     QList<UIMessage> shown;
     {
-        LocalCache local(storePath, &defaults);
+        LocalCache local(storePath, &defaults, clock);
         LocalChatCache chatCache(&local);
         store = makeStore(&chatCache);
         store->setDeltaFlushScheduler([](std::function<void()>) {});
@@ -69,7 +81,7 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
         store.reset();
     }
     ASSERT_EQ(shown.size(), 2);
-    LocalCache reopened(storePath, &defaults);
+    LocalCache reopened(storePath, &defaults, clock);
     EXPECT_EQ(reopened.messages(today), shown);
 }
 
@@ -102,6 +114,12 @@ TEST_F(ChatStreamingStoreTest, TurnFailuresLeaveTheirError) {
     };
     const QList<Case> cases{
         {"stream server error", [&] { answer("oops", 500); }, ChatStreamError::Case::server, 0},
+        // Answers that end before their first complete line answered nothing.
+        {"an empty answer", [&] { answer(""); }, ChatStreamError::Case::transport, 0},
+        {"a few bytes", [&] { answer("da"); }, ChatStreamError::Case::transport, 0},
+        {"a page instead of an answer",
+         [&] { answer("<html><body>Gateway says hello</body></html>\n"); },
+         ChatStreamError::Case::transport, 0},
         {"stream 401 is stored, no sign-out", [&] { answer("", 401); },
          ChatStreamError::Case::unauthorized, 0},
         {"history 401 signs out",
@@ -239,7 +257,8 @@ TEST_F(ChatStreamingStoreTest, ABatchWhoseAnswerIsEmptyIsNotQueuedAgainByALaterS
     store->send(QStringLiteral("B"), {});
     store->stop();
     ASSERT_TRUE(turnEnded());
-    answer("");
+    // An answer with no parts at all: delivered, and answered.
+    answer(sse({start(), frame(QStringLiteral("finish"))}));
     store->sendWithPausedQueue(QStringLiteral("C"), {});
     ASSERT_TRUE(turnEnded());
     EXPECT_FALSE(store->inFlightBatchStash().has_value());
