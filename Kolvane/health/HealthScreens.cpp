@@ -1,6 +1,7 @@
 #include "health/HealthScreens.h"
 
 #include "day/DelayScheduler.h"
+#include "health/CheckupFormModel.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingPickerModel.h"
 #include "health/TrainingTypeListModel.h"
@@ -32,4 +33,11 @@ ManageTrainingTypesModel* HealthScreens::makeManageTypes(bool sheetConnected,
                                                          QObject* parent) {
     return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent,
                                         m_clock);
+}
+
+CheckupFormModel* HealthScreens::makeCheckupForm(DayStateStore* dayState, const QString& date,
+                                                 std::optional<QString> slotKey,
+                                                 std::function<void()> onSaved, QObject* parent) {
+    return new CheckupFormModel(m_api, m_clock, m_scheduler, dayState, date, std::move(slotKey),
+                                std::move(onSaved), parent);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class APIClient;
+class CheckupFormModel;
 class Clock;
 class DayStateStore;
 class DelayScheduler;
@@ -29,6 +30,11 @@ public:
     // that changed the day.
     TrainingPickerModel* makeTrainingPicker(DayStateStore* dayState, const QString& date,
                                             std::function<void()> onSaved, QObject* parent);
+    // The checkup form of `date` for one slot (none: every field); the model
+    // may outlive its sheet to finish the closing save (release()).
+    CheckupFormModel* makeCheckupForm(DayStateStore* dayState, const QString& date,
+                                      std::optional<QString> slotKey, std::function<void()> onSaved,
+                                      QObject* parent);
     TrainingTypeListModel* makeTypeList(std::optional<QString> restrictToCategory, QObject* parent);
     ManageTrainingTypesModel* makeManageTypes(bool sheetConnected, std::function<void()> onChanged,
                                               QObject* parent);
