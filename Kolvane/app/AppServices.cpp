@@ -31,6 +31,7 @@
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
+#include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/views/TrainingPickerSheet.h"
@@ -223,11 +224,16 @@ void AppServices::fillScreens() {
                            [app] { app->setWeekViewOpen(false); }, parent);
                    });
     m_screens->set(QStringLiteral("CheckupFormSheet"),
-                   [](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       return new CheckupFormSheet(
-                           {&context.dayState, context.date, context.app.checkupSlotKey(),
-                            context.app.checkupSlotName(), context.reloadViewedDay, std::nullopt},
-                           parent);
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       CheckupFormSheet::Fields fields{&context.dayState,
+                                                       context.date,
+                                                       context.app.checkupSlotKey(),
+                                                       context.app.checkupSlotName(),
+                                                       context.reloadViewedDay,
+                                                       std::nullopt};
+                       CheckupFormModel* model = m_health->makeCheckupForm(
+                           fields.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);
+                       return new CheckupFormSheet(fields, model, parent);
                    });
     m_screens->set(QStringLiteral("DayStructureSetupSheet"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {

@@ -62,6 +62,14 @@ CheckupFormModel::CheckupFormModel(APIClient* api, const Clock* clock, DelaySche
     , m_date(std::move(date))
     , m_slotKey(std::move(slotKey))
     , m_onSaved(std::move(onSaved)) {
+    if (!m_clock) {
+        m_ownClock = std::make_unique<SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+    if (!m_scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
     if (m_dayState)
         connect(m_dayState, &DayStateStore::stateChanged, this, &CheckupFormModel::onDayChanged);
 }

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -39,6 +40,8 @@ public:
         failed
     };
 
+    // Without a clock or scheduler the model uses the system's and timers of
+    // its own.
     CheckupFormModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
                      DayStateStore* dayState, QString date, std::optional<QString> slotKey,
                      std::function<void()> onSaved, QObject* parent = nullptr);
@@ -145,6 +148,8 @@ private:
     OwnedTaskOf<bool> saveSleep(QList<DayCheckupField> fields);
     void releaseIfIdle();
 
+    std::unique_ptr<Clock> m_ownClock;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
     APIClient* m_api;
     const Clock* m_clock;
     DelayScheduler* m_scheduler;

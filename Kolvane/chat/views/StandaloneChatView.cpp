@@ -117,7 +117,8 @@ void StandaloneChatView::presentCatchUp() {
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatDayCardModel> screen(&model);
     layout->addWidget(new CatchUpSheet(
-        {m_api, m_scheduler, {}, MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
+        {m_api, m_scheduler, CheckupFormSheet::factory(m_api, nullptr, m_scheduler),
+         MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
         m_dayState, m_host->currentDate(),
         [screen](const QString& text) {
             if (screen)

@@ -1,17 +1,28 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 
+class APIClient;
+class CheckupFormModel;
+class CheckupFormRow;
+class Clock;
 class DayStateStore;
+class DelayScheduler;
 class QAbstractButton;
+class PulseLabel;
+class QPushButton;
+class QVBoxLayout;
 
-// The checkup form. Checkups are not part of the app yet: until they are,
-// this page keeps the form's fields and shows the slot's name with a close
-// button and, in catch-up mode, "Skip today", which awaits the flow's skip.
+// The day's checkup form: the weight row and the slot's fields, each change
+// saved 0.8 s after the last one, the save status with Retry, a link offer
+// for fields that look like training and, in catch-up, the footer that marks
+// the day's checkup complete or skips it. Closing saves once more; the model
+// finishes that save after the page is gone.
 class CheckupFormSheet : public QWidget {
     Q_OBJECT
 
@@ -31,22 +42,53 @@ public:
         std::optional<CatchUpConfig> catchUp;
     };
 
+    // Without a model the form has nothing to show: the page says the checkup
+    // is not available, and offers close (and, in catch-up, skip).
     explicit CheckupFormSheet(Fields fields, QWidget* parent = nullptr);
+    // Takes the model over: closing the page saves and releases it.
+    CheckupFormSheet(Fields fields, CheckupFormModel* model, QWidget* parent = nullptr);
     ~CheckupFormSheet() override;
 
+    // Builds pages with a model of their own over these services.
+    static std::function<QWidget*(const Fields&, QWidget*)>
+    factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler);
+
     const Fields& fields() const { return m_fields; }
-    bool busy() const { return *m_busy; }
+    CheckupFormModel* model() const;
+    bool busy() const;
     QAbstractButton* closeButton() const { return m_close; }
-    QAbstractButton* skipButton() const { return m_skip; } // catch-up mode only
+    // The catch-up footer: "Mark as complete" or "Skip today".
+    QAbstractButton* skipButton() const;
+    QAbstractButton* retryButton() const;
+    CheckupFormRow* row(const QString& key) const;
+    QString statusText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
+    void buildRows();
+    void refreshValues();
+    void applyStatus();
+    void applyFooter();
     void closeForm();
-    void skip();
-    void apply();
+    void footerTapped();
+    void openLinkPicker(const QString& fieldKey);
 
     Fields m_fields;
-    // Shared with a running skip, which may outlive the page.
+    QPointer<CheckupFormModel> m_model;
+    // Shared with a running skip, which may outlive the page (no model).
     std::shared_ptr<bool> m_busy = std::make_shared<bool>(false);
-    QAbstractButton* m_close;
-    QAbstractButton* m_skip = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QWidget* m_rows = nullptr;
+    QWidget* m_status = nullptr;
+    PulseLabel* m_statusIcon = nullptr;
+    PulseLabel* m_statusText = nullptr;
+    QPushButton* m_retry = nullptr;
+    QAbstractButton* m_close = nullptr;
+    QPushButton* m_footer = nullptr;
+    QList<QString> m_builtKeys;
+    bool m_builtAvailable = false;
+    bool m_built = false;
 };

@@ -439,9 +439,8 @@ void DayBodyView::catchUpChanged() {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CatchUpSheet(
-        {m_services.api,
-         m_services.scheduler,
-         {},
+        {m_services.api, m_services.scheduler,
+         CheckupFormSheet::factory(m_services.api, m_services.clock, m_services.scheduler),
          MealDeviationSheet::factory<MealDeviationRequest>(m_services.api)},
         m_dayState, m_host->viewedDate(),
         [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
