@@ -242,6 +242,7 @@ void CheckupFormModel::setValue(const QString& key, const QString& text) {
     if (m_values.value(key) == text && (m_values.contains(key) || text.isEmpty()))
         return;
     m_values.insert(key, text);
+    emit valuesChanged();
     scheduleAutosave();
 }
 

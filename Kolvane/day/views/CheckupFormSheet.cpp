@@ -178,6 +178,7 @@ void CheckupFormSheet::build() {
         m_footer = new QPushButton(footer);
         m_footer->setObjectName(QStringLiteral("CheckupSkipToday"));
         m_footer->setMinimumHeight(52);
+        m_footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         ButtonSpinner::attach(m_footer, ThemedColor::white());
         const auto restyle = [this] {
             DayPainting::styleButton(m_footer, ThemedColor::white(), PulseColor::PulseBlue,
