@@ -3,6 +3,7 @@
 #include "AuthService.h"
 #include "BackendStore.h"
 #include "ChatService.h"
+#include "CheckupService.h"
 #include "DayService.h"
 #include "DayStructureService.h"
 #include "ImageService.h"
@@ -11,11 +12,13 @@
 #include "ScriptedAssistant.h"
 #include "TrainingService.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <httplib.h>
 #include <stdexcept>
@@ -75,6 +78,8 @@ BackendServer::BackendServer(Options options)
         m_settings.seedDemoDays = *m_options.seedDemoDays;
     if (m_options.toolDisplayCards)
         m_settings.toolDisplayCards = *m_options.toolDisplayCards;
+    if (m_options.checkupSheetFields)
+        m_settings.checkupSheetFields = *m_options.checkupSheetFields;
     m_store = std::make_unique<BackendStore>(
         QDir(m_options.dataDir).filePath(QStringLiteral("backend.sqlite")));
     m_auth = std::make_unique<AuthService>(*m_store, m_settings,
@@ -82,6 +87,7 @@ BackendServer::BackendServer(Options options)
     m_days = std::make_unique<DayService>(
         *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
     m_training = std::make_unique<TrainingService>(*m_store);
+    m_checkups = std::make_unique<CheckupService>(*m_store, m_settings.checkupSheetFields);
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
@@ -254,6 +260,7 @@ void BackendServer::registerRoutes() {
                                             ? QString::fromStdString(req.get_param_value("date"))
                                             : m_days->todayKey();
                    QJsonObject state = m_days->dayState(caller.userId, date);
+                   m_checkups->decorate(caller.userId, date, state);
                    // A day with a training slot carries the day's suggestion.
                    for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
                        if (slot.toObject().value(QStringLiteral("slotType")).toString() ==
@@ -420,6 +427,38 @@ void BackendServer::registerRoutes() {
                         res, 200,
                         m_training->deleteTraining(
                             caller.userId, bodyOf(req).value(QStringLiteral("ids")).toArray()));
+                }));
+
+    // --- Checkups ---------------------------------------------------------------
+    server.Post("/api/tools/log-weight", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const double kg = body.value(QStringLiteral("weightKg")).toDouble(0);
+                    if (!std::isfinite(kg) || kg <= 0)
+                        throw RouteError::toolError(QStringLiteral("invalid_input"));
+                    // A weigh-in of another day names its moment; it counts
+                    // on that moment's local day.
+                    QString date = m_days->todayKey();
+                    const QDateTime at = QDateTime::fromString(
+                        body.value(QStringLiteral("loggedAt")).toString(), Qt::ISODate);
+                    if (at.isValid())
+                        date = at.toLocalTime().date().toString(Qt::ISODate);
+                    sendJson(res, 200, m_days->logWeight(caller.userId, date, kg));
+                }));
+    server.Post("/api/tools/log-checkup", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_checkups->logCheckup(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/log-daily-metrics", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_checkups->logDailyMetrics(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/checkup/field-config",
+                authed([this, empty](auto& caller, auto& req, auto& res) {
+                    m_checkups->saveFieldConfig(caller.userId, bodyOf(req));
+                    sendJson(res, 200, empty);
+                }));
+    server.Post("/api/checkup/field-training-link",
+                authed([this, empty](auto& caller, auto& req, auto& res) {
+                    m_checkups->saveTrainingLink(caller.userId, bodyOf(req));
+                    sendJson(res, 200, empty);
                 }));
 
     // --- Chat ------------------------------------------------------------------

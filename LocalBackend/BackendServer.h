@@ -20,6 +20,7 @@ class BackendStore;
 class ChatService;
 class DayService;
 class TrainingService;
+class CheckupService;
 class ImageService;
 class ProfileService;
 class ScriptedAssistant;
@@ -40,6 +41,7 @@ public:
         // Override the settings of the same names.
         std::optional<bool> seedDemoDays;
         std::optional<bool> toolDisplayCards;
+        std::optional<bool> checkupSheetFields;
     };
 
     // Connections served at once, and how long a read of a request (or the
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<DayService> m_days;
     std::unique_ptr<TrainingService> m_training;
+    std::unique_ptr<CheckupService> m_checkups;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;

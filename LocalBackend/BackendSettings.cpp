@@ -29,6 +29,7 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("streamPauseMs"), settings.streamPauseMs},
         {QStringLiteral("seedDemoDays"), settings.seedDemoDays},
         {QStringLiteral("toolDisplayCards"), settings.toolDisplayCards},
+        {QStringLiteral("checkupSheetFields"), settings.checkupSheetFields},
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile))
@@ -77,7 +78,9 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("seedDemoDays")).toBool(settings.seedDemoDays);
         settings.toolDisplayCards =
             json.value(QStringLiteral("toolDisplayCards")).toBool(settings.toolDisplayCards);
-        changed = json.size() != 8;
+        settings.checkupSheetFields =
+            json.value(QStringLiteral("checkupSheetFields")).toBool(settings.checkupSheetFields);
+        changed = json.size() != 9;
     } else {
         changed = true;
     }

@@ -21,6 +21,9 @@ struct BackendSettings {
     bool seedDemoDays = true;
     // Makes the day state's "toolDisplay" show the card tools as cards.
     bool toolDisplayCards = false;
+    // Gives the demo days the coach sheet's checkup fields; false keeps the
+    // default field list.
+    bool checkupSheetFields = true;
 
     // Creates the data folder when needed (0700) and reads or creates the
     // settings file in it. `created` tells whether a new password was made.
