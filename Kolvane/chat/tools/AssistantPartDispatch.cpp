@@ -1,6 +1,7 @@
 #include "chat/tools/AssistantPartDispatch.h"
 
 #include "chat/tools/AutoAddUsdaFoodOutput.h"
+#include "chat/tools/CheckupCardData.h"
 #include "chat/tools/CommitFoodEstimateOutput.h"
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
@@ -122,6 +123,8 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return CommitMealPlanOutput::fromTool(part.input, output).has_value();
     case 22:
         return VerifyMealEntriesOutput::fromToolOutput(output).has_value();
+    case 23:
+        return CheckupCardData::fromToolOutput(output).has_value();
     case 24:
         return UpdateFoodOutput::fromTool(part.input, output).has_value();
     case 25:

@@ -122,7 +122,8 @@ TEST(AssistantPartDispatchTest, DecidesPillOrCardByStateThenNameThenModel) {
         decide(complete("proposeMealPlan", planJson), [](const QString&) { return false; });
     EXPECT_EQ(later.view, ToolView::captionPill);
     EXPECT_EQ(later.text, QStringLiteral("Couldn't render plan."));
-    // The memory and checkup rows, whose cards the app does not draw.
+    // The memory rows, whose cards the app does not draw, and a checkup output
+    // that does not read.
     for (const char* name : {"proposeMemory", "confirmMemory", "logCheckup"}) {
         const ToolDecision none = decide(complete(name, R"({"ok":true})"), everyCard);
         EXPECT_EQ(none.view, ToolView::captionPill) << name;

@@ -4,6 +4,7 @@
 #include "chat/tools/GetTodayTotalsOutput.h"
 #include "chat/tools/ToolJson.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
+#include "chat/tools/views/CheckupCard.h"
 #include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
@@ -348,6 +349,13 @@ QHash<QString, Entry> makeEntries() {
             [](const DeactivateFoodOutput& m, const ToolCardContext&) {
                 return DeactivateFoodCard::Fields{m};
             }));
+    entries.insert(QStringLiteral("logCheckup"),
+                   entryFor<CheckupCard>(
+                       "Couldn't render checkup.",
+                       [](const Part& p) { return CheckupCardData::fromToolOutput(*p.output); },
+                       [](const CheckupCardData& m, const ToolCardContext&) {
+                           return CheckupCard::Fields{m};
+                       }));
     entries.insert(
         QStringLiteral("deleteMealEntries"),
         entryFor<DeleteMealEntriesCard>(
