@@ -3,6 +3,7 @@
 // confirm-food-add route adds a food for an account but not for a guest.
 
 #include "BackendCallsTest.h"
+#include "chat/tools/CheckupCardData.h"
 #include "chat/tools/ConfirmFoodAddOutput.h"
 #include "chat/tools/GetFoodDetailsOutput.h"
 #include "chat/tools/GetMacroTargetsOutput.h"
@@ -145,4 +146,27 @@ TEST_F(ToolCardPhrasesTest, ConfirmFoodAddAddsForAnAccountAndRefusesAGuest) {
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].output.toJson().toObject().value("error"), "guest_read_only");
     EXPECT_FALSE(ConfirmFoodAddOutput::fromTool(calls[0].input, calls[0].output));
+}
+
+TEST_F(ToolCardPhrasesTest, CheckupPhrasesStreamAReadableAndABrokenCheckup) {
+    const std::string token = signIn("ada@example.com");
+    auto calls = say(token, "log my checkup");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].name, "logCheckup");
+    const auto checkup = CheckupCardData::fromToolOutput(calls[0].output);
+    ASSERT_TRUE(checkup);
+    QSet<CheckupFieldType> types;
+    int bare = 0;
+    for (const CheckupCheckin& checkin : checkup->checkins) {
+        if (checkin.def)
+            types.insert(checkin.def->type);
+        else
+            ++bare;
+    }
+    EXPECT_EQ(types.size(), 3);
+    EXPECT_EQ(bare, 1); // the field of an unknown type
+
+    calls = say(token, "broken checkup");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_FALSE(CheckupCardData::fromToolOutput(calls[0].output));
 }
