@@ -84,7 +84,11 @@ CatchUpSheetModel::CatchUpSheetModel(Services services, QString date,
     , m_dayState(services.dayState)
     , m_date(std::move(date))
     , m_onAddSomething(std::move(onAddSomething))
-    , m_dismiss(std::move(dismiss)) {}
+    , m_dismiss(std::move(dismiss)) {
+    // The sheet's one subscriber to the day: what it shows follows the store.
+    if (m_dayState)
+        connect(m_dayState, &DayStateStore::stateChanged, this, &CatchUpSheetModel::changed);
+}
 
 CatchUpSheetModel::~CatchUpSheetModel() {
     cancelToastTimer();
@@ -220,22 +224,17 @@ void CatchUpSheetModel::undoToast() {
     runUndo(m_toast->undo, m_toastNumber);
 }
 
-QCoro::Task<> CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber) {
-    const QPointer<CatchUpSheetModel> self(this);
-    if (undo) {
-        QCoro::Task<> reverting = undo();
-        co_await reverting;
-    }
-    if (!self)
-        co_return;
-    self->reload();
+OwnedTask CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber) {
+    if (undo)
+        co_await undo();
+    reload();
     Haptics::notification(HapticNotificationType::success);
     // Only the toast this undo belongs to goes; a newer one keeps its undo
     // and its own ten seconds.
-    if (self->m_toastNumber == toastNumber) {
-        self->m_toast.reset();
-        self->m_undoing = false;
-        emit self->changed();
+    if (m_toastNumber == toastNumber) {
+        m_toast.reset();
+        m_undoing = false;
+        emit changed();
     }
 }
 
@@ -302,13 +301,12 @@ void CatchUpSheetModel::settleCheckup(const QString& slotId) {
     markAnswered(slotId);
 }
 
-QCoro::Task<> CatchUpSheetModel::skipCheckupSlot(QString slotId) {
-    const QPointer<CatchUpSheetModel> self(this);
+OwnedTask CatchUpSheetModel::skipCheckupSlot(QString slotId) {
     const bool skipped = co_await CatchUpCards::skipSlot(m_services.api, slotId, m_date);
-    if (!skipped || !self)
+    if (!skipped)
         co_return;
     Haptics::impact(HapticImpactStyle::light);
-    self->settleCheckup(slotId);
+    settleCheckup(slotId);
 }
 
 void CatchUpSheetModel::closed() {

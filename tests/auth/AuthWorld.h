@@ -1,10 +1,12 @@
 #pragma once
 
 #include "auth/AuthCoordinator.h"
+#include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
@@ -34,6 +36,9 @@ struct AuthWorld : BackendFixture {
     GuestSessionStore guest{&api, &keychain, &defaults};
     RecordingAnalytics analytics;
     AuthCoordinator auth{&keychain, &api, services()};
+    ManualClock clock{QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC)};
+    // What the sign-in screens are built from.
+    AuthScreens screens{&auth, &clock};
 
     AuthCoordinator::Services services() { return {&guest, &analytics, &cache, &images}; }
 

@@ -54,12 +54,12 @@ TEST_F(SnapshotTest, SignInScreen) {
     URLOpener opener;
     await(world.auth.bootstrap());
     renderBoth(QStringLiteral("signin-compact"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
     renderBoth(QStringLiteral("signin-regular"), kRegular,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
 
     renderBoth(QStringLiteral("signin-pushed-email"), kCompact, [&] {
-        auto* view = new SignInView(&world.auth, &opener);
+        auto* view = new SignInView(world.screens, &opener);
         view->setRoute(AuthRoute::email());
         return view;
     });
@@ -67,7 +67,7 @@ TEST_F(SnapshotTest, SignInScreen) {
     world.backend.on("POST", kLinkPath, FakeBackend::Response::json(500, "{}"));
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
 }
 
 TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
@@ -84,7 +84,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
     await(world.auth.bootstrap());
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
     {
         std::lock_guard lock(mutex);
         release = true;
@@ -114,16 +114,18 @@ TEST_F(SnapshotTest, CheckYourEmailScreen) {
         "POST", kCodePath,
         FakeBackend::Response::json(400, R"({"error":"invalid_code","attemptsLeft":2})"));
     renderBoth(QStringLiteral("code-wrong"), kCompact, [&] {
-        auto* view = new MagicLinkSentView(&world.auth, QStringLiteral("ada@example.com"), {});
-        view->editCode(QStringLiteral("abcxyz"));
-        await(view->verify());
+        auto* view =
+            new MagicLinkSentView(world.screens.magicLinkSent(QStringLiteral("ada@example.com")));
+        view->model().editCode(QStringLiteral("abcxyz"));
+        await(view->model().verify());
         return view;
     });
     world.backend.on("POST", kCodePath, FakeBackend::Response::json(410, R"({"error":"expired"})"));
     renderBoth(QStringLiteral("code-expired"), kRegular, [&] {
-        auto* view = new MagicLinkSentView(&world.auth, QStringLiteral("ada@example.com"), {});
-        view->editCode(QStringLiteral("abcxyz"));
-        await(view->verify());
+        auto* view =
+            new MagicLinkSentView(world.screens.magicLinkSent(QStringLiteral("ada@example.com")));
+        view->model().editCode(QStringLiteral("abcxyz"));
+        await(view->model().verify());
         return view;
     });
 }

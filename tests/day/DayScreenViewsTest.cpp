@@ -81,7 +81,7 @@ struct ViewWorld : DayScreenWorld {
 
     DayBodyView* makeBody(bool split = false) {
         return new DayBodyView(nullptr, &app, &dayState, nullptr, split,
-                               {&api, &clock, &defaults, &scheduler});
+                               DayScreens({&api, &clock, &defaults, &scheduler}));
     }
 };
 

@@ -104,7 +104,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     world.show(planDay(world.today()));
     std::unique_ptr<DayBodyView> body(
         new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
     ASSERT_TRUE(card);
@@ -119,7 +119,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     // A new day screen remembers the choice for today.
     std::unique_ptr<DayBodyView> again(
         new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));
 }

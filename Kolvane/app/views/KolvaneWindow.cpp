@@ -14,6 +14,7 @@
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
+#include "day/views/DayBodyView.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
 
@@ -61,15 +62,15 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     m_theme = std::make_unique<ThemePalettes>(services.appearance(), services.defaults());
 
     ShellScreens& screens = services.screens();
-    if (!screens.has(QStringLiteral("DayBodyView")))
-        screens.set(QStringLiteral("DayBodyView"), dayBodyPlaceholder);
+    if (!screens.has<DayBodyView>())
+        screens.set<DayBodyView>(dayBodyPlaceholder);
 
     m_model = std::make_unique<ContentModel>(&services.auth(), &services.appStore(),
                                              &services.onboarding(), &services.clock(),
                                              services.backendOrigin());
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
-        auto* view = new SignInView(&services.auth(), &services.urlOpener(), parent);
+        auto* view = new SignInView(services.authScreens(), &services.urlOpener(), parent);
         view->setObjectName(QStringLiteral("OnboardingRootView"));
         return view;
     };

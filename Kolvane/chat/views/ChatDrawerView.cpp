@@ -9,6 +9,7 @@
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "day/RelativeDayFormat.h"
+#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
 #include "ui/PulseEyebrow.h"
@@ -377,8 +378,9 @@ void ChatDrawerView::refreshGaugeCard() {
         QStringLiteral("<span style=\"font-size:18px; font-weight:600; color:%1\">%2</span>"
                        "<span style=\"font-size:11px; color:%3\"> / %4 kcal</span>")
             .arg(ink.name(), QString::number(eaten), mute.name(), QString::number(target)));
-    m_gaugeTitle->setText(
-        RelativeDayFormat::titleUppercased(stores.app ? stores.app->currentDate() : QString()));
+    m_gaugeTitle->setText(RelativeDayFormat::titleUppercased(
+        stores.app ? stores.app->currentDate() : QString(),
+        stores.clock ? stores.clock->now().toLocalTime() : QDateTime::currentDateTime()));
 }
 
 void ChatDrawerView::openIconAlert() {

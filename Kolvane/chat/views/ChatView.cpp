@@ -18,6 +18,7 @@
 #include "chat/views/RecordingComposerBar.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MorningForkCard.h"
@@ -565,6 +566,8 @@ void ChatView::refreshDayCard() {
     DayStateStore* dayState = m_model->dayState();
     const QString date = m_model->chat().currentDate();
     QPointer<ChatScreenModel> model = m_model;
+    const DayScreens dayScreens({m_screenServices.api, m_screenServices.clock,
+                                 m_screenServices.defaults, m_screenServices.scheduler});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -591,23 +594,19 @@ void ChatView::refreshDayCard() {
             if (model)
                 model->entryTapped(context);
         };
-        widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
-                                   {m_screenServices.api, m_screenServices.clock,
-                                    m_screenServices.defaults, m_screenServices.scheduler});
+        auto queue = dayScreens.slotQueue(dayState, date, callbacks);
+        queue->setSlots(card.slotList);
+        widget = new SlotQueueView(std::move(queue), dayScreens, nullptr);
         break;
     }
-    case Kind::morningFork:
-        widget = new MorningForkCard({dayState, m_screenServices.api, m_screenServices.defaults,
-                                      m_screenServices.clock, date,
-                                      [model] {
-                                          if (model)
-                                              model->seedPlanPrompt();
-                                      },
-                                      [model] {
-                                          if (model)
-                                              model->dismissFork();
-                                      }});
+    case Kind::morningFork: {
+        auto* fork = new MorningForkCard(dayScreens.morningFork(dayState, date));
+        QObject::connect(fork, &MorningForkCard::planMyDayRequested, m_model,
+                         &ChatScreenModel::seedPlanPrompt);
+        QObject::connect(fork, &MorningForkCard::dismissed, m_model, &ChatScreenModel::dismissFork);
+        widget = fork;
         break;
+    }
     case Kind::checklist:
         widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
             if (model)
