@@ -18,7 +18,11 @@ SlotQueueModel::SlotQueueModel(DayStateStore* dayState, APIClient* api, const Cl
     , m_date(std::move(date))
     , m_callbacks(std::move(callbacks)) {
     if (dayState)
-        connect(dayState, &DayStateStore::stateChanged, this, &SlotQueueModel::update);
+        connect(dayState, &DayStateStore::stateChanged, this, [this](DayStateStore::Parts parts) {
+            // The gender, the sheet sync and the tool settings show in no row.
+            if (parts != DayStateStore::Part::other)
+                update();
+        });
 }
 
 SlotQueueModel::~SlotQueueModel() {
@@ -188,7 +192,7 @@ bool SlotQueueModel::handleDrop(const QStringList& items, const DaySlotInstance&
     return true;
 }
 
-QCoro::Task<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slot) {
+OwnedTaskOf<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slot) {
     if (!m_dayState || !m_dayState->state() || !m_dayState->state()->plan)
         co_return false;
     std::optional<DayPlanEntry> entry;
@@ -203,20 +207,16 @@ QCoro::Task<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slo
     const std::optional<QString> target = SlotQueue::moveTarget(*entry, slot);
     if (!target)
         co_return false;
-    const QPointer<SlotQueueModel> self(this);
-    APIClient* api = m_api;
     try {
         const auto envelope =
-            co_await api->request(Endpoints::updateMealEntryMealType(entryId, *target));
+            co_await m_api->request(Endpoints::updateMealEntryMealType(entryId, *target));
         if (envelope.error)
             co_return false;
     } catch (const std::exception&) {
         co_return false; // a failed move changes nothing and says nothing
     }
-    if (!self)
-        co_return false;
     Haptics::impact(HapticImpactStyle::medium);
-    if (self->m_callbacks.onRefresh)
-        self->m_callbacks.onRefresh();
+    if (m_callbacks.onRefresh)
+        m_callbacks.onRefresh();
     co_return true;
 }

@@ -86,7 +86,7 @@ public:
     bool handleDrop(const QStringList& items, const DaySlotInstance& slot);
     // Sends the meal-type change when the entry exists and belongs to another
     // meal. True when it was sent and succeeded; a failure is silent.
-    QCoro::Task<bool> moveEntry(QString entryId, DaySlotInstance slot);
+    OwnedTaskOf<bool> moveEntry(QString entryId, DaySlotInstance slot);
 
 signals:
     // The rows came, went or moved: every row is new.

@@ -377,7 +377,7 @@ TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWitho
     world.show(day);
     AppStore app{world.today()};
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MorningForkCard*>(body.mainCard()) != nullptr, 3000);

@@ -538,7 +538,7 @@ TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     body.applyNow();
@@ -569,7 +569,7 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
     day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
     world.show(day);
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     body.applyNow();
