@@ -59,12 +59,15 @@ DayState twelveSlotDay(const QString& date, double lastGrams) {
                                      {"name", QStringLiteral("Meal %1").arg(i)},
                                      {"state", i < 3 ? "done" : "upcoming"},
                                      {"mealType", meal}});
-        entries.append(QJsonObject{
-            {"id", QStringLiteral("e%1").arg(i)},
-            {"mealType", meal},
-            {"amountG", i == 11 ? lastGrams : 150.0},
-            {"verified", i < 3},
-            {"food", QJsonObject{{"name", "Oats"}, {"kcalPer100g", 380}, {"proteinG", 13}}}});
+        entries.append(QJsonObject{{"id", QStringLiteral("e%1").arg(i)},
+                                   {"mealType", meal},
+                                   {"amountG", i == 11 ? lastGrams : 150.0},
+                                   {"verified", i < 3},
+                                   {"food", QJsonObject{{"name", "Oats"},
+                                                        {"kcalPer100g", 380},
+                                                        {"proteinG", 13},
+                                                        {"carbsG", 66},
+                                                        {"fatG", 7}}}});
     }
     const QJsonObject json{{"date", date},
                            {"streak", QJsonObject{{"current", 0}, {"longest", 0}}},
