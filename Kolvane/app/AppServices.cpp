@@ -75,11 +75,12 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_dayStateCache(std::make_unique<LocalDayStateCache>(m_localCache.get(), m_foods.get()))
     , m_chatCache(std::make_unique<LocalChatCache>(m_localCache.get()))
     , m_chatHistoryStorage(std::make_unique<LocalChatHistoryStorage>(m_localCache.get()))
-    , m_guest(std::make_unique<GuestSessionStore>(m_api.get(), m_keychain.get(), m_defaults.get()))
+    , m_guest(std::make_unique<GuestSessionStore>(m_api.get(), m_keychain.get(), m_defaults.get(),
+                                                  m_clock.get()))
     , m_auth(std::make_unique<AuthCoordinator>(
           m_keychain.get(), m_api.get(),
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
-                                    m_images.get()}))
+                                    m_images.get(), m_clock.get()}))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
                                                        m_dayStateCache.get()))
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
