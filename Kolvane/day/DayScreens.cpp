@@ -1,6 +1,7 @@
 #include "day/DayScreens.h"
 
 #include "day/DayScreenModel.h"
+#include "day/DayStructureSetupModel.h"
 #include "day/MorningForkModel.h"
 #include "day/WeekViewModel.h"
 
@@ -34,4 +35,10 @@ std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,
                                                       DayStateStore* dayState) const {
     return std::make_unique<DayScreenModel>(host, dayState, m_services.api, m_services.defaults,
                                             m_services.clock, m_services.scheduler);
+}
+
+std::unique_ptr<DayStructureSetupModel>
+DayScreens::daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const {
+    return std::make_unique<DayStructureSetupModel>(dayState, m_services.api,
+                                                    std::move(onStructureChanged));
 }

@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class APIClient;
 class Clock;
 class DayScreenHost;
 class DayScreenModel;
+class DayStructureSetupModel;
 class DayStateStore;
 class DelayScheduler;
 class MorningForkModel;
@@ -44,6 +46,10 @@ public:
     // The day's slots as a queue, for the day `date` of `dayState`.
     std::unique_ptr<SlotQueueModel> slotQueue(DayStateStore* dayState, QString date,
                                               SlotQueueModel::Callbacks callbacks) const;
+    // The set-up of the day's structure from the plan; `onStructureChanged`
+    // runs after a save.
+    std::unique_ptr<DayStructureSetupModel>
+    daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const;
     // The card of a day with nothing planned yet.
     std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
 

@@ -127,8 +127,9 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
 TEST(DayStructureViewsTest, TheSetUpSheetSavesTheDraftsAndClosesAndRefusesToCloseWhileSaving) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    auto* sheet = new DayStructureSetupSheet(&world.dayState, &world.api, &world.clock,
-                                             [&world] { ++world.changes; });
+    const DayScreens screens({&world.api, &world.clock});
+    auto* sheet = new DayStructureSetupSheet(
+        screens.daySetup(&world.dayState, [&world] { ++world.changes; }), screens);
     QPointer<QDialog> dialog = StructureRowChrome::present(nullptr, sheet, {420, 640});
     ASSERT_TRUE(waitUntil([sheet] { return sheet->list()->count() == 3; }));
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
@@ -195,7 +196,10 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     });
     renderBoth(
         QStringLiteral("DayStructureSetupSheet"), {420, 640},
-        [&] { return new DayStructureSetupSheet(&world.dayState, &world.api, &world.clock, {}); },
+        [&] {
+            const DayScreens screens({&world.api, &world.clock});
+            return new DayStructureSetupSheet(screens.daySetup(&world.dayState, {}), screens);
+        },
         [](QWidget* widget) {
             auto* sheet = static_cast<DayStructureSetupSheet*>(widget);
             waitUntil([sheet] { return sheet->list()->count() == 3; });
