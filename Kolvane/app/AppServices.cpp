@@ -135,7 +135,7 @@ void AppServices::fillScreens() {
         return view;
     });
     m_screens->set<CheckupFormSheet>([](const ShellContext& context, QWidget* parent) -> QWidget* {
-        return new CheckupFormSheet({&context.dayState, context.date, context.app.checkupSlotKey(),
+        return new CheckupFormSheet({context.date, context.app.checkupSlotKey(),
                                      context.app.checkupSlotName(), context.reloadViewedDay,
                                      std::nullopt},
                                     parent);

@@ -597,8 +597,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
         while (!release)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     };
-    CheckupFormSheet form({nullptr,
-                           QStringLiteral("2026-03-10"),
+    CheckupFormSheet form({QStringLiteral("2026-03-10"),
                            QStringLiteral("evening"),
                            QStringLiteral("Evening check-in"),
                            {},
@@ -613,8 +612,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
     form.closeButton()->click();
     EXPECT_EQ(closes, 1);
     // Opened by the shell, without the catch-up flow: no "Skip today".
-    EXPECT_EQ(CheckupFormSheet({nullptr, {}, {}, QStringLiteral("Morning"), {}, {}}).skipButton(),
-              nullptr);
+    EXPECT_EQ(CheckupFormSheet({{}, {}, QStringLiteral("Morning"), {}, {}}).skipButton(), nullptr);
 }
 
 void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {
@@ -680,12 +678,8 @@ TEST(UpNextCardsTest, Snapshots) {
         return frame;
     });
     renderBoth("CheckupFormSheet", {400, 300}, [] {
-        return new CheckupFormSheet({nullptr,
-                                     {},
-                                     {},
-                                     QStringLiteral("Evening check-in"),
-                                     {},
-                                     CheckupFormSheet::CatchUpConfig{}});
+        return new CheckupFormSheet(
+            {{}, {}, QStringLiteral("Evening check-in"), {}, CheckupFormSheet::CatchUpConfig{}});
     });
     renderBoth("SlotSkipButton", {320, 38}, [&] {
         SlotSkipInputs in;

@@ -475,7 +475,6 @@ void CatchUpSheet::checkupChanged() {
     QWidget* form = nullptr;
     if (slot) {
         CheckupFormSheet::Fields fields;
-        fields.dayState = m_dayState;
         fields.date = m_model->date();
         fields.slotKey = slot->checkupSlotKey;
         fields.slotName = slot->name;
