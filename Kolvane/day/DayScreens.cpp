@@ -1,8 +1,10 @@
 #include "day/DayScreens.h"
 
+#include "day/DayCompleteModel.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStructureSetupModel.h"
 #include "day/MorningForkModel.h"
+#include "day/RepeatTomorrowModel.h"
 #include "day/WeekViewModel.h"
 
 DayScreens::DayScreens(Services services)
@@ -41,4 +43,14 @@ std::unique_ptr<DayStructureSetupModel>
 DayScreens::daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const {
     return std::make_unique<DayStructureSetupModel>(dayState, m_services.api,
                                                     std::move(onStructureChanged));
+}
+
+std::unique_ptr<DayCompleteModel> DayScreens::dayComplete() const {
+    return std::make_unique<DayCompleteModel>(m_services.defaults, m_services.scheduler);
+}
+
+std::unique_ptr<RepeatTomorrowModel> DayScreens::repeatTomorrow(DayStateStore* dayState,
+                                                                QString date) const {
+    return std::make_unique<RepeatTomorrowModel>(dayState, m_services.api, m_services.clock,
+                                                 std::move(date));
 }

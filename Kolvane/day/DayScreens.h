@@ -10,11 +10,13 @@
 class APIClient;
 class Clock;
 class DayScreenHost;
+class DayCompleteModel;
 class DayScreenModel;
 class DayStructureSetupModel;
 class DayStateStore;
 class DelayScheduler;
 class MorningForkModel;
+class RepeatTomorrowModel;
 class UserDefaults;
 class WeekViewModel;
 
@@ -50,6 +52,10 @@ public:
     // runs after a save.
     std::unique_ptr<DayStructureSetupModel>
     daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const;
+    // The card that closes a settled day, and its offer to repeat the day.
+    std::unique_ptr<DayCompleteModel> dayComplete() const;
+    std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
+                                                        QString date) const;
     // The card of a day with nothing planned yet.
     std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
 

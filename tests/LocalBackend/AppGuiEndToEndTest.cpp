@@ -138,7 +138,10 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         [&] {
             chat = visibleChild<ChatView>(window);
             day = visibleChild<DayBodyView>(window);
-            return chat && day && day->model().dayState().state().has_value();
+            // A message sent while the day's chat still loads waits in the
+            // queue for the next turn, so the user types once it has loaded.
+            return chat && day && day->model().dayState().state().has_value() &&
+                   !chat->model().chat().isHydrating();
         },
         "the chat and today's day");
     ASSERT_TRUE(chat && day);

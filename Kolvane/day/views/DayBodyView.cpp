@@ -376,9 +376,9 @@ void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
             box->deleteLater();
         }
         if (built.repeatCard) {
-            m_repeat = new RepeatTomorrowCard(m_dayState, m_screens.services().api,
-                                              m_screens.services().clock, date,
-                                              [this] { m_model->planTomorrow(); });
+            m_repeat = new RepeatTomorrowCard(m_screens.repeatTomorrow(m_dayState, date));
+            connect(m_repeat, &RepeatTomorrowCard::planTomorrowRequested, m_model,
+                    &DayScreenModel::planTomorrow);
             m_columnLayout->insertWidget(m_columnLayout->count() - 1, padded(m_repeat));
         }
     }

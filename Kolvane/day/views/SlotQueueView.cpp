@@ -214,15 +214,13 @@ void SlotQueueView::rebuildFooter() {
     const SlotQueueModel::Callbacks& callbacks = m_model->callbacks();
     if (queue.dayComplete) {
         if (!m_dayComplete) {
-            DayCompleteCard::Fields fields;
-            fields.streak = queue.streak;
-            fields.targetsHit = queue.targetsHit;
-            fields.dayState = m_model->dayState();
-            fields.date = m_model->date();
-            fields.onPlanTomorrow = callbacks.onPlanTomorrow;
-            const DayScreens::Services& services = m_screens.services();
-            m_dayComplete = new DayCompleteCard(fields, services.api, services.clock,
-                                                services.defaults, services.scheduler, this);
+            m_dayComplete = new DayCompleteCard(
+                {queue.streak, queue.targetsHit, m_model->date()}, m_screens.dayComplete(),
+                m_screens.repeatTomorrow(m_model->dayState(), m_model->date()), this);
+            connect(m_dayComplete, &DayCompleteCard::planTomorrowRequested, m_model, [this] {
+                if (m_model->callbacks().onPlanTomorrow)
+                    m_model->callbacks().onPlanTomorrow();
+            });
         }
         // Below the last slot row, above the unscheduled entries.
         footer->addWidget(padded(m_dayComplete, 16, 12, 16, 0, m_footer));
