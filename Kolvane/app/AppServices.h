@@ -26,6 +26,7 @@ class DataURIImageCache;
 class DayScreens;
 class DayStateStore;
 class GuestSessionStore;
+class HealthScreens;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -114,6 +115,8 @@ public:
     // The screens the shell and the root host, by type; placeholders stand
     // in for those not filled.
     ShellScreens& screens() { return *m_screens; }
+    // The models of the training, checkup and weight screens.
+    HealthScreens& health() { return *m_health; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -151,4 +154,5 @@ private:
     std::unique_ptr<AuthScreens> m_authScreens;
     std::unique_ptr<DayScreens> m_dayScreens;
     std::unique_ptr<ShellScreens> m_screens;
+    std::unique_ptr<HealthScreens> m_health;
 };

@@ -33,9 +33,6 @@ struct EstimateFlowScreen {
 struct WeightQuickLogScreen {
     static constexpr char screenName[] = "WeightQuickLogSheet";
 };
-struct TrainingPickerScreen {
-    static constexpr char screenName[] = "TrainingPickerSheet";
-};
 struct EditTargetsScreen {
     static constexpr char screenName[] = "EditTargetsSheet";
 };

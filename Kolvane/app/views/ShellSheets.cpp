@@ -7,6 +7,7 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
+#include "health/views/TrainingPickerSheet.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -30,8 +31,8 @@ const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
                                   &AppStore::estimateSheetOpenChanged),
         sheet<WeightQuickLogScreen>(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
                                     &AppStore::weightSheetOpenChanged),
-        sheet<TrainingPickerScreen>(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
-                                    &AppStore::trainingSheetOpenChanged),
+        sheet<TrainingPickerSheet>(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
+                                   &AppStore::trainingSheetOpenChanged),
         sheet<EditTargetsScreen>(&AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen,
                                  &AppStore::targetsSheetOpenChanged),
         sheet<CheckupFormSheet>(&AppStore::checkupSheetOpen, &AppStore::setCheckupSheetOpen,
