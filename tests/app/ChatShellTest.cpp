@@ -3,6 +3,7 @@
 #include "app/ShellWorld.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"
+#include "chat/views/ChatSheetView.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 
@@ -177,7 +178,7 @@ TEST(ChatShellTest, ScreensComeFromTheFactoriesTheRootFilled) {
     ShellWorld world;
     ShellScreens screens;
     QString builtFor;
-    screens.set(QStringLiteral("ChatSheetView"), [&](const ShellContext& context, QWidget* parent) {
+    screens.set<ChatSheetView>([&](const ShellContext& context, QWidget* parent) {
         builtFor = context.date;
         auto* widget = new QWidget(parent);
         widget->setObjectName(QStringLiteral("RealChat"));
