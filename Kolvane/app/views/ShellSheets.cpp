@@ -17,8 +17,8 @@ namespace {
 template <typename Screen>
 ShellSheets::Sheet sheet(bool (AppStore::*isOpen)() const, void (AppStore::*setOpen)(bool),
                          void (AppStore::*openChanged)()) {
-    return {ShellScreens::name<Screen>(), &ShellScreens::make<Screen>, isOpen, setOpen,
-            openChanged};
+    return {ShellScreens::name<Screen>(), &ShellScreens::make<Screen>, &ShellScreens::has<Screen>,
+            isOpen, setOpen, openChanged};
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void ShellSheets::sync(const Sheet& sheet) {
     AppStore& app = m_model.app();
     const bool open = (app.*sheet.isOpen)();
     QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
-    if (open && !shown && !m_screens.has(sheet.viewName)) {
+    if (open && !shown && !(m_screens.*sheet.has)()) {
         // A sheet the app does not have is never shown as an empty panel.
         (app.*sheet.setOpen)(false);
     } else if (open && !shown) {

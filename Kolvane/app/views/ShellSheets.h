@@ -25,6 +25,7 @@ public:
     struct Sheet {
         QString viewName;
         QWidget* (ShellScreens::*make)(const ShellContext&, QWidget*) const;
+        bool (ShellScreens::*has)() const;
         bool (AppStore::*isOpen)() const;
         void (AppStore::*setOpen)(bool);
         void (AppStore::*openChanged)();

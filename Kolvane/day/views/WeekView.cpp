@@ -166,7 +166,7 @@ void WeekView::showEvent(QShowEvent* event) {
 
 void WeekView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        m_model->close();
+        emit closeRequested();
         return;
     }
     QWidget::keyPressEvent(event);
