@@ -31,6 +31,7 @@
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
+#include "food/FoodScreens.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -87,6 +88,8 @@ AppServices::AppServices(const QUrl& backendOrigin)
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
           m_urlOpener.get()))
+    , m_foodScreens(
+          std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>()) {
     fillScreens();
@@ -117,13 +120,13 @@ void AppServices::fillScreens() {
                            m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
                        return new ChatDrawerView(stores, parent);
                    });
-    m_screens->set(
-        QStringLiteral("DayBodyView"),
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            DayBodyView::Services services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr};
-            return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
-                                   services, parent);
-        });
+    m_screens->set(QStringLiteral("DayBodyView"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       DayBodyView::Services services{m_api.get(), m_clock.get(), m_defaults.get(),
+                                                      nullptr, m_foodScreens.get()};
+                       return new DayBodyView(&context.chat, &context.app, &context.dayState,
+                                              nullptr, false, services, parent);
+                   });
     m_screens->set(QStringLiteral("WeekView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        AppStore* app = &context.app;
@@ -163,6 +166,7 @@ void AppServices::fillScreens() {
                        services.imageFolder = m_images.get();
                        services.imageCache = m_decodedImages.get();
                        services.opener = m_urlOpener.get();
+                       services.food = m_foodScreens.get();
                        if (StandaloneChatView::requested()) {
                            auto* standalone =
                                new StandaloneChatView(services, &context.app, {}, parent);

@@ -23,6 +23,7 @@ class ChatStreamingStore;
 class Clock;
 class DataURIImageCache;
 class DayStateStore;
+class FoodScreens;
 class GuestSessionStore;
 class ImageCache;
 class KeychainStore;
@@ -103,6 +104,9 @@ public:
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
     void setUpdateChecker(std::unique_ptr<UpdateChecker> checker);
 
+    // Screen factories.
+    FoodScreens& foodScreens() { return *m_foodScreens; }
+
     // Views.
     Appearance& appearance() { return *m_appearance; }
     // The screens the shell and the root host, by view name; placeholders
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
     std::unique_ptr<OnboardingProgress> m_onboarding;
     std::unique_ptr<UpdateChecker> m_updateChecker;
+    std::unique_ptr<FoodScreens> m_foodScreens;
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<ShellScreens> m_screens;
 };

@@ -45,6 +45,10 @@ LocalFoodCache::LocalFoodCache(LocalCache* cache, APIClient* client, QObject* pa
             m_aliases.insert(key, it.value());
     }
     std::stable_sort(m_foods.begin(), m_foods.end(), &LocalFoodCache::comesBefore);
+    for (const CachedFood& food : m_foods)
+        m_foldedNames.append(normalizedKey(food.name));
+    m_aliasKeys = m_aliases.keys();
+    m_aliasIds = m_aliases.values();
     storeAliases();
 }
 
@@ -92,6 +96,10 @@ void LocalFoodCache::setFoods(QList<CachedFood> foods) {
     if (foods == m_foods)
         return;
     m_foods = std::move(foods);
+    m_foldedNames.clear();
+    m_foldedNames.reserve(m_foods.size());
+    for (const CachedFood& food : m_foods)
+        m_foldedNames.append(normalizedKey(food.name));
     emit foodsChanged();
 }
 
@@ -99,6 +107,8 @@ void LocalFoodCache::setAliases(AliasMap aliases) {
     if (aliases == m_aliases)
         return;
     m_aliases = std::move(aliases);
+    m_aliasKeys = m_aliases.keys();
+    m_aliasIds = m_aliases.values();
     emit aliasesChanged();
 }
 
@@ -247,13 +257,16 @@ QList<CachedFood> LocalFoodCache::search(const QString& query) const {
     if (q.isEmpty())
         return m_foods;
     QSet<QString> aliased;
-    for (auto it = m_aliases.constBegin(); it != m_aliases.constEnd(); ++it) {
-        if (it.key().contains(q))
-            aliased.insert(it.value());
+    for (qsizetype i = 0; i < m_aliasKeys.size(); ++i) {
+        if (m_aliasKeys.at(i).contains(q))
+            aliased.insert(m_aliasIds.at(i));
     }
     QList<CachedFood> result;
-    for (const CachedFood& food : m_foods) {
-        if (aliased.contains(food.foodId) || normalizedKey(food.name).contains(q))
+    result.reserve(m_foods.size());
+    for (qsizetype i = 0; i < m_foods.size(); ++i) {
+        const CachedFood& food = m_foods.at(i);
+        if (m_foldedNames.at(i).contains(q) ||
+            (!aliased.isEmpty() && aliased.contains(food.foodId)))
             result.append(food);
     }
     return result;

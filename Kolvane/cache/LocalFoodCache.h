@@ -101,6 +101,12 @@ private:
     LocalCache* m_cache;
     APIClient* m_client;
     QList<CachedFood> m_foods;
+    // normalizedKey of each food's name, in the order of m_foods, so that a
+    // search folds only the query.
+    QStringList m_foldedNames;
+    // The alias table as two flat lists (keys, ids), scanned by a search.
+    QStringList m_aliasKeys;
+    QStringList m_aliasIds;
     AliasMap m_aliases;
     bool m_seedAttempted = false;
 };

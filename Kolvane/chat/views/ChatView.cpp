@@ -173,6 +173,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     }
     m_model = new ChatScreenModel(screen, std::move(options), this);
     m_screenServices = screen;
+    m_food = services.food;
     m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
     m_imageCache = services.imageCache;
 
@@ -593,7 +594,8 @@ void ChatView::refreshDayCard() {
         };
         widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
                                    {m_screenServices.api, m_screenServices.clock,
-                                    m_screenServices.defaults, m_screenServices.scheduler});
+                                    m_screenServices.defaults, m_screenServices.scheduler, m_food,
+                                    m_picker});
         break;
     }
     case Kind::morningFork:

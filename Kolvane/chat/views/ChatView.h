@@ -10,6 +10,7 @@
 
 class ChatDayModel;
 class DataURIImageCache;
+class FoodScreens;
 class URLOpener;
 class ChatImageFolder;
 class ChatImagePicker;
@@ -41,6 +42,8 @@ public:
         DataURIImageCache* imageCache = nullptr;
         // Opens the web links of the assistant's answers; null: links stay shut.
         URLOpener* opener = nullptr;
+        // The meal cards' "Add a food" rows; none: no row.
+        FoodScreens* food = nullptr;
     };
 
     ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
@@ -89,6 +92,7 @@ private:
     QPointer<ChatDayModel> m_dayModel;
     DataURIImageCache* m_imageCache;
     ChatScreenModel::Services m_screenServices;
+    FoodScreens* m_food = nullptr;
     ChatScreenModel::DayCard::Kind m_dayCardKind = ChatScreenModel::DayCard::Kind::none;
     QList<DaySlotInstance> m_dayCardSlots;
     // The values the list's scrolling rules watch, as last seen.

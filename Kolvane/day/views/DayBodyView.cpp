@@ -277,10 +277,10 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
         };
         callbacks.onLogMeal = [this](const DaySlotInstance& slot) { m_model->logMeal(slot); };
         callbacks.onComposerSeed = [this](const QString& text) { m_model->composerSeed(text); };
-        return new SlotQueueView(
-            fields.slotList, m_dayState, date, callbacks, m_coachMarks,
-            {m_services.api, m_services.clock, m_services.defaults, m_services.scheduler},
-            m_column);
+        return new SlotQueueView(fields.slotList, m_dayState, date, callbacks, m_coachMarks,
+                                 {m_services.api, m_services.clock, m_services.defaults,
+                                  m_services.scheduler, m_services.food},
+                                 m_column);
     }
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);

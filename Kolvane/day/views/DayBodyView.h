@@ -11,6 +11,7 @@ class AppStore;
 class ChatHeader;
 class ChatStreamingStore;
 class CoachMarkStore;
+class FoodScreens;
 #include <QDialog>
 class QPushButton;
 class QScrollArea;
@@ -33,6 +34,7 @@ public:
         UserDefaults* defaults = nullptr;
         // None: the view makes a QTimer-based one of its own.
         DelayScheduler* scheduler = nullptr;
+        FoodScreens* food = nullptr; // the meal cards' "Add a food" rows
     };
 
     static constexpr int maxColumnWidth = 640;

@@ -230,6 +230,8 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.onFoodAdded = callbacks.onRefresh;
             fields.coachMarks = m_coachMarks;
             fields.api = m_services.api;
+            fields.food = m_services.food;
+            fields.imagePicker = m_services.imagePicker;
             fields.openDeviation =
                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(m_services.api);
             card = new UpNextMealCard(std::move(fields), box);

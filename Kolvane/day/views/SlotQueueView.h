@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class ChatImagePicker;
 class CoachMarkStore;
+class FoodScreens;
 #include "day/views/DayCompleteCard.h"
 class QMimeData;
 class QVBoxLayout;
@@ -26,6 +28,9 @@ public:
         const Clock* clock = nullptr;
         UserDefaults* defaults = nullptr;
         DelayScheduler* scheduler = nullptr;
+        // The meal cards' "Add a food" rows; none: no row.
+        FoodScreens* food = nullptr;
+        ChatImagePicker* imagePicker = nullptr;
     };
 
     SlotQueueView(QList<DaySlotInstance> slotList, DayStateStore* dayState, QString date,
