@@ -18,32 +18,31 @@ QString textOf(const std::exception_ptr& error) {
     }
 }
 
-// Kept out of the class: GCC 12 builds the frame of a coroutine that takes
-// its own enclosing class by value while that class is still incomplete.
-QCoro::Task<> waitFor(OwnedTask task) {
-    co_await task;
+void logUnobserved(const std::exception_ptr& error) {
+    qCWarning(lcOwnedTask).noquote()
+        << QStringLiteral("owned task ended with an error nobody awaited: %1").arg(textOf(error));
 }
 
 } // namespace
 
-OwnedTask::operator QCoro::Task<>() && {
-    return waitFor(std::move(*this));
+const char* OwnedTaskDropped::what() const noexcept {
+    return "the owner of the awaited task went before it finished";
 }
 
-OwnedTask::~OwnedTask() {
-    if (!m_state)
-        return;
-    if (m_state->finished) {
-        if (m_state->error && !m_state->observed)
-            logUnobserved(m_state->error);
+namespace owned_task_detail {
+
+void release(State& state) {
+    if (state.finished) {
+        if (state.error && !state.observed)
+            logUnobserved(state.error);
         return;
     }
     // A coroutine that awaited this task went with it: never resume it.
-    m_state->awaiting = nullptr;
-    m_state->abandoned = true;
+    state.awaiting = nullptr;
+    state.abandoned = true;
 }
 
-void OwnedTask::finish(const std::shared_ptr<State>& state) {
+void finish(const std::shared_ptr<State>& state) {
     state->finished = true;
     if (state->error && state->abandoned)
         logUnobserved(state->error);
@@ -51,13 +50,10 @@ void OwnedTask::finish(const std::shared_ptr<State>& state) {
         awaiting.resume();
 }
 
-void OwnedTask::logUnobserved(const std::exception_ptr& error) {
-    qCWarning(lcOwnedTask).noquote()
-        << QStringLiteral("owned task ended with an error nobody awaited: %1").arg(textOf(error));
-}
-
-void OwnedTask::logDropped(const std::exception_ptr& error) {
+void logDropped(const std::exception_ptr& error) {
     qCInfo(lcOwnedTask).noquote()
         << QStringLiteral("owned task dropped after its owner went; it had failed: %1")
                .arg(textOf(error));
 }
+
+} // namespace owned_task_detail

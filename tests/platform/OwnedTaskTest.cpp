@@ -87,6 +87,34 @@ public:
         throw std::runtime_error("failed after the wait");
     }
 
+    OwnedTaskOf<int> sumTwo(Trigger* trigger) {
+        const Local local{m_trace};
+        const int first = co_await nextNumber(trigger);
+        const int second = co_await nextNumber(trigger);
+        co_return first + second;
+    }
+
+    // Awaits another worker's value (or its own) and keeps it.
+    OwnedTaskOf<int> doubledSum(Worker* source, Trigger* trigger) {
+        const Local local{m_trace};
+        const int sum = co_await source->sumTwo(trigger);
+        m_trace->steps << QStringLiteral("sum %1").arg(sum);
+        co_return 2 * sum;
+    }
+
+    OwnedTask recordDoubledSum(Worker* source, Trigger* trigger) {
+        m_total = co_await doubledSum(source, trigger);
+        m_trace->steps << QStringLiteral("doubled %1").arg(m_total);
+    }
+
+    OwnedTask catchValueFailure(Worker* source, Trigger* trigger) {
+        try {
+            co_await source->sumTwo(trigger);
+        } catch (const std::runtime_error& error) {
+            m_trace->steps << QString::fromUtf8(error.what());
+        }
+    }
+
     int total() const { return m_total; }
 
 private:
@@ -192,4 +220,87 @@ TEST(OwnedTaskTest, AFailureAfterTheOwnerWentIsLoggedAndDropped) {
     const QStringList logged = logs.texts(QString::fromLatin1(kCategory));
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].contains(QStringLiteral("the step failed")));
+}
+
+TEST(OwnedTaskTest, AValueReachesWhoeverAwaitsIt) {
+    Trace trace;
+    Worker worker(&trace);
+    Trigger trigger;
+
+    // A plain coroutine.
+    QCoro::Task<int> plain = worker.sumTwo(&trigger);
+    trigger.fire(QStringLiteral("2"));
+    trigger.fire(QStringLiteral("3"));
+    EXPECT_EQ(await(std::move(plain)), 5);
+
+    // An owned one of another worker, through an owned value of its own.
+    Worker recorder(&trace);
+    OwnedTask recording = recorder.recordDoubledSum(&worker, &trigger);
+    trigger.fire(QStringLiteral("4"));
+    trigger.fire(QStringLiteral("6"));
+    EXPECT_TRUE(recording.isFinished());
+    EXPECT_EQ(recorder.total(), 20);
+    EXPECT_EQ(trace.steps, (QStringList{QStringLiteral("sum 10"), QStringLiteral("doubled 20")}));
+    EXPECT_EQ(trace.localsDestroyed, 3);
+}
+
+TEST(OwnedTaskTest, AValueWhoseOwnerWentDropsOwnedAwaitersAndFailsPlainOnes) {
+    // The worker that computes the value goes before it has one.
+    {
+        Trace trace;
+        auto source = std::make_unique<Worker>(&trace);
+        Worker recorder(&trace);
+        Trigger trigger;
+        QCoro::Task<int> plain = source->sumTwo(&trigger);
+        // recorder -> its own doubledSum -> source's sumTwo
+        QCoro::Task<> recording = recorder.recordDoubledSum(source.get(), &trigger);
+        trigger.fire(QStringLiteral("1"));
+
+        source.reset();
+        trigger.fire(QStringLiteral("2"));
+
+        // Every owned frame on the way was destroyed, none resumed; the owned
+        // task without a value simply ended.
+        EXPECT_TRUE(trace.steps.isEmpty());
+        EXPECT_EQ(recorder.total(), 0);
+        EXPECT_EQ(trace.localsDestroyed, 3);
+        EXPECT_TRUE(recording.isReady());
+        await(std::move(recording));
+        EXPECT_TRUE(errorOf<OwnedTaskDropped>(std::move(plain)));
+    }
+    // The one who awaits the value goes; the value is still made.
+    {
+        Trace trace;
+        Worker source(&trace);
+        auto recorder = std::make_unique<Worker>(&trace);
+        Trigger trigger;
+        QCoro::Task<int> plain = source.sumTwo(&trigger);
+        QCoro::Task<int> doubled = recorder->doubledSum(&source, &trigger);
+        recorder.reset();
+        trigger.fire(QStringLiteral("1"));
+        trigger.fire(QStringLiteral("2"));
+
+        EXPECT_EQ(await(std::move(plain)), 3);
+        EXPECT_TRUE(trace.steps.isEmpty());
+        EXPECT_TRUE(errorOf<OwnedTaskDropped>(std::move(doubled)));
+    }
+}
+
+TEST(OwnedTaskTest, AFailedValueTaskThrowsWhereItIsAwaited) {
+    Trace trace;
+    Worker worker(&trace);
+    Worker catcher(&trace);
+    Trigger trigger;
+    LogCapture logs;
+
+    QCoro::Task<int> plain = worker.sumTwo(&trigger);
+    OwnedTask caught = catcher.catchValueFailure(&worker, &trigger);
+    trigger.fire(QStringLiteral("fail"));
+
+    const auto error = errorOf<std::runtime_error>(std::move(plain));
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "the step failed");
+    EXPECT_TRUE(caught.isFinished());
+    EXPECT_EQ(trace.steps, QStringList{QStringLiteral("the step failed")});
+    EXPECT_TRUE(logs.lines(QString::fromLatin1(kCategory)).isEmpty());
 }

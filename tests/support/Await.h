@@ -68,8 +68,9 @@ T await(QCoro::Task<T>&& task) {
 }
 
 // The same for a coroutine that an object owns.
-inline void await(OwnedTask&& task) {
-    await(QCoro::Task<>(std::move(task)));
+template <class T>
+T await(OwnedTaskOf<T>&& task) {
+    return await(QCoro::Task<T>(std::move(task)));
 }
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes.
