@@ -13,6 +13,20 @@ QString FoodViewPieces::symbolPath(const QString& name) {
     return TemplateImage::exists(own) ? own : TemplateImage::symbolPath(name);
 }
 
+void FoodViewPieces::themeField(QLineEdit* field) {
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    const auto recolor = [field] {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, ThemedColor(PulseColor::PulseInk).resolve());
+        palette.setColor(QPalette::PlaceholderText,
+                         ThemedColor(PulseColor::PulseInkQuiet).resolve());
+        field->setPalette(palette);
+    };
+    recolor();
+    Appearance::current().followColorScheme(field, recolor);
+}
+
 FoodSymbolButton::FoodSymbolButton(Look look, QWidget* parent)
     : QAbstractButton(parent)
     , m_look(std::move(look)) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QLineEdit>
 #include <QString>
 
 // Small pieces the manual-add screens share.
@@ -11,6 +12,9 @@ namespace FoodViewPieces {
 
 // The path of one of the food screens' symbols ("camera", "plus.circle", ...).
 QString symbolPath(const QString& name);
+// Gives a frameless field the palette's ink and placeholder colours, now and
+// whenever the colour scheme changes, on a clear background.
+void themeField(QLineEdit* field);
 
 } // namespace FoodViewPieces
 

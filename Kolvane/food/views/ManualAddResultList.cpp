@@ -101,14 +101,13 @@ public:
         boxLayout->setSpacing(1);
         m_field = new QLineEdit(box);
         m_field->setObjectName(QStringLiteral("amountField"));
-        m_field->setFrame(false);
+        FoodViewPieces::themeField(m_field);
         m_field->setPlaceholderText(ManualAddResultList::tr("g"));
         m_field->setAlignment(Qt::AlignCenter);
         m_field->setFont(PulseFont::monoBold12());
         m_field->setFixedWidth(40);
         m_field->setInputMethodHints(Qt::ImhDigitsOnly);
         m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-        m_field->setStyleSheet(QStringLiteral("background: transparent;"));
         m_field->setAccessibleName(ManualAddResultList::tr("Amount in grams for %1").arg(name));
         boxLayout->addWidget(m_field);
         row->addWidget(box);

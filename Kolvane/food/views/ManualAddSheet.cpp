@@ -113,11 +113,10 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     search->setSpacing(8);
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("searchField"));
-    m_field->setFrame(false);
+    FoodViewPieces::themeField(m_field);
     m_field->setPlaceholderText(tr("Add a food, or describe it"));
     m_field->setAccessibleName(tr("Add a food, or describe it"));
     m_field->setFont(PulseFont::regular17());
-    m_field->setStyleSheet(QStringLiteral("background: transparent;"));
     m_field->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_field->installEventFilter(this);
     search->addWidget(m_field, 1);
@@ -178,9 +177,11 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's own background shows through.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(14, 0, 14, 16);
     m_column->setSpacing(12);
@@ -205,6 +206,7 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     m_column->addWidget(m_add);
     m_column->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // setWidget turned it on
     outer->addWidget(scroll, 1);
 
     connect(m_field, &QLineEdit::textEdited, m_model, &ManualAddSheetModel::setQuery);
