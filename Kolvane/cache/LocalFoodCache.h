@@ -95,6 +95,8 @@ private:
     void setAliases(AliasMap aliases);
     void setSeedAttempted(bool attempted);
     void storeAliases();
+    // Folds the names and maps the aliases to positions, after either list changed.
+    void rebuildSearchIndex();
     // Sorted into recency order, capped, assigned and saved.
     void commitFoods(QList<CachedFood> foods);
 
@@ -104,9 +106,10 @@ private:
     // normalizedKey of each food's name, in the order of m_foods, so that a
     // search folds only the query.
     QStringList m_foldedNames;
-    // The alias table as two flat lists (keys, ids), scanned by a search.
+    // The alias table as flat lists, scanned by a search: each key and the
+    // position in m_foods of the food it names (-1: not remembered).
     QStringList m_aliasKeys;
-    QStringList m_aliasIds;
+    QList<qsizetype> m_aliasFood;
     AliasMap m_aliases;
     bool m_seedAttempted = false;
 };

@@ -221,7 +221,7 @@ void ManualAddResultList::apply() {
     m_shown = list;
 
     QList<QWidget*> order;
-    QSet<QString> usedAdd;
+    ++m_applyCount;
     QSet<QString> usedSelected;
     QSet<QString> usedTitles;
     for (const ManualAddSheetModel::Section& section : list.sections) {
@@ -239,7 +239,9 @@ void ManualAddResultList::apply() {
                 usedSelected.insert(row.foodId);
                 order.append(widget);
             } else {
-                QWidget*& widget = m_addRows[row.foodId];
+                AddRowEntry& entry = m_addRows[row.foodId];
+                entry.shownIn = m_applyCount;
+                QWidget*& widget = entry.widget;
                 if (!widget) {
                     auto* button = new AddRowButton(row.foodId, row.name, this);
                     QPointer<ManualAddSheetModel> guarded = m_model;
@@ -250,7 +252,6 @@ void ManualAddResultList::apply() {
                     widget = button;
                     ++m_rowsMade;
                 }
-                usedAdd.insert(row.foodId);
                 order.append(widget);
             }
         }
@@ -277,15 +278,17 @@ void ManualAddResultList::apply() {
     // answer); a selected row that left goes, so that selecting the food
     // again starts with an empty gram field.
     for (auto it = m_addRows.begin(); it != m_addRows.end();) {
-        const bool used = usedAdd.contains(it.key());
+        QWidget* widget = it.value().widget;
+        const bool used = it.value().shownIn == m_applyCount;
         if (!used && m_addRows.size() > maxKeptRows) {
-            m_layout->removeWidget(it.value());
-            it.value()->hide();
-            it.value()->deleteLater();
+            m_layout->removeWidget(widget);
+            widget->hide();
+            widget->deleteLater();
             it = m_addRows.erase(it);
             continue;
         }
-        it.value()->setVisible(used);
+        if (widget->isHidden() == used)
+            widget->setVisible(used);
         ++it;
     }
     for (auto it = m_selectedRows.begin(); it != m_selectedRows.end();) {
@@ -304,7 +307,7 @@ void ManualAddResultList::apply() {
 }
 
 QWidget* ManualAddResultList::addRow(const QString& foodId) const {
-    return m_addRows.value(foodId);
+    return m_addRows.value(foodId).widget;
 }
 
 QWidget* ManualAddResultList::selectedRow(const QString& foodId) const {

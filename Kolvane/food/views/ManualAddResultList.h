@@ -39,7 +39,12 @@ private:
 
     ManualAddSheetModel* m_model;
     QVBoxLayout* m_layout;
-    QHash<QString, QWidget*> m_addRows;
+    struct AddRowEntry {
+        QWidget* widget = nullptr;
+        quint64 shownIn = 0; // the apply that last listed it
+    };
+    QHash<QString, AddRowEntry> m_addRows;
+    quint64 m_applyCount = 0;
     QHash<QString, QWidget*> m_selectedRows;
     QHash<QString, QWidget*> m_titles;
     QWidget* m_progress;
