@@ -45,7 +45,8 @@ void BM_ManualAddKeystroke(benchmark::State& state) {
     ensureApplication();
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("UserDefaults.cbor")));
-    LocalCache cache(dir.filePath(QStringLiteral("LocalCache.store")), &defaults);
+    ManualClock clock;
+    LocalCache cache(dir.filePath(QStringLiteral("LocalCache.store")), &defaults, clock);
     LocalFoodCache foods(&cache, nullptr);
     QList<RecentFood> recent;
     for (int i = 0; i < 200; ++i) {
@@ -65,7 +66,6 @@ void BM_ManualAddKeystroke(benchmark::State& state) {
     }
     foods.mergeRecentFoods(recent);
 
-    ManualClock clock;
     ManualScheduler scheduler(clock);
     ManualAddSheetModel model({nullptr, &foods, &scheduler}, QStringLiteral("2026-03-02"),
                               QStringLiteral("lunch"), {});

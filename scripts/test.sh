@@ -8,6 +8,14 @@ bash scripts/setup.sh
 mapfile -t sources < <(find Kolvane LocalBackend UpdaterBridge tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if ((${#sources[@]})); then
   clang-format --dry-run -Werror "${sources[@]}"
+  # Includes name a folder from the top ("net/APIClient.h"): one written
+  # relative to the file ("../chat/X.h") would slip past the layers' header
+  # staging and let a folder reach one above it.
+  if relative=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"\.\./' "${sources[@]}"); then
+    echo "test: includes must not climb out of their folder with \"../\":" >&2
+    echo "$relative" >&2
+    exit 1
+  fi
 fi
 
 cmake --preset test

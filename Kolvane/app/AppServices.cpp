@@ -32,6 +32,9 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
+#include "health/HealthScreens.h"
+#include "health/TrainingPickerModel.h"
+#include "health/views/TrainingPickerSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -55,10 +58,10 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_analytics(std::make_unique<AnalyticsClient>(m_defaults.get(), m_network.get(),
-                                                    CrashReporter::defaultReportPath()))
+                                                    CrashReporter::defaultReportPath(), *m_clock))
     , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
     , m_appState(AppStateProvider::makeGuiProvider())
-    , m_notifications(UserNotificationCenter::makeDesktopCenter())
+    , m_notifications(UserNotificationCenter::makeDesktopCenter(*m_clock))
     , m_urlOpener(std::make_unique<URLOpener>())
     , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
@@ -67,7 +70,7 @@ AppServices::AppServices(const QUrl& backendOrigin)
                                         m_mutations.get()))
     , m_chatClient(
           std::make_unique<ChatStreamClient>(backendOrigin, m_network.get(), m_keychain.get()))
-    , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get()))
+    , m_localCache(std::make_unique<LocalCache>(LocalCache::storeURL(), m_defaults.get(), *m_clock))
     , m_images(std::make_unique<ImageCache>(ImageCache::defaultDirectory()))
     , m_decodedImages(std::make_unique<DataURIImageCache>(m_images.get(), m_api.get()))
     , m_foods(std::make_unique<LocalFoodCache>(m_localCache.get(), m_api.get()))
@@ -91,7 +94,8 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_foodScreens(
           std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
     , m_appearance(std::make_unique<Appearance>())
-    , m_screens(std::make_unique<ShellScreens>()) {
+    , m_screens(std::make_unique<ShellScreens>())
+    , m_health(std::make_unique<HealthScreens>(m_api.get())) {
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
     m_analytics->configure();
@@ -112,6 +116,17 @@ AnalyticsService& AppServices::analytics() {
 }
 
 void AppServices::fillScreens() {
+    // The day's training sheet; its model stays until a save still waiting or
+    // running when the sheet closes has ended.
+    m_screens->set(QStringLiteral("TrainingPickerSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       TrainingPickerModel* model = m_health->makeTrainingPicker(
+                           &context.dayState, context.date, context.reloadViewedDay, nullptr);
+                       auto* view = new TrainingPickerSheet(model, parent);
+                       QObject::connect(view, &QObject::destroyed, model,
+                                        &TrainingPickerModel::release);
+                       return view;
+                   });
     m_screens->set(QStringLiteral("ChatDrawerView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        ChatDrawerModel::Stores stores{
@@ -155,7 +170,7 @@ void AppServices::fillScreens() {
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       auto* host = new AppChatScreenHost(&context.app);
+                       auto* host = new AppChatScreenHost(&context.app, m_clock.get());
                        ChatView::Services services;
                        services.screen.chat = &context.chat;
                        services.screen.host = host;

@@ -1,14 +1,14 @@
 #include "cache/CachedMessage.h"
 
 CachedMessage CachedMessage::fromMessage(const UIMessage& message, const QString& dayKey,
-                                         qint64 orderIndex) {
+                                         qint64 orderIndex, const QDateTime& fetchedAt) {
     return {message.id,
             dayKey,
             message.role == UIMessage::Role::assistant ? QStringLiteral("assistant")
                                                        : QStringLiteral("user"),
             UIMessage::partsToJson(message.parts),
             orderIndex,
-            QDateTime::currentDateTimeUtc()};
+            fetchedAt};
 }
 
 std::optional<UIMessage> CachedMessage::toMessage(const CachedMessage& row) {

@@ -17,10 +17,11 @@ struct CachedMessage {
     qint64 orderIndex = 0;   // position within its day, from 0
     QDateTime fetchedAt;     // when the row was written
 
-    // The row of `message` at `orderIndex` of its day. Throws EncodingError
-    // when the parts cannot be written as JSON; no row is made then.
+    // The row of `message` at `orderIndex` of its day, written at
+    // `fetchedAt`. Throws EncodingError when the parts cannot be written as
+    // JSON; no row is made then.
     static CachedMessage fromMessage(const UIMessage& message, const QString& dayKey,
-                                     qint64 orderIndex);
+                                     qint64 orderIndex, const QDateTime& fetchedAt);
     // The message of a row; none when its parts do not read. Any role other
     // than "user" reads as the assistant's.
     static std::optional<UIMessage> toMessage(const CachedMessage& row);

@@ -4,6 +4,7 @@
 #include "cache/ImageCache.h"
 #include "cache/LocalFoodCache.h"
 #include "net/JsonWriter.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -25,9 +26,10 @@ const QString LocalCache::scalesLocalKey = QStringLiteral("e57.scales.local.v1")
 const QString LocalCache::weighInsOutboxKey = QStringLiteral("e57.weighins.outbox.v1");
 const QString LocalCache::scaleBindingsKey = QStringLiteral("ble.scale.bindings.v1");
 
-LocalCache::LocalCache(QString storePath, UserDefaults* defaults)
+LocalCache::LocalCache(QString storePath, UserDefaults* defaults, const Clock& clock)
     : m_store(std::make_unique<CacheStore>(std::move(storePath)))
-    , m_defaults(defaults) {}
+    , m_defaults(defaults)
+    , m_clock(&clock) {}
 
 LocalCache::~LocalCache() = default;
 
@@ -60,8 +62,7 @@ std::optional<DayState> LocalCache::dayState(const QString& dayKey) {
 
 void LocalCache::upsertDayState(const DayState& state, const QString& dayKey) {
     try {
-        m_store->upsertDayState(
-            {dayKey, JsonWriter::encode(state.toJson()), QDateTime::currentDateTimeUtc()});
+        m_store->upsertDayState({dayKey, JsonWriter::encode(state.toJson()), m_clock->now()});
     } catch (const EncodingError& error) {
         qCCritical(lcLocalCache).noquote()
             << QStringLiteral("upsertDayState failed: %1").arg(error.description());
@@ -100,7 +101,7 @@ QList<HistoryThread> LocalCache::threads() {
 void LocalCache::replaceThreads(const QList<HistoryThread>& threads) {
     QList<CachedThread> rows;
     rows.reserve(threads.size());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock->now();
     for (const HistoryThread& thread : threads) {
         // A thread that cannot be written keeps its row without the JSON.
         rows.append({thread.id, thread.threadLocalDate, thread.createdAt,
@@ -138,8 +139,9 @@ void LocalCache::replaceMessages(const QList<UIMessage>& messages, const QString
     try {
         QList<CachedMessage> rows;
         rows.reserve(messages.size());
+        const QDateTime now = m_clock->now();
         for (qsizetype i = 0; i < messages.size(); ++i)
-            rows.append(CachedMessage::fromMessage(messages.at(i), dayKey, i));
+            rows.append(CachedMessage::fromMessage(messages.at(i), dayKey, i, now));
         m_store->replaceMessages(dayKey, rows);
     } catch (const EncodingError& error) {
         qCCritical(lcLocalCache).noquote()

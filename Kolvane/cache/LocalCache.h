@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class LocalFoodCache;
 class UserDefaults;
 
@@ -34,7 +35,8 @@ class UserDefaults;
 class LocalCache {
 public:
     // Tests open a cache over a store file and a settings file of their own.
-    LocalCache(QString storePath, UserDefaults* defaults);
+    // Rows are stamped with `clock`'s time.
+    LocalCache(QString storePath, UserDefaults* defaults, const Clock& clock);
     ~LocalCache();
     LocalCache(const LocalCache&) = delete;
     LocalCache& operator=(const LocalCache&) = delete;
@@ -147,6 +149,7 @@ private:
 
     std::unique_ptr<CacheStore> m_store;
     UserDefaults* m_defaults;
+    const Clock* m_clock;
     LocalFoodCache* m_rememberedFoods = nullptr;
     std::function<void()> m_scaleBindingsWipe;
 };

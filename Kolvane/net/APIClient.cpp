@@ -279,10 +279,9 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint, QObje
     const int status = answer.status;
     if (status >= 200 && status <= 299) {
         if (endpoint.refreshesHistory && m_mutations) {
-            // Told on the GUI thread's next turn, not awaited by the caller.
-            QPointer<RestMutationSignal> signal = m_mutations;
-            QMetaObject::invokeMethod(
-                signal, [signal] { signal->bump(); }, Qt::QueuedConnection);
+            // Told on the GUI thread's next turn, not awaited by the caller;
+            // a signal object that goes first takes the call with it.
+            QMetaObject::invokeMethod(m_mutations, &RestMutationSignal::bump, Qt::QueuedConnection);
         }
         co_return Response{std::move(answer.body), status, std::move(answer.headers)};
     }

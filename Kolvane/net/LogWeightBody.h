@@ -30,6 +30,5 @@ struct LogWeightBody {
     // The moment a weight typed for `dayKey` belongs to: nothing for today
     // (the backend stamps it), otherwise noon of that day in local time,
     // written in UTC. Nothing as well when the key is not a date.
-    static std::optional<QString>
-    loggedAtForDay(const QString& dayKey, const QDateTime& now = QDateTime::currentDateTime());
+    static std::optional<QString> loggedAtForDay(const QString& dayKey, const QDateTime& now);
 };

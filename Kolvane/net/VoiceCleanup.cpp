@@ -3,40 +3,34 @@
 #include "net/APIClient.h"
 #include "net/VoiceEndpoints.h"
 
-#include <QPointer>
 #include <qcoro/qcorosignal.h>
 
 #include <memory>
 
-namespace {
+namespace VoiceCleanupDetail {
 
-using VoiceCleanupDetail::Relay;
-
-// Runs on its own; reports to the relay only while someone still waits. The
-// relay is the request's cancel scope: once the time limit won the race and
-// the relay is gone, the request is aborted rather than left to run.
-QCoro::Task<> requestCleanup(APIClient& api, QString transcript, QPointer<Relay> relay) {
+OwnedTask Relay::request(APIClient& api, QString transcript) {
     QString text = transcript;
     try {
-        text = (co_await api.request(Endpoints::voiceCleanup(transcript), relay.data())).text;
+        text = (co_await api.request(Endpoints::voiceCleanup(transcript), this)).text;
     } catch (const std::exception&) {
-        // No session, transport, status, decoding or cancelled: the transcript stands.
+        // No session, transport, status, decoding: the transcript stands.
     }
-    if (relay)
-        relay->finish(text);
+    finish(text);
 }
 
-} // namespace
+} // namespace VoiceCleanupDetail
 
 QCoro::Task<QString> voiceCleanup(QString transcript, std::chrono::milliseconds limit,
                                   APIClient& api) {
     if (transcript.trimmed().isEmpty())
         co_return transcript;
-    const auto relay = std::make_unique<Relay>();
-    requestCleanup(api, transcript, relay.get());
+    const auto relay = std::make_unique<VoiceCleanupDetail::Relay>();
+    relay->request(api, transcript);
     // The request may already have ended (a failure before anything was sent).
     if (relay->outcome)
         co_return *relay->outcome;
-    const std::optional<QString> text = co_await qCoro(relay.get(), &Relay::finished, limit);
+    const std::optional<QString> text =
+        co_await qCoro(relay.get(), &VoiceCleanupDetail::Relay::finished, limit);
     co_return text.value_or(transcript);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
+
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -18,11 +20,16 @@ QCoro::Task<QString> voiceCleanup(QString transcript, std::chrono::milliseconds 
 namespace VoiceCleanupDetail {
 
 // Carries the clean-up's outcome to the waiting caller; gone once the caller
-// stopped waiting, so a late outcome reaches nobody.
+// stopped waiting, so a late outcome reaches nobody. It is the request's
+// cancel scope too: once the time limit won the race and the relay is gone,
+// the request is aborted rather than left to run.
 class Relay : public QObject {
     Q_OBJECT
 public:
     std::optional<QString> outcome;
+    // Runs the request on its own and reports its text, or the transcript
+    // when it fails.
+    OwnedTask request(APIClient& api, QString transcript);
     void finish(const QString& text) {
         outcome = text;
         emit finished(text);

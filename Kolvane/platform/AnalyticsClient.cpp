@@ -1,5 +1,6 @@
 #include "platform/AnalyticsClient.h"
 
+#include "platform/Clock.h"
 #include "platform/CrashReporter.h"
 #include "platform/UserDefaults.h"
 
@@ -21,18 +22,15 @@ QString newAnonymousId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString timestampNow() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 AnalyticsClient::AnalyticsClient(UserDefaults* defaults, QNetworkAccessManager* network,
-                                 QString crashReportPath, QObject* parent)
+                                 QString crashReportPath, const Clock& clock, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_network(network)
     , m_crashReportPath(std::move(crashReportPath))
+    , m_clock(&clock)
     , m_distinctId(newAnonymousId()) {
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &AnalyticsClient::flush);
@@ -121,7 +119,7 @@ void AnalyticsClient::reset() {
 
 void AnalyticsClient::enqueue(QJsonObject event) {
     event.insert(QStringLiteral("distinct_id"), m_distinctId);
-    event.insert(QStringLiteral("timestamp"), timestampNow());
+    event.insert(QStringLiteral("timestamp"), m_clock->now().toString(Qt::ISODateWithMs));
     event.insert(QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces));
     m_queue.append(event);
     while (m_queue.size() > m_configuration->maxQueuedEvents)

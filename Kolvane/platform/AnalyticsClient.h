@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class Clock;
 class QNetworkAccessManager;
 class QNetworkReply;
 class UserDefaults;
@@ -50,9 +51,10 @@ public:
         int maxQueuedEvents = 1000;  // the oldest go first beyond this
     };
 
-    // `crashReportPath` is where CrashReporter writes its report.
+    // `crashReportPath` is where CrashReporter writes its report; events are
+    // stamped with `clock`'s time.
     AnalyticsClient(UserDefaults* defaults, QNetworkAccessManager* network, QString crashReportPath,
-                    QObject* parent = nullptr);
+                    const Clock& clock, QObject* parent = nullptr);
     ~AnalyticsClient() override;
 
     // The project key when the setting holds text (spaces count as text).
@@ -92,6 +94,7 @@ private:
     UserDefaults* m_defaults;
     QNetworkAccessManager* m_network;
     QString m_crashReportPath;
+    const Clock* m_clock;
     bool m_configureCalled = false;
     std::optional<Configuration> m_configuration;
     QString m_distinctId;

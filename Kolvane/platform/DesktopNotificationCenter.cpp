@@ -1,11 +1,12 @@
 #include "platform/DesktopNotificationCenter.h"
 
+#include "platform/Clock.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 #include <qcoro/qcorodbuspendingcall.h>
@@ -24,13 +25,12 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // A timer runs at most this long at a time; a later fire date re-arms it.
 constexpr qint64 kLongestWaitMs = 24 * 60 * 60 * 1000;
 
-QCoro::Task<> showWhenDue(QPointer<DesktopNotificationCenter> center,
-                          UserNotificationRequest request);
-
 } // namespace
 
-DesktopNotificationCenter::DesktopNotificationCenter(QDBusConnection bus, QObject* parent)
+DesktopNotificationCenter::DesktopNotificationCenter(const Clock& clock, QDBusConnection bus,
+                                                     QObject* parent)
     : QObject(parent)
+    , m_clock(&clock)
     , m_bus(std::move(bus)) {
     // A notice that the user or the desktop closed can no longer be replaced.
     if (m_bus.isConnected())
@@ -53,7 +53,7 @@ NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus()
 QCoro::Task<> DesktopNotificationCenter::add(UserNotificationRequest request) {
     // A new request for an identifier replaces the one still waiting.
     dropPending(request.identifier);
-    if (!request.fireDate || *request.fireDate <= QDateTime::currentDateTimeUtc()) {
+    if (!request.fireDate || *request.fireDate <= m_clock->now()) {
         co_await show(std::move(request));
         co_return;
     }
@@ -66,7 +66,7 @@ QCoro::Task<> DesktopNotificationCenter::add(UserNotificationRequest request) {
 }
 
 void DesktopNotificationCenter::arm(const Pending& pending) {
-    const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(*pending.request.fireDate);
+    const qint64 left = m_clock->now().msecsTo(*pending.request.fireDate);
     pending.timer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, kLongestWaitMs)));
 }
 
@@ -74,13 +74,13 @@ void DesktopNotificationCenter::fire(const QString& identifier) {
     const auto it = m_pending.find(identifier);
     if (it == m_pending.end())
         return;
-    if (*it->request.fireDate > QDateTime::currentDateTimeUtc()) {
+    if (*it->request.fireDate > m_clock->now()) {
         arm(*it);
         return;
     }
     UserNotificationRequest due = std::move(it->request);
     dropPending(identifier);
-    showWhenDue(this, std::move(due));
+    showWhenDue(std::move(due));
 }
 
 void DesktopNotificationCenter::dropPending(const QString& identifier) {
@@ -111,7 +111,7 @@ void DesktopNotificationCenter::removePendingNotificationRequests(const QStringL
     }
 }
 
-QCoro::Task<> DesktopNotificationCenter::show(UserNotificationRequest request) {
+OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
     if (!m_bus.isConnected())
         throw UserNotificationError("no session bus");
     const QString identifier = request.identifier;
@@ -129,7 +129,7 @@ QCoro::Task<> DesktopNotificationCenter::show(UserNotificationRequest request) {
     call << QStringLiteral("Kolvane") << m_shown.value(identifier, 0u) << QString() << request.title
          << request.body << QStringList() << hints << int(-1);
     QDBusPendingCall pending = m_bus.asyncCall(call);
-    co_await pending;
+    co_await qCoro(pending).waitForFinished();
     const QDBusPendingReply<uint> reply = pending;
 
     m_showing.remove(identifier);
@@ -161,19 +161,12 @@ void DesktopNotificationCenter::onNotificationClosed(uint id, uint) {
     }
 }
 
-namespace {
-
-QCoro::Task<> showWhenDue(QPointer<DesktopNotificationCenter> center,
-                          UserNotificationRequest request) {
-    if (!center)
-        co_return;
+OwnedTask DesktopNotificationCenter::showWhenDue(UserNotificationRequest request) {
     const QString identifier = request.identifier;
     try {
-        co_await center->add(std::move(request));
+        co_await add(std::move(request));
     } catch (const UserNotificationError& error) {
         qCWarning(lcNotifications, "notification %s could not be shown: %s",
                   qUtf8Printable(identifier), error.what());
     }
 }
-
-} // namespace

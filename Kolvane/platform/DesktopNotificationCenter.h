@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
 #include "platform/UserNotificationCenter.h"
 
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+class Clock;
 class QTimer;
 
 // The app's notification centre on the desktop's notification service
@@ -15,13 +17,15 @@ class QTimer;
 // It keeps the service's id of every notice it showed under the request's
 // identifier, so that a request with the same identifier replaces the shown
 // notice instead of adding a second one, and removing an identifier closes
-// it. Requests with a fire date wait on a timer while the app runs. Without a
+// it. Requests with a fire date wait on a timer while the app runs, against
+// the given clock. Without a
 // bus or a service it reports notifications as not authorised and fails to
 // add, and never crashes. Lives on the GUI thread.
 class DesktopNotificationCenter : public QObject, public UserNotificationCenter {
     Q_OBJECT
 public:
-    explicit DesktopNotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus(),
+    explicit DesktopNotificationCenter(const Clock& clock,
+                                       QDBusConnection bus = QDBusConnection::sessionBus(),
                                        QObject* parent = nullptr);
     ~DesktopNotificationCenter() override;
 
@@ -45,12 +49,15 @@ private:
         QTimer* timer = nullptr;
     };
 
-    QCoro::Task<> show(UserNotificationRequest request);
+    OwnedTask show(UserNotificationRequest request);
+    // Shows a request whose time came; a failure is logged.
+    OwnedTask showWhenDue(UserNotificationRequest request);
     void close(uint id);
     void arm(const Pending& pending);
     void fire(const QString& identifier);
     void dropPending(const QString& identifier);
 
+    const Clock* m_clock;
     QDBusConnection m_bus;
     // Shown notices: the request's identifier -> the service's id.
     QHash<QString, uint> m_shown;

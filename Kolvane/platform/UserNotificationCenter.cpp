@@ -2,6 +2,7 @@
 
 #include "platform/DesktopNotificationCenter.h"
 
-std::unique_ptr<UserNotificationCenter> UserNotificationCenter::makeDesktopCenter() {
-    return std::make_unique<DesktopNotificationCenter>();
+std::unique_ptr<UserNotificationCenter>
+UserNotificationCenter::makeDesktopCenter(const Clock& clock) {
+    return std::make_unique<DesktopNotificationCenter>(clock);
 }

@@ -33,6 +33,8 @@ struct UserNotificationRequest {
 };
 
 // Why a notification could not be shown.
+class Clock;
+
 class UserNotificationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -54,6 +56,7 @@ public:
     // shown, shown ones are closed.
     virtual void removePendingNotificationRequests(const QStringList& identifiers) = 0;
 
-    // The centre over the desktop's notification service.
-    static std::unique_ptr<UserNotificationCenter> makeDesktopCenter();
+    // The centre over the desktop's notification service; fire dates are
+    // read against `clock`, which must outlive it.
+    static std::unique_ptr<UserNotificationCenter> makeDesktopCenter(const Clock& clock);
 };

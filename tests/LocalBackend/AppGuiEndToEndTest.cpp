@@ -18,6 +18,7 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/views/ChatHeader.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/PasteableComposerField.h"
 #include "day/DayScreenModel.h"
@@ -30,10 +31,15 @@
 #include "food/views/InlineAddFoodRow.h"
 #include "food/views/ManualAddResultList.h"
 #include "food/views/ManualAddSheet.h"
+#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingPickerSheet.h"
+#include "health/views/TrainingRow.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -206,6 +212,62 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     click(markEaten);
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
     EXPECT_GT(eatenKcal(), kcalBefore);
+}
+
+TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("trainer@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    // The header's training text opens the day's training sheet.
+    const auto headerTraining = [&]() -> QLabel* {
+        ChatHeader* header = visibleChild<ChatHeader>(window);
+        return visibleChild<QLabel>(header, [](QLabel* label) {
+            return label->accessibleDescription() == QStringLiteral("Opens training logging.");
+        });
+    };
+    QLabel* training = nullptr;
+    expectSoon([&] { return (training = headerTraining()) != nullptr; }, "the header's training");
+    ASSERT_NE(training, nullptr);
+    QTest::mouseClick(training, Qt::LeftButton, {}, training->rect().center());
+
+    TrainingPickerSheet* picker = nullptr;
+    expectSoon(
+        [&] {
+            picker = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!picker && top->isVisible())
+                    picker = visibleChild<TrainingPickerSheet>(top);
+            return picker != nullptr;
+        },
+        "the training sheet");
+    ASSERT_NE(picker, nullptr);
+    TrainingRow* row = nullptr;
+    expectSoon(
+        [&] {
+            row = visibleChild<TrainingRow>(picker, [](TrainingRow* candidate) {
+                return candidate->objectName() == QStringLiteral("typeRow") &&
+                       candidate->accessibleDescription().isEmpty(); // not ticked yet
+            });
+            return row != nullptr;
+        },
+        "an unticked training type");
+    ASSERT_NE(row, nullptr);
+    const QString name = row->fields().title;
+    click(row);
+    // Closing saves at once.
+    click(picker->list()->closeButton());
+    expectSoon(
+        [&] {
+            QLabel* label = headerTraining();
+            return label && label->text().contains(name);
+        },
+        "the header to show the logged training");
 }
 
 // Adding a food by hand: the meal card's "Add a food" row opens the sheet,

@@ -24,7 +24,7 @@ namespace {
 using Pill = MagicLinkSentView::Pill;
 
 // A clock the test moves by hand.
-struct ManualClock {
+struct HandClock {
     QDateTime now = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC);
     MagicLinkSentView::Clock clock() {
         return [this] { return now; };
@@ -32,7 +32,7 @@ struct ManualClock {
 };
 
 struct CodeScreen {
-    CodeScreen(AuthWorld& world, ManualClock& time)
+    CodeScreen(AuthWorld& world, HandClock& time)
         : view(
               &world.auth, QStringLiteral("ada@example.com"),
               [this](std::optional<AuthRoute> next) { routes.append(next); }, time.clock()) {}
@@ -75,7 +75,7 @@ TEST(MagicLinkSentViewTest, TheCodeIsSanitisedAndShownWithAHyphen) {
 
 TEST(MagicLinkSentViewTest, EditingTheFieldKeepsTheRawCodeAndTellsAFullOne) {
     AuthWorld world;
-    ManualClock time;
+    HandClock time;
     CodeScreen screen(world, time);
     MagicLinkSentView& view = screen.view;
     view.show();
@@ -174,7 +174,7 @@ TEST(MagicLinkSentViewTest, WhatEachFailedCheckShows) {
 
 TEST(MagicLinkSentViewTest, TheResendCountdownFollowsTheClock) {
     AuthWorld world;
-    ManualClock time;
+    HandClock time;
     const QDateTime opened = time.now;
     CodeScreen screen(world, time);
     MagicLinkSentView& view = screen.view;
@@ -212,7 +212,7 @@ TEST(MagicLinkSentViewTest, TheResendCountdownFollowsTheClock) {
 TEST(MagicLinkSentViewTest, CheckingACode) {
     AuthWorld world;
     world.backend.on("POST", kCodePath, errorAnswer(400, "invalid_code"));
-    ManualClock time;
+    HandClock time;
     CodeScreen screen(world, time);
     MagicLinkSentView& view = screen.view;
     Haptics::clearRecorded();
@@ -272,7 +272,7 @@ TEST(MagicLinkSentViewTest, SendingTheEmailAgain) {
         changed.wait(lock, [&] { return release; });
         return FakeBackend::Response::json(200, "{}");
     });
-    ManualClock time;
+    HandClock time;
     CodeScreen screen(world, time);
     MagicLinkSentView& view = screen.view;
     time.now = time.now.addSecs(40);

@@ -32,19 +32,6 @@ protected:
         Appearance::current().setReduceMotion(true);
     }
     void TearDown() override { Appearance::current().setReduceMotion(false); }
-
-    void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            std::unique_ptr<QWidget> widget(make());
-            const QImage image = Snapshot::render(widget.get(), size, scheme, name);
-            const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
-            bool varied = false;
-            for (int y = 0; y < image.height() && !varied; y += 4)
-                for (int x = 0; x < image.width() && !varied; x += 4)
-                    varied = image.pixel(x, y) != first;
-            EXPECT_TRUE(varied) << name.toStdString();
-        }
-    }
 };
 
 } // namespace
@@ -65,6 +52,7 @@ TEST_F(SnapshotTest, SignInScreen) {
     });
 
     world.backend.on("POST", kLinkPath, FakeBackend::Response::json(500, "{}"));
+    world.askForLink();
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
                [&] { return new SignInView(&world.auth, &opener); });
@@ -82,6 +70,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
         return FakeBackend::Response::json(500, "{}");
     });
     await(world.auth.bootstrap());
+    world.askForLink();
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
                [&] { return new SignInView(&world.auth, &opener); });

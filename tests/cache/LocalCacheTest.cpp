@@ -3,6 +3,7 @@
 #include "cache/ImageCache.h"
 #include "cache/ImageEviction.h"
 #include "cache/LocalFoodCache.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
@@ -64,7 +65,8 @@ protected:
 
     AppDataSandbox sandbox;
     UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
-    LocalCache cache{storePath(), &defaults};
+    ManualClock clock{QDateTime(QDate(2025, 3, 10), QTime(7, 30), Qt::UTC)};
+    LocalCache cache{storePath(), &defaults, clock};
 };
 
 TEST_F(LocalCacheTest, TheAppsStoreLivesInTheIdentifierFolderOfThePrivateDataFolder) {
@@ -90,8 +92,10 @@ TEST_F(LocalCacheTest, DayStatesRoundTripAndAStateThatDoesNotReadIsNotCached) {
 
     DayState second;
     second.daySettled = true;
+    clock.advance(60'000);
     cache.upsertDayState(second, kDay);
     EXPECT_EQ(cache.dayState(kDay), second);
+    EXPECT_EQ(cache.store().dayState(kDay)->fetchedAt, clock.now()); // the cache's own time
 
     LogCapture logs;
     cache.store().upsertDayState({QStringLiteral("2025-03-11"), "not json", kAt});
@@ -526,7 +530,7 @@ TEST_F(LocalCacheTest, AWipeThatCannotWriteTheSettingsFileIsReportedAsFailed) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     stuck.setData(LocalCache::weightHistoryKey, "[]");
-    LocalCache other(storePath(), &stuck);
+    LocalCache other(storePath(), &stuck, clock);
 
     EXPECT_FALSE(other.wipeAll());
     EXPECT_TRUE(logs.texts(kLog).contains(

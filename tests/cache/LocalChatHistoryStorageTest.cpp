@@ -1,6 +1,7 @@
 #include "cache/LocalChatHistoryStorage.h"
 
 #include "cache/LocalCache.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 
@@ -21,9 +22,10 @@ TEST(LocalChatHistoryStorageTest, ThreadsAndValuesSurviveARestart) {
     const QString store = sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store"));
     const QString settings = sandbox.path(QStringLiteral("data/UserDefaults.cbor"));
     const QString key = QStringLiteral("ChatHistoryStore.plannedDates.v1");
+    SystemClock clock;
     {
         UserDefaults defaults(settings);
-        LocalCache cache(store, &defaults);
+        LocalCache cache(store, &defaults, clock);
         LocalChatHistoryStorage storage(&cache);
         EXPECT_TRUE(storage.threads().isEmpty());
         EXPECT_EQ(storage.defaultsData(key), std::nullopt);
@@ -32,7 +34,7 @@ TEST(LocalChatHistoryStorageTest, ThreadsAndValuesSurviveARestart) {
         storage.setDefaultsData(key, "[\"2025-03-10\"]");
     }
     UserDefaults defaults(settings);
-    LocalCache cache(store, &defaults);
+    LocalCache cache(store, &defaults, clock);
     LocalChatHistoryStorage storage(&cache);
     EXPECT_EQ(storage.threads(),
               (QList<HistoryThread>{thread(QStringLiteral("b"), QStringLiteral("2025-03-10")),

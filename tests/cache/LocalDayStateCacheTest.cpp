@@ -6,6 +6,7 @@
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
 #include "net/RestMutationSignal.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
@@ -25,12 +26,14 @@ const QString kDay = QStringLiteral("2024-03-09");
 struct Launch {
     Launch(const AppDataSandbox& sandbox, APIClient* api)
         : defaults(sandbox.path(QStringLiteral("data/UserDefaults.cbor")))
-        , cache(sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")), &defaults)
+        , cache(sandbox.path(QStringLiteral("data/com.kolvane.app/LocalCache.store")), &defaults,
+                clock)
         , foods(&cache, api)
         , dayCache(&cache, &foods)
         , store(api, &dayCache, &mutations) {}
 
     UserDefaults defaults;
+    SystemClock clock;
     LocalCache cache;
     LocalFoodCache foods;
     LocalDayStateCache dayCache;

@@ -2,6 +2,7 @@
 
 #include "cache/LocalCache.h"
 #include "net/APIClient.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
@@ -54,7 +55,8 @@ protected:
     LocalFoodCacheTest() { signIn(QStringLiteral("token-1"), QStringLiteral("user-1")); }
 
     UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
-    LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults};
+    SystemClock clock;
+    LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults, clock};
 };
 
 TEST(LocalFoodCacheKeys, NormalisedKeysFoldCaseAndDiacriticsAndKeepOnlyLettersAndDigits) {

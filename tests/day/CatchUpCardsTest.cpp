@@ -12,6 +12,8 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/SlotUndoToast.h"
+#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingRow.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
@@ -87,15 +89,6 @@ QStringList idsOf(const FakeBackend::Request& request) {
     for (const QJsonValue& id : DayScreenWorld::bodyOf(request)["ids"].toArray())
         ids.append(id.toString());
     return ids;
-}
-
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        EXPECT_FALSE(Snapshot::render(widget.get(), size, scheme, name, settle).isNull())
-            << name.toStdString();
-    }
 }
 
 } // namespace
@@ -609,10 +602,11 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     QTest::mouseClick(card.addTile(), Qt::LeftButton);
     EXPECT_EQ(Haptics::recorded(), QStringList({"impact.light"}));
     ASSERT_NE(card.typeList(), nullptr);
-    auto* list = card.typeList()->findChild<QListWidget*>();
+    auto* list = card.typeList()->findChild<TrainingTypeListSheet*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->item(1)->setCheckState(Qt::Checked); // Run
+    ASSERT_NE(list->row("y"), nullptr);
+    ASSERT_NE(list->row("r"), nullptr);
+    list->row("r")->click(); // Run
     EXPECT_EQ(card.tokenNames().size(), 1);
     EXPECT_TRUE(card.doneButton()->isEnabled());
     card.typeList()->close();

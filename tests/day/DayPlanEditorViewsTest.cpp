@@ -10,6 +10,7 @@
 #include "day/views/TrainingTokenView.h"
 #include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextTrainingCard.h"
+#include "health/views/TrainingRow.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
@@ -31,15 +32,6 @@
 // (KOLVANE_SNAPSHOT_DIR).
 
 namespace {
-
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const QImage image = Snapshot::render(widget.get(), size, scheme, name, settle);
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-    }
-}
 
 DaySlotInstance slotOf(const QJsonObject& json) {
     return DaySlotInstance::fromJson(JsonReader(json));
@@ -182,10 +174,11 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     // The add tile opens the list; checking a type there chooses it.
     static_cast<QAbstractButton*>(card.addTile())->click();
     ASSERT_NE(card.typeListSheet(), nullptr);
-    auto* list = card.typeListSheet()->findChild<QListWidget*>();
+    auto* list = card.typeListSheet()->findChild<TrainingTypeListSheet*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->item(1)->setCheckState(Qt::Checked);
+    ASSERT_NE(list->row("t-run"), nullptr);
+    ASSERT_NE(list->row("t-squat"), nullptr);
+    list->row("t-squat")->click();
     EXPECT_TRUE(card.model()->selectedIds().contains(QStringLiteral("t-squat")));
     card.typeListSheet()->close();
     QTRY_VERIFY_WITH_TIMEOUT(!card.model()->showTypeList(), 3000);

@@ -85,15 +85,6 @@ struct ViewWorld : DayScreenWorld {
     }
 };
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const QImage image = Snapshot::render(widget.get(), size, scheme, name, settle);
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-    }
-}
-
 QWidget* stack(const QList<QWidget*>& widgets) {
     auto* host = new QWidget;
     auto* layout = new QVBoxLayout(host);

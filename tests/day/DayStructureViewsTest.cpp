@@ -82,15 +82,6 @@ struct ViewWorld : DayScreenWorld {
     }
 };
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const QImage image = Snapshot::render(widget.get(), size, scheme, name, settle);
-        EXPECT_FALSE(image.isNull()) << name.toStdString();
-    }
-}
-
 void waitForEditor(QWidget* widget) {
     auto* sheet = static_cast<MyDayEditorSheet*>(widget);
     sheet->model().appeared();

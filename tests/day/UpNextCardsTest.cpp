@@ -617,14 +617,6 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
               nullptr);
 }
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        EXPECT_FALSE(Snapshot::render(widget.get(), size, scheme, name).isNull())
-            << name.toStdString();
-    }
-}
-
 TEST(UpNextCardsTest, Snapshots) {
     CardWorld world;
     world.answer("/api/tools/propose-meal-plan", 200,

@@ -18,9 +18,9 @@
 // scheduler that runs when the test moves the clock.
 struct FoodWorld : BackendFixture {
     UserDefaults defaults{sandbox.path(QStringLiteral("data/UserDefaults.cbor"))};
-    LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults};
-    LocalFoodCache foods{&cache, &api};
     ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC)};
+    LocalCache cache{sandbox.path(QStringLiteral("data/LocalCache.store")), &defaults, clock};
+    LocalFoodCache foods{&cache, &api};
     ManualScheduler scheduler{clock};
     QList<QList<AddMealEntryInput>> handedOver;
 

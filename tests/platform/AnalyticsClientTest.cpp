@@ -1,5 +1,6 @@
 #include "platform/AnalyticsClient.h"
 
+#include "platform/Clock.h"
 #include "platform/CrashReporter.h"
 #include "platform/ReplaySnapshotEncoder.h"
 #include "platform/UserDefaults.h"
@@ -32,9 +33,10 @@ struct AnalyticsWorld {
     QNetworkAccessManager network;
     UserDefaults defaults{sandbox.path(QStringLiteral("defaults.cbor"))};
     QString crashPath = sandbox.path(QStringLiteral("crash-report.pb"));
+    ManualClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0, 250), Qt::UTC)};
 
     std::unique_ptr<AnalyticsClient> client() {
-        return std::make_unique<AnalyticsClient>(&defaults, &network, crashPath);
+        return std::make_unique<AnalyticsClient>(&defaults, &network, crashPath, clock);
     }
     void configureSettings(const QString& key = QStringLiteral("phc_test")) {
         defaults.setString(AnalyticsClient::projectKeySetting, key);
@@ -138,7 +140,7 @@ TEST(AnalyticsClientTest, SendsEventsInBatchesOnceConfigured) {
     EXPECT_EQ(events[2]["properties"]["kind"].toString(), QStringLiteral("keep"));
     for (const QJsonValue& event : events) {
         EXPECT_EQ(event["distinct_id"].toString(), QStringLiteral("u1"));
-        EXPECT_FALSE(event["timestamp"].toString().isEmpty());
+        EXPECT_EQ(event["timestamp"].toString(), QStringLiteral("2026-03-10T12:00:00.250Z"));
     }
     EXPECT_EQ(world.collector.requests().front().header("content-type"), "application/json");
 

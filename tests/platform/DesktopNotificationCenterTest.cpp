@@ -1,5 +1,6 @@
 #include "platform/DesktopNotificationCenter.h"
 
+#include "platform/Clock.h"
 #include "support/Await.h"
 
 #include <QDBusConnection>
@@ -85,7 +86,7 @@ protected:
         appBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("kolvane-app")));
         ASSERT_TRUE(appBus->isConnected());
-        center = std::make_unique<DesktopNotificationCenter>(*appBus);
+        center = std::make_unique<DesktopNotificationCenter>(clock, *appBus);
     }
 
     void TearDown() override {
@@ -102,6 +103,7 @@ protected:
         return {identifier, QStringLiteral("Kolvane"), body};
     }
 
+    SystemClock clock;
     QProcess daemon;
     QString address;
     FakeNotificationService service;
@@ -195,7 +197,7 @@ TEST_F(DesktopNotificationCenterTest, WithoutTheServiceNothingIsAuthorisedOrShow
         [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
     EXPECT_THROW(await(center->add(request(QStringLiteral("x")))), UserNotificationError);
 
-    DesktopNotificationCenter unconnected(QDBusConnection(QStringLiteral("no-such-bus")));
+    DesktopNotificationCenter unconnected(clock, QDBusConnection(QStringLiteral("no-such-bus")));
     EXPECT_EQ(unconnected.authorizationStatus(), NotificationAuthorizationStatus::denied);
     EXPECT_THROW(await(unconnected.add(request(QStringLiteral("x")))), UserNotificationError);
 }

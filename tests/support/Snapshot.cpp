@@ -9,6 +9,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 namespace {
 
 class Backdrop : public QWidget {
@@ -17,6 +21,19 @@ protected:
         QPainter(this).fillRect(rect(), ThemedColor(PulseColor::PulseBg).resolve());
     }
 };
+
+// The width of a card in the chat column.
+constexpr int kCardWidth = 380;
+
+void expectDrawn(const QImage& image, const QString& name) {
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    const QRgb first = image.pixel(0, 0);
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; y += 3)
+        for (int x = 0; x < image.width() && !varied; x += 3)
+            varied = image.pixel(x, y) != first;
+    EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
+}
 
 } // namespace
 
@@ -65,4 +82,29 @@ QImage Snapshot::render(QWidget* widget, const QSize& size, ColorScheme scheme, 
     widget->setParent(formerParent);
     appearance.setThemePreference(savedPreference);
     return image;
+}
+
+void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle) {
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        std::unique_ptr<QWidget> widget(make());
+        expectDrawn(Snapshot::render(widget.get(), size, scheme, name, settle), name);
+    }
+}
+
+void renderBoth(const QString& name, int width, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle) {
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        std::unique_ptr<QWidget> widget(make());
+        if (settle)
+            settle(widget.get());
+        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                                       : widget->sizeHint().height();
+        expectDrawn(Snapshot::render(widget.get(), QSize(width, height), scheme, name), name);
+    }
+}
+
+void renderBoth(const QString& name, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle) {
+    renderBoth(name, kCardWidth, make, settle);
 }

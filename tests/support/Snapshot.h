@@ -28,3 +28,17 @@ public:
     static QImage render(QWidget* widget, const QSize& size, ColorScheme scheme,
                          const QString& name, const std::function<void(QWidget*)>& settle = {});
 };
+
+// Draws a fresh widget from `make` in light and then in dark, at `size`, and
+// checks that something was drawn (the picture is not one flat colour).
+void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle = {});
+
+// The same at `width` and the height the widget asks for there, measured
+// after `settle` ran.
+void renderBoth(const QString& name, int width, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle = {});
+
+// The same at the width of a card in the chat column.
+void renderBoth(const QString& name, const std::function<QWidget*()>& make,
+                const std::function<void(QWidget*)>& settle = {});

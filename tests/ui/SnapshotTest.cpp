@@ -92,21 +92,6 @@ QWidget* row(const QList<QWidget*>& widgets, int spacing = 12) {
     return host;
 }
 
-void renderBoth(const QString& name, const QSize& size, const std::function<QWidget*()>& make,
-                const std::function<void(QWidget*)>& settle = {}) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const QImage image = Snapshot::render(widget.get(), size, scheme, name, settle);
-        // Something was drawn: the picture is not one flat colour.
-        const QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 3)
-            for (int x = 0; x < image.width() && !varied; x += 3)
-                varied = image.pixel(x, y) != first;
-        EXPECT_TRUE(varied) << name.toStdString();
-    }
-}
-
 } // namespace
 
 TEST(SnapshotTest, PaletteAndTextStyles) {

@@ -375,14 +375,6 @@ TEST(FoodAndReadoutCardsTest, AnUpdateOutlivesItsCard) {
 
 TEST(FoodAndReadoutCardsTest, Snapshots) {
     Appearance::current().setReduceMotion(true);
-    const auto renderBoth = [](const QString& name, const std::function<QWidget*()>& make) {
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            std::unique_ptr<QWidget> widget(make());
-            const int height = widget->hasHeightForWidth() ? widget->heightForWidth(380)
-                                                           : widget->sizeHint().height();
-            EXPECT_FALSE(Snapshot::render(widget.get(), QSize(380, height), scheme, name).isNull());
-        }
-    };
     const auto stack = [](const QList<QWidget*>& cards) {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);

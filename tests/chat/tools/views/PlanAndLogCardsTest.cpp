@@ -5,6 +5,7 @@
 #include "chat/tools/views/MealPlanCard.h"
 #include "chat/tools/views/PlanMealHeader.h"
 #include "chat/tools/views/PlanMealItemRow.h"
+#include "chat/tools/views/RecordingCardActions.h"
 #include "net/JsonReader.h"
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
@@ -375,8 +376,10 @@ TEST(PlanAndLogCardsTest, TheDispatchHostsTheLogAndDaySummaryCardsWithTheEntryTa
         return UIMessage::Part(p);
     };
     QList<AmountEditContext> taps;
+    RecordingCardActions actions;
+    actions.onOpenEntry = [&](const AmountEditContext& c) { taps.append(c); };
     AssistantPartRow::Fields fields;
-    fields.cards.onEntryTap = [&](const AmountEditContext& c) { taps.append(c); };
+    fields.cards.actions = &actions;
     fields.part = toolPart(
         "addMealEntries",
         R"({"createdCount":1,"entries":[{"id":"e1","foodName":"Oats","mealType":"Breakfast","amountG":60.5,"verified":true,"macros":{"kcal":228,"proteinG":8,"carbsG":40,"fatG":4}}]})");
@@ -404,16 +407,6 @@ TEST(PlanAndLogCardsTest, TheDispatchHostsTheLogAndDaySummaryCardsWithTheEntryTa
 
 TEST(PlanAndLogCardsTest, Snapshots) {
     Appearance::current().setReduceMotion(true);
-    const auto renderBoth = [](const QString& name, const std::function<QWidget*()>& make,
-                               int width) {
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            std::unique_ptr<QWidget> widget(make());
-            const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width)
-                                                           : widget->sizeHint().height();
-            const QImage image = Snapshot::render(widget.get(), QSize(width, height), scheme, name);
-            EXPECT_FALSE(image.isNull()) << name.toStdString();
-        }
-    };
     const auto stack = [](const QList<QWidget*>& cards) {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
@@ -433,24 +426,18 @@ TEST(PlanAndLogCardsTest, Snapshots) {
         return f;
     };
     for (const int width : {520, 300}) {
-        renderBoth(
-            QStringLiteral("meal-plan-card-%1").arg(width),
-            [&] {
-                auto* unfolded = new MealPlanCard(planFields(false, false, false));
-                unfolded->rows()[3]->toggleExpanded();
-                return stack({unfolded, new MealPlanCard(planFields(true, false, false)),
-                              new MealPlanCard(planFields(true, true, false)),
-                              new MealPlanCard(planFields(false, false, true))});
-            },
-            width);
+        renderBoth(QStringLiteral("meal-plan-card-%1").arg(width), width, [&] {
+            auto* unfolded = new MealPlanCard(planFields(false, false, false));
+            unfolded->rows()[3]->toggleExpanded();
+            return stack({unfolded, new MealPlanCard(planFields(true, false, false)),
+                          new MealPlanCard(planFields(true, true, false)),
+                          new MealPlanCard(planFields(false, false, true))});
+        });
     }
-    renderBoth(
-        QStringLiteral("log-result-card"),
-        [&] {
-            AddMealEntriesOutput bare = sampleLog();
-            bare.totalsAfter.reset();
-            return stack({new LogResultCard({sampleLog(), [](const AmountEditContext&) {}}),
-                          new LogResultCard({bare, {}})});
-        },
-        380);
+    renderBoth(QStringLiteral("log-result-card"), 380, [&] {
+        AddMealEntriesOutput bare = sampleLog();
+        bare.totalsAfter.reset();
+        return stack({new LogResultCard({sampleLog(), [](const AmountEditContext&) {}}),
+                      new LogResultCard({bare, {}})});
+    });
 }

@@ -36,21 +36,6 @@ QWidget* stack(const QList<QWidget*>& cards) {
     return host;
 }
 
-void renderBoth(const QString& name, const std::function<QWidget*()>& make) {
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        std::unique_ptr<QWidget> widget(make());
-        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width)
-                                                       : widget->sizeHint().height();
-        const QImage image = Snapshot::render(widget.get(), QSize(width, height), scheme, name);
-        const QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 3)
-            for (int x = 0; x < image.width() && !varied; x += 3)
-                varied = image.pixel(x, y) != first;
-        EXPECT_TRUE(varied) << name.toStdString();
-    }
-}
-
 JSONValue json(const QByteArray& text) {
     return JSONValue::fromJson(JsonReader::parse(text));
 }
