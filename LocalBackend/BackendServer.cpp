@@ -341,11 +341,10 @@ void BackendServer::registerRoutes() {
         }));
     server.Post("/api/tools/parse-food-search", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
-                    sendJson(
-                        res, 200,
-                        m_days->parseFoodSearch(caller.userId,
-                                                body.value(QStringLiteral("text")).toString(),
-                                                body.value(QStringLiteral("imageKey")).toString()));
+                    sendJson(res, 200,
+                             m_days->parseFoodSearch(
+                                 caller.userId, body.value(QStringLiteral("text")).toString(),
+                                 body.value(QStringLiteral("imageKey")).toString()));
                 }));
     // The manual food entry: the foods eaten before whose name holds "q", and
     // the recent foods the device remembers.
