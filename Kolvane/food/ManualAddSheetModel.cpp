@@ -281,16 +281,13 @@ void ManualAddSheetModel::stopHistorySearch() {
     delete m_historyScope.data();
 }
 
-bool ManualAddSheetModel::runHistorySearch() {
+void ManualAddSheetModel::runHistorySearch() {
     stopHistorySearch();
     const QString text = trimBlanks(m_query);
-    const bool searching = text.toUcs4().size() >= 2;
-    const bool changed =
-        m_searchingRemote != searching || (!searching && !m_remoteResults.isEmpty());
-    m_searchingRemote = searching;
-    if (!searching) {
+    m_searchingRemote = text.toUcs4().size() >= 2;
+    if (!m_searchingRemote) {
         m_remoteResults.clear();
-        return changed;
+        return;
     }
     const quint64 generation = m_historyGeneration;
     m_historyTicket = m_services.scheduler->schedule(historyPauseMs, [this, generation, text] {
@@ -298,7 +295,6 @@ bool ManualAddSheetModel::runHistorySearch() {
         if (generation == m_historyGeneration)
             fetchHistory(generation, text);
     });
-    return changed;
 }
 
 OwnedTask ManualAddSheetModel::fetchHistory(quint64 generation, QString text) {

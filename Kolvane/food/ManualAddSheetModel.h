@@ -172,9 +172,9 @@ signals:
     void fieldFocusedChanged();
 
 private:
-    // Starts the history search for the current query; reports whether the
-    // results or the pending flag changed (the caller signals it).
-    bool runHistorySearch();
+    // Starts the history search for the current query; the caller signals
+    // the change of the results and the pending flag.
+    void runHistorySearch();
     OwnedTask fetchHistory(quint64 generation, QString text);
     void stopHistorySearch();
     void setRemoteResults(QList<EatenHistoryFood> results);
