@@ -33,6 +33,7 @@
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
+#include "food/FoodScreens.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/views/TrainingPickerSheet.h"
@@ -146,10 +147,12 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
           m_urlOpener.get()))
+    , m_foodScreens(
+          std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
-    , m_dayScreens(std::make_unique<DayScreens>(
-          DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get()}))
+    , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
+          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, m_foodScreens.get()}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get())) {
     wireReminders();
@@ -264,6 +267,7 @@ void AppServices::fillScreens() {
         services.imageFolder = m_images.get();
         services.imageCache = m_decodedImages.get();
         services.opener = m_urlOpener.get();
+        services.food = m_foodScreens.get();
         if (StandaloneChatView::requested()) {
             auto* standalone = new StandaloneChatView(services, &context.app, {}, parent);
             host->setParent(standalone);

@@ -27,6 +27,7 @@ class Clock;
 class DataURIImageCache;
 class DayScreens;
 class DayStateStore;
+class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
 class ImageCache;
@@ -140,6 +141,9 @@ public:
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
     void setUpdateChecker(std::unique_ptr<UpdateChecker> checker);
 
+    // Screen factories.
+    FoodScreens& foodScreens() { return *m_foodScreens; }
+
     // Views.
     Appearance& appearance() { return *m_appearance; }
     // The sign-in screens' models.
@@ -193,6 +197,7 @@ private:
     std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
     std::unique_ptr<OnboardingProgress> m_onboarding;
     std::unique_ptr<UpdateChecker> m_updateChecker;
+    std::unique_ptr<FoodScreens> m_foodScreens;
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<AuthScreens> m_authScreens;
     std::unique_ptr<DayScreens> m_dayScreens;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class APIClient;
+class ChatImagePicker;
 class Clock;
 class DayScreenHost;
 class DayCompleteModel;
@@ -15,6 +16,7 @@ class DayScreenModel;
 class DayStructureSetupModel;
 class DayStateStore;
 class DelayScheduler;
+class FoodScreens;
 class MorningForkModel;
 class RepeatTomorrowModel;
 class UserDefaults;
@@ -32,6 +34,9 @@ public:
         UserDefaults* defaults = nullptr;
         // The timers of toasts and banners; a screen without one brings its own.
         DelayScheduler* scheduler = nullptr;
+        // The meal cards' "Add a food" rows (none: no row) and the photos they pick.
+        FoodScreens* food = nullptr;
+        ChatImagePicker* imagePicker = nullptr;
     };
 
     explicit DayScreens(Services services);

@@ -12,6 +12,7 @@ class AppStore;
 class ChatHeader;
 class ChatStreamingStore;
 class CoachMarkStore;
+class FoodScreens;
 #include <QDialog>
 class QPushButton;
 class QScrollArea;
