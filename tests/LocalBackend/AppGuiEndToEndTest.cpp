@@ -646,12 +646,13 @@ TEST_F(AppGuiEndToEndTest, AddAFoodByHandFromTheUpNextMealCard) {
     ASSERT_NE(card, nullptr);
     const qint64 kcalBefore = eatenKcal();
 
-    auto* row = visibleChild<InlineAddFoodRow>(card);
+    QPointer<InlineAddFoodRow> row = visibleChild<InlineAddFoodRow>(card);
     ASSERT_NE(row, nullptr);
     click(row->button());
     ManualAddSheet* sheet = nullptr;
-    expectSoon([&] { return row->sheet() && (sheet = row->sheet()->findChild<ManualAddSheet*>()); },
-               "the manual-add sheet");
+    expectSoon(
+        [&] { return row && row->sheet() && (sheet = row->sheet()->findChild<ManualAddSheet*>()); },
+        "the manual-add sheet");
     ASSERT_NE(sheet, nullptr);
     QTest::keyClicks(sheet->searchField(), QStringLiteral("oat"));
     QWidget* oats = nullptr;
