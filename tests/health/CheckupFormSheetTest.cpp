@@ -57,10 +57,12 @@ struct FormWorld : DayScreenWorld {
     }
 
     CheckupFormSheet* sheet(std::optional<QString> slotKey, bool catchUp = false) {
-        CheckupFormSheet::Fields fields{
-            &dayState, today(),
-            slotKey,   slotKey ? std::optional<QString>("Morning check-in") : std::nullopt,
-            {},        std::nullopt};
+        CheckupFormSheet::Fields fields{today(),
+                                        slotKey,
+                                        slotKey ? std::optional<QString>("Morning check-in")
+                                                : std::nullopt,
+                                        {},
+                                        std::nullopt};
         if (catchUp)
             fields.catchUp =
                 CheckupFormSheet::CatchUpConfig{[] {}, [] { return nothing(); }, [] {}};
@@ -196,6 +198,6 @@ TEST(CheckupFormSheetTest, Snapshots) {
             waitUntil([&] { return sheet->model()->isIdle(); });
         });
     renderBoth("CheckupFormSheet-unavailable", {420, 300}, [] {
-        return new CheckupFormSheet({nullptr, "2026-12-15", std::nullopt, std::nullopt, {}, {}});
+        return new CheckupFormSheet({"2026-12-15", std::nullopt, std::nullopt, {}, {}});
     });
 }

@@ -117,7 +117,7 @@ void StandaloneChatView::presentCatchUp() {
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatDayCardModel> screen(&model);
     layout->addWidget(new CatchUpSheet(
-        {m_api, m_scheduler, CheckupFormSheet::factory(m_api, nullptr, m_scheduler),
+        {m_api, m_scheduler, CheckupFormSheet::factory(m_api, nullptr, m_scheduler, m_dayState),
          MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
         m_dayState, m_host->currentDate(),
         [screen](const QString& text) {

@@ -1,5 +1,6 @@
 #include "day/views/CheckupFormSheet.h"
 
+#include "day/DayStateStore.h"
 #include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "health/CheckupFormModel.h"
@@ -75,9 +76,11 @@ CheckupFormSheet::~CheckupFormSheet() {
 }
 
 std::function<QWidget*(const CheckupFormSheet::Fields&, QWidget*)>
-CheckupFormSheet::factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler) {
-    return [api, clock, scheduler](const Fields& fields, QWidget* parent) -> QWidget* {
-        auto* model = new CheckupFormModel(api, clock, scheduler, fields.dayState, fields.date,
+CheckupFormSheet::factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
+                          DayStateStore* dayState) {
+    const QPointer<DayStateStore> store(dayState);
+    return [api, clock, scheduler, store](const Fields& fields, QWidget* parent) -> QWidget* {
+        auto* model = new CheckupFormModel(api, clock, scheduler, store, fields.date,
                                            fields.slotKey, fields.onSaved);
         return new CheckupFormSheet(fields, model, parent);
     };

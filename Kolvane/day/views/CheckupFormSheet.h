@@ -34,7 +34,6 @@ public:
     };
 
     struct Fields {
-        DayStateStore* dayState = nullptr;
         QString date; // day key
         std::optional<QString> slotKey;
         std::optional<QString> slotName;
@@ -51,7 +50,7 @@ public:
 
     // Builds pages with a model of their own over these services.
     static std::function<QWidget*(const Fields&, QWidget*)>
-    factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler);
+    factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler, DayStateStore* dayState);
 
     const Fields& fields() const { return m_fields; }
     CheckupFormModel* model() const;

@@ -37,6 +37,7 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"proposeLanguagePreference", "Couldn't render language prompt."},
         {"deactivateFood", "Couldn't render food removal."},
         {"deleteMealEntries", "Couldn't render deletion."},
+        {"logCheckup", "Couldn't render checkup."},
         {"proposeRecipe", "Couldn't render recipe preview."},
         {"proposeFoodEstimate", "Couldn't render estimate."},
         {"proposeFoodAdd", "Couldn't render proposed food."},
