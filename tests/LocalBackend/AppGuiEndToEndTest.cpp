@@ -30,6 +30,8 @@
 #include "chat/views/PasteableComposerField.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStateStore.h"
+#include "day/views/AnsweredSlotRow.h"
+#include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
 #include "day/views/SlotSkipButton.h"
@@ -39,6 +41,7 @@
 #include "food/views/InlineAddFoodRow.h"
 #include "food/views/ManualAddResultList.h"
 #include "food/views/ManualAddSheet.h"
+#include "health/views/CheckupFormRow.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
 #include "platform/Clock.h"
@@ -688,3 +691,65 @@ TEST_F(AppGuiEndToEndTest, AddAFoodByHandFromTheUpNextMealCard) {
 }
 
 } // namespace
+
+// The morning check-in: its card opens the form, a value typed into Energy is
+// saved a moment later, and once the form is closed the reloaded card counts
+// it as filled in.
+TEST_F(AppGuiEndToEndTest, FillInTheMorningCheckupFromItsCard) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("checkup@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    // The morning check-in: its card when it is up next, else its row in the
+    // queue (the clock may have moved past it), which opens the form as well.
+    const auto filledNow = [&]() -> std::optional<qint64> {
+        if (auto* card = visibleChild<UpNextCheckupCard>(window, [](UpNextCheckupCard* c) {
+                return c->fields().slot.name == QStringLiteral("Morning check-in");
+            }))
+            return card->fields().completion.filled;
+        // The queue's row reads "1 of 4".
+        if (auto* row = visibleChild<AnsweredSlotRow>(window, [](AnsweredSlotRow* r) {
+                return r->display().name == QStringLiteral("Morning check-in");
+            }))
+            return row->display().trailing.value_or(QString()).section(u' ', 0, 0).toLongLong();
+        return std::nullopt;
+    };
+    std::optional<qint64> filledBefore;
+    expectSoon([&] { return (filledBefore = filledNow()).has_value(); }, "the morning check-in");
+    ASSERT_TRUE(filledBefore);
+
+    CheckupFormSheet* form = nullptr;
+    CheckupFormRow* energy = nullptr;
+    expectSoon(
+        [&] {
+            form = visibleAnywhere<CheckupFormSheet>();
+            energy = form ? form->row(QStringLiteral("energy")) : nullptr;
+            if (energy)
+                return true;
+            if (!form) {
+                if (auto* card = visibleChild<UpNextCheckupCard>(window))
+                    QTest::mouseClick(card->startButton(), Qt::LeftButton);
+                else if (auto* row = visibleChild<AnsweredSlotRow>(window, [](AnsweredSlotRow* r) {
+                             return r->display().name == QStringLiteral("Morning check-in");
+                         }))
+                    QTest::mouseClick(row, Qt::LeftButton);
+            }
+            return false;
+        },
+        "the form's Energy row");
+    ASSERT_NE(energy, nullptr);
+    QTest::keyClicks(energy->numberBox(), QStringLiteral("7"));
+    expectSoon([&] { return form->statusText() == QStringLiteral("Saved"); }, "Saved");
+    click(form->closeButton());
+    expectSoon(
+        [&] {
+            return visibleAnywhere<CheckupFormSheet>() == nullptr &&
+                   filledNow() == *filledBefore + 1;
+        },
+        "the card to count Energy as filled in");
+}
