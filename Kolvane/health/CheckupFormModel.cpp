@@ -2,6 +2,7 @@
 
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "health/CheckupTrainingSectionModel.h"
 #include "net/APIClient.h"
 #include "net/CheckupEndpoints.h"
 #include "net/LoggingEndpoints.h"
@@ -532,6 +533,22 @@ OwnedTask CheckupFormModel::saveTrainingLink(QString fieldKey, QStringList typeI
     }
     Haptics::impact(HapticImpactStyle::light);
     reloadDay();
+}
+
+bool CheckupFormModel::isIdle() const {
+    return !m_running && m_ticket == 0 && !m_catchUpBusy &&
+           (!m_trainingSection || m_trainingSection->saver().isIdle());
+}
+
+CheckupTrainingSectionModel* CheckupFormModel::trainingSection() {
+    if (!m_trainingSection) {
+        m_trainingSection = new CheckupTrainingSectionModel(
+            m_api, m_scheduler, m_date, [this] { return training(); }, [this] { reloadDay(); },
+            this, m_clock);
+        connect(&m_trainingSection->saver(), &TrainingSelectionSaver::becameIdle, this,
+                &CheckupFormModel::releaseIfIdle);
+    }
+    return m_trainingSection;
 }
 
 void CheckupFormModel::reloadDay() {

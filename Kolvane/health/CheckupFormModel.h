@@ -17,6 +17,7 @@
 #include <optional>
 
 class APIClient;
+class CheckupTrainingSectionModel;
 class Clock;
 class DayStateStore;
 
@@ -93,7 +94,8 @@ public:
     AutosaveState autosaveState() const { return m_state; }
     bool isSaving() const { return m_running; }
     bool hasWaitingSave() const { return m_ticket != 0; }
-    bool isIdle() const { return !m_running && m_ticket == 0 && !m_catchUpBusy; }
+    // No save waits or runs, the training block's included.
+    bool isIdle() const;
     void scheduleAutosave();
     // Saves now, or right after the running save.
     void saveAll();
@@ -111,6 +113,8 @@ public:
     OwnedTask loadTrainingTypesIfNeeded();
     OwnedTask saveTrainingLink(QString fieldKey, QStringList typeIds,
                                std::optional<QString> category);
+    // The training block's model, made on first use.
+    CheckupTrainingSectionModel* trainingSection();
     // Reloads the form's day (after training was logged from a row).
     void reloadDay();
 
@@ -178,4 +182,5 @@ private:
     bool m_released = false;
     bool m_appeared = false;
     QList<TrainingTypeItem> m_trainingTypes;
+    CheckupTrainingSectionModel* m_trainingSection = nullptr;
 };

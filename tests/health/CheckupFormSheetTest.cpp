@@ -3,12 +3,14 @@
 #include "day/DayScreenWorld.h"
 #include "health/CheckupFormModel.h"
 #include "health/views/CheckupFormRow.h"
+#include "health/views/CheckupTrainingSection.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/QuickLogChip.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,8 @@ struct FormWorld : DayScreenWorld {
                                {"slots", QJsonArray{}}});
         day.insert("latestWeight",
                    QJsonObject{{"weightKg", 72.5}, {"loggedAt", offset(-1) + "T07:00:00"}});
+        day.insert("training", QJsonArray{QJsonObject{{"type", "Running"}, {"id", "t1"}},
+                                          QJsonObject{{"type", "Mobility flow"}, {"id", "t2"}}});
         show(day);
     }
 
@@ -177,6 +181,22 @@ TEST(CheckupFormSheetTest, ClosingThePageSavesWhatWasTyped) {
     delete sheet;
     EXPECT_TRUE(waitUntil([&] { return model.isNull(); }));
     ASSERT_EQ(world.requestsTo("/api/tools/log-checkup").size(), 1u);
+}
+
+TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
+    FormWorld world;
+    std::unique_ptr<CheckupFormSheet> morning(world.sheet(QStringLiteral("morning")));
+    EXPECT_EQ(morning->findChild<CheckupTrainingSection*>(), nullptr);
+    std::unique_ptr<CheckupFormSheet> evening(world.sheet(QStringLiteral("evening")));
+    auto* section = evening->findChild<CheckupTrainingSection*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->tokens(), QStringList({"Running", "Mobility flow"}));
+    EXPECT_FALSE(section->editButton()->isHidden());
+    EXPECT_TRUE(section->logButton()->isHidden());
+
+    // "Edit" loads the catalogue and opens the list.
+    section->editButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
 }
 
 TEST(CheckupFormSheetTest, Snapshots) {

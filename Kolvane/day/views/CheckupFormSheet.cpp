@@ -6,6 +6,7 @@
 #include "health/CheckupFormModel.h"
 #include "health/TrainingLinkPickerModel.h"
 #include "health/views/CheckupFormRow.h"
+#include "health/views/CheckupTrainingSection.h"
 #include "health/views/TrainingLinkPickerSheet.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
@@ -120,6 +121,14 @@ void CheckupFormSheet::build() {
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(8);
     bodyLayout->addWidget(m_rows);
+
+    // Training is logged from the evening form and the form of the whole day.
+    if (m_model && m_model->showsTrainingSection()) {
+        bodyLayout->addWidget(divider(body));
+        auto* section = new CheckupTrainingSection(m_model->trainingSection(), body);
+        bodyLayout->addWidget(section);
+        connect(m_model, &CheckupFormModel::dayChanged, section, &CheckupTrainingSection::refresh);
+    }
 
     // The status row keeps its height when it shows nothing.
     bodyLayout->addSpacing(14);

@@ -1,0 +1,166 @@
+#include "health/views/CheckupTrainingSection.h"
+
+#include "day/views/DayPainting.h"
+#include "day/views/TrainingTypeListSheet.h"
+#include "health/CheckupTrainingSectionModel.h"
+#include "ui/Appearance.h"
+#include "ui/FlowLayout.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One logged training, as stored, on a green rounded token.
+class Token : public QWidget {
+public:
+    Token(const QString& text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text) {
+        setObjectName(QStringLiteral("CheckupTrainingToken"));
+        setAccessibleName(text);
+        setFont(PulseFont::regular14());
+        setMinimumHeight(44);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_text) + 24, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ThemedColor good(PulseColor::PulseGood);
+        DayPainting::card(painter, QRectF(rect()), 14, good.opacity(0.1), good.opacity(0.5));
+        painter.setPen(good.resolve());
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+CheckupTrainingSection::CheckupTrainingSection(CheckupTrainingSectionModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    setObjectName(QStringLiteral("CheckupTrainingSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->addWidget(
+        DayPainting::label(tr("TRAINING"), PulseFont::bold11(), PulseColor::PulseInkMute, this));
+    header->addStretch(1);
+    m_edit = new QPushButton(tr("Edit"), this);
+    m_edit->setObjectName(QStringLiteral("CheckupTrainingEdit"));
+    m_edit->setFlat(true);
+    m_edit->setCursor(Qt::PointingHandCursor);
+    header->addWidget(m_edit);
+    layout->addLayout(header);
+    m_tokens = new QWidget(this);
+    new FlowLayout(8, m_tokens);
+    layout->addWidget(m_tokens);
+    m_log = new QPushButton(QStringLiteral("🏃  ") + tr("Log training"), this);
+    m_log->setObjectName(QStringLiteral("CheckupLogTraining"));
+    m_log->setAccessibleName(tr("Log training"));
+    m_log->setMinimumHeight(48);
+    m_log->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_log);
+    const auto restyle = [this] {
+        DayPainting::styleButton(m_edit, PulseColor::PulseBlue, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0);
+        DayPainting::styleButton(m_log, PulseColor::PulseInk, ThemedColor::clear(),
+                                 PulseColor::PulseLine, 14,
+                                 QStringLiteral("text-align: left; padding: 0 12px;"));
+    };
+    restyle();
+    Appearance::current().followColorScheme(this, restyle);
+
+    const QPointer<CheckupTrainingSectionModel> guard(model);
+    const auto open = [guard] {
+        if (guard)
+            guard->openPicker();
+    };
+    connect(m_edit, &QPushButton::clicked, this, open);
+    connect(m_log, &QPushButton::clicked, this, open);
+    connect(model, &CheckupTrainingSectionModel::busyChanged, this,
+            &CheckupTrainingSection::applyBusy);
+    connect(model, &CheckupTrainingSectionModel::pickerRequested, this,
+            &CheckupTrainingSection::presentPicker);
+    refresh();
+}
+
+QStringList CheckupTrainingSection::tokens() const {
+    QStringList list;
+    for (QWidget* token : m_tokens->findChildren<QWidget*>(QStringLiteral("CheckupTrainingToken")))
+        list.append(token->accessibleName());
+    return list;
+}
+
+void CheckupTrainingSection::refresh() {
+    const QList<DayTrainingEntry> training = m_model->training();
+    QLayout* flow = m_tokens->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const DayTrainingEntry& entry : training)
+        flow->addWidget(new Token(entry.type, m_tokens));
+    m_tokens->setVisible(!training.isEmpty());
+    m_edit->setVisible(!training.isEmpty());
+    m_log->setVisible(training.isEmpty());
+    applyBusy();
+}
+
+void CheckupTrainingSection::applyBusy() {
+    const bool busy = m_model->busy();
+    m_edit->setText(busy ? tr("Edit") + QStringLiteral(" …") : tr("Edit"));
+    m_log->setEnabled(!busy);
+}
+
+void CheckupTrainingSection::presentPicker() {
+    if (m_picker)
+        return;
+    const QPointer<CheckupTrainingSectionModel> guard(m_model);
+    TrainingTypeListSheet::Fields fields;
+    fields.types = m_model->types();
+    fields.selectedIds = {[guard] { return guard ? guard->selectedIds() : QSet<QString>(); },
+                          [guard](const QSet<QString>& ids) {
+                              if (guard)
+                                  guard->setSelectedIds(ids);
+                          }};
+    fields.onAdd = [guard](const TrainingTypeItem& type) {
+        if (guard)
+            guard->addType(type);
+    };
+    fields.onDone = [guard] {
+        if (guard)
+            guard->done();
+    };
+    fields.onSelectionChanged = [] {}; // the model schedules the save itself
+    fields.model = m_model->listModel();
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("CheckupTrainingDialog"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new TrainingTypeListSheet(fields, dialog);
+    layout->addWidget(list);
+    connect(m_model, &CheckupTrainingSectionModel::selectedIdsChanged, list,
+            &TrainingTypeListSheet::refresh);
+    connect(m_model, &CheckupTrainingSectionModel::typesChanged, list, [list, guard] {
+        if (guard)
+            list->setTypes(guard->types());
+    });
+    dialog->resize(420, 600);
+    m_picker = dialog;
+    dialog->open();
+}
