@@ -10,8 +10,8 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
