@@ -1,0 +1,64 @@
+#pragma once
+
+#include "day/DayCheckupFieldDefs.h"
+#include "platform/OwnedTask.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class APIClient;
+class Clock;
+class DayStateStore;
+
+// The checkup field editor: an editable copy of the day's fields whose order
+// and slots "Save fields" sends together, with every field; training links
+// are saved one at a time and never enable "Save fields". GUI thread only.
+class CheckupFieldConfigModel : public QObject {
+    Q_OBJECT
+
+public:
+    struct Draft {
+        QString key;
+        QString label;
+        bool required = false;
+        DayCheckupSlot slot = DayCheckupSlot::morning;
+        QStringList trainingTypeIds;
+        std::optional<QString> trainingCategory;
+        friend bool operator==(const Draft&, const Draft&) = default;
+    };
+
+    CheckupFieldConfigModel(APIClient* api, const Clock* clock, DayStateStore* dayState,
+                            std::function<void()> onSaved, std::function<void()> dismiss,
+                            QObject* parent = nullptr);
+
+    // Seeds the copy from the day, the first time only.
+    void appear();
+    const QList<Draft>& draft() const { return m_draft; }
+    // Key and slot differ somewhere, position by position.
+    bool hasChanges() const;
+    bool busy() const { return m_busy; }
+    const std::optional<QString>& errorText() const { return m_errorText; }
+
+    void move(const QList<int>& offsets, int destination);
+    void setSlot(int row, DayCheckupSlot slot);
+    OwnedTask saveFields();
+    OwnedTask saveTrainingLink(QString key, QStringList typeIds, std::optional<QString> category);
+
+signals:
+    void draftChanged();
+    void stateChanged(); // busy, errorText or hasChanges
+
+private:
+    APIClient* m_api;
+    const Clock* m_clock;
+    DayStateStore* m_dayState;
+    std::function<void()> m_onSaved;
+    std::function<void()> m_dismiss;
+    QList<Draft> m_seed;
+    QList<Draft> m_draft;
+    bool m_seeded = false;
+    bool m_busy = false;
+    std::optional<QString> m_errorText;
+};
