@@ -2,6 +2,7 @@
 
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupTrainingSectionModel.h"
 #include "net/APIClient.h"
 #include "net/CheckupEndpoints.h"
@@ -533,6 +534,11 @@ OwnedTask CheckupFormModel::saveTrainingLink(QString fieldKey, QStringList typeI
     }
     Haptics::impact(HapticImpactStyle::light);
     reloadDay();
+}
+
+CheckupFieldConfigModel* CheckupFormModel::makeFieldConfig(std::function<void()> dismiss,
+                                                           QObject* parent) {
+    return new CheckupFieldConfigModel(m_api, m_clock, m_dayState, {}, std::move(dismiss), parent);
 }
 
 bool CheckupFormModel::isIdle() const {

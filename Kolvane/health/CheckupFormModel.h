@@ -17,6 +17,7 @@
 #include <optional>
 
 class APIClient;
+class CheckupFieldConfigModel;
 class CheckupTrainingSectionModel;
 class Clock;
 class DayStateStore;
@@ -113,6 +114,8 @@ public:
     OwnedTask loadTrainingTypesIfNeeded();
     OwnedTask saveTrainingLink(QString fieldKey, QStringList typeIds,
                                std::optional<QString> category);
+    // The field editor over the same day; `dismiss` runs after it saved.
+    CheckupFieldConfigModel* makeFieldConfig(std::function<void()> dismiss, QObject* parent);
     // The training block's model, made on first use.
     CheckupTrainingSectionModel* trainingSection();
     // Reloads the form's day (after training was logged from a row).

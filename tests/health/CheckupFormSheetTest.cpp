@@ -2,13 +2,16 @@
 
 #include "day/DayScreenWorld.h"
 #include "health/CheckupFormModel.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/CheckupFormRow.h"
 #include "health/views/CheckupTrainingSection.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/QuickLogChip.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -199,6 +202,35 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
     EXPECT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
 }
 
+TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
+    FormWorld world;
+    world.answer("/api/checkup/field-config", 200, {});
+    std::unique_ptr<CheckupFormSheet> sheet(world.sheet(std::nullopt));
+    sheet->show();
+    auto* configure = sheet->findChild<QPushButton*>("CheckupConfigureFields");
+    ASSERT_NE(configure, nullptr);
+    EXPECT_FALSE(configure->isHidden());
+    configure->click();
+    auto* editor = sheet->findChild<CheckupFieldConfigView*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return editor->list()->count() == 6; }));
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    auto* row = editor->list()->itemWidget(editor->list()->item(0));
+    auto chips = row->findChildren<QuickLogChip*>();
+    ASSERT_EQ(chips.size(), 3);
+    chips[2]->click(); // "Both"
+    EXPECT_TRUE(waitUntil([&] { return editor->saveButton()->isEnabled(); }));
+    editor->saveButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !world.requestsTo("/api/checkup/field-config").empty(); }));
+    EXPECT_EQ(DayScreenWorld::bodyOf(world.requestsTo("/api/checkup/field-config")[0])["fields"]
+                  .toArray()[0]
+                  .toObject()["slot"],
+              "both");
+    // A catch-up form offers no editor.
+    std::unique_ptr<CheckupFormSheet> catchUp(world.sheet(QStringLiteral("morning"), true));
+    EXPECT_EQ(catchUp->findChild<QPushButton*>("CheckupConfigureFields"), nullptr);
+}
+
 TEST(CheckupFormSheetTest, Snapshots) {
     FormWorld world;
     renderBoth("CheckupFormSheet-morning", {420, 640},
@@ -217,6 +249,13 @@ TEST(CheckupFormSheetTest, Snapshots) {
             world.scheduler.advance(800);
             waitUntil([&] { return sheet->model()->isIdle(); });
         });
+    renderBoth("CheckupFieldConfigView", {420, 640}, [&] {
+        auto* form = new CheckupFormModel(&world.api, &world.clock, &world.scheduler,
+                                          &world.dayState, world.today(), std::nullopt, {});
+        auto* view = new CheckupFieldConfigView(form->makeFieldConfig({}, form));
+        form->setParent(view);
+        return view;
+    });
     renderBoth("CheckupFormSheet-unavailable", {420, 300}, [] {
         return new CheckupFormSheet({"2026-12-15", std::nullopt, std::nullopt, {}, {}});
     });

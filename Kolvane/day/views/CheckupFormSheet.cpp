@@ -3,8 +3,10 @@
 #include "day/DayStateStore.h"
 #include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
+#include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/TrainingLinkPickerModel.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/CheckupFormRow.h"
 #include "health/views/CheckupTrainingSection.h"
 #include "health/views/TrainingLinkPickerSheet.h"
@@ -14,11 +16,13 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +41,29 @@ QCoro::Task<> runSkip(std::function<QCoro::Task<>()> onSkip, std::shared_ptr<boo
     if (page)
         done();
 }
+
+// The editor's window: it stays while a save runs.
+class EditorDialog : public QDialog {
+public:
+    explicit EditorDialog(QWidget* parent)
+        : QDialog(parent) {}
+    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
+    void reject() override {
+        if (!m_busy || !m_busy())
+            QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (m_busy && m_busy())
+            event->ignore();
+        else
+            QDialog::closeEvent(event);
+    }
+
+private:
+    std::function<bool()> m_busy;
+};
 
 // A 1-point rule in "PulseLineSoft".
 QWidget* divider(QWidget* parent) {
@@ -176,6 +203,19 @@ void CheckupFormSheet::build() {
     auto* trailingLayout = new QHBoxLayout(trailing);
     trailingLayout->setContentsMargins(0, 0, 0, 0);
     trailingLayout->setSpacing(12);
+    if (m_model && !m_fields.catchUp) {
+        auto* configure = new QPushButton(QStringLiteral("☰"), trailing);
+        configure->setObjectName(QStringLiteral("CheckupConfigureFields"));
+        configure->setAccessibleName(tr("Configure checkup fields"));
+        configure->setFlat(true);
+        configure->setCursor(Qt::PointingHandCursor);
+        configure->setFont(PulseFont::makeSystem(18, QFont::Normal));
+        DayPainting::styleButton(configure, PulseColor::PulseInk, ThemedColor::clear(),
+                                 ThemedColor::clear(), 0);
+        connect(configure, &QPushButton::clicked, this, &CheckupFormSheet::openFieldConfig);
+        trailingLayout->addWidget(configure);
+        m_configure = configure;
+    }
     auto* close = new CloseCircleButton({32, false, [this] { closeForm(); }}, trailing);
     close->setObjectName(QStringLiteral("CheckupClose"));
     close->setAccessibleName(tr("Close"));
@@ -252,6 +292,8 @@ void CheckupFormSheet::buildRows() {
     }
     m_built = true;
     m_builtAvailable = available;
+    if (m_configure)
+        m_configure->setVisible(available);
     m_builtKeys = keys;
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
@@ -453,5 +495,34 @@ void CheckupFormSheet::openLinkPicker(const QString& fieldKey) {
         },
         dialog));
     dialog->resize(420, 560);
+    dialog->open();
+}
+
+void CheckupFormSheet::openFieldConfig() {
+    if (!m_model || m_editor)
+        return;
+    auto* dialog = new EditorDialog(this);
+    dialog->setObjectName(QStringLiteral("CheckupFieldConfigDialog"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A saved editor closes, and the form with it, once its save has ended.
+    const QPointer<CheckupFormSheet> self(this);
+    const QPointer<QDialog> window(dialog);
+    auto* model = m_model->makeFieldConfig(
+        [self, window] {
+            QTimer::singleShot(0, [self, window] {
+                if (window)
+                    window->close();
+                if (self)
+                    self->closeForm();
+            });
+        },
+        dialog);
+    dialog->setBusy([model] { return model->busy(); });
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CheckupFieldConfigView(model, dialog));
+    dialog->resize(460, 640);
+    m_editor = dialog;
     dialog->open();
 }

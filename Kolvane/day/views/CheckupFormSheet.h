@@ -74,6 +74,7 @@ private:
     void closeForm();
     void footerTapped();
     void openLinkPicker(const QString& fieldKey);
+    void openFieldConfig();
 
     Fields m_fields;
     QPointer<CheckupFormModel> m_model;
@@ -87,6 +88,8 @@ private:
     QPushButton* m_retry = nullptr;
     QAbstractButton* m_close = nullptr;
     QPushButton* m_footer = nullptr;
+    QPushButton* m_configure = nullptr;
+    QPointer<QWidget> m_editor;
     QList<QString> m_builtKeys;
     bool m_builtAvailable = false;
     bool m_built = false;

@@ -1,0 +1,138 @@
+#include "health/views/CheckupFieldConfigView.h"
+
+#include "day/views/DayPainting.h"
+#include "health/CheckupFieldConfigModel.h"
+#include "ui/Appearance.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/QuickLogChip.h"
+
+#include <QAbstractItemModel>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    setObjectName(QStringLiteral("CheckupFieldConfigView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 14);
+    layout->setSpacing(0);
+    auto* title =
+        DayPainting::label(tr("Checkup fields"), PulseFont::heavy17(), PulseColor::PulseInk, this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(16, 14, 16, 0);
+    layout->addWidget(title);
+    auto* intro = DayPainting::label(tr("Choose when each field shows and drag to reorder. Both "
+                                        "means it shows in the morning and the evening."),
+                                     PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
+    intro->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(intro);
+    m_empty = DayPainting::label(tr("No checkup fields yet."), PulseFont::regular14(),
+                                 PulseColor::PulseInkMute, this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setContentsMargins(0, 32, 0, 32);
+    layout->addWidget(m_empty);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("CheckupFieldList"));
+    m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    m_list->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_list, 1);
+    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error->setContentsMargins(16, 8, 16, 0);
+    layout->addWidget(m_error);
+    m_save = new QPushButton(tr("Save fields"), this);
+    m_save->setObjectName(QStringLiteral("CheckupSaveFields"));
+    m_save->setMinimumHeight(52);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 8, 16, 0);
+    footer->addWidget(m_save);
+    layout->addLayout(footer);
+
+    const QPointer<CheckupFieldConfigModel> guard(model);
+    connect(m_save, &QPushButton::clicked, this, [guard] {
+        if (guard)
+            guard->saveFields();
+    });
+    // A drag in the list reports where the row went; the model keeps the order.
+    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
+            [this, guard](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                if (guard)
+                    guard->move({start}, row);
+            });
+    connect(model, &CheckupFieldConfigModel::draftChanged, this, &CheckupFieldConfigView::rebuild,
+            Qt::QueuedConnection);
+    connect(model, &CheckupFieldConfigModel::stateChanged, this,
+            &CheckupFieldConfigView::applyState);
+    Appearance::current().followColorScheme(this, [this] { applyState(); });
+    rebuild();
+}
+
+QString CheckupFieldConfigView::errorText() const {
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void CheckupFieldConfigView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model->appear();
+}
+
+void CheckupFieldConfigView::rebuild() {
+    m_list->clear();
+    const auto& draft = m_model->draft();
+    const QPointer<CheckupFieldConfigModel> guard(m_model);
+    for (int i = 0; i < draft.size(); ++i) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("CheckupFieldRow_") + draft[i].key);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(16, 8, 16, 8);
+        auto* top = new QHBoxLayout;
+        top->addWidget(
+            DayPainting::label(draft[i].label, PulseFont::regular17(), PulseColor::PulseInk, row));
+        if (draft[i].required)
+            top->addWidget(DayPainting::label(tr("required"), PulseFont::monoBold10(),
+                                              PulseColor::PulseInkQuiet, row));
+        top->addStretch(1);
+        rowLayout->addLayout(top);
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(8);
+        const std::pair<DayCheckupSlot, QString> slotChoices[] = {
+            {DayCheckupSlot::morning, tr("Morning")},
+            {DayCheckupSlot::evening, tr("Evening")},
+            {DayCheckupSlot::both, tr("Both")}};
+        for (const auto& [slot, label] : slotChoices) {
+            const DayCheckupSlot chosen = slot;
+            chips->addWidget(new QuickLogChip({label, draft[i].slot == slot,
+                                               [guard, i, chosen] {
+                                                   if (guard)
+                                                       guard->setSlot(i, chosen);
+                                               }},
+                                              row));
+        }
+        chips->addStretch(1);
+        rowLayout->addLayout(chips);
+        auto* item = new QListWidgetItem(m_list);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    applyState();
+}
+
+void CheckupFieldConfigView::applyState() {
+    const bool empty = m_model->draft().isEmpty();
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+    m_save->setVisible(!empty);
+    m_error->setVisible(m_model->errorText().has_value());
+    m_error->setText(m_model->errorText().value_or(QString()));
+    const bool enabled = m_model->hasChanges() && !m_model->busy();
+    m_save->setEnabled(enabled);
+    DayPainting::styleButton(m_save, ThemedColor::white(),
+                             ThemedColor(PulseColor::PulseBlue).opacity(enabled ? 1.0 : 0.4),
+                             ThemedColor::clear(), 14);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class CheckupFieldConfigModel;
+class PulseLabel;
+class QListWidget;
+class QPushButton;
+
+// The checkup field editor: drag a field to reorder it, pick its slot with
+// the Morning / Evening / Both chips, and "Save fields" sends them together.
+class CheckupFieldConfigView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CheckupFieldConfigView(CheckupFieldConfigModel* model, QWidget* parent = nullptr);
+
+    QListWidget* list() const { return m_list; }
+    QPushButton* saveButton() const { return m_save; }
+    QString errorText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void applyState();
+
+    CheckupFieldConfigModel* m_model;
+    QListWidget* m_list;
+    PulseLabel* m_empty;
+    PulseLabel* m_error;
+    QPushButton* m_save;
+};
