@@ -1,6 +1,5 @@
 #include "DayScreenWorld.h"
 #include "app/state/AppStore.h"
-#include "auth/views/ActivitySpinner.h"
 #include "day/CatchUpMealCardModel.h"
 #include "day/CatchUpTrainingCardModel.h"
 #include "day/views/CatchUpBannerView.h"
@@ -15,6 +14,7 @@
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/ModalScaffold.h"
 
 #include <QListWidget>

@@ -1,8 +1,8 @@
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/ButtonSpinner.h"
 #include "day/views/CardTransition.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/UnscheduledGroupRow.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 
 #include <QAbstractButton>

@@ -2,13 +2,13 @@
 
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthError.h"
-#include "auth/views/ActivitySpinner.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 

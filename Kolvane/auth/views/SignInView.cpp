@@ -1,7 +1,6 @@
 #include "auth/views/SignInView.h"
 
 #include "auth/AuthCoordinator.h"
-#include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
@@ -11,6 +10,7 @@
 #include "platform/Haptics.h"
 #include "platform/URLOpener.h"
 #include "ui/AccessibleElement.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/BoltAvatar.h"
 #include "ui/LongPressGesture.h"
 #include "ui/PulseEyebrow.h"

@@ -1,8 +1,8 @@
 #include "day/views/MealDeviationSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/ButtonSpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"

@@ -1,7 +1,6 @@
 #include "day/views/MyDayEditorSheet.h"
 
 #include "app/state/AppStore.h"
-#include "auth/views/ActivitySpinner.h"
 #include "day/DayStateStore.h"
 #include "day/WeekdayStrip.h"
 #include "day/views/AddToMyDaySheet.h"
@@ -11,6 +10,7 @@
 #include "day/views/SlotRowView.h"
 #include "day/views/StructureRowChrome.h"
 #include "day/views/WeekdayStripView.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/ModalBarSlot.h"

@@ -1,6 +1,5 @@
 #include "day/views/UpNextMealCard.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
@@ -9,6 +8,7 @@
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
 #include "day/views/UpNextEyebrow.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/MacroPills.h"
 #include "ui/MealTotalsSplit.h"
