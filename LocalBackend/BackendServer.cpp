@@ -87,6 +87,12 @@ BackendServer::BackendServer(Options options)
     m_images = std::make_unique<ImageService>(*m_store);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
     m_server = std::make_unique<httplib::Server>();
+    // A client that sends half a request holds a worker only until a read
+    // has waited readTimeoutSeconds, and there are enough workers that a few
+    // dozen such clients leave the others answered at once.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    m_server->set_read_timeout(readTimeoutSeconds, 0);
+    m_server->set_keep_alive_timeout(readTimeoutSeconds);
     registerRoutes();
 }
 
@@ -244,8 +250,10 @@ void BackendServer::registerRoutes() {
                    for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
                        if (slot.toObject().value(QStringLiteral("slotType")).toString() ==
                            QLatin1String("training")) {
-                           state.insert(QStringLiteral("trainingSuggestion"),
-                                        m_training->suggestion(caller.userId, date));
+                           const QJsonObject suggestion =
+                               m_training->suggestion(caller.userId, date);
+                           if (!suggestion.isEmpty())
+                               state.insert(QStringLiteral("trainingSuggestion"), suggestion);
                            break;
                        }
                    }
@@ -328,12 +336,14 @@ void BackendServer::registerRoutes() {
                 body.value(QStringLiteral("changes")).toObject().value(QStringLiteral("isPublic"));
             if (!isPublic.isBool())
                 throw RouteError::toolError(QStringLiteral("nothing_to_update"));
-            sendJson(res, 200, m_days->setFoodVisibility(text(body, "id"), isPublic.toBool()));
+            sendJson(res, 200,
+                     m_days->setFoodVisibility(caller.userId, text(body, "id"), isPublic.toBool()));
         }));
     server.Post(
-        "/api/tools/parse-food-search", authed([this](auto&, auto& req, auto& res) {
+        "/api/tools/parse-food-search", authed([this](auto& caller, auto& req, auto& res) {
             sendJson(res, 200,
-                     m_days->parseFoodSearch(bodyOf(req).value(QStringLiteral("text")).toString()));
+                     m_days->parseFoodSearch(caller.userId,
+                                             bodyOf(req).value(QStringLiteral("text")).toString()));
         }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
@@ -355,8 +365,8 @@ void BackendServer::registerRoutes() {
                 return;
             }
             const QJsonObject body = bodyOf(req);
-            const QJsonObject result = m_days->confirmFoodAdd(body);
-            m_days->setFoodVisibility(result.value(QStringLiteral("id")).toString(),
+            const QJsonObject result = m_days->confirmFoodAdd(caller.userId, body);
+            m_days->setFoodVisibility(caller.userId, result.value(QStringLiteral("id")).toString(),
                                       result.value(QStringLiteral("isPublic")).toBool());
             if (body.contains(QStringLiteral("chatRef")))
                 m_chat->recordAction(caller.userId,
@@ -376,9 +386,20 @@ void BackendServer::registerRoutes() {
                 }));
 
     // --- Training ---------------------------------------------------------------
-    server.Post("/api/tools/list-training-types", authed([this](auto&, auto&, auto& res) {
-                    sendJson(res, 200, m_training->listTypes());
+    server.Post("/api/tools/list-training-types", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_training->listTypes(caller.userId));
                 }));
+    server.Post("/api/tools/add-training-type", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_training->addType(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/update-training-type",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_training->updateType(caller.userId, bodyOf(req)));
+                }));
+    server.Post(
+        "/api/tools/remove-training-type", authed([this](auto& caller, auto& req, auto& res) {
+            sendJson(res, 200, m_training->removeType(caller.userId, text(bodyOf(req), "typeId")));
+        }));
     server.Post("/api/tools/log-training", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     sendJson(res, 200,

@@ -42,6 +42,11 @@ public:
         std::optional<bool> toolDisplayCards;
     };
 
+    // Connections served at once, and how long a read of a request (or the
+    // wait for the next request on a kept-alive connection) may stall.
+    static constexpr int workerThreads = 128;
+    static constexpr int readTimeoutSeconds = 2;
+
     // Opens the data folder, settings and database. Throws std::runtime_error.
     explicit BackendServer(Options options);
     ~BackendServer();

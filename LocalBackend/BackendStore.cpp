@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS login_codes(
   sends INTEGER NOT NULL, window_start INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS foods(
   id TEXT PRIMARY KEY, name TEXT NOT NULL, brand TEXT, kcal REAL NOT NULL,
-  protein REAL NOT NULL, carbs REAL NOT NULL, fat REAL NOT NULL);
+  protein REAL NOT NULL, carbs REAL NOT NULL, fat REAL NOT NULL, owner_id TEXT);
 CREATE TABLE IF NOT EXISTS meal_entries(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, food_id TEXT NOT NULL,
   meal_type TEXT, amount_g REAL, verified INTEGER NOT NULL, source TEXT, plan_id TEXT);
@@ -57,6 +57,11 @@ CREATE TABLE IF NOT EXISTS settled_days(
 CREATE TABLE IF NOT EXISTS training_logs(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, type TEXT NOT NULL,
   note TEXT);
+CREATE TABLE IF NOT EXISTS training_types(
+  user_id TEXT NOT NULL, id TEXT NOT NULL, name TEXT NOT NULL, category TEXT,
+  sort_order INTEGER NOT NULL, sheet_column TEXT, sheet_value_kind TEXT,
+  PRIMARY KEY(user_id, id));
+CREATE TABLE IF NOT EXISTS training_catalogues(user_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS weights(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, weight_kg REAL NOT NULL,
   logged_at TEXT NOT NULL);
@@ -122,6 +127,11 @@ void BackendStore::exec(const char* sql) {
 
 void BackendStore::createSchema() {
     exec(kSchema);
+    // A file from before foods had owners: its foods stay the catalogue's,
+    // which nobody changes.
+    auto guard = lock();
+    if (!prepare("SELECT 1 FROM pragma_table_info('foods') WHERE name = 'owner_id'").next())
+        exec("ALTER TABLE foods ADD COLUMN owner_id TEXT");
 }
 
 void BackendStore::seedFoods() {

@@ -211,6 +211,12 @@ std::optional<Entry> entryById(BackendStore& store, const QString& userId, const
     return readEntry(row);
 }
 
+bool ownsFood(BackendStore& store, const QString& userId, const QString& foodId) {
+    auto row = store.prepare("SELECT 1 FROM foods WHERE id = ?1 AND owner_id = ?2");
+    row.bind(1, foodId).bind(2, userId);
+    return !userId.isEmpty() && row.next();
+}
+
 std::optional<Food> foodById(BackendStore& store, const QString& id) {
     auto row = store.prepare("SELECT id, name, kcal, protein, carbs, fat FROM foods WHERE id = ?1");
     row.bind(1, id);
@@ -628,10 +634,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     QJsonArray training;
     {
         auto row = m_store.prepare(
-            "SELECT type, note FROM training_logs WHERE user_id = ?1 AND date = ?2 ORDER BY rowid");
+            "SELECT type, note, id FROM training_logs WHERE user_id = ?1 AND date = ?2 "
+            "ORDER BY rowid");
         row.bind(1, userId).bind(2, date);
         while (row.next()) {
-            QJsonObject item{{QStringLiteral("type"), row.text(0)}};
+            QJsonObject item{{QStringLiteral("type"), row.text(0)},
+                             {QStringLiteral("id"), row.text(2)}};
             if (const std::optional<QString> note = row.optionalText(1))
                 item.insert(QStringLiteral("note"), *note);
             training.append(item);
@@ -1000,11 +1008,16 @@ QJsonObject DayService::logWeight(const QString& userId, const QString& date, do
             {QStringLiteral("localDate"), date}};
 }
 
-QJsonObject DayService::searchFoods(const QString& query) {
+QJsonObject DayService::searchFoods(const QString& userId, const QString& query) {
     auto guard = m_store.lock();
-    auto row = m_store.prepare("SELECT id, name, brand, kcal, protein, carbs, fat FROM foods "
-                               "WHERE instr(lower(name), lower(?1)) > 0 ORDER BY name LIMIT 10");
-    row.bind(1, query.trimmed());
+    // A private food is its owner's alone.
+    auto row = m_store.prepare(
+        "SELECT f.id, f.name, f.brand, f.kcal, f.protein, f.carbs, f.fat FROM foods f "
+        "LEFT JOIN food_visibility v ON v.food_id = f.id "
+        "WHERE instr(lower(f.name), lower(?1)) > 0 "
+        "AND (v.is_public IS NULL OR v.is_public != 0 OR f.owner_id = ?2) "
+        "ORDER BY f.name LIMIT 10");
+    row.bind(1, query.trimmed()).bind(2, userId);
     QJsonArray results;
     while (row.next()) {
         QJsonObject food{{QStringLiteral("id"), row.text(0)},
@@ -1022,11 +1035,34 @@ QJsonObject DayService::searchFoods(const QString& query) {
     return {{QStringLiteral("count"), results.size()}, {QStringLiteral("results"), results}};
 }
 
-QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& changes) {
+QJsonObject DayService::updateFood(const QString& userId, const QString& foodId,
+                                   const QJsonObject& changes) {
     auto guard = m_store.lock();
-    if (!foodById(m_store, foodId))
+    auto owner = m_store.prepare("SELECT owner_id FROM foods WHERE id = ?1");
+    owner.bind(1, foodId);
+    if (!owner.next())
+        throw RouteError::toolError(QStringLiteral("not_found"));
+    const std::optional<QString> ownerId = owner.optionalText(0);
+    if (ownerId && *ownerId != userId)
         throw RouteError::toolError(QStringLiteral("not_found"));
     return m_store.transaction([&] {
+        // A catalogue food is everyone's: the user's changes go to a private
+        // copy of the user's own.
+        QString target = foodId;
+        if (!ownerId) {
+            target = QStringLiteral("food-") + BackendStore::newId();
+            m_store
+                .prepare("INSERT INTO foods(id, name, brand, kcal, protein, carbs, fat, owner_id) "
+                         "SELECT ?2, name, brand, kcal, protein, carbs, fat, ?3 FROM foods "
+                         "WHERE id = ?1")
+                .bind(1, foodId)
+                .bind(2, target)
+                .bind(3, userId)
+                .run();
+            m_store.prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, 0)")
+                .bind(1, target)
+                .run();
+        }
         // Column names come from this fixed table, never from the request.
         static const std::pair<const char*, const char*> kColumns[] = {
             {"name", "UPDATE foods SET name = ?2 WHERE id = ?1"},
@@ -1040,12 +1076,12 @@ QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& cha
             const QJsonValue value = changes.value(QLatin1String(key));
             const bool textual = qstrcmp(key, "name") == 0 || qstrcmp(key, "brand") == 0;
             if (textual && value.isString() && !value.toString().isEmpty())
-                m_store.prepare(sql).bind(1, foodId).bind(2, value.toString()).run();
+                m_store.prepare(sql).bind(1, target).bind(2, value.toString()).run();
             else if (!textual && value.isDouble() && std::isfinite(value.toDouble()) &&
                      value.toDouble() >= 0)
-                m_store.prepare(sql).bind(1, foodId).bind(2, value.toDouble()).run();
+                m_store.prepare(sql).bind(1, target).bind(2, value.toDouble()).run();
         }
-        const Food food = *foodById(m_store, foodId);
+        const Food food = *foodById(m_store, target);
         return QJsonObject{
             {QStringLiteral("ok"), true},
             {QStringLiteral("updatedFood"),
@@ -1053,11 +1089,13 @@ QJsonObject DayService::updateFood(const QString& foodId, const QJsonObject& cha
     });
 }
 
-QJsonObject DayService::setFoodVisibility(const QString& foodId, bool isPublic) {
+QJsonObject DayService::setFoodVisibility(const QString& userId, const QString& foodId,
+                                          bool isPublic) {
     auto guard = m_store.lock();
+    // Another's food looks the same as no food.
+    if (!ownsFood(m_store, userId, foodId))
+        throw RouteError::notFound();
     const std::optional<Food> food = foodById(m_store, foodId);
-    if (!food)
-        throw RouteError::toolError(QStringLiteral("not_found"));
     m_store
         .prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, ?2) "
                  "ON CONFLICT(food_id) DO UPDATE SET is_public = ?2")
@@ -1070,7 +1108,7 @@ QJsonObject DayService::setFoodVisibility(const QString& foodId, bool isPublic) 
                                                     {QStringLiteral("isPublic"), isPublic}}}};
 }
 
-QJsonObject DayService::parseFoodSearch(const QString& text) {
+QJsonObject DayService::parseFoodSearch(const QString& userId, const QString& text) {
     static const QRegularExpression separators(QStringLiteral("\\s*(?:,|\\band\\b|\\n)\\s*"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression grams(
@@ -1090,7 +1128,7 @@ QJsonObject DayService::parseFoodSearch(const QString& text) {
         term.insert(QStringLiteral("term"), piece);
         QJsonArray candidates;
         for (const QJsonValue& found :
-             searchFoods(piece).value(QStringLiteral("results")).toArray()) {
+             searchFoods(userId, piece).value(QStringLiteral("results")).toArray()) {
             const QJsonObject food = found.toObject();
             QJsonObject candidate{
                 {QStringLiteral("foodId"), food.value(QStringLiteral("id"))},
@@ -1143,31 +1181,46 @@ QJsonObject DayService::mealPlan(const QString& userId, const QString& date) {
     return plan;
 }
 
-QString DayService::addFood(const QString& name, const QJsonObject& per100g) {
+QString DayService::addFood(const QString& userId, const QString& name,
+                            const QJsonObject& per100g) {
     auto guard = m_store.lock();
     const QString id = QStringLiteral("food-") + BackendStore::newId();
     m_store
-        .prepare("INSERT INTO foods(id, name, kcal, protein, carbs, fat) "
-                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+        .prepare("INSERT INTO foods(id, name, kcal, protein, carbs, fat, owner_id) "
+                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bind(1, id)
         .bind(2, name)
         .bind(3, per100g.value(QStringLiteral("kcal")).toDouble())
         .bind(4, per100g.value(QStringLiteral("proteinG")).toDouble())
         .bind(5, per100g.value(QStringLiteral("carbsG")).toDouble())
         .bind(6, per100g.value(QStringLiteral("fatG")).toDouble())
+        .bind(7, userId)
         .run();
     return id;
 }
 
-QJsonObject DayService::confirmFoodAdd(const QJsonObject& body) {
+QJsonObject DayService::confirmFoodAdd(const QString& userId, const QJsonObject& body) {
     const QString name = body.value(QStringLiteral("name")).toString().trimmed();
     if (name.isEmpty())
         throw RouteError::toolError(QStringLiteral("missing_name"));
+    // The numbers are stored as given: each must be one a food can have. A
+    // number left out counts as 0.
+    static const std::pair<const char*, double> kLimits[] = {
+        {"calories", 10000}, {"proteinG", 1000}, {"carbsG", 1000}, {"fatG", 1000}};
+    for (const auto& [key, limit] : kLimits) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        if (value.isUndefined())
+            continue;
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0 ||
+            value.toDouble() > limit)
+            throw RouteError::badRequest();
+    }
     auto guard = m_store.lock();
     const QString id = QStringLiteral("food-") + BackendStore::newId();
-    auto insert = m_store.prepare("INSERT INTO foods(id, name, brand, kcal, protein, carbs, fat) "
-                                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    insert.bind(1, id).bind(2, name);
+    auto insert =
+        m_store.prepare("INSERT INTO foods(id, name, brand, kcal, protein, carbs, fat, owner_id) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    insert.bind(1, id).bind(2, name).bind(8, userId);
     const QString brand = body.value(QStringLiteral("brand")).toString();
     if (brand.isEmpty())
         insert.bindNull(3);

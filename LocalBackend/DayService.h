@@ -77,26 +77,34 @@ public:
     // Marks the day as settled.
     void settleDay(const QString& userId, const QString& date);
     QJsonObject logWeight(const QString& userId, const QString& date, double weightKg);
-    // {count, results}: catalogue foods whose name holds the query.
-    QJsonObject searchFoods(const QString& query);
-    // Changes a catalogue food: name, brand, calories and macros.
-    QJsonObject updateFood(const QString& foodId, const QJsonObject& changes);
-    // Makes a catalogue food visible to everyone or to its owner only.
-    QJsonObject setFoodVisibility(const QString& foodId, bool isPublic);
+    // {count, results}: the foods whose name holds the query that the user
+    // may see: the catalogue's, public ones, and the user's own.
+    QJsonObject searchFoods(const QString& userId, const QString& query);
+    // Changes one of the user's own foods: name, brand, calories and macros.
+    // A catalogue food is copied into a private food of the user's, which
+    // takes the changes. Another's food, or none, is the tool error
+    // "not_found".
+    QJsonObject updateFood(const QString& userId, const QString& foodId,
+                           const QJsonObject& changes);
+    // Makes one of the user's own foods visible to everyone or to the user
+    // only. Another's food, or none, is a 404.
+    QJsonObject setFoodVisibility(const QString& userId, const QString& foodId, bool isPublic);
     // The AI food search: the text split into terms ("150g oats, banana and
     // milk"), each with its grams when given and the catalogue foods whose
     // name holds it, the first preselected.
-    QJsonObject parseFoodSearch(const QString& text);
+    QJsonObject parseFoodSearch(const QString& userId, const QString& text);
     // Deletes the day's first planned (not eaten) entry, as the
     // deleteMealEntries tool reports it.
     QJsonObject deleteFirstPlannedEntry(const QString& userId, const QString& date);
     // The day's plan as the getMealPlan tool reports it.
     QJsonObject mealPlan(const QString& userId, const QString& date);
-    // Adds a food made from the given macros per 100 g to the catalogue.
-    QString addFood(const QString& name, const QJsonObject& per100g);
+    // Adds a food of the user's made from the given macros per 100 g.
+    QString addFood(const QString& userId, const QString& name, const QJsonObject& per100g);
     // Adds the food of a confirm-food-add body ({name, brand, proteinG,
-    // carbsG, fatG, calories, isPublic, ...}): {id, name, created, isPublic}.
-    QJsonObject confirmFoodAdd(const QJsonObject& body);
+    // carbsG, fatG, calories, isPublic, ...}) as the user's own: {id, name,
+    // created, isPublic}. A number that is not finite, negative or beyond
+    // any food's is a 400.
+    QJsonObject confirmFoodAdd(const QString& userId, const QJsonObject& body);
     // Whether the user is a guest, whose food changes are refused.
     bool isGuest(const QString& userId);
     // The user's target records of the day's type: {current, history}, the

@@ -123,11 +123,11 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     if (name == QLatin1String("getMealPlan"))
         return m_days.mealPlan(userId, date);
     if (name == QLatin1String("searchFoods"))
-        return m_days.searchFoods(input.value(QStringLiteral("query")).toString());
+        return m_days.searchFoods(userId, input.value(QStringLiteral("query")).toString());
     if (name == QLatin1String("logWeight"))
         return m_days.logWeight(userId, date, input.value(QStringLiteral("weightKg")).toDouble());
     if (name == QLatin1String("updateFood"))
-        return m_days.updateFood(input.value(QStringLiteral("id")).toString(),
+        return m_days.updateFood(userId, input.value(QStringLiteral("id")).toString(),
                                  input.value(QStringLiteral("changes")).toObject());
     if (name == QLatin1String("deleteMealEntries"))
         return m_days.deleteFirstPlannedEntry(userId, date);
@@ -186,7 +186,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         term[0] = term[0].toUpper();
         const QString foodName = term + QStringLiteral(", raw");
         const QString id =
-            m_days.addFood(foodName, input.value(QStringLiteral("per100g")).toObject());
+            m_days.addFood(userId, foodName, input.value(QStringLiteral("per100g")).toObject());
         return {{QStringLiteral("status"), QStringLiteral("added")},
                 {QStringLiteral("foodId"), id},
                 {QStringLiteral("name"), foodName},
@@ -200,7 +200,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             {QStringLiteral("proteinG"), input.value(QStringLiteral("proteinPer100g"))},
             {QStringLiteral("carbsG"), input.value(QStringLiteral("carbsPer100g"))},
             {QStringLiteral("fatG"), input.value(QStringLiteral("fatPer100g"))}};
-        const QString foodId = m_days.addFood(foodName, per100g);
+        const QString foodId = m_days.addFood(userId, foodName, per100g);
         input.insert(QStringLiteral("date"), date);
         m_days.addMealEntries(
             userId,
@@ -216,8 +216,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     }
     if (name == QLatin1String("commitRecipe")) {
         const QString recipeName = input.value(QStringLiteral("name")).toString();
-        const QString id =
-            m_days.addFood(recipeName, input.value(QStringLiteral("derivedPer100g")).toObject());
+        const QString id = m_days.addFood(userId, recipeName,
+                                          input.value(QStringLiteral("derivedPer100g")).toObject());
         return {{QStringLiteral("id"), id},
                 {QStringLiteral("name"), recipeName},
                 {QStringLiteral("created"), true}};
@@ -242,7 +242,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         // A guest changes no foods: the tool answers with a refusal.
         if (m_days.isGuest(userId))
             return {{QStringLiteral("error"), QStringLiteral("guest_read_only")}};
-        return m_days.confirmFoodAdd(input);
+        return m_days.confirmFoodAdd(userId, input);
     }
     if (name == QLatin1String("getMacroTargets"))
         return m_days.macroTargets(userId, date);

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QVersionNumber>
 
 AppcastUpdater::AppcastUpdater(const UpdaterBridging::Host* host,
@@ -43,11 +44,29 @@ void AppcastUpdater::checkForUpdates() {
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(transferTimeoutMs);
+    // Every hop of a redirect must be a feed address the updater may read,
+    // as the first one was.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setRawHeader("Accept", "application/rss+xml, application/xml, text/xml");
     QNetworkReply* reply = m_network->get(request);
     m_inFlight = reply;
+    m_abortReason.clear();
+    connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& next) {
+        if (AppcastFeed::isAllowedFeed(next))
+            emit reply->redirectAllowed();
+        else
+            abortCheck(reply,
+                       QStringLiteral("the feed redirected to an address that is not "
+                                      "allowed (%1)")
+                           .arg(next.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    });
+    // The transfer time-out measures only silence: a feed that sends a byte
+    // now and then would keep the check going for as long as it likes.
+    QTimer::singleShot(m_checkDeadline, reply, [this, reply] {
+        abortCheck(reply, QStringLiteral("the feed took longer than %1 s")
+                              .arg(std::chrono::duration<double>(m_checkDeadline).count()));
+    });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maxFeedBytes)
             reply->abort();
@@ -55,9 +74,22 @@ void AppcastUpdater::checkForUpdates() {
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 }
 
+void AppcastUpdater::abortCheck(QNetworkReply* reply, QString why) {
+    m_abortReason = std::move(why);
+    reply->abort();
+}
+
 void AppcastUpdater::finish(QNetworkReply* reply) {
     reply->deleteLater();
     m_inFlight = nullptr;
+    if (!m_abortReason.isEmpty()) {
+        report({UpdateCheckResult::Outcome::failed,
+                {},
+                {},
+                false,
+                std::exchange(m_abortReason, QString())});
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         const QString detail = reply->error() == QNetworkReply::OperationCanceledError

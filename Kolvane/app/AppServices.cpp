@@ -31,6 +31,9 @@
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
+#include "health/HealthScreens.h"
+#include "health/TrainingPickerModel.h"
+#include "health/views/TrainingPickerSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -88,7 +91,8 @@ AppServices::AppServices(const QUrl& backendOrigin)
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
           m_urlOpener.get()))
     , m_appearance(std::make_unique<Appearance>())
-    , m_screens(std::make_unique<ShellScreens>()) {
+    , m_screens(std::make_unique<ShellScreens>())
+    , m_health(std::make_unique<HealthScreens>(m_api.get())) {
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
     m_analytics->configure();
@@ -109,6 +113,17 @@ AnalyticsService& AppServices::analytics() {
 }
 
 void AppServices::fillScreens() {
+    // The day's training sheet; its model stays until a save still waiting or
+    // running when the sheet closes has ended.
+    m_screens->set(QStringLiteral("TrainingPickerSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       TrainingPickerModel* model = m_health->makeTrainingPicker(
+                           &context.dayState, context.date, context.reloadViewedDay, nullptr);
+                       auto* view = new TrainingPickerSheet(model, parent);
+                       QObject::connect(view, &QObject::destroyed, model,
+                                        &TrainingPickerModel::release);
+                       return view;
+                   });
     m_screens->set(QStringLiteral("ChatDrawerView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        ChatDrawerModel::Stores stores{
@@ -152,7 +167,7 @@ void AppServices::fillScreens() {
                    });
     m_screens->set(QStringLiteral("ChatSheetView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       auto* host = new AppChatScreenHost(&context.app);
+                       auto* host = new AppChatScreenHost(&context.app, m_clock.get());
                        ChatView::Services services;
                        services.screen.chat = &context.chat;
                        services.screen.host = host;

@@ -24,6 +24,7 @@ class Clock;
 class DataURIImageCache;
 class DayStateStore;
 class GuestSessionStore;
+class HealthScreens;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -108,6 +109,8 @@ public:
     // The screens the shell and the root host, by view name; placeholders
     // stand in for those not filled.
     ShellScreens& screens() { return *m_screens; }
+    // The models of the training, checkup and weight screens.
+    HealthScreens& health() { return *m_health; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -143,4 +146,5 @@ private:
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<ShellScreens> m_screens;
+    std::unique_ptr<HealthScreens> m_health;
 };

@@ -17,13 +17,22 @@ public:
     // Arguments larger than this are not taken from another process.
     static constexpr qsizetype maximumMessageBytes = 64 * 1024;
 
-    // The socket path in the user's runtime folder.
+    // The socket path in the user's runtime folder; see serverNameIn.
     static QString defaultServerName();
+    // "kolvane.socket" in `runtimeFolder`, or, when there is none, in a
+    // folder "kolvane-<uid>" of `tempFolder` that the user owns and only the
+    // user can reach (created 0700). Empty, with a log line, when that
+    // folder cannot be had: the app then runs without single instance.
+    static QString serverNameIn(const QString& runtimeFolder, const QString& tempFolder);
+    // True when the process at the other end of the connected local socket
+    // runs as this process's user.
+    static bool peerIsThisUser(qintptr descriptor);
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Hands `arguments` to a running instance; true when one took them.
+    // Hands `arguments` to a running instance of this user; true when one
+    // took them. A listener of another user gets nothing.
     static bool handOff(const QString& serverName, const QStringList& arguments,
                         int timeoutMs = 2000);
 

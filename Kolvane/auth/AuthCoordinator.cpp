@@ -216,6 +216,7 @@ void AuthCoordinator::finishSignIn(const SignInAnswer& answer, const QString& ro
     const std::optional<SignInResponse::User>& user = answer.response.user;
     if (!user || user->id.isEmpty())
         throw AuthError::invalidCredential();
+    m_magicLinkRequested = false;
 
     try {
         m_keychain->save(SessionPayload{answer.token, user->id, user->email, user->name, {}});
@@ -267,6 +268,7 @@ bool AuthCoordinator::userSessionPresent() const {
 
 QCoro::Task<> AuthCoordinator::sendMagicLink(QString email) {
     co_await m_api->send(Endpoints::nativeSendMagicLink(email));
+    m_magicLinkRequested = true;
 }
 
 QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
@@ -280,6 +282,13 @@ QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
     if (userSessionPresent()) {
         qCWarning(lcAuth).noquote()
             << QStringLiteral("verifyMagicLink ignored \u2014 a user is signed in");
+        co_return;
+    }
+    // Nor may it sign a signed-out app into an account the user did not ask
+    // to sign in to: only a link this app asked for is verified.
+    if (!m_magicLinkRequested) {
+        qCWarning(lcAuth).noquote()
+            << QStringLiteral("verifyMagicLink ignored \u2014 no sign-in link was asked for");
         co_return;
     }
     setState(AuthState::authenticating());
@@ -401,6 +410,7 @@ void AuthCoordinator::destroySessionContent() {
 }
 
 QCoro::Task<> AuthCoordinator::signOut() {
+    m_magicLinkRequested = false;
     // Copies: a step replaced while sign-out runs does not change this run.
     const SignOutHandler handler = m_onSignOut;
     const SignOutSteps steps = m_signOutSteps;

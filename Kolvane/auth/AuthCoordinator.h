@@ -99,7 +99,8 @@ public:
     // request; the state is not touched.
     QCoro::Task<> sendMagicLink(QString email);
     // Completes a sign-in from an incoming link. Never throws; the outcome is
-    // the state. A link that arrives while a user is signed in is ignored.
+    // the state. A link that arrives while a user is signed in, or before
+    // sendMagicLink asked for one, is ignored.
     QCoro::Task<> verifyMagicLink(QString token);
     // Completes a sign-in with the emailed code. Throws the failure: the
     // APIErrors the code screen words itself, or an AuthError.
@@ -151,6 +152,9 @@ private:
 
     AuthState m_state = AuthState::bootstrapping();
     std::optional<QString> m_userEmail;
+    // sendMagicLink succeeded and no sign-in has completed since: a link
+    // that arrives now is the one the user asked for.
+    bool m_magicLinkRequested = false;
     std::optional<QString> m_userName;
     SignOutHandler m_onSignOut;
     KeychainStore* m_keychain;

@@ -211,6 +211,9 @@ bool CacheStore::open(OpenFailure* error) {
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_filePath);
+    // A store that another process holds is given up quickly at start-up:
+    // the app goes on without the cache instead of waiting on the lock.
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
     if (!m_db.open()) {
         *error = {describe(m_db.lastError()), isDamage(m_db.lastError())};
         return false;
@@ -232,6 +235,8 @@ bool CacheStore::open(OpenFailure* error) {
         if (version < schemaVersion)
             migrate(version);
         requireWritable();
+        // Once open, a write waits as long as it always did.
+        run(m_db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs));
     } catch (const CacheStoreError& failure) {
         *error = {failure.description(), failure.damaged()};
         return false;

@@ -32,6 +32,10 @@ public:
     // The version of the schema this build writes; stored in the file's
     // user_version. Older files are migrated step by step on open.
     static constexpr int schemaVersion = 1;
+    // How long opening the store waits for a lock another process holds,
+    // and how long each later statement waits (SQLite's busy time-outs).
+    static constexpr int openBusyTimeoutMs = 500;
+    static constexpr int busyTimeoutMs = 5000;
 
     explicit CacheStore(QString filePath);
     ~CacheStore();

@@ -3,7 +3,7 @@
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHydrator.h"
 #include "chat/ChatLocalCache.h"
-#include "chat/ChatStreamingStore.h"
+#include "chat/ChatSession.h"
 #include "chat/ChatTranscript.h"
 #include "net/APIClient.h"
 #include "net/MemoryEndpoints.h"
@@ -63,12 +63,12 @@ QString newActionId() {
 
 } // namespace
 
-ChatCardActions::ChatCardActions(ChatStreamingStore& store, const Services& services,
-                                 const ChatTranscript* transcript, QObject* parent)
+ChatCardActions::ChatCardActions(const Services& services, const Parts& parts, QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_session(*parts.session)
+    , m_hydrator(*parts.hydrator)
     , m_services(services)
-    , m_transcript(transcript) {
+    , m_transcript(parts.transcript) {
     QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
     // The same stored map keeps the turn runner's failed sends; they are not
     // a card's.
@@ -117,14 +117,14 @@ void ChatCardActions::setCardAction(const std::optional<CardActionRecord>& recor
 }
 
 std::optional<QString> ChatCardActions::messageIdContainingToolCall(const QString& callId) const {
-    return m_transcript->messageIdContainingToolCall(m_store.currentDate(), callId);
+    return m_transcript->messageIdContainingToolCall(m_session.currentDate(), callId);
 }
 
 std::optional<CardActionChatRef> ChatCardActions::makeChatRef(const QString& callId,
                                                               CardActionType type) const {
-    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
+    const auto thread = m_hydrator.threadIdByDate().constFind(m_session.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_store.threadIdByDate().cend() || !messageId)
+    if (thread == m_hydrator.threadIdByDate().cend() || !messageId)
         return std::nullopt;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -208,6 +208,19 @@ bool ChatCardActions::isGuestSession() const {
     return m_isGuestSession && m_isGuestSession();
 }
 
+std::optional<bool> ChatCardActions::foodVisibility(const QString& foodId) const {
+    return m_services.cache ? m_services.cache->foodVisibility(foodId) : std::nullopt;
+}
+
+void ChatCardActions::takeUsdaWayForward(const QString& callId, const QString& prompt) {
+    markUsdaRecoveryHandled(callId);
+    emit composerPromptRequested(prompt);
+}
+
+void ChatCardActions::openEntry(const AmountEditContext& context) {
+    emit entryOpened(context);
+}
+
 void ChatCardActions::reportCardAction(CardActionType type, const QString& status,
                                        const QString& path) {
     AnalyticsService::current().capture(QStringLiteral("ios_card_action"),
@@ -218,7 +231,7 @@ void ChatCardActions::reportCardAction(CardActionType type, const QString& statu
 
 void ChatCardActions::fallbackToChat(CardActionType type) {
     reportCardAction(type, QStringLiteral("fallback"), QStringLiteral("fallback"));
-    m_store.send(fallbackText(type), {});
+    emit chatFallbackRequested(fallbackText(type));
 }
 
 bool ChatCardActions::passGate(const QString& callId, CardActionType type) {
@@ -245,11 +258,9 @@ void ChatCardActions::runCardAction(Endpoint<ToolEnvelope<X>> endpoint, CardActi
 }
 
 template <class X>
-QCoro::Task<>
-ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                               QString callId, std::function<void()> rollback,
-                               std::function<std::optional<QString>(const X&)> resultId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
+                                         QString callId, std::function<void()> rollback,
+                                         std::function<std::optional<QString>(const X&)> resultId) {
     APIClient* api = m_services.api;
     std::optional<ToolEnvelope<X>> envelope;
     std::optional<QString> failure;
@@ -258,8 +269,6 @@ ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionTyp
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
-        co_return;
     if (failure) {
         qCCritical(lcChatHistory, "[card-action] %s failed: %s", qUtf8Printable(toString(type)),
                    qUtf8Printable(*failure));
@@ -286,11 +295,10 @@ void ChatCardActions::finishCardAction(const QString& callId, CardActionType typ
                                        const std::optional<QString>& resultId) {
     setCardAction(record(toString(type), CardActionRecord::Status::done, resultId), callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
-    if (m_store.onAssistantToolCompleted())
-        m_store.onAssistantToolCompleted()(reportedToolName(type), m_store.currentDate());
+    m_session.toolCompleted(reportedToolName(type), m_session.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
         m_services.notifications->removePendingNotificationRequests(
-            {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
+            {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});
     if (type == CardActionType::commitPlan || type == CardActionType::commitAndEat)
         autoDiscardOverlappingPlans(callId);
 }
@@ -320,7 +328,8 @@ QSet<QString> ChatCardActions::planMealTypes(const QString& toolName,
 }
 
 QSet<QString> ChatCardActions::committedPlanMealTypes(const QString& callId) const {
-    if (const UIMessage::ToolPart* tool = m_transcript->findToolPart(m_store.currentDate(), callId))
+    if (const UIMessage::ToolPart* tool =
+            m_transcript->findToolPart(m_session.currentDate(), callId))
         return planMealTypes(tool->name, tool->input, tool->output);
     return {};
 }
@@ -330,7 +339,7 @@ void ChatCardActions::autoDiscardOverlappingPlans(const QString& callId) {
     if (committed.isEmpty())
         return;
     QStringList retired;
-    for (const UIMessage& message : m_transcript->day(m_store.currentDate())) {
+    for (const UIMessage& message : m_transcript->day(m_session.currentDate())) {
         for (const UIMessage::Part& part : message.parts) {
             const UIMessage::ToolPart* tool = part.asTool();
             if (!tool || tool->state.kind != UIMessage::ToolState::Kind::complete ||
@@ -377,7 +386,7 @@ void ChatCardActions::keepMemory(const QString& callId, const ProposeMemoryOutpu
         if (!m_keptMemoryCallIds.contains(callId)) {
             m_keptMemoryCallIds.insert(callId);
             emit keptMemoryCallIdsChanged();
-            m_store.send(fallbackText(CardActionType::keepMemory), {});
+            emit chatFallbackRequested(fallbackText(CardActionType::keepMemory));
         }
         return;
     }
@@ -414,8 +423,7 @@ void ChatCardActions::undoMemory(const QString& callId, const QString& memoryId)
     forgetMemoryRun(callId, memoryId);
 }
 
-QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
     APIClient* api = m_services.api;
     bool forgotten = false;
     try {
@@ -431,7 +439,7 @@ QCoro::Task<> ChatCardActions::forgetMemoryRun(QString callId, QString memoryId)
     } catch (...) {
         qCWarning(lcChatHistory, "[card-action] forgetMemory failed: not a standard exception");
     }
-    if (!self || forgotten)
+    if (forgotten)
         co_return;
     // The memory is still stored: the card shows it kept again, and can undo
     // it anew.
@@ -457,9 +465,9 @@ void ChatCardActions::confirmFoodAdd(const QString& callId, const ProposeFoodAdd
 void ChatCardActions::setFoodVisibility(const QString& callId, bool isPublic) {
     if (isGuestSession())
         return;
-    const auto thread = m_store.threadIdByDate().constFind(m_store.currentDate());
+    const auto thread = m_hydrator.threadIdByDate().constFind(m_session.currentDate());
     const std::optional<QString> messageId = messageIdContainingToolCall(callId);
-    if (thread == m_store.threadIdByDate().cend() || !messageId)
+    if (thread == m_hydrator.threadIdByDate().cend() || !messageId)
         return;
     CardActionChatRef ref;
     ref.threadId = *thread;
@@ -521,7 +529,7 @@ void ChatCardActions::commitPlan(const QString& callId, const ProposeMealPlanOut
         return;
     }
     CommitMealPlanBody body;
-    body.planDate = m_store.currentDate();
+    body.planDate = m_session.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitPlan);
     if (!passGate(callId, CardActionType::commitPlan))
@@ -552,14 +560,13 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
         return;
     }
     CommitMealPlanBody body;
-    body.planDate = m_store.currentDate();
+    body.planDate = m_session.currentDate();
     body.meals = *meals;
     body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
     QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
 }
 
-QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString callId) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString callId) {
     APIClient* api = m_services.api;
     std::optional<ToolEnvelope<CommitMealPlanRestResponse>> commit;
     std::optional<QString> failure;
@@ -568,8 +575,6 @@ QCoro::Task<> ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString 
     } catch (const std::exception& error) {
         failure = describe(error);
     }
-    if (!self)
-        co_return;
     if (failure || commit->error) {
         if (failure)
             qCCritical(lcChatHistory, "[card-action] commitAndEat failed: %s",
@@ -655,7 +660,7 @@ void ChatCardActions::discardPlan(const QString& callId) {
                   callId);
     m_services.mutations->bump();
     m_services.notifications->removePendingNotificationRequests(
-        {QStringLiteral("reminder.openPlanNudge.") + m_store.currentDate()});
+        {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});
     reportCardAction(CardActionType::discarded, QStringLiteral("done"),
                      guest ? QStringLiteral("local") : QStringLiteral("rest"));
     if (guest)

@@ -2,11 +2,13 @@
 
 #include "chat/HistoryMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/CardActions.h"
 #include "chat/tools/CardProposals.h"
 #include "net/CardActionChatRef.h"
 #include "net/CardActionEndpoints.h"
 #include "net/CardActionType.h"
 #include "net/Endpoint.h"
+#include "platform/OwnedTask.h"
 
 #include <QMap>
 #include <QObject>
@@ -19,7 +21,8 @@
 
 class APIClient;
 class ChatLocalCache;
-class ChatStreamingStore;
+class ChatHydrator;
+class ChatSession;
 class ChatTranscript;
 class Clock;
 class RestMutationSignal;
@@ -31,7 +34,7 @@ class UserNotificationCenter;
 // or a failed one, and a record left pending by a run that never ended counts
 // as failed on the next launch. Actions run against the shown day; a card
 // that cannot use its route asks the assistant in the chat instead.
-class ChatCardActions : public QObject {
+class ChatCardActions : public QObject, public CardActions {
     Q_OBJECT
 public:
     struct Services {
@@ -42,19 +45,34 @@ public:
         const Clock* clock = nullptr;
     };
 
-    // Restores the records from the local cache.
-    ChatCardActions(ChatStreamingStore& store, const Services& services,
-                    const ChatTranscript* transcript, QObject* parent = nullptr);
+    // The siblings the actions read; each must outlive the controller.
+    struct Parts {
+        const ChatSession* session = nullptr;
+        const ChatTranscript* transcript = nullptr;
+        // The shown day's thread, for the actions' chat references.
+        const ChatHydrator* hydrator = nullptr;
+    };
 
-    const QMap<QString, CardActionRecord>& records() const { return m_records; }
+    // Restores the records from the local cache.
+    ChatCardActions(const Services& services, const Parts& parts, QObject* parent = nullptr);
+
+    const QMap<QString, CardActionRecord>& records() const override { return m_records; }
     const QSet<QString>& keptMemoryCallIds() const { return m_keptMemoryCallIds; }
     const QSet<QString>& dismissedMemoryCallIds() const { return m_dismissedMemoryCallIds; }
     const QSet<QString>& undoneMemoryCallIds() const { return m_undoneMemoryCallIds; }
-    const QSet<QString>& handledUsdaRecoveryCallIds() const { return m_handledUsdaRecoveryCallIds; }
+    const QSet<QString>& handledUsdaRecoveryCallIds() const override {
+        return m_handledUsdaRecoveryCallIds;
+    }
 
     void setRecords(const QMap<QString, CardActionRecord>& records);
     void setGuestSessionProbe(std::function<bool()> probe) { m_isGuestSession = std::move(probe); }
-    bool isGuestSession() const;
+    bool isGuestSession() const override;
+    std::optional<bool> foodVisibility(const QString& foodId) const override;
+    // Marks the call handled and asks for the prompt in the composer
+    // (composerPromptRequested).
+    void takeUsdaWayForward(const QString& callId, const QString& prompt) override;
+    // Asks for the amount editor (entryOpened).
+    void openEntry(const AmountEditContext& context) override;
 
     void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
     std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
@@ -66,13 +84,14 @@ public:
 
     void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
     void undoMemory(const QString& callId, const QString& memoryId);
-    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
-    void setFoodVisibility(const QString& callId, bool isPublic);
-    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
-    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
-    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
-    void markEaten(const QString& callId, const QStringList& entryIds);
-    void discardPlan(const QString& callId);
+    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                        bool isPublic) override;
+    void setFoodVisibility(const QString& callId, bool isPublic) override;
+    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
+    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) override;
+    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) override;
+    void markEaten(const QString& callId, const QStringList& entryIds) override;
+    void discardPlan(const QString& callId) override;
 
     static std::optional<QList<CommitMealPlanMeal>> commitMeals(const ProposeMealPlanOutput& plan);
     static QSet<QString> planMealTypes(const QString& toolName,
@@ -86,6 +105,11 @@ signals:
     void dismissedMemoryCallIdsChanged();
     void undoneMemoryCallIdsChanged();
     void handledUsdaRecoveryCallIdsChanged();
+    // A card that cannot use its route asks the assistant with `text`.
+    void chatFallbackRequested(const QString& text);
+    // A card's text for the composer, not sent.
+    void composerPromptRequested(const QString& text);
+    void entryOpened(const AmountEditContext& context);
 
 private:
     CardActionRecord record(const QString& type, CardActionRecord::Status status,
@@ -100,22 +124,23 @@ private:
                        std::function<void()> rollback,
                        std::function<std::optional<QString>(const X&)> resultId);
     template <class X>
-    QCoro::Task<> cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type,
-                                QString callId, std::function<void()> rollback,
-                                std::function<std::optional<QString>(const X&)> resultId);
+    OwnedTask cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, CardActionType type, QString callId,
+                            std::function<void()> rollback,
+                            std::function<std::optional<QString>(const X&)> resultId);
     void failCardAction(CardActionType type, const QString& callId,
                         const std::optional<QString>& resultId = std::nullopt);
     void finishCardAction(const QString& callId, CardActionType type,
                           const std::optional<QString>& resultId);
     void autoDiscardOverlappingPlans(const QString& callId);
-    QCoro::Task<> commitAndEatRun(CommitMealPlanBody body, QString callId);
+    OwnedTask commitAndEatRun(CommitMealPlanBody body, QString callId);
     void postRecordToolAction(const CardActionChatRef& ref);
     QCoro::Task<> recordToolActionRun(CardActionChatRef ref);
-    QCoro::Task<> forgetMemoryRun(QString callId, QString memoryId);
+    OwnedTask forgetMemoryRun(QString callId, QString memoryId);
     QCoro::Task<> verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
                                          QStringList entryIds);
 
-    ChatStreamingStore& m_store;
+    const ChatSession& m_session;
+    const ChatHydrator& m_hydrator;
     Services m_services;
     const ChatTranscript* m_transcript;
     QMap<QString, CardActionRecord> m_records;

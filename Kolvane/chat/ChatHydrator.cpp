@@ -1,12 +1,11 @@
 #include "chat/ChatHydrator.h"
 
-#include "chat/ChatCardActions.h"
+#include "chat/ChatFailedSends.h"
 #include "chat/ChatHistoryEndpoints.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatLocalCache.h"
-#include "chat/ChatStreamingStore.h"
+#include "chat/ChatSession.h"
 #include "chat/ChatTranscript.h"
-#include "chat/ChatTurnRunner.h"
 #include "chat/HistoryThreadLookup.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
@@ -32,10 +31,12 @@ QList<UIMessage> converted(const QList<HistoryMessage>& history) {
 
 } // namespace
 
-ChatHydrator::ChatHydrator(ChatStreamingStore& store, APIClient* api, ChatLocalCache* cache,
-                           ChatTranscript* transcript, QObject* parent)
+ChatHydrator::ChatHydrator(ChatSession& session, APIClient* api, ChatLocalCache* cache,
+                           ChatTranscript* transcript, ChatFailedSends& failedSends,
+                           QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_session(session)
+    , m_failed(failedSends)
     , m_api(api)
     , m_cache(cache)
     , m_transcript(transcript) {}
@@ -79,8 +80,8 @@ void ChatHydrator::cancel() {
 }
 
 void ChatHydrator::hydrateCurrentDate() {
-    const QString day = m_store.currentDate();
-    if (m_hydratedDates.contains(day) || m_isHydrating || m_store.inFlight())
+    const QString day = m_session.currentDate();
+    if (m_hydratedDates.contains(day) || m_isHydrating || m_session.inFlight())
         return;
     const QList<UIMessage> cached = m_cache->messages(day);
     if (!cached.isEmpty())
@@ -93,8 +94,7 @@ void ChatHydrator::hydrateCurrentDate() {
     QTimer::singleShot(0, this, [this, day, task] { hydrate(day, task); });
 }
 
-QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
-    QPointer<ChatHydrator> self(this);
+OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
     std::exception_ptr error;
     std::optional<QList<HistoryMessage>> history;
     try {
@@ -104,8 +104,6 @@ QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
     if (error) {
         std::optional<ChatStreamError> stored;
         bool signOut = false;
@@ -143,11 +141,9 @@ QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
             m_errorByDate.insert(day, *stored);
             emit errorByDateChanged();
         }
-        if (signOut && m_store.signOutHandler()) {
-            const ChatStreamingStore::SignOutHandler handler = m_store.signOutHandler();
+        if (signOut && m_session.signOutHandler()) {
+            const ChatSession::SignOutHandler handler = m_session.signOutHandler();
             co_await handler();
-            if (!self)
-                co_return;
         }
         setIsHydrating(false);
         co_return;
@@ -156,18 +152,18 @@ QCoro::Task<> ChatHydrator::hydrate(QString day, ChatTask task) {
         qCInfo(lcChatHistory, "no thread for %s; hydration empty", qUtf8Printable(day));
         m_hydratedDates.insert(day);
         emit hydratedDatesChanged();
-        if (m_store.currentDate() == day) {
-            m_transcript->replaceDay(day, m_store.keepingFailedSends(day, {}));
-            m_store.markDaySeen(day);
+        if (m_session.currentDate() == day) {
+            m_transcript->replaceDay(day, m_failed.keeping(day, {}));
+            m_transcript->markSeen(day);
         }
         setIsHydrating(false);
         co_return;
     }
-    const QList<UIMessage> messages = m_store.keepingFailedSends(day, converted(*history));
-    if (m_store.currentDate() == day) {
+    const QList<UIMessage> messages = m_failed.keeping(day, converted(*history));
+    if (m_session.currentDate() == day) {
         m_transcript->replaceDay(day, messages);
-        m_store.markDaySeen(day);
-        m_store.cardActionController().applyRecordedCardActions(*history);
+        m_transcript->markSeen(day);
+        emit historyApplied(*history);
     }
     m_hydratedDates.insert(day);
     emit hydratedDatesChanged();
@@ -215,21 +211,21 @@ QCoro::Task<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId
     bool answered = false;
     for (qsizetype i = userIndex + 1; i < history->size() && !answered; ++i)
         answered = history->at(i).role == assistantRole;
-    if (!answered || m_store.currentDate() != day)
+    if (!answered || m_session.currentDate() != day)
         co_return false;
     const QSet<QString> previous = completedToolCallIds(m_transcript->day(day));
-    const QList<UIMessage> messages = m_store.keepingFailedSends(day, converted(*history));
+    const QList<UIMessage> messages = m_failed.keeping(day, converted(*history));
     m_transcript->replaceDay(day, messages);
-    m_store.cardActionController().applyRecordedCardActions(*history);
-    m_store.turnRunner().removeStreamError(day);
+    emit historyApplied(*history);
+    emit interruptionRecovered(day);
     m_hydratedDates.insert(day);
     emit hydratedDatesChanged();
     m_cache->replaceMessages(messages, day);
     qCInfo(lcChatHistory, "reconciled %lld messages for %s after interruption",
            static_cast<long long>(history->size()), qUtf8Printable(day));
     const QSet<QString> names = newlyCompletedToolNames(messages, previous);
-    if (!names.isEmpty() && m_store.onAssistantToolsReconciled())
-        m_store.onAssistantToolsReconciled()(names, day);
+    if (!names.isEmpty())
+        m_session.toolsReconciled(names, day);
     co_return true;
 }
 
@@ -266,7 +262,7 @@ QSet<QString> ChatHydrator::newlyCompletedToolNames(const QList<UIMessage>& mess
 void ChatHydrator::seedAssistantMessage(const QString& text) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString partId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString day = m_store.currentDate();
+    const QString day = m_session.currentDate();
     m_transcript->replaceDay(
         day, {UIMessage{id, UIMessage::Role::assistant, {UIMessage::Part::text(partId, text)}}});
     m_hydratedDates.insert(day);
@@ -274,9 +270,9 @@ void ChatHydrator::seedAssistantMessage(const QString& text) {
 }
 
 void ChatHydrator::retry() {
-    if (m_isHydrating || m_store.inFlight())
+    if (m_isHydrating || m_session.inFlight())
         return;
-    const QString day = m_store.currentDate();
+    const QString day = m_session.currentDate();
     m_hydratedDates.remove(day);
     emit hydratedDatesChanged();
     m_errorByDate.remove(day);

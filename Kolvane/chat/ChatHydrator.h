@@ -4,6 +4,7 @@
 #include "chat/ChatTask.h"
 #include "chat/HistoryMessage.h"
 #include "chat/UIMessage.h"
+#include "platform/OwnedTask.h"
 
 #include <QHash>
 #include <QList>
@@ -16,7 +17,8 @@
 
 class APIClient;
 class ChatLocalCache;
-class ChatStreamingStore;
+class ChatFailedSends;
+class ChatSession;
 class ChatTranscript;
 
 // Loads days from the backend's history: the shown day's hydration (which
@@ -26,8 +28,9 @@ class ChatTranscript;
 class ChatHydrator : public QObject {
     Q_OBJECT
 public:
-    ChatHydrator(ChatStreamingStore& store, APIClient* api, ChatLocalCache* cache,
-                 ChatTranscript* transcript, QObject* parent = nullptr);
+    ChatHydrator(ChatSession& session, APIClient* api, ChatLocalCache* cache,
+                 ChatTranscript* transcript, ChatFailedSends& failedSends,
+                 QObject* parent = nullptr);
     ~ChatHydrator() override;
 
     bool isHydrating() const { return m_isHydrating; }
@@ -58,15 +61,22 @@ signals:
     void hydratedDatesChanged();
     void errorByDateChanged();
     void threadIdByDateChanged();
+    // The shown day was replaced by the backend's `history`: the card
+    // actions it records apply.
+    void historyApplied(const QList<HistoryMessage>& history);
+    // The backend held an interrupted turn's answer: the day's turn error
+    // is over.
+    void interruptionRecovered(const QString& day);
 
 private:
     void setTask(const ChatTask& task);
-    QCoro::Task<> hydrate(QString day, ChatTask task);
+    OwnedTask hydrate(QString day, ChatTask task);
     static QSet<QString> completedToolCallIds(const QList<UIMessage>& messages);
     static QSet<QString> newlyCompletedToolNames(const QList<UIMessage>& messages,
                                                  const QSet<QString>& previous);
 
-    ChatStreamingStore& m_store;
+    ChatSession& m_session;
+    ChatFailedSends& m_failed;
     APIClient* m_api;
     ChatLocalCache* m_cache;
     ChatTranscript* m_transcript;

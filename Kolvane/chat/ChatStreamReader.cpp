@@ -26,13 +26,42 @@ void ChatStreamReader::finish(QList<UIStreamEvent>& events) {
     m_lines.finish([&](QByteArrayView line) { return handleLine(line, events); });
     if (m_done)
         return;
-    // A message that started and never got its "finish" was cut off. An
-    // answer that never started leaves nothing half-shown and ends normally.
+    // A body that ends before its answer began (empty, a few bytes, a page
+    // of some proxy) answered nothing: the turn failed on the way. An error
+    // frame was an answer of its own and has been reported.
+    if (!m_currentMessageId && !m_sawError) {
+        fail(ChatStreamError::transport(QStringLiteral("the answer ended before it started")));
+        return;
+    }
+    // A message that started and never got its "finish" was cut off.
     if (!m_currentMessageId || m_finished)
         endAnswer(events);
     else
         fail(ChatStreamError::transport(
             QStringLiteral("the answer ended before its \"finish\" frame or [DONE]")));
+}
+
+QString ChatStreamReader::PartIds::begin(const QString& id) {
+    // The first part with an id keeps it; a later part that reuses the id (a
+    // new step numbering its parts from 0 again) gets an id of its own, so
+    // its text never joins the earlier part's.
+    QString partId = id;
+    for (int n = 2; used.contains(partId); ++n)
+        partId = id + QStringLiteral("~%1").arg(n);
+    used.insert(partId);
+    current.insert(id, partId);
+    return partId;
+}
+
+QString ChatStreamReader::PartIds::of(const QString& id) {
+    // A delta without its start frame opens the part as the start would.
+    const auto found = current.constFind(id);
+    return found != current.cend() ? *found : begin(id);
+}
+
+void ChatStreamReader::PartIds::clear() {
+    used.clear();
+    current.clear();
 }
 
 void ChatStreamReader::fail(ChatStreamError error) {
@@ -78,16 +107,24 @@ bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
     using E = UIStreamEvent::Kind;
     switch (frame.kind) {
     case F::start:
+        if (m_currentMessageId != frame.messageId) {
+            m_textParts.clear();
+            m_reasoningParts.clear();
+        }
         m_currentMessageId = frame.messageId;
         m_finished = false;
         out.kind = E::assistantMessageStarted;
         out.messageId = std::move(frame.messageId);
         return true;
     case F::error:
+        m_sawError = true;
         out.kind = E::streamFailed;
         out.error = ChatStreamError::protocolError(std::move(frame.errorText));
         return true;
     case F::textStart:
+        if (m_currentMessageId)
+            m_textParts.begin(frame.id);
+        return false;
     case F::textEnd:
     case F::toolInputDelta:
     case F::startStep:
@@ -105,21 +142,21 @@ bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
     switch (frame.kind) {
     case F::textDelta:
         out.kind = E::textAppended;
-        out.partId = std::move(frame.id);
+        out.partId = m_textParts.of(frame.id);
         out.delta = std::move(frame.delta);
         break;
     case F::reasoningStart:
         out.kind = E::reasoningStarted;
-        out.partId = std::move(frame.id);
+        out.partId = m_reasoningParts.begin(frame.id);
         break;
     case F::reasoningDelta:
         out.kind = E::reasoningAppended;
-        out.partId = std::move(frame.id);
+        out.partId = m_reasoningParts.of(frame.id);
         out.delta = std::move(frame.delta);
         break;
     case F::reasoningEnd:
         out.kind = E::reasoningFinished;
-        out.partId = std::move(frame.id);
+        out.partId = m_reasoningParts.of(frame.id);
         break;
     case F::toolInputStart:
         out.kind = E::toolPartStarted;

@@ -6,7 +6,9 @@
 #include "chat/UIStreamEvent.h"
 
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -29,8 +31,9 @@ public:
     // The end of the body: the last unterminated line, then the closing
     // event when a message had started. A message whose body stops before
     // its "finish" frame or "[DONE]" was cut off (a backend or proxy that
-    // closed early): it gets no closing event and the answer ends with a
-    // transport failure instead. Does nothing once the answer has ended.
+    // closed early), and a body that ends before any message or error frame
+    // answered nothing: either gets no closing event and the answer ends with
+    // a transport failure instead. Does nothing once the answer has ended.
     void finish(QList<UIStreamEvent>& events);
 
     // The answer has ended, normally or with failure().
@@ -50,6 +53,18 @@ private:
     void endAnswer(QList<UIStreamEvent>& events);
     // Maps the frame onto `out`; false when it gives no event.
     bool event(SSEFrame&& frame, UIStreamEvent& out);
+    // The text or the reasoning parts of the current message: the part ids
+    // they have, and the part each of the stream's ids writes to now.
+    struct PartIds {
+        QSet<QString> used;
+        QHash<QString, QString> current;
+        // The id of a new part that the stream starts with `id`, unique
+        // among the message's parts of its kind.
+        QString begin(const QString& id);
+        // The part the stream's `id` writes to.
+        QString of(const QString& id);
+        void clear();
+    };
 
     const SSEDecoder& m_decoder;
     SSELineSplitter m_lines;
@@ -58,6 +73,10 @@ private:
     std::optional<QString> m_currentMessageId;
     // The current message had its "finish" frame.
     bool m_finished = false;
+    // An error frame came: the body answered, if only with a failure.
+    bool m_sawError = false;
+    PartIds m_textParts;
+    PartIds m_reasoningParts;
     bool m_done = false;
     std::optional<ChatStreamError> m_failure;
 };

@@ -22,37 +22,53 @@ ChatStreamingStore::ChatStreamingStore(const Services& services, QObject* parent
     , m_cache(services.cache)
     , m_images(services.images)
     , m_appState(services.appState)
-    , m_currentDate(DayKey::fromInstant(services.clock->now()))
-    , m_transcript(std::make_unique<ChatTranscript>(services.cache)) {
+    , m_clock(services.clock)
+    , m_session(std::make_unique<ChatSession>(DayKey::fromInstant(services.clock->now())))
+    , m_transcript(std::make_unique<ChatTranscript>(services.cache))
+    , m_failedSends(
+          std::make_unique<ChatFailedSends>(services.cache, m_transcript.get(), services.clock)) {
     m_queue = std::make_unique<ChatPendingQueue>(
-        m_transcript.get(), [this] { return !m_inFlight && !isHydrating(); },
+        m_transcript.get(), [this] { return !inFlight() && !isHydrating(); },
         [this](const QList<PendingMessage>& rows) {
             qCInfo(lcChatHistory, "[bg-drain] auto-flush continuing; rows=%lld appState=%d",
                    static_cast<long long>(rows.size()), static_cast<int>(m_appState->state()));
             startBatchTurn(rows);
         });
+    m_hydrator = std::make_unique<ChatHydrator>(*m_session, services.api, services.cache,
+                                                m_transcript.get(), *m_failedSends);
     m_cards = std::make_unique<ChatCardActions>(
-        *this,
         ChatCardActions::Services{services.api, services.cache, services.mutations,
                                   services.notifications, services.clock},
-        m_transcript.get());
-    m_hydrator =
-        std::make_unique<ChatHydrator>(*this, services.api, services.cache, m_transcript.get());
+        ChatCardActions::Parts{m_session.get(), m_transcript.get(), m_hydrator.get()});
     m_turns = std::make_unique<ChatTurnRunner>(
-        *this,
         ChatTurnRunner::Services{services.client, services.api, services.cache,
                                  services.backgroundTasks, services.appState,
                                  services.notifications, services.clock},
-        m_transcript.get());
+        ChatTurnRunner::Parts{m_session.get(), m_transcript.get(), m_hydrator.get(), m_queue.get(),
+                              m_failedSends.get()});
     connectCollaborators();
 }
 
 ChatStreamingStore::~ChatStreamingStore() {
     m_turns.reset();
+    m_cards.reset();
     m_hydrator.reset();
 }
 
 void ChatStreamingStore::connectCollaborators() {
+    ChatSession* session = m_session.get();
+    connect(session, &ChatSession::currentDateChanged, this,
+            &ChatStreamingStore::currentDateChanged);
+    connect(session, &ChatSession::inFlightChanged, this, &ChatStreamingStore::inFlightChanged);
+    connect(session, &ChatSession::signOutHandlerChanged, this,
+            &ChatStreamingStore::signOutHandlerChanged);
+    connect(session, &ChatSession::onToolStartedChanged, this,
+            &ChatStreamingStore::onAssistantToolStartedChanged);
+    connect(session, &ChatSession::onToolCompletedChanged, this,
+            &ChatStreamingStore::onAssistantToolCompletedChanged);
+    connect(session, &ChatSession::onToolsReconciledChanged, this,
+            &ChatStreamingStore::onAssistantToolsReconciledChanged);
+
     connect(m_transcript.get(), &ChatTranscript::changed, this,
             &ChatStreamingStore::messagesByDateChanged);
 
@@ -98,34 +114,25 @@ void ChatStreamingStore::connectCollaborators() {
     connect(hydrator, &ChatHydrator::threadIdByDateChanged, this,
             &ChatStreamingStore::threadIdByDateChanged);
 
-    ChatCardActions* cards = m_cards.get();
-    connect(cards, &ChatCardActions::recordsChanged, this, &ChatStreamingStore::cardActionsChanged);
-    connect(cards, &ChatCardActions::keptMemoryCallIdsChanged, this,
-            &ChatStreamingStore::keptMemoryCallIdsChanged);
-    connect(cards, &ChatCardActions::dismissedMemoryCallIdsChanged, this,
-            &ChatStreamingStore::dismissedMemoryCallIdsChanged);
-    connect(cards, &ChatCardActions::undoneMemoryCallIdsChanged, this,
-            &ChatStreamingStore::undoneMemoryCallIdsChanged);
-    connect(cards, &ChatCardActions::handledUsdaRecoveryCallIdsChanged, this,
-            &ChatStreamingStore::handledUsdaRecoveryCallIdsChanged);
+    // The parts' hand-offs to each other.
+    connect(hydrator, &ChatHydrator::historyApplied, m_cards.get(),
+            &ChatCardActions::applyRecordedCardActions);
+    connect(hydrator, &ChatHydrator::interruptionRecovered, m_turns.get(),
+            &ChatTurnRunner::removeStreamError);
+    connect(m_cards.get(), &ChatCardActions::chatFallbackRequested, this,
+            [this](const QString& text) { send(text, {}); });
 }
 
 // --- Setters ---------------------------------------------------------------
 
 void ChatStreamingStore::setInFlight(bool value) {
-    if (m_inFlight == value)
-        return;
-    m_inFlight = value;
-    emit inFlightChanged();
+    m_session->setInFlight(value);
 }
 void ChatStreamingStore::setIsHydrating(bool value) {
     m_hydrator->setIsHydrating(value);
 }
 void ChatStreamingStore::setCurrentDate(const QString& day) {
-    if (m_currentDate == day)
-        return;
-    m_currentDate = day;
-    emit currentDateChanged();
+    m_session->setCurrentDate(day);
 }
 void ChatStreamingStore::setStagedReply(const std::optional<ReplyToData>& reply) {
     if (m_stagedReply == reply)
@@ -148,38 +155,25 @@ void ChatStreamingStore::setStreamErrorByDate(const QHash<QString, ChatStreamErr
 void ChatStreamingStore::setHydrationErrorByDate(const QHash<QString, ChatStreamError>& errors) {
     m_hydrator->setErrorByDate(errors);
 }
-void ChatStreamingStore::setCardActions(const QMap<QString, CardActionRecord>& records) {
-    m_cards->setRecords(records);
-}
 
 // Callbacks have no equality: assigning always notifies.
 void ChatStreamingStore::setSignOutHandler(SignOutHandler handler) {
-    m_signOutHandler = std::move(handler);
-    emit signOutHandlerChanged();
+    m_session->setSignOutHandler(std::move(handler));
 }
 void ChatStreamingStore::setOnAssistantToolStarted(ToolStartedHandler handler) {
-    m_onAssistantToolStarted = std::move(handler);
-    emit onAssistantToolStartedChanged();
+    m_session->setOnToolStarted(std::move(handler));
 }
 void ChatStreamingStore::setOnAssistantToolCompleted(ToolCompletedHandler handler) {
-    m_onAssistantToolCompleted = std::move(handler);
-    emit onAssistantToolCompletedChanged();
+    m_session->setOnToolCompleted(std::move(handler));
 }
 void ChatStreamingStore::setOnAssistantToolsReconciled(ToolsReconciledHandler handler) {
-    m_onAssistantToolsReconciled = std::move(handler);
-    emit onAssistantToolsReconciledChanged();
-}
-bool ChatStreamingStore::isGuestSession() const {
-    return m_cards->isGuestSession();
+    m_session->setOnToolsReconciled(std::move(handler));
 }
 
 std::optional<bool> ChatStreamingStore::foodVisibility(const QString& foodId) const {
     return m_cache ? m_cache->foodVisibility(foodId) : std::nullopt;
 }
 
-void ChatStreamingStore::setGuestSessionProbe(std::function<bool()> probe) {
-    m_cards->setGuestSessionProbe(std::move(probe));
-}
 void ChatStreamingStore::setDeltaFlushScheduler(DeltaFlushScheduler scheduler) {
     m_turns->deltas().setScheduler(std::move(scheduler));
 }
@@ -187,9 +181,9 @@ void ChatStreamingStore::setDeltaFlushScheduler(DeltaFlushScheduler scheduler) {
 // --- Days ------------------------------------------------------------------
 
 void ChatStreamingStore::selectDate(const QString& day) {
-    if (day == m_currentDate)
+    if (day == currentDate())
         return;
-    m_queue->switchDay(m_currentDate, day);
+    m_queue->switchDay(currentDate(), day);
     setCurrentDate(day);
     m_transcript->replaceDay(day, m_cache->messages(day));
     markDaySeen(day);
@@ -198,25 +192,15 @@ void ChatStreamingStore::selectDate(const QString& day) {
 }
 
 QList<UIMessage> ChatStreamingStore::currentMessages() const {
-    return m_transcript->day(m_currentDate);
+    return m_transcript->day(currentDate());
 }
 
 bool ChatStreamingStore::hasUnseenMessages(const QString& day) const {
-    QList<UIMessage> messages = m_transcript->day(day);
-    if (messages.isEmpty())
-        messages = m_cache->messages(day);
-    if (messages.isEmpty())
-        return false;
-    const std::optional<QString> seen = m_cache->lastSeenMessageId(day);
-    return !seen || messages.last().id != *seen;
+    return m_transcript->hasUnseen(day);
 }
 
 void ChatStreamingStore::markDaySeen(const QString& day) {
-    QList<UIMessage> messages = m_transcript->day(day);
-    if (messages.isEmpty())
-        messages = m_cache->messages(day);
-    m_cache->setLastSeenMessageId(
-        messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.last().id), day);
+    m_transcript->markSeen(day);
 }
 
 void ChatStreamingStore::appendMessage(const UIMessage& message, const QString& day) {
@@ -227,26 +211,21 @@ void ChatStreamingStore::clearPendingOffDayCompletion() {
     m_turns->setPendingOffDayCompletion(std::nullopt);
 }
 
-QList<UIMessage> ChatStreamingStore::keepingFailedSends(const QString& day,
-                                                        QList<UIMessage> messages) {
-    return m_turns->keepingFailedSends(day, std::move(messages));
-}
-
 // --- Sending -------------------------------------------------------------------
 
 void ChatStreamingStore::send(const QString& text, const QList<QImage>& images) {
     const QString message = text.trimmed();
     if (message.isEmpty() && images.isEmpty())
         return;
-    if (isHydrating() || m_inFlight) {
+    if (isHydrating() || inFlight()) {
         enqueue(message, images);
         return;
     }
     const std::optional<ReplyToData> reply = m_stagedReply;
     setStagedReply(std::nullopt);
     const std::optional<PendingMessage> pending =
-        PendingMessage::make(message, images, reply, *m_images);
-    const QString day = m_currentDate;
+        PendingMessage::make(message, images, reply, *m_images, m_clock->now());
+    const QString day = currentDate();
     if (!pending) {
         // Only images, and none of them could be prepared: nothing is sent.
         // The reply stays staged, and the day's error says why; its retry
@@ -269,7 +248,7 @@ void ChatStreamingStore::enqueue(const QString& text, const QList<QImage>& image
     const std::optional<ReplyToData> reply = m_stagedReply;
     setStagedReply(std::nullopt);
     if (std::optional<PendingMessage> pending =
-            PendingMessage::make(text, images, reply, *m_images))
+            PendingMessage::make(text, images, reply, *m_images, m_clock->now()))
         m_queue->append(*pending);
 }
 
@@ -300,14 +279,14 @@ void ChatStreamingStore::cancelTasks() {
 
 void ChatStreamingStore::stop() {
     cancelTasks();
-    m_queue->restoreBatch(m_currentDate);
+    m_queue->restoreBatch(currentDate());
     m_queue->setPaused(!m_queue->rows().isEmpty());
 }
 
 void ChatStreamingStore::undoLastSend() {
     cancelTasks();
     m_queue->setStash(std::nullopt);
-    const QString day = m_currentDate;
+    const QString day = currentDate();
     QList<UIMessage> messages = currentMessages();
     if (!messages.isEmpty() && messages.last().role == UIMessage::Role::assistant &&
         messages.last().parts.isEmpty())
@@ -315,7 +294,7 @@ void ChatStreamingStore::undoLastSend() {
     if (!messages.isEmpty() && messages.last().role == UIMessage::Role::user)
         messages.removeLast();
     m_transcript->replaceDay(day, messages);
-    m_turns->pruneFailedSends(day);
+    m_failedSends->prune(day);
     m_turns->removeStreamError(day);
     setLastUserText(std::nullopt);
     setLastTurnCompletedTools({});
@@ -325,23 +304,22 @@ void ChatStreamingStore::undoLastSend() {
 void ChatStreamingStore::retryLastTurn() {
     // A running turn is not interrupted: recovering it now would mark it
     // finished while its stream still writes into the day.
-    if (m_inFlight)
+    if (inFlight())
         return;
-    if (!streamErrorByDate().contains(m_currentDate))
+    if (!streamErrorByDate().contains(currentDate()))
         return;
     const QList<UIMessage> messages = currentMessages();
     for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
         if (it->role == UIMessage::Role::user) {
-            retryLastTurnTask(it->id, m_currentDate);
+            retryLastTurnTask(it->id, currentDate());
             return;
         }
     }
 }
 
-QCoro::Task<> ChatStreamingStore::retryLastTurnTask(QString messageId, QString day) {
-    QPointer<ChatStreamingStore> self(this);
+OwnedTask ChatStreamingStore::retryLastTurnTask(QString messageId, QString day) {
     const bool recovered = co_await m_hydrator->reconcileAfterInterruption(messageId, day);
-    if (self && recovered)
+    if (recovered)
         setInFlight(false);
 }
 
@@ -350,7 +328,7 @@ QCoro::Task<> ChatStreamingStore::retryLastTurnTask(QString messageId, QString d
 void ChatStreamingStore::startBatchTurn(const QList<PendingMessage>& rows) {
     if (rows.isEmpty())
         return;
-    const QString day = m_currentDate;
+    const QString day = currentDate();
     QSet<QString> ids;
     QList<ChatTurnMessage> wire;
     for (const PendingMessage& row : rows) {
@@ -368,7 +346,7 @@ void ChatStreamingStore::startBatchTurn(const QList<PendingMessage>& rows) {
 }
 
 void ChatStreamingStore::sendQueuedRow(int index) {
-    if (m_inFlight || isHydrating() || index < 0 || index >= m_queue->rows().size())
+    if (inFlight() || isHydrating() || index < 0 || index >= m_queue->rows().size())
         return;
     startBatchTurn(m_queue->takeFront(index + 1));
 }
@@ -381,24 +359,24 @@ void ChatStreamingStore::sendWithPausedQueue(const QString& text, const QList<QI
     const QString message = text.trimmed();
     if (message.isEmpty() && images.isEmpty())
         return;
-    if (m_inFlight || isHydrating())
+    if (inFlight() || isHydrating())
         return;
     const std::optional<ReplyToData> reply = m_stagedReply;
     setStagedReply(std::nullopt);
     QList<PendingMessage> rows = m_queue->rows();
     if (std::optional<PendingMessage> pending =
-            PendingMessage::make(message, images, reply, *m_images))
+            PendingMessage::make(message, images, reply, *m_images, m_clock->now()))
         rows.append(*pending);
     m_queue->setRows({});
     startBatchTurn(rows);
 }
 
 void ChatStreamingStore::dropTrailingEmptyAssistantMessage() {
-    const QList<UIMessage>* messages = m_transcript->find(m_currentDate);
+    const QList<UIMessage>* messages = m_transcript->find(currentDate());
     if (!messages || messages->isEmpty())
         return;
     if (messages->last().role == UIMessage::Role::assistant && messages->last().parts.isEmpty())
-        m_transcript->removeLast(m_currentDate);
+        m_transcript->removeLast(currentDate());
 }
 
 std::optional<ChatTurnMessage>
@@ -443,7 +421,7 @@ ChatStreamingStore::rebuildWireMessage(const UIMessage& message) const {
 }
 
 void ChatStreamingStore::resumeAfterError() {
-    if (m_inFlight)
+    if (inFlight())
         return;
     if (!m_queue->rows().isEmpty()) {
         dropTrailingEmptyAssistantMessage();
@@ -454,7 +432,7 @@ void ChatStreamingStore::resumeAfterError() {
     }
     // A message whose turn failed is the one to send again, wherever the
     // server's history put it.
-    const QStringList failed = m_turns->failedSends().value(m_currentDate);
+    const QStringList failed = m_failedSends->day(currentDate());
     if (!failed.isEmpty()) {
         const QList<UIMessage> messages = currentMessages();
         const auto found =
@@ -462,7 +440,7 @@ void ChatStreamingStore::resumeAfterError() {
                          [&](const UIMessage& message) { return message.id == failed.last(); });
         if (found != messages.cend()) {
             dropTrailingEmptyAssistantMessage();
-            const QString day = m_currentDate;
+            const QString day = currentDate();
             m_turns->removeStreamError(day);
             setInFlight(true);
             const std::optional<ChatTurnMessage> wire = rebuildWireMessage(*found);
@@ -479,7 +457,7 @@ void ChatStreamingStore::resumeAfterError() {
     });
     if (last == messages.crend())
         return;
-    const QString day = m_currentDate;
+    const QString day = currentDate();
     m_turns->removeStreamError(day);
     setInFlight(true);
     const std::optional<ChatTurnMessage> wire = rebuildWireMessage(*last);
@@ -503,68 +481,4 @@ void ChatStreamingStore::seedAssistantMessage(const QString& text) {
 QCoro::Task<bool> ChatStreamingStore::reconcileAfterInterruption(QString userMessageId,
                                                                  QString day) {
     return m_hydrator->reconcileAfterInterruption(std::move(userMessageId), std::move(day));
-}
-
-// --- Card actions ------------------------------------------------------------------
-
-void ChatStreamingStore::setCardAction(const std::optional<CardActionRecord>& record,
-                                       const QString& callId) {
-    m_cards->setCardAction(record, callId);
-}
-std::optional<CardActionChatRef> ChatStreamingStore::makeChatRef(const QString& callId,
-                                                                 CardActionType type) const {
-    return m_cards->makeChatRef(callId, type);
-}
-std::optional<QString>
-ChatStreamingStore::messageIdContainingToolCall(const QString& callId) const {
-    return m_cards->messageIdContainingToolCall(callId);
-}
-void ChatStreamingStore::dismissMemory(const QString& callId) {
-    m_cards->dismissMemory(callId);
-}
-void ChatStreamingStore::markUsdaRecoveryHandled(const QString& callId) {
-    m_cards->markUsdaRecoveryHandled(callId);
-}
-void ChatStreamingStore::applyRecordedCardActions(const QList<HistoryMessage>& messages) {
-    m_cards->applyRecordedCardActions(messages);
-}
-void ChatStreamingStore::keepMemory(const QString& callId, const ProposeMemoryOutput& memory) {
-    m_cards->keepMemory(callId, memory);
-}
-void ChatStreamingStore::undoMemory(const QString& callId, const QString& memoryId) {
-    m_cards->undoMemory(callId, memoryId);
-}
-void ChatStreamingStore::confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
-                                        bool isPublic) {
-    m_cards->confirmFoodAdd(callId, food, isPublic);
-}
-void ChatStreamingStore::setFoodVisibility(const QString& callId, bool isPublic) {
-    m_cards->setFoodVisibility(callId, isPublic);
-}
-QCoro::Task<bool> ChatStreamingStore::updateFoodVisibility(QString foodId, bool isPublic) {
-    return m_cards->updateFoodVisibility(std::move(foodId), isPublic);
-}
-void ChatStreamingStore::commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) {
-    m_cards->commitPlan(callId, plan);
-}
-void ChatStreamingStore::commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) {
-    m_cards->commitAndEat(callId, plan);
-}
-void ChatStreamingStore::markEaten(const QString& callId, const QStringList& entryIds) {
-    m_cards->markEaten(callId, entryIds);
-}
-void ChatStreamingStore::discardPlan(const QString& callId) {
-    m_cards->discardPlan(callId);
-}
-std::optional<QList<CommitMealPlanMeal>>
-ChatStreamingStore::commitMeals(const ProposeMealPlanOutput& plan) {
-    return ChatCardActions::commitMeals(plan);
-}
-QSet<QString> ChatStreamingStore::planMealTypes(const QString& toolName,
-                                                const std::optional<JSONValue>& input,
-                                                const std::optional<JSONValue>& output) {
-    return ChatCardActions::planMealTypes(toolName, input, output);
-}
-QSet<QString> ChatStreamingStore::committedPlanMealTypes(const QString& callId) const {
-    return m_cards->committedPlanMealTypes(callId);
 }

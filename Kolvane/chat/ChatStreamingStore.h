@@ -3,8 +3,10 @@
 #include "chat/ChatCardActions.h"
 #include "chat/ChatDayModel.h"
 #include "chat/ChatDeltaBuffer.h"
+#include "chat/ChatFailedSends.h"
 #include "chat/ChatHydrator.h"
 #include "chat/ChatPendingQueue.h"
+#include "chat/ChatSession.h"
 #include "chat/ChatStreamError.h"
 #include "chat/ChatTask.h"
 #include "chat/ChatTranscript.h"
@@ -20,6 +22,7 @@
 #include "net/CardActionChatRef.h"
 #include "net/CardActionType.h"
 #include "platform/BackgroundTaskGrant.h"
+#include "platform/OwnedTask.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,7 +54,12 @@ class UserNotificationCenter;
 //   ChatTurnRunner    the running turn, its delta buffer and its errors;
 //   ChatPendingQueue  the messages waiting to be sent and the batch stash;
 //   ChatHydrator      each day's history from the backend, and recovery;
-//   ChatCardActions   the tool cards' records and actions.
+//   ChatCardActions   the tool cards' records and actions (cards() hands it
+//                     out: screens act on it directly);
+//   ChatSession       the shown day, whether a turn runs, the app's hooks,
+//                     which the parts share.
+// Each part gets the siblings it needs through its constructor and never
+// calls back into the store.
 // One per chat shell, on the GUI thread. A turn writes all its effects to the
 // day it was started for, whatever day is shown meanwhile.
 //
@@ -66,11 +74,10 @@ public:
     using PendingDeltaKey = ChatDeltaBuffer::Key;
     using InFlightBatchStash = ChatPendingQueue::BatchStash;
 
-    using SignOutHandler = std::function<QCoro::Task<>()>;
-    using ToolStartedHandler = std::function<void(const QString& toolName)>;
-    using ToolCompletedHandler = std::function<void(const QString& toolName, const QString& day)>;
-    using ToolsReconciledHandler =
-        std::function<void(const QSet<QString>& toolNames, const QString& day)>;
+    using SignOutHandler = ChatSession::SignOutHandler;
+    using ToolStartedHandler = ChatSession::ToolStartedHandler;
+    using ToolCompletedHandler = ChatSession::ToolCompletedHandler;
+    using ToolsReconciledHandler = ChatSession::ToolsReconciledHandler;
     // Runs `flush` once after the delta buffer's delay; tests replace it to
     // fire the flush themselves.
     using DeltaFlushScheduler = ChatDeltaBuffer::Scheduler;
@@ -96,7 +103,7 @@ public:
 
     // --- Observed state ----------------------------------------------------
     const QHash<QString, QList<UIMessage>>& messagesByDate() const { return m_transcript->days(); }
-    bool inFlight() const { return m_inFlight; }
+    bool inFlight() const { return m_session->inFlight(); }
     bool isHydrating() const { return m_hydrator->isHydrating(); }
     const QSet<QString>& lastTurnCompletedTools() const {
         return m_turns->lastTurnCompletedTools();
@@ -125,28 +132,19 @@ public:
     }
     bool deltaFlushScheduled() const { return m_turns->deltas().flushScheduled(); }
     const QList<PendingDeltaKey>& pendingDeltaOrder() const { return m_turns->deltas().order(); }
-    const QString& currentDate() const { return m_currentDate; }
+    const QString& currentDate() const { return m_session->currentDate(); }
     const std::optional<QString>& streamingDate() const { return m_turns->streamingDate(); }
     const std::optional<QString>& pendingOffDayCompletion() const {
         return m_turns->pendingOffDayCompletion();
     }
-    const QSet<QString>& keptMemoryCallIds() const { return m_cards->keptMemoryCallIds(); }
-    const QSet<QString>& dismissedMemoryCallIds() const {
-        return m_cards->dismissedMemoryCallIds();
-    }
-    const QSet<QString>& undoneMemoryCallIds() const { return m_cards->undoneMemoryCallIds(); }
-    const QSet<QString>& handledUsdaRecoveryCallIds() const {
-        return m_cards->handledUsdaRecoveryCallIds();
-    }
-    const QMap<QString, CardActionRecord>& cardActions() const { return m_cards->records(); }
     const QHash<QString, QString>& threadIdByDate() const { return m_hydrator->threadIdByDate(); }
-    const SignOutHandler& signOutHandler() const { return m_signOutHandler; }
-    const ToolStartedHandler& onAssistantToolStarted() const { return m_onAssistantToolStarted; }
+    const SignOutHandler& signOutHandler() const { return m_session->signOutHandler(); }
+    const ToolStartedHandler& onAssistantToolStarted() const { return m_session->onToolStarted(); }
     const ToolCompletedHandler& onAssistantToolCompleted() const {
-        return m_onAssistantToolCompleted;
+        return m_session->onToolCompleted();
     }
     const ToolsReconciledHandler& onAssistantToolsReconciled() const {
-        return m_onAssistantToolsReconciled;
+        return m_session->onToolsReconciled();
     }
 
     void setInFlight(bool value);
@@ -156,22 +154,21 @@ public:
     void setLastTurnCompletedTools(const QSet<QString>& tools);
     void setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors);
     void setHydrationErrorByDate(const QHash<QString, ChatStreamError>& errors);
-    void setCardActions(const QMap<QString, CardActionRecord>& records);
     void setSignOutHandler(SignOutHandler handler);
     void setOnAssistantToolStarted(ToolStartedHandler handler);
     void setOnAssistantToolCompleted(ToolCompletedHandler handler);
     void setOnAssistantToolsReconciled(ToolsReconciledHandler handler);
 
-    // Whether a guest session is active; asked afresh at the start of every
-    // card action. The app shell installs the guest session's answer.
-    void setGuestSessionProbe(std::function<bool()> probe);
-    bool isGuestSession() const;
     // The visibility this device remembers for a food; nothing when none.
     std::optional<bool> foodVisibility(const QString& foodId) const;
     void setDeltaFlushScheduler(DeltaFlushScheduler scheduler);
 
     // The transcript's row signals, for a list of one day (ChatDayModel).
     const ChatTranscript& transcript() const { return *m_transcript; }
+    // The tool cards' records and actions: screens and cards act on it
+    // directly. The app shell installs its guest-session probe there.
+    ChatCardActions& cards() { return *m_cards; }
+    const ChatCardActions& cards() const { return *m_cards; }
 
     // --- Days --------------------------------------------------------------
     // Shows `day`: its cached messages at once, then its history. Messages
@@ -213,30 +210,6 @@ public:
     // the shown day was replaced by the backend's messages.
     QCoro::Task<bool> reconcileAfterInterruption(QString userMessageId, QString day);
 
-    // --- Card actions ------------------------------------------------------
-    void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
-    std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
-    std::optional<QString> messageIdContainingToolCall(const QString& callId) const;
-    void dismissMemory(const QString& callId);
-    void markUsdaRecoveryHandled(const QString& callId);
-    void applyRecordedCardActions(const QList<HistoryMessage>& messages);
-
-    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
-    void undoMemory(const QString& callId, const QString& memoryId);
-    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
-    void setFoodVisibility(const QString& callId, bool isPublic);
-    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
-    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
-    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
-    void markEaten(const QString& callId, const QStringList& entryIds);
-    void discardPlan(const QString& callId);
-
-    static std::optional<QList<CommitMealPlanMeal>> commitMeals(const ProposeMealPlanOutput& plan);
-    static QSet<QString> planMealTypes(const QString& toolName,
-                                       const std::optional<JSONValue>& input,
-                                       const std::optional<JSONValue>& output);
-    QSet<QString> committedPlanMealTypes(const QString& callId) const;
-
 signals:
     void messagesByDateChanged();
     void inFlightChanged();
@@ -265,26 +238,9 @@ signals:
     void currentDateChanged();
     void streamingDateChanged();
     void pendingOffDayCompletionChanged();
-    void keptMemoryCallIdsChanged();
-    void dismissedMemoryCallIdsChanged();
-    void undoneMemoryCallIdsChanged();
-    void handledUsdaRecoveryCallIdsChanged();
-    void cardActionsChanged();
     void threadIdByDateChanged();
 
 private:
-    friend class ChatTurnRunner;
-    friend class ChatHydrator;
-    friend class ChatCardActions;
-
-    ChatTurnRunner& turnRunner() { return *m_turns; }
-    ChatHydrator& hydrator() { return *m_hydrator; }
-    ChatPendingQueue& pendingQueueController() { return *m_queue; }
-    ChatCardActions& cardActionController() { return *m_cards; }
-    // The day's messages from the backend, with the day's unsent failed
-    // messages kept after them.
-    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
-
     void setLastUserText(const std::optional<QString>& text);
     void connectCollaborators();
     void cancelTasks();
@@ -292,26 +248,23 @@ private:
     void startBatchTurn(const QList<PendingMessage>& rows);
     void dropTrailingEmptyAssistantMessage();
     std::optional<ChatTurnMessage> rebuildWireMessage(const UIMessage& message) const;
-    QCoro::Task<> retryLastTurnTask(QString messageId, QString day);
+    OwnedTask retryLastTurnTask(QString messageId, QString day);
 
     ChatLocalCache* m_cache;
     ChatImageFolder* m_images;
     AppStateProvider* m_appState;
+    const Clock* m_clock;
 
-    bool m_inFlight = false;
     std::optional<ReplyToData> m_stagedReply;
     std::optional<QString> m_lastUserText;
-    QString m_currentDate;
-    SignOutHandler m_signOutHandler;
-    ToolStartedHandler m_onAssistantToolStarted;
-    ToolCompletedHandler m_onAssistantToolCompleted;
-    ToolsReconciledHandler m_onAssistantToolsReconciled;
 
     // Destroyed in reverse order: the turn runner and the hydrator (which
     // cancel their work) before the state they write into.
+    std::unique_ptr<ChatSession> m_session;
     std::unique_ptr<ChatTranscript> m_transcript;
+    std::unique_ptr<ChatFailedSends> m_failedSends;
     std::unique_ptr<ChatPendingQueue> m_queue;
-    std::unique_ptr<ChatCardActions> m_cards;
     std::unique_ptr<ChatHydrator> m_hydrator;
+    std::unique_ptr<ChatCardActions> m_cards;
     std::unique_ptr<ChatTurnRunner> m_turns;
 };

@@ -101,3 +101,21 @@ const UIMessage::ToolPart* ChatTranscript::findToolPart(const QString& day,
     }
     return nullptr;
 }
+
+bool ChatTranscript::hasUnseen(const QString& day) const {
+    QList<UIMessage> messages = m_days.value(day);
+    if (messages.isEmpty())
+        messages = m_cache->messages(day);
+    if (messages.isEmpty())
+        return false;
+    const std::optional<QString> seen = m_cache->lastSeenMessageId(day);
+    return !seen || messages.last().id != *seen;
+}
+
+void ChatTranscript::markSeen(const QString& day) {
+    QList<UIMessage> messages = m_days.value(day);
+    if (messages.isEmpty())
+        messages = m_cache->messages(day);
+    m_cache->setLastSeenMessageId(
+        messages.isEmpty() ? std::nullopt : std::optional<QString>(messages.last().id), day);
+}

@@ -42,6 +42,10 @@ public:
 
     // Writes the day as it stands to the local cache.
     void persist(const QString& day);
+    // Whether the day's last message (loaded, else cached) is not the last
+    // one seen; and marking it seen.
+    bool hasUnseen(const QString& day) const;
+    void markSeen(const QString& day);
 
     std::optional<QString> messageIdContainingToolCall(const QString& day,
                                                        const QString& callId) const;

@@ -1,12 +1,13 @@
 #include "chat/ChatTurnRunner.h"
 
 #include "chat/ChatEventStream.h"
+#include "chat/ChatFailedSends.h"
 #include "chat/ChatHistoryLog.h"
 #include "chat/ChatHydrator.h"
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatPendingQueue.h"
+#include "chat/ChatSession.h"
 #include "chat/ChatStreamClient.h"
-#include "chat/ChatStreamingStore.h"
 #include "chat/ChatTranscript.h"
 #include "chat/tools/CardActionRecord.h"
 #include "day/DayState.h"
@@ -105,14 +106,18 @@ void ChatTaskHandle::cancel() {
         stream->cancel();
 }
 
-ChatTurnRunner::ChatTurnRunner(ChatStreamingStore& store, const Services& services,
-                               ChatTranscript* transcript, QObject* parent)
+ChatTurnRunner::ChatTurnRunner(const Services& services, const Parts& parts, QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_session(*parts.session)
+    , m_hydrator(*parts.hydrator)
+    , m_queue(*parts.queue)
+    , m_failed(*parts.failedSends)
     , m_services(services)
-    , m_transcript(transcript)
-    , m_deltas(transcript) {
-    restoreFailedSends();
+    , m_transcript(parts.transcript)
+    , m_deltas(parts.transcript) {
+    const QHash<QString, QString> restored = m_failed.restore();
+    for (auto it = restored.cbegin(); it != restored.cend(); ++it)
+        m_streamErrorByDate.insert(it.key(), ChatStreamError::transport(it.value()));
 }
 
 ChatTurnRunner::~ChatTurnRunner() {
@@ -190,13 +195,13 @@ void ChatTurnRunner::cancel() {
 
 QCoro::Task<> ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, ChatTask task) {
     QPointer<ChatTurnRunner> self(this);
-    const bool recovered = co_await m_store.hydrator().reconcileAfterInterruption(wire.id, day);
+    const bool recovered = co_await m_hydrator.reconcileAfterInterruption(wire.id, day);
     if (!self)
         co_return;
     if (recovered) {
         // The server had it and answered it: it is no longer a failed send.
-        forgetFailedSend(day, wire.id);
-        m_store.setInFlight(false);
+        m_failed.forget(day, wire.id);
+        m_session.setInFlight(false);
         co_return;
     }
     QList<ChatTurnMessage> messages{wire};
@@ -289,8 +294,7 @@ QCoro::Task<> ChatTurnRunner::streamTurn(QList<ChatTurnMessage> messages, QStrin
     QPointer<ChatTurnRunner> self(this);
     if (task->cancelled)
         throw TurnCancelled();
-    const std::optional<QList<HistoryMessage>> fetched =
-        co_await m_store.hydrator().fetchDayHistory(day);
+    const std::optional<QList<HistoryMessage>> fetched = co_await m_hydrator.fetchDayHistory(day);
     if (!self || task->cancelled)
         throw TurnCancelled();
     const QList<HistoryMessage> history = fetched.value_or(QList<HistoryMessage>());
@@ -390,7 +394,7 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
         action = Action::giveUp;
         stored = ChatStreamError::transport(QStringLiteral("unknown error"));
     }
-    ChatPendingQueue& queue = m_store.pendingQueueController();
+    ChatPendingQueue& queue = m_queue;
     // The batch stash belongs to the running turn; a turn that a newer one
     // has replaced leaves it alone.
     const bool owner = ownsTurnState(task);
@@ -399,13 +403,12 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
         break;
     case Action::giveUp:
         if (owner)
-            queue.restoreBatch(m_store.currentDate());
+            queue.restoreBatch(m_session.currentDate());
         setStreamError(day, *stored);
-        markFailedSends(day, sentIds, *stored);
+        m_failed.mark(day, sentIds, loggable(*stored));
         break;
     case Action::recover: {
-        const bool recovered =
-            co_await m_store.hydrator().reconcileAfterInterruption(trailingId, day);
+        const bool recovered = co_await m_hydrator.reconcileAfterInterruption(trailingId, day);
         if (!self)
             co_return;
         if (recovered) {
@@ -413,9 +416,9 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
                 queue.setStash(std::nullopt);
         } else {
             if (ownsTurnState(task))
-                queue.restoreBatch(m_store.currentDate());
+                queue.restoreBatch(m_session.currentDate());
             setStreamError(day, *stored);
-            markFailedSends(day, sentIds, *stored);
+            m_failed.mark(day, sentIds, loggable(*stored));
         }
         break;
     }
@@ -424,8 +427,8 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
             queue.setStash(std::nullopt);
         queue.clearAll();
         setStreamError(day, *stored);
-        if (m_store.signOutHandler()) {
-            const ChatStreamingStore::SignOutHandler handler = m_store.signOutHandler();
+        if (m_session.signOutHandler()) {
+            const ChatSession::SignOutHandler handler = m_session.signOutHandler();
             co_await handler();
         }
         break;
@@ -575,8 +578,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
             message.parts.append(
                 UIMessage::Part::tool(event.callId, event.name, UIMessage::ToolState::pending()));
         });
-        if (m_store.onAssistantToolStarted())
-            m_store.onAssistantToolStarted()(event.name);
+        m_session.toolStarted(event.name);
         break;
     case Kind::toolPartInputAvailable: {
         // A call whose input was not streamed arrives whole, without a start
@@ -593,8 +595,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         });
         if (started) {
             markTurnActivityStarted(event.messageId);
-            if (m_store.onAssistantToolStarted())
-                m_store.onAssistantToolStarted()(event.name);
+            m_session.toolStarted(event.name);
         }
         break;
     }
@@ -610,8 +611,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         if (name) {
             m_lastTurnCompletedTools.insert(*name);
             emit lastTurnCompletedToolsChanged();
-            if (m_store.onAssistantToolCompleted())
-                m_store.onAssistantToolCompleted()(*name, day);
+            m_session.toolCompleted(*name, day);
         }
         break;
     }
@@ -659,26 +659,26 @@ void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
     // is failed no more. Until now a quit keeps it failed.
     if (task) {
         for (const QString& id : std::as_const(task->sentIds))
-            forgetFailedSend(day, id);
+            m_failed.forget(day, id);
     }
     const QSet<QString> tools = m_lastTurnCompletedTools;
     // A stream delivers its end twice ("finish", then the end of the body).
     // By the second one the queue drain may already have started the next
     // batch turn: its in-flight state and batch stash are not this turn's.
     if (ownsTurnState(task)) {
-        m_store.setInFlight(false);
-        m_store.pendingQueueController().setStash(std::nullopt);
+        m_session.setInFlight(false);
+        m_queue.setStash(std::nullopt);
     }
     m_transcript->persist(day);
-    if (day == m_store.currentDate())
-        m_store.markDaySeen(day);
+    if (day == m_session.currentDate())
+        m_transcript->markSeen(day);
     else
         setPendingOffDayCompletion(day);
     if (!m_finishedNoticeIds.contains(messageId)) {
         m_finishedNoticeIds.insert(messageId);
         postTurnFinishedNotification(messageId, tools);
     }
-    m_store.pendingQueueController().scheduleDrain();
+    m_queue.scheduleDrain();
 }
 
 bool ChatTurnRunner::ownsTurnState(const ChatTask& task) const {
@@ -694,11 +694,11 @@ void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, con
     if (!ownsTurnState(task))
         return;
     endStreamBackgroundTask();
-    m_store.setInFlight(false);
+    m_session.setInFlight(false);
     // A failure has restored or dropped the batch by now; a turn that simply
     // ended (even with an empty answer) was delivered, and its rows must not
     // come back into the queue on a later stop.
-    m_store.pendingQueueController().setStash(std::nullopt);
+    m_queue.setStash(std::nullopt);
     setStreamingDate(std::nullopt);
 }
 
@@ -730,94 +730,4 @@ void ChatTurnRunner::closeOpenReasoning(const QString& day, const ChatTask& task
         }
     });
     m_transcript->persist(day);
-}
-
-// --- Failed sends ----------------------------------------------------------------
-
-void ChatTurnRunner::restoreFailedSends() {
-    QList<std::pair<QString, CardActionRecord>> stored;
-    const QMap<QString, CardActionRecord> records = m_services.cache->loadCardActions();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        if (isFailedSendKey(it.key()) && it->resultId)
-            stored.append({it.key().mid(failedSendKey(QString()).size()), *it});
-    }
-    std::sort(stored.begin(), stored.end(),
-              [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
-    for (const auto& [id, record] : std::as_const(stored)) {
-        const QString day = *record.resultId;
-        m_failedSends[day].append(id);
-        m_streamErrorByDate.insert(
-            day, ChatStreamError::transport(record.error.value_or(QStringLiteral("not sent"))));
-    }
-}
-
-void ChatTurnRunner::markFailedSends(const QString& day, const QStringList& ids,
-                                     const ChatStreamError& error) {
-    const QList<UIMessage>* messages = m_transcript->find(day);
-    if (!messages)
-        return;
-    for (const QString& id : ids) {
-        // A batch's rows went back to the queue; only messages that stay on
-        // the day are failed sends.
-        const bool onDay =
-            std::any_of(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
-                return message.id == id && message.role == UIMessage::Role::user;
-            });
-        if (!onDay || m_failedSends.value(day).contains(id))
-            continue;
-        m_failedSends[day].append(id);
-        CardActionRecord record{kFailedSendRecordType, CardActionRecord::Status::failed,
-                                m_services.clock->now(), day};
-        // Kept without a server's body: the banner needs only what went wrong.
-        record.error = loggable(error);
-        m_services.cache->setCardAction(record, failedSendKey(id));
-    }
-}
-
-void ChatTurnRunner::forgetFailedSend(const QString& day, const QString& id) {
-    auto found = m_failedSends.find(day);
-    if (found == m_failedSends.end() || !found->contains(id))
-        return;
-    found->removeAll(id);
-    if (found->isEmpty())
-        m_failedSends.erase(found);
-    m_services.cache->setCardAction(std::nullopt, failedSendKey(id));
-}
-
-void ChatTurnRunner::pruneFailedSends(const QString& day) {
-    const QList<UIMessage> messages = m_transcript->day(day);
-    for (const QString& id : m_failedSends.value(day)) {
-        if (std::none_of(messages.cbegin(), messages.cend(),
-                         [&](const UIMessage& message) { return message.id == id; }))
-            forgetFailedSend(day, id);
-    }
-}
-
-QList<UIMessage> ChatTurnRunner::keepingFailedSends(const QString& day, QList<UIMessage> messages) {
-    const QStringList failed = m_failedSends.value(day);
-    if (failed.isEmpty())
-        return messages;
-    QList<UIMessage> shown = m_transcript->day(day);
-    if (shown.isEmpty())
-        shown = m_services.cache->messages(day);
-    for (const QString& id : failed) {
-        const auto onServer =
-            std::find_if(messages.cbegin(), messages.cend(),
-                         [&](const UIMessage& message) { return message.id == id; });
-        if (onServer != messages.cend()) {
-            if (std::any_of(onServer + 1, messages.cend(), [](const UIMessage& message) {
-                    return message.role == UIMessage::Role::assistant;
-                }))
-                forgetFailedSend(day, id);
-            continue;
-        }
-        const auto kept = std::find_if(shown.cbegin(), shown.cend(),
-                                       [&](const UIMessage& message) { return message.id == id; });
-        if (kept == shown.cend()) {
-            forgetFailedSend(day, id);
-            continue;
-        }
-        messages.append(*kept);
-    }
-    return messages;
 }

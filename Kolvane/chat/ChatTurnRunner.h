@@ -24,7 +24,10 @@ class APIClient;
 class AppStateProvider;
 class ChatLocalCache;
 class ChatStreamClient;
-class ChatStreamingStore;
+class ChatFailedSends;
+class ChatHydrator;
+class ChatPendingQueue;
+class ChatSession;
 class ChatTranscript;
 class Clock;
 class UserNotificationCenter;
@@ -34,9 +37,8 @@ class UserNotificationCenter;
 // turn was started for (text through the delta buffer), and ends the turn on
 // every road (finished, failed, cancelled) with the background grant given
 // back. Keeps the running turn's task, its message and day, the answers'
-// durations, each day's turn error and the user messages whose turn failed
-// (failed sends): those stay on their day, after the server's messages, and
-// in the local cache with their error, until they are sent again or removed.
+// durations and each day's turn error; marks the messages whose turn failed
+// in ChatFailedSends.
 class ChatTurnRunner : public QObject {
     Q_OBJECT
 public:
@@ -50,8 +52,16 @@ public:
         const Clock* clock = nullptr;
     };
 
-    ChatTurnRunner(ChatStreamingStore& store, const Services& services, ChatTranscript* transcript,
-                   QObject* parent = nullptr);
+    // The siblings the turn works with; each must outlive the runner.
+    struct Parts {
+        ChatSession* session = nullptr;
+        ChatTranscript* transcript = nullptr;
+        ChatHydrator* hydrator = nullptr;
+        ChatPendingQueue* queue = nullptr;
+        ChatFailedSends* failedSends = nullptr;
+    };
+
+    ChatTurnRunner(const Services& services, const Parts& parts, QObject* parent = nullptr);
     ~ChatTurnRunner() override;
 
     const ChatTask& currentTask() const { return m_currentTask; }
@@ -69,8 +79,6 @@ public:
     const std::optional<QString>& pendingOffDayCompletion() const {
         return m_pendingOffDayCompletion;
     }
-    // The failed sends of each day, oldest first.
-    const QHash<QString, QStringList>& failedSends() const { return m_failedSends; }
     ChatDeltaBuffer& deltas() { return m_deltas; }
     const ChatDeltaBuffer& deltas() const { return m_deltas; }
 
@@ -90,13 +98,6 @@ public:
     void cancel();
     // Applies one event of the running turn's stream to `day`.
     void applyStreamEvent(const UIStreamEvent& event, const QString& day);
-
-    // `messages` (the day from the server) with the day's failed sends that
-    // the server lacks kept after them; a failed send the server holds with
-    // an answer after it is no longer failed.
-    QList<UIMessage> keepingFailedSends(const QString& day, QList<UIMessage> messages);
-    // Forgets the day's failed sends that are no longer among its messages.
-    void pruneFailedSends(const QString& day);
 
     static QList<ChatTurnMessage> sanitizeWireHistory(const QList<ChatTurnMessage>& messages);
     static QString turnFinishedText(const QSet<QString>& tools);
@@ -127,9 +128,6 @@ private:
     void endStreamBackgroundTask();
     void exitTurn(const QString& trailingId, const QString& day, const ChatTask& task);
     void closeOpenReasoning(const QString& day, const ChatTask& task);
-    void restoreFailedSends();
-    void markFailedSends(const QString& day, const QStringList& ids, const ChatStreamError& error);
-    void forgetFailedSend(const QString& day, const QString& id);
     // The turn is the running one (or none runs), so its end may release
     // the in-flight state, the batch stash, the streaming day and the grant.
     bool ownsTurnState(const ChatTask& task) const;
@@ -138,7 +136,10 @@ private:
     void finishMessage(const QString& messageId, const QString& day, const ChatTask& task);
     void markTurnActivityStarted(const QString& messageId);
 
-    ChatStreamingStore& m_store;
+    ChatSession& m_session;
+    ChatHydrator& m_hydrator;
+    ChatPendingQueue& m_queue;
+    ChatFailedSends& m_failed;
     Services m_services;
     ChatTranscript* m_transcript;
     ChatDeltaBuffer m_deltas;
@@ -152,7 +153,6 @@ private:
     BackgroundTaskGrant::Identifier m_streamBackgroundTaskID = BackgroundTaskGrant::invalid;
     std::optional<QString> m_streamingDate;
     std::optional<QString> m_pendingOffDayCompletion;
-    QHash<QString, QStringList> m_failedSends;
     // Answers whose "turn finished" notice was decided: a stream delivers its
     // end twice, and the user gets one notice.
     QSet<QString> m_finishedNoticeIds;

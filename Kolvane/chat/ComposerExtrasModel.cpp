@@ -30,8 +30,16 @@ ComposerExtrasModel::ComposerExtrasModel(ChatScreenModel* screen, ChatScreenHost
     , m_clock(clock) {
     Q_ASSERT(screen && host && clock);
     // The screen model already follows the chat's messages, the day store
-    // and the shown day.
-    connect(screen, &ChatScreenModel::changed, this, &ComposerExtrasModel::changed);
+    // and the shown day; a streamed delta changes none of what is read here.
+    connect(&screen->dayCard(), &ChatDayCardModel::dayChanged, this, &ComposerExtrasModel::changed);
+    connect(screen, &ChatScreenModel::listStateChanged, this, [this] {
+        const bool has = m_screen && m_screen->listState().messageCount > 0;
+        if (has == m_hadMessages)
+            return;
+        m_hadMessages = has;
+        emit changed();
+    });
+    m_hadMessages = screen->listState().messageCount > 0;
 }
 
 QString ComposerExtrasModel::currentDate() const {
@@ -46,7 +54,7 @@ ComposerExtrasModel::Inputs ComposerExtrasModel::inputs() const {
         in.loadedDate = m_dayState->loadedDate();
     }
     in.currentDate = currentDate();
-    in.hasMessages = m_screen && !m_screen->chat().currentMessages().isEmpty();
+    in.hasMessages = m_screen && m_screen->listState().messageCount > 0;
     in.localNow = m_clock->now().toLocalTime();
     return in;
 }
@@ -55,10 +63,11 @@ void ComposerExtrasModel::tapGap(DayGap gap, RelativeDay relation) {
     if (!m_screen)
         return;
     const int hour = m_clock->now().toLocalTime().time().hour();
-    m_screen->appendToDraft(DayGaps::chatPrompt(gap, relation, DayScreenModel::mealPeriod(hour)));
+    m_screen->composer().appendToDraft(
+        DayGaps::chatPrompt(gap, relation, DayScreenModel::mealPeriod(hour)));
 }
 
 void ComposerExtrasModel::planTomorrow() {
     if (m_screen)
-        m_screen->planTomorrow();
+        m_screen->dayCard().planTomorrow();
 }

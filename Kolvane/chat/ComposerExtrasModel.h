@@ -66,4 +66,5 @@ private:
     QPointer<ChatScreenHost> m_host;
     QPointer<DayStateStore> m_dayState;
     const Clock* m_clock;
+    bool m_hadMessages = false;
 };

@@ -27,7 +27,8 @@ void writeImageFile(const QUrl& fileURL, const QByteArray& jpeg) {
 
 std::optional<PendingMessage> PendingMessage::make(const QString& text, const QList<QImage>& images,
                                                    const std::optional<ReplyToData>& replyTo,
-                                                   const ChatImageFolder& imageCache) {
+                                                   const ChatImageFolder& imageCache,
+                                                   const QDateTime& enqueuedAt) {
     QList<UIMessage::Part> displayParts;
     QList<LocalImage> localImages;
     QList<ChatTurnMessage::File> wireFiles;
@@ -71,6 +72,6 @@ std::optional<PendingMessage> PendingMessage::make(const QString& text, const QL
     pending.localImages = std::move(localImages);
     pending.wireMessage = ChatStreamClient::userParts(messageId, text, wireFiles, replyTo);
     pending.userMessage = UIMessage{messageId, UIMessage::Role::user, std::move(displayParts)};
-    pending.enqueuedAt = QDateTime::currentDateTimeUtc();
+    pending.enqueuedAt = enqueuedAt;
     return pending;
 }

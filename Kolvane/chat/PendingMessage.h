@@ -43,7 +43,8 @@ struct PendingMessage {
     // nothing is built (the failure is logged) and the caller must not send.
     static std::optional<PendingMessage> make(const QString& text, const QList<QImage>& images,
                                               const std::optional<ReplyToData>& replyTo,
-                                              const ChatImageFolder& imageCache);
+                                              const ChatImageFolder& imageCache,
+                                              const QDateTime& enqueuedAt);
 
     friend bool operator==(const PendingMessage&, const PendingMessage&) = default;
 };

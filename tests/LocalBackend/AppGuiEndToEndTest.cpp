@@ -21,12 +21,18 @@
 #include "chat/views/PasteableComposerField.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStateStore.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
+#include "health/views/TrainingPickerSheet.h"
+#include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -199,6 +205,62 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     click(markEaten);
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
     EXPECT_GT(eatenKcal(), kcalBefore);
+}
+
+TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("trainer@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    // The header's training text opens the day's training sheet.
+    const auto headerTraining = [&]() -> QLabel* {
+        ChatHeader* header = visibleChild<ChatHeader>(window);
+        return visibleChild<QLabel>(header, [](QLabel* label) {
+            return label->accessibleDescription() == QStringLiteral("Opens training logging.");
+        });
+    };
+    QLabel* training = nullptr;
+    expectSoon([&] { return (training = headerTraining()) != nullptr; }, "the header's training");
+    ASSERT_NE(training, nullptr);
+    QTest::mouseClick(training, Qt::LeftButton, {}, training->rect().center());
+
+    TrainingPickerSheet* picker = nullptr;
+    expectSoon(
+        [&] {
+            picker = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!picker && top->isVisible())
+                    picker = visibleChild<TrainingPickerSheet>(top);
+            return picker != nullptr;
+        },
+        "the training sheet");
+    ASSERT_NE(picker, nullptr);
+    TrainingRow* row = nullptr;
+    expectSoon(
+        [&] {
+            row = visibleChild<TrainingRow>(picker, [](TrainingRow* candidate) {
+                return candidate->objectName() == QStringLiteral("typeRow") &&
+                       candidate->accessibleDescription().isEmpty(); // not ticked yet
+            });
+            return row != nullptr;
+        },
+        "an unticked training type");
+    ASSERT_NE(row, nullptr);
+    const QString name = row->fields().title;
+    click(row);
+    // Closing saves at once.
+    click(picker->list()->closeButton());
+    expectSoon(
+        [&] {
+            QLabel* label = headerTraining();
+            return label && label->text().contains(name);
+        },
+        "the header to show the logged training");
 }
 
 } // namespace

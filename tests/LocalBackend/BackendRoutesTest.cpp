@@ -283,17 +283,8 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
     EXPECT_EQ(terms[2]["candidates"].toArray().size(), 0);
     EXPECT_FALSE(terms[2].toObject().contains("preselectedFoodId"));
 
-    const Answer made =
-        call("POST", "/api/tools/update-food",
-             {{"id", "food-oats"}, {"changes", QJsonObject{{"isPublic", true}}}}, token);
-    ASSERT_EQ(made.status, 200) << made.body;
-    EXPECT_EQ(made.json["updated"]["isPublic"], true);
-    EXPECT_EQ(call("POST", "/api/tools/update-food",
-                   {{"id", "nope"}, {"changes", QJsonObject{{"isPublic", true}}}}, token)
-                  .json,
-              error("not_found"));
-
-    // A proposed food joins the catalogue with the visibility chosen.
+    // A proposed food joins the catalogue as the user's own, with the
+    // visibility chosen.
     const Answer confirmed = call("POST", "/api/tools/confirm-food-add",
                                   {{"name", "Oat milk"},
                                    {"proteinG", 1},
@@ -303,10 +294,54 @@ TEST_F(BackendRoutesTest, FoodSearchTermsAndVisibility) {
                                    {"isPublic", false}},
                                   token);
     ASSERT_EQ(confirmed.status, 200) << confirmed.body;
-    EXPECT_TRUE(confirmed.json["id"].toString().startsWith("food-"));
-    const Answer found =
-        call("POST", "/api/tools/parse-food-search", {{"text", "oat milk"}}, token);
-    EXPECT_EQ(found.json["terms"][0]["candidates"][0]["foodId"], confirmed.json["id"]);
+    const QJsonValue oatMilk = confirmed.json["id"];
+    EXPECT_TRUE(oatMilk.toString().startsWith("food-"));
+    const auto candidates = [&](const std::string& who) {
+        return call("POST", "/api/tools/parse-food-search", {{"text", "oat milk"}}, who)
+            .json["terms"][0]["candidates"]
+            .toArray();
+    };
+    EXPECT_EQ(candidates(token).first()["foodId"], oatMilk);
+
+    // Another account neither finds the private food nor changes any food
+    // but its own: another's, the catalogue's and none look the same.
+    const std::string bob = signIn("bob@example.com");
+    EXPECT_TRUE(candidates(bob).isEmpty());
+    for (const QJsonValue& id : {oatMilk, QJsonValue("food-oats"), QJsonValue("nope")}) {
+        const Answer refused =
+            call("POST", "/api/tools/update-food",
+                 {{"id", id}, {"changes", QJsonObject{{"isPublic", true}}}}, bob);
+        EXPECT_EQ(refused.status, 404) << id.toString().toStdString();
+        EXPECT_EQ(refused.json, error("not_found"));
+    }
+    EXPECT_TRUE(candidates(bob).isEmpty());
+
+    // Its owner makes it public: then everyone finds it.
+    const Answer made =
+        call("POST", "/api/tools/update-food",
+             {{"id", oatMilk}, {"changes", QJsonObject{{"isPublic", true}}}}, token);
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(made.json["updated"]["isPublic"], true);
+    ASSERT_EQ(candidates(bob).size(), 1);
+    EXPECT_EQ(candidates(bob).first()["foodId"], oatMilk);
+
+    // Numbers no food has are refused and nothing is stored.
+    const QList<QPair<const char*, QJsonValue>> badNumbers = {
+        {"calories", -1e308},         {"calories", 1e308}, {"calories", -1},  {"proteinG", "x"},
+        {"carbsG", QJsonValue::Null}, {"fatG", 5000},      {"proteinG", true}};
+    for (const auto& [key, value] : badNumbers) {
+        QJsonObject body{{"name", "Broken bar"}, {"proteinG", 1},   {"carbsG", 1}, {"fatG", 1},
+                         {"calories", 9},        {"isPublic", true}};
+        body.insert(QLatin1String(key), value);
+        const Answer refused = call("POST", "/api/tools/confirm-food-add", body, token);
+        EXPECT_EQ(refused.status, 400) << key << " " << refused.body;
+        EXPECT_EQ(refused.json, error("invalid_request")) << key;
+    }
+    EXPECT_EQ(call("POST", "/api/tools/parse-food-search", {{"text", "broken bar"}}, token)
+                  .json["terms"][0]["candidates"]
+                  .toArray()
+                  .size(),
+              0);
 
     const Answer guest = call("POST", "/api/auth/guest-session", {{"deviceId", "device-1"}});
     const std::string guestToken = guest.json["bearerToken"].toString().toStdString();

@@ -205,12 +205,12 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
 
     // The card's save: the plan becomes today's planned entries.
     const QString callId = proposal->callId;
-    app.chat.commitPlan(callId, plan);
+    app.chat.cards().commitPlan(callId, plan);
     ASSERT_TRUE(waitUntil([&] {
-        return app.chat.cardActions().contains(callId) &&
-               app.chat.cardActions().value(callId).status != CardActionRecord::Status::pending;
+        return app.chat.cards().records().contains(callId) &&
+               app.chat.cards().records().value(callId).status != CardActionRecord::Status::pending;
     }));
-    EXPECT_EQ(app.chat.cardActions().value(callId).status, CardActionRecord::Status::done);
+    EXPECT_EQ(app.chat.cards().records().value(callId).status, CardActionRecord::Status::done);
     ASSERT_TRUE(waitUntil([&] {
         return app.days.state() && app.days.state()->plan &&
                app.days.state()->plan->entries.size() == 10 && !app.days.isRefreshing();

@@ -81,4 +81,69 @@ TEST_F(TrainingRoutesTest, TrainingIsListedLoggedAndUndone) {
     EXPECT_EQ(call("POST", "/api/tools/list-training-types", {}, "bad-token").status, 401);
 }
 
+TEST_F(TrainingRoutesTest, EachUserKeepsACatalogueOfTheirOwn) {
+    const std::string ada = signIn("ada@example.com");
+    const std::string bob = signIn("bob@example.com");
+    const auto list = [&](const std::string& token) {
+        return call("POST", "/api/tools/list-training-types", {}, token).json;
+    };
+    const auto find = [](const QJsonObject& catalogue, const QString& name) {
+        for (const QJsonValue& type : catalogue["types"].toArray())
+            if (type["name"] == name)
+                return type.toObject();
+        return QJsonObject{};
+    };
+    const int seeded = list(bob)["types"].toArray().size();
+
+    const Answer added = call("POST", "/api/tools/add-training-type",
+                              {{"name", " Rowing "},
+                               {"category", "Cardio"},
+                               {"sheetColumn", "F"},
+                               {"sheetValueKind", "minutes"}},
+                              ada);
+    ASSERT_EQ(added.status, 200) << added.body;
+    const QJsonObject rowing = added.json["type"].toObject();
+    EXPECT_EQ(rowing["name"], "Rowing");
+    EXPECT_EQ(rowing["sheetColumn"], "F");
+    EXPECT_GT(rowing["sortOrder"].toInt(), 0);
+    // A taken name, in any case, is refused in words the app recognises.
+    const Answer taken = call("POST", "/api/tools/add-training-type", {{"name", "rowing"}}, ada);
+    EXPECT_TRUE(taken.json["error"].toString().contains("already exists")) << taken.body;
+    // Bob's catalogue did not change.
+    EXPECT_EQ(list(bob)["types"].toArray().size(), seeded);
+    EXPECT_TRUE(find(list(bob), "Rowing").isEmpty());
+
+    // Nulls clear the mapping; clearCategory clears the category; absent keys stay.
+    const Answer updated = call("POST", "/api/tools/update-training-type",
+                                {{"typeId", rowing["id"]},
+                                 {"sheetColumn", QJsonValue::Null},
+                                 {"sheetValueKind", QJsonValue::Null},
+                                 {"clearCategory", true}},
+                                ada);
+    ASSERT_EQ(updated.status, 200) << updated.body;
+    const QJsonObject changed = updated.json["type"].toObject();
+    EXPECT_EQ(changed["name"], "Rowing");
+    EXPECT_FALSE(changed.contains("sheetColumn"));
+    EXPECT_FALSE(changed.contains("sheetValueKind"));
+    EXPECT_FALSE(changed.contains("category"));
+    EXPECT_TRUE(call("POST", "/api/tools/update-training-type",
+                     {{"typeId", rowing["id"]}, {"name", "running"}}, ada)
+                    .json["error"]
+                    .toString()
+                    .contains("already exists"));
+
+    // Logging sets lastLoggedAt; removing the type keeps the history.
+    call("POST", "/api/tools/log-training",
+         {{"localDate", today}, {"sessions", QJsonArray{QJsonObject{{"type", "rowing"}}}}}, ada);
+    EXPECT_EQ(find(list(ada), "Rowing")["lastLoggedAt"], today);
+    const Answer removed =
+        call("POST", "/api/tools/remove-training-type", {{"typeId", rowing["id"]}}, ada);
+    EXPECT_EQ(removed.json["removed"], true);
+    EXPECT_TRUE(find(list(ada), "Rowing").isEmpty());
+    const QJsonArray training = day(ada, today)["training"].toArray();
+    EXPECT_TRUE(std::any_of(training.begin(), training.end(), [](const QJsonValue& entry) {
+        return entry["type"] == "rowing" && !entry["id"].toString().isEmpty();
+    }));
+}
+
 } // namespace

@@ -127,6 +127,7 @@ TEST(ContentModelTest, AMagicLinkSignsInWhenSignedOutAndIsIgnoredWhenSignedIn) {
     world.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
     await(world.auth.bootstrap());
     ASSERT_EQ(world.auth.state(), AuthState::signedOut());
+    world.askForLink();
 
     EXPECT_FALSE(world.model.handleIncomingURL(QUrl("http://127.0.0.1/magic-link?token=x")));
     EXPECT_FALSE(world.model.handleIncomingURL(QUrl("kolvane://magic-link?token=")));

@@ -80,14 +80,15 @@ TEST(KolvaneBinaryTest, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
         received += first.output();
         return received.contains("received: kolvane://magic-link?token=abc");
     }));
-    // The running app verified the link with the backend.
+    // The running app asked for no sign-in link, so it verifies none: a link
+    // any program can hand over does not sign the app in.
+    QString errors;
     ASSERT_TRUE(waitUntil([&] {
-        for (const FakeBackend::Request& request : backend.requests()) {
-            if (request.path == "/api/auth/native-verify-magic-link")
-                return request.body.find("\"abc\"") != std::string::npos;
-        }
-        return false;
+        errors += QString::fromUtf8(first.process.readAllStandardError());
+        return errors.contains(QStringLiteral("no sign-in link was asked for"));
     }));
+    for (const FakeBackend::Request& request : backend.requests())
+        EXPECT_NE(request.path, "/api/auth/native-verify-magic-link");
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 

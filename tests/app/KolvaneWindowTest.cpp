@@ -91,6 +91,9 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     ASSERT_TRUE(waitUntil([&] { return firstShell.isNull(); }));
     EXPECT_EQ(window.contentView()->shellModel(), nullptr);
 
+    // The user asks for a sign-in link and opens it.
+    backend.on("POST", "/api/auth/native-send-magic-link", FakeBackend::Response::json(200, "{}"));
+    await(services.auth().sendMagicLink(QStringLiteral("a@b.c")));
     window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
     ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
     // A new sign-in starts with the account sheet closed and its own stores.

@@ -150,10 +150,15 @@ TEST(AuthCoordinatorTest, EveryAnswerOfTheThreeSignInRoads) {
             auth = offline.get();
         }
 
-        await(auth->verifyMagicLink(QStringLiteral("link-token")));
-        expectText(auth->state().description(), outcome.linkState, name + " / link");
-        if (auth->state().is(AuthState::Case::signedIn))
-            await(auth->signOut());
+        // The offline coordinator cannot ask for a link; its verify would
+        // fail on the same road as the code's.
+        if (outcome.answer) {
+            world.askForLink(*auth);
+            await(auth->verifyMagicLink(QStringLiteral("link-token")));
+            expectText(auth->state().description(), outcome.linkState, name + " / link");
+            if (auth->state().is(AuthState::Case::signedIn))
+                await(auth->signOut());
+        }
 
         expectText(
             thrownBy(auth->verifyCode(QStringLiteral("ada@example.com"), QStringLiteral("ABCXYZ"))),
@@ -187,6 +192,8 @@ TEST(AuthCoordinatorTest, ASignInStoresTheSessionBeforeTheStateSaysSignedIn) {
         });
 
         if (path == kLinkPath)
+            world.askForLink();
+        if (path == kLinkPath)
             await(world.auth.verifyMagicLink(QStringLiteral("t")));
         else if (path == kCodePath)
             await(
@@ -217,6 +224,7 @@ TEST(AuthCoordinatorTest, VerifyRequestsCarryTheGuestSessionAndASignInForgetsIt)
                                                  R"("expiresAt":"2099-01-01T00:00:00Z"})"));
     world.backend.on("POST", kCodePath, errorAnswer(400, "invalid_code", 1));
     world.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
+    world.askForLink();
     await(world.guest.ensureSession(QStringLiteral("en_US")));
     await(world.auth.bootstrap());
     ASSERT_EQ(world.auth.state(), AuthState::signedOut()); // a guest is not signed in
@@ -243,6 +251,7 @@ TEST(AuthCoordinatorTest, VerifyRequestsCarryTheGuestSessionAndASignInForgetsIt)
     // Without a guest session the key is left out.
     AuthWorld fresh;
     fresh.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
+    fresh.askForLink();
     await(fresh.auth.bootstrap());
     await(fresh.auth.verifyMagicLink(QStringLiteral("link-token")));
     EXPECT_EQ(QJsonDocument::fromJson(fresh.backend.requests()[0].bodyBytes()).object(),
@@ -255,6 +264,7 @@ TEST(AuthCoordinatorTest, SaveFailureAfterAGoodAnswerLeavesTheUserSignedOut) {
     world.backend.on("POST", kPasswordPath, signInAnswer("tok-1", userBody()));
     // A folder where the session file belongs: it cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(world.sessionPath() + QStringLiteral("/blocked")));
+    world.askForLink();
     LogCapture log;
 
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
@@ -285,6 +295,7 @@ TEST(AuthCoordinatorTest, AFailureThatArrivesAfterAnotherSignInSucceededIsNotApp
             return signInAnswer("late", "{}");
         });
         world.backend.on("POST", kCodePath, signInAnswer("tok-1", userBody()));
+        world.askForLink();
         await(world.auth.bootstrap());
 
         QCoro::Task<> slow =
@@ -304,10 +315,46 @@ TEST(AuthCoordinatorTest, AFailureThatArrivesAfterAnotherSignInSucceededIsNotApp
     }
 }
 
+TEST(AuthCoordinatorTest, ALinkTheAppDidNotAskForIsIgnored) {
+    // Any program can hand the app a link for another account: a signed-out
+    // app verifies only a link it asked for, and asks the backend nothing
+    // otherwise (no guest session id goes anywhere).
+    AuthWorld world;
+    world.backend.on("POST", "/api/auth/guest-session",
+                     FakeBackend::Response::json(200,
+                                                 R"({"sessionId":"g-1","bearerToken":"guest-tok",)"
+                                                 R"("expiresAt":"2099-01-01T00:00:00Z"})"));
+    world.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
+    await(world.guest.ensureSession(QStringLiteral("en_US")));
+    await(world.auth.bootstrap());
+    world.backend.forgetRequests();
+    LogCapture log;
+    const QString ignored =
+        QStringLiteral("verifyMagicLink ignored — no sign-in link was asked for");
+
+    await(world.auth.verifyMagicLink(QStringLiteral("someone-elses")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedOut());
+    EXPECT_EQ(world.backend.requestCount(), 0u);
+    EXPECT_EQ(log.texts(kAuthLog).count(ignored), 1);
+
+    // Once the user asked for one, the link signs in; after that sign-in and
+    // the sign-out that follows, links are unexpected again.
+    world.askForLink();
+    await(world.auth.verifyMagicLink(QStringLiteral("mine")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
+    await(world.auth.signOut());
+    world.backend.forgetRequests();
+    await(world.auth.verifyMagicLink(QStringLiteral("someone-elses")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedOut());
+    EXPECT_EQ(world.backend.requestCount(), 0u);
+    EXPECT_EQ(log.texts(kAuthLog).count(ignored), 2);
+}
+
 TEST(AuthCoordinatorTest, AMagicLinkIsIgnoredWhileSignedInOrAlreadyVerifying) {
     AuthWorld world;
     world.backend.on("POST", kLinkPath, signInAnswer("attacker", userBody("mallory")));
     world.keychain.save({QStringLiteral("tok-1"), QStringLiteral("u1"), {}, {}, {}});
+    world.askForLink();
     LogCapture log;
 
     // Before start-up has run, the stored user session already counts.
@@ -331,6 +378,7 @@ TEST(AuthCoordinatorTest, AMagicLinkIsIgnoredWhileSignedInOrAlreadyVerifying) {
         return signInAnswer("tok-1", userBody());
     });
     busy.backend.on("POST", kCodePath, errorAnswer(410, "expired"));
+    busy.askForLink();
     await(busy.auth.bootstrap());
     QCoro::Task<> first = busy.auth.verifyMagicLink(QStringLiteral("first"));
     ASSERT_TRUE(waitUntil([&] { return busy.backend.requestCount() >= 1; }));

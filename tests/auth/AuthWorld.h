@@ -7,6 +7,7 @@
 #include "net/APIClient.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
 #include "support/RecordingAnalytics.h"
@@ -48,6 +49,16 @@ struct AuthWorld : BackendFixture {
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();
     }
+
+    // The app asked for a sign-in link, as the e-mail screen does, so that a
+    // link may arrive; the request is forgotten again.
+    void askForLink(AuthCoordinator& coordinator) {
+        backend.on("POST", "/api/auth/native-send-magic-link",
+                   FakeBackend::Response::json(200, "{}"));
+        await(coordinator.sendMagicLink(QStringLiteral("ada@example.com")));
+        backend.forgetRequests();
+    }
+    void askForLink() { askForLink(auth); }
 
     // A client that reaches nothing: its origin is a port no one listens on.
     std::unique_ptr<APIClient> unreachableClient() {

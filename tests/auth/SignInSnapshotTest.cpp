@@ -52,6 +52,7 @@ TEST_F(SnapshotTest, SignInScreen) {
     });
 
     world.backend.on("POST", kLinkPath, FakeBackend::Response::json(500, "{}"));
+    world.askForLink();
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
                [&] { return new SignInView(&world.auth, &opener); });
@@ -69,6 +70,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
         return FakeBackend::Response::json(500, "{}");
     });
     await(world.auth.bootstrap());
+    world.askForLink();
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
                [&] { return new SignInView(&world.auth, &opener); });

@@ -120,7 +120,9 @@ TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
     await(world.auth.bootstrap());
     EXPECT_TRUE(waitUntil([&] { return !view.overlay()->isVisible(); }));
 
-    // A link arrives: the button goes and the overlay says "Signing in".
+    // A link the user asked for arrives: the button goes and the overlay
+    // says "Signing in".
+    world.askForLink();
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     EXPECT_FALSE(view.continueButton()->isVisible());
     EXPECT_TRUE(view.overlay()->isVisible());

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -363,6 +366,36 @@ TEST_F(CacheStoreTest, AStoreThatCannotBeOpenedForNowIsKeptForTheNextLaunch) {
         ASSERT_TRUE(later.dayState(QStringLiteral("2025-03-10")).has_value());
         EXPECT_EQ(later.dayState(QStringLiteral("2025-03-10"))->jsonData, "{\"kept\":1}");
     }
+}
+
+TEST_F(CacheStoreTest, StartUpDoesNotWaitOutALockHeldElsewhere) {
+    {
+        CacheStore store(storePath());
+        store.upsertDayState({QStringLiteral("2025-03-10"), "{\"kept\":1}", kAt});
+    }
+    // Another process holds the store and lets go a few seconds later: far
+    // longer than start-up waits, far shorter than a statement's wait.
+    std::promise<void> locked;
+    std::thread holder([&] {
+        RawConnection other(storePath());
+        other.exec("PRAGMA locking_mode=EXCLUSIVE");
+        other.exec("BEGIN EXCLUSIVE");
+        other.exec("DELETE FROM CachedThread");
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        other.exec("ROLLBACK");
+    });
+    locked.get_future().wait();
+    {
+        LogCapture logs;
+        CacheStore store(storePath());
+        // It went on without the cache instead of waiting for the lock.
+        EXPECT_FALSE(store.isAvailable());
+    }
+    holder.join();
+    CacheStore later(storePath());
+    ASSERT_TRUE(later.isAvailable());
+    EXPECT_TRUE(later.dayState(QStringLiteral("2025-03-10")).has_value());
 }
 
 TEST_F(CacheStoreTest, WithoutItsFolderTheStoreIsUnavailableAndSaysSo) {

@@ -1,3 +1,4 @@
+#include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
 #include "net/APIError.h"
 
@@ -11,8 +12,8 @@ ChatScreenModel::Options standaloneOptions() {
     return options;
 }
 
-using Slot = ChatScreenModel::ComposerSlot;
-using Images = ChatScreenModel::ImageList;
+using Slot = ChatComposerModel::Slot;
+using Images = ChatComposerModel::ImageList;
 
 TEST(ChatScreenRules, ComposerSlot) {
     struct Case {
@@ -35,9 +36,8 @@ TEST(ChatScreenRules, ComposerSlot) {
         {"in flight without a day", QString(), false, true, std::nullopt, Slot::none},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(
-            ChatScreenModel::composerSlot(c.draft, c.images, c.inFlight, c.streamingDate, day),
-            c.slot)
+        EXPECT_EQ(ChatComposerModel::slot(c.draft, c.images, c.inFlight, c.streamingDate, day),
+                  c.slot)
             << c.name;
 }
 
@@ -55,7 +55,7 @@ TEST(ChatScreenRules, LooksLikeBarcode) {
         {QString::fromUtf8("\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668"), true},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(ChatScreenModel::looksLikeBarcode(text), expected) << text.toStdString();
+        EXPECT_EQ(ChatDictationModel::looksLikeBarcode(text), expected) << text.toStdString();
 }
 
 TEST(ChatScreenRules, AwaitingReplyAndViewerIndex) {
@@ -74,9 +74,9 @@ TEST(ChatScreenRules, AwaitingReplyAndViewerIndex) {
     EXPECT_FALSE(ChatScreenModel::isAwaitingReply(false, day, day, {user}));
     EXPECT_FALSE(ChatScreenModel::isAwaitingReply(true, day, day, {}));
 
-    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(-1, 3), 0);
-    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(7, 3), 2);
-    EXPECT_EQ(ChatScreenModel::clampedViewerIndex(1, 3), 1);
+    EXPECT_EQ(ChatBubbleActions::clampedViewerIndex(-1, 3), 0);
+    EXPECT_EQ(ChatBubbleActions::clampedViewerIndex(7, 3), 2);
+    EXPECT_EQ(ChatBubbleActions::clampedViewerIndex(1, 3), 1);
 }
 
 TEST(ChatScreenRules, BubbleEqualityCountsEachValueButNotTheStoreContents) {
@@ -118,14 +118,14 @@ TEST_F(ChatScreenModelTest, SendHandsTrimmedTextAndImagesOverAndClearsTheCompose
     auto model = makeModel();
     answer(sse({start(), text("t1", "ok")}));
     // Nothing to send: nothing happens, no haptic.
-    model->setDraft(QStringLiteral(" \n "));
-    model->sendDraft();
-    EXPECT_EQ(model->draft(), QStringLiteral(" \n "));
+    model->composer().setDraft(QStringLiteral(" \n "));
+    model->composer().sendDraft();
+    EXPECT_EQ(model->composer().draft(), QStringLiteral(" \n "));
     EXPECT_TRUE(Haptics::recorded().isEmpty());
 
-    model->setDraft(QStringLiteral("  two eggs \n"));
-    model->sendDraft();
-    EXPECT_EQ(model->draft(), QString());
+    model->composer().setDraft(QStringLiteral("  two eggs \n"));
+    model->composer().sendDraft();
+    EXPECT_EQ(model->composer().draft(), QString());
     EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.light")});
     ASSERT_TRUE(turnEnded());
     ASSERT_FALSE(day(today).isEmpty());
@@ -135,17 +135,17 @@ TEST_F(ChatScreenModelTest, SendHandsTrimmedTextAndImagesOverAndClearsTheCompose
 TEST_F(ChatScreenModelTest, ImagesGoOutPickedThenCameraThenPasted) {
     auto model = makeModel();
     store->setInFlight(true); // the message waits in the queue, where its files can be read
-    model->addImages(Images::pasted, {image(30)});
-    model->addImages(Images::picked, {image(10), image(11)});
-    model->cameraCaptured(image(20));
-    model->removeImage(Images::picked, 1);
-    model->sendDraft();
+    model->composer().addImages(Images::pasted, {image(30)});
+    model->composer().addImages(Images::picked, {image(10), image(11)});
+    model->composer().cameraCaptured(image(20));
+    model->composer().removeImage(Images::picked, 1);
+    model->composer().sendDraft();
     ASSERT_EQ(store->pendingQueue().size(), 1);
     QList<int> widths;
     for (const LocalImage& local : store->pendingQueue().first().localImages)
         widths.append(QImage(local.fileURL.toLocalFile()).width());
     EXPECT_EQ(widths, (QList<int>{10, 20, 30}));
-    EXPECT_TRUE(model->allImages().isEmpty());
+    EXPECT_TRUE(model->composer().allImages().isEmpty());
     store->setInFlight(false);
 }
 
@@ -159,17 +159,17 @@ TEST_F(ChatScreenModelTest, PausedQueueSendsWithTheQueueOnlyWhenATurnCanStart) {
     // A turn running again (or history loading): the new message joins the
     // queue instead of being dropped.
     store->setInFlight(true);
-    model->setDraft(QStringLiteral("later"));
-    model->sendDraft();
+    model->composer().setDraft(QStringLiteral("later"));
+    model->composer().sendDraft();
     ASSERT_EQ(store->pendingQueue().size(), 2);
     EXPECT_EQ(store->pendingQueue().last().text, QStringLiteral("later"));
-    EXPECT_TRUE(model->draft().isEmpty());
+    EXPECT_TRUE(model->composer().draft().isEmpty());
 
     // Idle: queue and new message go out as one turn.
     store->setInFlight(false);
     answer(sse({start(), text("t1", "ok")}));
-    model->setDraft(QStringLiteral("now"));
-    model->sendDraft();
+    model->composer().setDraft(QStringLiteral("now"));
+    model->composer().sendDraft();
     EXPECT_TRUE(store->pendingQueue().isEmpty());
     ASSERT_TRUE(turnEnded());
     EXPECT_EQ(chatPosts(), 1u);
@@ -186,9 +186,11 @@ TEST_F(ChatScreenModelTest, TextReachesTheDraftByEachPath) {
     };
     const QList<Case> cases = {
         {"append to text", QStringLiteral(" eggs \n"),
-         [&] { model->appendToDraft(QStringLiteral("toast")); }, QStringLiteral("eggs toast")},
+         [&] { model->composer().appendToDraft(QStringLiteral("toast")); },
+         QStringLiteral("eggs toast")},
         {"append to blank", QStringLiteral("  "),
-         [&] { model->appendToDraft(QStringLiteral("toast")); }, QStringLiteral("toast")},
+         [&] { model->composer().appendToDraft(QStringLiteral("toast")); },
+         QStringLiteral("toast")},
         {"live text while listening", QStringLiteral("x"),
          [&] {
              voice.setRealtimePhase(ChatVoice::RealtimePhase::listening);
@@ -215,18 +217,18 @@ TEST_F(ChatScreenModelTest, TextReachesTheDraftByEachPath) {
                                       QStringLiteral(" 87654321"));
          },
          QStringLiteral("eggs")},
-        {"plan prompt fills a blank draft", QStringLiteral(" "), [&] { model->seedPlanPrompt(); },
-         *model->planPrompt()},
-        {"plan prompt keeps text", QStringLiteral("mine"), [&] { model->seedPlanPrompt(); },
-         QStringLiteral("mine")},
+        {"plan prompt fills a blank draft", QStringLiteral(" "),
+         [&] { model->composer().seedPlanPrompt(); }, *model->composer().planPrompt()},
+        {"plan prompt keeps text", QStringLiteral("mine"),
+         [&] { model->composer().seedPlanPrompt(); }, QStringLiteral("mine")},
         {"handed-over draft", QStringLiteral("a"), [&] { host.handOver(QStringLiteral("b")); },
          QStringLiteral("a b")},
     };
     for (const Case& c : cases) {
-        model->setDraft(c.before);
-        model->setInputFocused(false);
+        model->composer().setDraft(c.before);
+        model->composer().setInputFocused(false);
         c.act();
-        EXPECT_EQ(model->draft(), c.after) << c.name;
+        EXPECT_EQ(model->composer().draft(), c.after) << c.name;
         ASSERT_TRUE(turnEnded());
     }
     EXPECT_FALSE(voice.pendingFinalText());
@@ -247,80 +249,80 @@ TEST_F(ChatScreenModelTest, UndoOfAQueuedBarcodeRemovesThatRowAndKeepsTheRunning
                           {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("earlier"))}},
                          today);
     store->setInFlight(true);
-    model->sendAsBarcode(QStringLiteral("12345678"));
+    model->dictation().sendAsBarcode(QStringLiteral("12345678"));
     ASSERT_EQ(store->pendingQueue().size(), 1);
-    EXPECT_TRUE(model->sentAsBarcodeVisible());
+    EXPECT_TRUE(model->notices().sentAsBarcodeVisible());
 
-    model->undoBarcodeSend();
+    model->dictation().undoBarcodeSend();
     EXPECT_TRUE(store->pendingQueue().isEmpty());
     EXPECT_TRUE(store->inFlight());  // the other turn goes on
     EXPECT_EQ(day(today).size(), 1); // and its message stays
-    EXPECT_EQ(model->draft(), QStringLiteral("12345678"));
-    EXPECT_TRUE(model->inputFocused());
-    EXPECT_FALSE(model->sentAsBarcodeVisible());
+    EXPECT_EQ(model->composer().draft(), QStringLiteral("12345678"));
+    EXPECT_TRUE(model->composer().inputFocused());
+    EXPECT_FALSE(model->notices().sentAsBarcodeVisible());
     store->setInFlight(false);
 }
 
 TEST_F(ChatScreenModelTest, UndoOfASentBarcodeTakesItsTurnBack) {
     auto model = makeModel();
     answer(sse({start(), text("t1", "ok")}));
-    model->sendAsBarcode(QStringLiteral("12345678"));
+    model->dictation().sendAsBarcode(QStringLiteral("12345678"));
     ASSERT_TRUE(store->inFlight());
-    model->undoBarcodeSend();
+    model->dictation().undoBarcodeSend();
     EXPECT_FALSE(store->inFlight());
     EXPECT_TRUE(day(today).isEmpty());
-    EXPECT_EQ(model->draft(), QStringLiteral("12345678"));
+    EXPECT_EQ(model->composer().draft(), QStringLiteral("12345678"));
     EXPECT_EQ(Haptics::recorded(),
               (QStringList{QStringLiteral("impact.light"), QStringLiteral("impact.medium")}));
     // The toast's timer, cancelled by the undo, changes nothing later.
-    scheduler.advance(ChatScreenModel::barcodeToastMs);
-    EXPECT_FALSE(model->sentAsBarcodeVisible());
+    scheduler.advance(ChatNoticesModel::barcodeToastMs);
+    EXPECT_FALSE(model->notices().sentAsBarcodeVisible());
 }
 
 TEST_F(ChatScreenModelTest, NoticeTimersRestartAndNeverClearANewerShow) {
     auto model = makeModel();
-    model->showVoiceError();
+    model->notices().showVoiceError();
     scheduler.advance(1500);
-    model->showVoiceError(); // restarts its full 2 s
+    model->notices().showVoiceError(); // restarts its full 2 s
     scheduler.advance(1000);
-    EXPECT_TRUE(model->voiceErrorVisible());
+    EXPECT_TRUE(model->notices().voiceErrorVisible());
     scheduler.advance(1000);
-    EXPECT_FALSE(model->voiceErrorVisible());
+    EXPECT_FALSE(model->notices().voiceErrorVisible());
 
     // The retry notice's expiry drops the kept recording.
     voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
-    EXPECT_TRUE(model->transcribeRetryVisible());
-    scheduler.advance(ChatScreenModel::transcribeRetryMs);
-    EXPECT_FALSE(model->transcribeRetryVisible());
+    EXPECT_TRUE(model->notices().transcribeRetryVisible());
+    scheduler.advance(ChatNoticesModel::transcribeRetryMs);
+    EXPECT_FALSE(model->notices().transcribeRetryVisible());
     EXPECT_EQ(voice.clearTranscriptionCalls, 1);
 
     // Tapping it retries and its timer no longer fires.
     voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
-    model->retryTranscriptionFromNotice();
-    scheduler.advance(ChatScreenModel::transcribeRetryMs);
+    model->notices().retryTranscription();
+    scheduler.advance(ChatNoticesModel::transcribeRetryMs);
     EXPECT_EQ(voice.retryTranscriptionCalls, 1);
     EXPECT_EQ(voice.clearTranscriptionCalls, 1);
 
     voice.setTranscribePhase(ChatVoice::TranscribePhase::empty);
-    EXPECT_TRUE(model->transcribeEmptyVisible());
+    EXPECT_TRUE(model->notices().transcribeEmptyVisible());
     EXPECT_EQ(voice.transcribePhase(), ChatVoice::TranscribePhase::idle);
-    scheduler.advance(ChatScreenModel::transcribeEmptyMs);
-    EXPECT_FALSE(model->transcribeEmptyVisible());
+    scheduler.advance(ChatNoticesModel::transcribeEmptyMs);
+    EXPECT_FALSE(model->notices().transcribeEmptyVisible());
 }
 
 TEST_F(ChatScreenModelTest, HighlightEndsOnlyForTheAnchorThatStartedIt) {
     auto model = makeModel();
     QStringList scrolls;
-    QObject::connect(model.get(), &ChatScreenModel::scrollRequested,
+    QObject::connect(&model->bubbles(), &ChatBubbleActions::scrollRequested,
                      [&](const QString& anchor) { scrolls.append(anchor); });
-    model->scrollToOriginal(QStringLiteral("m1"), 3);
-    EXPECT_EQ(model->highlightedAnchor(), QStringLiteral("m1#part3"));
+    model->bubbles().scrollToOriginal(QStringLiteral("m1"), 3);
+    EXPECT_EQ(model->bubbles().highlightedAnchor(), QStringLiteral("m1#part3"));
     scheduler.advance(1000);
-    model->scrollToOriginal(QStringLiteral("m2"), std::nullopt);
+    model->bubbles().scrollToOriginal(QStringLiteral("m2"), std::nullopt);
     scheduler.advance(1000); // the first jump's time is up, not the second's
-    EXPECT_EQ(model->highlightedAnchor(), QStringLiteral("m2"));
+    EXPECT_EQ(model->bubbles().highlightedAnchor(), QStringLiteral("m2"));
     scheduler.advance(200);
-    EXPECT_FALSE(model->highlightedAnchor());
+    EXPECT_FALSE(model->bubbles().highlightedAnchor());
     EXPECT_EQ(scrolls, (QStringList{QStringLiteral("m1#part3"), QStringLiteral("m2")}));
 }
 
@@ -328,31 +330,31 @@ TEST_F(ChatScreenModelTest, ChatSheetIntentsAndVoiceStart) {
     auto model = makeModel();
     host.intent = ChatScreenHost::SummonIntent::camera;
     host.setOpen(true);
-    EXPECT_TRUE(model->cameraSheetVisible());
-    EXPECT_FALSE(model->inputFocused());
+    EXPECT_TRUE(model->composer().cameraSheetVisible());
+    EXPECT_FALSE(model->composer().inputFocused());
     EXPECT_FALSE(host.intent);
-    model->cameraCancelled();
+    model->composer().cameraCancelled();
 
     host.setOpen(false);
     host.intent = ChatScreenHost::SummonIntent::voice;
-    model->setDraft(QStringLiteral("so far"));
+    model->composer().setDraft(QStringLiteral("so far"));
     host.setOpen(true);
     EXPECT_FALSE(host.intent);
     EXPECT_EQ(voice.startedWith, QStringList{QStringLiteral("so far")});
     // The stand-in recorder does not start: the screen says so.
-    EXPECT_TRUE(model->voiceErrorVisible());
+    EXPECT_TRUE(model->notices().voiceErrorVisible());
 
     host.setOpen(false);
-    EXPECT_FALSE(model->inputFocused());
+    EXPECT_FALSE(model->composer().inputFocused());
     host.setOpen(true);
-    EXPECT_TRUE(model->inputFocused());
+    EXPECT_TRUE(model->composer().inputFocused());
 
     voice.micDenied = true;
-    model->startVoiceDictation();
-    EXPECT_TRUE(model->micPermissionBarShown());
+    model->dictation().startVoiceDictation();
+    EXPECT_TRUE(model->dictation().micPermissionBarShown());
     voice.micDenied = false;
     model->becameActive();
-    EXPECT_FALSE(model->showPermissionBanner());
+    EXPECT_FALSE(model->dictation().showPermissionBanner());
 }
 
 TEST_F(ChatScreenModelTest, CommitOverridesReplaceTheStoreAction) {
@@ -362,8 +364,8 @@ TEST_F(ChatScreenModelTest, CommitOverridesReplaceTheStoreAction) {
     options.onCommitPlanOverride = [&] { ++overrides; };
     options.onCommitAndEatOverride = [&] { ++overrides; };
     auto model = makeModel(options);
-    model->commitPlan(QStringLiteral("c1"), {});
-    model->commitAndEat(QStringLiteral("c1"), {});
+    model->bubbles().commitPlan(QStringLiteral("c1"), {});
+    model->bubbles().commitAndEat(QStringLiteral("c1"), {});
     EXPECT_EQ(overrides, 2);
     EXPECT_TRUE(requestsTo("POST", "/api/tools/commit-meal-plan").empty());
 }
@@ -376,7 +378,7 @@ TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
 
     backend.on("POST", "/api/tools/update-meal-entries",
                FakeBackend::Response::json(200, R"({"ok":true,"updatedCount":1})"));
-    EXPECT_EQ(await(model->saveAmount(context, 250)), 1);
+    EXPECT_EQ(await(model->bubbles().saveAmount(context, 250)), 1);
     EXPECT_EQ(
         bodyOf("POST", "/api/tools/update-meal-entries"),
         QJsonDocument::fromJson(R"({"edits":[{"id":"e1","changes":{"amountG":250}}]})").object());
@@ -384,11 +386,11 @@ TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
 
     backend.on("POST", "/api/tools/update-meal-entries",
                FakeBackend::Response::json(200, R"({"ok":true})"));
-    EXPECT_EQ(await(model->saveAmount(context, 250)), 0);
+    EXPECT_EQ(await(model->bubbles().saveAmount(context, 250)), 0);
 
     backend.on("POST", "/api/tools/update-meal-entries",
                FakeBackend::Response::json(200, R"({"error":"locked"})"));
-    const auto error = errorOf<APIError>(model->saveAmount(context, 250));
+    const auto error = errorOf<APIError>(model->bubbles().saveAmount(context, 250));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Case::server);
     EXPECT_EQ(error->status(), 200);
@@ -396,17 +398,18 @@ TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
 
     backend.on("POST", "/api/tools/delete-meal-entries",
                FakeBackend::Response::json(200, R"({"error":"gone"})"));
-    EXPECT_TRUE(errorOf<APIError>(model->removeEntry(context)));
+    EXPECT_TRUE(errorOf<APIError>(model->bubbles().removeEntry(context)));
     backend.on("POST", "/api/tools/delete-meal-entries",
                FakeBackend::Response::json(200, R"({"ok":true,"deletedCount":1})"));
-    await(model->removeEntry(context));
+    await(model->bubbles().removeEntry(context));
     EXPECT_EQ(bodyOf("POST", "/api/tools/delete-meal-entries"),
               QJsonDocument::fromJson(R"({"ids":["e1"]})").object());
 
-    model->entryTapped(context);
-    model->wrongFood(context);
-    EXPECT_FALSE(model->amountEdit());
-    EXPECT_EQ(model->draft(), QStringLiteral("The Oat milk entry is wrong, I actually ate "));
+    model->bubbles().entryTapped(context);
+    model->bubbles().wrongFood(context);
+    EXPECT_FALSE(model->bubbles().amountEdit());
+    EXPECT_EQ(model->composer().draft(),
+              QStringLiteral("The Oat milk entry is wrong, I actually ate "));
 }
 
 } // namespace
@@ -435,17 +438,69 @@ TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
     };
     for (const Case& c : cases) {
         host.setCurrentDate(c.day);
-        EXPECT_EQ(model->composerPlaceholder(), c.placeholder) << c.day.toStdString();
-        EXPECT_EQ(model->planPrompt(), c.plan) << c.day.toStdString();
-        EXPECT_EQ(ChatScreenModel::relativeDayLabel(c.day, afternoon), c.label)
+        EXPECT_EQ(model->composer().placeholder(), c.placeholder) << c.day.toStdString();
+        EXPECT_EQ(model->composer().planPrompt(), c.plan) << c.day.toStdString();
+        EXPECT_EQ(ChatNoticesModel::relativeDayLabel(c.day, afternoon), c.label)
             << c.day.toStdString();
     }
+}
+
+// A delta flush reaches the screen as one changed row of its day model and
+// nothing else: no list-state, error, bubble-input, composer or day-card
+// update, so the view redraws the streaming row alone.
+TEST_F(ChatScreenModelTest, ADeltaFlushChangesOneRowAndNothingElseOfTheScreen) {
+    for (int i = 0; i < 20; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i), QStringLiteral("hi"))}},
+            today);
+    auto model = makeModel(standaloneOptions());
+    std::function<void()> pending;
+    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("answer");
+    store->applyStreamEvent(started, today);
+    UIStreamEvent first;
+    first.kind = UIStreamEvent::Kind::textAppended;
+    first.messageId = QStringLiteral("answer");
+    first.partId = QStringLiteral("t-answer");
+    first.delta = QStringLiteral("egg ");
+    store->applyStreamEvent(first, today);
+    std::exchange(pending, {})(); // the part appears: the list's counts change once
+
+    int screenUpdates = 0;
+    auto count = [&] { ++screenUpdates; };
+    QObject::connect(model.get(), &ChatScreenModel::listStateChanged, count);
+    QObject::connect(model.get(), &ChatScreenModel::errorsChanged, count);
+    QObject::connect(model.get(), &ChatScreenModel::dayModelChanged, count);
+    QObject::connect(&model->bubbles(), &ChatBubbleActions::bubbleInputsChanged, count);
+    QObject::connect(&model->composer(), &ChatComposerModel::controlsChanged, count);
+    QObject::connect(&model->composer(), &ChatComposerModel::draftChanged, count);
+    QObject::connect(&model->dayCard(), &ChatDayCardModel::cardChanged, count);
+    QObject::connect(&model->notices(), &ChatNoticesModel::noticesChanged, count);
+    QList<int> changedRows;
+    QObject::connect(model->dayModel(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             changedRows.append(row);
+                     });
+    for (int flush = 0; flush < 3; ++flush) {
+        UIStreamEvent delta = first;
+        delta.delta = QStringLiteral("toast ");
+        store->applyStreamEvent(delta, today);
+        std::exchange(pending, {})();
+    }
+    EXPECT_EQ(changedRows, (QList<int>{20, 20, 20}));
+    EXPECT_EQ(screenUpdates, 0);
+    EXPECT_EQ(model->listState().messageCount, 21);
 }
 
 } // namespace
 
 TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
-    using Kind = ChatScreenModel::DayCard::Kind;
+    using Kind = ChatDayCardModel::Card::Kind;
     const QJsonObject targets{{"kcal", 2000}, {"proteinG", 150}, {"carbsG", 200}, {"fatG", 70}};
     const QJsonArray slotList{QJsonObject{{"slotId", "s-2"},
                                           {"slotType", "meal"},
@@ -462,37 +517,37 @@ TEST_F(ChatScreenModelTest, DayCardFollowsTheStandaloneDayRules) {
     auto standalone = makeModel(standaloneOptions());
     auto embedded = makeModel();
 
-    EXPECT_EQ(standalone->dayCard().kind, Kind::none) << "no day loaded";
+    EXPECT_EQ(standalone->dayCard().card().kind, Kind::none) << "no day loaded";
     serve({{"date", today}, {"targets", targets}});
-    EXPECT_EQ(embedded->dayCard().kind, Kind::none) << "only the standalone screen";
-    const auto fork = standalone->dayCard();
+    EXPECT_EQ(embedded->dayCard().card().kind, Kind::none) << "only the standalone screen";
+    const auto fork = standalone->dayCard().card();
     EXPECT_EQ(fork.kind, Kind::morningFork);
     EXPECT_TRUE(fork.gaps.contains(DayGap::plan));
-    standalone->dismissFork();
-    EXPECT_EQ(standalone->dayCard().kind, Kind::checklist);
+    standalone->dayCard().dismissFork();
+    EXPECT_EQ(standalone->dayCard().card().kind, Kind::checklist);
 
     // The checklist's tap puts the gap's prompt into the draft.
-    standalone->dayCardGapTapped(DayGap::weight);
-    EXPECT_EQ(standalone->draft(), QStringLiteral("Log my weight"));
+    standalone->dayCard().gapTapped(DayGap::weight);
+    EXPECT_EQ(standalone->composer().draft(), QStringLiteral("Log my weight"));
 
     // Another day shown by the app: the day store's day is not it.
     host.setCurrentDate(QStringLiteral("2020-01-01"));
-    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+    EXPECT_EQ(standalone->dayCard().card().kind, Kind::none);
     host.setCurrentDate(today);
 
     // Messages hide the empty-day cards, but not the slot queue.
     store->appendMessage(
         UIMessage{QStringLiteral("u1"), UIMessage::Role::user, {UIMessage::Part::text("t", "hi")}},
         today);
-    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+    EXPECT_EQ(standalone->dayCard().card().kind, Kind::none);
     serve({{"date", today}, {"targets", targets}, {"slots", slotList}});
-    const auto queue = standalone->dayCard();
+    const auto queue = standalone->dayCard().card();
     EXPECT_EQ(queue.kind, Kind::slotQueue);
     ASSERT_EQ(queue.slotList.size(), 1);
 
     // A hydration error of the shown day hides every card.
     store->setHydrationErrorByDate({{today, ChatStreamError::unauthorized()}});
-    EXPECT_EQ(standalone->dayCard().kind, Kind::none);
+    EXPECT_EQ(standalone->dayCard().card().kind, Kind::none);
 }
 
 // The slot queue's "start checkup" opens the app's checkup form for the slot
@@ -512,26 +567,26 @@ TEST_F(ChatScreenModelTest, DayCardCheckupAndEditMyDayReachTheApp) {
     };
 
     // No day loaded, then a day without checkup fields: the prompt.
-    model->startCheckup(slot);
-    EXPECT_EQ(model->draft(), QStringLiteral("Fill in my checkup for today."));
+    model->dayCard().startCheckup(slot);
+    EXPECT_EQ(model->composer().draft(), QStringLiteral("Fill in my checkup for today."));
     EXPECT_TRUE(host.checkupOpened.isEmpty());
-    model->setDraft(QString());
+    model->composer().setDraft(QString());
     serve({{"date", today}});
-    model->startCheckup(slot);
-    EXPECT_EQ(model->draft(), QStringLiteral("Fill in my checkup for today."));
+    model->dayCard().startCheckup(slot);
+    EXPECT_EQ(model->composer().draft(), QStringLiteral("Fill in my checkup for today."));
     EXPECT_TRUE(host.checkupOpened.isEmpty());
 
-    model->setDraft(QString());
+    model->composer().setDraft(QString());
     serve({{"date", today},
            {"checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}}}});
-    model->startCheckup(slot);
+    model->dayCard().startCheckup(slot);
     ASSERT_EQ(host.checkupOpened.size(), 1);
     EXPECT_EQ(
         host.checkupOpened[0],
         (ValueChatHost::CheckupForm{QStringLiteral("evening"), QStringLiteral("Evening"), today}));
-    EXPECT_EQ(model->draft(), QString());
+    EXPECT_EQ(model->composer().draft(), QString());
 
-    model->editDay();
+    model->dayCard().editDay();
     EXPECT_EQ(host.myDayOpened, 1);
 }
 
@@ -539,12 +594,12 @@ TEST_F(ChatScreenModelTest, StagingAReplyFocusesTheFieldAndTheUsdaRecoveryFillsT
     auto model = makeModel();
     const ReplyToData reply{QStringLiteral("a1"), 2, QStringLiteral("assistant"),
                             QStringLiteral("Kiwi, raw"), QStringLiteral("USDA")};
-    model->stageReply(reply);
+    model->bubbles().stageReply(reply);
     EXPECT_EQ(store->stagedReply(), reply);
-    EXPECT_TRUE(model->inputFocused());
+    EXPECT_TRUE(model->composer().inputFocused());
 
-    model->setDraft(QStringLiteral("  and  "));
-    model->usdaRecovery(QStringLiteral("c7"), QStringLiteral("Use the first USDA match"));
-    EXPECT_TRUE(store->handledUsdaRecoveryCallIds().contains(QStringLiteral("c7")));
-    EXPECT_EQ(model->draft(), QStringLiteral("and Use the first USDA match"));
+    model->composer().setDraft(QStringLiteral("  and  "));
+    model->bubbles().usdaRecovery(QStringLiteral("c7"), QStringLiteral("Use the first USDA match"));
+    EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains(QStringLiteral("c7")));
+    EXPECT_EQ(model->composer().draft(), QStringLiteral("and Use the first USDA match"));
 }

@@ -59,6 +59,7 @@ TEST_F(ChatStreamClientTest, PostsTheConversationWithTokenAndOrigin) {
     auto body = backend.onStream("POST", "/api/chat");
     auto stream = open(QStringLiteral("2025-03-01"));
     ASSERT_TRUE(waitUntil([&] { return backend.requestCount() >= 1; }));
+    body.write("data: [DONE]\n\n");
     body.finish();
     const Outcome outcome = await(drain(stream.get()));
     EXPECT_FALSE(outcome.error);
@@ -298,8 +299,9 @@ TEST_F(ChatStreamClientTest, AnAnswerCutOffBeforeItsEndIsATransportFailure) {
         const Outcome outcome = await(drain(stream.get()));
         const bool started = whole.left(cut).contains("\"m1\"}");
         if (!started) {
-            // Nothing was shown, so nothing is left half-done.
-            EXPECT_FALSE(outcome.error);
+            // Nothing was shown, and nothing was answered either.
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->kind(), ChatStreamError::Case::transport);
             EXPECT_TRUE(outcome.events.isEmpty());
         } else if (cut >= finishComplete) {
             EXPECT_FALSE(outcome.error);

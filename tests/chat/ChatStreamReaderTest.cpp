@@ -33,6 +33,9 @@ Outcome read(const QList<QByteArray>& pieces) {
 const ChatStreamError kCutOff = ChatStreamError::transport(
     QStringLiteral("the answer ended before its \"finish\" frame or [DONE]"));
 
+const ChatStreamError kNeverStarted =
+    ChatStreamError::transport(QStringLiteral("the answer ended before it started"));
+
 Outcome read(const QByteArray& body) {
     return read(QList<QByteArray>{body});
 }
@@ -95,11 +98,41 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
          "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\n"
          "data: [DONE]\n",
          {"started(m1)", "started(m2)", "text(m2,t,x)", "finished(m2)"}},
-        {"no start: no events at all, and a normal end",
+        {"no start: no events at all, and nothing was answered",
          "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"x\"}\ndata: "
          "{\"type\":\"finish\"}\n",
-         {}},
-        {"an empty body: nothing was started, nothing is cut off", "", {}},
+         {},
+         kNeverStarted},
+        {"an empty body answered nothing", "", {}, kNeverStarted},
+        {"a page that is no answer", "<html><body>Bad gateway</body></html>\n", {}, kNeverStarted},
+        {"an error frame alone is an answer",
+         "data: {\"type\":\"error\",\"errorText\":\"no\"}\n",
+         {"failed(protocolError: no)"}},
+        {"[DONE] alone ends an answer with no message", "data: [DONE]\n", {}},
+        {"each step may number its parts from 0 again: a repeated start begins a new part",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"start-step\"}\n"
+         "data: {\"type\":\"reasoning-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"reasoning-delta\",\"id\":\"0\",\"delta\":\"a\"}\n"
+         "data: {\"type\":\"reasoning-end\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"greens.\"}\n"
+         "data: {\"type\":\"text-end\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"finish-step\"}\n"
+         "data: {\"type\":\"start-step\"}\n"
+         "data: {\"type\":\"reasoning-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"reasoning-delta\",\"id\":\"0\",\"delta\":\"b\"}\n"
+         "data: {\"type\":\"reasoning-end\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"Anything\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"1\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\" else?\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"1\",\"delta\":\"!\"}\n"
+         "data: {\"type\":\"finish\"}\n",
+         {"started(m1)", "reasoningStarted(m1,0)", "reasoning(m1,0,a)", "reasoningFinished(m1,0)",
+          "text(m1,0,greens.)", "reasoningStarted(m1,0~2)", "reasoning(m1,0~2,b)",
+          "reasoningFinished(m1,0~2)", "text(m1,0~2,Anything)", "text(m1,0~2, else?)",
+          "text(m1,1,!)", "finished(m1)", "finished(m1)"}},
         {"a body that stops after start was cut off",
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
          "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"c\",\"toolName\":\"n\"}\n",
@@ -124,7 +157,8 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
          {"started(m1)", "finished(m1)", "text(m1,t, two  spaces )", "finished(m1)"}},
         {"data lines are never joined",
          "data: {\"type\":\"start\",\ndata: \"messageId\":\"m1\"}\n",
-         {}},
+         {},
+         kNeverStarted},
         {"[DONE] without its space ends the answer and later lines are ignored",
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
          "data:[DONE]\n"

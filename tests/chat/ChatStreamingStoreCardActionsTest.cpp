@@ -56,7 +56,7 @@ class ChatStreamingStoreCardActionsTest : public ChatStreamingStoreTest {
 protected:
     void SetUp() override {
         hydrateToday(cardsHistory());
-        store->setGuestSessionProbe([this] { return guest; });
+        store->cards().setGuestSessionProbe([this] { return guest; });
         store->setOnAssistantToolCompleted([this](const QString& tool, const QString& key) {
             completed.append(tool + "@" + key);
         });
@@ -73,8 +73,9 @@ protected:
     }
     bool settled(const QString& callId) {
         return waitUntil([&] {
-            return store->cardActions().contains(callId) &&
-                   store->cardActions().value(callId).status != CardActionRecord::Status::pending;
+            return store->cards().records().contains(callId) &&
+                   store->cards().records().value(callId).status !=
+                       CardActionRecord::Status::pending;
         });
     }
     std::size_t toolRequests() const {
@@ -112,10 +113,10 @@ TEST_F(ChatStreamingStoreCardActionsTest, ConfirmFoodAddSendsTheChosenVisibility
     food.proteinG = 5;
     food.calories = 180;
     food.isPublic = true;
-    store->confirmFoodAdd(QStringLiteral("food1"), food, false);
-    EXPECT_EQ(store->cardActions().value("food1").status, CardActionRecord::Status::pending);
+    store->cards().confirmFoodAdd(QStringLiteral("food1"), food, false);
+    EXPECT_EQ(store->cards().records().value("food1").status, CardActionRecord::Status::pending);
     ASSERT_TRUE(settled("food1"));
-    const CardActionRecord record = store->cardActions().value("food1");
+    const CardActionRecord record = store->cards().records().value("food1");
     EXPECT_EQ(record.type, QStringLiteral("confirmFoodAdd"));
     EXPECT_EQ(record.status, CardActionRecord::Status::done);
     EXPECT_EQ(record.resultId, QStringLiteral("food9"));
@@ -130,8 +131,8 @@ TEST_F(ChatStreamingStoreCardActionsTest, ConfirmFoodAddSendsTheChosenVisibility
 
     // The visibility chosen afterwards is recorded with the chat, and only
     // for a card of the shown day.
-    store->setFoodVisibility(QStringLiteral("food1"), true);
-    store->setFoodVisibility(QStringLiteral("elsewhere"), true);
+    store->cards().setFoodVisibility(QStringLiteral("food1"), true);
+    store->cards().setFoodVisibility(QStringLiteral("elsewhere"), true);
     ASSERT_TRUE(
         waitUntil([&] { return !requestsTo("POST", "/api/chat/record-tool-action").empty(); }));
     QTest::qWait(100);
@@ -139,7 +140,7 @@ TEST_F(ChatStreamingStoreCardActionsTest, ConfirmFoodAddSendsTheChosenVisibility
     const QJsonObject ref = bodyOf("POST", "/api/chat/record-tool-action");
     expectChatRef(ref, "food1", "setVisibility");
     EXPECT_EQ(ref.value("action").toObject().value("value"), (QJsonObject{{"isPublic", true}}));
-    EXPECT_EQ(store->cardActions().value("food1").type, QStringLiteral("confirmFoodAdd"));
+    EXPECT_EQ(store->cards().records().value("food1").type, QStringLiteral("confirmFoodAdd"));
     EXPECT_EQ(analytics.captures.size(), 1);
 }
 
@@ -160,10 +161,10 @@ TEST_F(ChatStreamingStoreCardActionsTest, ARunThatFailsEndsFailedAndReportsIt) {
         analytics.captures.clear();
         log.clear();
         backend.on("POST", "/api/tools/confirm-food-add", c.answer);
-        store->confirmFoodAdd(QStringLiteral("food1"), {}, true);
+        store->cards().confirmFoodAdd(QStringLiteral("food1"), {}, true);
         ASSERT_TRUE(settled("food1"));
-        EXPECT_EQ(store->cardActions().value("food1").status, CardActionRecord::Status::failed);
-        EXPECT_FALSE(store->cardActions().value("food1").resultId.has_value());
+        EXPECT_EQ(store->cards().records().value("food1").status, CardActionRecord::Status::failed);
+        EXPECT_FALSE(store->cards().records().value("food1").resultId.has_value());
         EXPECT_EQ(events(), (QList<QStringList>{event("confirmFoodAdd", "failed", "rest")}));
         bool logged = false;
         for (const QString& line : log.texts("com.kolvane.app.ChatHistory"))
@@ -177,20 +178,20 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
     backend.on("POST", "/api/tools/commit-meal-plan",
                FakeBackend::Response::json(
                    200, R"({"planId":"p1","entryCount":2,"entryIds":["e1","e2"]})"));
-    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
-                                          QDateTime::currentDateTimeUtc(), std::nullopt},
-                         "old3");
-    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::failed,
-                                          QDateTime::currentDateTimeUtc(), std::nullopt},
-                         "old4");
+    store->cards().setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
+                                                  QDateTime::currentDateTimeUtc(), std::nullopt},
+                                 "old3");
+    store->cards().setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::failed,
+                                                  QDateTime::currentDateTimeUtc(), std::nullopt},
+                                 "old4");
     const qint64 tick = mutations.tick();
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120),
                   plannedMeal(QStringLiteral("dinner"), QStringLiteral("f2"), 200)};
-    store->commitPlan(QStringLiteral("plan1"), plan);
+    store->cards().commitPlan(QStringLiteral("plan1"), plan);
     ASSERT_TRUE(settled("plan1"));
-    EXPECT_EQ(store->cardActions().value("plan1").status, CardActionRecord::Status::done);
-    EXPECT_EQ(store->cardActions().value("plan1").resultId, QStringLiteral("p1"));
+    EXPECT_EQ(store->cards().records().value("plan1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cards().records().value("plan1").resultId, QStringLiteral("p1"));
 
     const QJsonObject body = bodyOf("POST", "/api/tools/commit-meal-plan");
     EXPECT_EQ(body.value("planDate"), today);
@@ -205,13 +206,13 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
     // one, are retired (a committed plan's meals are read from its input);
     // the rest stay as they were.
     for (const char* id : {"old1", "old4", "eat1"}) {
-        EXPECT_EQ(store->cardActions().value(id).type, QStringLiteral("discarded")) << id;
-        EXPECT_EQ(store->cardActions().value(id).status, CardActionRecord::Status::done) << id;
+        EXPECT_EQ(store->cards().records().value(id).type, QStringLiteral("discarded")) << id;
+        EXPECT_EQ(store->cards().records().value(id).status, CardActionRecord::Status::done) << id;
         EXPECT_EQ(cache.loadCardActions().value(id).type, QStringLiteral("discarded")) << id;
     }
-    EXPECT_FALSE(store->cardActions().contains("old2"));
-    EXPECT_FALSE(store->cardActions().contains("old5"));
-    EXPECT_EQ(store->cardActions().value("old3").status, CardActionRecord::Status::pending);
+    EXPECT_FALSE(store->cards().records().contains("old2"));
+    EXPECT_FALSE(store->cards().records().contains("old5"));
+    EXPECT_EQ(store->cards().records().value("old3").status, CardActionRecord::Status::pending);
     EXPECT_EQ(events(), (QList<QStringList>{event("commitPlan", "done", "rest"),
                                             event("discarded", "done", "auto"),
                                             event("discarded", "done", "auto"),
@@ -228,9 +229,9 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
 TEST_F(ChatStreamingStoreCardActionsTest, MarkEatenWithdrawsTheDaysReminder) {
     backend.on("POST", "/api/tools/verify-meal-entries",
                FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
-    store->markEaten(QStringLiteral("eat1"), {QStringLiteral("e1"), QStringLiteral("e2")});
+    store->cards().markEaten(QStringLiteral("eat1"), {QStringLiteral("e1"), QStringLiteral("e2")});
     ASSERT_TRUE(settled("eat1"));
-    const CardActionRecord record = store->cardActions().value("eat1");
+    const CardActionRecord record = store->cards().records().value("eat1");
     EXPECT_EQ(record.type, QStringLiteral("markEaten"));
     EXPECT_EQ(record.status, CardActionRecord::Status::done);
     EXPECT_FALSE(record.resultId.has_value());
@@ -241,7 +242,7 @@ TEST_F(ChatStreamingStoreCardActionsTest, MarkEatenWithdrawsTheDaysReminder) {
     EXPECT_EQ(events(), (QList<QStringList>{event("markEaten", "done", "rest")}));
     EXPECT_EQ(completed, QStringList{"verifyMealEntries@" + today});
     // Nothing else was retired by eating.
-    EXPECT_EQ(store->cardActions().size(), 1);
+    EXPECT_EQ(store->cards().records().size(), 1);
 }
 
 TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
@@ -253,8 +254,8 @@ TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
         const QString callId = asGuest ? QStringLiteral("old2") : QStringLiteral("old1");
         const std::size_t posts = requestsTo("POST", "/api/chat/record-tool-action").size();
         const qint64 tick = mutations.tick();
-        store->discardPlan(callId);
-        const CardActionRecord record = store->cardActions().value(callId);
+        store->cards().discardPlan(callId);
+        const CardActionRecord record = store->cards().records().value(callId);
         EXPECT_EQ(record.type, QStringLiteral("discarded"));
         EXPECT_EQ(record.status, CardActionRecord::Status::done);
         EXPECT_EQ(mutations.tick(), tick + 1);
@@ -271,12 +272,12 @@ TEST_F(ChatStreamingStoreCardActionsTest, DiscardPlanIsDoneAtOnce) {
         }
     }
     // A card whose action is still under way cannot be discarded.
-    store->setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
-                                          QDateTime::currentDateTimeUtc(), std::nullopt},
-                         "old3");
+    store->cards().setCardAction(CardActionRecord{"commitPlan", CardActionRecord::Status::pending,
+                                                  QDateTime::currentDateTimeUtc(), std::nullopt},
+                                 "old3");
     analytics.captures.clear();
-    store->discardPlan(QStringLiteral("old3"));
-    EXPECT_EQ(store->cardActions().value("old3").type, QStringLiteral("commitPlan"));
+    store->cards().discardPlan(QStringLiteral("old3"));
+    EXPECT_EQ(store->cards().records().value("old3").type, QStringLiteral("commitPlan"));
     EXPECT_TRUE(analytics.captures.isEmpty());
 }
 
@@ -295,20 +296,20 @@ TEST_F(ChatStreamingStoreCardActionsTest, ActionsThatCannotUseTheRouteAskTheAssi
     const QList<Case> cases{
         {"guest keeps a memory", true,
          [&] {
-             store->keepMemory("mem1", {"chip", "pref", "oats", "chat", std::nullopt});
+             store->cards().keepMemory("mem1", {"chip", "pref", "oats", "chat", std::nullopt});
          },
          "keepMemory", "Keep this memory."},
-        {"guest adds a food", true, [&] { store->confirmFoodAdd("food1", {}, true); },
+        {"guest adds a food", true, [&] { store->cards().confirmFoodAdd("food1", {}, true); },
          "confirmFoodAdd", "Add it to catalog."},
-        {"guest commits a plan", true, [&] { store->commitPlan("plan1", plan); }, "commitPlan",
-         "Save this plan."},
-        {"guest commits and eats", true, [&] { store->commitAndEat("plan1", plan); },
+        {"guest commits a plan", true, [&] { store->cards().commitPlan("plan1", plan); },
+         "commitPlan", "Save this plan."},
+        {"guest commits and eats", true, [&] { store->cards().commitAndEat("plan1", plan); },
          "commitAndEat", "Commit this plan and mark all of it as eaten."},
-        {"guest marks eaten", true, [&] { store->markEaten("eat1", {"e1"}); }, "markEaten",
+        {"guest marks eaten", true, [&] { store->cards().markEaten("eat1", {"e1"}); }, "markEaten",
          "Mark all of today's plan as eaten."},
-        {"a meal without a food", false, [&] { store->commitPlan("plan1", noFood); }, "commitPlan",
-         "Save this plan."},
-        {"no entries to mark", false, [&] { store->markEaten("eat1", {}); }, "markEaten",
+        {"a meal without a food", false, [&] { store->cards().commitPlan("plan1", noFood); },
+         "commitPlan", "Save this plan."},
+        {"no entries to mark", false, [&] { store->cards().markEaten("eat1", {}); }, "markEaten",
          "Mark all of today's plan as eaten."},
     };
     for (const Case& c : cases) {
@@ -327,8 +328,8 @@ TEST_F(ChatStreamingStoreCardActionsTest, ActionsThatCannotUseTheRouteAskTheAssi
         EXPECT_EQ(last.value("role"), "user");
         EXPECT_EQ(last.value("parts").toArray(),
                   (QJsonArray{QJsonObject{{"type", "text"}, {"text", c.sentence}}}));
-        EXPECT_TRUE(store->cardActions().isEmpty());
+        EXPECT_TRUE(store->cards().records().isEmpty());
         EXPECT_EQ(toolRequests(), 0u);
     }
-    EXPECT_TRUE(store->keptMemoryCallIds().contains("mem1"));
+    EXPECT_TRUE(store->cards().keptMemoryCallIds().contains("mem1"));
 }

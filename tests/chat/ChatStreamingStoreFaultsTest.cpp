@@ -86,7 +86,7 @@ TEST_F(ChatStreamingStoreTest, AFailedSendSurvivesHydrationAndRestartAndIsWhatTh
     EXPECT_FALSE(store->streamErrorByDate().contains(today));
     EXPECT_FALSE(hasFailedSendRecord(cache));
     // Failed sends are not tool cards.
-    EXPECT_TRUE(store->cardActions().isEmpty());
+    EXPECT_TRUE(store->cards().records().isEmpty());
 }
 
 // Undo takes a failed send off the day for good.
@@ -110,29 +110,30 @@ TEST_F(ChatStreamingStoreTest, RetryingCommitAndEatAfterAFailedVerifyDoesNotComm
     backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
-    store->commitAndEat(QStringLiteral("c1"), plan);
+    store->cards().commitAndEat(QStringLiteral("c1"), plan);
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    const CardActionRecord failed = store->cardActions().value("c1");
+    const CardActionRecord failed = store->cards().records().value("c1");
     EXPECT_EQ(failed.resultId, QStringLiteral("p1"));
     EXPECT_EQ(failed.entryIds, (QStringList{"e1", "e2"}));
 
     // The record and what it learned outlive the store.
     store = makeStore();
-    ASSERT_EQ(store->cardActions().value("c1"), failed);
+    ASSERT_EQ(store->cards().records().value("c1"), failed);
 
     backend.on("POST", "/api/tools/verify-meal-entries",
                FakeBackend::Response::json(200, R"({"ok":true})"));
-    store->commitAndEat(QStringLiteral("c1"), plan);
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("c1").status == CardActionRecord::Status::done; }));
+    store->cards().commitAndEat(QStringLiteral("c1"), plan);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("c1").status == CardActionRecord::Status::done;
+    }));
     EXPECT_EQ(requestsTo("POST", "/api/tools/commit-meal-plan").size(), 1u);
     const auto verifies = requestsTo("POST", "/api/tools/verify-meal-entries");
     ASSERT_EQ(verifies.size(), 2u);
     EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
               (QJsonArray{"e1", "e2"}));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("p1"));
 }
 
 // A normal answer ends twice ("finish", then the end of the body): one notice.

@@ -91,23 +91,23 @@ TEST_F(ChatStreamingStoreTest, CardActionsAreRestoredFromTheServersHistory) {
     for (const Case& c : cases) {
         parts.append(toolPart(c.callId, c.actions));
         if (c.before)
-            store->setCardAction(c.before, c.callId);
+            store->cards().setCardAction(c.before, c.callId);
     }
     hydrateToday(history(parts));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.callId);
-        const auto found = store->cardActions().constFind(c.callId);
+        const auto found = store->cards().records().constFind(c.callId);
         if (!c.type) {
-            EXPECT_EQ(found, store->cardActions().cend());
+            EXPECT_EQ(found, store->cards().records().cend());
             continue;
         }
-        ASSERT_NE(found, store->cardActions().cend());
+        ASSERT_NE(found, store->cards().records().cend());
         EXPECT_EQ(found->type, *c.type);
         EXPECT_EQ(found->status, CardActionRecord::Status::done);
         EXPECT_EQ(found->resultId, c.resultId);
         EXPECT_EQ(cache.loadCardActions().value(c.callId), *found);
     }
-    EXPECT_EQ(store->keptMemoryCallIds(), QSet<QString>{"a kept memory"});
+    EXPECT_EQ(store->cards().keptMemoryCallIds(), QSet<QString>{"a kept memory"});
 }
 
 TEST_F(ChatStreamingStoreTest, UndoingAKeptMemoryFollowsTheForgetAnswer) {
@@ -127,19 +127,20 @@ TEST_F(ChatStreamingStoreTest, UndoingAKeptMemoryFollowsTheForgetAnswer) {
         store = makeStore();
         backend.on("POST", "/api/tools/forget-memory", c.answer);
         const std::size_t before = requestsTo("POST", "/api/tools/forget-memory").size();
-        store->undoMemory(QStringLiteral("call"), QStringLiteral("m1"));
-        EXPECT_TRUE(store->undoneMemoryCallIds().contains("call"));
+        store->cards().undoMemory(QStringLiteral("call"), QStringLiteral("m1"));
+        EXPECT_TRUE(store->cards().undoneMemoryCallIds().contains("call"));
         // A second tap while the first runs sends nothing.
-        store->undoMemory(QStringLiteral("call"), QStringLiteral("m1"));
+        store->cards().undoMemory(QStringLiteral("call"), QStringLiteral("m1"));
         ASSERT_TRUE(waitUntil(
             [&] { return requestsTo("POST", "/api/tools/forget-memory").size() == before + 1; }));
         EXPECT_EQ(bodyOf("POST", "/api/tools/forget-memory").value("id"), "m1");
         if (c.undone) {
             QTest::qWait(50);
-            EXPECT_TRUE(store->undoneMemoryCallIds().contains("call"));
+            EXPECT_TRUE(store->cards().undoneMemoryCallIds().contains("call"));
         } else {
             // The memory is still stored: the card shows it kept again.
-            EXPECT_TRUE(waitUntil([&] { return !store->undoneMemoryCallIds().contains("call"); }));
+            EXPECT_TRUE(
+                waitUntil([&] { return !store->cards().undoneMemoryCallIds().contains("call"); }));
         }
     }
 }
@@ -161,7 +162,7 @@ TEST_F(ChatStreamingStoreTest, AFoodsVisibilityIsSavedOrLeftAsItWas) {
         SCOPED_TRACE(c.name);
         const QString foodId = QStringLiteral("f%1").arg(++n);
         backend.on("POST", "/api/tools/update-food", c.answer);
-        const bool result = await(store->updateFoodVisibility(foodId, true));
+        const bool result = await(store->cards().updateFoodVisibility(foodId, true));
         EXPECT_EQ(result, c.saved);
         // A failure leaves the stored choice as it was, so the card rolls back.
         EXPECT_EQ(cache.foodVisibility(foodId), c.saved ? std::optional<bool>(true) : std::nullopt);
@@ -169,7 +170,7 @@ TEST_F(ChatStreamingStoreTest, AFoodsVisibilityIsSavedOrLeftAsItWas) {
 
     // The choice is also recorded with the chat; a failed record is logged.
     backend.on("POST", "/api/chat/record-tool-action", FakeBackend::Response::json(500, "x"));
-    store->setFoodVisibility(QStringLiteral("food1"), false);
+    store->cards().setFoodVisibility(QStringLiteral("food1"), false);
     ASSERT_TRUE(waitUntil([&] {
         for (const auto& line : log.texts(QStringLiteral("com.kolvane.app.ChatHistory")))
             if (line.contains("recordToolAction failed"))

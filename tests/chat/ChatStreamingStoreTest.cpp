@@ -36,6 +36,18 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
          {start(), frame("reasoning-start", {{"id", "r1"}}),
           frame("reasoning-delta", {{"id", "r1"}, {"delta", "hm"}}), text(t1, "ok")},
          {"reasoning:r1:hm:shut", "text:t1:ok"}},
+        {"a step that numbers its parts from 0 again starts new parts",
+         {start(), frame("start-step"), frame("reasoning-start", {{"id", "r"}}),
+          frame("reasoning-delta", {{"id", "r"}, {"delta", "plan"}}),
+          frame("reasoning-end", {{"id", "r"}}), frame("text-start", {{"id", "0"}}),
+          text(QStringLiteral("0"), "Add some greens."), frame("text-end", {{"id", "0"}}),
+          frame("finish-step"), frame("start-step"), frame("reasoning-start", {{"id", "r"}}),
+          frame("reasoning-delta", {{"id", "r"}, {"delta", "ask"}}),
+          frame("reasoning-end", {{"id", "r"}}), frame("text-start", {{"id", "0"}}),
+          text(QStringLiteral("0"), "Anything else?"), frame("text-end", {{"id", "0"}}),
+          frame("finish-step")},
+         {"reasoning:r:plan:shut", "text:0:Add some greens.", "reasoning:r~2:ask:shut",
+          "text:0~2:Anything else?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +114,12 @@ TEST_F(ChatStreamingStoreTest, TurnFailuresLeaveTheirError) {
     };
     const QList<Case> cases{
         {"stream server error", [&] { answer("oops", 500); }, ChatStreamError::Case::server, 0},
+        // Answers that end before their first complete line answered nothing.
+        {"an empty answer", [&] { answer(""); }, ChatStreamError::Case::transport, 0},
+        {"a few bytes", [&] { answer("da"); }, ChatStreamError::Case::transport, 0},
+        {"a page instead of an answer",
+         [&] { answer("<html><body>Gateway says hello</body></html>\n"); },
+         ChatStreamError::Case::transport, 0},
         {"stream 401 is stored, no sign-out", [&] { answer("", 401); },
          ChatStreamError::Case::unauthorized, 0},
         {"history 401 signs out",
@@ -239,7 +257,8 @@ TEST_F(ChatStreamingStoreTest, ABatchWhoseAnswerIsEmptyIsNotQueuedAgainByALaterS
     store->send(QStringLiteral("B"), {});
     store->stop();
     ASSERT_TRUE(turnEnded());
-    answer("");
+    // An answer with no parts at all: delivered, and answered.
+    answer(sse({start(), frame(QStringLiteral("finish"))}));
     store->sendWithPausedQueue(QStringLiteral("C"), {});
     ASSERT_TRUE(turnEnded());
     EXPECT_FALSE(store->inFlightBatchStash().has_value());
@@ -309,24 +328,25 @@ TEST_F(ChatStreamingStoreTest, SwitchingDaysKeepsQueuedMessagesWithTheirDay) {
 TEST_F(ChatStreamingStoreTest, CardActionGateBlocksPendingAndDoneButRetriesFailed) {
     backend.on("POST", "/api/tools/confirm-memory", FakeBackend::Response::json(500, "no"));
     const ProposeMemoryOutput memory{"chip", "pref", "oats", "chat", std::nullopt};
-    store->keepMemory(QStringLiteral("c1"), memory);
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::pending);
-    store->confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::pending);
+    store->cards().confirmFoodAdd(QStringLiteral("c1"), {}, false); // blocked by the pending record
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_FALSE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_FALSE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_EQ(backend.requestCount(), 1u);
 
     backend.on("POST", "/api/tools/confirm-memory",
                FakeBackend::Response::json(200, R"({"memoryId":"m1"})"));
-    store->keepMemory(QStringLiteral("c1"), memory);
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("c1").status == CardActionRecord::Status::done; }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m1"));
+    store->cards().keepMemory(QStringLiteral("c1"), memory);
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("c1").status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m1"));
     EXPECT_EQ(cache.loadCardActions().value("c1").status, CardActionRecord::Status::done);
-    store->discardPlan(QStringLiteral("c1")); // done blocks
-    EXPECT_EQ(store->cardActions().value("c1").type, QStringLiteral("keepMemory"));
+    store->cards().discardPlan(QStringLiteral("c1")); // done blocks
+    EXPECT_EQ(store->cards().records().value("c1").type, QStringLiteral("keepMemory"));
     QStringList statuses;
     for (const auto& capture : analytics.captures)
         statuses.append(capture.properties.value("status").toString());
@@ -341,8 +361,8 @@ TEST_F(ChatStreamingStoreTest, PendingRecordLeftByACrashCountsAsFailed) {
                                          QDateTime::currentDateTimeUtc(), "m1"},
                         "c1");
     const auto restored = makeStore();
-    EXPECT_EQ(restored->cardActions().value("c9").status, CardActionRecord::Status::failed);
-    EXPECT_EQ(restored->keptMemoryCallIds(), QSet<QString>{"c1"});
+    EXPECT_EQ(restored->cards().records().value("c9").status, CardActionRecord::Status::failed);
+    EXPECT_EQ(restored->cards().keptMemoryCallIds(), QSet<QString>{"c1"});
 }
 
 TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
@@ -351,11 +371,11 @@ TEST_F(ChatStreamingStoreTest, CommitAndEatFailsWhenVerifyFails) {
     backend.on("POST", "/api/tools/verify-meal-entries", FakeBackend::Response::json(500, "x"));
     ProposeMealPlanOutput plan;
     plan.meals = {plannedMeal(QStringLiteral("lunch"), QStringLiteral("f1"), 100)};
-    store->commitAndEat(QStringLiteral("c1"), plan);
+    store->cards().commitAndEat(QStringLiteral("c1"), plan);
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().value("c1").status == CardActionRecord::Status::failed;
+        return store->cards().records().value("c1").status == CardActionRecord::Status::failed;
     }));
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("p1"));
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("p1"));
     EXPECT_TRUE(notifications.removed.isEmpty());
 }
 
@@ -502,9 +522,9 @@ TEST_F(ChatStreamingStoreTest, SelectingADayShowsTheCacheThenTheServersHistory) 
     EXPECT_TRUE(store->hydratedDates().contains(other));
     EXPECT_EQ(store->threadIdByDate().value(other), QStringLiteral("T1"));
     EXPECT_FALSE(store->hasUnseenMessages(other));
-    EXPECT_EQ(store->cardActions().value("c1").status, CardActionRecord::Status::done);
-    EXPECT_EQ(store->cardActions().value("c1").resultId, QStringLiteral("m9"));
-    EXPECT_TRUE(store->keptMemoryCallIds().contains("c1"));
+    EXPECT_EQ(store->cards().records().value("c1").status, CardActionRecord::Status::done);
+    EXPECT_EQ(store->cards().records().value("c1").resultId, QStringLiteral("m9"));
+    EXPECT_TRUE(store->cards().keptMemoryCallIds().contains("c1"));
     EXPECT_TRUE(log.texts("com.kolvane.app.ChatHistory")
                     .contains(QStringLiteral("hydrated 2 messages for 2024-03-05")));
     EXPECT_EQ(chatPosts(), 0u);

@@ -127,15 +127,16 @@ TEST_F(ComposerExtrasWorld, AChipTapPutsThePromptOfTheTapsHourIntoTheDraft) {
 
     // Lunch time when the chips were built, dinner time at the tap: the
     // prompt follows the tap's hour.
-    screen->setDraft(QStringLiteral("  eggs  \n"));
+    screen->composer().setDraft(QStringLiteral("  eggs  \n"));
     at(16, 0);
     Haptics::clearRecorded();
     extras.tapGap(DayGap::plan, shown.relation);
-    EXPECT_EQ(screen->draft(), QStringLiteral("eggs Plan my dinner to hit my remaining macros"));
-    EXPECT_TRUE(screen->inputFocused());
+    EXPECT_EQ(screen->composer().draft(),
+              QStringLiteral("eggs Plan my dinner to hit my remaining macros"));
+    EXPECT_TRUE(screen->composer().inputFocused());
     EXPECT_EQ(Haptics::recorded(), QStringList{QStringLiteral("impact.light")});
     extras.tapGap(DayGap::weight, shown.relation);
-    EXPECT_TRUE(screen->draft().endsWith(QStringLiteral(" Log my weight")));
+    EXPECT_TRUE(screen->composer().draft().endsWith(QStringLiteral(" Log my weight")));
 }
 
 TEST_F(ComposerExtrasWorld, PlanTomorrowMovesTheAppAndTheChatAndSeedsThePrompt) {
@@ -149,17 +150,17 @@ TEST_F(ComposerExtrasWorld, PlanTomorrowMovesTheAppAndTheChatAndSeedsThePrompt) 
     extras.planTomorrow();
     EXPECT_EQ(host.date, host.tomorrow);
     EXPECT_EQ(store->currentDate(), host.tomorrow);
-    EXPECT_EQ(screen->draft(), QStringLiteral("Plan my whole day to hit my macros"));
+    EXPECT_EQ(screen->composer().draft(), QStringLiteral("Plan my whole day to hit my macros"));
     // The day store still holds today: the card is gone until tomorrow loads.
     EXPECT_FALSE(extras.display().repeatCardShown);
 
     // A draft with text keeps it.
     auto other = makeModel(options);
-    other->setDraft(QStringLiteral("keep this"));
+    other->composer().setDraft(QStringLiteral("keep this"));
     host.setCurrentDate(today);
     ComposerExtrasModel second(other.get(), &host, &dayState, &manualClock);
     second.planTomorrow();
-    EXPECT_EQ(other->draft(), QStringLiteral("keep this"));
+    EXPECT_EQ(other->composer().draft(), QStringLiteral("keep this"));
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 namespace {
 
+const QDateTime enqueuedAt(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
 QImage solid(QColor color, QSize size = QSize(64, 48)) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
@@ -42,7 +44,8 @@ protected:
 } // namespace
 
 TEST_F(PendingMessageTest, TextOnly) {
-    const auto pending = PendingMessage::make(QStringLiteral("Two eggs"), {}, std::nullopt, cache);
+    const auto pending =
+        PendingMessage::make(QStringLiteral("Two eggs"), {}, std::nullopt, cache, enqueuedAt);
     ASSERT_TRUE(pending);
     ASSERT_EQ(pending->userMessage.parts.size(), 1);
     const auto* text = pending->userMessage.parts.first().asText();
@@ -60,7 +63,8 @@ TEST_F(PendingMessageTest, ImagesBecomeFilesNamedByDigestAndInlineDataUrls) {
     const QImage red = solid(Qt::red);
     const QImage blue = solid(Qt::blue);
     const ReplyToData reply{"m0", 1, "assistant", "Plan", "Meal plan"};
-    const auto pending = PendingMessage::make(QString(), {red, blue, red}, reply, cache);
+    const auto pending =
+        PendingMessage::make(QString(), {red, blue, red}, reply, cache, enqueuedAt);
     ASSERT_TRUE(pending);
 
     const auto files = fileParts(pending->userMessage);
@@ -100,7 +104,7 @@ TEST_F(PendingMessageTest, ImagesBecomeFilesNamedByDigestAndInlineDataUrls) {
 
 TEST_F(PendingMessageTest, ImagesThatCannotBeEncodedAreLeftOut) {
     const auto pending =
-        PendingMessage::make(QStringLiteral("Lunch"), {QImage()}, std::nullopt, cache);
+        PendingMessage::make(QStringLiteral("Lunch"), {QImage()}, std::nullopt, cache, enqueuedAt);
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->userMessage.parts.size(), 1);
     EXPECT_TRUE(pending->userMessage.parts.first().asText());
@@ -111,7 +115,7 @@ TEST_F(PendingMessageTest, ImagesThatCannotBeEncodedAreLeftOut) {
 TEST_F(PendingMessageTest, NothingIsBuiltWhenEveryImageFailsAndThereIsNoText) {
     LogCapture log;
     const ReplyToData reply{"m0", std::nullopt, "user", "q", std::nullopt};
-    EXPECT_FALSE(PendingMessage::make(QString(), {QImage(), QImage()}, reply, cache));
+    EXPECT_FALSE(PendingMessage::make(QString(), {QImage(), QImage()}, reply, cache, enqueuedAt));
     EXPECT_EQ(log.lines(QStringLiteral("com.kolvane.app.ChatHistory")).size(), 1);
     EXPECT_TRUE(QDir(cache.directory()).entryList(QDir::Files).isEmpty());
 }
@@ -125,7 +129,8 @@ TEST_F(PendingMessageTest, AFailedFileWriteIsLoggedAndTheImageStillTravelsInline
     const ImageCache broken(blocked);
 
     LogCapture log;
-    const auto pending = PendingMessage::make(QString(), {solid(Qt::green)}, std::nullopt, broken);
+    const auto pending =
+        PendingMessage::make(QString(), {solid(Qt::green)}, std::nullopt, broken, enqueuedAt);
     ASSERT_TRUE(pending);
     ASSERT_EQ(pending->localImages.size(), 1);
     EXPECT_FALSE(QFile::exists(pending->localImages.first().fileURL.toLocalFile()));

@@ -11,6 +11,8 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/SlotUndoToast.h"
+#include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
@@ -600,10 +602,11 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     QTest::mouseClick(card.addTile(), Qt::LeftButton);
     EXPECT_EQ(Haptics::recorded(), QStringList({"impact.light"}));
     ASSERT_NE(card.typeList(), nullptr);
-    auto* list = card.typeList()->findChild<QListWidget*>();
+    auto* list = card.typeList()->findChild<TrainingTypeListSheet*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->item(1)->setCheckState(Qt::Checked); // Run
+    ASSERT_NE(list->row("y"), nullptr);
+    ASSERT_NE(list->row("r"), nullptr);
+    list->row("r")->click(); // Run
     EXPECT_EQ(card.tokenNames().size(), 1);
     EXPECT_TRUE(card.doneButton()->isEnabled());
     card.typeList()->close();

@@ -8,8 +8,9 @@
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
-#include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextTrainingCard.h"
+#include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
@@ -173,10 +174,11 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     // The add tile opens the list; checking a type there chooses it.
     static_cast<QAbstractButton*>(card.addTile())->click();
     ASSERT_NE(card.typeListSheet(), nullptr);
-    auto* list = card.typeListSheet()->findChild<QListWidget*>();
+    auto* list = card.typeListSheet()->findChild<TrainingTypeListSheet*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->item(1)->setCheckState(Qt::Checked);
+    ASSERT_NE(list->row("t-run"), nullptr);
+    ASSERT_NE(list->row("t-squat"), nullptr);
+    list->row("t-squat")->click();
     EXPECT_TRUE(card.model()->selectedIds().contains(QStringLiteral("t-squat")));
     card.typeListSheet()->close();
     QTRY_VERIFY_WITH_TIMEOUT(!card.model()->showTypeList(), 3000);

@@ -236,6 +236,11 @@ std::vector<FakeBackend::Request> FakeBackend::requests() const {
     return m_shared->requests;
 }
 
+void FakeBackend::forgetRequests() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->requests.clear();
+}
+
 std::size_t FakeBackend::requestCount() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->requests.size();

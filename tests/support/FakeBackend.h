@@ -89,6 +89,8 @@ public:
 
     std::vector<Request> requests() const;
     std::size_t requestCount() const;
+    // Drops the requests recorded so far.
+    void forgetRequests();
     // Blocks up to `timeoutMs` for the n-th request (1-based) to arrive.
     bool waitForRequests(std::size_t n, int timeoutMs = 5000) const;
 

@@ -1,12 +1,14 @@
 #include "chat/views/AppChatScreenHost.h"
 
 #include "app/state/AppStore.h"
+#include "platform/Clock.h"
 
 #include <QGuiApplication>
 
-AppChatScreenHost::AppChatScreenHost(AppStore* app, QObject* parent)
+AppChatScreenHost::AppChatScreenHost(AppStore* app, const Clock* clock, QObject* parent)
     : ChatScreenHost(parent)
-    , m_app(app) {
+    , m_app(app)
+    , m_clock(clock) {
     connect(app, &AppStore::currentDateChanged, this, &ChatScreenHost::currentDateChanged);
     connect(app, &AppStore::chatSheetOpenChanged, this, &ChatScreenHost::chatSheetOpenChanged);
     connect(app, &AppStore::composerDraftChanged, this, &ChatScreenHost::composerDraftChanged);
@@ -33,7 +35,7 @@ void AppChatScreenHost::setCurrentDate(const QString& day) {
 }
 
 QString AppChatScreenHost::tomorrowDate() const {
-    return AppStore::tomorrowDateString(QDateTime::currentDateTime());
+    return AppStore::tomorrowDateString(m_clock->now());
 }
 
 bool AppChatScreenHost::chatSheetOpen() const {

@@ -7,11 +7,13 @@
 class AppStore;
 
 // The chat screen's host over the app-wide AppStore.
+class Clock;
+
 class AppChatScreenHost : public ChatScreenHost {
     Q_OBJECT
 
 public:
-    explicit AppChatScreenHost(AppStore* app, QObject* parent = nullptr);
+    AppChatScreenHost(AppStore* app, const Clock* clock, QObject* parent = nullptr);
 
     QString currentDate() const override;
     void setCurrentDate(const QString& day) override;
@@ -28,5 +30,6 @@ public:
 
 private:
     QPointer<AppStore> m_app;
+    const Clock* m_clock;
     bool m_wasActive = false;
 };

@@ -9,6 +9,7 @@
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "day/RelativeDayFormat.h"
+#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
 #include "ui/PulseEyebrow.h"
@@ -336,8 +337,12 @@ void ChatDrawerView::refreshRows() {
     for (const auto& dayRow : dayRows) {
         const auto flags = m_model->flagsFor(dayRow.threadLocalDate);
         const QString day = dayRow.threadLocalDate;
-        DrawerDayRow::Fields fields{dayRow, flags.isCurrent, flags.isStreaming, flags.isUnread,
-                                    [this, day] { m_model->selectHistoryDay(day); }};
+        DrawerDayRow::Fields fields{dayRow,
+                                    flags.isCurrent,
+                                    flags.isStreaming,
+                                    flags.isUnread,
+                                    [this, day] { m_model->selectHistoryDay(day); },
+                                    m_model->stores().clock->now()};
         DrawerDayRow* row = m_rowByDay.take(day);
         if (row)
             row->setFields(std::move(fields));

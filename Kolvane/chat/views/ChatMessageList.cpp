@@ -219,7 +219,7 @@ void ChatMessageList::rowsChanged(int first, int last) {
         }
         const UIMessage message =
             m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
-        if (row.bubble->setInput(m_model->bubbleInput(message)))
+        if (row.bubble->setInput(m_model->bubbles().bubbleInput(message)))
             row.measured = false;
     }
     scheduleLayout();
@@ -235,7 +235,7 @@ void ChatMessageList::refreshVisibleRows() {
             continue;
         const UIMessage message =
             m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
-        if (row.bubble->setInput(m_model->bubbleInput(message))) {
+        if (row.bubble->setInput(m_model->bubbles().bubbleInput(message))) {
             row.measured = false;
             changed = true;
         }
@@ -348,7 +348,7 @@ MessageBubble* ChatMessageList::build(int i) {
     auto* bubble = new MessageBubble(m_model, m_images, m_imageFolder, m_opener, viewport());
     const UIMessage message =
         m_dayModel->data(m_dayModel->index(i), ChatDayModel::MessageRole).value<UIMessage>();
-    bubble->setInput(m_model->bubbleInput(message));
+    bubble->setInput(m_model->bubbles().bubbleInput(message));
     bubble->installEventFilter(this);
     bubble->resize(columnWidth(), 10);
     bubble->show();

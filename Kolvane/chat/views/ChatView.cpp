@@ -1,6 +1,5 @@
 #include "chat/views/ChatView.h"
 
-#include "chat/ChatDayModel.h"
 #include "chat/ChatImageFolder.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/views/ChatImagePicker.h"
@@ -201,10 +200,10 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     bottom->addWidget(m_queue);
     m_replyPill = new ReplyPill(
         [this] {
-            if (const auto& reply = m_model->chat().stagedReply())
-                m_model->scrollToOriginal(reply->messageId, reply->partIndex);
+            if (const auto& reply = m_model->stagedReply())
+                m_model->bubbles().scrollToOriginal(reply->messageId, reply->partIndex);
         },
-        [this] { m_model->clearStagedReply(); }, this);
+        [this] { m_model->composer().clearStagedReply(); }, this);
     m_replyPill->hide();
     auto* replyRow = new QHBoxLayout();
     replyRow->setContentsMargins(14, 0, 14, 8);
@@ -217,19 +216,47 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     connect(notices, &ChatNoticeStack::resized, this, &ChatView::placeNotices);
     m_notices = notices;
 
-    connect(m_model, &ChatScreenModel::changed, this, &ChatView::refresh);
-    connect(m_model, &ChatScreenModel::scrollRequested, this, [this](const QString& anchor) {
-        m_list->scrollToAnchor(anchor, /*animated=*/true);
-        QTimer::singleShot(ChatScreenModel::scrollRequestMs, m_model,
-                           &ChatScreenModel::scrollRequestHandled);
+    // Each part of the screen follows its own model's signals: a streamed
+    // delta reaches only the list's row (through the day model), nothing here.
+    ChatComposerModel* composer = &m_model->composer();
+    connect(composer, &ChatComposerModel::draftChanged, this, [this] {
+        refreshDraft();
+        refreshControls();
     });
+    connect(composer, &ChatComposerModel::imagesChanged, this, [this] {
+        refreshAttachments();
+        refreshControls();
+    });
+    connect(composer, &ChatComposerModel::inputFocusChanged, this, &ChatView::refreshFocus);
+    connect(composer, &ChatComposerModel::controlsChanged, this, &ChatView::refreshControls);
+    connect(composer, &ChatComposerModel::sheetsChanged, this, &ChatView::presentSheets);
     // The field took focus: the end comes into view once the keyboard
     // focus has settled.
-    connect(m_model, &ChatScreenModel::scrollToBottomRequested, this, [this] {
+    connect(composer, &ChatComposerModel::scrollToBottomRequested, this, [this] {
         m_list->scrollToBottom(true, 50);
         m_list->scrollToBottom(true, 300);
     });
-    connect(&m_model->chat(), &ChatStreamingStore::currentDateChanged, this, &ChatView::dayChanged);
+    connect(&m_model->dictation(), &ChatDictationModel::stateChanged, this, [this] {
+        refreshVoice();
+        refreshAttachments();
+    });
+    connect(&m_model->notices(), &ChatNoticesModel::noticesChanged, this,
+            &ChatView::refreshNotices);
+    ChatBubbleActions* bubbles = &m_model->bubbles();
+    connect(bubbles, &ChatBubbleActions::bubbleInputsChanged, m_list,
+            &ChatMessageList::refreshVisibleRows);
+    connect(bubbles, &ChatBubbleActions::viewerChanged, this, &ChatView::presentSheets);
+    connect(bubbles, &ChatBubbleActions::amountEditChanged, this, &ChatView::presentSheets);
+    connect(bubbles, &ChatBubbleActions::scrollRequested, this, [this](const QString& anchor) {
+        m_list->scrollToAnchor(anchor, /*animated=*/true);
+        QTimer::singleShot(ChatBubbleActions::scrollRequestMs, &m_model->bubbles(),
+                           &ChatBubbleActions::scrollRequestHandled);
+    });
+    connect(&m_model->dayCard(), &ChatDayCardModel::cardChanged, this, &ChatView::refreshDayCard);
+    connect(m_model, &ChatScreenModel::dayModelChanged, this, &ChatView::dayChanged);
+    connect(m_model, &ChatScreenModel::listStateChanged, this, &ChatView::refreshList);
+    connect(m_model, &ChatScreenModel::errorsChanged, this, &ChatView::refreshErrors);
+    connect(m_model, &ChatScreenModel::stagedReplyChanged, this, &ChatView::refreshReply);
     connect(m_images, &MessageImages::loaded, m_list, &ChatMessageList::refreshVisibleRows);
     connect(new HighlightFlash(m_model), &HighlightFlash::changed, m_list, [this] {
         for (MessageBubble* bubble : m_list->findChildren<MessageBubble*>())
@@ -253,18 +280,17 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
                 pill->setFields(pill->fields());
         m_attachmentsShown.clear();
         refresh();
-        m_list->refreshVisibleRows();
     };
     Appearance::current().followColorScheme(this, recolor);
     dayChanged();
     recolor();
-    refresh();
 }
 
 ChatView::~ChatView() = default;
 
 void ChatView::buildComposer(QVBoxLayout* bottom) {
-    m_micBar = new MicPermissionDeniedBar([this] { m_model->openMicSettings(); }, this);
+    ChatComposerModel* composer = &m_model->composer();
+    m_micBar = new MicPermissionDeniedBar([this] { m_model->dictation().openMicSettings(); }, this);
     auto* micRow = new QHBoxLayout();
     micRow->setContentsMargins(14, 0, 14, 6);
     micRow->addWidget(m_micBar);
@@ -290,7 +316,7 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_field->setFont(PulseFont::makeSystem(15, QFont::Normal));
     m_field->setAccessibleName(tr("Message"));
     m_field->setOnPasteImages([this](const QList<QImage>& images) {
-        m_model->addImages(ChatScreenModel::ImageList::pasted, images);
+        m_model->composer().addImages(ChatComposerModel::ImageList::pasted, images);
     });
     m_field->installEventFilter(this);
     auto* fieldBox = new QVBoxLayout();
@@ -299,7 +325,7 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     card->addLayout(fieldBox);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_syncingDraft)
-            m_model->setDraft(m_field->toPlainText());
+            m_model->composer().setDraft(m_field->toPlainText());
     });
 
     m_controls = new QWidget(m_card);
@@ -311,20 +337,21 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_planButton->setAccessibleName(tr("Plan"));
     m_planButton->setFixedHeight(38);
     m_planButton->setCursor(Qt::PointingHandCursor);
-    connect(m_planButton, &QToolButton::clicked, m_model, &ChatScreenModel::seedPlanPrompt);
+    connect(m_planButton, &QToolButton::clicked, composer, &ChatComposerModel::seedPlanPrompt);
     m_attachButton = circleButton(QStringLiteral("plus"), tr("Attach image"), m_controls);
-    connect(m_attachButton, &QToolButton::clicked, m_model, &ChatScreenModel::openFileImporter);
+    connect(m_attachButton, &QToolButton::clicked, composer, &ChatComposerModel::openFileImporter);
     m_estimateButton =
         circleButton(QStringLiteral("estimate"), tr("Estimate food from photo"), m_controls);
-    connect(m_estimateButton, &QToolButton::clicked, m_model, &ChatScreenModel::openEstimate);
+    connect(m_estimateButton, &QToolButton::clicked, composer, &ChatComposerModel::openEstimate);
     m_micButton = circleButton(QStringLiteral("mic"), tr("Voice input"), m_controls);
-    connect(m_micButton, &QToolButton::clicked, m_model, &ChatScreenModel::startVoiceDictation);
+    connect(m_micButton, &QToolButton::clicked, &m_model->dictation(),
+            &ChatDictationModel::startVoiceDictation);
     m_slotButton = circleButton(QStringLiteral("send"), tr("Send"), m_controls);
     connect(m_slotButton, &QToolButton::clicked, this, [this] {
-        if (m_model->composerSlot() == ChatScreenModel::ComposerSlot::stop)
-            m_model->stopAssistant();
+        if (m_model->composer().slot() == ChatComposerModel::Slot::stop)
+            m_model->composer().stopAssistant();
         else
-            m_model->sendDraft();
+            m_model->composer().sendDraft();
     });
     controls->addWidget(m_planButton);
     controls->addWidget(m_attachButton);
@@ -354,12 +381,10 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
 }
 
 void ChatView::dayChanged() {
-    ChatDayModel* old = m_dayModel;
-    m_dayModel =
-        new ChatDayModel(&m_model->chat().transcript(), m_model->chat().currentDate(), this);
-    m_list->setDayModel(m_dayModel);
-    delete old;
+    m_list->setDayModel(m_model->dayModel());
     m_watched = {};
+    m_watched.messageCount = -1;
+    refreshList();
 }
 
 void ChatView::showEvent(QShowEvent* event) {
@@ -376,14 +401,13 @@ void ChatView::showEvent(QShowEvent* event) {
 // day's history arriving bring the end into view, some after short delays so
 // that rows laid out meanwhile are included.
 void ChatView::applyScrollRules() {
-    ChatStreamingStore& chat = m_model->chat();
-    const QList<UIMessage> messages = chat.currentMessages();
+    const ChatScreenModel::ListState& state = m_model->listState();
     Watched now;
-    now.messageCount = int(messages.size());
-    now.lastPartCount = messages.isEmpty() ? 0 : int(messages.last().parts.size());
-    now.inFlight = chat.inFlight();
-    now.awaitingReply = m_model->isAwaitingReply();
-    now.hydrating = chat.isHydrating();
+    now.messageCount = state.messageCount;
+    now.lastPartCount = state.lastPartCount;
+    now.inFlight = state.inFlight;
+    now.awaitingReply = state.awaitingReply;
+    now.hydrating = state.hydrating;
     const Watched before = std::exchange(m_watched, now);
     if (before.messageCount < 0)
         return; // the first look only records
@@ -430,30 +454,51 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
         m_viewerDialog->setGeometry(window()->rect());
     } else if (watched == m_field) {
         if (event->type() == QEvent::FocusIn)
-            m_model->setInputFocused(true);
+            m_model->composer().setInputFocused(true);
         else if (event->type() == QEvent::FocusOut)
-            m_model->setInputFocused(false);
+            m_model->composer().setInputFocused(false);
     }
     return QWidget::eventFilter(watched, event);
 }
 
+// Everything at once: on construction and when the colours change.
 void ChatView::refresh() {
-    ChatStreamingStore& chat = m_model->chat();
-    m_list->setLoading(chat.isHydrating());
-    m_list->setTyping(m_model->isAwaitingReply());
+    refreshList();
     refreshDayCard();
-    applyScrollRules();
+    refreshDraft();
+    refreshFocus();
+    refreshVoice();
+    refreshControls();
+    refreshReply();
+    refreshAttachments();
+    refreshErrors();
+    refreshNotices();
+    presentSheets();
+    m_list->refreshVisibleRows();
+    update();
+}
 
-    if (m_field->toPlainText() != m_model->draft()) {
+void ChatView::refreshList() {
+    const ChatScreenModel::ListState& state = m_model->listState();
+    m_list->setLoading(state.hydrating);
+    m_list->setTyping(state.awaitingReply);
+    applyScrollRules();
+}
+
+void ChatView::refreshDraft() {
+    const QString& draft = m_model->composer().draft();
+    if (m_field->toPlainText() != draft) {
         m_syncingDraft = true;
-        m_field->setPlainText(m_model->draft());
+        m_field->setPlainText(draft);
         m_field->moveCursor(QTextCursor::End);
         m_syncingDraft = false;
     }
-    m_field->setPlaceholderText(m_model->composerPlaceholder());
-    if (m_model->inputFocused() != m_field->hasFocus()) {
+}
+
+void ChatView::refreshFocus() {
+    if (m_model->composer().inputFocused() != m_field->hasFocus()) {
         // Focus moves after the current event, as the field asks it to.
-        const bool focus = m_model->inputFocused();
+        const bool focus = m_model->composer().inputFocused();
         QMetaObject::invokeMethod(
             m_field,
             [field = QPointer<PasteableComposerField>(m_field), focus] {
@@ -466,18 +511,21 @@ void ChatView::refresh() {
             },
             Qt::QueuedConnection);
     }
+}
 
-    const bool listening = m_model->voice().realtimePhase() != ChatVoice::RealtimePhase::idle;
-    m_controls->setVisible(!listening && !m_model->isVoiceBusy());
+void ChatView::refreshVoice() {
+    ChatDictationModel& dictation = m_model->dictation();
+    ChatVoice& voice = dictation.voice();
+    const bool listening = voice.realtimePhase() != ChatVoice::RealtimePhase::idle;
+    const bool voiceBusy = dictation.isVoiceBusy();
+    m_controls->setVisible(!listening && !voiceBusy);
     m_realtime->setVisible(listening);
-    m_realtimeLabel->setText(
-        m_model->voice().realtimePhase() == ChatVoice::RealtimePhase::finalizing ? tr("Finishing")
-                                                                                 : tr("Listening"));
-    const bool voiceBusy = m_model->isVoiceBusy();
+    m_realtimeLabel->setText(voice.realtimePhase() == ChatVoice::RealtimePhase::finalizing
+                                 ? tr("Finishing")
+                                 : tr("Listening"));
     m_field->setVisible(!voiceBusy);
     m_recordingBar->setVisible(voiceBusy);
     if (voiceBusy) {
-        ChatVoice& voice = m_model->voice();
         RecordingComposerBar::Fields recording;
         recording.level = voice.level();
         recording.elapsedMs = voice.elapsedMs();
@@ -501,28 +549,36 @@ void ChatView::refresh() {
         };
         m_recordingBar->setFields(recording);
     }
-    const auto plan = m_model->planPrompt();
+    m_micBar->setVisible(dictation.micPermissionBarShown());
+}
+
+void ChatView::refreshControls() {
+    ChatComposerModel& composer = m_model->composer();
+    m_field->setPlaceholderText(composer.placeholder());
+    const auto plan = composer.planPrompt();
     m_planButton->setVisible(plan.has_value());
-    m_planButton->setEnabled(!chat.inFlight());
-    switch (m_model->composerSlot()) {
-    case ChatScreenModel::ComposerSlot::send:
+    m_planButton->setEnabled(composer.planEnabled());
+    switch (composer.slot()) {
+    case ChatComposerModel::Slot::send:
         m_slotButton->setVisible(true);
         static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("send"));
         m_slotButton->setAccessibleName(tr("Send"));
         break;
-    case ChatScreenModel::ComposerSlot::stop:
+    case ChatComposerModel::Slot::stop:
         m_slotButton->setVisible(true);
         static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("stop"));
         m_slotButton->setAccessibleName(tr("Stop assistant"));
         m_slotButton->setAccessibleDescription(
             tr("Cancels the current response. Queued messages will not auto-send."));
         break;
-    case ChatScreenModel::ComposerSlot::none:
+    case ChatComposerModel::Slot::none:
         m_slotButton->setVisible(false);
         break;
     }
-    m_micBar->setVisible(m_model->micPermissionBarShown());
-    const auto& reply = chat.stagedReply();
+}
+
+void ChatView::refreshReply() {
+    const auto& reply = m_model->stagedReply();
     if (reply)
         m_replyPill->setReply(*reply);
     if (reply.has_value() != m_replyWanted) {
@@ -540,19 +596,13 @@ void ChatView::refresh() {
             });
         }
     }
-    refreshAttachments();
-    refreshErrors();
-    refreshNotices();
-    presentSheets();
-    m_list->refreshVisibleRows();
-    update();
 }
 
 // The day card is made again only when its kind changes; the slot queue
 // takes new slots in place.
 void ChatView::refreshDayCard() {
-    using Kind = ChatScreenModel::DayCard::Kind;
-    const ChatScreenModel::DayCard card = m_model->dayCard();
+    using Kind = ChatDayCardModel::Card::Kind;
+    const ChatDayCardModel::Card card = m_model->dayCard().card();
     if (card.kind == m_dayCardKind) {
         auto* queue = qobject_cast<SlotQueueView*>(m_list->dayCard());
         if (queue && card.slotList != m_dayCardSlots)
@@ -564,7 +614,9 @@ void ChatView::refreshDayCard() {
     m_dayCardSlots = card.slotList;
     DayStateStore* dayState = m_model->dayState();
     const QString date = m_model->chat().currentDate();
-    QPointer<ChatScreenModel> model = m_model;
+    QPointer<ChatDayCardModel> model = &m_model->dayCard();
+    QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
+    QPointer<ChatComposerModel> composer = &m_model->composer();
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -587,9 +639,9 @@ void ChatView::refreshDayCard() {
             if (model)
                 model->planTomorrow();
         };
-        callbacks.onEntryTap = [model](const AmountEditContext& context) {
-            if (model)
-                model->entryTapped(context);
+        callbacks.onEntryTap = [bubbles](const AmountEditContext& context) {
+            if (bubbles)
+                bubbles->entryTapped(context);
         };
         widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
                                    {m_screenServices.api, m_screenServices.clock,
@@ -599,9 +651,9 @@ void ChatView::refreshDayCard() {
     case Kind::morningFork:
         widget = new MorningForkCard({dayState, m_screenServices.api, m_screenServices.defaults,
                                       m_screenServices.clock, date,
-                                      [model] {
-                                          if (model)
-                                              model->seedPlanPrompt();
+                                      [composer] {
+                                          if (composer)
+                                              composer->seedPlanPrompt();
                                       },
                                       [model] {
                                           if (model)
@@ -611,7 +663,7 @@ void ChatView::refreshDayCard() {
     case Kind::checklist:
         widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
             if (model)
-                model->dayCardGapTapped(gap);
+                model->gapTapped(gap);
         });
         break;
     }
@@ -622,11 +674,14 @@ void ChatView::refreshDayCard() {
 void ChatView::refreshAttachments() {
     // Rebuilt only when the images change, not on every refresh of the screen
     // (a streamed answer refreshes it on each flush).
-    QString key = m_model->isVoiceBusy() ? QStringLiteral("busy:") : QString();
-    for (const auto list : {ChatScreenModel::ImageList::picked, ChatScreenModel::ImageList::camera,
-                            ChatScreenModel::ImageList::pasted}) {
+    const ChatComposerModel& composer = m_model->composer();
+    const bool voiceBusy = m_model->dictation().isVoiceBusy();
+    QString key = voiceBusy ? QStringLiteral("busy:") : QString();
+    for (const auto list :
+         {ChatComposerModel::ImageList::picked, ChatComposerModel::ImageList::camera,
+          ChatComposerModel::ImageList::pasted}) {
         key += QLatin1Char('|');
-        for (const QImage& image : m_model->images(list))
+        for (const QImage& image : composer.images(list))
             key += QString::number(image.cacheKey()) + QLatin1Char(',');
     }
     if (key == m_attachmentsShown)
@@ -637,12 +692,12 @@ void ChatView::refreshAttachments() {
         retire(item->widget());
         delete item;
     }
-    const QList<ChatScreenModel::ImageList> lists = {ChatScreenModel::ImageList::picked,
-                                                     ChatScreenModel::ImageList::camera,
-                                                     ChatScreenModel::ImageList::pasted};
+    const QList<ChatComposerModel::ImageList> lists = {ChatComposerModel::ImageList::picked,
+                                                       ChatComposerModel::ImageList::camera,
+                                                       ChatComposerModel::ImageList::pasted};
     int count = 0;
     for (const auto list : lists) {
-        const QList<QImage>& images = m_model->images(list);
+        const QList<QImage>& images = composer.images(list);
         for (int i = 0; i < images.size(); ++i) {
             auto* thumb = new QLabel(m_attachments);
             thumb->setFixedSize(60, 60);
@@ -654,25 +709,20 @@ void ChatView::refreshAttachments() {
             remove->setAccessibleName(tr("Remove attachment"));
             remove->setGeometry(42, 0, 18, 18);
             connect(remove, &QToolButton::clicked, this,
-                    [this, list, i] { m_model->removeImage(list, i); });
+                    [this, list, i] { m_model->composer().removeImage(list, i); });
             strip->addWidget(thumb);
             ++count;
         }
     }
     strip->addStretch(1);
-    m_attachments->setVisible(count > 0 && !m_model->isVoiceBusy());
+    m_attachments->setVisible(count > 0 && !voiceBusy);
 }
 
 void ChatView::refreshErrors() {
-    ChatStreamingStore& chat = m_model->chat();
-    const auto errorOf = [&](const QHash<QString, ChatStreamError>& errors) {
-        const auto it = errors.constFind(chat.currentDate());
-        return it == errors.constEnd() ? std::nullopt : std::optional<ChatStreamError>(*it);
-    };
-    showErrorPill(m_hydrationPill, errorOf(chat.hydrationErrorByDate()), true,
-                  [this] { m_model->chat().retryHydration(); });
-    showErrorPill(m_streamPill, errorOf(chat.streamErrorByDate()), false,
-                  [this] { m_model->chat().resumeAfterError(); });
+    showErrorPill(m_hydrationPill, m_model->hydrationError(), true,
+                  [this] { m_model->retryHydration(); });
+    showErrorPill(m_streamPill, m_model->streamError(), false,
+                  [this] { m_model->resumeAfterError(); });
 }
 
 // A pill is kept while its day's error stays, updated in place, so the
@@ -734,18 +784,19 @@ void ChatView::refreshNotices() {
                  return view;
              }});
     };
-    if (m_model->isStandalone() && m_model->offDayCompletionVisibleDate())
-        banner(m_model->replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
-               [this] { m_model->switchToOffDayCompletion(); });
-    if (m_model->voiceErrorVisible())
+    ChatNoticesModel& model = m_model->notices();
+    if (m_model->isStandalone() && model.offDayCompletionVisibleDate())
+        banner(model.replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
+               [this] { m_model->notices().switchToOffDayCompletion(); });
+    if (model.voiceErrorVisible())
         banner(tr("Couldn't start recording."), QStringLiteral("exclamationmark.triangle.fill"),
                PulseColor::PulseBad, {});
-    if (m_model->transcribeRetryVisible())
+    if (model.transcribeRetryVisible())
         banner(tr("Couldn't transcribe — tap to retry."), QStringLiteral("arrow.clockwise"),
-               PulseColor::PulseBad, [this] { m_model->retryTranscriptionFromNotice(); });
-    if (m_model->transcribeEmptyVisible())
+               PulseColor::PulseBad, [this] { m_model->notices().retryTranscription(); });
+    if (model.transcribeEmptyVisible())
         banner(tr("Didn't catch that."), QStringLiteral("ear"), PulseColor::PulseInkSoft, {});
-    if (m_model->sentAsBarcodeVisible()) {
+    if (model.sentAsBarcodeVisible()) {
         notices.append({QStringLiteral("barcode"), [this](QWidget* parent) {
                             auto* toast = new QWidget(parent);
                             toast->setObjectName(QStringLiteral("barcodeToast"));
@@ -765,8 +816,8 @@ void ChatView::refreshNotices() {
                             undo->setStyleSheet(
                                 QStringLiteral("background:rgba(255,255,255,46);border-radius:10px;"
                                                "padding:2px 8px;color:white;"));
-                            connect(undo, &QPushButton::clicked, m_model,
-                                    &ChatScreenModel::undoBarcodeSend);
+                            connect(undo, &QPushButton::clicked, &m_model->dictation(),
+                                    &ChatDictationModel::undoBarcodeSend);
                             row->addWidget(undo);
                             return toast;
                         }});
@@ -787,13 +838,15 @@ void ChatView::importImages() {
             if (!image.isNull())
                 images.append(image);
         }
-        self->m_model->closeFileImporter();
-        self->m_model->addImages(ChatScreenModel::ImageList::picked, images);
+        self->m_model->composer().closeFileImporter();
+        self->m_model->composer().addImages(ChatComposerModel::ImageList::picked, images);
     });
 }
 
 void ChatView::presentSheets() {
-    if (m_model->showFileImporter() && !m_importerOpen && !m_importerQueued) {
+    ChatComposerModel& composer = m_model->composer();
+    ChatBubbleActions& bubbles = m_model->bubbles();
+    if (composer.showFileImporter() && !m_importerOpen && !m_importerQueued) {
         // One importer at a time, opened after the event that asked for it;
         // every later refresh while it is open leaves it alone.
         m_importerQueued = true;
@@ -803,12 +856,12 @@ void ChatView::presentSheets() {
                 if (!self)
                     return;
                 self->m_importerQueued = false;
-                if (self->m_model->showFileImporter() && !self->m_importerOpen)
+                if (self->m_model->composer().showFileImporter() && !self->m_importerOpen)
                     self->importImages();
             },
             Qt::QueuedConnection);
     }
-    if (m_model->cameraSheetVisible()) {
+    if (composer.cameraSheetVisible()) {
         // No camera here: say so and offer Cancel.
         auto* box = new QDialog(this);
         box->setWindowModality(Qt::WindowModal);
@@ -818,39 +871,41 @@ void ChatView::presentSheets() {
         auto* cancel = new QPushButton(tr("Cancel"), box);
         layout->addWidget(cancel);
         connect(cancel, &QPushButton::clicked, box, &QDialog::close);
-        connect(box, &QDialog::finished, m_model, &ChatScreenModel::cameraCancelled);
-        m_model->cameraCancelled();
+        connect(box, &QDialog::finished, &composer, &ChatComposerModel::cameraCancelled);
+        composer.cameraCancelled();
         box->open();
     }
-    if (m_model->amountEdit() && !m_amountDialog) {
+    if (bubbles.amountEdit() && !m_amountDialog) {
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("AmountEditDialog"));
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
-        const AmountEditContext edited = *m_model->amountEdit();
+        const AmountEditContext edited = *bubbles.amountEdit();
         AmountEditSheet::Fields fields;
         fields.context = edited;
-        fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
-        fields.onWrongFood = [this, edited] { m_model->wrongFood(edited); };
-        fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
+        fields.onSave = [this, edited](qint64 grams) {
+            return m_model->bubbles().saveAmount(edited, grams);
+        };
+        fields.onWrongFood = [this, edited] { m_model->bubbles().wrongFood(edited); };
+        fields.onRemove = [this, edited] { return m_model->bubbles().removeEntry(edited); };
         fields.onClose = [dialog] { dialog->close(); };
         layout->addWidget(new AmountEditSheet(fields, dialog));
-        connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeAmountEdit);
+        connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeAmountEdit);
         m_amountDialog = dialog;
         dialog->open();
-    } else if (!m_model->amountEdit() && m_amountDialog) {
+    } else if (!bubbles.amountEdit() && m_amountDialog) {
         m_amountDialog->close();
     }
-    if (m_model->viewerVisible() && !m_viewerDialog) {
+    if (bubbles.viewerVisible() && !m_viewerDialog) {
         if (m_imageCache) {
             // A full-window page over the whole window, above everything.
             QWidget* top = window();
             ImageViewerSheet::Fields fields;
-            fields.urls = m_model->viewerURLs();
-            fields.selection = m_model->viewerIndex();
-            QPointer<ChatScreenModel> model = m_model;
+            fields.urls = bubbles.viewerURLs();
+            fields.selection = bubbles.viewerIndex();
+            QPointer<ChatBubbleActions> model = &bubbles;
             fields.selectionChanged = [model](int index) {
                 if (model)
                     model->setViewerIndex(index);
@@ -876,18 +931,18 @@ void ChatView::presentSheets() {
             auto* layout = new QVBoxLayout(dialog);
             auto* picture = new QLabel(dialog);
             picture->setAlignment(Qt::AlignCenter);
-            const QString reference = m_model->viewerURLs().value(m_model->viewerIndex());
+            const QString reference = bubbles.viewerURLs().value(bubbles.viewerIndex());
             if (const auto image = m_images->image(reference))
                 picture->setPixmap(QPixmap::fromImage(*image).scaled(640, 640, Qt::KeepAspectRatio,
                                                                      Qt::SmoothTransformation));
             else
                 picture->setText(tr("This image can't be shown."));
             layout->addWidget(picture);
-            connect(dialog, &QObject::destroyed, m_model, &ChatScreenModel::closeViewer);
+            connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeViewer);
             m_viewerDialog = dialog;
             dialog->open();
         }
-    } else if (!m_model->viewerVisible() && m_viewerDialog) {
+    } else if (!bubbles.viewerVisible() && m_viewerDialog) {
         m_viewerDialog->close();
     }
 }

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class ChatDayModel;
 class DataURIImageCache;
 class URLOpener;
 class ChatImageFolder;
@@ -67,6 +66,12 @@ private:
     void buildComposer(QVBoxLayout* bottom);
     void dayChanged();
     void refresh();
+    void refreshList();
+    void refreshDraft();
+    void refreshFocus();
+    void refreshVoice();
+    void refreshControls();
+    void refreshReply();
     void refreshNotices();
     void refreshAttachments();
     void refreshErrors();
@@ -86,10 +91,9 @@ private:
     ChatScreenModel* m_model;
     MessageImages* m_images;
     ChatMessageList* m_list;
-    QPointer<ChatDayModel> m_dayModel;
     DataURIImageCache* m_imageCache;
     ChatScreenModel::Services m_screenServices;
-    ChatScreenModel::DayCard::Kind m_dayCardKind = ChatScreenModel::DayCard::Kind::none;
+    ChatDayCardModel::Card::Kind m_dayCardKind = ChatDayCardModel::Card::Kind::none;
     QList<DaySlotInstance> m_dayCardSlots;
     // The values the list's scrolling rules watch, as last seen.
     struct Watched {

@@ -125,7 +125,7 @@ DrawerDayRow::DrawerDayRow(Fields fields, QWidget* parent)
         update();
     });
     m_fields = std::move(fields);
-    m_display = derive(m_fields);
+    m_display = derive(m_fields, m_fields.now);
     // A new row shows its markers as they are, without fading them in.
     follow(Marker::streaming, m_display.showsStreamingDots, false);
     follow(Marker::unread, m_display.showsUnreadDot, false);
@@ -137,7 +137,7 @@ DrawerDayRow::~DrawerDayRow() = default;
 
 void DrawerDayRow::setFields(Fields fields) {
     m_fields = std::move(fields);
-    m_display = derive(m_fields);
+    m_display = derive(m_fields, m_fields.now);
     const bool animate = !Appearance::current().reduceMotion();
     follow(Marker::streaming, m_display.showsStreamingDots, animate);
     follow(Marker::unread, m_display.showsUnreadDot, animate);

@@ -31,6 +31,8 @@ public:
         bool isStreaming = false;
         bool isUnread = false;
         std::function<void()> onTap;
+        // The moment the row's day is named from ("Today", "Yesterday").
+        QDateTime now;
     };
 
     struct Display {
@@ -54,8 +56,7 @@ public:
         bool operator==(const Display&) const = default;
     };
 
-    static Display derive(const Fields& fields,
-                          const QDateTime& now = QDateTime::currentDateTime());
+    static Display derive(const Fields& fields, const QDateTime& now);
 
     explicit DrawerDayRow(Fields fields, QWidget* parent = nullptr);
     ~DrawerDayRow() override;

@@ -13,12 +13,13 @@ HighlightFlash::HighlightFlash(ChatScreenModel* screen)
         emit changed();
     });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        if (m_intensity == 0 && m_anchor != m_screen->highlightedAnchor()) {
-            m_anchor = m_screen->highlightedAnchor();
+        if (m_intensity == 0 && m_anchor != m_screen->bubbles().highlightedAnchor()) {
+            m_anchor = m_screen->bubbles().highlightedAnchor();
             emit changed();
         }
     });
-    connect(screen, &ChatScreenModel::changed, this, &HighlightFlash::follow);
+    connect(&screen->bubbles(), &ChatBubbleActions::highlightChanged, this,
+            &HighlightFlash::follow);
     follow();
 }
 
@@ -29,7 +30,7 @@ const HighlightFlash* HighlightFlash::of(const QObject* screen) {
 }
 
 void HighlightFlash::follow() {
-    const std::optional<QString>& wanted = m_screen->highlightedAnchor();
+    const std::optional<QString>& wanted = m_screen->bubbles().highlightedAnchor();
     const bool running = m_animation.state() == QAbstractAnimation::Running;
     const qreal target = wanted ? 1 : 0;
     if (wanted == m_anchor &&

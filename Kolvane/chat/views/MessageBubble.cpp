@@ -2,7 +2,7 @@
 
 #include "chat/ChatScreenModel.h"
 #include "chat/tools/views/AssistantTextBubble.h"
-#include "chat/tools/views/ChatToolCardCallbacks.h"
+#include "chat/tools/views/ChatToolCardContext.h"
 #include "chat/views/ChatMotion.h"
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/MarkdownText.h"
@@ -203,13 +203,13 @@ void MessageBubble::renderStub() {
     fields.trailing = m_input.message.role == UIMessage::Role::user;
     // The stub is tappable only while the quoted message is loaded, as read
     // when the row is drawn.
-    if (m_model->isOriginalLoaded(reply->messageId)) {
+    if (m_model->bubbles().isOriginalLoaded(reply->messageId)) {
         QPointer<ChatScreenModel> model = m_model;
         const QString id = reply->messageId;
         const auto part = reply->partIndex;
         fields.onTap = [model, id, part] {
             if (model)
-                model->scrollToOriginal(id, part);
+                model->bubbles().scrollToOriginal(id, part);
         };
     }
     if (m_stub)
@@ -233,7 +233,8 @@ void MessageBubble::renderUser() {
                 m_images, images,
                 [this, model](int index) {
                     if (model)
-                        model->imageTapped(m_gallery ? m_gallery->urls() : QStringList(), index);
+                        model->bubbles().imageTapped(m_gallery ? m_gallery->urls() : QStringList(),
+                                                     index);
                 },
                 m_body);
         }
@@ -262,18 +263,14 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
     QPointer<ChatScreenModel> model = m_model;
     AssistantPartRow::Fields fields;
     fields.part = part;
-    fields.cards = chatToolCardCallbacks(*m_model);
+    fields.cards = chatToolCardContext(*m_model);
     fields.dayState = m_model->dayState();
-    fields.onMarkAsEaten = [model](const QString& callId, const QStringList& entryIds) {
-        if (model)
-            model->markAsEaten(callId, entryIds);
-    };
     fields.isCommitDisabled = m_input.isSendDisabled;
     fields.inFlight = m_input.inFlight;
     fields.errorAtSettle = [model] { return model && model->errorAtSettle(); };
     fields.onImageTap = [model](const QString& url) {
         if (model)
-            model->imageTapped({url}, 0);
+            model->bubbles().imageTapped({url}, 0);
     };
     fields.cardActions = m_input.cardActions;
     fields.images = m_images;
@@ -528,5 +525,5 @@ void MessageBubble::mouseReleaseEvent(QMouseEvent* event) {
     const bool trigger = m_swipe.release();
     setOffset(0);
     if (trigger)
-        m_model->stageReply(*reply);
+        m_model->bubbles().stageReply(*reply);
 }

@@ -22,7 +22,7 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock,
     layout->setSpacing(12);
     m_calendar->setAccessibleName(tr("Plan a future day"));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    const QDate tomorrow = startOfTomorrow(m_clock ? m_clock->now() : QDateTime::currentDateTime());
+    const QDate tomorrow = startOfTomorrow(m_clock->now());
     m_calendar->setMinimumDate(tomorrow);
     m_calendar->setSelectedDate(tomorrow);
     layout->addWidget(m_calendar);
@@ -55,8 +55,7 @@ QDate PlanAheadPickerSheet::startOfTomorrow(const QDateTime& now) {
 // selection keeps its value.
 void PlanAheadPickerSheet::showEvent(QShowEvent* event) {
     const QDate selected = m_calendar->selectedDate();
-    m_calendar->setMinimumDate(
-        startOfTomorrow(m_clock ? m_clock->now() : QDateTime::currentDateTime()));
+    m_calendar->setMinimumDate(startOfTomorrow(m_clock->now()));
     if (selected.isValid() && selected != m_calendar->selectedDate())
         m_calendar->setSelectedDate(selected);
     QDialog::showEvent(event);

@@ -43,7 +43,7 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
 
     m_chat = new ChatView(services, std::move(options), 0, this);
     ChatScreenModel* model = &m_chat->model();
-    m_banner = new CatchUpBannerView({0, [model] { model->openCatchUp(); }}, this);
+    m_banner = new CatchUpBannerView({0, [model] { model->dayCard().openCatchUp(); }}, this);
     // The banner slides down from under the header and fades in.
     m_banner->setMaximumHeight(0);
     m_banner->setGraphicsEffect(new QGraphicsOpacityEffect(m_banner));
@@ -66,7 +66,8 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
     // belong here.
     m_chat->notices()->setParent(this);
 
-    connect(model, &ChatScreenModel::changed, this, &StandaloneChatView::refresh);
+    connect(&model->dayCard(), &ChatDayCardModel::catchUpChanged, this,
+            &StandaloneChatView::refresh);
     Appearance::current().followColorScheme(this);
     refresh();
 }
@@ -76,7 +77,7 @@ void StandaloneChatView::paintEvent(QPaintEvent*) {
 }
 
 void StandaloneChatView::refresh() {
-    ChatScreenModel& model = m_chat->model();
+    ChatDayCardModel& model = m_chat->model().dayCard();
     m_banner->setFields({model.catchUpCount(), [m = &model] { m->openCatchUp(); }});
     showBanner(model.catchUpBannerShown());
     presentCatchUp();
@@ -102,7 +103,7 @@ void StandaloneChatView::showBanner(bool shown) {
 }
 
 void StandaloneChatView::presentCatchUp() {
-    ChatScreenModel& model = m_chat->model();
+    ChatDayCardModel& model = m_chat->model().dayCard();
     if (!model.catchUpOpen() || m_catchUpDialog)
         return;
     auto* dialog = new QDialog(this);
@@ -112,7 +113,7 @@ void StandaloneChatView::presentCatchUp() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<ChatScreenModel> screen(&model);
+    QPointer<ChatDayCardModel> screen(&model);
     layout->addWidget(new CatchUpSheet(
         {m_api, m_scheduler, {}, MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
         m_dayState, m_host->currentDate(),
@@ -123,7 +124,7 @@ void StandaloneChatView::presentCatchUp() {
         [dialog] { dialog->close(); }, dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
-    connect(dialog, &QObject::destroyed, &model, &ChatScreenModel::closeCatchUp);
+    connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);
     m_catchUpDialog = dialog;
     dialog->open();
 }

@@ -3,7 +3,7 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/DayPainting.h"
 #include "day/views/TrainingTokenView.h"
-#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"

@@ -10,6 +10,8 @@
 #include "day/views/SlotRowView.h"
 #include "day/views/StructureRowChrome.h"
 #include "day/views/WeekdayStripView.h"
+#include "health/ManageTrainingTypesModel.h"
+#include "health/views/ManageTrainingTypesView.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
@@ -198,16 +200,17 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scaffold);
 
-    // The training-type list is its own page inside the sheet (its subsystem
-    // fills it in).
+    // The catalogue of training types is its own page inside the sheet, with
+    // a store of its own; its changes count as changes of the day's structure.
     auto* typesPage = new QWidget;
     auto* typesLayout = new QVBoxLayout(typesPage);
+    typesLayout->setContentsMargins(0, 0, 0, 0);
     auto* back = new ModalBackButton(typesPage);
     typesLayout->addWidget(back, 0, Qt::AlignLeft);
-    typesLayout->addWidget(DayPainting::label(tr("Training types"), PulseFont::bold22(),
-                                              PulseColor::PulseInk, typesPage));
-    typesLayout->addStretch(1);
-    typesPage->setObjectName(QStringLiteral("ManageTrainingTypesView"));
+    auto* typesModel =
+        new ManageTrainingTypesModel(m_services.api, m_model->inputs().sheetConnected,
+                                     m_model->inputs().onStructureChanged, typesPage);
+    typesLayout->addWidget(new ManageTrainingTypesView(typesModel, typesPage), 1);
     if (QStackedWidget* stack = m_scaffold->navigationStack()) {
         stack->addWidget(typesPage);
         connect(m_typesRow, &TapRow::clicked, stack,

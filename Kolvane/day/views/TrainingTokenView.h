@@ -1,11 +1,12 @@
 #pragma once
 
-#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -26,12 +27,14 @@ public:
 
     QLineEdit* durationField() const { return m_duration; }
     QToolButton* removeButton() const { return m_remove; }
+    QLabel* nameLabel() const { return m_name; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Fields m_fields;
+    QLabel* m_name = nullptr;
     QLineEdit* m_duration = nullptr;
     QToolButton* m_remove;
 };

@@ -144,8 +144,8 @@ TEST_F(ChatMessageListTest, AStreamedToolCallShowsItsCardWhoseButtonRunsTheStore
     ASSERT_TRUE(button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
-        return store->cardActions().contains(QStringLiteral("c1")) &&
-               store->cardActions().value(QStringLiteral("c1")).status ==
+        return store->cards().records().contains(QStringLiteral("c1")) &&
+               store->cards().records().value(QStringLiteral("c1")).status ==
                    CardActionRecord::Status::done;
     }));
     EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
@@ -240,8 +240,8 @@ TEST_F(ChatMessageListTest, TappingASentImageOpensTheViewerOverTheWindow) {
     ASSERT_NE(gallery, nullptr);
     QTest::mouseClick(gallery, Qt::LeftButton, {},
                       gallery->imageRect(1, gallery->width()).center());
-    EXPECT_TRUE(view->model().viewerVisible());
-    EXPECT_EQ(view->model().viewerIndex(), 1);
+    EXPECT_TRUE(view->model().bubbles().viewerVisible());
+    EXPECT_EQ(view->model().bubbles().viewerIndex(), 1);
     // The sheet has no meta-object of its own: find it by name.
     auto* sheet =
         dynamic_cast<ImageViewerSheet*>(window.findChild<QWidget*>(QStringLiteral("ImageViewer")));
@@ -251,7 +251,7 @@ TEST_F(ChatMessageListTest, TappingASentImageOpensTheViewerOverTheWindow) {
     EXPECT_EQ(sheet->geometry(), window.rect());
     EXPECT_EQ(sheet->selection(), 1);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(view->model().viewerVisible());
+    EXPECT_FALSE(view->model().bubbles().viewerVisible());
     ASSERT_TRUE(waitUntil(
         [&] { return window.findChild<QWidget*>(QStringLiteral("ImageViewer")) == nullptr; }));
 }
@@ -269,7 +269,7 @@ TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
     view->show();
     ASSERT_TRUE(waitUntil([&] { return view->list()->dayCard() != nullptr; }));
     EXPECT_NE(qobject_cast<MorningForkCard*>(view->list()->dayCard()), nullptr);
-    view->model().dismissFork();
+    view->model().dayCard().dismissFork();
     ASSERT_TRUE(waitUntil(
         [&] { return qobject_cast<BlankDayChecklistCard*>(view->list()->dayCard()) != nullptr; }));
     EXPECT_TRUE(view->list()->dayCard()->isVisible());

@@ -188,7 +188,7 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     view->resize(420, 640);
     view->show();
     QTest::keyClicks(view->field(), QStringLiteral("two eggs"));
-    EXPECT_EQ(view->model().draft(), QStringLiteral("two eggs"));
+    EXPECT_EQ(view->model().composer().draft(), QStringLiteral("two eggs"));
     ASSERT_TRUE(view->slotButton()->isVisible());
     QTest::mouseClick(view->slotButton(), Qt::LeftButton);
     EXPECT_TRUE(view->field()->toPlainText().isEmpty());
@@ -275,8 +275,8 @@ TEST_F(ChatViewTest, Snapshots) {
         conversation();
         {
             auto view = makeView();
-            view->model().setDraft(QStringLiteral("And a coffee with milk"));
-            view->model().addImages(ChatScreenModel::ImageList::picked, {image(60)});
+            view->model().composer().setDraft(QStringLiteral("And a coffee with milk"));
+            view->model().composer().addImages(ChatComposerModel::ImageList::picked, {image(60)});
             Snapshot::render(view.get(), {420, 640}, scheme,
                              QStringLiteral("ChatView-conversation"), settle);
         }
@@ -284,8 +284,8 @@ TEST_F(ChatViewTest, Snapshots) {
             auto view = makeView();
             store->setInFlight(true);
             store->send(QStringLiteral("queued: a banana"), {});
-            view->model().showVoiceError();
-            view->model().sendAsBarcode(QStringLiteral("12345678"));
+            view->model().notices().showVoiceError();
+            view->model().dictation().sendAsBarcode(QStringLiteral("12345678"));
             store->setStagedReply(ReplyToData{QStringLiteral("a1"), std::nullopt,
                                               QStringLiteral("assistant"),
                                               QStringLiteral("Logged two eggs"), std::nullopt});
@@ -330,18 +330,18 @@ TEST_F(ChatViewTest, OneImporterOpensAtATimeHoweverOftenTheScreenRefreshes) {
     services.picker = &picker;
     ChatView view(services, ChatScreenModel::Options{});
     view.show();
-    view.model().openFileImporter();
+    view.model().composer().openFileImporter();
     for (const QString& text : {u"a"_qs, u"ab"_qs, u"abc"_qs}) {
-        view.model().setDraft(text); // each change refreshes the screen
+        view.model().composer().setDraft(text); // each change refreshes the screen
         QTest::qWait(5);
     }
     EXPECT_EQ(picker.opened, 1);
     ASSERT_TRUE(picker.pending);
     std::exchange(picker.pending, {})(QStringList());
-    EXPECT_FALSE(view.model().showFileImporter());
+    EXPECT_FALSE(view.model().composer().showFileImporter());
     QTest::qWait(5);
     EXPECT_EQ(picker.opened, 1);
-    view.model().openFileImporter();
+    view.model().composer().openFileImporter();
     QTest::qWait(5);
     EXPECT_EQ(picker.opened, 2);
 }
@@ -351,7 +351,7 @@ TEST_F(ChatViewTest, ButtonsInsideNoticesAndThumbnailsSurviveTheirOwnClick) {
     view->resize(420, 640);
     view->show();
     store->setInFlight(true);
-    view->model().sendAsBarcode(QStringLiteral("12345678"));
+    view->model().dictation().sendAsBarcode(QStringLiteral("12345678"));
     ASSERT_EQ(store->pendingQueue().size(), 1);
     QPushButton* undo = nullptr;
     for (auto* button : view->notices()->findChildren<QPushButton*>())
@@ -360,17 +360,18 @@ TEST_F(ChatViewTest, ButtonsInsideNoticesAndThumbnailsSurviveTheirOwnClick) {
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     EXPECT_TRUE(store->pendingQueue().isEmpty());
-    EXPECT_FALSE(view->model().sentAsBarcodeVisible());
+    EXPECT_FALSE(view->model().notices().sentAsBarcodeVisible());
     store->setInFlight(false);
 
-    view->model().addImages(ChatScreenModel::ImageList::picked, {image(30), image(40)});
+    view->model().composer().addImages(ChatComposerModel::ImageList::picked,
+                                       {image(30), image(40)});
     QToolButton* remove = nullptr;
     for (auto* button : view->findChildren<QToolButton*>())
         if (button->isVisible() && button->accessibleName() == QStringLiteral("Remove attachment"))
             remove = remove ? remove : button;
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
-    EXPECT_EQ(view->model().images(ChatScreenModel::ImageList::picked).size(), 1);
+    EXPECT_EQ(view->model().composer().images(ChatComposerModel::ImageList::picked).size(), 1);
     QTest::qWait(5);
 }
 

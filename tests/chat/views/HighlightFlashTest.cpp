@@ -16,14 +16,14 @@ TEST_F(HighlightFlashTest, TheFlashFadesInAndOutAndKeepsItsAnchorWhileFading) {
     int repaints = 0;
     QObject::connect(flash, &HighlightFlash::changed, [&] { ++repaints; });
 
-    model->scrollToOriginal(QStringLiteral("m1"), 3);
+    model->bubbles().scrollToOriginal(QStringLiteral("m1"), 3);
     EXPECT_EQ(flash->anchor(), QStringLiteral("m1#part3"));
     EXPECT_LT(flash->intensity(), 1);
     ASSERT_TRUE(waitUntil([&] { return flash->intensity() == 1; }));
     EXPECT_GT(repaints, 1);
 
-    scheduler.advance(ChatScreenModel::highlightMs);
-    ASSERT_FALSE(model->highlightedAnchor());
+    scheduler.advance(ChatBubbleActions::highlightMs);
+    ASSERT_FALSE(model->bubbles().highlightedAnchor());
     // Fading out, the part it flashed stays the one drawn.
     EXPECT_EQ(flash->anchor(), QStringLiteral("m1#part3"));
     EXPECT_GT(flash->intensity(), 0);
@@ -32,9 +32,9 @@ TEST_F(HighlightFlashTest, TheFlashFadesInAndOutAndKeepsItsAnchorWhileFading) {
     EXPECT_EQ(flash->intensity(), 0);
 
     // A jump to another part while one fades starts the new one from nothing.
-    model->scrollToOriginal(QStringLiteral("m2"), std::nullopt);
+    model->bubbles().scrollToOriginal(QStringLiteral("m2"), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return flash->intensity() == 1; }));
-    model->scrollToOriginal(QStringLiteral("m3"), std::nullopt);
+    model->bubbles().scrollToOriginal(QStringLiteral("m3"), std::nullopt);
     EXPECT_EQ(flash->anchor(), QStringLiteral("m3"));
     EXPECT_LT(flash->intensity(), 1);
 }
@@ -43,9 +43,9 @@ TEST_F(HighlightFlashTest, WithoutMotionTheFlashIsOnOrOff) {
     Appearance::current().setReduceMotion(true);
     auto model = makeModel();
     auto* flash = new HighlightFlash(model.get());
-    model->scrollToOriginal(QStringLiteral("m1"), std::nullopt);
+    model->bubbles().scrollToOriginal(QStringLiteral("m1"), std::nullopt);
     EXPECT_EQ(flash->intensity(), 1);
-    scheduler.advance(ChatScreenModel::highlightMs);
+    scheduler.advance(ChatBubbleActions::highlightMs);
     EXPECT_FALSE(flash->anchor());
     EXPECT_EQ(flash->intensity(), 0);
     Appearance::current().setReduceMotion(false);

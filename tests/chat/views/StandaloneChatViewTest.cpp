@@ -72,7 +72,7 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
         EXPECT_TRUE(std::none_of(widgets.cbegin(), widgets.cend(), [](QWidget* w) {
             return dynamic_cast<ChatHeader*>(w) != nullptr;
         }));
-        EXPECT_FALSE(embedded->model().catchUpBannerShown());
+        EXPECT_FALSE(embedded->model().dayCard().catchUpBannerShown());
     }
 
     StandaloneChatView view(services(), &app);
@@ -85,28 +85,28 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
     ASSERT_TRUE(waitUntil([&] { return !store->isHydrating(); }));
 
     // Notices float over the header.
-    view.chat()->model().showVoiceError();
+    view.chat()->model().notices().showVoiceError();
     EXPECT_EQ(view.chat()->notices()->parentWidget(), &view);
     EXPECT_TRUE(view.chat()->notices()->isVisible());
     EXPECT_EQ(view.chat()->notices()->y(), 0);
 
     // Three slots wait on today: the banner says so and opens the sheet.
-    EXPECT_TRUE(view.chat()->model().catchUpBannerShown());
+    EXPECT_TRUE(view.chat()->model().dayCard().catchUpBannerShown());
     EXPECT_EQ(view.banner()->accessibleName(), CatchUpBannerView::text(3));
     ASSERT_TRUE(waitUntil([&] { return view.banner()->maximumHeight() > 0; }));
     QTest::mouseClick(view.banner(), Qt::LeftButton);
-    EXPECT_TRUE(view.chat()->model().catchUpOpen());
+    EXPECT_TRUE(view.chat()->model().dayCard().catchUpOpen());
     ASSERT_TRUE(view.catchUpDialog());
     static_cast<QDialog*>(view.catchUpDialog())->close();
     ASSERT_TRUE(waitUntil([&] { return !view.catchUpDialog(); }));
-    EXPECT_FALSE(view.chat()->model().catchUpOpen());
+    EXPECT_FALSE(view.chat()->model().dayCard().catchUpOpen());
     QTest::mouseClick(view.banner(), Qt::LeftButton);
     EXPECT_TRUE(view.catchUpDialog()); // it opens again
     static_cast<QDialog*>(view.catchUpDialog())->close();
 
     // Settling the day hides the banner; it slides away.
     show(today, dayJson(3, true));
-    EXPECT_FALSE(view.chat()->model().catchUpBannerShown());
+    EXPECT_FALSE(view.chat()->model().dayCard().catchUpBannerShown());
     ASSERT_TRUE(waitUntil([&] { return view.banner()->isHidden(); }));
     // ...and the settled standalone today offers to plan tomorrow.
     auto* extras = view.findChild<ComposerExtrasView*>();
@@ -118,7 +118,7 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
     QTest::mouseClick(extras->repeatCard()->planButton(), Qt::LeftButton);
     EXPECT_EQ(host.date, host.tomorrow);
     EXPECT_EQ(store->currentDate(), host.tomorrow);
-    EXPECT_EQ(view.chat()->model().draft(), u"Plan my whole day to hit my macros"_qs);
+    EXPECT_EQ(view.chat()->model().composer().draft(), u"Plan my whole day to hit my macros"_qs);
     EXPECT_FALSE(extras->repeatCard());
     ASSERT_TRUE(extras->leavingCard());
     EXPECT_TRUE(extras->leavingCard()->isVisible());
@@ -132,12 +132,12 @@ TEST_F(StandaloneChatViewTest, TheBannerKeepsToTodayAndTheShownDay) {
     const QString yesterday = DayKey::offsetDays(-1, QDateTime::currentDateTime());
     show(yesterday, dayJson(2, false));
     host.setCurrentDate(yesterday);
-    EXPECT_FALSE(model->catchUpBannerShown()); // not today
+    EXPECT_FALSE(model->dayCard().catchUpBannerShown()); // not today
     host.setCurrentDate(today);
-    EXPECT_FALSE(model->catchUpBannerShown()); // the store still holds yesterday
+    EXPECT_FALSE(model->dayCard().catchUpBannerShown()); // the store still holds yesterday
     show(today, dayJson(2, false));
-    EXPECT_TRUE(model->catchUpBannerShown());
-    EXPECT_EQ(model->catchUpCount(), 2);
+    EXPECT_TRUE(model->dayCard().catchUpBannerShown());
+    EXPECT_EQ(model->dayCard().catchUpCount(), 2);
 }
 
 TEST_F(StandaloneChatViewTest, BecomingActiveRetriesTheInterruptedTurnOnlyOnAStandaloneScreen) {
@@ -173,7 +173,7 @@ TEST_F(StandaloneChatViewTest, GapChipsShowInTheComposerAreaAndFillTheDraft) {
     EXPECT_TRUE(extras->isVisibleTo(&view));
     EXPECT_FALSE(extras->repeatCard()); // embedded screens never show it
     extras->model().tapGap(DayGap::weight, RelativeDay::today);
-    EXPECT_EQ(view.model().draft(), QStringLiteral("Log my weight"));
+    EXPECT_EQ(view.model().composer().draft(), QStringLiteral("Log my weight"));
 }
 
 TEST_F(StandaloneChatViewTest, Snapshots) {

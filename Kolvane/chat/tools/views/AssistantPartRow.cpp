@@ -271,7 +271,6 @@ void AssistantPartRow::renderTool(const UIMessage::ToolPart& part) {
     context.dayState = m_fields.dayState;
     context.callId = part.callId;
     context.cardActions = m_fields.cardActions;
-    context.onMarkAsEaten = m_fields.onMarkAsEaten;
     context.isCommitDisabled = m_fields.isCommitDisabled;
     context.inFlight = m_fields.inFlight;
     context.errorAtSettle = m_fields.errorAtSettle;

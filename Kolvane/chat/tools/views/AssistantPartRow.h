@@ -31,7 +31,6 @@ public:
     struct Fields {
         UIMessage::Part part;
         DayStateStore* dayState = nullptr;
-        std::function<void(const QString& callId, const QStringList& entryIds)> onMarkAsEaten;
         bool isCommitDisabled = false;
         bool inFlight = false;
         std::function<bool()> errorAtSettle;
@@ -42,8 +41,7 @@ public:
         MessageImages* images = nullptr;
         // Local image files are read only from inside this folder.
         QString imageFolder;
-        // The plan, USDA, food-visibility and entry callbacks the cards hand
-        // on (see ToolCardContext).
+        // What the cards with buttons act through (see ToolCardContext).
         ToolCardContext cards;
     };
 

@@ -68,6 +68,30 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf) {
     return entry;
 }
 
+// An entry's tap opens its amount editor; nothing without actions.
+std::function<void(const AmountEditContext&)> entryTap(const ToolCardContext& context) {
+    const CardActionsRef actions = context.actions;
+    if (!actions)
+        return {};
+    return [actions](const AmountEditContext& entry) {
+        if (CardActions* act = actions.get())
+            act->openEntry(entry);
+    };
+}
+
+QCoro::Task<bool> refusedVisibilityChange() {
+    co_return false;
+}
+
+// A plain function handing back the actions' task: the card may drop its
+// handler while the change runs, so nothing here may live in the task.
+QCoro::Task<bool> updateVisibility(const CardActionsRef& actions, QString foodId, bool isPublic) {
+    CardActions* act = actions.get();
+    if (!act)
+        return refusedVisibilityChange();
+    return act->updateFoodVisibility(std::move(foodId), isPublic);
+}
+
 // The committed plan card of a call: eaten follows the call's record or the
 // plan's own day being fully verified, and marking eaten sends the
 // unverified entries of the plan's day, read at the tap. While the day store
@@ -91,10 +115,10 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
 
     CommitMealPlanCard::Fields fields;
     fields.payload = plan;
-    if (context.onMarkAsEaten && onPlanDay()) {
-        fields.onMarkAsEaten = [day, onPlanDay, callId, mark = context.onMarkAsEaten] {
-            if (onPlanDay())
-                mark(callId, day->unverifiedPlanEntryIds());
+    if (const CardActionsRef actions = context.actions; actions && onPlanDay()) {
+        fields.onMarkAsEaten = [day, onPlanDay, callId, actions] {
+            if (CardActions* act = actions.get(); act && onPlanDay())
+                act->markEaten(callId, day->unverifiedPlanEntryIds());
         };
     }
     fields.isMarkAsEatenDisabled = context.isCommitDisabled;
@@ -119,14 +143,16 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
 ProposeFoodAddCard::Fields proposeFoodAddFields(const ProposeFoodAddOutput& food,
                                                 const ToolCardContext& context) {
     const QString callId = context.callId;
-    const bool guest = context.isGuest;
+    const CardActionsRef actions = context.actions;
+    const bool guest = actions && actions.get()->isGuestSession();
     const auto record = context.cardActions.constFind(callId);
     const bool hasRecord = record != context.cardActions.constEnd();
     ProposeFoodAddCard::Fields fields;
     fields.payload = food;
-    if (const auto confirm = context.onConfirmFoodAdd) {
-        fields.onConfirm = [confirm, callId, food](bool isPublic) {
-            confirm(callId, food, isPublic);
+    if (actions) {
+        fields.onConfirm = [actions, callId, food](bool isPublic) {
+            if (CardActions* act = actions.get())
+                act->confirmFoodAdd(callId, food, isPublic);
         };
     }
     fields.isConfirmDisabled = context.isCommitDisabled;
@@ -134,16 +160,18 @@ ProposeFoodAddCard::Fields proposeFoodAddFields(const ProposeFoodAddOutput& food
     fields.showVisibility = !guest;
     if (hasRecord)
         fields.confirmedFoodId = record->resultId;
-    if (const auto set = context.onSetFoodVisibility; set && !guest)
-        fields.onSetVisibility = [set, callId](bool isPublic) { set(callId, isPublic); };
-    if (const auto update = context.onUpdateFoodVisibility;
-        update && !guest && fields.confirmedFoodId) {
-        fields.onUpdateVisibility = [update, foodId = *fields.confirmedFoodId](bool isPublic) {
-            return update(foodId, isPublic);
+    if (actions && !guest)
+        fields.onSetVisibility = [actions, callId](bool isPublic) {
+            if (CardActions* act = actions.get())
+                act->setFoodVisibility(callId, isPublic);
+        };
+    if (actions && !guest && fields.confirmedFoodId) {
+        fields.onUpdateVisibility = [actions, foodId = *fields.confirmedFoodId](bool isPublic) {
+            return updateVisibility(actions, foodId, isPublic);
         };
     }
-    if (fields.confirmedFoodId && context.foodVisibility)
-        fields.initialIsPublicOverride = context.foodVisibility(*fields.confirmedFoodId);
+    if (fields.confirmedFoodId && actions)
+        fields.initialIsPublicOverride = actions.get()->foodVisibility(*fields.confirmedFoodId);
     return fields;
 }
 
@@ -165,12 +193,20 @@ MealPlanCard::Fields mealPlanFields(const ProposeMealPlanOutput& plan,
 
     MealPlanCard::Fields fields;
     fields.payload = plan;
-    if (context.onCommitPlan)
-        fields.onCommit = [commit = context.onCommitPlan, callId, plan] { commit(callId, plan); };
-    if (context.onCommitAndEat)
-        fields.onCommitAndEat = [eat = context.onCommitAndEat, callId, plan] { eat(callId, plan); };
-    if (context.onDiscardPlan)
-        fields.onDiscard = [discard = context.onDiscardPlan, callId] { discard(callId); };
+    if (const CardActionsRef actions = context.actions) {
+        fields.onCommit = [actions, callId, plan] {
+            if (CardActions* act = actions.get())
+                act->commitPlan(callId, plan);
+        };
+        fields.onCommitAndEat = [actions, callId, plan] {
+            if (CardActions* act = actions.get())
+                act->commitAndEat(callId, plan);
+        };
+        fields.onDiscard = [actions, callId] {
+            if (CardActions* act = actions.get())
+                act->discardPlan(callId);
+        };
+    }
     fields.isCommitDisabled = context.isCommitDisabled;
     fields.inFlight = context.inFlight || pending;
     const QMap<QString, CardActionRecord> records = context.cardActions;
@@ -192,13 +228,16 @@ ConfirmFoodAddCard::Fields confirmFoodAddFields(const ConfirmFoodAddOutput& food
                                                 const ToolCardContext& context) {
     ConfirmFoodAddCard::Fields fields;
     fields.payload = food;
-    fields.showVisibility = !context.isGuest;
-    if (!context.isGuest && context.onUpdateFoodVisibility) {
-        fields.onUpdateVisibility = [update = context.onUpdateFoodVisibility, foodId = food.foodId](
-                                        bool isPublic) { return update(foodId, isPublic); };
+    const CardActionsRef actions = context.actions;
+    const bool guest = actions && actions.get()->isGuestSession();
+    fields.showVisibility = !guest;
+    if (actions && !guest) {
+        fields.onUpdateVisibility = [actions, foodId = food.foodId](bool isPublic) {
+            return updateVisibility(actions, foodId, isPublic);
+        };
     }
-    if (context.foodVisibility)
-        fields.initialIsPublicOverride = context.foodVisibility(food.foodId);
+    if (actions)
+        fields.initialIsPublicOverride = actions.get()->foodVisibility(food.foodId);
     return fields;
 }
 
@@ -350,7 +389,7 @@ QHash<QString, Entry> makeEntries() {
                            });
                        },
                        [](const AddMealEntriesOutput& m, const ToolCardContext& c) {
-                           return LogResultCard::Fields{m, c.onEntryTap};
+                           return LogResultCard::Fields{m, entryTap(c)};
                        }));
     entries.insert(QStringLiteral("proposeMealPlan"),
                    entryFor<MealPlanCard>(
@@ -366,7 +405,7 @@ QHash<QString, Entry> makeEntries() {
                        "Couldn't render day summary.",
                        [](const Part& p) { return GetMealPlanOutput::fromToolOutput(*p.output); },
                        [](const GetMealPlanOutput& m, const ToolCardContext& c) {
-                           return DaySummaryToolCard::Fields{m, c.onEntryTap};
+                           return DaySummaryToolCard::Fields{m, entryTap(c)};
                        }));
     entries.insert(
         QStringLiteral("getMacroTargets"),
@@ -383,11 +422,14 @@ QHash<QString, Entry> makeEntries() {
             [](const Part& p) { return LookupUsdaFoodOutput::fromTool(p.input, *p.output); },
             [](const LookupUsdaFoodOutput& m, const ToolCardContext& c) {
                 LookupUsdaFoodCard::Fields fields{m, {}, false, c.isCommitDisabled};
-                if (c.onUsdaRecovery) {
-                    fields.onRecovery = [recover = c.onUsdaRecovery, callId = c.callId](
-                                            const QString& prompt) { recover(callId, prompt); };
+                if (const CardActionsRef actions = c.actions) {
+                    fields.onRecovery = [actions, callId = c.callId](const QString& prompt) {
+                        if (CardActions* act = actions.get())
+                            act->takeUsdaWayForward(callId, prompt);
+                    };
+                    fields.isRecoveryHandled =
+                        actions.get()->handledUsdaRecoveryCallIds().contains(c.callId);
                 }
-                fields.isRecoveryHandled = c.handledUsdaRecoveryCallIds.contains(c.callId);
                 return fields;
             }));
     entries.insert(

@@ -2,6 +2,7 @@
 
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
+#include "chat/tools/CardActions.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
 #include "day/AmountEditContext.h"
 
@@ -21,40 +22,39 @@ class DayStateStore;
 struct ProposeFoodAddOutput;
 #include "chat/tools/views/ToolCardPill.h"
 
+// The actions the cards of a screen act through, held while the object that
+// provides them lives: a card kept past its screen does nothing.
+class CardActionsRef {
+public:
+    CardActionsRef() = default;
+    template <class T>
+    CardActionsRef(T* actions) // NOLINT: a QObject that implements CardActions
+        : m_owner(actions)
+        , m_actions(actions) {}
+    CardActions* get() const { return m_owner ? m_actions : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    QPointer<QObject> m_owner;
+    CardActions* m_actions = nullptr;
+};
+
 // What a card may read beyond its tool part. Beyond the day state, the
 // inputs of cards with actions; left empty, such a card is read-only.
 struct ToolCardContext {
     DayStateStore* dayState = nullptr;
     QString callId; // the call the card shows
     QMap<QString, CardActionRecord> cardActions;
-    // Marks the given entries of the call eaten.
-    std::function<void(const QString& callId, const QStringList& entryIds)> onMarkAsEaten;
     bool isCommitDisabled = false;
     bool inFlight = false;
     std::function<bool()> errorAtSettle;
 
     // The backend client, for the cards that send their own answers.
     APIClient* api = nullptr;
-    // The proposed plan's save, save-and-eat and discard.
-    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitPlan;
-    std::function<void(const QString& callId, const ProposeMealPlanOutput& plan)> onCommitAndEat;
-    std::function<void(const QString& callId)> onDiscardPlan;
-    // A USDA lookup's ways forward: the prompt for the composer.
-    std::function<void(const QString& callId, const QString& prompt)> onUsdaRecovery;
-    QSet<QString> handledUsdaRecoveryCallIds;
-    // The food-add proposal's actions; without onConfirmFoodAdd the card
-    // offers no add.
-    std::function<void(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic)>
-        onConfirmFoodAdd;
-    std::function<void(const QString& callId, bool isPublic)> onSetFoodVisibility;
-    // A saved food's visibility: true once the backend accepted it. The
-    // arguments are taken by value: the task outlives the caller's strings.
-    std::function<QCoro::Task<bool>(QString foodId, bool isPublic)> onUpdateFoodVisibility;
-    bool isGuest = false; // a guest sees and changes no visibility
-    // The visibility this device remembers for a food; nothing when none.
-    std::function<std::optional<bool>(const QString& foodId)> foodVisibility;
-    // The amount editor of a logged or planned entry.
-    std::function<void(const AmountEditContext&)> onEntryTap;
+    // What the cards with buttons do (the plans, a proposed food and its
+    // visibility, a USDA lookup's way forward, an entry's amount editor);
+    // null: every card is read-only.
+    CardActionsRef actions;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

@@ -67,10 +67,8 @@ protected:
         AssistantPartRow::Fields fields;
         fields.part = part;
         fields.dayState = &dayState;
-        fields.cardActions = store->cardActions();
-        fields.onMarkAsEaten = [this](const QString& callId, const QStringList& ids) {
-            store->markEaten(callId, ids);
-        };
+        fields.cardActions = store->cards().records();
+        fields.cards.actions = &store->cards();
         return fields;
     }
 
@@ -81,7 +79,7 @@ protected:
                 row.setFields(fieldsFor(*part));
         };
         QObject::connect(store.get(), &ChatStreamingStore::messagesByDateChanged, &row, refresh);
-        QObject::connect(store.get(), &ChatStreamingStore::cardActionsChanged, &row, refresh);
+        QObject::connect(&store->cards(), &ChatCardActions::recordsChanged, &row, refresh);
     }
 
     std::mutex mutex;
@@ -164,8 +162,9 @@ TEST_F(AssistantPartRowTest, MarkAsEatenRunsTheStoresActionAndTheCardFollowsItsR
         button->click();
         EXPECT_EQ(button->phase(), MarkEatenButton::Phase::sending);
         ASSERT_TRUE(waitUntil([&] {
-            return store->cardActions().contains(callId) &&
-                   store->cardActions().value(callId).status != CardActionRecord::Status::pending;
+            return store->cards().records().contains(callId) &&
+                   store->cards().records().value(callId).status !=
+                       CardActionRecord::Status::pending;
         }));
         // Only the unverified entries of the plan's own day were sent.
         EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
@@ -199,9 +198,9 @@ TEST_F(AssistantPartRowTest, APlanOfAnotherDayOffersNoButtonAndIgnoresThisDaysVe
     EXPECT_TRUE(card->fields().onMarkAsEaten);
     EXPECT_EQ(card->button()->phase(), MarkEatenButton::Phase::eaten);
 
-    // No callback from the bubble: the card gets no action, not an empty one.
+    // No actions from the bubble: the card gets no action, not an empty one.
     AssistantPartRow::Fields bare = fieldsFor(part);
-    bare.onMarkAsEaten = nullptr;
+    bare.cards.actions = {};
     other.setFields(bare);
     EXPECT_FALSE(card->fields().onMarkAsEaten);
     EXPECT_FALSE(card->display().showsButton);

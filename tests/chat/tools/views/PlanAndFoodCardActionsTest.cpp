@@ -53,6 +53,8 @@ protected:
         backend.on("GET", "/api/chat/day-state", [](const FakeBackend::Request&) {
             return FakeBackend::Response::json(200, "{}");
         });
+        QObject::connect(&store->cards(), &ChatCardActions::composerPromptRequested,
+                         [this](const QString& prompt) { composer = prompt; });
     }
 
     // Streams one turn with the given tool call and its output.
@@ -79,27 +81,10 @@ protected:
         AssistantPartRow::Fields fields;
         fields.part = part;
         fields.dayState = &dayState;
-        fields.cardActions = store->cardActions();
+        fields.cardActions = store->cards().records();
         fields.inFlight = store->inFlight();
-        ToolCardContext& cards = fields.cards;
-        cards.onCommitPlan = [this](const QString& id, const ProposeMealPlanOutput& plan) {
-            store->commitPlan(id, plan);
-        };
-        cards.onCommitAndEat = [this](const QString& id, const ProposeMealPlanOutput& plan) {
-            store->commitAndEat(id, plan);
-        };
-        cards.onDiscardPlan = [this](const QString& id) { store->discardPlan(id); };
-        cards.onUsdaRecovery = [this](const QString& id, const QString& prompt) {
-            store->markUsdaRecoveryHandled(id);
-            composer = prompt;
-        };
-        cards.handledUsdaRecoveryCallIds = store->handledUsdaRecoveryCallIds();
-        cards.onUpdateFoodVisibility = [this](QString foodId, bool isPublic) {
-            return store->updateFoodVisibility(foodId, isPublic);
-        };
-        cards.foodVisibility = [this](const QString& foodId) {
-            return cache.foodVisibility(foodId);
-        };
+        // The store's own card actions, as the screen's cards reach them.
+        fields.cards.actions = &store->cards();
         return fields;
     }
 
@@ -109,15 +94,16 @@ protected:
                 row.setFields(fieldsFor(*part));
         };
         QObject::connect(store.get(), &ChatStreamingStore::messagesByDateChanged, &row, refresh);
-        QObject::connect(store.get(), &ChatStreamingStore::cardActionsChanged, &row, refresh);
-        QObject::connect(store.get(), &ChatStreamingStore::handledUsdaRecoveryCallIdsChanged, &row,
+        QObject::connect(&store->cards(), &ChatCardActions::recordsChanged, &row, refresh);
+        QObject::connect(&store->cards(), &ChatCardActions::handledUsdaRecoveryCallIdsChanged, &row,
                          refresh);
     }
 
     bool settled(const QString& callId) {
         return waitUntil([&] {
-            return store->cardActions().contains(callId) &&
-                   store->cardActions().value(callId).status != CardActionRecord::Status::pending;
+            return store->cards().records().contains(callId) &&
+                   store->cards().records().value(callId).status !=
+                       CardActionRecord::Status::pending;
         });
     }
 
@@ -141,7 +127,7 @@ TEST_F(PlanAndFoodCardActionsTest, SaveReachesTheStoreAndTheCardFollowsItsRecord
                FakeBackend::Response::json(500, R"({"error":"down"})"));
     card->saveButton()->click();
     ASSERT_TRUE(settled("p1"));
-    EXPECT_EQ(store->cardActions().value("p1").status, CardActionRecord::Status::failed);
+    EXPECT_EQ(store->cards().records().value("p1").status, CardActionRecord::Status::failed);
     EXPECT_EQ(row.card(), card);
     EXPECT_FALSE(card->fields().isSaved);
     EXPECT_TRUE(card->saveButton()->isEnabled());
@@ -149,8 +135,9 @@ TEST_F(PlanAndFoodCardActionsTest, SaveReachesTheStoreAndTheCardFollowsItsRecord
     backend.on("POST", "/api/tools/commit-meal-plan",
                FakeBackend::Response::json(200, R"({"planId":"P1","entryCount":2})"));
     card->saveButton()->click();
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("p1").status == CardActionRecord::Status::done; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("p1").status == CardActionRecord::Status::done;
+    }));
     EXPECT_EQ(requestsTo("POST", "/api/tools/commit-meal-plan").size(), 2u);
     const QJsonArray meals = bodyOf("POST", "/api/tools/commit-meal-plan").value("meals").toArray();
     ASSERT_EQ(meals.size(), 2);
@@ -178,9 +165,10 @@ TEST_F(PlanAndFoodCardActionsTest, SaveAndEatAndDiscard) {
                FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
     card->markEatenButton()->click();
     EXPECT_EQ(card->markEatenButton()->phase(), MarkEatenButton::Phase::sending);
-    ASSERT_TRUE(waitUntil(
-        [&] { return store->cardActions().value("p2").status == CardActionRecord::Status::done; }));
-    EXPECT_EQ(store->cardActions().value("p2").type, QStringLiteral("commitAndEat"));
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("p2").status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(store->cards().records().value("p2").type, QStringLiteral("commitAndEat"));
     EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
               (QJsonArray{"e1", "e2"}));
     EXPECT_TRUE(card->fields().isEaten);
@@ -209,7 +197,7 @@ TEST_F(PlanAndFoodCardActionsTest, AUsdaWayForwardFillsTheComposerOnce) {
     ASSERT_EQ(card->recoveryButtons().size(), 3);
     card->recoveryButtons()[2]->click();
     EXPECT_EQ(composer, QStringLiteral("Add dumplings from the label. Per 100g it has "));
-    EXPECT_TRUE(store->handledUsdaRecoveryCallIds().contains("u1"));
+    EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains("u1"));
     EXPECT_EQ(row.card(), card);
     EXPECT_TRUE(card->fields().isRecoveryHandled);
     composer.clear();
@@ -252,7 +240,7 @@ TEST_F(PlanAndFoodCardActionsTest, TheAddedFoodsVisibilityGoesThroughTheStore) {
     AssistantPartRow again(fieldsFor(*toolPart("f1")));
     EXPECT_TRUE(qobject_cast<ConfirmFoodAddCard*>(again.card())->model()->isPublic());
     auto guest = fieldsFor(*toolPart("f1"));
-    guest.cards.isGuest = true;
+    store->cards().setGuestSessionProbe([] { return true; });
     AssistantPartRow guestRow(guest);
     auto* guestCard = qobject_cast<ConfirmFoodAddCard*>(guestRow.card());
     ASSERT_NE(guestCard, nullptr);

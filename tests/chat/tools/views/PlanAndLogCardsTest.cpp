@@ -5,6 +5,7 @@
 #include "chat/tools/views/MealPlanCard.h"
 #include "chat/tools/views/PlanMealHeader.h"
 #include "chat/tools/views/PlanMealItemRow.h"
+#include "chat/tools/views/RecordingCardActions.h"
 #include "net/JsonReader.h"
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
@@ -375,8 +376,10 @@ TEST(PlanAndLogCardsTest, TheDispatchHostsTheLogAndDaySummaryCardsWithTheEntryTa
         return UIMessage::Part(p);
     };
     QList<AmountEditContext> taps;
+    RecordingCardActions actions;
+    actions.onOpenEntry = [&](const AmountEditContext& c) { taps.append(c); };
     AssistantPartRow::Fields fields;
-    fields.cards.onEntryTap = [&](const AmountEditContext& c) { taps.append(c); };
+    fields.cards.actions = &actions;
     fields.part = toolPart(
         "addMealEntries",
         R"({"createdCount":1,"entries":[{"id":"e1","foodName":"Oats","mealType":"Breakfast","amountG":60.5,"verified":true,"macros":{"kcal":228,"proteinG":8,"carbsG":40,"fatG":4}}]})");

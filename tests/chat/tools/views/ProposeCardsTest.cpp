@@ -6,6 +6,7 @@
 #include "chat/tools/views/ProposeFoodAddCard.h"
 #include "chat/tools/views/ProposeFoodEstimateCard.h"
 #include "chat/tools/views/ProposeRecipeCard.h"
+#include "chat/tools/views/RecordingCardActions.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
@@ -271,22 +272,24 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     QStringList calls;
     bool open = false;
     bool updateResult = false;
+    RecordingCardActions actions;
     AssistantPartRow::Fields fields;
     fields.part = toolPart("proposeFoodAdd", oatMilkOutput, oatMilkInput, "add-1");
-    fields.cards.onConfirmFoodAdd = [&](const QString& callId, const ProposeFoodAddOutput& food,
-                                        bool isPublic) {
+    fields.cards.actions = &actions;
+    actions.onConfirmFoodAdd = [&](const QString& callId, const ProposeFoodAddOutput& food,
+                                   bool isPublic) {
         calls.append(QStringLiteral("confirm %1 %2 %3").arg(callId, food.name).arg(isPublic));
     };
-    fields.cards.onSetFoodVisibility = [&](const QString& callId, bool isPublic) {
+    actions.onSetFoodVisibility = [&](const QString& callId, bool isPublic) {
         calls.append(QStringLiteral("set %1 %2").arg(callId).arg(isPublic));
     };
     // Not a coroutine itself: the card drops its callbacks on a redraw while
     // the change runs.
-    fields.cards.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
+    actions.onUpdateFoodVisibility = [&](QString foodId, bool isPublic) {
         calls.append(QStringLiteral("update %1 %2").arg(foodId).arg(isPublic));
         return gatedResult(&open, &updateResult);
     };
-    fields.cards.foodVisibility = [](const QString&) { return std::optional<bool>(false); };
+    actions.visibility = [](const QString&) { return std::optional<bool>(false); };
     AssistantPartRow row(fields);
     auto* card = qobject_cast<ProposeFoodAddCard*>(row.card());
     ASSERT_NE(card, nullptr);
@@ -321,7 +324,7 @@ TEST(ProposeFoodAddCardTest, StateSurvivesRedrawsAndAFailureRollsBack) {
     EXPECT_EQ(calls, (QStringList{"set add-1 1", "confirm add-1 Oat milk 1", "update food-new 0"}));
 
     // A guest sees the added button and no chip.
-    fields.cards.isGuest = true;
+    actions.guest = true;
     row.setFields(fields);
     EXPECT_EQ(card->display().actions, ProposeFoodAddCardModel::Actions::addedButton);
     EXPECT_FALSE(card->addButton()->isEnabled());

@@ -1,4 +1,4 @@
-#include "day/views/ButtonSpinner.h"
+#include "ui/ButtonSpinner.h"
 
 #include "ui/ActivitySpinner.h"
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "chat/tools/CardActionRecord.h"
+#include "chat/tools/CardProposals.h"
+#include "day/AmountEditContext.h"
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What the tool cards do and read beyond their tool part: the plan's save,
+// save-and-eat, discard and mark-eaten, a proposed food's add and its
+// visibility, a USDA lookup's way forward, and the amount editor of an
+// entry. A card acts through this alone; the chat's card-action controller
+// implements it against the backend, and the chat screen in front of it
+// (which adds what belongs to the screen: the composer, the amount editor).
+// It outlives the cards that hold it.
+class CardActions {
+public:
+    virtual ~CardActions() = default;
+
+    // What the user did on each card, per tool call id.
+    virtual const QMap<QString, CardActionRecord>& records() const = 0;
+    // A guest sees and changes no visibility.
+    virtual bool isGuestSession() const = 0;
+    // The visibility this device remembers for a food; nothing when none.
+    virtual std::optional<bool> foodVisibility(const QString& foodId) const = 0;
+    // The USDA lookups whose way forward was taken.
+    virtual const QSet<QString>& handledUsdaRecoveryCallIds() const = 0;
+
+    virtual void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) = 0;
+    virtual void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) = 0;
+    virtual void discardPlan(const QString& callId) = 0;
+    // Marks the given entries of the call eaten.
+    virtual void markEaten(const QString& callId, const QStringList& entryIds) = 0;
+    virtual void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
+                                bool isPublic) = 0;
+    virtual void setFoodVisibility(const QString& callId, bool isPublic) = 0;
+    // A saved food's visibility: true once the backend accepted it. The
+    // arguments are taken by value: the task outlives the caller's strings.
+    virtual QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) = 0;
+    // A USDA lookup's way forward: the call is handled and `prompt` goes to
+    // the composer, not sent.
+    virtual void takeUsdaWayForward(const QString& callId, const QString& prompt) = 0;
+    // The amount editor of a logged or planned entry.
+    virtual void openEntry(const AmountEditContext& context) = 0;
+};

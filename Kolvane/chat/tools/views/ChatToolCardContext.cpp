@@ -1,0 +1,10 @@
+#include "chat/tools/views/ChatToolCardContext.h"
+
+#include "chat/ChatScreenModel.h"
+
+ToolCardContext chatToolCardContext(ChatScreenModel& screen) {
+    ToolCardContext cards;
+    cards.api = screen.api();
+    cards.actions = &screen.bubbles();
+    return cards;
+}

@@ -1,0 +1,33 @@
+#include "health/HealthScreens.h"
+
+#include "day/DelayScheduler.h"
+#include "health/ManageTrainingTypesModel.h"
+#include "health/TrainingPickerModel.h"
+#include "health/TrainingTypeListModel.h"
+
+HealthScreens::HealthScreens(APIClient* api, DelayScheduler* scheduler)
+    : m_api(api)
+    , m_ownScheduler(scheduler ? nullptr : std::make_unique<TimerScheduler>())
+    , m_scheduler(scheduler ? scheduler : m_ownScheduler.get()) {}
+
+HealthScreens::~HealthScreens() = default;
+
+TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, const QString& date,
+                                                       std::function<void()> onSaved,
+                                                       QObject* parent) {
+    auto* model = new TrainingPickerModel(m_api, m_scheduler, dayState, date, parent);
+    if (onSaved)
+        QObject::connect(model, &TrainingPickerModel::saved, model, std::move(onSaved));
+    return model;
+}
+
+TrainingTypeListModel* HealthScreens::makeTypeList(std::optional<QString> restrictToCategory,
+                                                   QObject* parent) {
+    return new TrainingTypeListModel(m_api, std::move(restrictToCategory), parent);
+}
+
+ManageTrainingTypesModel* HealthScreens::makeManageTypes(bool sheetConnected,
+                                                         std::function<void()> onChanged,
+                                                         QObject* parent) {
+    return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent);
+}

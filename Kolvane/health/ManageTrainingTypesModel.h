@@ -1,0 +1,57 @@
+#pragma once
+
+#include "day/TrainingTypesStore.h"
+#include "platform/OwnedTask.h"
+
+#include <QObject>
+
+#include <functional>
+
+class APIClient;
+class TrainingTypeFormModel;
+
+// The catalogue screen: its own store, loaded on the first appearance, the
+// add and edit forms over that same store, and removal after a confirmation.
+// Every successful change reloads the list and calls the host's `onChanged`.
+// GUI thread only.
+class ManageTrainingTypesModel : public QObject {
+    Q_OBJECT
+
+public:
+    ManageTrainingTypesModel(APIClient* api, bool sheetConnected, std::function<void()> onChanged,
+                             QObject* parent = nullptr);
+
+    TrainingTypesStore& store() { return *m_store; }
+    bool sheetConnected() const { return m_sheetConnected; }
+
+    // The spinner shows during the first load only.
+    bool showsSpinner() const { return m_store->isLoading() && !m_store->didLoad(); }
+    // The empty-state row shows once a load ended without types.
+    bool showsEmptyState() const { return m_store->didLoad() && m_store->types().isEmpty(); }
+
+    // Installs the host's callback and loads the catalogue the first time.
+    OwnedTask appear();
+    // The add form, or the edit form of `type`, over this screen's store.
+    TrainingTypeFormModel* makeAddForm(QObject* parent);
+    TrainingTypeFormModel* makeEditForm(const TrainingTypeItem& type, QObject* parent);
+    // The confirmed removal; the row goes when the reloaded list drops it.
+    void remove(const TrainingTypeItem& type);
+
+    // The removal dialog's title.
+    static QString removeTitle(const std::optional<TrainingTypeItem>& type);
+    // A type row's second line (with a connected spreadsheet) and third line.
+    std::optional<QString> sheetLine(const TrainingTypeItem& type) const;
+    static std::optional<QString> lastLoggedLine(const TrainingTypeItem& type,
+                                                 const QDateTime& now);
+
+signals:
+    // The store changed (list, loading, error).
+    void changed();
+
+private:
+    OwnedTask runRemoval(QString typeId);
+
+    bool m_sheetConnected;
+    std::function<void()> m_onChanged;
+    TrainingTypesStore* m_store;
+};

@@ -1,0 +1,60 @@
+#include "health/TrainingTypeListModel.h"
+
+#include "health/ManageTrainingTypesModel.h"
+#include "net/APIClient.h"
+#include "net/TrainingEndpoints.h"
+#include "platform/ErrorDescription.h"
+#include "platform/Haptics.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcList, "com.kolvane.app.TrainingTypeListSheet")
+}
+
+TrainingTypeListModel::TrainingTypeListModel(APIClient* api,
+                                             std::optional<QString> restrictToCategory,
+                                             QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_restrictToCategory(std::move(restrictToCategory)) {}
+
+QString TrainingTypeListModel::trimmedName(const QString& text) {
+    return text.trimmed();
+}
+
+OwnedTask TrainingTypeListModel::add(QString text) {
+    const QString name = trimmedName(text);
+    if (name.isEmpty() || m_adding)
+        co_return;
+    m_adding = true;
+    m_errorText.reset();
+    emit changed();
+    AddTrainingTypeBody body;
+    body.name = name;
+    body.category = m_restrictToCategory;
+    std::optional<TrainingTypeItem> created;
+    try {
+        const auto envelope = co_await m_api->request(Endpoints::addTrainingType(body));
+        if (envelope.error)
+            m_errorText = tr("Could not add that type. It may already exist.");
+        else if (envelope.value && envelope.value->type)
+            created = envelope.value->type;
+        else
+            m_errorText = tr("Could not add that type. Please try again.");
+    } catch (const std::exception& error) {
+        qCWarning(lcList) << "Adding a training type failed:" << describe(error);
+        m_errorText = tr("Could not add that type. Check your connection and try again.");
+    }
+    m_adding = false;
+    if (created) {
+        Haptics::impact(HapticImpactStyle::light);
+        emit added(*created);
+    }
+    emit changed();
+}
+
+ManageTrainingTypesModel* TrainingTypeListModel::makeManageModel(QObject* parent) const {
+    return new ManageTrainingTypesModel(
+        m_api, false, [] {}, parent);
+}

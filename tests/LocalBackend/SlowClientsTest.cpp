@@ -1,0 +1,64 @@
+#include "BackendCallsTest.h"
+
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A connection to the backend that sent part of a request and then waits.
+int halfOpen(int port, const std::string& part) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, part.data(), part.size(), MSG_NOSIGNAL) != ssize_t(part.size())) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class SlowClientsTest : public BackendCallsTest {};
+
+} // namespace
+
+TEST_F(SlowClientsTest, ANormalRequestIsAnsweredWhileHalfSentRequestsWait) {
+    constexpr int kHalfOpen = 64;
+    const std::string halfHead =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1";
+    const std::string halfBody =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"email\":";
+    std::vector<int> waiting;
+    for (int i = 0; i < kHalfOpen; ++i) {
+        const int fd = halfOpen(backend.port(), i % 2 ? halfHead : halfBody);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        waiting.push_back(fd);
+    }
+
+    httplib::Client http("127.0.0.1", backend.port());
+    // Generous: the answer is expected at once, not after the waiting
+    // connections have timed out one worker-load after another.
+    http.set_connection_timeout(10, 0);
+    http.set_read_timeout(10, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const httplib::Result result = http.Post("/api/auth/native-send-magic-link",
+                                             R"({"email":"ada@example.com"})", "application/json");
+    const qint64 ms = elapsed.elapsed();
+    ASSERT_TRUE(result) << "no answer while " << kHalfOpen << " half-sent requests waited";
+    EXPECT_EQ(result->status, 200) << result->body;
+    std::printf("answered in %lld ms beside %d half-sent requests\n", static_cast<long long>(ms),
+                kHalfOpen);
+    for (const int fd : waiting)
+        ::close(fd);
+}
