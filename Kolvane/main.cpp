@@ -2,9 +2,12 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/ThinScrollBarStyle.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -13,6 +16,12 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The terminal shows warnings and errors; the app's own debug and info
+    // lines (requests, chat history) only when asked for with
+    // QT_LOGGING_RULES, e.g. QT_LOGGING_RULES='com.kolvane.app.*=true'.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("com.kolvane.app.*.debug=false\ncom.kolvane.app.*.info=false"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("kolvane.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
@@ -53,6 +62,13 @@ int main(int argc, char* argv[]) {
         // Without the socket the app still runs; later launches start their own.
         std::fprintf(stderr, "Kolvane: running without the single-instance socket\n");
     }
+
+    // Thin scroll bars in the app's palette, without arrow buttons.
+    application.setStyle(new ThinScrollBarStyle());
+    // Every control shows a ring in the app's palette when the keyboard
+    // reaches it.
+    FocusRingOverlay focusRings;
+    application.installEventFilter(&focusRings);
 
     AppServices services(origin);
     KolvaneWindow window(services);

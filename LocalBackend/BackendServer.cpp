@@ -114,6 +114,14 @@ QString BackendServer::origin() const {
 }
 
 void BackendServer::bind() {
+    // Address reuse lets a restart take the port over from its own closing
+    // connections; port sharing (the library's default) would let a second
+    // stand-in listen on a port already in use, so it is left off.
+    m_server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes),
+                   sizeof(yes));
+    });
     // Loopback only: the stand-in trusts nothing it could reach from outside.
     if (m_options.port == 0) {
         m_port = m_server->bind_to_any_port("127.0.0.1");

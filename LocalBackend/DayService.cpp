@@ -693,6 +693,13 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     }
     if (demo) {
         state.insert(QStringLiteral("checkupFieldDefs"), checkupFieldDefs());
+        // Today's checkup still waits for two answers, so the reminders
+        // mention it.
+        if (date == today)
+            state.insert(
+                QStringLiteral("checkup"),
+                QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
+                             QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
         // A coach sheet that synced a little while ago, for the drawer's sync line.
         state.insert(QStringLiteral("sheetSync"),
                      QJsonObject{{QStringLiteral("connected"), true},
@@ -862,13 +869,14 @@ void DayService::ensureSeeded(const QString& userId) {
         };
 
         // Today: breakfast eaten, lunch skipped, a brunch no slot claims,
-        // dinner planned with two amounts still open.
+        // dinner planned (a saved plan, still open) with two amounts open.
         const QString now = key(0);
+        const QString dinnerPlan = plan(0);
         entry(now, "food-oats", "breakfast", 60.0, true, "chat", std::nullopt);
         entry(now, "food-greek-yogurt", "brunch", 150.0, false, "chat", std::nullopt);
-        entry(now, "food-salmon", "dinner", 160.0, false, "chat", std::nullopt);
-        entry(now, "food-potato", "dinner", std::nullopt, false, "chat", std::nullopt);
-        entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", std::nullopt);
+        entry(now, "food-salmon", "dinner", 160.0, false, "chat", dinnerPlan);
+        entry(now, "food-potato", "dinner", std::nullopt, false, "chat", dinnerPlan);
+        entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", dinnerPlan);
         m_store.prepare("INSERT INTO skipped_slots(user_id, date, slot_id) VALUES(?1, ?2, ?3)")
             .bind(1, userId)
             .bind(2, now)
@@ -898,6 +906,7 @@ void DayService::ensureSeeded(const QString& userId) {
         entry(key(4), "food-rice", "lunch", 250.0, false, "plan", openPlan);
         weigh(4, 73.0);
 
+        thread(0, "Plan my dinner", "Salmon with potatoes and broccoli tonight.");
         thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
         thread(2, "Plan my day", "Here's a plan that keeps you close to your targets.");
         thread(3, "Log my workout", "Logged your strength session.");
@@ -1391,9 +1400,44 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
             .bind(3, planDate)
             .bind(4, m_store.now().toUTC().toString(Qt::ISODate))
             .run();
+        // Saving a plan again, or a plan that overlaps the day, must not
+        // double the day: a meal that already has something eaten stays as
+        // it is, and a food already planned (not yet eaten) for a meal is
+        // taken over with the plan's amount instead of added a second time.
+        const QList<Entry> existing = entriesOfDay(m_store, userId, planDate);
+        QSet<QString> eatenMeals;
+        for (const Entry& entry : existing) {
+            if (entry.verified && entry.mealType)
+                eatenMeals.insert(*entry.mealType);
+        }
+        QSet<QString> takenOver;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
             const EntryInput meal = entryInput(m_store, value.toObject());
+            if (eatenMeals.contains(meal.mealType))
+                continue;
+            std::optional<QString> plannedId;
+            for (const Entry& entry : existing) {
+                if (!entry.verified && entry.mealType == meal.mealType &&
+                    entry.food.id == meal.foodId && !takenOver.contains(entry.id)) {
+                    plannedId = entry.id;
+                    break;
+                }
+            }
+            if (plannedId) {
+                takenOver.insert(*plannedId);
+                m_store
+                    .prepare("UPDATE meal_entries SET amount_g = ?1, plan_id = ?2, verified = ?3 "
+                             "WHERE user_id = ?4 AND id = ?5")
+                    .bind(1, meal.amountG)
+                    .bind(2, planId)
+                    .bind(3, verified)
+                    .bind(4, userId)
+                    .bind(5, *plannedId)
+                    .run();
+                entryIds.append(*plannedId);
+                continue;
+            }
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, planDate, meal.foodId, meal.mealType, meal.amountG,
                         verified, QStringLiteral("plan"), planId);

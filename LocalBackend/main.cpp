@@ -48,7 +48,10 @@ int main(int argc, char** argv) {
         QStringLiteral("Mark the card tools as \"card\" in the day state's toolDisplay."));
     const QCommandLineOption noSeedOption(QStringLiteral("no-seed"),
                                           QStringLiteral("Start new accounts with empty days."));
+    const QCommandLineOption logRequestsOption(
+        QStringLiteral("log-requests"), QStringLiteral("Print a line for every request served."));
     parser.addOption(portOption);
+    parser.addOption(logRequestsOption);
     parser.addOption(dataOption);
     parser.addOption(cardsOption);
     parser.addOption(noSeedOption);
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
         localbackend::BackendServer::Options options;
         options.dataDir = parser.value(dataOption);
         options.port = port;
-        options.logRequests = true;
+        options.logRequests = parser.isSet(logRequestsOption);
         if (parser.isSet(cardsOption))
             options.toolDisplayCards = true;
         if (parser.isSet(noSeedOption))

@@ -157,8 +157,8 @@ AccountSheetModel::Fields AccountSheetModel::fields() const {
     const std::optional<DayState>* state =
         m_collaborators.dayState ? &m_collaborators.dayState->state() : nullptr;
     const bool hasState = state && state->has_value();
-    fields.showsFoodEstimate =
-        m_app.has_value() && hasState && (*state)->betaFeaturesEnabled.value_or(false);
+    fields.showsFoodEstimate = m_app.has_value() && bool(m_app->openFoodEstimate) && hasState &&
+                               (*state)->betaFeaturesEnabled.value_or(false);
     fields.showsCheckupFields = hasState && (*state)->checkupFieldDefs.has_value() &&
                                 !(*state)->checkupFieldDefs->fields.isEmpty();
     fields.showsMyDay = m_app.has_value();

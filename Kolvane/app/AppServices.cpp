@@ -43,24 +43,76 @@
 #include "platform/BackgroundTaskGrant.h"
 #include "platform/Clock.h"
 #include "platform/CrashReporter.h"
+#include "platform/DesktopNotificationCenter.h"
+#include "platform/NotificationPermissionPrompt.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "reminders/NotificationAuthorizationStore.h"
+#include "reminders/ReminderScheduler.h"
+#include "reminders/ReminderScreens.h"
+#include "reminders/RemindersSettingsStore.h"
+#include "reminders/views/NotificationPermissionQuestion.h"
+#include "reminders/views/RemindersSection.h"
 #include "ui/Appearance.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 
+namespace {
+
+// The notification centre on the session bus, or on the tests' own bus.
+std::unique_ptr<UserNotificationCenter>
+makeNotificationCenter(const AppServices::Seams& seams, const QString& busName, const Clock& clock,
+                       const AppStateProvider& appState, UserDefaults& defaults,
+                       NotificationPermissionPrompt& prompt) {
+    DesktopNotificationCenter::Options options;
+    if (!busName.isEmpty())
+        options.bus = QDBusConnection::connectToBus(seams.notificationBusAddress, busName);
+    options.clock = &clock;
+    options.appState = &appState;
+    options.defaults = &defaults;
+    options.pendingFile = DesktopNotificationCenter::defaultPendingFile();
+    options.prompt = &prompt;
+    if (seams.notificationTickMs > 0)
+        options.longestWait = std::chrono::milliseconds(seams.notificationTickMs);
+    return std::make_unique<DesktopNotificationCenter>(std::move(options));
+}
+
+} // namespace
+
+AppServices::Seams::Seams() = default;
+AppServices::Seams::Seams(Seams&&) noexcept = default;
+AppServices::Seams::~Seams() = default;
+
 AppServices::AppServices(const QUrl& backendOrigin)
+    : AppServices(backendOrigin, Seams()) {}
+
+AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     : m_backendOrigin(backendOrigin)
-    , m_clock(std::make_unique<SystemClock>())
+    , m_clock(seams.clock ? std::move(seams.clock) : std::make_unique<SystemClock>())
     , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_analytics(std::make_unique<AnalyticsClient>(m_defaults.get(), m_network.get(),
                                                     CrashReporter::defaultReportPath(), *m_clock))
     , m_backgroundTasks(BackgroundTaskGrant::makeBookkeepingGrant())
     , m_appState(AppStateProvider::makeGuiProvider())
-    , m_notifications(UserNotificationCenter::makeDesktopCenter(*m_clock))
+    , m_notificationBusName(seams.notificationBusAddress.isEmpty()
+                                ? QString()
+                                : QStringLiteral("kolvane-notifications"))
+    , m_permissionPrompt(seams.permissionPrompt
+                             ? std::move(seams.permissionPrompt)
+                             : std::make_unique<NotificationPermissionQuestion>())
+    , m_notifications(makeNotificationCenter(seams, m_notificationBusName, *m_clock, *m_appState,
+                                             *m_defaults, *m_permissionPrompt))
+    , m_notificationAuthorization(
+          std::make_unique<NotificationAuthorizationStore>(*m_notifications))
+    , m_remindersSettings(std::make_unique<RemindersSettingsStore>(*m_defaults, *m_clock))
+    , m_reminderScheduler(std::make_unique<ReminderScheduler>(
+          *m_notifications, *m_notificationAuthorization, *m_remindersSettings, *m_clock))
+    , m_reminderScreens(std::make_unique<ReminderScreens>(ReminderScreens::Services{
+          m_remindersSettings.get(), m_notificationAuthorization.get(), m_reminderScheduler.get()}))
     , m_urlOpener(std::make_unique<URLOpener>())
     , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
@@ -82,7 +134,8 @@ AppServices::AppServices(const QUrl& backendOrigin)
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
                                     m_images.get()}))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
-                                                       m_dayStateCache.get()))
+                                                       m_dayStateCache.get(),
+                                                       m_reminderScheduler.get()))
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
     , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
     , m_onboarding(std::make_unique<FinishedOnboarding>())
@@ -93,6 +146,7 @@ AppServices::AppServices(const QUrl& backendOrigin)
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get())) {
+    wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
     m_analytics->configure();
@@ -106,6 +160,28 @@ AppServices::~AppServices() {
     Appearance::setCurrent(nullptr);
     AnalyticsService::setCurrent(nullptr);
     CrashReporter::uninstall();
+    m_notifications->setResponseHandler({});
+    if (!m_notificationBusName.isEmpty())
+        QDBusConnection::disconnectFromBus(m_notificationBusName);
+}
+
+void AppServices::wireReminders() {
+    RemindersSettingsStore* settings = m_remindersSettings.get();
+    ReminderScheduler* scheduler = m_reminderScheduler.get();
+    settings->setReconcile([scheduler] { return scheduler->reconcile(); });
+    // A click on a notice: its draft for the composer, then the window comes
+    // forward.
+    m_notifications->setResponseHandler([this](const UserNotificationResponse& response) {
+        m_notificationTaps->handleTap(response.identifier);
+        if (m_onNotificationClicked)
+            m_onNotificationClicked();
+    });
+    // The next account must not inherit this one's day.
+    AuthCoordinator* auth = m_auth.get();
+    QObject::connect(auth, &AuthCoordinator::stateChanged, scheduler, [auth, scheduler] {
+        if (auth->state().is(AuthState::Case::signedOut))
+            scheduler->clearLastSeenDayState();
+    });
 }
 
 AnalyticsService& AppServices::analytics() {
@@ -201,11 +277,19 @@ void AppServices::fillScreens() {
                        AppStore* app = &context.app;
                        AccountSheetModel::AppHooks hooks;
                        hooks.currentDate = [app] { return app->currentDate(); };
-                       hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
+                       // No food estimate hand-off: the estimate flow is not in the app.
                        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
+                       AccountSheet::Hosted hosted;
+                       hosted.reminders = [this]() -> QWidget* {
+                           std::unique_ptr<RemindersSectionModel> model =
+                               m_reminderScreens->makeSectionModel();
+                           auto* section = new RemindersSection(*model);
+                           model.release()->setParent(section);
+                           return section;
+                       };
                        return new AccountSheet(
-                           collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, {},
-                           parent);
+                           collaborators, hooks, [app] { app->setAccountSheetOpen(false); },
+                           std::move(hosted), parent);
                    });
 }
 
@@ -219,7 +303,7 @@ void AppServices::setUpdateChecker(std::unique_ptr<UpdateChecker> checker) {
 
 std::unique_ptr<DayStateStore> AppServices::makeDayStateStore(QObject* parent) {
     return std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get(),
-                                           nullptr, parent);
+                                           m_reminderScheduler.get(), parent);
 }
 
 std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject* parent) {

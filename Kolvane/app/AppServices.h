@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class APIClient;
@@ -38,6 +40,11 @@ class RestMutationSignal;
 class URLOpener;
 class UserDefaults;
 class UserNotificationCenter;
+class NotificationAuthorizationStore;
+class NotificationPermissionPrompt;
+class ReminderScheduler;
+class ReminderScreens;
+class RemindersSettingsStore;
 
 // The composition root: builds the app's shared services once, in the order
 // they depend on each other, and hands each its collaborators through its
@@ -50,7 +57,21 @@ class UserNotificationCenter;
 // settings here, once; it stays off unless they name a project key and a host.
 class AppServices {
 public:
+    // What tests put in place of the machine's: a clock they move, a private
+    // bus that carries the notification service, an answer to the permission
+    // question, and a short notification tick.
+    struct Seams {
+        Seams();
+        Seams(Seams&&) noexcept;
+        ~Seams();
+        std::unique_ptr<Clock> clock;
+        QString notificationBusAddress;
+        std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
+        int notificationTickMs = 0;
+    };
+
     explicit AppServices(const QUrl& backendOrigin);
+    AppServices(const QUrl& backendOrigin, Seams seams);
     // The backend origin built into the app (KOLVANE_BACKEND_ORIGIN).
     static QUrl defaultBackendOrigin();
 
@@ -95,9 +116,22 @@ public:
     std::unique_ptr<ChatStreamingStore> makeChatStreamingStore(QObject* parent = nullptr);
     std::unique_ptr<DayStateStore> makeDayStateStore(QObject* parent = nullptr);
 
+    // Reminders and notification permission.
+    NotificationAuthorizationStore& notificationAuthorization() {
+        return *m_notificationAuthorization;
+    }
+    RemindersSettingsStore& remindersSettings() { return *m_remindersSettings; }
+    ReminderScheduler& reminderScheduler() { return *m_reminderScheduler; }
+    ReminderScreens& reminderScreens() { return *m_reminderScreens; }
+
     // App shell.
     AppStore& appStore() { return *m_appStore; }
     NotificationCenterDelegate& notificationTaps() { return *m_notificationTaps; }
+    // Runs after a click on a notification reached the taps: the window
+    // brings itself forward.
+    void setOnNotificationClicked(std::function<void()> handler) {
+        m_onNotificationClicked = std::move(handler);
+    }
     OnboardingProgress& onboarding() { return *m_onboarding; }
     // The update plug-in's loader: started at start-up, asked from "Check for
     // Updates…". Tests put another checker in its place.
@@ -115,6 +149,8 @@ public:
 private:
     // Plugs the screens built so far into the shell's seam.
     void fillScreens();
+    // Connects the reminders' stores, the notification clicks and sign-out.
+    void wireReminders();
 
     QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;
@@ -123,7 +159,14 @@ private:
     std::unique_ptr<AnalyticsClient> m_analytics;
     std::unique_ptr<BackgroundTaskGrant> m_backgroundTasks;
     std::unique_ptr<AppStateProvider> m_appState;
+    QString m_notificationBusName;
+    std::unique_ptr<NotificationPermissionPrompt> m_permissionPrompt;
     std::unique_ptr<UserNotificationCenter> m_notifications;
+    std::unique_ptr<NotificationAuthorizationStore> m_notificationAuthorization;
+    std::unique_ptr<RemindersSettingsStore> m_remindersSettings;
+    std::unique_ptr<ReminderScheduler> m_reminderScheduler;
+    std::unique_ptr<ReminderScreens> m_reminderScreens;
+    std::function<void()> m_onNotificationClicked;
     std::unique_ptr<URLOpener> m_urlOpener;
     std::unique_ptr<AlternateAppIcons> m_alternateIcons;
     std::unique_ptr<KeychainStore> m_keychain;

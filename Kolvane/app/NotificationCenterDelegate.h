@@ -5,15 +5,20 @@
 #include <functional>
 #include <optional>
 
-// Where a tapped notification's chat draft goes. Until the composer route is
-// installed, the latest draft waits as pending (a tap that launched the app);
-// afterwards every draft goes straight to the route. GUI thread only.
+// Turns a clicked notification into a chat draft: a daily reminder becomes
+// its prompt ("Log my lunch"); anything else is ignored. Until the composer
+// route is installed, the latest draft waits as pending; afterwards every
+// draft goes straight to the route. GUI thread only.
 class NotificationCenterDelegate {
 public:
     using TapHandler = std::function<void(const QString& draft)>;
 
-    // A notification was tapped; `draft` is its chat draft, if it has one.
-    void handleTap(const std::optional<QString>& draft);
+    // The draft of a notification's identifier: the text before its last
+    // ".d" names a reminder ("reminder.dinnerPlan.d0" -> "Plan my dinner").
+    static std::optional<QString> draftText(const QString& identifier);
+
+    // A notification was clicked. `completion` runs last, in every case.
+    void handleTap(const QString& identifier, const std::function<void()>& completion = {});
 
     const TapHandler& onTap() const { return m_onTap; }
     void setOnTap(TapHandler handler) { m_onTap = std::move(handler); }

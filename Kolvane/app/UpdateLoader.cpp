@@ -10,7 +10,7 @@
 #include <QPointer>
 
 namespace {
-Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.MacUpdater")
+Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
 }
 
 QString UpdateLoader::pluginFileName() {

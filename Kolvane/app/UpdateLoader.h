@@ -14,7 +14,7 @@ class URLOpener;
 // Loads the update plug-in once per process from the app's plugins folder
 // and talks to it only through UpdaterBridging. The app never links the
 // plug-in, and works without it: every failure on the way is logged in the
-// "MacUpdater" category and swallowed, and a later start tries again.
+// "Updater" category and swallowed, and a later start tries again.
 // GUI thread only.
 class UpdateLoader : public QObject, public UpdateChecker {
     Q_OBJECT

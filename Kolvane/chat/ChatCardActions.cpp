@@ -276,7 +276,12 @@ OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, Car
         qCCritical(lcChatHistory, "[card-action] %s handler error: %s",
                    qUtf8Printable(toString(type)), qUtf8Printable(*envelope->error));
     } else {
-        finishCardAction(callId, type, resultId(*envelope->value));
+        std::optional<QStringList> entryIds;
+        // A saved plan keeps its entries, so that marking it eaten later
+        // marks exactly those.
+        if constexpr (std::is_same_v<X, CommitMealPlanRestResponse>)
+            entryIds = envelope->value->entryIds;
+        finishCardAction(callId, type, resultId(*envelope->value), entryIds);
         co_return;
     }
     setCardAction(record(toString(type), CardActionRecord::Status::failed), callId);
@@ -292,8 +297,11 @@ void ChatCardActions::failCardAction(CardActionType type, const QString& callId,
 }
 
 void ChatCardActions::finishCardAction(const QString& callId, CardActionType type,
-                                       const std::optional<QString>& resultId) {
-    setCardAction(record(toString(type), CardActionRecord::Status::done, resultId), callId);
+                                       const std::optional<QString>& resultId,
+                                       const std::optional<QStringList>& entryIds) {
+    CardActionRecord done = record(toString(type), CardActionRecord::Status::done, resultId);
+    done.entryIds = entryIds;
+    setCardAction(done, callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
     m_session.toolCompleted(reportedToolName(type), m_session.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
@@ -543,6 +551,28 @@ void ChatCardActions::commitAndEat(const QString& callId, const ProposeMealPlanO
     const std::optional<QList<CommitMealPlanMeal>> meals = commitMeals(plan);
     if (isGuestSession() || !meals || meals->isEmpty()) {
         fallbackToChat(CardActionType::commitAndEat);
+        return;
+    }
+    // After a save, "Mark all as eaten" marks the saved entries eaten
+    // instead of saving the plan a second time.
+    const CardActionRecord saved = m_records.value(callId);
+    if (saved.status == CardActionRecord::Status::done &&
+        saved.type == toString(CardActionType::commitPlan)) {
+        CardActionRecord pending = record(toString(CardActionType::commitAndEat),
+                                          CardActionRecord::Status::pending, saved.resultId);
+        pending.entryIds = saved.entryIds;
+        setCardAction(pending, callId);
+        if (saved.entryIds && !saved.entryIds->isEmpty()) {
+            QTimer::singleShot(0, this, [this, callId, saved] {
+                verifyCommittedPlanRun(callId, saved.resultId, *saved.entryIds);
+            });
+        } else {
+            CommitMealPlanBody body;
+            body.planDate = m_session.currentDate();
+            body.meals = *meals;
+            body.chatRef = makeChatRef(callId, CardActionType::commitAndEat);
+            QTimer::singleShot(0, this, [this, body, callId] { commitAndEatRun(body, callId); });
+        }
         return;
     }
     if (!passGate(callId, CardActionType::commitAndEat))

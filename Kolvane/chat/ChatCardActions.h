@@ -130,7 +130,8 @@ private:
     void failCardAction(CardActionType type, const QString& callId,
                         const std::optional<QString>& resultId = std::nullopt);
     void finishCardAction(const QString& callId, CardActionType type,
-                          const std::optional<QString>& resultId);
+                          const std::optional<QString>& resultId,
+                          const std::optional<QStringList>& entryIds = std::nullopt);
     void autoDiscardOverlappingPlans(const QString& callId);
     OwnedTask commitAndEatRun(CommitMealPlanBody body, QString callId);
     void postRecordToolAction(const CardActionChatRef& ref);

@@ -20,6 +20,14 @@ qsizetype graphemeCount(const QString& text) {
     return count;
 }
 
+// Whether `next` appends text to the same part right after `last`, so that
+// applying both is applying their texts joined.
+bool joinsText(const UIStreamEvent& last, const UIStreamEvent& next) {
+    using Kind = UIStreamEvent::Kind;
+    return (next.kind == Kind::textAppended || next.kind == Kind::reasoningAppended) &&
+           last.kind == next.kind && last.partId == next.partId && last.messageId == next.messageId;
+}
+
 } // namespace
 
 ChatEventStream::ChatEventStream(QObject* parent)
@@ -46,6 +54,10 @@ QCoro::Task<std::optional<UIStreamEvent>> ChatEventStream::next() {
     if (!m_events.empty()) {
         UIStreamEvent event = std::move(m_events.front());
         m_events.pop_front();
+        // Text joined while it waited may have room for twice its length; the
+        // message goes on to hold it, so it keeps no more room than it needs.
+        if (event.delta.capacity() - event.delta.size() > readPieceBytes)
+            event.delta.squeeze();
         co_return event;
     }
     if (m_error)
@@ -119,14 +131,24 @@ void ChatEventStream::onProgress() {
 void ChatEventStream::readAvailable() {
     if (!m_reply || m_reply->bytesAvailable() <= 0)
         return;
-    const QByteArray bytes = m_reply->readAll();
     if (m_phase == Phase::readingEvents) {
+        // A piece at a time: a long answer that arrived at once never sits
+        // in memory as one copy of its bytes plus all of its events.
         QList<UIStreamEvent> events;
-        m_reader.feed(bytes, events);
-        publish(events);
-        if (m_reader.isDone())
-            endWith(m_reader.failure());
-    } else if (m_phase == Phase::readingErrorBody) {
+        while (m_reply && m_reply->bytesAvailable() > 0) {
+            const QByteArray bytes = m_reply->read(readPieceBytes);
+            m_reader.feed(bytes, events);
+            publish(events);
+            events.clear();
+            if (m_reader.isDone()) {
+                endWith(m_reader.failure());
+                return;
+            }
+        }
+        return;
+    }
+    const QByteArray bytes = m_reply->readAll();
+    if (m_phase == Phase::readingErrorBody) {
         if (!m_errorLines.feed(bytes,
                                [this](QByteArrayView line) { return appendErrorLine(line); }))
             endWith(m_errorLines.overflowed() ? overlongErrorLine()
@@ -151,8 +173,16 @@ bool ChatEventStream::appendErrorLine(QByteArrayView line) {
 void ChatEventStream::publish(QList<UIStreamEvent>& events) {
     if (events.isEmpty())
         return;
-    for (UIStreamEvent& event : events)
+    for (UIStreamEvent& event : events) {
+        // Text of one part that the consumer has not taken yet joins the
+        // event before it: a long answer waits as its text, not as thousands
+        // of events that each hold a few words.
+        if (!m_events.empty() && joinsText(m_events.back(), event)) {
+            m_events.back().delta += event.delta;
+            continue;
+        }
         m_events.push_back(std::move(event));
+    }
     notifyConsumer();
 }
 

@@ -17,13 +17,17 @@
 class QNetworkReply;
 
 // The events of one chat turn as they arrive, in an unbounded buffer: the
-// network side never waits for the consumer. Made by ChatStreamClient, which
+// network side never waits for the consumer. Text that waits for the
+// consumer is kept joined, one event per part. Made by ChatStreamClient, which
 // starts the request at once; the consumer takes events with next() until the
 // stream ends, normally or with a ChatStreamError. Lives on the GUI thread.
 class ChatEventStream : public QObject {
     Q_OBJECT
 
 public:
+    // The answer is read from the network in pieces of at most this size.
+    static constexpr qint64 readPieceBytes = 64 * 1024;
+
     // Aborts the request when it still runs.
     ~ChatEventStream() override;
 

@@ -1,5 +1,7 @@
 #include "chat/ChatStreamReader.h"
 
+#include <algorithm>
+
 std::optional<QByteArrayView> ChatStreamReader::dataPayload(QByteArrayView line) {
     if (!line.startsWith("data:"))
         return std::nullopt;
@@ -46,8 +48,15 @@ QString ChatStreamReader::PartIds::begin(const QString& id) {
     // new step numbering its parts from 0 again) gets an id of its own, so
     // its text never joins the earlier part's.
     QString partId = id;
-    for (int n = 2; used.contains(partId); ++n)
-        partId = id + QStringLiteral("~%1").arg(n);
+    if (used.contains(partId)) {
+        // Numbered on from the last copy of this id, so that a stream that
+        // repeats one id many times costs no more than one that does not.
+        int& n = nextCopy[id];
+        n = std::max(n, 2);
+        do
+            partId = id + QStringLiteral("~%1").arg(n++);
+        while (used.contains(partId));
+    }
     used.insert(partId);
     current.insert(id, partId);
     return partId;
@@ -61,6 +70,7 @@ QString ChatStreamReader::PartIds::of(const QString& id) {
 
 void ChatStreamReader::PartIds::clear() {
     used.clear();
+    nextCopy.clear();
     current.clear();
 }
 

@@ -58,6 +58,7 @@ private:
     struct PartIds {
         QSet<QString> used;
         QHash<QString, QString> current;
+        QHash<QString, int> nextCopy; // the number the next copy of an id tries first
         // The id of a new part that the stream starts with `id`, unique
         // among the message's parts of its kind.
         QString begin(const QString& id);

@@ -3,6 +3,9 @@
 #include "net/JsonWriter.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
 
 namespace {
 
@@ -123,10 +126,18 @@ UIMessage::Part UIMessage::Part::fromJson(const JsonReader& json) {
 }
 
 QJsonObject UIMessage::Part::toJson() const {
+    QJsonObject object = toJsonWithoutText();
+    if (const auto* part = asText())
+        object.insert(QStringLiteral("text"), part->text);
+    else if (const auto* part = asReasoning())
+        object.insert(QStringLiteral("text"), part->text);
+    return object;
+}
+
+QJsonObject UIMessage::Part::toJsonWithoutText() const {
     QJsonObject object{{kKind, partKindString(kind())}};
     if (const auto* part = asText()) {
         object.insert(QStringLiteral("id"), part->id);
-        object.insert(QStringLiteral("text"), part->text);
     } else if (const auto* part = asTool()) {
         object.insert(QStringLiteral("callId"), part->callId);
         object.insert(QStringLiteral("name"), part->name);
@@ -142,7 +153,6 @@ QJsonObject UIMessage::Part::toJson() const {
             object.insert(QStringLiteral("filename"), *part->filename);
     } else if (const auto* part = asReasoning()) {
         object.insert(QStringLiteral("id"), part->id);
-        object.insert(QStringLiteral("text"), part->text);
         object.insert(QStringLiteral("isStreaming"), part->isStreaming);
     } else if (const auto* part = asReplyTo()) {
         object.insert(QStringLiteral("replyTo"), part->toJson());
@@ -183,9 +193,64 @@ QList<UIMessage::Part> UIMessage::partsFromJson(const QByteArray& json) {
     return JsonReader::parse(json).read<QList<Part>>();
 }
 
+namespace {
+
+// Appends `text` as a JSON string, escaped exactly as QJsonDocument escapes
+// it, a bounded piece at a time: a long answer is never held as a JSON tree
+// and an escaped copy besides its text.
+void appendJsonString(QByteArray& out, const QString& text) {
+    constexpr qsizetype piece = 16 * 1024;
+    out += '"';
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = std::min(start + piece, text.size());
+        // A surrogate pair stays in one piece.
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            --end;
+        const QByteArray quoted =
+            QJsonDocument(QJsonArray{QJsonValue(text.mid(start, end - start))})
+                .toJson(QJsonDocument::Compact);
+        // ["…"]: the escaped piece without the brackets and quotes.
+        out.append(quoted.constData() + 2, quoted.size() - 4);
+        start = end;
+    }
+    out += '"';
+}
+
+} // namespace
+
 QByteArray UIMessage::partsToJson(const QList<Part>& parts) {
-    QJsonArray array;
-    for (const Part& part : parts)
-        array.append(part.toJson());
-    return JsonWriter::encode(array);
+    // Text and reasoning parts write their text straight into the output;
+    // "text" is the last key of either object, as QJsonDocument orders keys.
+    qsizetype textSize = 0;
+    for (const Part& part : parts) {
+        if (const auto* text = part.asText())
+            textSize += text->text.size();
+        else if (const auto* reasoning = part.asReasoning())
+            textSize += reasoning->text.size();
+    }
+    QByteArray out;
+    out.reserve(textSize + 64 * (parts.size() + 1));
+    out += '[';
+    for (const Part& part : parts) {
+        if (out.size() > 1)
+            out += ',';
+        const QString* text = nullptr;
+        if (const auto* textPart = part.asText())
+            text = &textPart->text;
+        else if (const auto* reasoning = part.asReasoning())
+            text = &reasoning->text;
+        QJsonObject object = part.toJsonWithoutText();
+        if (!text) {
+            out += JsonWriter::encode(object);
+            continue;
+        }
+        QByteArray head = JsonWriter::encode(object);
+        head.chop(1); // the closing brace
+        out += head;
+        out += ",\"text\":";
+        appendJsonString(out, *text);
+        out += '}';
+    }
+    out += ']';
+    return out;
 }

@@ -98,6 +98,8 @@ struct UIMessage {
         static Part fromJson(const JsonReader& json);
         // Throws EncodingError when a tool input or output holds a number JSON cannot carry.
         QJsonObject toJson() const;
+        // The same without the "text" of a text or reasoning part.
+        QJsonObject toJsonWithoutText() const;
         friend bool operator==(const Part&, const Part&) = default;
     };
 

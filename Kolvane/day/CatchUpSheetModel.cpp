@@ -6,6 +6,8 @@
 #include "net/SlotEndpoints.h"
 #include "platform/Haptics.h"
 
+#include <algorithm>
+
 namespace {
 
 QCoro::Task<> unverify(APIClient* api, QStringList ids) {
@@ -42,6 +44,7 @@ QList<DayPlanEntry> planEntries(const DayStateStore* store) {
 QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore> dayState,
                        APIClient* api, QString date, QList<DaySlotInstance> mealSlots) {
     QStringList verified;
+    QStringList verifiedSlots;
     for (const DaySlotInstance& slot : mealSlots) {
         QStringList ids;
         for (const DayPlanEntry& entry :
@@ -60,6 +63,7 @@ QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore
         if (outcome == VerifyOutcome::refused)
             continue;
         verified.append(ids);
+        verifiedSlots.append(slot.slotId);
         if (sheet)
             sheet->markAnsweredQuietly(slot.slotId);
     }
@@ -69,8 +73,9 @@ QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore
     if (!sheet)
         co_return;
     if (!verified.isEmpty())
-        sheet->showToast(QStringLiteral("Meals logged"),
-                         [api, verified] { return unverify(api, verified); });
+        sheet->showToast(
+            QStringLiteral("Meals logged"), [api, verified] { return unverify(api, verified); },
+            verifiedSlots);
     sheet->finishBatch();
 }
 
@@ -84,7 +89,38 @@ CatchUpSheetModel::CatchUpSheetModel(Services services, QString date,
     , m_dayState(services.dayState)
     , m_date(std::move(date))
     , m_onAddSomething(std::move(onAddSomething))
-    , m_dismiss(std::move(dismiss)) {}
+    , m_dismiss(std::move(dismiss)) {
+    // The banner and the day count what the day lists as waiting; the sheet
+    // takes in the slots that come due while it is open, so that it never
+    // says the day is settled while the day says a slot is waiting.
+    if (m_dayState) {
+        connect(m_dayState, &DayStateStore::isRefreshingChanged, this, [this](bool refreshing) {
+            if (!refreshing)
+                takeSlotsThatCameDue();
+        });
+    }
+}
+
+void CatchUpSheetModel::takeSlotsThatCameDue() {
+    if (!m_seeded || !m_dayState || !m_dayState->state() || m_dayState->loadedDate() != m_date ||
+        !m_dayState->state()->catchUpSlots)
+        return;
+    bool added = false;
+    for (const DaySlotInstance& slot : *m_dayState->state()->catchUpSlots) {
+        const bool known = std::any_of(m_slots.cbegin(), m_slots.cend(), [&](const auto& held) {
+            return held.slotId == slot.slotId;
+        });
+        if (!known) {
+            m_slots.append(slot);
+            added = true;
+        }
+    }
+    if (!added)
+        return;
+    if (allAnswered() || !currentSlot() || m_answered.contains(currentSlot()->slotId))
+        advanceToFirstUnanswered();
+    emit changed();
+}
 
 CatchUpSheetModel::~CatchUpSheetModel() {
     cancelToastTimer();
@@ -182,7 +218,7 @@ void CatchUpSheetModel::recordAnswer(const QString& slotId, const QString& text,
     if (slotId.isEmpty())
         return;
     m_answered.insert(slotId);
-    showToast(text, std::move(undo));
+    showToast(text, std::move(undo), {slotId});
     reload();
     advanceToFirstUnanswered();
     emit changed();
@@ -194,10 +230,10 @@ void CatchUpSheetModel::cancelToastTimer() {
     m_toastTicket.reset();
 }
 
-void CatchUpSheetModel::showToast(const QString& text, Undo undo) {
+void CatchUpSheetModel::showToast(const QString& text, Undo undo, QStringList slotIds) {
     cancelToastTimer();
     m_undoing = false;
-    m_toast = Toast{text, std::move(undo)};
+    m_toast = Toast{text, std::move(undo), std::move(slotIds)};
     const quint64 number = ++m_toastNumber;
     if (m_services.scheduler) {
         m_toastTicket = m_services.scheduler->schedule(toastLifeMs, [this, number] {
@@ -217,10 +253,10 @@ void CatchUpSheetModel::undoToast() {
     m_undoing = true;
     cancelToastTimer();
     emit changed();
-    runUndo(m_toast->undo, m_toastNumber);
+    runUndo(m_toast->undo, m_toastNumber, m_toast->slotIds);
 }
 
-QCoro::Task<> CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber) {
+QCoro::Task<> CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber, QStringList slotIds) {
     const QPointer<CatchUpSheetModel> self(this);
     if (undo) {
         QCoro::Task<> reverting = undo();
@@ -228,6 +264,13 @@ QCoro::Task<> CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber) {
     }
     if (!self)
         co_return;
+    // The undone answers are open again: back in the count and on show.
+    for (const QString& slotId : slotIds)
+        self->m_answered.remove(slotId);
+    if (!slotIds.isEmpty()) {
+        self->advanceToFirstUnanswered();
+        emit self->changed();
+    }
     self->reload();
     Haptics::notification(HapticNotificationType::success);
     // Only the toast this undo belongs to goes; a newer one keeps its undo

@@ -105,7 +105,9 @@ DaySummary DaySummary::derive(const GetMealPlanOutput& payload) {
     QStringList parts;
     if (summary.dayDone)
         parts.append(tr("Day done."));
-    parts.append(QStringLiteral("Day summary, %1 items.").arg(payload.entries.size()));
+    parts.append((payload.entries.size() == 1 ? QStringLiteral("Day summary, %1 item.")
+                                              : QStringLiteral("Day summary, %1 items."))
+                     .arg(payload.entries.size()));
     if (summary.eaten)
         parts.append(QStringLiteral("Eaten: ") + describe(*summary.eaten));
     if (summary.planned)

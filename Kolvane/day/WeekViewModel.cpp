@@ -110,8 +110,14 @@ WeekViewModel::Fields WeekViewModel::fields() const {
     fields.today = DayKey::fromInstant(m_clock->now());
     fields.loading = m_store.isLoading();
     fields.settledCount = settledCount(rows);
-    fields.averageKcal = averageKcal(rows);
-    fields.averageProteinG = averageProteinG(rows);
+    // Days after today have nothing eaten yet: they have no intake to average.
+    QList<WeekDayRow> soFar;
+    for (const WeekDayRow& row : rows) {
+        if (row.date <= fields.today)
+            soFar.append(row);
+    }
+    fields.averageKcal = averageKcal(soFar);
+    fields.averageProteinG = averageProteinG(soFar);
     fields.weightRangeText = weightRangeText(rows);
     for (const WeekDayRow& row : rows)
         fields.photoNote = fields.photoNote || row.hasPhotoEstimates;

@@ -1,19 +1,31 @@
 #include "platform/DesktopNotificationCenter.h"
 
+#include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
+#include "platform/ErrorDescription.h"
+#include "platform/NotificationPermissionPrompt.h"
+#include "platform/PrivateFolder.h"
+#include "platform/UserDefaults.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVariantMap>
 #include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
-#include <chrono>
 
 Q_LOGGING_CATEGORY(lcNotifications, "com.kolvane.app.UserNotifications")
 
@@ -21,76 +33,263 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kDefaultAction = QStringLiteral("default");
+// Clicks are remembered for this many of the latest notices.
+constexpr std::size_t kRememberedResponses = 64;
 
-// A timer runs at most this long at a time; a later fire date re-arms it.
-constexpr qint64 kLongestWaitMs = 24 * 60 * 60 * 1000;
+const SystemClock& systemClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+QJsonObject toJson(const UserNotificationRequest& request) {
+    return {{QStringLiteral("identifier"), request.identifier},
+            {QStringLiteral("title"), request.title},
+            {QStringLiteral("body"), request.body},
+            {QStringLiteral("fireDate"), request.fireDate->toUTC().toString(Qt::ISODateWithMs)},
+            {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(request.userInfo)}};
+}
+
+std::optional<UserNotificationRequest> requestFromJson(const QJsonObject& json) {
+    UserNotificationRequest request;
+    request.identifier = json.value(QStringLiteral("identifier")).toString();
+    request.title = json.value(QStringLiteral("title")).toString();
+    request.body = json.value(QStringLiteral("body")).toString();
+    const QDateTime fireDate =
+        QDateTime::fromString(json.value(QStringLiteral("fireDate")).toString(), Qt::ISODateWithMs);
+    request.userInfo = json.value(QStringLiteral("userInfo")).toObject().toVariantMap();
+    if (request.identifier.isEmpty() || !fireDate.isValid())
+        return std::nullopt;
+    request.fireDate = fireDate.toUTC();
+    return request;
+}
 
 } // namespace
 
-DesktopNotificationCenter::DesktopNotificationCenter(const Clock& clock, QDBusConnection bus,
-                                                     QObject* parent)
+DesktopNotificationCenter::DesktopNotificationCenter(QDBusConnection bus, QObject* parent)
+    : DesktopNotificationCenter(
+          [&bus] {
+              Options options;
+              options.bus = std::move(bus);
+              return options;
+          }(),
+          parent) {}
+
+DesktopNotificationCenter::DesktopNotificationCenter(Options options, QObject* parent)
     : QObject(parent)
-    , m_clock(&clock)
-    , m_bus(std::move(bus)) {
-    // A notice that the user or the desktop closed can no longer be replaced.
-    if (m_bus.isConnected())
-        m_bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
-                      SLOT(onNotificationClosed(uint, uint)));
+    , m_options(std::move(options))
+    , m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &DesktopNotificationCenter::tick);
+    if (m_options.bus.isConnected()) {
+        // A notice that the user or the desktop closed can no longer be replaced.
+        m_options.bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
+                              SLOT(onNotificationClosed(uint, uint)));
+        m_options.bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+                              SLOT(onActionInvoked(uint, QString)));
+    }
+    loadPending();
+    rearm();
 }
 
 DesktopNotificationCenter::~DesktopNotificationCenter() = default;
 
+QString DesktopNotificationCenter::authorizationKey() {
+    return QStringLiteral("notifications.authorization");
+}
+
+QString DesktopNotificationCenter::defaultPendingFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString()
+                            : QDir(folder).filePath(QStringLiteral("PendingNotifications.json"));
+}
+
+QDateTime DesktopNotificationCenter::now() const {
+    return (m_options.clock ? *m_options.clock : systemClock()).now();
+}
+
+bool DesktopNotificationCenter::serviceAvailable() const {
+    const QDBusConnection& bus = m_options.bus;
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const auto registered = bus.interface()->isServiceRegistered(kService);
+    return registered.isValid() && registered.value();
+}
+
 NotificationAuthorizationStatus DesktopNotificationCenter::authorizationStatus() const {
-    // The service has no permission model: a desktop that runs it lets the
-    // app notify.
-    if (!m_bus.isConnected() || !m_bus.interface())
+    if (!serviceAvailable())
         return NotificationAuthorizationStatus::denied;
-    const auto registered = m_bus.interface()->isServiceRegistered(kService);
-    return registered.isValid() && registered.value() ? NotificationAuthorizationStatus::authorized
-                                                      : NotificationAuthorizationStatus::denied;
+    std::optional<bool> allowed = m_choice;
+    if (m_options.defaults) {
+        const std::optional<QString> stored = m_options.defaults->stringValue(authorizationKey());
+        if (stored == QLatin1String("authorized"))
+            allowed = true;
+        else if (stored == QLatin1String("denied"))
+            allowed = false;
+        else
+            allowed = std::nullopt;
+    }
+    if (!allowed)
+        return NotificationAuthorizationStatus::notDetermined;
+    return *allowed ? NotificationAuthorizationStatus::authorized
+                    : NotificationAuthorizationStatus::denied;
+}
+
+void DesktopNotificationCenter::setAuthorizationChoice(bool allowed) {
+    m_choice = allowed;
+    if (m_options.defaults)
+        m_options.defaults->setString(authorizationKey(), allowed ? QStringLiteral("authorized")
+                                                                  : QStringLiteral("denied"));
+}
+
+OwnedTaskOf<bool> DesktopNotificationCenter::askOnce() {
+    if (!serviceAvailable())
+        throw UserNotificationError("no notification service on the session bus");
+    // The user is asked once; afterwards their answer stands until they
+    // change it in the app's notification settings.
+    const NotificationAuthorizationStatus status = authorizationStatus();
+    if (status != NotificationAuthorizationStatus::notDetermined)
+        co_return status == NotificationAuthorizationStatus::authorized;
+    if (!m_options.prompt)
+        throw UserNotificationError("no way to ask for permission");
+    const bool allowed = co_await m_options.prompt->ask();
+    setAuthorizationChoice(allowed);
+    co_return allowed;
+}
+
+void DesktopNotificationCenter::setResponseHandler(ResponseHandler handler) {
+    m_onResponse = std::move(handler);
 }
 
 QCoro::Task<> DesktopNotificationCenter::add(UserNotificationRequest request) {
     // A new request for an identifier replaces the one still waiting.
-    dropPending(request.identifier);
-    if (!request.fireDate || *request.fireDate <= m_clock->now()) {
+    const bool wasPending = m_pending.remove(request.identifier) > 0;
+    if (!request.fireDate || *request.fireDate <= now()) {
+        if (wasPending) {
+            savePending();
+            rearm();
+        }
         co_await show(std::move(request));
         co_return;
     }
-    const QString identifier = request.identifier;
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, identifier] { fire(identifier); });
-    m_pending.insert(identifier, Pending{std::move(request), timer});
-    arm(m_pending[identifier]);
+    request.fireDate = request.fireDate->toUTC();
+    m_pending.insert(request.identifier, std::move(request));
+    savePending();
+    rearm();
 }
 
-void DesktopNotificationCenter::arm(const Pending& pending) {
-    const qint64 left = m_clock->now().msecsTo(*pending.request.fireDate);
-    pending.timer->start(std::chrono::milliseconds(std::clamp<qint64>(left, 0, kLongestWaitMs)));
-}
-
-void DesktopNotificationCenter::fire(const QString& identifier) {
-    const auto it = m_pending.find(identifier);
-    if (it == m_pending.end())
-        return;
-    if (*it->request.fireDate > m_clock->now()) {
-        arm(*it);
+void DesktopNotificationCenter::rearm() {
+    if (m_pending.isEmpty()) {
+        m_timer->stop();
         return;
     }
-    UserNotificationRequest due = std::move(it->request);
-    dropPending(identifier);
-    showWhenDue(std::move(due));
+    QDateTime earliest;
+    for (const UserNotificationRequest& request : std::as_const(m_pending)) {
+        if (!earliest.isValid() || *request.fireDate < earliest)
+            earliest = *request.fireDate;
+    }
+    const qint64 left = now().msecsTo(earliest);
+    m_timer->start(std::chrono::milliseconds(
+        std::clamp<qint64>(left, 0, qint64(m_options.longestWait.count()))));
 }
 
-void DesktopNotificationCenter::dropPending(const QString& identifier) {
-    const auto it = m_pending.find(identifier);
-    if (it == m_pending.end())
+void DesktopNotificationCenter::tick() {
+    const QDateTime current = now();
+    QList<UserNotificationRequest> due;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (*it->fireDate <= current) {
+            due.append(std::move(*it));
+            it = m_pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!due.isEmpty())
+        savePending();
+    rearm();
+    std::sort(due.begin(), due.end(),
+              [](const auto& a, const auto& b) { return *a.fireDate < *b.fireDate; });
+    const bool active =
+        m_options.appState && m_options.appState->state() == ApplicationState::active;
+    for (UserNotificationRequest& request : due) {
+        const QString identifier = request.identifier;
+        if (active) {
+            // Like a notice that arrives while the app is in front: delivered
+            // without a banner, so nothing is shown.
+            qCDebug(lcNotifications, "notification %s came due while the app is active",
+                    qUtf8Printable(identifier));
+            emit dueHandled(identifier, false);
+            continue;
+        }
+        request.fireDate.reset();
+        showWhenDue(std::move(request));
+        emit dueHandled(identifier, true);
+    }
+}
+
+void DesktopNotificationCenter::loadPending() {
+    if (m_options.pendingFile.isEmpty())
         return;
-    // Possibly called from the timer's own signal: it goes later.
-    it->timer->stop();
-    it->timer->deleteLater();
-    m_pending.erase(it);
+    QFile file(m_options.pendingFile);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcNotifications, "cannot read the pending notifications: %s",
+                  qUtf8Printable(file.errorString()));
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QDateTime current = now();
+    bool dropped = false;
+    for (const QJsonValue& value : document.object().value(QStringLiteral("requests")).toArray()) {
+        std::optional<UserNotificationRequest> request = requestFromJson(value.toObject());
+        if (!request) {
+            dropped = true;
+            continue;
+        }
+        // Its time passed while the app was not running: too late to be of use.
+        if (*request->fireDate <= current) {
+            qCInfo(lcNotifications, "dropped overdue notification %s (due %s)",
+                   qUtf8Printable(request->identifier),
+                   qUtf8Printable(request->fireDate->toString(Qt::ISODate)));
+            dropped = true;
+            continue;
+        }
+        m_pending.insert(request->identifier, std::move(*request));
+    }
+    if (dropped)
+        savePending();
+}
+
+void DesktopNotificationCenter::savePending() const {
+    if (m_options.pendingFile.isEmpty())
+        return;
+    QList<UserNotificationRequest> requests = m_pending.values();
+    std::sort(requests.begin(), requests.end(),
+              [](const auto& a, const auto& b) { return a.identifier < b.identifier; });
+    QJsonArray array;
+    for (const UserNotificationRequest& request : requests)
+        array.append(toJson(request));
+    try {
+        makePrivateFolder(QFileInfo(m_options.pendingFile).absolutePath());
+    } catch (const std::exception& error) {
+        qCWarning(lcNotifications, "cannot write the pending notifications: %s",
+                  qUtf8Printable(describe(error)));
+        return;
+    }
+    QSaveFile file(m_options.pendingFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcNotifications, "cannot write the pending notifications: %s",
+                  qUtf8Printable(file.errorString()));
+        return;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QJsonDocument(
+                   QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("requests"), array}})
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qCWarning(lcNotifications, "cannot write the pending notifications: %s",
+                  qUtf8Printable(file.errorString()));
 }
 
 QStringList DesktopNotificationCenter::pendingIdentifiers() const {
@@ -99,9 +298,18 @@ QStringList DesktopNotificationCenter::pendingIdentifiers() const {
     return identifiers;
 }
 
+std::optional<UserNotificationRequest>
+DesktopNotificationCenter::pendingRequest(const QString& identifier) const {
+    const auto it = m_pending.constFind(identifier);
+    if (it == m_pending.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 void DesktopNotificationCenter::removePendingNotificationRequests(const QStringList& identifiers) {
+    bool changed = false;
     for (const QString& identifier : identifiers) {
-        dropPending(identifier);
+        changed = m_pending.remove(identifier) > 0 || changed;
         if (const auto shown = m_shown.constFind(identifier); shown != m_shown.constEnd()) {
             close(*shown);
             m_shown.erase(shown);
@@ -109,10 +317,14 @@ void DesktopNotificationCenter::removePendingNotificationRequests(const QStringL
         if (m_showing.contains(identifier))
             m_withdrawnWhileShowing.insert(identifier);
     }
+    if (changed) {
+        savePending();
+        rearm();
+    }
 }
 
 OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
-    if (!m_bus.isConnected())
+    if (!m_options.bus.isConnected())
         throw UserNotificationError("no session bus");
     const QString identifier = request.identifier;
     // One call per identifier at a time, so that a second request knows the
@@ -126,19 +338,25 @@ OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
     QVariantMap hints;
     hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.kolvane.app"));
+    // The "default" action is a click on the notice itself.
+    const QStringList actions{kDefaultAction, QStringLiteral("Open")};
     call << QStringLiteral("Kolvane") << m_shown.value(identifier, 0u) << QString() << request.title
-         << request.body << QStringList() << hints << int(-1);
-    QDBusPendingCall pending = m_bus.asyncCall(call);
+         << request.body << actions << hints << int(-1);
+    QDBusPendingCall pending = m_options.bus.asyncCall(call);
     co_await qCoro(pending).waitForFinished();
     const QDBusPendingReply<uint> reply = pending;
 
     m_showing.remove(identifier);
     const bool withdrawn = m_withdrawnWhileShowing.remove(identifier);
     if (!reply.isError()) {
-        if (withdrawn)
+        if (withdrawn) {
             close(reply.value());
-        else
+        } else {
             m_shown.insert(identifier, reply.value());
+            m_responses[reply.value()] = {identifier, request.userInfo};
+            while (m_responses.size() > kRememberedResponses)
+                m_responses.erase(m_responses.begin());
+        }
     }
     emit showFinished(identifier);
     if (reply.isError())
@@ -149,7 +367,7 @@ void DesktopNotificationCenter::close(uint id) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                        QStringLiteral("CloseNotification"));
     call << id;
-    m_bus.send(call);
+    m_options.bus.send(call);
 }
 
 void DesktopNotificationCenter::onNotificationClosed(uint id, uint) {
@@ -159,6 +377,18 @@ void DesktopNotificationCenter::onNotificationClosed(uint id, uint) {
         else
             ++it;
     }
+}
+
+void DesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey) {
+    if (actionKey != kDefaultAction)
+        return;
+    // The service tells every client; only our own notices count.
+    const auto it = m_responses.find(id);
+    if (it == m_responses.end())
+        return;
+    const UserNotificationResponse response = it->second;
+    if (m_onResponse)
+        m_onResponse(response);
 }
 
 OwnedTask DesktopNotificationCenter::showWhenDue(UserNotificationRequest request) {

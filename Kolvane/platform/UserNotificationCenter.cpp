@@ -4,5 +4,7 @@
 
 std::unique_ptr<UserNotificationCenter>
 UserNotificationCenter::makeDesktopCenter(const Clock& clock) {
-    return std::make_unique<DesktopNotificationCenter>(clock);
+    DesktopNotificationCenter::Options options;
+    options.clock = &clock;
+    return std::make_unique<DesktopNotificationCenter>(std::move(options));
 }

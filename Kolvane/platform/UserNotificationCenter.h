@@ -3,11 +3,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+class Clock;
 
 // Whether the user lets the app show notifications. Raw values as the logs
 // write them.
@@ -19,22 +23,28 @@ enum class NotificationAuthorizationStatus {
     ephemeral = 4
 };
 
-// A notification: an identifier, a title, a body and the default sound;
-// shown at once, or at `fireDate` when one is given (it is then pending until
-// that moment, while the app runs). A request with the identifier of one
-// pending or shown replaces it.
+// A notification: an identifier, a title, a body, the default sound and the
+// sender's own data (`userInfo`, text values); shown at once, or at
+// `fireDate` when one is given (it is then pending until that moment, while
+// the app runs). A request with the identifier of one pending or shown
+// replaces it.
 struct UserNotificationRequest {
     QString identifier;
     QString title;
     QString body;
     std::optional<QDateTime> fireDate = std::nullopt;
+    QVariantMap userInfo = {};
     friend bool operator==(const UserNotificationRequest&,
                            const UserNotificationRequest&) = default;
 };
 
-// Why a notification could not be shown.
-class Clock;
+// The user clicked a shown notification.
+struct UserNotificationResponse {
+    QString identifier;
+    QVariantMap userInfo;
+};
 
+// Why a notification could not be shown.
 class UserNotificationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -46,9 +56,21 @@ public:
 // authorised and fails to add, and never crashes.
 class UserNotificationCenter {
 public:
+    using ResponseHandler = std::function<void(const UserNotificationResponse&)>;
+
     virtual ~UserNotificationCenter() = default;
 
     virtual NotificationAuthorizationStatus authorizationStatus() const = 0;
+    // Asks the user for permission unless they already answered; true when
+    // the app may notify. Throws UserNotificationError when it cannot ask.
+    virtual QCoro::Task<bool> requestAuthorization() {
+        co_return authorizationStatus() == NotificationAuthorizationStatus::authorized;
+    }
+    // Records the user's answer given outside the question (the app's own
+    // notification settings).
+    virtual void setAuthorizationChoice(bool /*allowed*/) {}
+    // Runs `handler` on the GUI thread for each click on a notice.
+    virtual void setResponseHandler(ResponseHandler /*handler*/) {}
     // Shows the request, or keeps it until its time; throws
     // UserNotificationError when it cannot be shown.
     virtual QCoro::Task<> add(UserNotificationRequest request) = 0;
@@ -56,7 +78,8 @@ public:
     // shown, shown ones are closed.
     virtual void removePendingNotificationRequests(const QStringList& identifiers) = 0;
 
-    // The centre over the desktop's notification service; fire dates are
+    // The centre over the desktop's notification service, on the session bus,
+    // without a stored choice or pending file (kept in memory); fire dates are
     // read against `clock`, which must outlive it.
     static std::unique_ptr<UserNotificationCenter> makeDesktopCenter(const Clock& clock);
 };

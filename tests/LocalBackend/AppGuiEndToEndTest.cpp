@@ -7,16 +7,23 @@
 
 #include "RunningBackend.h"
 #include "app/AppServices.h"
+#include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
+#include "app/state/AppStore.h"
+#include "app/views/AccountSheet.h"
+#include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "app/views/ShellSheets.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
 #include "auth/views/SignInView.h"
+#include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/MealPlanCard.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/PasteableComposerField.h"
 #include "day/DayScreenModel.h"
@@ -27,14 +34,24 @@
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
+#include "platform/Clock.h"
+#include "platform/DesktopNotificationCenter.h"
+#include "platform/NotificationPermissionPrompt.h"
+#include "reminders/views/RemindersSection.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/PrivateNotificationBus.h"
+#include "ui/ToggleSwitch.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -61,6 +78,34 @@ T* visibleChild(QWidget* root, const std::function<bool(T*)>& accept = {}) {
     return nullptr;
 }
 
+// The first visible widget with this accessible name in any window.
+QWidget* visibleNamed(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (child->isVisible() && child->accessibleName() == name)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* visibleAnywhere() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (T* found = visibleChild<T>(top))
+            return found;
+    }
+    return nullptr;
+}
+
+// The user's answer to the permission question: allow.
+class AllowingPrompt : public NotificationPermissionPrompt {
+public:
+    QCoro::Task<bool> ask() override { co_return true; }
+};
+
 class AppGuiEndToEndTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -78,6 +123,23 @@ protected:
     void expectSoon(const std::function<bool()>& condition, const char* what) {
         if (!waitUntil(condition, kStepTimeoutMs))
             ADD_FAILURE() << "timed out waiting for: " << what;
+    }
+
+    // Waits until the last turn has settled with an answer holding `text`.
+    void waitForAnswer(ChatStreamingStore& store, const QString& text) {
+        expectSoon(
+            [&] {
+                const QList<UIMessage> messages = store.currentMessages();
+                if (store.inFlight() || messages.isEmpty() ||
+                    messages.last().role != UIMessage::Role::assistant)
+                    return false;
+                for (const UIMessage::Part& part : messages.last().parts) {
+                    if (part.asText() && part.asText()->text.contains(text))
+                        return true;
+                }
+                return false;
+            },
+            "the streamed answer");
     }
 
     void click(QAbstractButton* button) {
@@ -144,10 +206,17 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         [&] {
             chat = visibleChild<ChatView>(window);
             day = visibleChild<DayBodyView>(window);
-            return chat && day && day->model().dayState().state().has_value();
+            if (!chat || !day || !day->model().dayState().state().has_value())
+                return false;
+            // Today's earlier messages are in: a message sent while they
+            // load waits in the queue.
+            const ChatStreamingStore& store = chat->model().chat();
+            return !store.isHydrating() && store.hydratedDates().contains(store.currentDate());
         },
-        "the chat and today's day");
+        "the chat, today's day and today's messages");
     ASSERT_TRUE(chat && day);
+    // Beside the chat there is one composer to type in: the chat's.
+    EXPECT_FALSE(day->inputBar()->isVisible());
     DayStateStore& dayStore = day->model().dayState();
     const auto eatenKcal = [&] {
         const auto& state = dayStore.state();
@@ -156,26 +225,21 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     const qint64 kcalBefore = eatenKcal();
     const qsizetype plannedBefore = dayStore.unverifiedPlanEntryIds().size();
 
-    // Ask for the plan through the composer, as a user types it.
-    QTest::keyClicks(chat->field(), QStringLiteral("commit plan"));
+    // Ask for the plan through the composer, as a user types it: Shift+Return
+    // starts a second line and the field grows to show it; Return sends.
+    PasteableComposerField* field = chat->field();
+    QTest::keyClicks(field, QStringLiteral("commit plan"));
+    const int oneLine = field->height();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("commit plan\n"));
+    EXPECT_GT(field->height(), oneLine);
+    QTest::keyClick(field, Qt::Key_Backspace);
     expectSoon([&] { return chat->slotButton()->isVisible() && chat->slotButton()->isEnabled(); },
                "the send button");
-    click(chat->slotButton());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
     ChatStreamingStore& store = chat->model().chat();
-    expectSoon(
-        [&] {
-            const QList<UIMessage> messages = store.currentMessages();
-            if (store.inFlight() || messages.isEmpty() ||
-                messages.last().role != UIMessage::Role::assistant)
-                return false;
-            for (const UIMessage::Part& part : messages.last().parts) {
-                if (part.asText() &&
-                    part.asText()->text.contains(QStringLiteral("planned entries")))
-                    return true;
-            }
-            return false;
-        },
-        "the streamed answer");
+    waitForAnswer(store, QStringLiteral("planned entries"));
 
     // The answer's card is in the chat, and marking the plan as eaten from it
     // reaches the backend and comes back as today's totals.
@@ -205,6 +269,100 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     click(markEaten);
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
     EXPECT_GT(eatenKcal(), kcalBefore);
+}
+
+TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer) {
+    PrivateNotificationBus bus;
+    ASSERT_TRUE(bus.start()) << "dbus-daemon (Debian package dbus) is needed";
+    // Noon today, on a clock the test moves; the centre looks at it often.
+    const QDateTime noon = QDateTime(QDate::currentDate(), QTime(12, 0)).toUTC();
+    auto ownedClock = std::make_unique<ManualClock>(noon);
+    ManualClock* clock = ownedClock.get();
+    AppServices::Seams seams;
+    seams.clock = std::move(ownedClock);
+    seams.notificationBusAddress = bus.address();
+    seams.permissionPrompt = std::make_unique<AllowingPrompt>();
+    seams.notificationTickMs = 20;
+    services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("reminders@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    // The account sheet, from the drawer.
+    QWidget* drawerButton = nullptr;
+    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
+               "the drawer button");
+    ASSERT_NE(drawerButton, nullptr);
+    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
+    QWidget* accountButton = nullptr;
+    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
+               "the account button");
+    ASSERT_NE(accountButton, nullptr);
+    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    RemindersSection* section = nullptr;
+    expectSoon([&] { return (section = visibleAnywhere<RemindersSection>()) != nullptr; },
+               "the reminders section");
+    ASSERT_NE(section, nullptr);
+
+    // Allow, then Lunch a minute from now.
+    expectSoon([&] { return section->allowRow()->isVisible(); }, "the allow row");
+    click(section->allowRow());
+    expectSoon([&] { return section->picker(ReminderID::lunch)->isVisible(); },
+               "the reminder rows");
+    EXPECT_TRUE(section->toggle(ReminderID::lunch)->isChecked());
+    // The demo's today: its checkup waits, so tonight's dinner reminder says
+    // so once today's state is in; its dinner plan is open, so the history's
+    // next load plans the nudge.
+    auto* centre = dynamic_cast<DesktopNotificationCenter*>(&services->notifications());
+    ASSERT_NE(centre, nullptr);
+    expectSoon(
+        [&] {
+            const auto dinner = centre->pendingRequest(QStringLiteral("reminder.dinnerPlan.d0"));
+            return dinner && dinner->body.endsWith(QStringLiteral("\nAnd any remaining checkup."));
+        },
+        "tonight's dinner reminder with the checkup line");
+    services->chatHistory().refresh();
+    const QString nudge =
+        QStringLiteral("reminder.openPlanNudge.") + noon.toLocalTime().date().toString(Qt::ISODate);
+    expectSoon([&] { return centre->pendingRequest(nudge).has_value(); }, "the open-plan nudge");
+    QTimeEdit* lunch = section->picker(ReminderID::lunch);
+    lunch->setFocus();
+    lunch->setTime(QTime(12, 1));
+    auto* sheet = visibleAnywhere<AccountSheet>();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->closeButton());
+    expectSoon([&] { return visibleAnywhere<AccountSheet>() == nullptr; }, "the sheet to close");
+
+    // Away from the app when the minute comes.
+    window->showMinimized();
+    QTest::qWait(100);
+    EXPECT_TRUE(bus.fake.notified.isEmpty());
+    clock->advance(61 * 1000);
+    uint lunchId = 0;
+    expectSoon(
+        [&] {
+            for (int i = 0; i < bus.fake.notified.size(); ++i) {
+                if (bus.fake.notified[i].summary == QStringLiteral("Lunch time"))
+                    lunchId = uint(i + 1);
+            }
+            return lunchId != 0;
+        },
+        "the lunch notification");
+    ASSERT_NE(lunchId, 0u);
+
+    // A click on it: the window comes back with the prompt in the composer.
+    bus.fake.click(lunchId);
+    expectSoon([&] { return !window->isMinimized(); }, "the window to come forward");
+    ChatView* chat = nullptr;
+    expectSoon(
+        [&] {
+            chat = visibleChild<ChatView>(window);
+            return chat && chat->field()->toPlainText() == QStringLiteral("Log my lunch");
+        },
+        "the lunch prompt in the composer");
 }
 
 TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
@@ -261,6 +419,180 @@ TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
             return label && label->text().contains(name);
         },
         "the header to show the logged training");
+}
+
+TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("plan@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    ChatView* chat = nullptr;
+    DayBodyView* day = nullptr;
+    expectSoon(
+        [&] {
+            chat = visibleChild<ChatView>(window);
+            day = visibleChild<DayBodyView>(window);
+            if (!chat || !day || !day->model().dayState().state().has_value())
+                return false;
+            // Today's earlier messages are in: a message sent while they
+            // load waits in the queue.
+            const ChatStreamingStore& loaded = chat->model().chat();
+            return !loaded.isHydrating() && loaded.hydratedDates().contains(loaded.currentDate());
+        },
+        "the chat, today's day and today's messages");
+    ASSERT_TRUE(chat && day);
+    DayStateStore& dayStore = day->model().dayState();
+    ChatStreamingStore& store = chat->model().chat();
+    const auto send = [&](const QString& text) {
+        QTest::keyClicks(chat->field(), text);
+        QTest::keyClick(chat->field(), Qt::Key_Return);
+    };
+
+    // Something already planned for dinner and something already eaten.
+    send(QStringLiteral("commit plan"));
+    waitForAnswer(store, QStringLiteral("planned entries"));
+    send(QStringLiteral("log 2 eggs"));
+    expectSoon([&] { return !store.inFlight() && store.currentMessages().size() >= 4; },
+               "the logged eggs");
+    expectSoon(
+        [&] {
+            const auto& state = dayStore.state();
+            if (dayStore.isRefreshing() || !state || !state->plan)
+                return false;
+            for (const DayPlanEntry& entry : state->plan->entries) {
+                if (entry.verified && entry.mealType == QStringLiteral("breakfast"))
+                    return true;
+            }
+            return false;
+        },
+        "an eaten breakfast");
+    const qsizetype entriesBefore = dayStore.state()->plan->entries.size();
+
+    send(QStringLiteral("plan my day"));
+    MealPlanCard* card = nullptr;
+    expectSoon(
+        [&] {
+            card = visibleChild<MealPlanCard>(chat);
+            return !store.inFlight() && card && card->saveButton()->isEnabled();
+        },
+        "the proposed plan");
+    ASSERT_NE(card, nullptr);
+    click(card->saveButton());
+    expectSoon(
+        [&] {
+            const auto& state = dayStore.state();
+            return !dayStore.isRefreshing() && state && state->plan &&
+                   state->plan->entries.size() > entriesBefore;
+        },
+        "the saved plan in today's day");
+
+    // No food twice in one meal, and the eaten breakfast got nothing to eat again.
+    QSet<QString> seen;
+    for (const DayPlanEntry& entry : dayStore.state()->plan->entries) {
+        const QString key =
+            entry.mealType.value_or(QString()) + u'/' + entry.food.id.value_or(QString());
+        EXPECT_FALSE(seen.contains(key)) << qPrintable(key) << " is planned twice";
+        seen.insert(key);
+        if (entry.mealType == QStringLiteral("breakfast"))
+            EXPECT_TRUE(entry.verified) << qPrintable(entry.food.name) << " reopened breakfast";
+    }
+}
+
+// The visible texts under `root` that read as a name of the code (a
+// "TypeName" of two or more joined capitalised words) or as a stand-in.
+QStringList codeNamesShown(QWidget* root) {
+    static const QRegularExpression typeName(QStringLiteral("^[A-Z][a-z0-9]+([A-Z][a-z0-9]+)+$"));
+    QStringList found;
+    const auto check = [&](const QWidget* widget, const QString& text) {
+        const QString trimmed = text.trimmed();
+        if (typeName.match(trimmed).hasMatch() ||
+            trimmed.contains(QStringLiteral("not in the app yet"), Qt::CaseInsensitive))
+            found.append(QString::fromLatin1(widget->metaObject()->className()) +
+                         QStringLiteral(": ") + trimmed);
+    };
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* widget : all) {
+        if (!widget->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            check(widget, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            check(widget, button->text());
+        if (widget->isWindow())
+            check(widget, widget->windowTitle());
+    }
+    return found;
+}
+
+TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("walk@example.com")));
+    ASSERT_FALSE(HasFailure());
+    ChatShell* shell = nullptr;
+    expectSoon(
+        [&] {
+            shell = window->contentView()->shell();
+            auto* day = shell ? visibleChild<DayBodyView>(shell) : nullptr;
+            return day && day->model().dayState().state().has_value();
+        },
+        "the signed-in day");
+    ASSERT_NE(shell, nullptr);
+    AppStore& app = shell->model().app();
+    QTest::qWait(200);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the shell";
+
+    // Every sheet the shell can present, one at a time.
+    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
+        SCOPED_TRACE(sheet.viewName.toStdString());
+        (app.*sheet.setOpen)(true);
+        QTest::qWait(150);
+        QPointer<QDialog> dialog = shell->sheets()->dialog(sheet.viewName);
+        if (dialog) {
+            EXPECT_EQ(codeNamesShown(dialog), QStringList());
+            // A sheet that opens the account's own screens: each of them too
+            // (a row may close the sheet or rebuild it).
+            QList<QPointer<QAbstractButton>> rows;
+            for (QAbstractButton* row : dialog->findChildren<QAbstractButton*>())
+                rows.append(row);
+            for (const QPointer<QAbstractButton>& row : rows) {
+                if (!dialog)
+                    break;
+                if (!row || !row->isVisible() || row->objectName().isEmpty() ||
+                    row->objectName() != row->accessibleName())
+                    continue;
+                const QString name = row->objectName();
+                row->click();
+                QTest::qWait(50);
+                if (dialog)
+                    EXPECT_EQ(codeNamesShown(dialog), QStringList()) << qPrintable(name);
+            }
+        }
+        (app.*sheet.setOpen)(false);
+        QTest::qWait(50);
+    }
+
+    // The drawer, the week view and the chat in the narrow window.
+    app.setDrawerOpen(true);
+    QTest::qWait(150);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the drawer";
+    app.setDrawerOpen(false);
+    app.setWeekViewOpen(true);
+    QTest::qWait(300);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the week";
+    app.setWeekViewOpen(false);
+    window->resize(800, 600);
+    app.setChatSheetOpen(true);
+    QTest::qWait(300);
+    EXPECT_EQ(codeNamesShown(window), QStringList()) << "the narrow chat";
 }
 
 } // namespace

@@ -212,6 +212,22 @@ TEST_F(BackendRoutesTest, CardActionRoutesChangeTheDay) {
     EXPECT_EQ(state["plan"].toObject()["entries"].toArray().size(), 2);
     EXPECT_EQ(state["totals"].toObject()["kcal"], 286);
     EXPECT_EQ(state["plan"].toObject()["totals"].toObject()["kcal"], 416);
+    // Saving an overlapping plan again adds nothing twice: the eaten
+    // breakfast stays eaten and the planned rice is taken over, not doubled.
+    const Answer again =
+        call("POST", "/api/tools/commit-meal-plan",
+             {{"planDate", today},
+              {"meals",
+               QJsonArray{
+                   QJsonObject{{"foodId", "food-egg"}, {"mealType", "breakfast"}, {"amountG", 50}},
+                   QJsonObject{{"foodId", "food-rice"}, {"mealType", "lunch"}, {"amountG", 100}}}}},
+             token);
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(again.json["entryIds"].toArray(), planned);
+    state = day(token, today);
+    EXPECT_EQ(state["plan"].toObject()["entries"].toArray().size(), 2);
+    EXPECT_EQ(state["totals"].toObject()["kcal"], 286);
+    EXPECT_EQ(state["plan"].toObject()["totals"].toObject()["kcal"], 416);
     const Answer verified =
         call("POST", "/api/tools/verify-meal-entries", {{"ids", planned}}, token);
     EXPECT_EQ(verified.json["verifiedCount"], 1);
@@ -510,3 +526,13 @@ TEST_F(BackendRoutesTest, AccountDeletionEndsTheSessionAndForgetsTheData) {
 }
 
 } // namespace
+
+TEST_F(BackendRoutesTest, ASecondBackendRefusesAPortAlreadyInUse) {
+    QTemporaryDir data;
+    localbackend::BackendServer::Options options;
+    options.dataDir = data.filePath(QStringLiteral("second"));
+    options.port = backend.port();
+    options.console = [](const QString&) {};
+    localbackend::BackendServer second(options);
+    EXPECT_THROW(second.start(), std::runtime_error);
+}

@@ -131,6 +131,9 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     EXPECT_EQ(json["availableTargetTypes"][0]["inferOnTraining"], true);
     EXPECT_EQ(json["activeTargetSource"], "inferred"); // today has training
     EXPECT_TRUE(state.checkupFieldDefs);
+    ASSERT_TRUE(state.checkup); // today's checkup waits for answers
+    EXPECT_EQ(state.checkup->pendingMandatoryKeys, (QList<QString>{"sleep", "energy"}));
+    EXPECT_FALSE(day(token, daysAgo(1)).contains("checkup"));
     ASSERT_TRUE(state.sheetSync); // the drawer's sync line has something to say
     EXPECT_TRUE(state.sheetSync->connected);
     EXPECT_EQ(state.sheetSync->state, DaySheetSyncState::ok);
@@ -150,19 +153,21 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     EXPECT_EQ(yesterday["plan"].toObject()["entries"].toArray().size(), 5);
     EXPECT_EQ(yesterday["training"].toArray().size(), 1);
 
-    // History: four past days with totals, targets, weight, training and
-    // one open plan.
+    // History: today and four past days with totals, targets, weight,
+    // training, and two open plans: today's dinner and four days ago.
     const QJsonArray threads =
         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
-    ASSERT_EQ(threads.size(), 4);
-    EXPECT_EQ(threads[0]["threadLocalDate"], daysAgo(1));
-    EXPECT_EQ(threads[0]["weightKg"], 72.6);
-    EXPECT_EQ(threads[0]["training"][0]["type"], "Running");
-    EXPECT_TRUE(threads[0].toObject().contains("targets"));
+    ASSERT_EQ(threads.size(), 5);
+    EXPECT_EQ(threads[0]["threadLocalDate"], daysAgo(0));
+    EXPECT_TRUE(threads[0]["hasOpenPlan"].toBool());
+    EXPECT_EQ(threads[1]["threadLocalDate"], daysAgo(1));
+    EXPECT_EQ(threads[1]["weightKg"], 72.6);
+    EXPECT_EQ(threads[1]["training"][0]["type"], "Running");
+    EXPECT_TRUE(threads[1].toObject().contains("targets"));
     EXPECT_EQ(std::count_if(threads.begin(), threads.end(),
                             [](const QJsonValue& t) { return t["hasOpenPlan"].toBool(); }),
-              1);
-    EXPECT_EQ(threads[3]["openPlan"]["kind"], "meal_plan");
+              2);
+    EXPECT_EQ(threads[4]["openPlan"]["kind"], "meal_plan");
 }
 
 TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
@@ -326,7 +331,7 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
         {"switch language", {"proposeLanguagePreference"}, 0, "Spanish"},
         {"remove food", {"deactivateFood"}, 0, "Removed"},
-        {"delete entries", {"deleteMealEntries", "deleteMealEntries"}, 0, "Deleted 3"},
+        {"delete entries", {"deleteMealEntries"}, 0, "of today's planned entries"},
         {"estimate curry", {"proposeFoodEstimate"}, 0, "curry"},
         {"recipe preview", {"proposeRecipe"}, 0, "preview"},
         {"add food", {"proposeFoodAdd"}, 0, "Check the card"},
@@ -375,8 +380,9 @@ TEST_F(DemoDayRoutesTest, SpecialMessagesAndOneOffEffects) {
              {}, token)
             .json["messages"]
             .toArray();
-    ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0]["parts"][1]["url"], "r2://img/a");
+    // Today's thread: the demo's two messages, then the photos turn.
+    ASSERT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages[2]["parts"][1]["url"], "r2://img/a");
 
     // Barcodes: 8 to 14 digits, not 7 or 15.
     EXPECT_TRUE(say(token, "scanned 5901234123457").text().contains("barcode 5901234123457"));

@@ -296,8 +296,10 @@ TEST(AccountSheetTargetsTest, GramValuesTruncateTowardZero) {
 TEST(AccountSheetTargetsTest, RowsAndShortcutsFollowTheDayState) {
     AccountWorld world;
     world.signInAda();
-    Model withApp(world.collaborators(), Model::AppHooks{}, {});
+    Model withApp(world.collaborators(), Model::AppHooks{{}, [] {}, {}}, {});
     Model withoutApp(world.collaborators(), std::nullopt, {});
+    // Without a way to open the estimate flow its row never shows.
+    Model withoutEstimate(world.collaborators(), Model::AppHooks{}, {});
 
     // Nothing loaded: zero targets; only the rows that need no day.
     auto fields = withApp.fields();
@@ -325,6 +327,7 @@ TEST(AccountSheetTargetsTest, RowsAndShortcutsFollowTheDayState) {
               (QStringList{"Proteins=149 g", "Fats=65 g", "Carbs=0 g", "Calories=12000 kcal"}));
     EXPECT_TRUE(fields.showsFoodEstimate);
     EXPECT_TRUE(fields.showsCheckupFields);
+    EXPECT_FALSE(withoutEstimate.fields().showsFoodEstimate);
     // Without the app-wide state neither hand-off row shows.
     EXPECT_FALSE(withoutApp.fields().showsFoodEstimate);
     EXPECT_TRUE(withoutApp.fields().showsCheckupFields);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,13 +32,24 @@ protected:
     }
     void TearDown() override { Appearance::current().setReduceMotion(false); }
 
-    std::unique_ptr<AccountSheet> makeSheet(bool withApp = true) {
+    // The screens the sheet hosts; the app without them hides their rows.
+    static AccountSheet::Hosted someHosted() {
+        AccountSheet::Hosted hosted;
+        hosted.memories = [] { return new QWidget; };
+        hosted.checkupFields = [] { return new QWidget; };
+        hosted.scales = [] { return new QLabel(QStringLiteral("Scales")); };
+        return hosted;
+    }
+
+    std::unique_ptr<AccountSheet> makeSheet(bool withApp = true,
+                                            AccountSheet::Hosted hosted = someHosted()) {
         std::optional<AccountSheetModel::AppHooks> app;
         if (withApp)
             app = AccountSheetModel::AppHooks{[] { return QStringLiteral("2024-03-09"); },
                                               [this] { opened.append(QStringLiteral("estimate")); },
                                               [this] { opened.append(QStringLiteral("myDay")); }};
-        return std::make_unique<AccountSheet>(world.collaborators(), app, [this] { ++dismissed; });
+        return std::make_unique<AccountSheet>(
+            world.collaborators(), app, [this] { ++dismissed; }, std::move(hosted));
     }
 
     AccountWorld world;
@@ -59,9 +71,22 @@ TEST_F(AccountSheetTest, RowsFollowTheAppStateAndTheDay) {
     EXPECT_EQ(bare->shortcut(QStringLiteral("Add a food estimate")), nullptr);
     EXPECT_EQ(bare->shortcut(QStringLiteral("My day")), nullptr);
     EXPECT_NE(bare->shortcut(QStringLiteral("Checkup fields")), nullptr);
-    // Hosted screens of later subsystems stand in by name until they exist.
-    EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("ScalesSection")), nullptr);
-    EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("RemindersSection")), nullptr);
+    // A hosted screen the app does not have is not offered: no row, no
+    // section and never its type name.
+    EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("ScalesSection")), nullptr);
+    auto none = makeSheet(true, {});
+    none->resize(420, 1000);
+    none->show();
+    EXPECT_EQ(none->shortcut(QStringLiteral("What the app remembers")), nullptr);
+    EXPECT_EQ(none->shortcut(QStringLiteral("Checkup fields")), nullptr);
+    for (const QLabel* label : none->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(none.get()))
+            continue;
+        for (const char* name : {"WeightTrendRow", "ScalesSection", "RemindersSection",
+                                 "MentorSheetSection", "MemoriesView", "EditProfileView"})
+            EXPECT_NE(label->text(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(none->findChild<QWidget*>(QStringLiteral("RemindersSection")), nullptr);
 }
 
 TEST_F(AccountSheetTest, ClicksReachTheModel) {

@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "auth/AuthCoordinator.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "chat/ChatStreamingStore.h"
@@ -7,7 +8,9 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/AnalyticsService.h"
+#include "reminders/ReminderScheduler.h"
 #include "support/AppDataSandbox.h"
+#include "support/Await.h"
 #include "ui/Appearance.h"
 
 #include <QDir>
@@ -37,6 +40,16 @@ TEST(AppServicesTest, BuildsEveryServiceInTheAppsPrivateFolderOnTheGivenOrigin) 
         EXPECT_NE(services.makeChatStreamingStore(), nullptr);
     }
     EXPECT_NE(&Appearance::current(), nullptr);
+}
+
+TEST(AppServicesTest, SigningOutForgetsTheDayTheRemindersSaw) {
+    AppDataSandbox sandbox;
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    DayState state;
+    state.date = QStringLiteral("2025-03-10");
+    services.reminderScheduler().setLastSeenDayState(state);
+    await(services.auth().signOut());
+    EXPECT_FALSE(services.reminderScheduler().lastSeenDayState().has_value());
 }
 
 } // namespace

@@ -17,7 +17,23 @@ struct ShownShell : ShellWorld {
     ShellScreens screens;
     std::unique_ptr<ChatShell> shell;
 
-    explicit ShownShell(QSize size) {
+    explicit ShownShell(QSize size, const QString& chatName = {}) {
+        // The sheets the app has; the food estimate flow is not one of them.
+        for (const char* name : {"AccountSheetView", "EditTargetsSheet", "CheckupFormSheet"}) {
+            screens.set(QString::fromLatin1(name), [name](const ShellContext&, QWidget* parent) {
+                auto* widget = new QWidget(parent);
+                widget->setObjectName(QString::fromLatin1(name));
+                return widget;
+            });
+        }
+        if (!chatName.isEmpty()) {
+            screens.set(QStringLiteral("ChatSheetView"),
+                        [chatName](const ShellContext&, QWidget* parent) {
+                            auto* widget = new QWidget(parent);
+                            widget->setProperty("standsAlone", true);
+                            return widget;
+                        });
+        }
         shell = std::make_unique<ChatShell>(model, screens);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
         shell->resize(size);
@@ -130,6 +146,31 @@ TEST(ChatShellTest, SheetsFollowTheirFlagsBothWays) {
     ASSERT_NE(world.shell->weekCover(), nullptr);
     EXPECT_EQ(world.shell->weekCover()->objectName(), "WeekView");
     EXPECT_EQ(world.shell->weekCover()->geometry(), world.shell->rect());
+}
+
+TEST(ChatShellTest, ASheetTheAppDoesNotHaveIsNeverAnEmptyPanel) {
+    ShownShell world(QSize(420, 800));
+    world.app.setEstimateSheetOpen(true);
+    EXPECT_EQ(world.shell->sheets()->dialog(QStringLiteral("EstimateFlowView")), nullptr);
+    EXPECT_FALSE(world.app.estimateSheetOpen());
+}
+
+TEST(ChatShellTest, EscapeClosesTheWeekViewThenTheDrawer) {
+    ShownShell world(QSize(420, 800));
+    world.app.setDrawerOpen(true);
+    world.app.setWeekViewOpen(true);
+    QTest::keyClick(world.shell.get(), Qt::Key_Escape);
+    EXPECT_FALSE(world.app.weekViewOpen());
+    EXPECT_TRUE(world.app.drawerOpen());
+    QTest::keyClick(world.shell.get(), Qt::Key_Escape);
+    EXPECT_FALSE(world.app.drawerOpen());
+}
+
+TEST(ChatShellTest, TheStandaloneChatStandsAlone) {
+    ShownShell world(QSize(1100, 760), QStringLiteral("StandaloneChatView"));
+    EXPECT_EQ(world.shell->chatPanel()->geometry(), world.shell->rect());
+    EXPECT_FALSE(world.shell->dayBody()->isVisibleTo(world.shell.get()));
+    EXPECT_FALSE(world.shell->drawer()->isVisibleTo(world.shell.get()));
 }
 
 TEST(ChatShellTest, ScreensComeFromTheFactoriesTheRootFilled) {

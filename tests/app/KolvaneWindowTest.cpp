@@ -47,7 +47,7 @@ TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader)
     // Before a loader is installed the command only logs.
     LogCapture logs;
     window.checkForUpdatesAction()->trigger();
-    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.MacUpdater")),
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.Updater")),
               QStringList{QString::fromUtf8("checkForUpdates ignored \u2014 updater not started")});
 
     auto checker = std::make_unique<CountingChecker>();

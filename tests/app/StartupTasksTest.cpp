@@ -38,8 +38,8 @@ struct StartupWorld : AuthWorld {
 
 TEST(StartupTasksTest, RunsEachTasksStepsInOrderWithoutWaitingForTheOthers) {
     StartupWorld world;
-    world.taps.handleTap(QStringLiteral("first"));
-    world.taps.handleTap(QStringLiteral("Log my lunch")); // only the latest waits
+    world.taps.handleTap(QStringLiteral("reminder.breakfast.d0"));
+    world.taps.handleTap(QStringLiteral("reminder.lunch.d2")); // only the latest waits
     StartupTasks tasks(&world.auth, &world.app, &world.cache, &world.images, &world.taps,
                        world.hooks());
     tasks.run();
@@ -58,8 +58,8 @@ TEST(StartupTasksTest, RunsEachTasksStepsInOrderWithoutWaitingForTheOthers) {
         EXPECT_TRUE(steps.contains(step)) << step;
 
     // A later tap goes straight to the composer; an equal draft changes nothing.
-    world.taps.handleTap(QStringLiteral("Log my dinner"));
-    EXPECT_EQ(world.app.composerDraft(), QStringLiteral("Log my dinner"));
+    world.taps.handleTap(QStringLiteral("reminder.dinnerPlan.d0"));
+    EXPECT_EQ(world.app.composerDraft(), QStringLiteral("Plan my dinner"));
     EXPECT_EQ(world.taps.pendingDraft(), std::nullopt);
 
     // Sign-out first cancels a recording.

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("com.kolvane.app.MacUpdater");
+const QString kCategory = QStringLiteral("com.kolvane.app.Updater");
 
 class RecordingOpener : public URLOpener {
 public:

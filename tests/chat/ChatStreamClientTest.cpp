@@ -95,6 +95,28 @@ TEST_F(ChatStreamClientTest, EventsArriveAsTheBodyIsWritten) {
     EXPECT_FALSE(rest.error);
 }
 
+TEST_F(ChatStreamClientTest, TextThatWaitsForTheConsumerIsJoinedPerPart) {
+    // Deltas that arrive before the consumer takes them wait as one text per
+    // part; only neighbours of the same kind and part join.
+    auto body = backend.onStream("POST", "/api/chat");
+    auto stream = open();
+    body.write("data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+               "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"Two \"}\n"
+               "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\"eggs\"}\n"
+               "data: {\"type\":\"reasoning-delta\",\"id\":\"t\",\"delta\":\"hm\"}\n"
+               "data: {\"type\":\"reasoning-delta\",\"id\":\"t\",\"delta\":\"m\"}\n"
+               "data: {\"type\":\"text-delta\",\"id\":\"u\",\"delta\":\"and\"}\n"
+               "data: {\"type\":\"text-delta\",\"id\":\"t\",\"delta\":\" toast\"}\n"
+               "data: {\"type\":\"finish\"}\ndata: [DONE]\n");
+    body.finish();
+    ASSERT_TRUE(waitUntil([&] { return stream->hasEnded(); }));
+    const Outcome outcome = await(drain(stream.get()));
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.events,
+              (QStringList{"started(m1)", "text(m1,t,Two eggs)", "reasoning(m1,t,hmm)",
+                           "text(m1,u,and)", "text(m1,t, toast)", "finished(m1)", "finished(m1)"}));
+}
+
 TEST_F(ChatStreamClientTest, PiecesSplitAnywhereGiveTheSameEvents) {
     const QByteArray whole =
         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\r\n\r\n"
@@ -230,7 +252,8 @@ TEST_F(ChatStreamClientTest, TheTimeLimitCountsIdleTimeOnly) {
     EXPECT_FALSE(stream->hasEnded());
     // Then it stops.
     const Outcome outcome = await(drain(stream.get()));
-    EXPECT_EQ(outcome.events.size(), 7);
+    // The deltas waited for the consumer and were joined.
+    EXPECT_EQ(outcome.events, (QStringList{"started(m1)", "text(m1,t,xxxxxx)"}));
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->kind(), ChatStreamError::Case::transport);
 }

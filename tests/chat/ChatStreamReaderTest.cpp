@@ -92,6 +92,17 @@ TEST(ChatStreamReaderTest, FrameSequencesGiveTheirEvents) {
          "data: [DONE]\n",
          {"started(m1)", "failed(protocolError: Stream error)", "text(m1,t,after)",
           "finished(m1)"}},
+        {"every further start of one id gets the next number",
+         "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"a\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"b\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0~3\"}\n"
+         "data: {\"type\":\"text-start\",\"id\":\"0\"}\n"
+         "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"c\"}\n"
+         "data: [DONE]\n",
+         {"started(m1)", "text(m1,0,a)", "text(m1,0~2,b)", "text(m1,0~4,c)", "finished(m1)"}},
         {"a second start replaces the current message",
          "data: {\"type\":\"start\",\"messageId\":\"m1\"}\n"
          "data: {\"type\":\"start\",\"messageId\":\"m2\"}\n"

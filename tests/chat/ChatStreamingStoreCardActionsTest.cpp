@@ -333,3 +333,31 @@ TEST_F(ChatStreamingStoreCardActionsTest, ActionsThatCannotUseTheRouteAskTheAssi
     }
     EXPECT_TRUE(store->cards().keptMemoryCallIds().contains("mem1"));
 }
+
+TEST_F(ChatStreamingStoreCardActionsTest, MarkAllAsEatenAfterASaveMarksTheSavedEntries) {
+    backend.on("POST", "/api/tools/commit-meal-plan",
+               FakeBackend::Response::json(
+                   200, R"({"planId":"p1","entryCount":2,"entryIds":["e1","e2"]})"));
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
+    ProposeMealPlanOutput plan;
+    plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120),
+                  plannedMeal(QStringLiteral("dinner"), QStringLiteral("f2"), 200)};
+    store->cards().commitPlan(QStringLiteral("plan1"), plan);
+    ASSERT_TRUE(settled("plan1"));
+    EXPECT_EQ(store->cards().records().value("plan1").entryIds, (QStringList{"e1", "e2"}));
+
+    store->cards().commitAndEat(QStringLiteral("plan1"), plan);
+    EXPECT_EQ(store->cards().records().value("plan1").status, CardActionRecord::Status::pending);
+    ASSERT_TRUE(settled("plan1"));
+    const CardActionRecord eaten = store->cards().records().value("plan1");
+    EXPECT_EQ(eaten.type, QStringLiteral("commitAndEat"));
+    EXPECT_EQ(eaten.status, CardActionRecord::Status::done);
+    EXPECT_EQ(eaten.resultId, QStringLiteral("p1"));
+    EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
+              (QJsonArray{"e1", "e2"}));
+    std::size_t commits = 0;
+    for (const auto& request : backend.requests())
+        commits += request.path == "/api/tools/commit-meal-plan";
+    EXPECT_EQ(commits, 1u);
+}

@@ -2,6 +2,7 @@
 
 #include "net/JsonWriter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -136,4 +137,30 @@ TEST(UIMessageTest, ReplyToIsTheFirstReplyPart) {
     EXPECT_EQ(message.replyTo(), a);
     EXPECT_EQ((UIMessage{"m", UIMessage::Role::user, {Part::text("t", "x")}}).replyTo(),
               std::nullopt);
+}
+
+TEST(UIMessageTest, StoredPartsAreTheJsonOfTheirTreeByteForByte) {
+    // Texts go straight into the stored form; it must stay what the JSON
+    // tree of the parts would give, escapes and long texts included.
+    QString longText(40000, u'a');
+    longText.insert(16 * 1024 - 1, QStringLiteral("🧀")); // a pair across a piece's end
+    longText.insert(32 * 1024, QStringLiteral("\"\\\n"));
+    const QList<QList<Part>> cases = {
+        {},
+        {Part::text("t", "")},
+        {Part::text("t", "Käse 🧀 \"quoted\" back\\slash\n\ttab \x01 \u2028 </script>")},
+        {Part::reasoning("r", "think\r\n", true), Part::text("t", "Eggs")},
+        {Part::tool("c", "searchFoods", ToolState::complete(), value(R"({"q":"egg"})"),
+                    value(R"({"results":[1,2.5,"x"]})")),
+         Part::file("image/jpeg", "kolvane-image://a", std::nullopt)},
+        {Part::text("t", longText), Part::reasoning("r", longText, false)},
+    };
+    for (const QList<Part>& parts : cases) {
+        QJsonArray tree;
+        for (const Part& part : parts)
+            tree.append(part.toJson());
+        const QByteArray stored = UIMessage::partsToJson(parts);
+        EXPECT_EQ(stored, JsonWriter::encode(tree)) << stored.left(200).toStdString();
+        EXPECT_EQ(UIMessage::partsFromJson(stored), parts);
+    }
 }

@@ -73,7 +73,6 @@ TEST(CatchUpSheetTest, SlotsAreTakenOnceAndAnUnknownSlotIsNoMealSlot) {
     world.showDay({DayJson::meal("b", "Breakfast"), DayJson::slot("w", "stretching", "Wind down")},
                   {DayJson::entry("b1", QStringLiteral("breakfast"), 80, false, "Oats", 370)});
     auto sheet = world.sheet();
-    world.showDay({DayJson::meal("x", "Other")}); // a later day state changes nothing
     sheet->seed();
     ASSERT_EQ(sheet->slotList().size(), 2);
     EXPECT_EQ(sheet->progressCaption(), "0 of 2 answered");
@@ -136,7 +135,7 @@ TEST(CatchUpSheetTest, ASecondToastReplacesTheFirstWithItsOwnTenSeconds) {
     world.scheduler.advance(4100);
     EXPECT_FALSE(sheet->toast());
 
-    // Undo: only the toast on show; the caption and the answers stay.
+    // Undo: only the toast on show; its slot is open again and on show.
     sheet->recordAnswer("d", "Dinner logged", [&]() -> QCoro::Task<> {
         ++secondUndone;
         return noUndo();
@@ -148,7 +147,9 @@ TEST(CatchUpSheetTest, ASecondToastReplacesTheFirstWithItsOwnTenSeconds) {
     ASSERT_TRUE(waitUntil([&] { return !sheet->toast(); }));
     EXPECT_EQ(firstUndone, 0);
     EXPECT_EQ(secondUndone, 1);
-    EXPECT_EQ(sheet->progressCaption(), "3 of 3 answered");
+    EXPECT_EQ(sheet->progressCaption(), "2 of 3 answered");
+    EXPECT_FALSE(sheet->allAnswered());
+    EXPECT_EQ(sheet->currentSlot()->slotId, "d");
     EXPECT_TRUE(waitUntil([&] { return world.dayLoads() > loads; }));
     EXPECT_TRUE(Haptics::recorded().contains("notification.success"));
 }
@@ -189,6 +190,9 @@ TEST(CatchUpSheetTest, TheBatchSkipsARefusedSlotAndUndoesOnlyWhatItVerified) {
         EXPECT_EQ(edit["changes"].toObject(), QJsonObject({{"verified", false}}));
     }
     EXPECT_EQ(undone, QStringList({"b1", "d1", "d2"}));
+    // The undone meals are waiting again.
+    EXPECT_TRUE(sheet->answered().isEmpty());
+    EXPECT_EQ(sheet->currentSlot()->slotId, "b");
 }
 
 TEST(CatchUpSheetTest, AFailedBatchStopsWithoutAToast) {
@@ -268,4 +272,23 @@ TEST(CatchUpSheetTest, CompletingTheFormSettlesItsSlotAndClosingReloadsOnce) {
     sheet->closed();
     sheet->closed();
     EXPECT_TRUE(waitUntil([&] { return world.dayLoads() == loads + 1; }));
+}
+
+TEST(CatchUpSheetTest, ASlotThatComesDueWhileTheSheetIsOpenIsWaitingThere) {
+    SheetWorld world;
+    world.showDay({DayJson::meal("b", "Breakfast")},
+                  {DayJson::entry("b1", QStringLiteral("breakfast"), 80, false, "Oats", 370)});
+    auto sheet = world.sheet();
+    sheet->markAnswered("b");
+    EXPECT_TRUE(sheet->allAnswered());
+    // The reloaded day lists a slot that came due since: the banner counts
+    // it, so the sheet does too, instead of saying the day is settled.
+    world.showDay({DayJson::meal("l", "Lunch")});
+    ASSERT_EQ(sheet->slotList().size(), 2);
+    EXPECT_FALSE(sheet->allAnswered());
+    EXPECT_EQ(sheet->currentSlot()->slotId, "l");
+    EXPECT_EQ(sheet->progressCaption(), "1 of 2 answered");
+    // Nothing it already holds is taken twice or dropped.
+    world.showDay({DayJson::meal("l", "Lunch")});
+    EXPECT_EQ(sheet->slotList().size(), 2);
 }

@@ -195,9 +195,16 @@ TEST(DayScreenViewsTest, TheDayScreenShowsTheQueueAndALaterRowOpensOnClick) {
     EXPECT_TRUE(world.app.chatSheetOpen());
     EXPECT_FALSE(world.app.composerDraft());
 
-    // Split layout: no input bar.
+    // Split layout: no input bar; the window changing between the layouts
+    // takes it away and brings it back.
     std::unique_ptr<DayBodyView> split(world.makeBody(true));
-    EXPECT_EQ(split->inputBar(), nullptr);
+    split->show();
+    EXPECT_FALSE(split->inputBar()->isVisible());
+    EXPECT_TRUE(body->inputBar()->isVisible());
+    body->setProperty("inSplitLayout", true);
+    EXPECT_FALSE(body->inputBar()->isVisible());
+    body->setProperty("inSplitLayout", false);
+    EXPECT_TRUE(body->inputBar()->isVisible());
 }
 
 TEST(DayScreenViewsTest, SnapshotsOfTheDayScreen) {

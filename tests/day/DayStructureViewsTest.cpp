@@ -175,6 +175,17 @@ TEST(DayStructureViewsTest, TheEditorRemovesARowBehindAToastThatUndoes) {
                            {"slotId", "b"},
                            {"usualTime", "10:15"},
                            {"weekday", "SAT"}}));
+
+    // The time editor is a field of the sheet's own look, and "Done" at the
+    // end of editing closes one left open.
+    SlotRowView* dinner = sheet->row(QStringLiteral("d"));
+    EXPECT_EQ(dinner->picker()->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    sheet->editButton()->click();
+    ASSERT_EQ(sheet->editButton()->text(), QStringLiteral("Done"));
+    dinner->timeButton()->click();
+    ASSERT_TRUE(dinner->model().showsTimePanel());
+    sheet->editButton()->click();
+    EXPECT_FALSE(dinner->model().showsTimePanel());
 }
 
 TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {

@@ -454,7 +454,7 @@ TEST(UpNextCardsTest, UnscheduledGroupRoundsEachEntryBeforeSumming) {
     EXPECT_FALSE(d.entries[3].kcal);
     EXPECT_EQ(UnscheduledGroupRow::derive({}).headerText, QStringLiteral("0 items \u00b7 0 kcal"));
     EXPECT_EQ(UnscheduledGroupRow::derive({yogurt}).headerText,
-              QStringLiteral("1 items \u00b7 200 kcal"));
+              QStringLiteral("1 item \u00b7 200 kcal"));
     EXPECT_EQ(UnscheduledGroupRow::editContext(entry("x", 82.5, false)).amountG, 83);
     EXPECT_EQ(UnscheduledGroupRow::editContext(pending).amountG, 0);
 

@@ -275,18 +275,21 @@ TEST(WeekSummaryTest, BarsMeasureEnergyAgainstTheTarget) {
 }
 
 TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
-    WeekBackend world;
-    world.clock.set(QDateTime(QDate::currentDate(), QTime(12, 0)));
-    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    WeekBackend world; // today is Wednesday 5 March
+    const QDate monday(2025, 3, 3);
     for (int i = 0; i < 7; ++i) {
         const QString key = monday.addDays(i).toString(Qt::ISODate);
-        QJsonObject day{{"date", key},
-                        {"streak", QJsonObject{{"current", 0}, {"longest", 0}}},
-                        {"totals", macros(1500 + 150 * i, 100 + i, 150, 50)},
-                        {"targets", macros(2000, 120, 180, 60)},
-                        {"daySettled", i < 4}};
-        if (i == 1 || i == 5)
-            day.insert("latestWeight", QJsonObject{{"weightKg", i == 1 ? 80.46 : 79.94},
+        // Days after today come back empty (0 kcal): nothing was eaten yet,
+        // so they take no part in the averages.
+        const bool later = i > 2;
+        QJsonObject day{
+            {"date", key},
+            {"streak", QJsonObject{{"current", 0}, {"longest", 0}}},
+            {"totals", later ? macros(0, 0, 0, 0) : macros(1500 + 150 * i, 100 + i, 150, 50)},
+            {"targets", macros(2000, 120, 180, 60)},
+            {"daySettled", i < 2}};
+        if (i == 0 || i == 2)
+            day.insert("latestWeight", QJsonObject{{"weightKg", i == 0 ? 80.46 : 79.94},
                                                    {"loggedAt", key + "T07:00:00Z"}});
         if (i == 2)
             day.insert("hasPhotoEstimates", true);
@@ -294,8 +297,7 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
     }
     int closed = 0;
     const auto make = [&] {
-        return new WeekView(&world.api, &world.clock, DayKey::fromDate(QDate::currentDate()),
-                            [&closed] { ++closed; });
+        return new WeekView(&world.api, &world.clock, "2025-03-05", [&closed] { ++closed; });
     };
     std::unique_ptr<WeekView> view(make());
     EXPECT_EQ(view->titleText(), "WEEK"); // nothing loaded before it shows
@@ -307,14 +309,17 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
     ASSERT_TRUE(waitUntil([&] { return !view->model().store().isLoading(); }));
     EXPECT_TRUE(view->spinner()->parentWidget()->isHidden());
     EXPECT_EQ(view->figureTexts(),
-              QStringList({"Days settled: 4 of 7", "Average intake: 1950 kcal",
-                           "Average protein: 103g", "Weight: 80.5 to 79.9 kg"}));
+              QStringList({"Days settled: 2 of 7", "Average intake: 1650 kcal",
+                           "Average protein: 101g", "Weight: 80.5 to 79.9 kg"}));
     EXPECT_TRUE(view->photoNoteShown());
     EXPECT_EQ(view->chart()->columns().size(), 7);
-    EXPECT_EQ(view->chart()->fields().today, DayKey::fromDate(QDate::currentDate()));
+    EXPECT_EQ(view->chart()->fields().today, "2025-03-05");
     EXPECT_EQ(view->chart()->columns()[0]->accessibleName(), "MON, 1500 kcal, settled");
     QTest::mouseClick(view->backButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
+    // Escape goes back too, wherever the keyboard is in the page.
+    QTest::keyClick(view->backButton(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 2);
 
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         std::unique_ptr<WeekView> shown(make());

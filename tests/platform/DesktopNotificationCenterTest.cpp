@@ -1,56 +1,32 @@
 #include "platform/DesktopNotificationCenter.h"
 
+#include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
+#include "platform/NotificationPermissionPrompt.h"
+#include "platform/UserDefaults.h"
 #include "support/Await.h"
+#include "support/LogCapture.h"
+#include "support/PrivateNotificationBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-// A desktop's notification service, as much of it as the centre uses: it
-// records every call, and a notice keeps its id when a call replaces it.
-class FakeNotificationService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Notice {
-        uint replacesId;
-        QString summary;
-        QString body;
-    };
-    QList<Notice> notified;
-    QList<uint> closed;
-    QSet<uint> showing;
-    uint lastId = 0;
-
-public slots:
-    uint Notify(const QString&, uint replacesId, const QString&, const QString& summary,
-                const QString& body, const QStringList&, const QVariantMap&, int) {
-        notified.append({replacesId, summary, body});
-        const uint id = replacesId && showing.contains(replacesId) ? replacesId : ++lastId;
-        showing.insert(id);
-        return id;
-    }
-    void CloseNotification(uint id) {
-        closed.append(id);
-        if (showing.remove(id))
-            emit NotificationClosed(id, 3);
-    }
-
-signals:
-    void NotificationClosed(uint id, uint reason);
-};
+const QString kService = PrivateNotificationBus::service;
+const QString kPath = PrivateNotificationBus::path;
 
 // Counts the service's NotificationClosed signals as the app's connection
 // receives them (the centre hears them in the same dispatch).
@@ -62,52 +38,46 @@ public slots:
     void closed(uint, uint) { ++count; }
 };
 
-// A bus of the test's own, so that no desktop sees the notices: a private
-// dbus-daemon, one connection for the fake service and one for the centre.
+class FixedState : public AppStateProvider {
+public:
+    ApplicationState state() const override { return value; }
+    ApplicationState value = ApplicationState::background;
+};
+
+class AnsweringPrompt : public NotificationPermissionPrompt {
+public:
+    QCoro::Task<bool> ask() override {
+        ++asked;
+        co_return answer;
+    }
+    bool answer = true;
+    int asked = 0;
+};
+
+// The centre on a private bus with the fake service: one connection for the
+// service and one for the centre.
 class DesktopNotificationCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                             QStringLiteral("--print-address")});
-        daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon (Debian package dbus) is needed";
-        ASSERT_TRUE(waitUntil([&] { return daemon.canReadLine(); }, 5000));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty());
-
-        serviceBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("fake-notification-service")));
-        ASSERT_TRUE(serviceBus->isConnected());
-        ASSERT_TRUE(serviceBus->registerObject(
-            kPath, &service, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(serviceBus->registerService(kService));
-
+        ASSERT_TRUE(bus.start()) << "dbus-daemon (Debian package dbus) is needed";
         appBus = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("kolvane-app")));
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("kolvane-app")));
         ASSERT_TRUE(appBus->isConnected());
-        center = std::make_unique<DesktopNotificationCenter>(clock, *appBus);
+        center = std::make_unique<DesktopNotificationCenter>(*appBus);
     }
 
     void TearDown() override {
         center.reset();
         appBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("kolvane-app"));
-        serviceBus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-notification-service"));
-        daemon.terminate();
-        daemon.waitForFinished(5000);
     }
 
     UserNotificationRequest request(const QString& identifier, const QString& body = "Ready.") {
         return {identifier, QStringLiteral("Kolvane"), body};
     }
 
-    SystemClock clock;
-    QProcess daemon;
-    QString address;
-    FakeNotificationService service;
-    std::unique_ptr<QDBusConnection> serviceBus;
+    PrivateNotificationBus bus;
+    FakeNotificationService& service = bus.fake;
     std::unique_ptr<QDBusConnection> appBus;
     std::unique_ptr<DesktopNotificationCenter> center;
 };
@@ -115,7 +85,6 @@ protected:
 } // namespace
 
 TEST_F(DesktopNotificationCenterTest, ANoticeWithAShownIdentifierReplacesIt) {
-    EXPECT_EQ(center->authorizationStatus(), NotificationAuthorizationStatus::authorized);
     const QString turn = QStringLiteral("chat.turnFinished.M1");
     // Two requests for one turn, the second sent before the first answered.
     QCoro::Task<> first = center->add(request(turn, QStringLiteral("Your reply is ready.")));
@@ -125,6 +94,7 @@ TEST_F(DesktopNotificationCenterTest, ANoticeWithAShownIdentifierReplacesIt) {
     await(center->add(request(QStringLiteral("chat.turnFinished.M2"))));
 
     ASSERT_EQ(service.notified.size(), 3);
+    EXPECT_EQ(service.notified[0].actions, (QStringList{"default", "Open"}));
     EXPECT_EQ(service.notified[0].replacesId, 0u);
     EXPECT_EQ(service.notified[1].replacesId, 1u); // the first notice, replaced
     EXPECT_EQ(service.notified[1].body, QStringLiteral("Your meal is logged."));
@@ -192,14 +162,144 @@ TEST_F(DesktopNotificationCenterTest, ARequestWithAFireDateWaitsAndCanBeWithdraw
 }
 
 TEST_F(DesktopNotificationCenterTest, WithoutTheServiceNothingIsAuthorisedOrShown) {
-    ASSERT_TRUE(serviceBus->unregisterService(kService));
+    ASSERT_TRUE(bus.serviceBus().unregisterService(kService));
     ASSERT_TRUE(waitUntil(
         [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
     EXPECT_THROW(await(center->add(request(QStringLiteral("x")))), UserNotificationError);
 
-    DesktopNotificationCenter unconnected(clock, QDBusConnection(QStringLiteral("no-such-bus")));
+    DesktopNotificationCenter unconnected(QDBusConnection(QStringLiteral("no-such-bus")));
     EXPECT_EQ(unconnected.authorizationStatus(), NotificationAuthorizationStatus::denied);
     EXPECT_THROW(await(unconnected.add(request(QStringLiteral("x")))), UserNotificationError);
+}
+
+// A centre as the app builds it: a clock the test moves, its own pending
+// file and settings, the window's state and a short tick.
+class ScheduledNotificationsTest : public DesktopNotificationCenterTest {
+protected:
+    std::unique_ptr<DesktopNotificationCenter> makeCenter() {
+        DesktopNotificationCenter::Options options;
+        options.bus = *appBus;
+        options.clock = &clock;
+        options.appState = &appState;
+        options.defaults = &defaults;
+        options.pendingFile = pendingFile;
+        options.prompt = &prompt;
+        options.longestWait = 10ms;
+        return std::make_unique<DesktopNotificationCenter>(std::move(options));
+    }
+
+    UserNotificationRequest at(const QString& identifier, qint64 secondsAhead) {
+        UserNotificationRequest request{identifier, QStringLiteral("Lunch time"),
+                                        QStringLiteral("Log what you had for lunch.")};
+        request.fireDate = clock.now().addSecs(secondsAhead);
+        return request;
+    }
+
+    QTemporaryDir dir;
+    QString pendingFile = dir.filePath(QStringLiteral("data/PendingNotifications.json"));
+    UserDefaults defaults{dir.filePath(QStringLiteral("UserDefaults.cbor"))};
+    ManualClock clock{QDateTime(QDate(2025, 3, 10), QTime(10, 0), Qt::UTC)};
+    FixedState appState;
+    AnsweringPrompt prompt;
+};
+
+TEST_F(ScheduledNotificationsTest, PendingRequestsSurviveARestartAndOverdueOnesAreDropped) {
+    center = makeCenter();
+    UserNotificationRequest nudge = at(QStringLiteral("reminder.openPlanNudge.2025-03-10"), 3600);
+    nudge.userInfo = {{QStringLiteral("kind"), QStringLiteral("openPlanNudge")}};
+    await(center->add(nudge));
+    await(center->add(at(QStringLiteral("reminder.lunch.d1"), 2 * 3600)));
+    EXPECT_EQ(std::filesystem::status(pendingFile.toStdString()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    center = makeCenter();
+    EXPECT_EQ(center->pendingIdentifiers(),
+              (QStringList{"reminder.lunch.d1", "reminder.openPlanNudge.2025-03-10"}));
+    EXPECT_EQ(center->pendingRequest(nudge.identifier), nudge);
+
+    // The app was closed past the nudge's time: dropped at start, and noted.
+    center.reset();
+    clock.advance(90 * 60 * 1000);
+    LogCapture logs;
+    center = makeCenter();
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
+    EXPECT_TRUE(logs.texts("com.kolvane.app.UserNotifications")
+                    .join('\n')
+                    .contains("dropped overdue notification reminder.openPlanNudge.2025-03-10"));
+    center = makeCenter();
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
+    QTest::qWait(50);
+    EXPECT_TRUE(service.notified.isEmpty());
+}
+
+TEST_F(ScheduledNotificationsTest, ADueRequestShowsOnceAndNotWhileTheAppIsActive) {
+    center = makeCenter();
+    QSignalSpy handled(center.get(), &DesktopNotificationCenter::dueHandled);
+    await(center->add(at(QStringLiteral("reminder.lunch.d0"), 60)));
+    await(center->add(at(QStringLiteral("reminder.dinnerPlan.d0"), 120)));
+
+    // The clock, not the timer, decides: nothing before its time.
+    QTest::qWait(40);
+    EXPECT_TRUE(service.notified.isEmpty());
+    clock.advance(60 * 1000);
+    ASSERT_TRUE(waitUntil([&] { return service.notified.size() == 1; }));
+    EXPECT_EQ(service.notified[0].summary, QStringLiteral("Lunch time"));
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.dinnerPlan.d0"});
+
+    // Due while the window is in front: taken off, not shown.
+    appState.value = ApplicationState::active;
+    clock.advance(60 * 1000);
+    ASSERT_TRUE(waitUntil([&] { return handled.size() == 2; }));
+    EXPECT_EQ(handled[1], (QVariantList{"reminder.dinnerPlan.d0", false}));
+    QTest::qWait(40);
+    EXPECT_EQ(service.notified.size(), 1);
+    EXPECT_TRUE(center->pendingIdentifiers().isEmpty());
+}
+
+TEST_F(ScheduledNotificationsTest, AClickOnANoticeReportsItsRequestAndUserInfo) {
+    center = makeCenter();
+    QList<UserNotificationResponse> responses;
+    center->setResponseHandler(
+        [&](const UserNotificationResponse& response) { responses.append(response); });
+    UserNotificationRequest nudge{QStringLiteral("reminder.openPlanNudge.2025-03-10"), "Kolvane",
+                                  "Did you eat your planned meals?"};
+    nudge.userInfo = {{QStringLiteral("deepLinkDate"), QStringLiteral("2025-03-10")}};
+    await(center->add(nudge));
+    await(center->add(request(QStringLiteral("reminder.lunch.d0"))));
+
+    emit service.ActionInvoked(1, QStringLiteral("other"));
+    emit service.ActionInvoked(99, QStringLiteral("default")); // not ours
+    emit service.ActionInvoked(2, QStringLiteral("default"));
+    emit service.ActionInvoked(1, QStringLiteral("default"));
+    ASSERT_TRUE(waitUntil([&] { return responses.size() == 2; }));
+    EXPECT_EQ(responses[0].identifier, QStringLiteral("reminder.lunch.d0"));
+    EXPECT_EQ(responses[1].identifier, nudge.identifier);
+    EXPECT_EQ(responses[1].userInfo, nudge.userInfo);
+    QTest::qWait(30);
+    EXPECT_EQ(responses.size(), 2);
+}
+
+TEST_F(ScheduledNotificationsTest, PermissionIsTheUsersStoredAnswer) {
+    center = makeCenter();
+    EXPECT_EQ(center->authorizationStatus(), NotificationAuthorizationStatus::notDetermined);
+    prompt.answer = false;
+    EXPECT_FALSE(await(center->requestAuthorization()));
+    EXPECT_EQ(center->authorizationStatus(), NotificationAuthorizationStatus::denied);
+    // Asked once: the answer stands until the app's own settings change it.
+    EXPECT_FALSE(await(center->requestAuthorization()));
+    EXPECT_EQ(prompt.asked, 1);
+    center->setAuthorizationChoice(true);
+    EXPECT_EQ(defaults.stringValue(DesktopNotificationCenter::authorizationKey()),
+              QStringLiteral("authorized"));
+    center = makeCenter();
+    EXPECT_EQ(center->authorizationStatus(), NotificationAuthorizationStatus::authorized);
+
+    // No service: not allowed whatever was stored, and nobody is asked.
+    ASSERT_TRUE(bus.serviceBus().unregisterService(kService));
+    ASSERT_TRUE(waitUntil(
+        [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
+    EXPECT_THROW(await(center->requestAuthorization()), UserNotificationError);
+    EXPECT_EQ(prompt.asked, 1);
 }
 
 #include "DesktopNotificationCenterTest.moc"

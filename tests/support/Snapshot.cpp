@@ -1,5 +1,6 @@
 #include "support/Snapshot.h"
 
+#include "support/LayoutCheck.h"
 #include "ui/PulsePalette.h"
 
 #include <QApplication>
@@ -64,6 +65,14 @@ QImage Snapshot::render(QWidget* widget, const QSize& size, ColorScheme scheme, 
     if (settle)
         settle(widget);
     QApplication::processEvents();
+
+    // What is drawn is also checked: text that does not fit, controls out of
+    // place, buttons without a name.
+    const QStringList faults = LayoutCheck::faults(widget);
+    if (!faults.isEmpty())
+        ADD_FAILURE() << "layout of " << qPrintable(name) << " ("
+                      << (scheme == ColorScheme::dark ? "dark" : "light") << "):\n  "
+                      << qPrintable(faults.join(QStringLiteral("\n  ")));
 
     QImage image(backdrop.size() * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);

@@ -145,7 +145,14 @@ TEST(PaletteTest, TypeScaleSizesWeightsAndFamilies) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.font.pixelSize(), c.size) << c.font.toString().toStdString();
         EXPECT_EQ(c.font.weight(), c.weight) << c.font.toString().toStdString();
-        EXPECT_EQ(QFontInfo(c.font).fixedPitch(), c.monospaced) << c.font.toString().toStdString();
+        // Fixed pitch by what the glyphs measure: the font database's own
+        // flag is wrong for some monospace families (Noto Sans Mono).
+        const QFontMetricsF metrics(c.font);
+        const bool sameAdvances = metrics.horizontalAdvance(QLatin1Char('i')) ==
+                                      metrics.horizontalAdvance(QLatin1Char('W')) &&
+                                  metrics.horizontalAdvance(QLatin1Char('.')) ==
+                                      metrics.horizontalAdvance(QLatin1Char('M'));
+        EXPECT_EQ(sameAdvances, c.monospaced) << c.font.toString().toStdString();
     }
     // Built once and shared.
     EXPECT_EQ(&PulseFont::monoBold12(), &PulseFont::monoBold12());

@@ -206,12 +206,16 @@ void AccountSheet::paintEvent(QPaintEvent*) {
 
 QWidget* AccountSheet::hosted(const std::function<QWidget*()>& factory, const QString& viewName) {
     if (factory) {
-        if (QWidget* widget = factory())
+        if (QWidget* widget = factory()) {
+            if (widget->objectName().isEmpty())
+                widget->setObjectName(viewName);
             return widget;
+        }
     }
-    auto* placeholder = label(viewName, PulseFont::regular14(), PulseColor::PulseInkQuiet);
-    placeholder->setObjectName(viewName);
-    return placeholder;
+    // Nothing to show: an empty widget, never the screen's name.
+    auto* nothing = new QWidget;
+    nothing->setObjectName(viewName);
+    return nothing;
 }
 
 void AccountSheet::addDivider(QVBoxLayout* column, QWidget* entry) {
@@ -292,6 +296,8 @@ void AccountSheet::build() {
     connect(edit, &QAbstractButton::clicked, this,
             [this] { push(hosted(m_hosted.editProfile, QStringLiteral("EditProfileView"))); });
     m_editProfile = edit;
+    // A screen the app does not have yet is not offered.
+    edit->setVisible(bool(m_hosted.editProfile));
     profileRow->addWidget(edit);
     column->addWidget(profile);
 
@@ -369,25 +375,30 @@ void AccountSheet::build() {
         rows->addLayout(rowLayout);
     }
     targetsColumn->addLayout(rows);
+    targets->setAccessibleName(tr("Daily targets"));
     targets->setAccessibleDescription(tr("Opens edit targets"));
     connect(targets, &QAbstractButton::clicked, m_model, &AccountSheetModel::openEditTargets);
     m_targetsButton = targets;
     targetsPadding->addWidget(targets);
     column->addWidget(targetsFrame);
 
-    // 5-6. Weight.
-    column->addWidget(new Divider);
-    auto* weight = new QWidget;
-    auto* weightColumn = columnFrame(weight);
-    weightColumn->addWidget(eyebrow(tr("WEIGHT")));
-    weightColumn->addWidget(hosted(m_hosted.weightTrendRow, QStringLiteral("WeightTrendRow")));
-    column->addWidget(weight);
+    // 5-6. Weight (only once the app has its trend row).
+    if (m_hosted.weightTrendRow) {
+        column->addWidget(new Divider);
+        auto* weight = new QWidget;
+        auto* weightColumn = columnFrame(weight);
+        weightColumn->addWidget(eyebrow(tr("WEIGHT")));
+        weightColumn->addWidget(hosted(m_hosted.weightTrendRow, QStringLiteral("WeightTrendRow")));
+        column->addWidget(weight);
+    }
 
     // 7. Scales.
-    column->addWidget(new Divider);
-    auto* scales = new QWidget;
-    columnFrame(scales)->addWidget(hosted(m_hosted.scales, QStringLiteral("ScalesSection")));
-    column->addWidget(scales);
+    if (m_hosted.scales) {
+        column->addWidget(new Divider);
+        auto* scales = new QWidget;
+        columnFrame(scales)->addWidget(hosted(m_hosted.scales, QStringLiteral("ScalesSection")));
+        column->addWidget(scales);
+    }
 
     // 8-9. Reply language.
     column->addWidget(new Divider);
@@ -419,6 +430,7 @@ void AccountSheet::build() {
     connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton] {
         m_languageMenu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
+    menuButton->setAccessibleName(tr("Reply language"));
     m_languageButton = menuButton;
     languageColumn->addWidget(menuButton);
     m_languageError = label({}, PulseFont::regular14(), PulseColor::PulseBad);
@@ -432,6 +444,7 @@ void AccountSheet::build() {
                                  tr("Preferences and interpretations the app has saved."));
     connect(memories, &QAbstractButton::clicked, this,
             [this] { push(hosted(m_hosted.memories, QStringLiteral("MemoriesView"))); });
+    memories->setVisible(bool(m_hosted.memories));
     column->addWidget(memories);
     m_checkupFields = shortcutRow(QStringLiteral("checklist"), tr("Checkup fields"),
                                   tr("Choose morning, evening, or both, and reorder."));
@@ -447,23 +460,27 @@ void AccountSheet::build() {
     column->addWidget(m_myDay);
 
     // 14-16. Reminders and the coach spreadsheet.
-    column->addWidget(new Divider);
-    auto* reminders = new QWidget;
-    columnFrame(reminders)->addWidget(
-        hosted(m_hosted.reminders, QStringLiteral("RemindersSection")));
-    column->addWidget(reminders);
-    column->addWidget(new Divider);
-    auto* mentor = new QWidget;
-    columnFrame(mentor)->addWidget(hosted(m_hosted.mentorSheet ? std::function<QWidget*()>([this] {
-                                              QPointer<AccountSheetModel> model(m_model);
-                                              return m_hosted.mentorSheet([model](const QUrl& url) {
-                                                  if (model)
-                                                      model->openWebAddress(url);
-                                              });
-                                          })
-                                                               : std::function<QWidget*()>(),
-                                          QStringLiteral("MentorSheetSection")));
-    column->addWidget(mentor);
+    if (m_hosted.reminders) {
+        column->addWidget(new Divider);
+        auto* reminders = new QWidget;
+        columnFrame(reminders)->addWidget(
+            hosted(m_hosted.reminders, QStringLiteral("RemindersSection")));
+        column->addWidget(reminders);
+    }
+    if (m_hosted.mentorSheet) {
+        column->addWidget(new Divider);
+        auto* mentor = new QWidget;
+        columnFrame(mentor)->addWidget(hosted(
+            [this] {
+                QPointer<AccountSheetModel> model(m_model);
+                return m_hosted.mentorSheet([model](const QUrl& url) {
+                    if (model)
+                        model->openWebAddress(url);
+                });
+            },
+            QStringLiteral("MentorSheetSection")));
+        column->addWidget(mentor);
+    }
 
     // 17-18. Advanced: account deletion.
     column->addWidget(new Divider);
@@ -605,7 +622,7 @@ void AccountSheet::refresh() {
         if (row == m_foodEstimate)
             shown = fields.showsFoodEstimate;
         else if (row == m_checkupFields)
-            shown = fields.showsCheckupFields;
+            shown = fields.showsCheckupFields && bool(m_hosted.checkupFields);
         else if (row == m_myDay)
             shown = fields.showsMyDay;
         divider->setVisible(shown);

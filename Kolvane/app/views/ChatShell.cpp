@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -200,6 +201,22 @@ void ChatShell::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+void ChatShell::keyPressEvent(QKeyEvent* event) {
+    // Escape closes what lies over the day, as it closes sheets and dialogs.
+    if (event->key() == Qt::Key_Escape) {
+        AppStore& app = m_model.app();
+        if (app.weekViewOpen()) {
+            app.setWeekViewOpen(false);
+            return;
+        }
+        if (app.drawerOpen()) {
+            app.setDrawerOpen(false);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ChatShell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
@@ -212,8 +229,12 @@ void ChatShell::updateSplit(bool appearing) {
     // splitActive follows the test on appearance and on every later change.
     if (appearing || (m_appeared && changed))
         m_model.setSplitActive(wide);
-    if (changed)
+    if (changed || appearing) {
+        // One composer: the chat's beside the day, the day's own otherwise.
+        if (m_dayBody)
+            m_dayBody->setProperty("inSplitLayout", m_split);
         relayout();
+    }
 }
 
 void ChatShell::relayout() {
@@ -222,6 +243,17 @@ void ChatShell::relayout() {
     if (width <= 0 || height <= 0)
         return;
     const double drawerWidth = ShellLayout::drawerWidth;
+    if (m_chat->property("standsAlone").toBool()) {
+        // The chat on its own, as the guest demo hosts it: its own header,
+        // no day screen and no drawer behind it.
+        m_card->hide();
+        m_drawer->hide();
+        m_divider->hide();
+        m_chat->setGeometry(0, 0, width, height);
+        m_chat->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_chat->raise();
+        return;
+    }
     if (m_split) {
         const int column = ShellLayout::chatColumnWidth(width);
         const int paneWidth = std::max(0, width - column - 1);

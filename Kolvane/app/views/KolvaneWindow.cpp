@@ -16,6 +16,8 @@
 #include "day/DayStateStore.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
+#include "reminders/NotificationAuthorizationStore.h"
+#include "reminders/ReminderScheduler.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -27,7 +29,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.MacUpdater")
+Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
 
 // The day screen's stand-in shows which day is loaded, so that the shell's
 // day can be seen (and its first paint of a cached day measured).
@@ -83,6 +85,19 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     setCentralWidget(m_content);
 
     StartupTasks::Hooks hooks;
+    hooks.refreshNotificationStatus = [&services] {
+        return services.notificationAuthorization().refresh();
+    };
+    hooks.reconcileReminders = [&services] { return services.reminderScheduler().reconcile(); };
+    // A click on one of the app's notices brings the window forward.
+    services.setOnNotificationClicked([this] {
+        if (isMinimized())
+            showNormal();
+        else
+            show();
+        raise();
+        activateWindow();
+    });
     hooks.startUpdater = [&services] {
         if (UpdateChecker* checker = services.updateChecker())
             checker->start();
@@ -106,7 +121,9 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
             &KolvaneWindow::updateScenePhase);
 }
 
-KolvaneWindow::~KolvaneWindow() = default;
+KolvaneWindow::~KolvaneWindow() {
+    m_services.setOnNotificationClicked({});
+}
 
 void KolvaneWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

@@ -62,7 +62,10 @@ void ShellSheets::sync(const Sheet& sheet) {
     AppStore& app = m_model.app();
     const bool open = (app.*sheet.isOpen)();
     QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
-    if (open && !shown) {
+    if (open && !shown && !m_screens.has(sheet.viewName)) {
+        // A sheet the app does not have is never shown as an empty panel.
+        (app.*sheet.setOpen)(false);
+    } else if (open && !shown) {
         if (!m_host->isVisible())
             return; // presented once the shell shows
         auto* dialog = new QDialog(m_host->window());

@@ -157,7 +157,9 @@ ToolDecision decide(const UIMessage::ToolPart& part,
     }
     if (reads == true && hasCard && hasCard(part.name))
         return {ToolView::card, {}, row};
-    return {ToolView::placeholderPill, part.name, row};
+    // A known tool whose card the app does not draw yet says so in words,
+    // never with the tool's name.
+    return {ToolView::captionPill, row->caption, row};
 }
 
 std::optional<ProposeFoodEstimateResponse> proposeFoodEstimateModel(const JSONValue& output) {

@@ -18,8 +18,10 @@
 #include "ui/PulsePalette.h"
 #include "ui/TemplateImage.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -306,7 +308,18 @@ QList<DrawerDayRow*> ChatDrawerView::rows() const {
 
 void ChatDrawerView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Take the keyboard so that Escape reaches the drawer.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     m_model->appeared();
+}
+
+void ChatDrawerView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_model->closeDrawer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatDrawerView::refresh() {
@@ -316,6 +329,7 @@ void ChatDrawerView::refresh() {
     m_streak->update();
     const QString preference = m_model->themePreference();
     m_theme->setAccessibleName(tr("Theme: ") + themeName(preference));
+    m_theme->setToolTip(m_theme->accessibleName());
     m_theme->update();
     refreshRows();
 }

@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMediaDevices>
@@ -334,16 +335,19 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     controls->setSpacing(8);
     m_planButton = new QToolButton(m_controls);
     m_planButton->setText(tr("Plan"));
-    m_planButton->setAccessibleName(tr("Plan"));
+    m_planButton->setAccessibleName(tr("Plan my meals"));
+    m_planButton->setAccessibleDescription(tr("Puts a planning request in the message box."));
     m_planButton->setFixedHeight(38);
     m_planButton->setCursor(Qt::PointingHandCursor);
     connect(m_planButton, &QToolButton::clicked, composer, &ChatComposerModel::seedPlanPrompt);
     m_attachButton = circleButton(QStringLiteral("plus"), tr("Attach image"), m_controls);
     connect(m_attachButton, &QToolButton::clicked, composer, &ChatComposerModel::openFileImporter);
     m_estimateButton =
-        circleButton(QStringLiteral("estimate"), tr("Estimate food from photo"), m_controls);
+        circleButton(QStringLiteral("estimate"), tr("Add a food estimate (Beta)"), m_controls);
     connect(m_estimateButton, &QToolButton::clicked, composer, &ChatComposerModel::openEstimate);
-    m_micButton = circleButton(QStringLiteral("mic"), tr("Voice input"), m_controls);
+    // The food estimate flow is not in the app: its button stays hidden.
+    m_estimateButton->setVisible(false);
+    m_micButton = circleButton(QStringLiteral("mic"), tr("Start voice recording"), m_controls);
     connect(m_micButton, &QToolButton::clicked, &m_model->dictation(),
             &ChatDictationModel::startVoiceDictation);
     m_slotButton = circleButton(QStringLiteral("send"), tr("Send"), m_controls);
@@ -453,6 +457,20 @@ bool ChatView::eventFilter(QObject* watched, QEvent* event) {
         m_viewerDialog->parentWidget() == window()) {
         m_viewerDialog->setGeometry(window()->rect());
     } else if (watched == m_field) {
+        if (event->type() == QEvent::KeyPress) {
+            // The desktop form of a field without a submit action: Return
+            // sends through the Send control's own path and guard, and
+            // Shift+Return starts a new line.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (key->modifiers() & Qt::ShiftModifier)
+                    m_field->textCursor().insertText(QStringLiteral("\n"));
+                else if (m_model->composer().slot() == ChatComposerModel::Slot::send &&
+                         m_slotButton->isVisible() && m_slotButton->isEnabled())
+                    m_model->composer().sendDraft();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn)
             m_model->composer().setInputFocused(true);
         else if (event->type() == QEvent::FocusOut)
@@ -563,6 +581,7 @@ void ChatView::refreshControls() {
         m_slotButton->setVisible(true);
         static_cast<ComposerButton*>(m_slotButton)->setGlyph(QStringLiteral("send"));
         m_slotButton->setAccessibleName(tr("Send"));
+        m_slotButton->setAccessibleDescription(QString());
         break;
     case ChatComposerModel::Slot::stop:
         m_slotButton->setVisible(true);
@@ -719,10 +738,16 @@ void ChatView::refreshAttachments() {
 }
 
 void ChatView::refreshErrors() {
-    showErrorPill(m_hydrationPill, m_model->hydrationError(), true,
-                  [this] { m_model->retryHydration(); });
-    showErrorPill(m_streamPill, m_model->streamError(), false,
-                  [this] { m_model->resumeAfterError(); });
+    const std::optional<ChatStreamError> hydration = m_model->hydrationError();
+    std::optional<ChatStreamError> stream = m_model->streamError();
+    // The same failure met by loading the day and by its turn (offline) is
+    // one pill: it retries the load, and the turn's own pill shows after
+    // that only if the turn's error is still there.
+    if (hydration && stream &&
+        StreamErrorPill::message(*hydration) == StreamErrorPill::message(*stream))
+        stream.reset();
+    showErrorPill(m_hydrationPill, hydration, true, [this] { m_model->retryHydration(); });
+    showErrorPill(m_streamPill, stream, false, [this] { m_model->resumeAfterError(); });
 }
 
 // A pill is kept while its day's error stays, updated in place, so the
@@ -749,6 +774,10 @@ void ChatView::showErrorPill(QPointer<StreamErrorPill>& pill,
         return;
     QPointer<StreamErrorPill> gone = pill;
     pill = nullptr;
+    // Its error is gone: while it fades out it retries nothing.
+    gone->setFields({gone->fields().error, {}});
+    gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+    gone->setFocusPolicy(Qt::NoFocus);
     QPointer<ChatView> self = this;
     ChatMotion::leave(gone, errorPillOut, [self, gone] {
         if (!self || !gone)
@@ -769,12 +798,13 @@ void ChatView::refreshNotices() {
     // Notices are kept by key, so that a refresh does not replay their entrance.
     QList<ChatNoticeStack::Notice> notices;
     auto banner = [&](const QString& text, const QString& icon, PulseColor tint,
-                      std::function<void()> onTap) {
+                      std::function<void()> onTap, const QString& accessibleName = {}) {
         notices.append(
-            {icon + u'|' + text, [this, text, icon, tint, onTap](QWidget* parent) {
+            {icon + u'|' + text, [this, text, icon, tint, onTap, accessibleName](QWidget* parent) {
                  auto* view = new TransientBanner({text, icon, ThemedColor(tint)}, parent);
                  if (onTap) {
                      auto* button = new QPushButton(view);
+                     button->setAccessibleName(accessibleName.isEmpty() ? text : accessibleName);
                      button->setFlat(true);
                      button->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
                      button->setCursor(Qt::PointingHandCursor);
@@ -786,14 +816,18 @@ void ChatView::refreshNotices() {
     };
     ChatNoticesModel& model = m_model->notices();
     if (m_model->isStandalone() && model.offDayCompletionVisibleDate())
-        banner(model.replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
-               [this] { m_model->notices().switchToOffDayCompletion(); });
+        banner(
+            model.replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
+            [this] { m_model->notices().switchToOffDayCompletion(); },
+            model.replyReadyText() + tr(". Tap to switch."));
     if (model.voiceErrorVisible())
         banner(tr("Couldn't start recording."), QStringLiteral("exclamationmark.triangle.fill"),
                PulseColor::PulseBad, {});
     if (model.transcribeRetryVisible())
-        banner(tr("Couldn't transcribe — tap to retry."), QStringLiteral("arrow.clockwise"),
-               PulseColor::PulseBad, [this] { m_model->notices().retryTranscription(); });
+        banner(
+            tr("Couldn't transcribe — tap to retry."), QStringLiteral("arrow.clockwise"),
+            PulseColor::PulseBad, [this] { m_model->notices().retryTranscription(); },
+            tr("Couldn't transcribe. Tap to retry."));
     if (model.transcribeEmptyVisible())
         banner(tr("Didn't catch that."), QStringLiteral("ear"), PulseColor::PulseInkSoft, {});
     if (model.sentAsBarcodeVisible()) {

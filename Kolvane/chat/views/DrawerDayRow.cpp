@@ -88,6 +88,9 @@ DrawerDayRow::Display DrawerDayRow::derive(const Fields& fields, const QDateTime
     QStringList spoken{d.title + QStringLiteral(", ") + totals};
     if (d.showsOpenPlan)
         spoken << tr("open plan, not yet eaten or discarded");
+    // The pulsing dots read as one element.
+    if (d.showsStreamingDots)
+        spoken << tr("Reply in progress");
     d.accessibleName = spoken.join(QStringLiteral(", "));
     return d;
 }

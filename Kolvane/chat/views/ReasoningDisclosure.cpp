@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -163,8 +164,10 @@ void ReasoningDisclosure::refresh(bool textChanged) {
     m_header->setAccessibleName(d.accessibleName);
     m_text->setText(d.shownText);
     m_area->setVisible(d.expanded);
-    // Without a cap the area is as tall as its text.
-    const int full = m_text->heightForWidth(std::max(1, m_area->viewport()->width()));
+    // Without a cap the area is as tall as its text, measured at the width
+    // the area has inside the card's padding (its viewport may not be laid
+    // out yet).
+    const int full = m_text->heightForWidth(std::max(1, width() - 24));
     const int textHeight = full > 0 ? full : m_text->sizeHint().height();
     m_area->setFixedHeight(d.maxTextHeight ? std::min(*d.maxTextHeight, textHeight) : textHeight);
     if (textChanged && d.expanded && m_fields.isStreaming) {
@@ -190,6 +193,12 @@ void ReasoningDisclosure::refresh(bool textChanged) {
         }
     }
     updateGeometry();
+}
+
+void ReasoningDisclosure::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        refresh(false);
 }
 
 void ReasoningDisclosure::paintEvent(QPaintEvent*) {

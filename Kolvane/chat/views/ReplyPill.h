@@ -6,28 +6,35 @@
 
 #include <functional>
 
-// The reply the next message carries, over the composer: its label and
-// quote, a tap to jump to the quoted part and a clear button.
+class QAbstractButton;
+
+// The reply the next message carries, over the composer: an accent bar, the
+// quoted part's label (only when it has one) and quote, a tap on the text to
+// jump to the quoted part, and a close button that drops the reply.
 class ReplyPill : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int closeSide = 44;
+
     ReplyPill(std::function<void()> onTap, std::function<void()> onClear,
               QWidget* parent = nullptr);
     void setReply(const ReplyToData& reply);
-    QSize sizeHint() const override { return {300, 44}; }
+    const ReplyToData& reply() const { return m_reply; }
 
-    // "Replying to <label or role>".
-    static QString caption(const ReplyToData& reply);
+    QWidget* textColumn() const { return m_column; }
+    QAbstractButton* closeButton() const { return m_close; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QRect clearRect() const;
-
     ReplyToData m_reply;
-    std::function<void()> m_onTap;
-    std::function<void()> m_onClear;
+    QWidget* m_column;
+    QAbstractButton* m_close;
 };

@@ -61,8 +61,11 @@ void ReplyStub::setFields(Fields fields) {
     m_fields = std::move(fields);
     setCursor(m_fields.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString label = m_fields.reply.label.value_or(QString());
-    setAccessibleName(label.isEmpty() ? m_fields.reply.quote
-                                      : label + QStringLiteral(": ") + m_fields.reply.quote);
+    setAccessibleName(tr("Reply to") + QLatin1Char(' ') +
+                      (label.isEmpty() ? m_fields.reply.quote
+                                       : label + QStringLiteral(". ") + m_fields.reply.quote));
+    setAccessibleDescription(m_fields.onTap ? tr("Scrolls to the original message")
+                                            : tr("Original message not loaded"));
     updateGeometry();
     update();
 }

@@ -33,6 +33,8 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
     , m_scheduler(services.screen.scheduler ? services.screen.scheduler : m_ownScheduler.get())
     , m_host(services.screen.host) {
     setObjectName(QStringLiteral("StandaloneChatView"));
+    // The shell shows a chat that stands alone without the day around it.
+    setProperty("standsAlone", true);
     options.isStandalone = true;
 
     auto* column = new QVBoxLayout(this);

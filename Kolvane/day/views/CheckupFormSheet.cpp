@@ -41,9 +41,6 @@ CheckupFormSheet::CheckupFormSheet(Fields fields, QWidget* parent)
     auto* title = DayPainting::label(name, PulseFont::bold22(), PulseColor::PulseInk, this, true);
     title->setObjectName(QStringLiteral("CheckupFormTitle"));
     layout->addWidget(title);
-    layout->addWidget(DayPainting::label(tr("The checkup form is not in the app yet."),
-                                         PulseFont::regular14(), PulseColor::PulseInkSoft, this,
-                                         true));
     layout->addStretch(1);
     if (m_fields.catchUp) {
         auto* skip = new QPushButton(tr("Skip today"), this);

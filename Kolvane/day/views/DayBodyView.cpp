@@ -133,10 +133,9 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
-    if (!inSplitLayout) {
-        m_bar = makeInputBar();
-        layout->addWidget(m_bar);
-    }
+    m_bar = makeInputBar();
+    m_bar->setVisible(!inSplitLayout);
+    layout->addWidget(m_bar);
 
     m_banner = new TransientBanner(
         {QString(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue}, this);
@@ -195,7 +194,8 @@ QWidget* DayBodyView::makeInputBar() {
     row->setSpacing(8);
     m_plan =
         iconButton(QStringLiteral("wand.and.stars"), QStringLiteral("PlanComposerButton"), bar);
-    m_plan->setAccessibleName(tr("Plan"));
+    m_plan->setAccessibleName(tr("Plan my meals"));
+    m_plan->setAccessibleDescription(tr("Puts a planning request in the message box."));
     connect(m_plan, &QPushButton::clicked, this, [this] { m_model->planFromBar(); });
     m_unreadDot = new QWidget(m_plan);
     m_unreadDot->setObjectName(QStringLiteral("UnreadDot"));
@@ -210,6 +210,8 @@ QWidget* DayBodyView::makeInputBar() {
     connect(image, &QPushButton::clicked, this, [this] { m_model->attachImage(); });
     auto* estimate = iconButton(QStringLiteral("fork.knife"), tr("Add a food estimate"), bar);
     connect(estimate, &QPushButton::clicked, this, [this] { m_model->addEstimate(); });
+    // The food estimate flow is not in the app: its button stays hidden.
+    estimate->setVisible(false);
     auto* voice = iconButton(QStringLiteral("mic.fill"), tr("Start voice recording"), bar);
     connect(voice, &QPushButton::clicked, this, [this] { m_model->startVoice(); });
     row->addWidget(m_plan);
@@ -219,6 +221,11 @@ QWidget* DayBodyView::makeInputBar() {
     row->addWidget(voice);
     layout->addLayout(row);
     return bar;
+}
+
+void DayBodyView::setInSplitLayout(bool inSplitLayout) {
+    m_inSplitLayout = inSplitLayout;
+    m_bar->setVisible(!inSplitLayout);
 }
 
 void DayBodyView::scheduleApply() {

@@ -25,6 +25,9 @@ class TransientBanner;
 // day. Everything it shows comes from DayScreenModel.
 class DayBodyView : public QWidget {
     Q_OBJECT
+    // Beside the chat (the wide window) the chat's composer is the one to
+    // type in: the day's own input bar goes.
+    Q_PROPERTY(bool inSplitLayout READ inSplitLayout WRITE setInSplitLayout)
 
 public:
     struct Services {
@@ -54,6 +57,9 @@ public:
     QDialog* amountSheet() const { return m_amountSheet; }
     QPushButton* promptButton() const { return m_prompt; }
     QPushButton* planButton() const { return m_plan; }
+
+    bool inSplitLayout() const { return m_inSplitLayout; }
+    void setInSplitLayout(bool inSplitLayout);
 
     // Applies the model now instead of on the next turn of the event loop.
     void applyNow();

@@ -72,6 +72,7 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     m_picker = new QTimeEdit(m_panel);
     m_picker->setDisplayFormat(QStringLiteral("HH:mm"));
     m_picker->setAlignment(Qt::AlignCenter);
+    StructureRowChrome::styleTimeField(m_picker);
     panel->addWidget(m_picker);
     m_setTime = new QPushButton(tr("Set time"), m_panel);
     m_setTime->setMinimumHeight(40);

@@ -64,6 +64,7 @@ SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock, SlotRowMo
     m_picker = new QTimeEdit(m_panel);
     m_picker->setDisplayFormat(QStringLiteral("HH:mm"));
     m_picker->setAlignment(Qt::AlignCenter);
+    StructureRowChrome::styleTimeField(m_picker);
     connect(m_picker, &QTimeEdit::timeChanged, m_model, &SlotRowModel::setPickedTime);
     panel->addWidget(m_picker);
     m_applies = DayPainting::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_panel);
@@ -128,6 +129,10 @@ void SlotRowView::apply() {
 }
 
 void SlotRowView::setEditing(bool editing) {
+    // "Done" ends editing: a time editor left open closes with it.
+    if (m_editing && !editing && m_model->showTimePicker())
+        m_model->toggleTimePicker();
+    m_editing = editing;
     m_handle->setVisible(editing && !m_model->inputs().selectionMode);
 }
 

@@ -60,4 +60,5 @@ private:
     QTimer m_longPress;
     QPoint m_pressAt;
     bool m_longPressFired = false;
+    bool m_editing = false;
 };

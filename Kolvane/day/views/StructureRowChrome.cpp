@@ -6,6 +6,7 @@
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
 
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,11 +60,36 @@ void StructureRowChrome::fitRow(QListWidget* list, QWidget* row) {
     }
 }
 
+void StructureRowChrome::styleTimeField(QAbstractSpinBox* field) {
+    field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    field->setFont(
+        PulseFont::makeSystemVariant(22, PulseFont::heavy, PulseFont::Variant::monospacedDigits));
+    field->setMinimumHeight(44);
+    const auto restyle = [field] {
+        field->setStyleSheet(
+            QStringLiteral("QAbstractSpinBox { color: %1; background: %2; border: 1px solid %3; "
+                           "border-radius: 10px; padding: 4px 12px; selection-background-color: "
+                           "%4; selection-color: %5; } QAbstractSpinBox:focus { border: 2px solid "
+                           "%4; }")
+                .arg(PulsePalette::color(PulseColor::PulseInk).name(),
+                     PulsePalette::color(PulseColor::PulseSurface2).name(),
+                     PulsePalette::color(PulseColor::PulseLine).name(),
+                     PulsePalette::color(PulseColor::PulseBlue).name(),
+                     PulsePalette::color(PulseColor::PulseBg).name()));
+    };
+    restyle();
+    Appearance::current().followColorScheme(field, restyle);
+}
+
 void StructureRowChrome::clearListBackground(QListWidget* list) {
     list->viewport()->setAutoFillBackground(false);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     list->setPalette(palette);
+    // Rows draw their own state in the app's palette; the platform's
+    // selection colour behind them would hide their chips and times.
+    list->setStyleSheet(QStringLiteral("QListWidget::item, QListWidget::item:selected, "
+                                       "QListWidget::item:hover { background: transparent; }"));
 }
 
 void StructureRowChrome::closeSheetOf(QWidget* widget) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QAbstractSpinBox;
 class QDialog;
 class QListWidget;
 
@@ -25,6 +26,10 @@ QDialog* present(QWidget* presenter, QWidget* sheet, const QSize& size);
 // Gives the list item that shows `row` the row's height (nothing when the row
 // is no longer in the list: a cleared list deletes its row widgets later).
 void fitRow(QListWidget* list, QWidget* row);
+// A time field that looks like the rest of the sheet: the time in large
+// digits on a rounded field in the palette, no spin arrows (the arrow keys and
+// the wheel still step it), restyled when the scheme changes.
+void styleTimeField(QAbstractSpinBox* field);
 // A list drawn on the sheet's own background.
 void clearListBackground(QListWidget* list);
 // Closes the dialog `widget` stands in, if any.

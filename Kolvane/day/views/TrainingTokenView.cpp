@@ -30,9 +30,8 @@ TrainingTokenView::TrainingTokenView(Fields fields, QWidget* parent)
     name->setFont(PulseFont::heavy15());
     name->setTextFormat(Qt::PlainText);
     name->setColor(PulseColor::PulseGood);
-    // One line: a long name is cut short, the field and the button keep their size.
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    name->setMinimumWidth(24);
+    // One line at its own width; the token grows with it.
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_name = name;
     layout->addWidget(name, 1);
     if (m_fields.showDuration) {

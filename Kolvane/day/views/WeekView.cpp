@@ -8,7 +8,9 @@
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -156,7 +158,18 @@ bool WeekView::photoNoteShown() const {
 
 void WeekView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Take the keyboard so that Escape reaches the page.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     m_model->shown();
+}
+
+void WeekView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        m_model->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WeekView::apply() {

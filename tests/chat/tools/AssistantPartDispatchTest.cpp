@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace AssistantPartDispatch;
 
 namespace {
@@ -114,10 +116,21 @@ TEST(AssistantPartDispatchTest, DecidesPillOrCardByStateThenNameThenModel) {
         EXPECT_EQ(decision.view, row.view);
         EXPECT_EQ(decision.text, QString::fromUtf8(row.text));
     }
-    // A model that reads but whose card is not built yet: the placeholder.
+    // A model that reads but whose card is not built yet: its caption, never
+    // the tool's name.
     const ToolDecision later =
         decide(complete("proposeMealPlan", planJson), [](const QString&) { return false; });
-    EXPECT_EQ(later.view, ToolView::placeholderPill);
+    EXPECT_EQ(later.view, ToolView::captionPill);
+    EXPECT_EQ(later.text, QStringLiteral("Couldn't render plan."));
+    // The memory and checkup rows, whose cards the app does not draw.
+    for (const char* name : {"proposeMemory", "confirmMemory", "logCheckup"}) {
+        const ToolDecision none = decide(complete(name, R"({"ok":true})"), everyCard);
+        EXPECT_EQ(none.view, ToolView::captionPill) << name;
+        EXPECT_EQ(none.text, QString::fromLatin1(std::strcmp(name, "logCheckup") == 0
+                                                     ? "Couldn't render checkup."
+                                                     : "Couldn't render memory."))
+            << name;
+    }
 }
 
 TEST(AssistantPartDispatchTest, PlanStatesFollowTheRecordAndTheDay) {
@@ -479,8 +492,8 @@ TEST(AssistantPartDispatchTest, DeletionsKeepOnlyFullyDescribedEntries) {
         QStringLiteral("Couldn't render result."));
     EXPECT_EQ(decide(complete("addMealEntries", R"({"createdCount":2,"entries":[]})"),
                      [](const QString&) { return false; })
-                  .view,
-              ToolView::placeholderPill);
+                  .text,
+              QStringLiteral("Couldn't render result."));
 }
 
 TEST(AssistantPartDispatchTest, SearchRowsFollowTheCallsState) {

@@ -244,6 +244,8 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     EXPECT_EQ(d.background, PulseColor::PulseSurface2);
     EXPECT_TRUE(d.showsUnreadDot);
     EXPECT_EQ(d.accessibleName, u"Yesterday, P 120 F 59 C 200 1850 kcal"_qs);
+    EXPECT_EQ(DrawerDayRow::derive({past, false, true, false, {}}, now).accessibleName,
+              u"Yesterday, P 120 F 59 C 200 1850 kcal, Reply in progress"_qs);
 
     struct Case {
         const char* name;
@@ -363,7 +365,12 @@ TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
     EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Device"_qs);
     QTest::mouseClick(view.themeButton(), Qt::LeftButton);
     EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Light"_qs);
+    EXPECT_EQ(view.themeButton()->toolTip(), u"Theme: Light"_qs);
     Appearance::current().setThemePreference(u"device"_qs);
+    // Escape closes the drawer from wherever the keyboard is in it.
+    app.setDrawerOpen(true);
+    QTest::keyClick(view.themeButton(), Qt::Key_Escape);
+    EXPECT_FALSE(app.drawerOpen());
 }
 
 TEST_F(ChatDrawerTest, Snapshot) {

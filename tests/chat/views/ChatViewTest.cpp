@@ -215,6 +215,45 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     EXPECT_TRUE(Haptics::recorded().contains(QStringLiteral("impact.medium")));
 }
 
+TEST_F(ChatViewTest, ReturnSendsLikeSendAndShiftReturnStartsALine) {
+    answer(sse({start(QStringLiteral("A1")), text("t1", "Logged.")}));
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    // Nothing to send: Return does nothing, not even a line break.
+    QTest::keyClicks(view->field(), QStringLiteral("   "));
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    EXPECT_EQ(view->field()->toPlainText(), QStringLiteral("   "));
+    EXPECT_TRUE(day(today).isEmpty());
+    view->field()->clear();
+
+    QTest::keyClicks(view->field(), QStringLiteral("two eggs"));
+    QTest::keyClick(view->field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(view->field(), QStringLiteral("and toast"));
+    EXPECT_EQ(view->model().composer().draft(), QStringLiteral("two eggs\nand toast"));
+    QTest::keyClick(view->field(), Qt::Key_Enter);
+    EXPECT_TRUE(view->field()->toPlainText().isEmpty());
+    ASSERT_TRUE(turnEnded());
+    ASSERT_FALSE(day(today).isEmpty());
+    EXPECT_EQ(day(today).first().role, UIMessage::Role::user);
+}
+
+TEST_F(ChatViewTest, ComposerControlsCarryTheirNames) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    QStringList shown;
+    for (auto* button : view->findChildren<QToolButton*>()) {
+        if (button->isVisibleTo(view.get()))
+            shown.append(button->accessibleName());
+    }
+    for (const char* name : {"Attach image", "Start voice recording", "Plan my meals"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(name)))
+            << name << " in " << shown.join(", ").toStdString();
+    // The food estimate flow is not in the app: its button is not offered.
+    EXPECT_FALSE(shown.contains(QStringLiteral("Add a food estimate (Beta)")));
+}
+
 // The composer's pills come and go with their motion but keep their state:
 // an error pill is kept (not rebuilt) while its error stays, a leaving pill
 // stays on screen until its exit ends, and a reply staged again during the
@@ -235,6 +274,7 @@ TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
     store->setStagedReply(reply);
     QTest::qWait(400);
     EXPECT_TRUE(view->replyPill()->isVisible());
+    EXPECT_GE(view->replyPill()->height(), ReplyPill::closeSide);
     EXPECT_FALSE(view->replyPill()->graphicsEffect());
     store->setStagedReply(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view->replyPill()->isHidden(); }));
@@ -260,6 +300,22 @@ TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
     store->setHydrationErrorByDate({});
     EXPECT_TRUE(!hydration || hydration->isHidden());
     Appearance::current().setReduceMotion(false);
+
+    // Offline, loading the day and its turn fail alike: one pill, not two.
+    store->setHydrationErrorByDate({{today, ChatStreamError::transport(QStringLiteral("a"))}});
+    store->setStreamErrorByDate({{today, ChatStreamError::transport(QStringLiteral("b"))}});
+    ASSERT_TRUE(view->hydrationPill());
+    EXPECT_FALSE(view->streamPill());
+    // A pill whose error went away takes no click while it fades out.
+    int retries = 0;
+    QPointer<StreamErrorPill> leaving = view->hydrationPill();
+    leaving->setFields({leaving->fields().error, [&] { ++retries; }});
+    store->setStreamErrorByDate({});
+    store->setHydrationErrorByDate({});
+    ASSERT_TRUE(leaving);
+    QTest::mouseClick(leaving, Qt::LeftButton);
+    EXPECT_EQ(retries, 0);
+    ASSERT_TRUE(waitUntil([&] { return !leaving || leaving->isHidden(); }));
 }
 
 TEST_F(ChatViewTest, Snapshots) {

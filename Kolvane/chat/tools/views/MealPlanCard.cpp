@@ -243,7 +243,9 @@ QList<MealPlanCard::Section> MealPlanCard::sections(const ProposeMealPlanOutput&
 QString MealPlanCard::sentence(const ProposeMealPlanOutput& plan) {
     const qsizetype groups = sections(plan).size();
     QStringList pieces{QStringLiteral("Meal plan proposed.")};
-    pieces.append(QString::number(plan.meals.size()) + QStringLiteral(" items across ") +
+    pieces.append(QString::number(plan.meals.size()) +
+                  (plan.meals.size() == 1 ? QStringLiteral(" item across ")
+                                          : QStringLiteral(" items across ")) +
                   QString::number(groups) +
                   (groups == 1 ? QStringLiteral(" meal.") : QStringLiteral(" meals.")));
     pieces.append(
@@ -293,9 +295,8 @@ MealPlanCard::Display MealPlanCard::derive(const Fields& fields) {
     d.saveCheckmark = fields.isSaved;
     d.saveOutlineOpacity = fields.isSaved ? 0.3 : 0.45;
     d.saveEnabled = !fields.isSaved && !fields.isCommitDisabled;
-    // A save-and-eat after a save would be ignored by the store and leave the
-    // button sending: while saved and not eaten it stays disabled.
-    d.markEatenDisabled = fields.isCommitDisabled || (fields.isSaved && !fields.isEaten);
+    // After a save the button stays: it marks the saved entries eaten.
+    d.markEatenDisabled = fields.isCommitDisabled;
 
     d.opacity = fields.isDiscarded ? 0.55 : 1.0;
     d.accessibleLabel = fields.isDiscarded ? tr("Plan discarded") : sentence(plan);

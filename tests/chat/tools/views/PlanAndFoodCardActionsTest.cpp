@@ -133,7 +133,8 @@ TEST_F(PlanAndFoodCardActionsTest, SaveReachesTheStoreAndTheCardFollowsItsRecord
     EXPECT_TRUE(card->saveButton()->isEnabled());
 
     backend.on("POST", "/api/tools/commit-meal-plan",
-               FakeBackend::Response::json(200, R"({"planId":"P1","entryCount":2})"));
+               FakeBackend::Response::json(
+                   200, R"({"planId":"P1","entryCount":2,"entryIds":["e1","e2"]})"));
     card->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] {
         return store->cards().records().value("p1").status == CardActionRecord::Status::done;
@@ -147,9 +148,23 @@ TEST_F(PlanAndFoodCardActionsTest, SaveReachesTheStoreAndTheCardFollowsItsRecord
     EXPECT_FALSE(card->fields().isEaten);
     EXPECT_FALSE(card->saveButton()->isEnabled());
     EXPECT_FALSE(card->discardButton()->isVisibleTo(card));
-    // Saved, not eaten: the mark-eaten button cannot be left sending.
+    // Saved, not eaten: "Mark all as eaten" stays and marks the saved
+    // entries eaten, without saving the plan again, and never sticks sending.
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
+    ASSERT_TRUE(card->markEatenButton()->isEnabled());
     card->markEatenButton()->click();
-    EXPECT_EQ(card->markEatenButton()->phase(), MarkEatenButton::Phase::idle);
+    ASSERT_TRUE(waitUntil([&] {
+        const CardActionRecord record = store->cards().records().value("p1");
+        return record.type == QStringLiteral("commitAndEat") &&
+               record.status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(requestsTo("POST", "/api/tools/commit-meal-plan").size(), 2u);
+    EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
+              (QJsonArray{"e1", "e2"}));
+    EXPECT_TRUE(waitUntil(
+        [&] { return card->markEatenButton()->phase() != MarkEatenButton::Phase::sending; }));
+    EXPECT_TRUE(card->fields().isEaten);
 }
 
 TEST_F(PlanAndFoodCardActionsTest, SaveAndEatAndDiscard) {

@@ -115,7 +115,7 @@ TEST(PlanAndLogCardsTest, PlanGroupsTitlesTotalsAndSentence) {
     EXPECT_EQ(titles, (QStringList{"Pre-Workout", "", "Brunch", "Other"}));
     EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("4 items across 4 meals.")));
     plan.meals = {meal("snack", "Apple", 150)};
-    EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("1 items across 1 meal.")));
+    EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("1 item across 1 meal.")));
     plan.meals.clear();
     EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("0 items across 0 meals.")));
 }
@@ -202,9 +202,9 @@ TEST(PlanAndLogCardsTest, PlanActionAreaByCallbacksAndFlagsAtTwoWidths) {
         {"only save-and-eat", 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1},
         {"no callbacks", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"only discard, saved", 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        // Saved and not eaten: the store would ignore a save-and-eat, so the
-        // button is disabled rather than left sending.
-        {"saved", 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0},
+        // Saved and not eaten: the button stays enabled to mark the saved
+        // entries eaten.
+        {"saved", 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1},
         {"saved while disabled", 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0},
         {"eaten (the button shows eaten)", 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0},
         {"discarded wins", 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDialog>
+
+class RemindersSectionModel;
+class ToggleSwitch;
+
+// The app's own notification settings, where the desktop has none: one
+// switch that records whether Kolvane may show notifications. Like a change
+// in system settings, the reminders section sees it at the next check.
+class NotificationSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit NotificationSettingsDialog(RemindersSectionModel& model, QWidget* parent = nullptr);
+
+    ToggleSwitch* allowSwitch() const { return m_allow; }
+
+private:
+    ToggleSwitch* m_allow = nullptr;
+};

@@ -1,0 +1,108 @@
+#include "ui/FocusRingOverlay.h"
+
+#include "ui/FocusRing.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+constexpr int outset = 3;
+
+class Ring : public QWidget {
+public:
+    explicit Ring(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), 8);
+    }
+};
+
+} // namespace
+
+FocusRingOverlay::FocusRingOverlay(QObject* parent)
+    : QObject(parent) {
+    // Scrolling moves a control without telling it: follow it while shown.
+    m_follow.setInterval(100);
+    connect(&m_follow, &QTimer::timeout, this, &FocusRingOverlay::place);
+}
+
+FocusRingOverlay::~FocusRingOverlay() {
+    delete m_ring.data();
+}
+
+QWidget* FocusRingOverlay::target() const {
+    return m_target;
+}
+
+QWidget* FocusRingOverlay::ring() const {
+    return m_ring;
+}
+
+bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            show(widget);
+        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            hide();
+    } else if (event->type() == QEvent::FocusOut && watched == m_target) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            hide();
+    } else if (watched == m_target &&
+               (event->type() == QEvent::Hide || event->type() == QEvent::Move ||
+                event->type() == QEvent::Resize)) {
+        place();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FocusRingOverlay::show(QWidget* target) {
+    if (m_target != target) {
+        if (m_target)
+            m_target->removeEventFilter(this);
+        m_target = target;
+    }
+    if (!m_ring || m_ring->parentWidget() != target->window()) {
+        delete m_ring.data();
+        m_ring = new Ring(target->window());
+    }
+    place();
+    m_follow.start();
+}
+
+void FocusRingOverlay::hide() {
+    m_target = nullptr;
+    m_follow.stop();
+    if (m_ring)
+        m_ring->hide();
+}
+
+void FocusRingOverlay::place() {
+    if (!m_ring)
+        return;
+    if (!m_target || !m_target->isVisible() || m_target->window() != m_ring->parentWidget()) {
+        m_ring->hide();
+        return;
+    }
+    const QPoint topLeft = m_target->mapTo(m_target->window(), QPoint(0, 0));
+    const QRect around =
+        QRect(topLeft, m_target->size()).adjusted(-outset, -outset, outset, outset);
+    if (m_ring->geometry() != around)
+        m_ring->setGeometry(around);
+    m_ring->raise();
+    m_ring->show();
+}

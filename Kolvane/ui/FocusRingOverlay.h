@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWidget;
+
+// Shows where the keyboard is: while a control has focus that came from the
+// keyboard (Tab, Shift+Tab, a shortcut), a ring in the app's palette is drawn
+// around it, whatever the control paints itself. Focus from a click shows no
+// ring, as on the desktop. Install it once on the application.
+class FocusRingOverlay : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FocusRingOverlay(QObject* parent = nullptr);
+    ~FocusRingOverlay() override;
+
+    // The control the ring is drawn around, if any.
+    QWidget* target() const;
+    // The ring itself (a transparent child of the control's window).
+    QWidget* ring() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show(QWidget* target);
+    void hide();
+    void place();
+
+    QPointer<QWidget> m_target;
+    QPointer<QWidget> m_ring;
+    QTimer m_follow;
+};

@@ -1,0 +1,213 @@
+#include "app/AppServices.h"
+#include "chat/ChatStreamingStore.h"
+#include "day/DayKey.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <httplib.h>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "KolvaneBenchmarks";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double statusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() * 1024;
+    }
+    return 0;
+}
+
+// Makes the peak resident size start again from the current one.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// One long answer as the backend streams it: a message of many short text
+// deltas, about `bytes` in all.
+std::string longAnswer(const std::string& messageId, std::size_t bytes) {
+    std::string body = "data: {\"type\":\"start\",\"messageId\":\"" + messageId +
+                       "\"}\n\n"
+                       "data: {\"type\":\"start-step\"}\n\n"
+                       "data: {\"type\":\"text-start\",\"id\":\"0\"}\n\n";
+    const std::string delta =
+        "data: {\"type\":\"text-delta\",\"id\":\"0\",\"delta\":\"Two eggs on toast with "
+        "spinach, about 350 kcal. \"}\n\n";
+    while (body.size() < bytes)
+        body += delta;
+    body += "data: {\"type\":\"text-end\",\"id\":\"0\"}\n\n"
+            "data: {\"type\":\"finish-step\"}\n\n"
+            "data: {\"type\":\"finish\"}\n\ndata: [DONE]\n\n";
+    return body;
+}
+
+// The backend of the benchmark on loopback: the n-th chat request is answered
+// with the n-th answer, served in pieces from the one copy the server holds.
+class AnswerServer {
+public:
+    explicit AnswerServer(std::vector<std::string> answers)
+        : m_answers(std::move(answers)) {
+        m_server.Post("/api/chat", [this](const httplib::Request&, httplib::Response& res) {
+            const std::string* answer = &m_answers.at(m_next++ % m_answers.size());
+            res.set_content_provider(
+                answer->size(), "text/event-stream",
+                [answer](size_t offset, size_t length, httplib::DataSink& sink) {
+                    sink.write(answer->data() + offset, std::min<size_t>(length, 64 * 1024));
+                    return true;
+                });
+        });
+        m_server.Get("/api/chat/threads", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"threads":[]})", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~AnswerServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+    std::size_t answerSize() const { return m_answers.front().size(); }
+
+private:
+    const std::vector<std::string> m_answers;
+    std::atomic<std::size_t> m_next{0};
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// A signed-in app in a home folder of its own, with a chat store on today.
+struct Session {
+    QTemporaryDir home;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<ChatStreamingStore> chat;
+    QString today = DayKey::today();
+
+    explicit Session(const QUrl& origin) {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        services = std::make_unique<AppServices>(origin);
+        services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                                 std::nullopt, std::nullopt, std::nullopt});
+        chat = services->makeChatStreamingStore();
+        chat->selectDate(today);
+        settle(200);
+    }
+    static void settle(int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool answered(const QString& messageId) const {
+        if (chat->inFlight() || chat->streamingDate())
+            return false;
+        for (const UIMessage& message : chat->messagesByDate().value(today)) {
+            if (message.id == messageId)
+                return true;
+        }
+        return false;
+    }
+    // Sends a message and waits until its answer has been read and stored.
+    bool turn(const QString& messageId) {
+        chat->send(QStringLiteral("What did I eat?"), {});
+        QElapsedTimer waited;
+        waited.start();
+        while (!answered(messageId) && waited.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return answered(messageId);
+    }
+};
+
+// Reads a 5 MB answer through the chat store (stream, delta buffer,
+// transcript and the local cache) and reports the answer's size, the peak
+// resident memory above what the process held just before the turn, and
+// their ratio.
+void BM_ChatStoreReadsALongAnswer(benchmark::State& state) {
+    ensureApplication();
+    constexpr int kRuns = 3;
+    std::vector<std::string> answers;
+    for (int i = 0; i <= kRuns; ++i)
+        answers.push_back(longAnswer("answer-" + std::to_string(i), 5 * 1024 * 1024));
+    AnswerServer server(std::move(answers));
+    {
+        // One turn first, so that what every turn loads once is in the baseline.
+        Session warm(server.origin());
+        if (!warm.turn(QStringLiteral("answer-0"))) {
+            state.SkipWithError("the warm-up turn got no answer");
+            return;
+        }
+    }
+    double peakAbove = 0;
+    double baseline = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>(server.origin());
+        malloc_trim(0);
+        baseline = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+        const bool answered = session->turn(QStringLiteral("answer-%1").arg(runs + 1));
+        state.PauseTiming();
+        if (!answered) {
+            state.SkipWithError("the turn got no answer");
+            break;
+        }
+        peakAbove += statusBytes("VmHWM") - baseline;
+        ++runs;
+        session.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    const double answerMB = double(server.answerSize()) / (1024 * 1024);
+    const double peakMB = peakAbove / std::max(1, runs) / (1024 * 1024);
+    state.counters["answer_MB"] = answerMB;
+    state.counters["baseline_MB"] = baseline / (1024 * 1024);
+    state.counters["peak_above_baseline_MB"] = peakMB;
+    state.counters["peak_per_answer_size"] = peakMB / answerMB;
+    std::printf("answer %.1f MB; peak %.1f MB above a baseline of %.1f MB: %.1f times the "
+                "answer\n",
+                answerMB, peakMB, baseline / (1024 * 1024), peakMB / answerMB);
+}
+BENCHMARK(BM_ChatStoreReadsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

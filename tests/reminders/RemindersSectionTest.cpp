@@ -1,0 +1,163 @@
+#include "reminders/views/RemindersSection.h"
+
+#include "ReminderWorld.h"
+#include "reminders/RemindersSectionModel.h"
+#include "reminders/views/NotificationSettingsDialog.h"
+#include "support/Snapshot.h"
+#include "ui/ToggleSwitch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using namespace reminders_test;
+using Content = RemindersSectionModel::Content;
+
+namespace {
+
+struct SectionWorld : ReminderWorld {
+    SectionWorld() {
+        QObject::connect(&model, &RemindersSectionModel::permissionRequestFinished,
+                         [this](bool) { ++finished; });
+    }
+    void setStatus(NotificationAuthorizationStatus status) {
+        center.status = status;
+        await(authorization.refresh());
+    }
+
+    int sectionReconciles = 0;
+    int finished = 0;
+    RemindersSectionModel model{settings, authorization, [this] {
+                                    ++sectionReconciles;
+                                    return scheduler.reconcile();
+                                }};
+};
+
+} // namespace
+
+TEST(RemindersSectionTest, WhatTheSectionShowsFollowsThePermission) {
+    const RemindersSettingsStore::Configs stored{{ReminderID::morningWeight, {true, 7, 30}},
+                                                 {ReminderID::breakfast, {false, 9, 0}},
+                                                 {ReminderID::lunch, {true, 13, 0}}};
+    struct Case {
+        NotificationAuthorizationStatus status;
+        Content content;
+    };
+    for (const Case& c : {Case{NotificationAuthorizationStatus::notDetermined, Content::allowRow},
+                          Case{NotificationAuthorizationStatus::denied, Content::offRow},
+                          Case{NotificationAuthorizationStatus::authorized, Content::reminderRows},
+                          Case{NotificationAuthorizationStatus::provisional, Content::reminderRows},
+                          Case{NotificationAuthorizationStatus::ephemeral, Content::offRow},
+                          Case{static_cast<NotificationAuthorizationStatus>(9), Content::offRow}}) {
+        const RemindersSectionModel::Display display =
+            RemindersSectionModel::derive(c.status, stored);
+        EXPECT_EQ(display.content, c.content) << int(c.status);
+        EXPECT_EQ(display.rows.isEmpty(), c.content != Content::reminderRows) << int(c.status);
+    }
+
+    const QList<RemindersSectionModel::Row> rows =
+        RemindersSectionModel::derive(NotificationAuthorizationStatus::authorized, stored).rows;
+    ASSERT_EQ(rows.size(), 4);
+    const QList<RemindersSectionModel::Row> expected{
+        {ReminderID::morningWeight, "Morning weigh-in", true, QTime(7, 30), true, 1.0},
+        {ReminderID::breakfast, "Breakfast", false, QTime(9, 0), false, 0.4},
+        {ReminderID::lunch, "Lunch", true, QTime(13, 0), true, 1.0},
+        // Not in the settings: drawn on at its default time.
+        {ReminderID::dinnerPlan, "Plan dinner", true, QTime(17, 0), true, 1.0},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(RemindersSectionTest, RowsHandTheirChangesToTheStore) {
+    SectionWorld world;
+    RemindersSection section(world.model);
+    section.show();
+
+    ToggleSwitch* breakfast = section.toggle(ReminderID::breakfast);
+    ASSERT_TRUE(breakfast->isVisible());
+    EXPECT_TRUE(breakfast->isChecked());
+    QTest::mouseClick(breakfast, Qt::LeftButton);
+    EXPECT_EQ(world.settings.config(ReminderID::breakfast),
+              (RemindersSettingsStore::Config{false, 9, 0}));
+    EXPECT_FALSE(section.picker(ReminderID::breakfast)->isEnabled());
+    EXPECT_TRUE(breakfast->isEnabled());
+    QTest::mouseClick(breakfast, Qt::LeftButton);
+    EXPECT_TRUE(section.picker(ReminderID::breakfast)->isEnabled());
+    EXPECT_EQ(section.picker(ReminderID::breakfast)->time(), QTime(9, 0));
+
+    section.picker(ReminderID::dinnerPlan)->setTime(QTime(18, 45));
+    EXPECT_EQ(world.settings.config(ReminderID::dinnerPlan),
+              (RemindersSettingsStore::Config{true, 18, 45}));
+    EXPECT_TRUE(section.toggle(ReminderID::dinnerPlan)->isChecked());
+    EXPECT_EQ(world.reconciles, 3);
+    EXPECT_EQ(world.sectionReconciles, 0);
+}
+
+TEST(RemindersSectionTest, AllowingRunsOneReconcileAndRefusingNone) {
+    for (const bool allow : {true, false}) {
+        SectionWorld world;
+        world.setStatus(NotificationAuthorizationStatus::notDetermined);
+        world.center.answer = allow;
+        RemindersSection section(world.model);
+        section.show();
+        ASSERT_TRUE(section.allowRow()->isVisible());
+        EXPECT_EQ(section.toggle(ReminderID::lunch)->isVisible(), false);
+
+        QTest::mouseClick(section.allowRow(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return world.finished == 1; }));
+        EXPECT_EQ(world.sectionReconciles, allow ? 1 : 0);
+        EXPECT_EQ(world.pendingIds().size(), allow ? 27 : 0);
+        EXPECT_EQ(section.toggle(ReminderID::lunch)->isVisible(), allow);
+        EXPECT_EQ(section.offRow()->isVisible(), !allow);
+    }
+}
+
+TEST(RemindersSectionTest, TheOffRowOpensTheAppsOwnNotificationSettings) {
+    SectionWorld world;
+    world.setStatus(NotificationAuthorizationStatus::denied);
+    RemindersSection section(world.model);
+    section.show();
+    QTest::mouseClick(section.offRow(), Qt::LeftButton);
+    ASSERT_NE(section.settingsDialog(), nullptr);
+    ToggleSwitch* allow = section.settingsDialog()->allowSwitch();
+    EXPECT_FALSE(allow->isChecked());
+    QTest::mouseClick(allow, Qt::LeftButton);
+    EXPECT_EQ(world.center.choice, true);
+    // Like a change in system settings, seen at the next refresh.
+    EXPECT_EQ(world.authorization.authorizationStatus(), NotificationAuthorizationStatus::denied);
+    section.settingsDialog()->accept();
+}
+
+TEST(RemindersSectionTest, Snapshots) {
+    struct Shot {
+        const char* name;
+        NotificationAuthorizationStatus status;
+    };
+    for (const Shot& shot :
+         {Shot{"RemindersSection-allow", NotificationAuthorizationStatus::notDetermined},
+          Shot{"RemindersSection-off", NotificationAuthorizationStatus::denied},
+          Shot{"RemindersSection-rows", NotificationAuthorizationStatus::authorized}}) {
+        SectionWorld world;
+        world.setStatus(shot.status);
+        await(world.settings.setEnabled(ReminderID::breakfast, false));
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            RemindersSection section(world.model);
+            const QImage image =
+                Snapshot::render(&section, {420, section.sizeHint().height()}, scheme, shot.name);
+            EXPECT_FALSE(image.isNull()) << shot.name;
+        }
+    }
+}
+
+TEST(RemindersSectionTest, SettingsDialogSnapshot) {
+    SectionWorld world;
+    world.setStatus(NotificationAuthorizationStatus::denied);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        NotificationSettingsDialog dialog(world.model);
+        EXPECT_FALSE(Snapshot::render(&dialog, {380, dialog.sizeHint().height()}, scheme,
+                                      "NotificationSettingsDialog")
+                         .isNull());
+    }
+}

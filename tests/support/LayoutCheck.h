@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What a drawn screen gets wrong in its layout, as readable lines (empty when
+// nothing): a label or button whose text does not fit (unless it elides on
+// purpose: a widget whose class name says "Elid", or one with the property
+// "elidesText"), a control reaching outside its parent or overlapping a
+// sibling laid out beside it, and a button without an accessible name.
+// Snapshot::render runs it on every picture, in both colour schemes.
+class LayoutCheck {
+public:
+    static QStringList faults(const QWidget* root);
+    // "Parent/Child#name": where a fault is.
+    static QString path(const QWidget* widget, const QWidget* root);
+};
