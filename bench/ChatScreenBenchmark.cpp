@@ -161,6 +161,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         double msPerFlush = 0;
         double rowsPerFlush = 0;
         double listUpdatesPerFlush = 0;
+        double storeMsPerFlush = 0;
     };
     auto measure = [&](int messages) {
         auto chat = services.makeChatStreamingStore();
@@ -207,6 +208,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         QObject::connect(&view.model(), &ChatScreenModel::listStateChanged, [&] { ++listUpdates; });
         const quint64 rowsBefore = MessageBubble::renderCount();
         qint64 nanoseconds = 0;
+        qint64 flushNanoseconds = 0;
         int flushes = 0;
         for (int i = 0; i < kFlushes * kDeltasPerFlush; ++i) {
             UIStreamEvent delta;
@@ -220,6 +222,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
             QElapsedTimer timer;
             timer.start();
             std::exchange(pending, {})();
+            flushNanoseconds += timer.nsecsElapsed();
             // The row's layout is queued and its paint follows it.
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
@@ -229,6 +232,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         Measure result;
         const int n = std::max(1, flushes);
         result.msPerFlush = nanoseconds / 1e6 / n;
+        result.storeMsPerFlush = flushNanoseconds / 1e6 / n;
         result.rowsPerFlush = double(MessageBubble::renderCount() - rowsBefore) / n;
         result.listUpdatesPerFlush = double(listUpdates) / n;
         view.hide();
@@ -244,6 +248,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         longDay.msPerFlush += a.msPerFlush;
         longDay.rowsPerFlush += a.rowsPerFlush;
         longDay.listUpdatesPerFlush += a.listUpdatesPerFlush;
+        longDay.storeMsPerFlush += a.storeMsPerFlush;
         emptyDay.msPerFlush += b.msPerFlush;
         ++runs;
     }
@@ -253,6 +258,9 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
     state.counters["ratio"] =
         emptyDay.msPerFlush > 0 ? longDay.msPerFlush / emptyDay.msPerFlush : 0;
     state.counters["rows_drawn_per_flush"] = longDay.rowsPerFlush / n;
+    // Of the long day's flush: the part spent before the event loop ran
+    // (the store, the day model and the row's redraw).
+    state.counters["flush_call_ms_1000_messages"] = longDay.storeMsPerFlush / n;
     state.counters["list_updates_per_flush"] = longDay.listUpdatesPerFlush / n;
 }
 BENCHMARK(BM_ChatDeltaFlush)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -145,7 +145,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           m_urlOpener.get()))
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>())
-    , m_health(std::make_unique<HealthScreens>(m_api.get())) {
+    , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get())) {
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());

@@ -5,8 +5,9 @@
 #include "health/TrainingPickerModel.h"
 #include "health/TrainingTypeListModel.h"
 
-HealthScreens::HealthScreens(APIClient* api, DelayScheduler* scheduler)
+HealthScreens::HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler)
     : m_api(api)
+    , m_clock(clock)
     , m_ownScheduler(scheduler ? nullptr : std::make_unique<TimerScheduler>())
     , m_scheduler(scheduler ? scheduler : m_ownScheduler.get()) {}
 
@@ -15,7 +16,7 @@ HealthScreens::~HealthScreens() = default;
 TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, const QString& date,
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
-    auto* model = new TrainingPickerModel(m_api, m_scheduler, dayState, date, parent);
+    auto* model = new TrainingPickerModel(m_api, m_scheduler, dayState, date, parent, m_clock);
     if (onSaved)
         QObject::connect(model, &TrainingPickerModel::saved, model, std::move(onSaved));
     return model;
@@ -23,11 +24,12 @@ TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, 
 
 TrainingTypeListModel* HealthScreens::makeTypeList(std::optional<QString> restrictToCategory,
                                                    QObject* parent) {
-    return new TrainingTypeListModel(m_api, std::move(restrictToCategory), parent);
+    return new TrainingTypeListModel(m_api, std::move(restrictToCategory), parent, m_clock);
 }
 
 ManageTrainingTypesModel* HealthScreens::makeManageTypes(bool sheetConnected,
                                                          std::function<void()> onChanged,
                                                          QObject* parent) {
-    return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent);
+    return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent,
+                                        m_clock);
 }

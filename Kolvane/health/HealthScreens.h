@@ -7,6 +7,7 @@
 #include <optional>
 
 class APIClient;
+class Clock;
 class DayStateStore;
 class DelayScheduler;
 class ManageTrainingTypesModel;
@@ -19,7 +20,7 @@ class TrainingTypeListModel;
 // on `scheduler` (a timer scheduler of its own when none is given).
 class HealthScreens {
 public:
-    HealthScreens(APIClient* api, DelayScheduler* scheduler = nullptr);
+    HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler = nullptr);
     ~HealthScreens();
     HealthScreens(const HealthScreens&) = delete;
     HealthScreens& operator=(const HealthScreens&) = delete;
@@ -34,6 +35,7 @@ public:
 
 private:
     APIClient* m_api;
+    const Clock* m_clock;
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler;
 };

@@ -3,10 +3,13 @@
 #include "day/DayKey.h"
 #include "day/RelativeDayFormat.h"
 #include "health/TrainingTypeFormModel.h"
+#include "platform/Clock.h"
 
 ManageTrainingTypesModel::ManageTrainingTypesModel(APIClient* api, bool sheetConnected,
-                                                   std::function<void()> onChanged, QObject* parent)
+                                                   std::function<void()> onChanged, QObject* parent,
+                                                   const Clock* clock)
     : QObject(parent)
+    , m_clock(clock)
     , m_sheetConnected(sheetConnected)
     , m_onChanged(onChanged ? std::move(onChanged) : [] {})
     , m_store(new TrainingTypesStore(api, this)) {
@@ -64,4 +67,9 @@ std::optional<QString> ManageTrainingTypesModel::lastLoggedLine(const TrainingTy
     if (!day)
         return std::nullopt;
     return RelativeDayFormat::agoLabel(QDateTime(*day, QTime(0, 0)), true, now.toLocalTime());
+}
+
+std::optional<QString>
+ManageTrainingTypesModel::lastLoggedLine(const TrainingTypeItem& type) const {
+    return lastLoggedLine(type, m_clock ? m_clock->now() : SystemClock().now());
 }

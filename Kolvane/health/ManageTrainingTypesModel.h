@@ -8,6 +8,7 @@
 #include <functional>
 
 class APIClient;
+class Clock;
 class TrainingTypeFormModel;
 
 // The catalogue screen: its own store, loaded on the first appearance, the
@@ -18,8 +19,9 @@ class ManageTrainingTypesModel : public QObject {
     Q_OBJECT
 
 public:
+    // Without a clock, the machine's.
     ManageTrainingTypesModel(APIClient* api, bool sheetConnected, std::function<void()> onChanged,
-                             QObject* parent = nullptr);
+                             QObject* parent = nullptr, const Clock* clock = nullptr);
 
     TrainingTypesStore& store() { return *m_store; }
     bool sheetConnected() const { return m_sheetConnected; }
@@ -43,6 +45,8 @@ public:
     std::optional<QString> sheetLine(const TrainingTypeItem& type) const;
     static std::optional<QString> lastLoggedLine(const TrainingTypeItem& type,
                                                  const QDateTime& now);
+    // The third line as of now.
+    std::optional<QString> lastLoggedLine(const TrainingTypeItem& type) const;
 
 signals:
     // The store changed (list, loading, error).
@@ -51,6 +55,7 @@ signals:
 private:
     OwnedTask runRemoval(QString typeId);
 
+    const Clock* m_clock;
     bool m_sheetConnected;
     std::function<void()> m_onChanged;
     TrainingTypesStore* m_store;

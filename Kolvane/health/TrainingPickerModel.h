@@ -8,6 +8,7 @@
 #include <QSet>
 
 class APIClient;
+class Clock;
 class DayStateStore;
 class DelayScheduler;
 class TrainingTypeListModel;
@@ -22,7 +23,7 @@ class TrainingPickerModel : public QObject {
 
 public:
     TrainingPickerModel(APIClient* api, DelayScheduler* scheduler, DayStateStore* dayState,
-                        QString date, QObject* parent = nullptr);
+                        QString date, QObject* parent = nullptr, const Clock* clock = nullptr);
 
     // The catalogue in the backend's order, plus the types added here.
     const QList<TrainingTypeItem>& types() const { return m_types; }

@@ -3,6 +3,7 @@
 #include "health/ManageTrainingTypesModel.h"
 #include "net/APIClient.h"
 #include "net/TrainingEndpoints.h"
+#include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"
 
@@ -14,9 +15,10 @@ Q_LOGGING_CATEGORY(lcList, "com.kolvane.app.TrainingTypeListSheet")
 
 TrainingTypeListModel::TrainingTypeListModel(APIClient* api,
                                              std::optional<QString> restrictToCategory,
-                                             QObject* parent)
+                                             QObject* parent, const Clock* clock)
     : QObject(parent)
     , m_api(api)
+    , m_clock(clock)
     , m_restrictToCategory(std::move(restrictToCategory)) {}
 
 QString TrainingTypeListModel::trimmedName(const QString& text) {
@@ -54,7 +56,11 @@ OwnedTask TrainingTypeListModel::add(QString text) {
     emit changed();
 }
 
+QDateTime TrainingTypeListModel::now() const {
+    return m_clock ? m_clock->now() : SystemClock().now();
+}
+
 ManageTrainingTypesModel* TrainingTypeListModel::makeManageModel(QObject* parent) const {
     return new ManageTrainingTypesModel(
-        m_api, false, [] {}, parent);
+        m_api, false, [] {}, parent, m_clock);
 }

@@ -4,12 +4,14 @@
 #include "platform/OwnedTask.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QObject>
 
 #include <functional>
 #include <optional>
 
 class APIClient;
+class Clock;
 class ManageTrainingTypesModel;
 
 // The training-type list's own work: adding a type by name without leaving
@@ -19,8 +21,11 @@ class TrainingTypeListModel : public QObject {
     Q_OBJECT
 
 public:
+    // Without a clock, the machine's.
     TrainingTypeListModel(APIClient* api, std::optional<QString> restrictToCategory,
-                          QObject* parent = nullptr);
+                          QObject* parent = nullptr, const Clock* clock = nullptr);
+    // The time the rows' last-logged labels count from.
+    QDateTime now() const;
 
     const std::optional<QString>& restrictToCategory() const { return m_restrictToCategory; }
     bool adding() const { return m_adding; }
@@ -44,6 +49,7 @@ signals:
 
 private:
     APIClient* m_api;
+    const Clock* m_clock;
     std::optional<QString> m_restrictToCategory;
     bool m_adding = false;
     std::optional<QString> m_errorText;

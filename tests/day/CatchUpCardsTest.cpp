@@ -19,6 +19,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/ModalScaffold.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -612,4 +613,16 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     card.typeList()->close();
     EXPECT_TRUE(waitUntil([&] { return card.typeList() == nullptr; }));
     EXPECT_FALSE(card.model().showTypeList());
+
+    // A type added from the list is listed and ticked there, and becomes a token.
+    world.answer("/api/tools/add-training-type", 200, {{"type", type("w", "Walk")}});
+    QTest::mouseClick(card.addTile(), Qt::LeftButton);
+    ASSERT_NE(card.typeList(), nullptr);
+    list = card.typeList()->findChild<TrainingTypeListSheet*>();
+    ASSERT_NE(list->addField(), nullptr);
+    list->addField()->setText(QStringLiteral("Walk"));
+    list->addButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return list->row("w") != nullptr; }));
+    EXPECT_EQ(list->row("w")->accessibleDescription(), QStringLiteral("Selected"));
+    EXPECT_EQ(card.tokenNames().size(), 2);
 }

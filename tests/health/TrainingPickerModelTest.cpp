@@ -98,19 +98,22 @@ TEST(TrainingPickerModelTest, ABurstOfTapsIsSavedOnceHalfASecondAfterTheLast) {
 
 TEST(TrainingPickerModelTest, ClosingSavesAtOnceOrRightAfterTheRunningSave) {
     PickerWorld world;
-    Gate logAnswer;
-    std::atomic<int> logs = 0;
-    world.backend.on("POST", "/api/tools/log-training", [&](const FakeBackend::Request& request) {
-        if (++logs == 1)
-            logAnswer.wait();
-        const QJsonObject body = QJsonDocument::fromJson(request.bodyBytes()).object();
-        QJsonArray sessions;
-        for (const QJsonValue& session : body["sessions"].toArray())
-            sessions.append(
-                QJsonObject{{"id", "id-" + session["type"].toString()}, {"type", session["type"]}});
-        return FakeBackend::Response::json(
-            200, QJsonDocument(QJsonObject{{"sessions", sessions}}).toJson().toStdString());
-    });
+    auto logAnswer = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(logAnswer.get(),
+                                                         [](Gate* gate) { gate->open(); });
+    auto logs = std::make_shared<std::atomic<int>>(0);
+    world.backend.on(
+        "POST", "/api/tools/log-training", [logs, logAnswer](const FakeBackend::Request& request) {
+            if (++*logs == 1)
+                logAnswer->wait();
+            const QJsonObject body = QJsonDocument::fromJson(request.bodyBytes()).object();
+            QJsonArray sessions;
+            for (const QJsonValue& session : body["sessions"].toArray())
+                sessions.append(QJsonObject{{"id", "id-" + session["type"].toString()},
+                                            {"type", session["type"]}});
+            return FakeBackend::Response::json(
+                200, QJsonDocument(QJsonObject{{"sessions", sessions}}).toJson().toStdString());
+        });
     TrainingPickerModel picker(&world.api, &world.scheduler, &world.dayState, world.today());
     QSignalSpy saved(&picker, &TrainingPickerModel::saved);
     await(picker.appear());
@@ -120,7 +123,7 @@ TEST(TrainingPickerModelTest, ClosingSavesAtOnceOrRightAfterTheRunningSave) {
     world.scheduler.advance(200);
     picker.close();
     EXPECT_FALSE(picker.saver().hasWaitingSave());
-    EXPECT_TRUE(waitUntil([&] { return logs == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return *logs == 1; }));
     EXPECT_TRUE(picker.saver().isSaving());
 
     // A tick and a close while that save waits on the network: one more save,
@@ -128,10 +131,10 @@ TEST(TrainingPickerModelTest, ClosingSavesAtOnceOrRightAfterTheRunningSave) {
     picker.setSelectedIds(ids({"run", "yoga", "swim"}));
     picker.close();
     world.scheduler.advance(500);
-    EXPECT_EQ(logs, 1);
-    logAnswer.open();
+    EXPECT_EQ(*logs, 1);
+    logAnswer->open();
     EXPECT_TRUE(waitUntil([&] { return picker.saver().isIdle(); }));
-    EXPECT_EQ(logs, 2);
+    EXPECT_EQ(*logs, 2);
     const auto sent = world.requestsTo("/api/tools/log-training");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(DayScreenWorld::bodyOf(sent[1])["sessions"].toArray(),

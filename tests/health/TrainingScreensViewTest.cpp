@@ -107,6 +107,37 @@ TEST(TrainingScreensViewTest, TheListGroupsExactlyAndFiltersByCategoryIgnoringCa
     }
 }
 
+TEST(TrainingScreensViewTest, RowsLabelTheLastLoggedDayAndTheMinutesKind) {
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0));
+    struct Case {
+        std::optional<QString> lastLoggedAt;
+        std::optional<QString> label;
+    };
+    const QList<Case> cases{
+        {"2026-03-20", "Today"}, {"2026-03-19", "Yesterday"},  {"2026-03-16", "4d ago"},
+        {"2026-03-25", "Today"}, {"20-03-2026", std::nullopt}, {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TrainingTypeItem item = type("t", "T");
+        item.lastLoggedAt = c.lastLoggedAt;
+        EXPECT_EQ(TrainingTypeListSheet::lastLoggedLabel(item, now), c.label)
+            << c.lastLoggedAt.value_or("none").toStdString();
+    }
+    // Three weeks back: a date with the year, not a relative label.
+    TrainingTypeItem old = type("t", "T");
+    old.lastLoggedAt = "2026-02-27";
+    const QString label = *TrainingTypeListSheet::lastLoggedLabel(old, now);
+    EXPECT_FALSE(label.contains("ago"));
+    EXPECT_TRUE(label.contains("26")) << label.toStdString();
+
+    for (const auto& [kind, tag] : QList<std::pair<std::optional<QString>, bool>>{
+             {"minutes", true}, {"Minutes", false}, {"checkbox", false}, {std::nullopt, false}}) {
+        TrainingTypeItem item = type("t", "T");
+        item.sheetValueKind = kind;
+        EXPECT_EQ(TrainingTypeListSheet::showsMinutesTag(item), tag);
+    }
+}
+
 TEST(TrainingScreensViewTest, ATapChangesOneIdAndOnlyTheCloseButtonCallsDone) {
     Selection host;
     host.ids = {"hidden", "run"};
@@ -181,21 +212,28 @@ TEST(TrainingScreensViewTest, TheInlineAddReportsEachOutcome) {
 
 TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) {
     DayScreenWorld world;
-    Gate firstList;
+    auto firstList = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> releaseList(firstList.get(),
+                                                             [](Gate* gate) { gate->open(); });
     std::atomic<int> lists = 0;
     std::atomic<bool> removed = false;
     world.backend.on("POST", "/api/tools/list-training-types", [&](const FakeBackend::Request&) {
         if (++lists == 1)
-            firstList.wait();
+            firstList->wait();
         return FakeBackend::Response::json(
             200, removed ? R"({"types":[{"id":"b","name":"Bike","category":"Cardio"}]})"
                          : R"({"types":[{"id":"a","name":"Row","lastLoggedAt":"nope"},)"
                            R"({"id":"b","name":"Bike","category":"Cardio"}]})");
     });
-    world.backend.on("POST", "/api/tools/remove-training-type", [&](const FakeBackend::Request&) {
-        removed = true;
-        return FakeBackend::Response::json(200, R"({"removed":true})");
-    });
+    auto removeAnswer = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(removeAnswer.get(),
+                                                         [](Gate* gate) { gate->open(); });
+    world.backend.on("POST", "/api/tools/remove-training-type",
+                     [&removed, removeAnswer](const FakeBackend::Request&) {
+                         removeAnswer->wait();
+                         removed = true;
+                         return FakeBackend::Response::json(200, R"({"removed":true})");
+                     });
     int changed = 0;
     ManageTrainingTypesModel model(&world.api, false, [&] { ++changed; });
     ManageTrainingTypesView view(&model);
@@ -204,7 +242,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
     ASSERT_TRUE(waitUntil([&] { return lists == 1; }));
     EXPECT_TRUE(view.spinner()->isVisible());
     EXPECT_FALSE(view.emptyLabel()->isVisible());
-    firstList.open();
+    firstList->open();
     ASSERT_TRUE(waitUntil([&] { return model.store().didLoad(); }));
     EXPECT_FALSE(view.spinner()->isVisible());
     ASSERT_NE(view.row("a"), nullptr);
@@ -220,6 +258,10 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
             remove = button;
     ASSERT_NE(remove, nullptr);
     remove->click();
+    // The dialog is gone at once; the row stays until the reload drops it.
+    EXPECT_TRUE(waitUntil([&] { return view.removalDialog() == nullptr; }));
+    EXPECT_NE(view.row("a"), nullptr);
+    removeAnswer->open();
     EXPECT_TRUE(waitUntil([&] { return changed == 1; }));
     EXPECT_EQ(view.row("a"), nullptr);
     EXPECT_EQ(lists, 2);

@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <md4c.h>
+#include <optional>
 #include <vector>
 
 bool MarkdownInline::operator==(const MarkdownInline& other) const {
@@ -339,14 +341,24 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
+    // Each width the document is set to lays the whole text out again: a
+    // streamed answer is asked its hint and its height for the row's width
+    // on every flush, so both are kept until the text changes.
     int heightForWidth(int width) const override {
+        if (const auto found = m_heights.constFind(width); found != m_heights.cend())
+            return *found;
         m_document.setTextWidth(width);
-        return int(std::ceil(m_document.size().height()));
+        const int height = int(std::ceil(m_document.size().height()));
+        m_heights.insert(width, height);
+        return height;
     }
     QSize sizeHint() const override {
-        m_document.setTextWidth(-1);
-        const int ideal = int(std::ceil(m_document.idealWidth()));
-        return {ideal, heightForWidth(ideal)};
+        if (!m_hint) {
+            m_document.setTextWidth(-1);
+            const int ideal = int(std::ceil(m_document.idealWidth()));
+            m_hint = QSize(ideal, heightForWidth(ideal));
+        }
+        return *m_hint;
     }
     QSize minimumSizeHint() const override {
         return {0, heightForWidth(width() > 0 ? width() : 1)};
@@ -398,6 +410,8 @@ protected:
 private:
     void build() {
         m_built = true;
+        m_heights.clear();
+        m_hint.reset();
         m_document.clear();
         m_document.setDefaultFont(font());
         QTextCursor cursor(&m_document);
@@ -421,6 +435,8 @@ private:
     }
 
     mutable QTextDocument m_document;
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<QSize> m_hint;
     MarkdownInline m_content;
     URLOpener* m_opener;
     bool m_built = false;

@@ -3,6 +3,7 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/DayPainting.h"
 #include "day/views/TrainingTokenView.h"
+#include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
@@ -52,6 +53,7 @@ protected:
 CatchUpTrainingCard::CatchUpTrainingCard(APIClient* api, CatchUpTrainingCardModel::Inputs inputs,
                                          QWidget* parent)
     : QWidget(parent)
+    , m_api(api)
     , m_model(new CatchUpTrainingCardModel(api, std::move(inputs), this)) {
     setObjectName(QStringLiteral("CatchUpTrainingCard"));
     auto* layout = new QVBoxLayout(this);
@@ -167,9 +169,14 @@ void CatchUpTrainingCard::apply() {
             if (model)
                 model->setSelectedIds(ids);
         };
-        fields.onAdd = [model](const TrainingTypeItem& type) {
-            if (model)
-                model->acceptAddedType(type);
+        // The list shows a type added from it at once.
+        auto listed = std::make_shared<QPointer<TrainingTypeListSheet>>();
+        fields.onAdd = [model, listed](const TrainingTypeItem& type) {
+            if (!model)
+                return;
+            model->acceptAddedType(type);
+            if (*listed)
+                (*listed)->setTypes(model->allTypes());
         };
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("TrainingTypeListDialog"));
@@ -177,7 +184,10 @@ void CatchUpTrainingCard::apply() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TrainingTypeListSheet(fields, dialog));
+        if (m_api)
+            fields.model = new TrainingTypeListModel(m_api, std::nullopt, dialog);
+        *listed = new TrainingTypeListSheet(fields, dialog);
+        layout->addWidget(*listed);
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);
         m_typeList = dialog;
         dialog->resize(360, 420);

@@ -37,6 +37,7 @@ private:
     void apply();
     void rebuildTokens();
 
+    APIClient* m_api;
     CatchUpTrainingCardModel* m_model;
     FlowLayout* m_flow;
     QAbstractButton* m_addTile;

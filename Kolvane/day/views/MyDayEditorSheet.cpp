@@ -207,9 +207,9 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     typesLayout->setContentsMargins(0, 0, 0, 0);
     auto* back = new ModalBackButton(typesPage);
     typesLayout->addWidget(back, 0, Qt::AlignLeft);
-    auto* typesModel =
-        new ManageTrainingTypesModel(m_services.api, m_model->inputs().sheetConnected,
-                                     m_model->inputs().onStructureChanged, typesPage);
+    auto* typesModel = new ManageTrainingTypesModel(
+        m_services.api, m_model->inputs().sheetConnected, m_model->inputs().onStructureChanged,
+        typesPage, m_services.clock);
     typesLayout->addWidget(new ManageTrainingTypesView(typesModel, typesPage), 1);
     if (QStackedWidget* stack = m_scaffold->navigationStack()) {
         stack->addWidget(typesPage);

@@ -3,6 +3,7 @@
 #include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/UpNextEyebrow.h"
+#include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "net/APIClient.h"
 #include "ui/AccessibleElement.h"
@@ -331,11 +332,21 @@ void UpNextTrainingCard::openTypeList() {
     sheet.types = m_model->allTypes();
     sheet.selectedIds = {[this] { return m_model->selectedIds(); },
                          [this](const QSet<QString>& ids) { m_model->setSelectedIds(ids); }};
-    sheet.onAdd = [this](const TrainingTypeItem& item) { m_model->addListedType(item); };
+    // The list shows a type added from it at once, ticked.
+    auto listed = std::make_shared<QPointer<TrainingTypeListSheet>>();
+    sheet.onAdd = [this, listed](const TrainingTypeItem& item) {
+        m_model->addListedType(item);
+        if (*listed)
+            (*listed)->setTypes(m_model->allTypes());
+    };
     sheet.restrictToCategory = m_model->restrictToCategory();
     sheet.onDone = [] {};
     sheet.onSelectionChanged = [] {};
-    layout->addWidget(new TrainingTypeListSheet(sheet, dialog));
+    if (m_fields.api)
+        sheet.model = new TrainingTypeListModel(m_fields.api, sheet.restrictToCategory, dialog,
+                                                m_fields.clock);
+    *listed = new TrainingTypeListSheet(sheet, dialog);
+    layout->addWidget(*listed);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTypeList(); });
     m_typeList = dialog;
     dialog->resize(340, 420);

@@ -139,7 +139,6 @@ void ManageTrainingTypesView::apply() {
             widget->deleteLater();
         delete item;
     }
-    const QDateTime now = QDateTime::currentDateTime();
     for (const TrainingTypesStore::Section& section : store.grouped()) {
         auto* header =
             text(section.category, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_sections);
@@ -151,7 +150,7 @@ void ManageTrainingTypesView::apply() {
             fields.title = type.name;
             if (const auto line = m_model->sheetLine(type))
                 fields.lines.append(*line);
-            if (const auto line = ManageTrainingTypesModel::lastLoggedLine(type, now))
+            if (const auto line = m_model->lastLoggedLine(type))
                 fields.lines.append(*line);
             fields.chevron = true;
             fields.separator = PulseColor::PulseLineSoft;

@@ -221,9 +221,20 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
                 &TrainingTypeListSheet::applyModel);
         connect(m_fields.model, &TrainingTypeListModel::added, this,
                 [this](const TrainingTypeItem& type) {
+                    const auto selection = [this] {
+                        return m_fields.selectedIds.get ? m_fields.selectedIds.get()
+                                                        : QSet<QString>();
+                    };
+                    const QSet<QString> before = selection();
                     if (m_fields.onAdd)
                         m_fields.onAdd(type);
                     m_addField->clear();
+                    // A host that ticks the new type changed the bound set too.
+                    if (selection() != before) {
+                        refresh();
+                        if (m_fields.onSelectionChanged)
+                            m_fields.onSelectionChanged();
+                    }
                 });
     }
     column->addStretch(1);
@@ -289,7 +300,8 @@ void TrainingTypeListSheet::rebuild() {
 void TrainingTypeListSheet::refresh() {
     const QSet<QString> selected =
         m_fields.selectedIds.get ? m_fields.selectedIds.get() : QSet<QString>();
-    const QDateTime now = QDateTime::currentDateTime();
+    // Labels count from the list model's clock; a bare list has none.
+    const QDateTime now = m_fields.model ? m_fields.model->now() : QDateTime::currentDateTimeUtc();
     for (const TrainingTypeItem& type : listedTypes(m_fields)) {
         TrainingRow* row = m_rows.value(type.id);
         if (!row)
