@@ -17,6 +17,7 @@
 #include "chat/views/RecordingComposerBar.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MorningForkCard.h"
@@ -636,6 +637,8 @@ void ChatView::refreshDayCard() {
     QPointer<ChatDayCardModel> model = &m_model->dayCard();
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
+    const DayScreens dayScreens({m_screenServices.api, m_screenServices.clock,
+                                 m_screenServices.defaults, m_screenServices.scheduler});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -662,23 +665,20 @@ void ChatView::refreshDayCard() {
             if (bubbles)
                 bubbles->entryTapped(context);
         };
-        widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
-                                   {m_screenServices.api, m_screenServices.clock,
-                                    m_screenServices.defaults, m_screenServices.scheduler});
+        auto queue = dayScreens.slotQueue(dayState, date, callbacks);
+        queue->setSlots(card.slotList);
+        widget = new SlotQueueView(std::move(queue), dayScreens, nullptr);
         break;
     }
-    case Kind::morningFork:
-        widget = new MorningForkCard({dayState, m_screenServices.api, m_screenServices.defaults,
-                                      m_screenServices.clock, date,
-                                      [composer] {
-                                          if (composer)
-                                              composer->seedPlanPrompt();
-                                      },
-                                      [model] {
-                                          if (model)
-                                              model->dismissFork();
-                                      }});
+    case Kind::morningFork: {
+        auto* fork = new MorningForkCard(dayScreens.morningFork(dayState, date));
+        QObject::connect(fork, &MorningForkCard::planMyDayRequested, &m_model->composer(),
+                         &ChatComposerModel::seedPlanPrompt);
+        QObject::connect(fork, &MorningForkCard::dismissed, &m_model->dayCard(),
+                         &ChatDayCardModel::dismissFork);
+        widget = fork;
         break;
+    }
     case Kind::checklist:
         widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
             if (model)
