@@ -1,7 +1,6 @@
 #include "day/views/CheckupFormSheet.h"
 
 #include "day/DayStateStore.h"
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
@@ -11,6 +10,7 @@
 #include "health/views/CheckupTrainingSection.h"
 #include "health/views/TrainingLinkPickerSheet.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"

@@ -1,7 +1,7 @@
 #include "health/views/CheckupFieldConfigView.h"
 
-#include "day/views/DayPainting.h"
 #include "health/CheckupFieldConfigModel.h"
+#include "health/views/CheckupPainting.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -21,18 +21,19 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(0);
-    auto* title =
-        DayPainting::label(tr("Checkup fields"), PulseFont::heavy17(), PulseColor::PulseInk, this);
+    auto* title = CheckupPainting::label(tr("Checkup fields"), PulseFont::heavy17(),
+                                         PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(16, 14, 16, 0);
     layout->addWidget(title);
-    auto* intro = DayPainting::label(tr("Choose when each field shows and drag to reorder. Both "
-                                        "means it shows in the morning and the evening."),
-                                     PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
+    auto* intro =
+        CheckupPainting::label(tr("Choose when each field shows and drag to reorder. Both "
+                                  "means it shows in the morning and the evening."),
+                               PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
     intro->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(intro);
-    m_empty = DayPainting::label(tr("No checkup fields yet."), PulseFont::regular14(),
-                                 PulseColor::PulseInkMute, this);
+    m_empty = CheckupPainting::label(tr("No checkup fields yet."), PulseFont::regular14(),
+                                     PulseColor::PulseInkMute, this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 32, 0, 32);
     layout->addWidget(m_empty);
@@ -43,7 +44,7 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     m_list->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_list, 1);
-    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error = CheckupPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
     m_error->setContentsMargins(16, 8, 16, 0);
     layout->addWidget(m_error);
     m_save = new QPushButton(tr("Save fields"), this);
@@ -92,11 +93,11 @@ void CheckupFieldConfigView::rebuild() {
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(16, 8, 16, 8);
         auto* top = new QHBoxLayout;
-        top->addWidget(
-            DayPainting::label(draft[i].label, PulseFont::regular17(), PulseColor::PulseInk, row));
+        top->addWidget(CheckupPainting::label(draft[i].label, PulseFont::regular17(),
+                                              PulseColor::PulseInk, row));
         if (draft[i].required)
-            top->addWidget(DayPainting::label(tr("required"), PulseFont::monoBold10(),
-                                              PulseColor::PulseInkQuiet, row));
+            top->addWidget(CheckupPainting::label(tr("required"), PulseFont::monoBold10(),
+                                                  PulseColor::PulseInkQuiet, row));
         top->addStretch(1);
         rowLayout->addLayout(top);
         auto* chips = new QHBoxLayout;
@@ -132,7 +133,7 @@ void CheckupFieldConfigView::applyState() {
     m_error->setText(m_model->errorText().value_or(QString()));
     const bool enabled = m_model->hasChanges() && !m_model->busy();
     m_save->setEnabled(enabled);
-    DayPainting::styleButton(m_save, ThemedColor::white(),
-                             ThemedColor(PulseColor::PulseBlue).opacity(enabled ? 1.0 : 0.4),
-                             ThemedColor::clear(), 14);
+    CheckupPainting::styleButton(m_save, ThemedColor::white(),
+                                 ThemedColor(PulseColor::PulseBlue).opacity(enabled ? 1.0 : 0.4),
+                                 ThemedColor::clear(), 14);
 }

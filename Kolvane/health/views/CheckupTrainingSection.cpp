@@ -1,8 +1,8 @@
 #include "health/views/CheckupTrainingSection.h"
 
-#include "day/views/DayPainting.h"
-#include "day/views/TrainingTypeListSheet.h"
 #include "health/CheckupTrainingSectionModel.h"
+#include "health/views/CheckupPainting.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
@@ -36,7 +36,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemedColor good(PulseColor::PulseGood);
-        DayPainting::card(painter, QRectF(rect()), 14, good.opacity(0.1), good.opacity(0.5));
+        CheckupPainting::card(painter, QRectF(rect()), 14, good.opacity(0.1), good.opacity(0.5));
         painter.setPen(good.resolve());
         painter.drawText(rect(), Qt::AlignCenter, m_text);
     }
@@ -55,8 +55,8 @@ CheckupTrainingSection::CheckupTrainingSection(CheckupTrainingSectionModel* mode
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(
-        DayPainting::label(tr("TRAINING"), PulseFont::bold11(), PulseColor::PulseInkMute, this));
+    header->addWidget(CheckupPainting::label(tr("TRAINING"), PulseFont::bold11(),
+                                             PulseColor::PulseInkMute, this));
     header->addStretch(1);
     m_edit = new QPushButton(tr("Edit"), this);
     m_edit->setObjectName(QStringLiteral("CheckupTrainingEdit"));
@@ -74,11 +74,11 @@ CheckupTrainingSection::CheckupTrainingSection(CheckupTrainingSectionModel* mode
     m_log->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_log);
     const auto restyle = [this] {
-        DayPainting::styleButton(m_edit, PulseColor::PulseBlue, ThemedColor::clear(),
-                                 ThemedColor::clear(), 0);
-        DayPainting::styleButton(m_log, PulseColor::PulseInk, ThemedColor::clear(),
-                                 PulseColor::PulseLine, 14,
-                                 QStringLiteral("text-align: left; padding: 0 12px;"));
+        CheckupPainting::styleButton(m_edit, PulseColor::PulseBlue, ThemedColor::clear(),
+                                     ThemedColor::clear(), 0);
+        CheckupPainting::styleButton(m_log, PulseColor::PulseInk, ThemedColor::clear(),
+                                     PulseColor::PulseLine, 14,
+                                     QStringLiteral("text-align: left; padding: 0 12px;"));
     };
     restyle();
     Appearance::current().followColorScheme(this, restyle);
