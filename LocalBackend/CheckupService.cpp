@@ -99,16 +99,16 @@ QJsonObject CheckupService::fieldDefs(const QString& userId) {
 
     QList<std::pair<qint64, QJsonObject>> ordered;
     qint64 index = 0;
-    for (const SheetField& spec : kSheetFields) {
-        const QString key = QString::fromLatin1(spec.key);
+    for (const SheetField& entry : kSheetFields) {
+        const QString key = QString::fromLatin1(entry.key);
         QJsonObject field{{QStringLiteral("key"), key},
-                          {QStringLiteral("label"), QString::fromLatin1(spec.label)},
-                          {QStringLiteral("inputKind"), QString::fromLatin1(spec.kind)},
-                          {QStringLiteral("required"), spec.required}};
-        if (spec.unit)
-            field.insert(QStringLiteral("unit"), QString::fromLatin1(spec.unit));
-        if (spec.slot)
-            field.insert(QStringLiteral("slot"), QString::fromLatin1(spec.slot));
+                          {QStringLiteral("label"), QString::fromLatin1(entry.label)},
+                          {QStringLiteral("inputKind"), QString::fromLatin1(entry.kind)},
+                          {QStringLiteral("required"), entry.required}};
+        if (entry.unit)
+            field.insert(QStringLiteral("unit"), QString::fromLatin1(entry.unit));
+        if (entry.slot)
+            field.insert(QStringLiteral("slot"), QString::fromLatin1(entry.slot));
         qint64 order = index++;
         if (const auto it = config.constFind(key); it != config.constEnd()) {
             field.insert(QStringLiteral("slot"), it->first);
