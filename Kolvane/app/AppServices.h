@@ -27,6 +27,7 @@ class DataURIImageCache;
 class DayStateStore;
 class GuestSessionStore;
 class HealthScreens;
+class ChatScreens;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -145,6 +146,7 @@ public:
     ShellScreens& screens() { return *m_screens; }
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
+    ChatScreens& chatScreens() { return *m_chatScreens; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -190,4 +192,5 @@ private:
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<ShellScreens> m_screens;
     std::unique_ptr<HealthScreens> m_health;
+    std::unique_ptr<ChatScreens> m_chatScreens;
 };

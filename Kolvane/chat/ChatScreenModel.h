@@ -23,7 +23,11 @@
 
 class APIClient;
 class ChatDayModel;
+class ChatDecodedImages;
+class ChatImageFolder;
 class Clock;
+class MessageImages;
+class URLOpener;
 class UserDefaults;
 
 // The chat screen without widgets. It is the screen's one subscriber to the
@@ -50,6 +54,12 @@ public:
         UserDefaults* defaults = nullptr; // the morning card's dismissed days; may be null
         const Clock* clock = nullptr;
         DelayScheduler* scheduler = nullptr;
+        // The images the messages show: the chat's own folder and the app's
+        // decoded images (null: the screen keeps its own); the opener of the
+        // answers' web links (null: links stay shut).
+        const ChatImageFolder* imageFolder = nullptr;
+        ChatDecodedImages* decodedImages = nullptr;
+        URLOpener* opener = nullptr;
     };
 
     struct Options {
@@ -105,6 +115,15 @@ public:
     DayStateStore* dayState() const { return m_dayState; }
     ChatScreenHost* host() const { return m_host; }
     ChatVoice& voice() const { return *m_voice; }
+    const Clock* clock() const { return m_clock; }
+    UserDefaults* defaults() const { return m_defaults; }
+    DelayScheduler* scheduler() const { return m_scheduler; }
+    // The messages' images, loaded for this screen.
+    MessageImages& images() const { return *m_images; }
+    ChatDecodedImages* decodedImages() const { return m_decodedImages; }
+    URLOpener* opener() const { return m_opener; }
+    // The chat's image folder; empty when there is none.
+    QString imageDirectory() const;
 
     void retryHydration();
     void resumeAfterError();
@@ -126,6 +145,12 @@ private:
     QPointer<DayStateStore> m_dayState;
     APIClient* m_api;
     QPointer<ChatVoice> m_voice;
+    const Clock* m_clock;
+    UserDefaults* m_defaults;
+    DelayScheduler* m_scheduler;
+    const ChatImageFolder* m_imageFolder;
+    ChatDecodedImages* m_decodedImages;
+    URLOpener* m_opener;
     Options m_options;
 
     ChatComposerModel m_composer;
@@ -134,5 +159,6 @@ private:
     ChatBubbleActions m_bubbles;
     ChatDayCardModel m_dayCard;
     ChatDayModel* m_dayModel = nullptr;
+    MessageImages* m_images;
     ListState m_listState;
 };

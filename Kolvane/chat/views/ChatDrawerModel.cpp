@@ -4,6 +4,7 @@
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/GenderSelectModel.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "net/RestMutationSignal.h"
@@ -13,6 +14,7 @@
 #include "ui/Appearance.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #ifndef KOLVANE_BUILD_NUMBER
 #define KOLVANE_BUILD_NUMBER ""
@@ -264,4 +266,14 @@ void ChatDrawerModel::openAccount() {
 void ChatDrawerModel::closeDrawer() {
     if (m_stores.app)
         m_stores.app->setDrawerOpen(false);
+}
+
+std::unique_ptr<GenderSelectModel> ChatDrawerModel::makeGenderSelectModel() const {
+    QPointer<DayStateStore> dayState = m_stores.dayState;
+    QPointer<AppStore> app = m_stores.app;
+    return std::make_unique<GenderSelectModel>(
+        m_stores.dayState, m_stores.dayState ? m_stores.dayState->api() : nullptr, [dayState, app] {
+            if (dayState && app)
+                dayState->load(app->currentDate());
+        });
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AlternateAppIcons;
@@ -12,6 +13,7 @@ class ChatHistoryStore;
 class ChatStreamingStore;
 class Clock;
 class DayStateStore;
+class GenderSelectModel;
 class RestMutationSignal;
 class UserDefaults;
 
@@ -73,6 +75,8 @@ public:
     bool iconOfferVisible() const;
     // The drawer came on screen or the gender sheet closed.
     void refreshIconState();
+    // The gender sheet's model: a saved gender comes back with the viewed day.
+    std::unique_ptr<GenderSelectModel> makeGenderSelectModel() const;
     void acceptIconOffer();  // "Yes"
     void declineIconOffer(); // "No"
     bool femaleIconActive() const { return m_femaleIconActive; }

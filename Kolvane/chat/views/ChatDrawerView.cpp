@@ -470,17 +470,7 @@ void ChatDrawerView::openPlanAhead() {
 void ChatDrawerView::openGenderSheet() {
     if (m_genderSheet)
         return;
-    const auto& stores = m_model->stores();
-    QPointer<DayStateStore> dayState = stores.dayState;
-    QPointer<AppStore> app = stores.app;
-    auto* sheet = new GenderSelectSheet(
-        stores.dayState, stores.dayState ? stores.dayState->api() : nullptr,
-        [dayState, app] {
-            // The saved gender comes back with the viewed day.
-            if (dayState && app)
-                dayState->load(app->currentDate());
-        },
-        this);
+    auto* sheet = new GenderSelectSheet(m_model->makeGenderSelectModel(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, m_model, &ChatDrawerModel::refreshIconState);
     m_genderSheet = sheet;

@@ -6,7 +6,7 @@
 #include "chat/views/ChatMotion.h"
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/MarkdownText.h"
-#include "chat/views/MessageImages.h"
+#include "chat/MessageImages.h"
 #include "chat/views/ReplyStub.h"
 #include "chat/views/TurnActivityAccordion.h"
 #include "chat/views/TurnLayout.h"

@@ -507,7 +507,7 @@ TEST_F(ChatDrawerTest, GenderSheetSnapshot) {
     day.gender = DayGender::male;
     showDay(day);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        GenderSelectSheet sheet(&dayState, &api, {});
+        GenderSelectSheet sheet(std::make_unique<GenderSelectModel>(&dayState, &api, nullptr));
         Snapshot::render(&sheet, {380, 360}, scheme, u"GenderSelectSheet"_qs);
         EXPECT_TRUE(sheet.row(GenderChoice::male)->isChecked());
     }

@@ -4,7 +4,7 @@
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ToolCardPill.h"
 #include "chat/tools/views/ToolCardRegistry.h"
-#include "chat/views/MessageImages.h"
+#include "chat/MessageImages.h"
 #include "chat/views/ReasoningDisclosure.h"
 #include "ui/Appearance.h"
 #include "ui/BoltAvatar.h"
