@@ -30,11 +30,12 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
     , m_dayCard(
           {services.chat, services.host, services.dayState, services.defaults, services.clock},
           m_options.isStandalone, m_composer)
+    , m_queue(services.chat)
     , m_images(
           new MessageImages(services.api, services.imageFolder, services.decodedImages, this)) {
     Q_ASSERT(m_chat && m_host && m_voice && services.clock && services.scheduler);
     for (QObject* part : std::initializer_list<QObject*>{&m_composer, &m_notices, &m_dictation,
-                                                         &m_bubbles, &m_dayCard})
+                                                         &m_bubbles, &m_dayCard, &m_queue})
         part->setParent(this);
 
     connect(m_chat, &ChatStreamingStore::currentDateChanged, this,

@@ -5,6 +5,7 @@
 #include "chat/ChatDayCardModel.h"
 #include "chat/ChatDictationModel.h"
 #include "chat/ChatNoticesModel.h"
+#include "chat/ChatQueueModel.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatStreamError.h"
 #include "chat/ChatStreamingStore.h"
@@ -36,7 +37,8 @@ class UserDefaults;
 //   dictation()  live and recorded dictation and dictated barcodes;
 //   notices()    the notices over the screen and their timers;
 //   bubbles()    what the message bubbles and tool cards do;
-//   dayCard()    the day card and the catch-up banner.
+//   dayCard()    the day card and the catch-up banner;
+//   queue()      the messages waiting for the running turn.
 // Itself it keeps the list: the shown day's messages as a list model with
 // row signals (a streamed delta changes one row), the list's own state
 // (loading, typing, message and part counts) and the day's error pills. The
@@ -97,6 +99,7 @@ public:
     ChatNoticesModel& notices() { return m_notices; }
     ChatBubbleActions& bubbles() { return m_bubbles; }
     ChatDayCardModel& dayCard() { return m_dayCard; }
+    ChatQueueModel& queue() { return m_queue; }
 
     // The shown day's messages, one row per message, keyed by id. Made again
     // when the shown day changes (dayModelChanged).
@@ -158,6 +161,7 @@ private:
     ChatDictationModel m_dictation;
     ChatBubbleActions m_bubbles;
     ChatDayCardModel m_dayCard;
+    ChatQueueModel m_queue;
     ChatDayModel* m_dayModel = nullptr;
     MessageImages* m_images;
     ListState m_listState;

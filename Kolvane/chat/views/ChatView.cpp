@@ -179,7 +179,7 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* pick
     m_errorRows->setSpacing(8);
     bottom->addWidget(m_errors);
     layoutErrors();
-    m_queue = new MessageQueueStack(&m_model->chat(), this);
+    m_queue = new MessageQueueStack(m_model->queue(), this);
     bottom->addWidget(m_queue);
     m_replyPill = new ReplyPill(
         [this] {
