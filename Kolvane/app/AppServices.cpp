@@ -219,7 +219,7 @@ void AppServices::fillScreens() {
                            &context.app,      &context.chat,       &context.auth,
                            &context.dayState, m_chatHistory.get(), m_mutations.get(),
                            m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
-                       return new ChatDrawerView(stores, parent);
+                       return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
                    });
     m_screens->set(
         QStringLiteral("DayBodyView"),

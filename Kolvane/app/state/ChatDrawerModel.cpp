@@ -1,6 +1,7 @@
-#include "chat/views/ChatDrawerModel.h"
+#include "app/state/ChatDrawerModel.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/DrawerHistoryModel.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
@@ -11,7 +12,6 @@
 #include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
-#include "ui/Appearance.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -41,8 +41,6 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
             if (m_stores.history)
                 m_stores.history->refresh();
         });
-    if (m_stores.history)
-        connect(m_stores.history, &ChatHistoryStore::rowsChanged, this, &ChatDrawerModel::changed);
     if (m_stores.app) {
         connect(m_stores.app, &AppStore::currentDateChanged, this, &ChatDrawerModel::changed);
         connect(m_stores.app, &AppStore::streakDayChanged, this, &ChatDrawerModel::changed);
@@ -53,6 +51,13 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
         connect(m_stores.auth, &AuthCoordinator::userNameChanged, this, &ChatDrawerModel::changed);
         connect(m_stores.auth, &AuthCoordinator::userEmailChanged, this, &ChatDrawerModel::changed);
     }
+    // The rows follow the history; their markers may follow anything the
+    // drawer hears, and only rows whose markers changed are touched.
+    m_history = new DrawerHistoryModel(*this, m_stores.history, this);
+    if (m_stores.history)
+        connect(m_stores.history, &ChatHistoryStore::rowsChanged, m_history,
+                &DrawerHistoryModel::sync);
+    connect(this, &ChatDrawerModel::changed, m_history, &DrawerHistoryModel::sync);
 }
 
 void ChatDrawerModel::appeared() {
@@ -199,7 +204,7 @@ void ChatDrawerModel::cycleTheme() {
     const QString next = nextTheme(themePreference());
     if (m_stores.defaults)
         m_stores.defaults->setString(themePreferenceKey, next);
-    Appearance::current().setThemePreference(next);
+    emit themeChosen(next);
     emit changed();
 }
 

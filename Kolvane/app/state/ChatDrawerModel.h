@@ -13,6 +13,7 @@ class ChatHistoryStore;
 class ChatStreamingStore;
 class Clock;
 class DayStateStore;
+class DrawerHistoryModel;
 class GenderSelectModel;
 class RestMutationSignal;
 class UserDefaults;
@@ -45,6 +46,8 @@ public:
     explicit ChatDrawerModel(Stores stores, QObject* parent = nullptr);
 
     const Stores& stores() const { return m_stores; }
+    // The day history, one row per day.
+    DrawerHistoryModel& history() const { return *m_history; }
 
     // The drawer came on screen: the history reloads.
     void appeared();
@@ -96,14 +99,18 @@ public:
     void closeDrawer();
 
 signals:
-    // Something the drawer shows changed (history rows, flags, the day, the
-    // account, the theme).
+    // Something the drawer shows beside the history rows changed (the day,
+    // the account, the theme, the streak, the body gauge); the rows have
+    // their own signals.
     void changed();
+    // The user picked the next theme; the app's appearance follows it.
+    void themeChosen(const QString& preference);
 
 private:
     void turnEnded();
 
     Stores m_stores;
+    DrawerHistoryModel* m_history = nullptr;
     std::optional<bool> dayIsFemale() const;
 
     bool m_wasInFlight = false;
