@@ -27,6 +27,7 @@ class ChatDayModel;
 class ChatDecodedImages;
 class ChatImageFolder;
 class Clock;
+class FoodScreens;
 class MessageImages;
 class URLOpener;
 class UserDefaults;
@@ -62,6 +63,8 @@ public:
         const ChatImageFolder* imageFolder = nullptr;
         ChatDecodedImages* decodedImages = nullptr;
         URLOpener* opener = nullptr;
+        // The day cards' "Add a food" rows; none: no row.
+        FoodScreens* food = nullptr;
     };
 
     struct Options {
@@ -125,6 +128,7 @@ public:
     MessageImages& images() const { return *m_images; }
     ChatDecodedImages* decodedImages() const { return m_decodedImages; }
     URLOpener* opener() const { return m_opener; }
+    FoodScreens* food() const { return m_food; }
     // The chat's image folder; empty when there is none.
     QString imageDirectory() const;
 
@@ -154,6 +158,7 @@ private:
     const ChatImageFolder* m_imageFolder;
     ChatDecodedImages* m_decodedImages;
     URLOpener* m_opener;
+    FoodScreens* m_food;
     Options m_options;
 
     ChatComposerModel m_composer;

@@ -19,6 +19,8 @@ class QVBoxLayout;
 // streak badge, the day history with its plan-a-future-day entry, and a
 // footer with the build text and the theme control.
 class ChatDrawerView : public QWidget {
+    Q_OBJECT
+
 public:
     // The view owns its model.
     explicit ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* parent = nullptr);

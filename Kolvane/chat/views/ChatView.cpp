@@ -16,6 +16,7 @@
 #include "chat/views/RecordingComposerBar.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MorningForkCard.h"
@@ -618,6 +619,8 @@ void ChatView::refreshDayCard() {
     QPointer<ChatDayCardModel> model = &m_model->dayCard();
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
+    const DayScreens dayScreens({m_model->api(), m_model->clock(), m_model->defaults(),
+                                 m_model->scheduler(), m_model->food(), m_picker});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -644,23 +647,20 @@ void ChatView::refreshDayCard() {
             if (bubbles)
                 bubbles->entryTapped(context);
         };
-        widget = new SlotQueueView(
-            card.slotList, dayState, date, callbacks, nullptr,
-            {m_model->api(), m_model->clock(), m_model->defaults(), m_model->scheduler()});
+        auto queue = dayScreens.slotQueue(dayState, date, callbacks);
+        queue->setSlots(card.slotList);
+        widget = new SlotQueueView(std::move(queue), dayScreens, nullptr);
         break;
     }
-    case Kind::morningFork:
-        widget = new MorningForkCard({dayState, m_model->api(), m_model->defaults(),
-                                      m_model->clock(), date,
-                                      [composer] {
-                                          if (composer)
-                                              composer->seedPlanPrompt();
-                                      },
-                                      [model] {
-                                          if (model)
-                                              model->dismissFork();
-                                      }});
+    case Kind::morningFork: {
+        auto* fork = new MorningForkCard(dayScreens.morningFork(dayState, date));
+        QObject::connect(fork, &MorningForkCard::planMyDayRequested, &m_model->composer(),
+                         &ChatComposerModel::seedPlanPrompt);
+        QObject::connect(fork, &MorningForkCard::dismissed, &m_model->dayCard(),
+                         &ChatDayCardModel::dismissFork);
+        widget = fork;
         break;
+    }
     case Kind::checklist:
         widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
             if (model)

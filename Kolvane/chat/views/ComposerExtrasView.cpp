@@ -76,9 +76,12 @@ void ComposerExtrasView::refresh() {
     }
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
-        m_card = new RepeatTomorrowCard(
-            m_screen.dayState(), m_screen.api(), m_screen.clock(), date,
-            [this] { m_model.planTomorrow(); }, m_cardBox);
+        m_card =
+            new RepeatTomorrowCard(std::make_unique<RepeatTomorrowModel>(
+                                       m_screen.dayState(), m_screen.api(), m_screen.clock(), date),
+                                   m_cardBox);
+        connect(m_card, &RepeatTomorrowCard::planTomorrowRequested, this,
+                [this] { m_model.planTomorrow(); });
         m_cardBox->layout()->addWidget(m_card);
         // The effect goes once the card is fully shown, so that it paints
         // without an offscreen pass afterwards.

@@ -286,6 +286,16 @@ ParsedFoodSearchList::ParsedFoodSearchList(std::unique_ptr<ParsedFoodSearchListM
     : QWidget(parent)
     , m_model(model.release()) {
     m_model->setParent(this);
+    build();
+}
+
+ParsedFoodSearchList::ParsedFoodSearchList(ParsedFoodSearchListModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    build();
+}
+
+void ParsedFoodSearchList::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

@@ -34,6 +34,8 @@ public:
     // The list owns its model.
     explicit ParsedFoodSearchList(std::unique_ptr<ParsedFoodSearchListModel> model,
                                   QWidget* parent = nullptr);
+    // Over a model that someone else owns (the manual-add sheet's).
+    explicit ParsedFoodSearchList(ParsedFoodSearchListModel* model, QWidget* parent = nullptr);
 
     ParsedFoodSearchListModel* model() const { return m_model; }
     CardButton* addButton() const { return m_add; }
@@ -43,6 +45,7 @@ public:
     QWidget* row(qsizetype index) const { return m_rows.value(index); }
 
 private:
+    void build();
     void apply();
 
     ParsedFoodSearchListModel* m_model;
