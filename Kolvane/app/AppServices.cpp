@@ -36,6 +36,7 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
+#include "food/views/InlineAddFoodRow.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/views/TrainingPickerSheet.h"
@@ -156,12 +157,12 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
     , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
-          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, m_foodScreens.get()}))
+          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow()}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
           m_api.get(), m_clock.get(), m_defaults.get(), m_images.get(), m_decodedImages.get(),
-          m_urlOpener.get(), m_foodScreens.get(), [] {
+          m_urlOpener.get(), addFoodRow(), [] {
               auto voice = std::make_unique<StandInChatVoice>();
               // No permission to read on this platform: the microphone is
               // refused only when there is none.
@@ -208,6 +209,14 @@ void AppServices::wireReminders() {
 
 AnalyticsService& AppServices::analytics() {
     return *m_analytics;
+}
+
+AddFoodRowFactory AppServices::addFoodRow() {
+    FoodScreens* food = m_foodScreens.get();
+    return [food](const QString& date, const QString& mealType, std::function<void()> onAdded,
+                  QWidget* parent) -> QWidget* {
+        return new InlineAddFoodRow({date, mealType, std::move(onAdded)}, {food, nullptr}, parent);
+    };
 }
 
 void AppServices::fillScreens() {

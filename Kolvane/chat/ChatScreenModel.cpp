@@ -20,7 +20,7 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
     , m_imageFolder(services.imageFolder)
     , m_decodedImages(services.decodedImages)
     , m_opener(services.opener)
-    , m_food(services.food)
+    , m_addFoodRow(services.addFoodRow)
     , m_options(std::move(options))
     , m_composer(services.chat, services.host, services.clock)
     , m_notices({services.chat, services.host, services.voice, services.clock, services.scheduler},

@@ -11,6 +11,7 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatVoice.h"
 #include "chat/UIMessage.h"
+#include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
 
@@ -27,7 +28,6 @@ class ChatDayModel;
 class ChatDecodedImages;
 class ChatImageFolder;
 class Clock;
-class FoodScreens;
 class MessageImages;
 class URLOpener;
 class UserDefaults;
@@ -63,8 +63,8 @@ public:
         const ChatImageFolder* imageFolder = nullptr;
         ChatDecodedImages* decodedImages = nullptr;
         URLOpener* opener = nullptr;
-        // The day cards' "Add a food" rows; none: no row.
-        FoodScreens* food = nullptr;
+        // Builds the day cards' "Add a food" rows; none: no row.
+        AddFoodRowFactory addFoodRow;
     };
 
     struct Options {
@@ -128,7 +128,7 @@ public:
     MessageImages& images() const { return *m_images; }
     ChatDecodedImages* decodedImages() const { return m_decodedImages; }
     URLOpener* opener() const { return m_opener; }
-    FoodScreens* food() const { return m_food; }
+    const AddFoodRowFactory& addFoodRow() const { return m_addFoodRow; }
     // The chat's image folder; empty when there is none.
     QString imageDirectory() const;
 
@@ -158,7 +158,7 @@ private:
     const ChatImageFolder* m_imageFolder;
     ChatDecodedImages* m_decodedImages;
     URLOpener* m_opener;
-    FoodScreens* m_food;
+    AddFoodRowFactory m_addFoodRow;
     Options m_options;
 
     ChatComposerModel m_composer;

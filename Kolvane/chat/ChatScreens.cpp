@@ -36,7 +36,7 @@ ChatScreens::makeScreenModel(const Stores& stores, ChatScreenModel::Options opti
     services.imageFolder = m_services.imageFolder;
     services.decodedImages = m_services.decodedImages;
     services.opener = m_services.opener;
-    services.food = m_services.food;
+    services.addFoodRow = m_services.addFoodRow;
     auto model = std::make_unique<ChatScreenModel>(services, std::move(options));
     owned.release()->setParent(model.get());
     return model;

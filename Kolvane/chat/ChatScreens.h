@@ -12,7 +12,6 @@ class ChatScreenHost;
 class ChatStreamingStore;
 class ChatVoice;
 class Clock;
-class FoodScreens;
 class DayStateStore;
 class URLOpener;
 class UserDefaults;
@@ -29,8 +28,8 @@ public:
         const ChatImageFolder* imageFolder = nullptr;
         ChatDecodedImages* decodedImages = nullptr;
         URLOpener* opener = nullptr;
-        // The day cards' "Add a food" rows; none: no row.
-        FoodScreens* food = nullptr;
+        // Builds the day cards' "Add a food" rows; none: no row.
+        AddFoodRowFactory addFoodRow;
         // Makes each screen's dictation; empty: a stand-in that never records.
         std::function<std::unique_ptr<ChatVoice>()> makeVoice;
     };

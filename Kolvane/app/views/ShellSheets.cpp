@@ -17,8 +17,12 @@ namespace {
 template <typename Screen>
 ShellSheets::Sheet sheet(bool (AppStore::*isOpen)() const, void (AppStore::*setOpen)(bool),
                          void (AppStore::*openChanged)()) {
-    return {ShellScreens::name<Screen>(), &ShellScreens::make<Screen>, &ShellScreens::has<Screen>,
-            isOpen, setOpen, openChanged};
+    return {ShellScreens::name<Screen>(),
+            &ShellScreens::make<Screen>,
+            &ShellScreens::has<Screen>,
+            isOpen,
+            setOpen,
+            openChanged};
 }
 
 } // namespace

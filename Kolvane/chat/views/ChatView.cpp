@@ -620,7 +620,7 @@ void ChatView::refreshDayCard() {
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
     const DayScreens dayScreens({m_model->api(), m_model->clock(), m_model->defaults(),
-                                 m_model->scheduler(), m_model->food(), m_picker});
+                                 m_model->scheduler(), m_model->addFoodRow()});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:

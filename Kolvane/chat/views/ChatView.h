@@ -2,6 +2,7 @@
 
 #include "chat/ChatScreenModel.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 
 #include <QPointer>
 #include <QWidget>
