@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 #include "app/state/AppStore.h"
 #include "chat/ChatScreenModel.h"
+#include "chat/ChatScreens.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/views/AppChatScreenHost.h"
 #include "chat/views/ChatMessageList.h"
@@ -77,13 +78,7 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         AppChatScreenHost host(&app, &services.clock());
-        ChatView::Services screen;
-        screen.screen.chat = chat.get();
-        screen.screen.host = &host;
-        screen.screen.dayState = dayState.get();
-        screen.screen.api = &services.api();
-        screen.screen.clock = &services.clock();
-        ChatView view(screen, {});
+        ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
         view.resize(420, 800);
         view.show();
         while (view.list()->builtRows().isEmpty())
@@ -182,13 +177,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
         chat->setDeltaFlushScheduler(
             [&](std::function<void()> flush) { pending = std::move(flush); });
         AppChatScreenHost host(&app, &services.clock());
-        ChatView::Services screen;
-        screen.screen.chat = chat.get();
-        screen.screen.host = &host;
-        screen.screen.dayState = dayState.get();
-        screen.screen.api = &services.api();
-        screen.screen.clock = &services.clock();
-        ChatView view(screen, {});
+        ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
         view.resize(420, 800);
         view.show();
         auto settle = [](int ms) {

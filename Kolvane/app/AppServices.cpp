@@ -19,8 +19,10 @@
 #include "cache/LocalDayStateCache.h"
 #include "cache/LocalFoodCache.h"
 #include "chat/ChatHistoryStore.h"
+#include "chat/ChatScreens.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/ChatVoice.h"
 #include "chat/views/AppChatScreenHost.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
@@ -61,8 +63,10 @@
 #include "reminders/views/RemindersSection.h"
 #include "ui/Appearance.h"
 
+#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QMediaDevices>
 #include <QNetworkAccessManager>
 
 namespace {
@@ -156,7 +160,16 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
           m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow()}))
     , m_screens(std::make_unique<ShellScreens>())
-    , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get())) {
+    , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
+    , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
+          m_api.get(), m_clock.get(), m_defaults.get(), m_images.get(), m_decodedImages.get(),
+          m_urlOpener.get(), addFoodRow(), [] {
+              auto voice = std::make_unique<StandInChatVoice>();
+              // No permission to read on this platform: the microphone is
+              // refused only when there is none.
+              voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
+              return std::unique_ptr<ChatVoice>(std::move(voice));
+          }})) {
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -224,7 +237,7 @@ void AppServices::fillScreens() {
                 &context.app,      &context.chat,       &context.auth,
                 &context.dayState, m_chatHistory.get(), m_mutations.get(),
                 m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
-            return new ChatDrawerView(stores, parent);
+            return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
         });
     m_screens->set<DayBodyView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
@@ -270,23 +283,17 @@ void AppServices::fillScreens() {
         });
     m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         auto* host = new AppChatScreenHost(&context.app, m_clock.get());
-        ChatView::Services services;
-        services.screen.chat = &context.chat;
-        services.screen.host = host;
-        services.screen.dayState = &context.dayState;
-        services.screen.api = m_api.get();
-        services.screen.defaults = m_defaults.get();
-        services.screen.clock = m_clock.get();
-        services.imageFolder = m_images.get();
-        services.imageCache = m_decodedImages.get();
-        services.opener = m_urlOpener.get();
-        services.addFoodRow = addFoodRow();
+        const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
         if (StandaloneChatView::requested()) {
-            auto* standalone = new StandaloneChatView(services, &context.app, {}, parent);
+            ChatScreenModel::Options options;
+            options.isStandalone = true;
+            auto* standalone =
+                new StandaloneChatView(m_chatScreens->makeScreenModel(stores, std::move(options)),
+                                       &context.app, nullptr, parent);
             host->setParent(standalone);
             return standalone;
         }
-        auto* view = new ChatView(services, {}, 0);
+        auto* view = new ChatView(m_chatScreens->makeScreenModel(stores));
         host->setParent(view);
         // The desktop shell shows the chat in its own column.
         return new ChatSheetView(&context.chat, &context.app, view,

@@ -32,6 +32,7 @@ class DayStateStore;
 class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
+class ChatScreens;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -157,6 +158,7 @@ public:
     ShellScreens& screens() { return *m_screens; }
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
+    ChatScreens& chatScreens() { return *m_chatScreens; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -207,4 +209,5 @@ private:
     std::unique_ptr<DayScreens> m_dayScreens;
     std::unique_ptr<ShellScreens> m_screens;
     std::unique_ptr<HealthScreens> m_health;
+    std::unique_ptr<ChatScreens> m_chatScreens;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ChatDecodedImages.h"
 #include "platform/ObjectCache.h"
 
 #include <QImage>
@@ -18,7 +19,7 @@ class ImageCache;
 //
 // Memory caches may be used from any thread. Failures give a null image and
 // nothing is kept, so the next call tries again.
-class DataURIImageCache {
+class DataURIImageCache final : public ChatDecodedImages {
 public:
     static constexpr int imageCountLimit = 200;
     static constexpr qint64 imageCostLimit = 64 * 1024 * 1024;
@@ -27,7 +28,7 @@ public:
     static constexpr int thumbnailMaxSide = 512;
 
     DataURIImageCache(ImageCache* folder, APIClient* api);
-    ~DataURIImageCache();
+    ~DataURIImageCache() override;
     DataURIImageCache(const DataURIImageCache&) = delete;
     DataURIImageCache& operator=(const DataURIImageCache&) = delete;
 
@@ -43,13 +44,20 @@ public:
     // "file://" reference. Never reads the disk cache of remote images and
     // never downloads: an "r2://" reference gives an image only once a load
     // has cached it.
-    QImage image(const QString& reference);
+    QImage image(const QString& reference) override;
 
     // Any reference; decodes away from the caller's thread. A remote image is
     // read from the image folder, else downloaded and, when it decodes, kept
     // there. A decode that has started finishes and fills the caches even
     // when the caller has gone.
-    QCoro::Task<QImage> loadRemoteImage(QString reference);
+    QCoro::Task<QImage> loadRemoteImage(QString reference) override;
+
+    std::optional<QImage> keptImage(const QString& reference) override {
+        return m_cache.object(cacheKey(reference));
+    }
+    std::optional<QImage> keptThumbnail(const QString& reference) override {
+        return m_thumbnails.object(cacheKey(reference));
+    }
 
     // A "data:" or "file://" reference's image, or null. Files are read only
     // from inside the image folder.

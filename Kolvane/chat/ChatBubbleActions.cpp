@@ -153,6 +153,14 @@ QCoro::Task<bool> ChatBubbleActions::updateFoodVisibility(QString foodId, bool i
     return m_chat->cards().updateFoodVisibility(std::move(foodId), isPublic);
 }
 
+QCoro::Task<> ChatBubbleActions::setPreferredLanguage(QString code) {
+    return m_chat->cards().setPreferredLanguage(std::move(code));
+}
+
+QCoro::Task<> ChatBubbleActions::declineLanguagePrompt() {
+    return m_chat->cards().declineLanguagePrompt();
+}
+
 std::optional<bool> ChatBubbleActions::foodVisibility(const QString& foodId) const {
     return m_chat->foodVisibility(foodId);
 }

@@ -87,6 +87,8 @@ public:
                         bool isPublic) override;
     void setFoodVisibility(const QString& callId, bool isPublic) override;
     QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
+    QCoro::Task<> setPreferredLanguage(QString code) override;
+    QCoro::Task<> declineLanguagePrompt() override;
     // The call is handled and the prompt replaces the draft.
     void takeUsdaWayForward(const QString& callId, const QString& prompt) override;
     void openEntry(const AmountEditContext& context) override { entryTapped(context); }

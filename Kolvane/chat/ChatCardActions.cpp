@@ -5,7 +5,10 @@
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatSession.h"
 #include "chat/ChatTranscript.h"
+#include "chat/tools/LanguagePromptModel.h"
 #include "net/APIClient.h"
+#include "net/APIError.h"
+#include "net/AccountEndpoints.h"
 #include "net/MemoryEndpoints.h"
 #include "net/RestMutationSignal.h"
 #include "net/SlotEndpoints.h"
@@ -697,4 +700,19 @@ void ChatCardActions::discardPlan(const QString& callId) {
         return;
     if (const auto ref = makeChatRef(callId, CardActionType::discarded))
         postRecordToolAction(*ref);
+}
+
+QCoro::Task<> ChatCardActions::setPreferredLanguage(QString code) {
+    // Nothing of this object lives in the task: the client outlives it.
+    APIClient* api = m_services.api;
+    if (!api)
+        throw APIError::transport(QStringLiteral("no backend client"));
+    co_await sendExpectingEmptyAnswer(api, Endpoints::setPreferredLanguage(code));
+}
+
+QCoro::Task<> ChatCardActions::declineLanguagePrompt() {
+    APIClient* api = m_services.api;
+    if (!api)
+        throw APIError::transport(QStringLiteral("no backend client"));
+    co_await sendExpectingEmptyAnswer(api, Endpoints::declineLanguagePrompt());
 }

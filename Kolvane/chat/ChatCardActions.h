@@ -88,6 +88,8 @@ public:
                         bool isPublic) override;
     void setFoodVisibility(const QString& callId, bool isPublic) override;
     QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
+    QCoro::Task<> setPreferredLanguage(QString code) override;
+    QCoro::Task<> declineLanguagePrompt() override;
     void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) override;
     void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) override;
     void markEaten(const QString& callId, const QStringList& entryIds) override;

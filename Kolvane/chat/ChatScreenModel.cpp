@@ -1,8 +1,10 @@
 #include "chat/ChatScreenModel.h"
 
 #include "chat/ChatDayModel.h"
+#include "chat/ChatImageFolder.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatTranscript.h"
+#include "chat/MessageImages.h"
 #include "platform/Haptics.h"
 
 ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObject* parent)
@@ -12,6 +14,13 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
     , m_dayState(services.dayState)
     , m_api(services.api)
     , m_voice(services.voice)
+    , m_clock(services.clock)
+    , m_defaults(services.defaults)
+    , m_scheduler(services.scheduler)
+    , m_imageFolder(services.imageFolder)
+    , m_decodedImages(services.decodedImages)
+    , m_opener(services.opener)
+    , m_addFoodRow(services.addFoodRow)
     , m_options(std::move(options))
     , m_composer(services.chat, services.host, services.clock)
     , m_notices({services.chat, services.host, services.voice, services.clock, services.scheduler},
@@ -21,10 +30,13 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
                 {m_options.onCommitPlanOverride, m_options.onCommitAndEatOverride}, m_composer)
     , m_dayCard(
           {services.chat, services.host, services.dayState, services.defaults, services.clock},
-          m_options.isStandalone, m_composer) {
+          m_options.isStandalone, m_composer)
+    , m_queue(services.chat)
+    , m_images(
+          new MessageImages(services.api, services.imageFolder, services.decodedImages, this)) {
     Q_ASSERT(m_chat && m_host && m_voice && services.clock && services.scheduler);
     for (QObject* part : std::initializer_list<QObject*>{&m_composer, &m_notices, &m_dictation,
-                                                         &m_bubbles, &m_dayCard})
+                                                         &m_bubbles, &m_dayCard, &m_queue})
         part->setParent(this);
 
     connect(m_chat, &ChatStreamingStore::currentDateChanged, this,
@@ -143,4 +155,8 @@ void ChatScreenModel::onChatSheetOpenChanged() {
     }
     Haptics::impact(HapticImpactStyle::light);
     m_composer.openCamera();
+}
+
+QString ChatScreenModel::imageDirectory() const {
+    return m_imageFolder ? m_imageFolder->directory() : QString();
 }

@@ -5,11 +5,13 @@
 #include "chat/ChatDayCardModel.h"
 #include "chat/ChatDictationModel.h"
 #include "chat/ChatNoticesModel.h"
+#include "chat/ChatQueueModel.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatStreamError.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatVoice.h"
 #include "chat/UIMessage.h"
+#include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
 
@@ -23,7 +25,11 @@
 
 class APIClient;
 class ChatDayModel;
+class ChatDecodedImages;
+class ChatImageFolder;
 class Clock;
+class MessageImages;
+class URLOpener;
 class UserDefaults;
 
 // The chat screen without widgets. It is the screen's one subscriber to the
@@ -32,7 +38,8 @@ class UserDefaults;
 //   dictation()  live and recorded dictation and dictated barcodes;
 //   notices()    the notices over the screen and their timers;
 //   bubbles()    what the message bubbles and tool cards do;
-//   dayCard()    the day card and the catch-up banner.
+//   dayCard()    the day card and the catch-up banner;
+//   queue()      the messages waiting for the running turn.
 // Itself it keeps the list: the shown day's messages as a list model with
 // row signals (a streamed delta changes one row), the list's own state
 // (loading, typing, message and part counts) and the day's error pills. The
@@ -50,6 +57,14 @@ public:
         UserDefaults* defaults = nullptr; // the morning card's dismissed days; may be null
         const Clock* clock = nullptr;
         DelayScheduler* scheduler = nullptr;
+        // The images the messages show: the chat's own folder and the app's
+        // decoded images (null: the screen keeps its own); the opener of the
+        // answers' web links (null: links stay shut).
+        const ChatImageFolder* imageFolder = nullptr;
+        ChatDecodedImages* decodedImages = nullptr;
+        URLOpener* opener = nullptr;
+        // Builds the day cards' "Add a food" rows; none: no row.
+        AddFoodRowFactory addFoodRow;
     };
 
     struct Options {
@@ -87,6 +102,7 @@ public:
     ChatNoticesModel& notices() { return m_notices; }
     ChatBubbleActions& bubbles() { return m_bubbles; }
     ChatDayCardModel& dayCard() { return m_dayCard; }
+    ChatQueueModel& queue() { return m_queue; }
 
     // The shown day's messages, one row per message, keyed by id. Made again
     // when the shown day changes (dayModelChanged).
@@ -105,6 +121,16 @@ public:
     DayStateStore* dayState() const { return m_dayState; }
     ChatScreenHost* host() const { return m_host; }
     ChatVoice& voice() const { return *m_voice; }
+    const Clock* clock() const { return m_clock; }
+    UserDefaults* defaults() const { return m_defaults; }
+    DelayScheduler* scheduler() const { return m_scheduler; }
+    // The messages' images, loaded for this screen.
+    MessageImages& images() const { return *m_images; }
+    ChatDecodedImages* decodedImages() const { return m_decodedImages; }
+    URLOpener* opener() const { return m_opener; }
+    const AddFoodRowFactory& addFoodRow() const { return m_addFoodRow; }
+    // The chat's image folder; empty when there is none.
+    QString imageDirectory() const;
 
     void retryHydration();
     void resumeAfterError();
@@ -126,6 +152,13 @@ private:
     QPointer<DayStateStore> m_dayState;
     APIClient* m_api;
     QPointer<ChatVoice> m_voice;
+    const Clock* m_clock;
+    UserDefaults* m_defaults;
+    DelayScheduler* m_scheduler;
+    const ChatImageFolder* m_imageFolder;
+    ChatDecodedImages* m_decodedImages;
+    URLOpener* m_opener;
+    AddFoodRowFactory m_addFoodRow;
     Options m_options;
 
     ChatComposerModel m_composer;
@@ -133,6 +166,8 @@ private:
     ChatDictationModel m_dictation;
     ChatBubbleActions m_bubbles;
     ChatDayCardModel m_dayCard;
+    ChatQueueModel m_queue;
     ChatDayModel* m_dayModel = nullptr;
+    MessageImages* m_images;
     ListState m_listState;
 };

@@ -74,6 +74,10 @@ protected:
     }
 
     std::unique_ptr<ChatScreenModel> makeModel(ChatScreenModel::Options options = {}) {
+        return std::make_unique<ChatScreenModel>(screenServices(), std::move(options));
+    }
+
+    ChatScreenModel::Services screenServices() {
         ChatScreenModel::Services services;
         services.chat = store.get();
         services.host = &host;
@@ -83,7 +87,7 @@ protected:
         services.defaults = nullptr;
         services.clock = &manualClock;
         services.scheduler = &scheduler;
-        return std::make_unique<ChatScreenModel>(services, std::move(options));
+        return services;
     }
 
     static QImage image(int width) {

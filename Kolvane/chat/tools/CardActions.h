@@ -5,6 +5,8 @@
 #include "day/AmountEditContext.h"
 
 #include <QMap>
+#include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,4 +50,26 @@ public:
     virtual void takeUsdaWayForward(const QString& callId, const QString& prompt) = 0;
     // The amount editor of a logged or planned entry.
     virtual void openEntry(const AmountEditContext& context) = 0;
+    // The language prompt's answers: the detected language made the user's
+    // preferred one, or the prompt declined. Each throws when the answer did
+    // not go through.
+    virtual QCoro::Task<> setPreferredLanguage(QString code) = 0;
+    virtual QCoro::Task<> declineLanguagePrompt() = 0;
+};
+
+// The actions the cards of a screen act through, held while the object that
+// provides them lives: a card kept past its screen does nothing.
+class CardActionsRef {
+public:
+    CardActionsRef() = default;
+    template <class T>
+    CardActionsRef(T* actions) // NOLINT: a QObject that implements CardActions
+        : m_owner(actions)
+        , m_actions(actions) {}
+    CardActions* get() const { return m_owner ? m_actions : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    QPointer<QObject> m_owner;
+    CardActions* m_actions = nullptr;
 };

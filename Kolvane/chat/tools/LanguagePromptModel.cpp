@@ -2,18 +2,17 @@
 
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/AccountEndpoints.h"
 #include "platform/ErrorDescription.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 
-LanguagePromptModel::LanguagePromptModel(LanguagePromptOutput payload, APIClient* api,
+LanguagePromptModel::LanguagePromptModel(LanguagePromptOutput payload, CardActionsRef actions,
                                          QObject* parent)
     : QObject(parent)
     , m_payload(std::move(payload))
-    , m_api(api) {}
+    , m_actions(std::move(actions)) {}
 
 void LanguagePromptModel::setPayload(const LanguagePromptOutput& payload) {
     if (payload == m_payload)
@@ -23,11 +22,11 @@ void LanguagePromptModel::setPayload(const LanguagePromptOutput& payload) {
 }
 
 OwnedTask LanguagePromptModel::switchLanguage() {
-    return run(Endpoints::setPreferredLanguage(m_payload.detectedCode));
+    return run(true);
 }
 
 OwnedTask LanguagePromptModel::decline() {
-    return run(Endpoints::declineLanguagePrompt());
+    return run(false);
 }
 
 void LanguagePromptModel::askLater() {
@@ -37,16 +36,20 @@ void LanguagePromptModel::askLater() {
     emit changed();
 }
 
-OwnedTask LanguagePromptModel::run(EndpointRequest request) {
+OwnedTask LanguagePromptModel::run(bool switching) {
     if (!buttonsEnabled())
         co_return;
     m_busy = true;
     emit changed();
     std::optional<QString> failure;
     try {
-        if (!m_api)
+        CardActions* actions = m_actions.get();
+        if (!actions)
             throw APIError::transport(QStringLiteral("no backend client"));
-        co_await sendExpectingEmptyAnswer(m_api, std::move(request));
+        if (switching)
+            co_await actions->setPreferredLanguage(m_payload.detectedCode);
+        else
+            co_await actions->declineLanguagePrompt();
     } catch (const APIError& error) {
         failure = error.debugDescription();
     } catch (const std::exception& error) {

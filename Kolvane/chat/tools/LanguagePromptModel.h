@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/tools/CardActions.h"
 #include "chat/tools/LanguagePromptOutput.h"
 #include "net/Endpoint.h"
 #include "platform/OwnedTask.h"
@@ -21,7 +22,9 @@ class LanguagePromptModel : public QObject {
     Q_OBJECT
 
 public:
-    LanguagePromptModel(LanguagePromptOutput payload, APIClient* api, QObject* parent = nullptr);
+    // The answers go through `actions`; without them, each answer fails.
+    LanguagePromptModel(LanguagePromptOutput payload, CardActionsRef actions,
+                        QObject* parent = nullptr);
 
     const LanguagePromptOutput& payload() const { return m_payload; }
     // A new answer of the same call; the state stays.
@@ -40,10 +43,10 @@ signals:
     void changed();
 
 private:
-    OwnedTask run(EndpointRequest request);
+    OwnedTask run(bool switching);
 
     LanguagePromptOutput m_payload;
-    QPointer<APIClient> m_api;
+    CardActionsRef m_actions;
     bool m_busy = false;
     bool m_answered = false;
     std::optional<QString> m_errorText;

@@ -1,6 +1,7 @@
 #include "chat/views/ChatDrawerView.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/DrawerHistoryModel.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/GenderSelectSheet.h"
@@ -129,9 +130,11 @@ QString themeName(const QString& preference) {
 
 } // namespace
 
-ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
+ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_model(new ChatDrawerModel(stores, this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
+    const ChatDrawerModel::Stores& stores = m_model->stores();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -294,7 +297,25 @@ ChatDrawerView::ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent)
     column->addLayout(footer);
 
     connect(m_model, &ChatDrawerModel::changed, this, &ChatDrawerView::refresh);
-    Appearance::current().followColorScheme(this, [this] { refreshRows(); });
+    connect(m_model, &ChatDrawerModel::themeChosen, this, [](const QString& preference) {
+        Appearance::current().setThemePreference(preference);
+    });
+    DrawerHistoryModel* rows = &m_model->history();
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertRows(first, last); });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+    connect(rows, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                moveRow(from, to);
+            });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                updateRows(first.row(), last.row());
+            });
+    connect(rows, &QAbstractItemModel::modelReset, this, &ChatDrawerView::resetRows);
+    insertRows(0, rows->rowCount() - 1);
+    Appearance::current().followColorScheme(this, [this] { recolorRows(); });
     refresh();
 }
 
@@ -331,47 +352,74 @@ void ChatDrawerView::refresh() {
     m_theme->setAccessibleName(tr("Theme: ") + themeName(preference));
     m_theme->setToolTip(m_theme->accessibleName());
     m_theme->update();
-    refreshRows();
 }
 
-// Rows are keyed by day: a row keeps its widget across reloads while its day stays.
-void ChatDrawerView::refreshRows() {
-    const ChatHistoryStore* history = m_model->stores().history;
-    const QList<ChatHistoryStore::DayRow> dayRows =
-        history ? history->rows() : QList<ChatHistoryStore::DayRow>{};
-    QHash<QString, DrawerDayRow*> kept;
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (auto* row = dynamic_cast<DrawerDayRow*>(item->widget())) {
-            row->setParent(nullptr);
-        } else {
-            delete item->widget();
-        }
-        delete item;
-    }
-    for (const auto& dayRow : dayRows) {
-        const auto flags = m_model->flagsFor(dayRow.threadLocalDate);
-        const QString day = dayRow.threadLocalDate;
-        DrawerDayRow::Fields fields{dayRow,
-                                    flags.isCurrent,
-                                    flags.isStreaming,
-                                    flags.isUnread,
-                                    [this, day] { m_model->selectHistoryDay(day); },
-                                    m_model->stores().clock->now()};
-        DrawerDayRow* row = m_rowByDay.take(day);
-        if (row)
-            row->setFields(std::move(fields));
-        else
-            row = new DrawerDayRow(std::move(fields));
-        row->setParent(m_rowsHost);
-        m_rowsLayout->addWidget(row);
+// The rows follow the history model row by row: each row widget stands at
+// twice its index in the layout, its divider after it.
+DrawerDayRow::Fields ChatDrawerView::rowFields(int index) const {
+    const DrawerHistoryModel& history = m_model->history();
+    const DrawerHistoryModel::Row& row = history.row(index);
+    const QString day = row.day.threadLocalDate;
+    return {row.day,
+            row.flags.isCurrent,
+            row.flags.isStreaming,
+            row.flags.isUnread,
+            [model = m_model, day] { model->selectHistoryDay(day); },
+            history.now()};
+}
+
+void ChatDrawerView::insertRows(int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        auto* row = new DrawerDayRow(rowFields(i), m_rowsHost);
+        m_rowsLayout->insertWidget(2 * i, row);
+        m_rowsLayout->insertWidget(2 * i + 1, divider(PulseColor::PulseLineSoft, m_rowsHost, 14));
         row->show();
-        auto* line = divider(PulseColor::PulseLineSoft, m_rowsHost, 14);
-        m_rowsLayout->addWidget(line);
-        kept.insert(day, row);
     }
-    qDeleteAll(m_rowByDay);
-    m_rowByDay = kept;
     update();
+}
+
+void ChatDrawerView::removeRows(int first, int last) {
+    for (int i = last; i >= first; --i) {
+        for (int piece = 0; piece < 2; ++piece) {
+            QLayoutItem* item = m_rowsLayout->takeAt(2 * i);
+            delete item->widget();
+            delete item;
+        }
+    }
+    update();
+}
+
+void ChatDrawerView::moveRow(int from, int to) {
+    QLayoutItem* rowItem = m_rowsLayout->takeAt(2 * from);
+    QLayoutItem* lineItem = m_rowsLayout->takeAt(2 * from);
+    QWidget* row = rowItem->widget();
+    QWidget* line = lineItem->widget();
+    delete rowItem;
+    delete lineItem;
+    m_rowsLayout->insertWidget(2 * to, row);
+    m_rowsLayout->insertWidget(2 * to + 1, line);
+}
+
+void ChatDrawerView::updateRows(int first, int last) {
+    for (int i = first; i <= last; ++i)
+        if (auto* row = dynamic_cast<DrawerDayRow*>(m_rowsLayout->itemAt(2 * i)->widget()))
+            row->setFields(rowFields(i));
+}
+
+void ChatDrawerView::resetRows() {
+    removeRows(0, m_rowsLayout->count() / 2 - 1);
+    insertRows(0, m_model->history().rowCount() - 1);
+}
+
+// The dividers take the scheme's colour when made; the rows repaint in place.
+void ChatDrawerView::recolorRows() {
+    for (int i = 0; i < m_rowsLayout->count() / 2; ++i) {
+        QLayoutItem* item = m_rowsLayout->takeAt(2 * i + 1);
+        delete item->widget();
+        delete item;
+        m_rowsLayout->insertWidget(2 * i + 1, divider(PulseColor::PulseLineSoft, m_rowsHost, 14));
+    }
+    updateRows(0, m_model->history().rowCount() - 1);
 }
 
 void ChatDrawerView::refreshGaugeCard() {
@@ -471,17 +519,7 @@ void ChatDrawerView::openPlanAhead() {
 void ChatDrawerView::openGenderSheet() {
     if (m_genderSheet)
         return;
-    const auto& stores = m_model->stores();
-    QPointer<DayStateStore> dayState = stores.dayState;
-    QPointer<AppStore> app = stores.app;
-    auto* sheet = new GenderSelectSheet(
-        stores.dayState, stores.dayState ? stores.dayState->api() : nullptr,
-        [dayState, app] {
-            // The saved gender comes back with the viewed day.
-            if (dayState && app)
-                dayState->load(app->currentDate());
-        },
-        this);
+    auto* sheet = new GenderSelectSheet(m_model->makeGenderSelectModel(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, m_model, &ChatDrawerModel::refreshIconState);
     m_genderSheet = sheet;

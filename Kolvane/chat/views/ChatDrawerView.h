@@ -1,10 +1,12 @@
 #pragma once
 
-#include "chat/views/ChatDrawerModel.h"
+#include "app/state/ChatDrawerModel.h"
+#include "chat/views/DrawerDayRow.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class BodyGauge;
 class DrawerDayRow;
@@ -20,7 +22,8 @@ class ChatDrawerView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent = nullptr);
+    // The view owns its model.
+    explicit ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* parent = nullptr);
 
     ChatDrawerModel& model() { return *m_model; }
     QWidget* accountButton() const { return m_account; }
@@ -48,7 +51,13 @@ protected:
 
 private:
     void refresh();
-    void refreshRows();
+    DrawerDayRow::Fields rowFields(int index) const;
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void moveRow(int from, int to);
+    void updateRows(int first, int last);
+    void resetRows();
+    void recolorRows();
     void refreshGaugeCard();
     void openIconAlert();
 
@@ -69,6 +78,5 @@ private:
     PulseLabel* m_gaugeTitle;
     QWidget* m_rowsHost;
     QVBoxLayout* m_rowsLayout;
-    QHash<QString, DrawerDayRow*> m_rowByDay;
     QPointer<QFrame> m_popover;
 };

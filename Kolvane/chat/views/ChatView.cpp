@@ -1,7 +1,7 @@
 #include "chat/views/ChatView.h"
 
-#include "chat/ChatImageFolder.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/MessageImages.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/ChatMotion.h"
@@ -10,7 +10,6 @@
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/ImageViewerSheet.h"
 #include "chat/views/MessageBubble.h"
-#include "chat/views/MessageImages.h"
 #include "chat/views/MessageQueueStack.h"
 #include "chat/views/MicPermissionDeniedBar.h"
 #include "chat/views/PasteableComposerField.h"
@@ -27,14 +26,12 @@
 #include "ui/PulsePalette.h"
 #include "ui/TransientBanner.h"
 
-#include <QAudioDevice>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -151,40 +148,24 @@ const ChatMotion::Move replyPillMove{180, 0.96, 0, QEasingCurve::OutCubic, true}
 
 } // namespace
 
-ChatView::ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset,
-                   QWidget* parent)
+ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* picker,
+                   int topContentInset, QWidget* parent)
     : QWidget(parent) {
-    ChatScreenModel::Services screen = services.screen;
-    if (!screen.scheduler) {
-        m_ownScheduler = std::make_unique<TimerScheduler>();
-        screen.scheduler = m_ownScheduler.get();
-    }
-    if (!screen.voice) {
-        auto voice = std::make_unique<StandInChatVoice>();
-        // No permission to read on this platform: the microphone is refused
-        // only when there is none.
-        voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
-        screen.voice = voice.get();
-        m_ownVoice = std::move(voice);
-    }
-    m_picker = services.picker;
+    m_picker = picker;
     if (!m_picker) {
         m_ownPicker = std::make_unique<FileDialogImagePicker>();
         m_picker = m_ownPicker.get();
     }
-    m_model = new ChatScreenModel(screen, std::move(options), this);
-    m_screenServices = screen;
-    m_addFoodRow = services.addFoodRow;
-    m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
-    m_imageCache = services.imageCache;
+    m_model = model.release();
+    m_model->setParent(this);
+    m_images = &m_model->images();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_list = new ChatMessageList(
-        m_model, m_images, services.imageFolder ? services.imageFolder->directory() : QString(),
-        services.opener, this);
+    m_list =
+        new ChatMessageList(m_model, m_images, m_model->imageDirectory(), m_model->opener(), this);
     m_list->setTopInset(topContentInset);
     column->addWidget(m_list, 1);
 
@@ -199,7 +180,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     m_errorRows->setSpacing(8);
     bottom->addWidget(m_errors);
     layoutErrors();
-    m_queue = new MessageQueueStack(&m_model->chat(), this);
+    m_queue = new MessageQueueStack(m_model->queue(), this);
     bottom->addWidget(m_queue);
     m_replyPill = new ReplyPill(
         [this] {
@@ -212,7 +193,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     replyRow->setContentsMargins(14, 0, 14, 8);
     replyRow->addWidget(m_replyPill);
     bottom->addLayout(replyRow);
-    bottom->addWidget(new ComposerExtrasView(m_model, screen, this));
+    bottom->addWidget(new ComposerExtrasView(*m_model, this));
     buildComposer(bottom);
 
     auto* notices = new ChatNoticeStack(this);
@@ -638,9 +619,8 @@ void ChatView::refreshDayCard() {
     QPointer<ChatDayCardModel> model = &m_model->dayCard();
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
-    const DayScreens dayScreens({m_screenServices.api, m_screenServices.clock,
-                                 m_screenServices.defaults, m_screenServices.scheduler,
-                                 m_addFoodRow});
+    const DayScreens dayScreens({m_model->api(), m_model->clock(), m_model->defaults(),
+                                 m_model->scheduler(), m_model->addFoodRow()});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -935,7 +915,7 @@ void ChatView::presentSheets() {
         m_amountDialog->close();
     }
     if (bubbles.viewerVisible() && !m_viewerDialog) {
-        if (m_imageCache) {
+        if (ChatDecodedImages* decoded = m_model->decodedImages()) {
             // A full-window page over the whole window, above everything.
             QWidget* top = window();
             ImageViewerSheet::Fields fields;
@@ -950,7 +930,7 @@ void ChatView::presentSheets() {
                 if (model)
                     model->closeViewer();
             };
-            auto* sheet = new ImageViewerSheet(fields, m_imageCache, top);
+            auto* sheet = new ImageViewerSheet(fields, decoded, top);
             sheet->setObjectName(QStringLiteral("ImageViewer"));
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->setGeometry(top->rect());

@@ -9,9 +9,6 @@
 
 #include <memory>
 
-class DataURIImageCache;
-class URLOpener;
-class ChatImageFolder;
 class ChatImagePicker;
 class ChatMessageList;
 class MessageImages;
@@ -32,22 +29,9 @@ class ChatView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Services {
-        ChatScreenModel::Services screen; // a null voice or scheduler gets the view's own
-        const ChatImageFolder* imageFolder = nullptr;
-        ChatImagePicker* picker = nullptr; // null: the file dialog
-        // The app's decoded-image cache, for the image viewer; may be null
-        // (then images open at the size the list shows them).
-        DataURIImageCache* imageCache = nullptr;
-        // Opens the web links of the assistant's answers; null: links stay shut.
-        URLOpener* opener = nullptr;
-        // The meal cards' "Add a food" rows; none: no row.
-        // The meal cards' "Add a food" rows in the chat's slot queue.
-        AddFoodRowFactory addFoodRow;
-    };
-
-    ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
-             QWidget* parent = nullptr);
+    // The view owns its model. `picker` null: the file dialog.
+    explicit ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* picker = nullptr,
+                      int topContentInset = 0, QWidget* parent = nullptr);
     ~ChatView() override;
 
     ChatScreenModel& model() const { return *m_model; }
@@ -88,16 +72,11 @@ private:
     void applyScrollRules();
     void refreshDayCard();
 
-    std::unique_ptr<DelayScheduler> m_ownScheduler;
-    std::unique_ptr<ChatVoice> m_ownVoice;
     std::unique_ptr<ChatImagePicker> m_ownPicker;
     ChatImagePicker* m_picker;
     ChatScreenModel* m_model;
     MessageImages* m_images;
     ChatMessageList* m_list;
-    DataURIImageCache* m_imageCache;
-    ChatScreenModel::Services m_screenServices;
-    AddFoodRowFactory m_addFoodRow;
     ChatDayCardModel::Card::Kind m_dayCardKind = ChatDayCardModel::Card::Kind::none;
     QList<DaySlotInstance> m_dayCardSlots;
     // The values the list's scrolling rules watch, as last seen.

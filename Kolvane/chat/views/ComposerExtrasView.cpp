@@ -9,13 +9,10 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-ComposerExtrasView::ComposerExtrasView(ChatScreenModel* screen,
-                                       const ChatScreenModel::Services& services, QWidget* parent)
+ComposerExtrasView::ComposerExtrasView(ChatScreenModel& screen, QWidget* parent)
     : QWidget(parent)
-    , m_model(screen, services.host, services.dayState, services.clock)
-    , m_api(services.api)
-    , m_clock(services.clock)
-    , m_dayState(services.dayState) {
+    , m_model(&screen, screen.host(), screen.dayState(), screen.clock())
+    , m_screen(screen) {
     setObjectName(QStringLiteral("ComposerExtras"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +76,10 @@ void ComposerExtrasView::refresh() {
     }
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
-        m_card = new RepeatTomorrowCard(
-            std::make_unique<RepeatTomorrowModel>(m_dayState, m_api, m_clock, date), m_cardBox);
+        m_card =
+            new RepeatTomorrowCard(std::make_unique<RepeatTomorrowModel>(
+                                       m_screen.dayState(), m_screen.api(), m_screen.clock(), date),
+                                   m_cardBox);
         connect(m_card, &RepeatTomorrowCard::planTomorrowRequested, this,
                 [this] { m_model.planTomorrow(); });
         m_cardBox->layout()->addWidget(m_card);

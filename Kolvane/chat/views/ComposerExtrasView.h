@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class APIClient;
 class ContextChipStrip;
 class QVBoxLayout;
 
@@ -18,8 +17,7 @@ class ComposerExtrasView : public QWidget {
     Q_OBJECT
 
 public:
-    ComposerExtrasView(ChatScreenModel* screen, const ChatScreenModel::Services& services,
-                       QWidget* parent = nullptr);
+    explicit ComposerExtrasView(ChatScreenModel& screen, QWidget* parent = nullptr);
 
     static constexpr int cardFadeMs = 180;
 
@@ -34,9 +32,7 @@ private:
     void refreshVisibility();
 
     ComposerExtrasModel m_model;
-    APIClient* m_api;
-    const Clock* m_clock;
-    DayStateStore* m_dayState;
+    ChatScreenModel& m_screen;
     ComposerExtrasModel::Display m_shown;
     QVBoxLayout* m_column;
     ContextChipStrip* m_chips;

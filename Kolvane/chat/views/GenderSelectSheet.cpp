@@ -60,10 +60,10 @@ protected:
 
 } // namespace
 
-GenderSelectSheet::GenderSelectSheet(DayStateStore* dayState, APIClient* api,
-                                     std::function<void()> onSaved, QWidget* parent)
+GenderSelectSheet::GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, QWidget* parent)
     : QDialog(parent)
-    , m_model(dayState, api, std::move(onSaved)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("GenderSelectSheet"));
     setWindowTitle(tr("Gender"));
     setWindowModality(Qt::WindowModal);
@@ -95,7 +95,7 @@ GenderSelectSheet::GenderSelectSheet(DayStateStore* dayState, APIClient* api,
     choices->setSpacing(8);
     for (const GenderChoice choice : GenderSelectModel::allCases()) {
         auto* row = new ChoiceRow(GenderSelectModel::label(choice), this);
-        connect(row, &QAbstractButton::clicked, this, [this, choice] { m_model.save(choice); });
+        connect(row, &QAbstractButton::clicked, this, [this, choice] { m_model->save(choice); });
         choices->addWidget(row);
         m_rows.append(row);
     }
@@ -110,7 +110,7 @@ GenderSelectSheet::GenderSelectSheet(DayStateStore* dayState, APIClient* api,
     column->addWidget(m_error);
     column->addStretch();
 
-    connect(&m_model, &GenderSelectModel::changed, this, &GenderSelectSheet::refresh);
+    connect(m_model, &GenderSelectModel::changed, this, &GenderSelectSheet::refresh);
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }
@@ -121,14 +121,14 @@ QAbstractButton* GenderSelectSheet::row(GenderChoice choice) const {
 
 void GenderSelectSheet::reject() {
     // A save under way keeps the sheet open.
-    if (m_model.busy())
+    if (m_model->busy())
         return;
     QDialog::reject();
 }
 
 void GenderSelectSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    m_model.seed();
+    m_model->seed();
 }
 
 void GenderSelectSheet::paintEvent(QPaintEvent*) {
@@ -138,13 +138,13 @@ void GenderSelectSheet::paintEvent(QPaintEvent*) {
 void GenderSelectSheet::refresh() {
     const auto cases = GenderSelectModel::allCases();
     for (int i = 0; i < m_rows.size(); ++i) {
-        m_rows[i]->setChecked(cases[i] == m_model.selection());
-        m_rows[i]->setEnabled(!m_model.busy());
+        m_rows[i]->setChecked(cases[i] == m_model->selection());
+        m_rows[i]->setEnabled(!m_model->busy());
         m_rows[i]->update();
     }
-    m_close->setEnabled(!m_model.busy());
-    m_error->setText(m_model.errorText().value_or(QString()));
-    m_error->setVisible(m_model.errorText().has_value());
+    m_close->setEnabled(!m_model->busy());
+    m_error->setText(m_model->errorText().value_or(QString()));
+    m_error->setVisible(m_model->errorText().has_value());
     for (QLabel* label : findChildren<QLabel*>()) {
         QPalette colours = label->palette();
         const PulseColor role = label == m_error                 ? PulseColor::PulseBad

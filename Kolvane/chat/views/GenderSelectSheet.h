@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 class CloseCircleButton;
 class QAbstractButton;
 class QLabel;
@@ -16,10 +18,10 @@ class GenderSelectSheet : public QDialog {
     Q_OBJECT
 
 public:
-    GenderSelectSheet(DayStateStore* dayState, APIClient* api, std::function<void()> onSaved,
-                      QWidget* parent = nullptr);
+    // The sheet owns its model.
+    explicit GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, QWidget* parent = nullptr);
 
-    GenderSelectModel& model() { return m_model; }
+    GenderSelectModel& model() { return *m_model; }
     QAbstractButton* row(GenderChoice choice) const;
     CloseCircleButton* closeButton() const { return m_close; }
     QLabel* errorLine() const { return m_error; }
@@ -33,7 +35,7 @@ protected:
 private:
     void refresh();
 
-    GenderSelectModel m_model;
+    GenderSelectModel* m_model;
     QList<QAbstractButton*> m_rows;
     CloseCircleButton* m_close;
     QLabel* m_error;

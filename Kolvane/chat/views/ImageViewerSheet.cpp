@@ -1,6 +1,6 @@
 #include "chat/views/ImageViewerSheet.h"
 
-#include "cache/DataURIImageCache.h"
+#include "chat/ChatDecodedImages.h"
 #include "ui/Appearance.h"
 #include "ui/TemplateImage.h"
 
@@ -107,7 +107,7 @@ private:
 
 } // namespace
 
-ZoomableImageView::ZoomableImageView(QString url, DataURIImageCache* images, QWidget* parent)
+ZoomableImageView::ZoomableImageView(QString url, ChatDecodedImages* images, QWidget* parent)
     : QWidget(parent)
     , m_url(std::move(url))
     , m_images(images)
@@ -155,14 +155,13 @@ OwnedTask ZoomableImageView::loadImage() {
     const quint64 generation = ++m_loadGeneration;
     if (!m_images)
         co_return;
-    const QString key = DataURIImageCache::cacheKey(m_url);
-    if (auto full = m_images->cache().object(key)) {
+    if (auto full = m_images->keptImage(m_url)) {
         m_image = *full;
         updateSpinner();
         update();
         co_return;
     }
-    if (auto thumb = m_images->thumbnailCache().object(key))
+    if (auto thumb = m_images->keptThumbnail(m_url))
         m_preview = *thumb;
     updateSpinner();
     update();
@@ -283,7 +282,7 @@ ImageViewerSheet::Display ImageViewerSheet::derive(const Fields& fields) {
     return {int(fields.urls.size()) >= 2, int(fields.urls.size()), tr("Close image viewer")};
 }
 
-ImageViewerSheet::ImageViewerSheet(Fields fields, DataURIImageCache* images, QWidget* parent)
+ImageViewerSheet::ImageViewerSheet(Fields fields, ChatDecodedImages* images, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
     , m_pager(new QStackedWidget(this))

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class DataURIImageCache;
+class ChatDecodedImages;
 class QStackedWidget;
 class QTimer;
 
@@ -25,7 +25,7 @@ public:
         image
     };
 
-    ZoomableImageView(QString url, DataURIImageCache* images, QWidget* parent = nullptr);
+    ZoomableImageView(QString url, ChatDecodedImages* images, QWidget* parent = nullptr);
 
     const QString& url() const { return m_url; }
     Content content() const;
@@ -50,7 +50,7 @@ private:
     void updateSpinner();
 
     const QString m_url;
-    DataURIImageCache* m_images;
+    ChatDecodedImages* m_images;
     QImage m_image;
     QImage m_preview;
     ImageViewerZoom m_zoom;
@@ -83,7 +83,7 @@ public:
     };
     static Display derive(const Fields& fields);
 
-    ImageViewerSheet(Fields fields, DataURIImageCache* images, QWidget* parent = nullptr);
+    ImageViewerSheet(Fields fields, ChatDecodedImages* images, QWidget* parent = nullptr);
 
     int selection() const;
     void setSelection(int index);

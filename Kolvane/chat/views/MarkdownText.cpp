@@ -347,16 +347,20 @@ public:
     int heightForWidth(int width) const override {
         if (const auto found = m_heights.constFind(width); found != m_heights.cend())
             return *found;
-        m_document.setTextWidth(width);
+        setTextWidth(width);
         const int height = int(std::ceil(m_document.size().height()));
         m_heights.insert(width, height);
         return height;
     }
+    // At its ideal width no line wraps, so the unwrapped layout that gives
+    // the width gives the height too: one layout instead of two.
     QSize sizeHint() const override {
         if (!m_hint) {
-            m_document.setTextWidth(-1);
+            setTextWidth(-1);
             const int ideal = int(std::ceil(m_document.idealWidth()));
-            m_hint = QSize(ideal, heightForWidth(ideal));
+            const int height = int(std::ceil(m_document.size().height()));
+            m_heights.insert(ideal, height);
+            m_hint = QSize(ideal, height);
         }
         return *m_hint;
     }
@@ -365,10 +369,13 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        m_document.setTextWidth(width());
+        setTextWidth(width());
         QAbstractTextDocumentLayout::PaintContext context;
+        // A long answer scrolls mostly out of sight: only the lines in the
+        // exposed part are drawn.
+        context.clip = event->rect();
         context.palette = palette();
         context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
         m_document.documentLayout()->draw(&painter, context);
@@ -413,6 +420,9 @@ private:
         m_heights.clear();
         m_hint.reset();
         m_document.clear();
+        // The text is laid out as it goes in; unwrapped, that layout is the
+        // one the size hint reads next.
+        setTextWidth(-1);
         m_document.setDefaultFont(font());
         QTextCursor cursor(&m_document);
         QTextCharFormat base;
@@ -432,6 +442,13 @@ private:
         setAccessibleName(m_content.text);
         updateGeometry(); // a grown text asks its row for room
         update();
+    }
+
+    // Any change of the width lays the whole document out again, even to the
+    // width it has: set it only when it differs.
+    void setTextWidth(qreal width) const {
+        if (m_document.textWidth() != width)
+            m_document.setTextWidth(width);
     }
 
     mutable QTextDocument m_document;

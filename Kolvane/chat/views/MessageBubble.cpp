@@ -1,12 +1,12 @@
 #include "chat/views/MessageBubble.h"
 
 #include "chat/ChatScreenModel.h"
+#include "chat/MessageImages.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ChatToolCardContext.h"
 #include "chat/views/ChatMotion.h"
 #include "chat/views/HighlightFlash.h"
 #include "chat/views/MarkdownText.h"
-#include "chat/views/MessageImages.h"
 #include "chat/views/ReplyStub.h"
 #include "chat/views/TurnActivityAccordion.h"
 #include "chat/views/TurnLayout.h"

@@ -1,7 +1,6 @@
 #include "chat/views/MessageQueueStack.h"
 
-#include "chat/ChatStreamingStore.h"
-#include "platform/Haptics.h"
+#include "chat/ChatQueueModel.h"
 #include "ui/Appearance.h"
 #include "ui/ClampedText.h"
 #include "ui/FocusRing.h"
@@ -219,16 +218,13 @@ protected:
 
 } // namespace
 
-MessageQueueStack::MessageQueueStack(ChatStreamingStore* chat, QWidget* parent)
+MessageQueueStack::MessageQueueStack(ChatQueueModel& model, QWidget* parent)
     : QWidget(parent)
-    , m_chat(chat)
+    , m_model(model)
     , m_rows(new QVBoxLayout(this)) {
     m_rows->setContentsMargins(14, 0, 14, 8);
     m_rows->setSpacing(4);
-    connect(chat, &ChatStreamingStore::pendingQueueChanged, this, &MessageQueueStack::refresh);
-    connect(chat, &ChatStreamingStore::inFlightChanged, this, &MessageQueueStack::refresh);
-    connect(chat, &ChatStreamingStore::queuePausedAfterStopChanged, this,
-            &MessageQueueStack::refresh);
+    connect(&model, &ChatQueueModel::changed, this, &MessageQueueStack::refresh);
     Appearance::current().followColorScheme(this);
     refresh();
 }
@@ -242,23 +238,6 @@ QList<QWidget*> MessageQueueStack::rows() const {
     return out;
 }
 
-void MessageQueueStack::toggleExpanded(const QUuid& id) {
-    if (!m_expanded.remove(id))
-        m_expanded.insert(id);
-    refresh();
-}
-
-void MessageQueueStack::send(int position) {
-    Haptics::impact(HapticImpactStyle::medium);
-    m_chat->sendQueuedRow(position);
-}
-
-void MessageQueueStack::remove(const QUuid& id) {
-    Haptics::impact(HapticImpactStyle::light);
-    m_expanded.remove(id);
-    m_chat->removeQueuedRow(id);
-}
-
 void MessageQueueStack::refresh() {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -267,9 +246,8 @@ void MessageQueueStack::refresh() {
         }
         delete item;
     }
-    const auto& queue = m_chat->pendingQueue();
-    // The send buttons exist only while the stopped queue waits and no turn runs.
-    const bool sendable = m_chat->queuePausedAfterStop() && !m_chat->inFlight();
+    const auto& queue = m_model.rows();
+    const bool sendable = m_model.sendable();
     for (const PendingMessage& message : queue) {
         int position = 0;
         for (int i = 0; i < queue.size(); ++i) {
@@ -298,10 +276,10 @@ void MessageQueueStack::refresh() {
         line->setSpacing(8);
         if (!message.text.isEmpty()) {
             const QUuid id = message.id;
-            line->addWidget(
-                new QueueText(
-                    message.text, m_expanded.contains(id), [this, id] { toggleExpanded(id); }, row),
-                1);
+            line->addWidget(new QueueText(
+                                message.text, m_model.expandedRowIDs().contains(id),
+                                [this, id] { m_model.toggleExpanded(id); }, row),
+                            1);
         } else {
             line->addStretch(1);
         }
@@ -314,12 +292,12 @@ void MessageQueueStack::refresh() {
                               : tr("Send this message and %1 before it").arg(position),
                 row);
             connect(sendButton, &QAbstractButton::clicked, this,
-                    [this, position] { send(position); });
+                    [this, position] { m_model.send(position); });
             buttons->addWidget(sendButton);
         }
         auto* removeButton = new QueueButton(false, tr("Remove from queue"), row);
         connect(removeButton, &QAbstractButton::clicked, this,
-                [this, id = message.id] { remove(id); });
+                [this, id = message.id] { m_model.remove(id); });
         buttons->addWidget(removeButton);
         line->addLayout(buttons);
         column->addLayout(line);

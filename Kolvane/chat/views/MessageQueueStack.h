@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QSet>
-#include <QUuid>
 #include <QWidget>
 
-class ChatStreamingStore;
+class ChatQueueModel;
 class QAbstractButton;
 class QVBoxLayout;
 
@@ -20,19 +18,14 @@ class MessageQueueStack : public QWidget {
 public:
     static constexpr int maxThumbnails = 4;
 
-    explicit MessageQueueStack(ChatStreamingStore* chat, QWidget* parent = nullptr);
+    explicit MessageQueueStack(ChatQueueModel& model, QWidget* parent = nullptr);
     void refresh();
 
-    const QSet<QUuid>& expandedRowIDs() const { return m_expanded; }
-    void toggleExpanded(const QUuid& id);
+    ChatQueueModel& model() const { return m_model; }
     // The rows on show, oldest first.
     QList<QWidget*> rows() const;
 
 private:
-    void send(int position);
-    void remove(const QUuid& id);
-
-    ChatStreamingStore* m_chat;
+    ChatQueueModel& m_model;
     QVBoxLayout* m_rows;
-    QSet<QUuid> m_expanded;
 };

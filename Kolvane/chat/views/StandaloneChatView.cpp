@@ -24,28 +24,23 @@ bool StandaloneChatView::requested() {
     return qEnvironmentVariableIntValue("KOLVANE_STANDALONE_CHAT") == 1;
 }
 
-StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppStore* app,
-                                       ChatScreenModel::Options options, QWidget* parent)
-    : QWidget(parent)
-    , m_dayState(services.screen.dayState)
-    , m_api(services.screen.api)
-    , m_ownScheduler(services.screen.scheduler ? nullptr : std::make_unique<TimerScheduler>())
-    , m_scheduler(services.screen.scheduler ? services.screen.scheduler : m_ownScheduler.get())
-    , m_host(services.screen.host) {
+StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, AppStore* app,
+                                       ChatImagePicker* picker, QWidget* parent)
+    : QWidget(parent) {
+    Q_ASSERT(model && model->isStandalone());
     setObjectName(QStringLiteral("StandaloneChatView"));
     // The shell shows a chat that stands alone without the day around it.
     setProperty("standsAlone", true);
-    options.isStandalone = true;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new ChatHeader(app, services.screen.dayState, services.screen.api, this);
+    m_header = new ChatHeader(app, model->dayState(), model->api(), this);
     column->addWidget(m_header);
 
-    m_chat = new ChatView(services, std::move(options), 0, this);
-    ChatScreenModel* model = &m_chat->model();
-    m_banner = new CatchUpBannerView({0, [model] { model->dayCard().openCatchUp(); }}, this);
+    m_chat = new ChatView(std::move(model), picker, 0, this);
+    ChatScreenModel* screen = &m_chat->model();
+    m_banner = new CatchUpBannerView({0, [screen] { screen->dayCard().openCatchUp(); }}, this);
     // The banner slides down from under the header and fades in.
     m_banner->setMaximumHeight(0);
     m_banner->setGraphicsEffect(new QGraphicsOpacityEffect(m_banner));
@@ -68,7 +63,7 @@ StandaloneChatView::StandaloneChatView(const ChatView::Services& services, AppSt
     // belong here.
     m_chat->notices()->setParent(this);
 
-    connect(&model->dayCard(), &ChatDayCardModel::catchUpChanged, this,
+    connect(&screen->dayCard(), &ChatDayCardModel::catchUpChanged, this,
             &StandaloneChatView::refresh);
     Appearance::current().followColorScheme(this);
     refresh();
@@ -116,10 +111,13 @@ void StandaloneChatView::presentCatchUp() {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatDayCardModel> screen(&model);
+    ChatScreenModel& chat = m_chat->model();
+    APIClient* api = chat.api();
     layout->addWidget(new CatchUpSheet(
-        {m_api, m_scheduler, CheckupFormSheet::factory(m_api, nullptr, m_scheduler, m_dayState),
-         MealDeviationSheet::factory<MealDeviationRequest>(m_api)},
-        m_dayState, m_host->currentDate(),
+        {api, chat.scheduler(),
+         CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
+         MealDeviationSheet::factory<MealDeviationRequest>(api)},
+        chat.dayState(), chat.host()->currentDate(),
         [screen](const QString& text) {
             if (screen)
                 screen->catchUpAddSomething(text);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "chat/views/ChatView.h"
-#include "day/DelayScheduler.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,9 +22,9 @@ class StandaloneChatView : public QWidget {
     Q_OBJECT
 
 public:
-    // `options.isStandalone` is set here; the overrides are passed on.
-    StandaloneChatView(const ChatView::Services& services, AppStore* app,
-                       ChatScreenModel::Options options = {}, QWidget* parent = nullptr);
+    // The view owns its model, which is made standalone (Options::isStandalone).
+    StandaloneChatView(std::unique_ptr<ChatScreenModel> model, AppStore* app,
+                       ChatImagePicker* picker = nullptr, QWidget* parent = nullptr);
 
     ChatView* chat() const { return m_chat; }
     ChatHeader* header() const { return m_header; }
@@ -49,11 +48,5 @@ private:
     CatchUpBannerView* m_banner;
     QPropertyAnimation* m_bannerAnimation;
     bool m_bannerShown = false;
-    DayStateStore* m_dayState;
-    APIClient* m_api;
-    // The catch-up sheet's toast timers: the host's scheduler, else our own.
-    std::unique_ptr<DelayScheduler> m_ownScheduler;
-    DelayScheduler* m_scheduler;
-    ChatScreenHost* m_host;
     QPointer<QWidget> m_catchUpDialog;
 };

@@ -1,6 +1,6 @@
 #include "chat/views/UserImageGallery.h"
 
-#include "chat/views/MessageImages.h"
+#include "chat/MessageImages.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 

@@ -1,7 +1,8 @@
 #include "app/state/AppStore.h"
+#include "app/state/ChatDrawerModel.h"
+#include "app/state/DrawerHistoryModel.h"
 #include "chat/ChatHistoryStorage.h"
 #include "chat/ChatStreamingStoreFixture.h"
-#include "chat/views/ChatDrawerModel.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/GenderSelectSheet.h"
@@ -154,6 +155,54 @@ TEST_F(ChatDrawerTest, ActionsMoveTheAppAndCloseTheDrawer) {
     EXPECT_TRUE(app.accountSheetOpen());
 
     EXPECT_EQ(model->flagsFor(today), (ChatDrawerModel::RowFlags{true, false, false}));
+}
+
+// The history rows are keyed by day: a new day inserts its row, a change of
+// the viewed day touches only the rows whose marker moved, and a change the
+// rows do not show touches none.
+TEST_F(ChatDrawerTest, HistoryRowsChangeOnlyWhereTheirDayChanged) {
+    DrawerHistoryModel& rows = model->history();
+    const auto days = [&] {
+        QStringList out;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            out << rows.row(i).day.threadLocalDate;
+        return out;
+    };
+    const auto historyDays = [&] {
+        QStringList out;
+        for (const DayRow& row : history.rows())
+            out << row.threadLocalDate;
+        return out;
+    };
+    const QString tomorrow = DayKey::offsetDays(1, QDateTime::currentDateTime());
+    history.addPlannedDate(tomorrow);
+    ASSERT_EQ(days(), historyDays());
+
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    history.addPlannedDate(DayKey::offsetDays(2, QDateTime::currentDateTime()));
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(days(), historyDays());
+
+    changed.clear();
+    QList<ChatDrawerModel::RowFlags> before;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        before << rows.row(i).flags;
+    app.setCurrentDate(tomorrow);
+    int moved = 0;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        moved += rows.row(i).flags != before[i] ? 1 : 0;
+    EXPECT_GE(moved, 1);
+    EXPECT_EQ(changed.size(), moved);
+
+    changed.clear();
+    showDay(DayState{});
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(removed.size(), 0);
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST_F(ChatDrawerTest, ThemeCyclesAndStreakFallsBack) {
@@ -351,8 +400,8 @@ TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
 
 TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
     history.addPlannedDate(DayKey::offsetDays(2, QDateTime::currentDateTime()));
-    ChatDrawerView view(
-        {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+    ChatDrawerView view(std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+        &app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock}));
     view.resize(320, 600);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return !view.rows().isEmpty() && !history.isRefreshing(); }));
@@ -382,8 +431,8 @@ TEST_F(ChatDrawerTest, Snapshot) {
     day.sheetSync = DaySheetSync{true, std::nullopt, DaySheetSyncState::ok};
     showDay(day);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ChatDrawerView view(
-            {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+        ChatDrawerView view(std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+            &app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock}));
         Snapshot::render(&view, {320, 560}, scheme, u"ChatDrawerView"_qs,
                          [&](QWidget*) { waitUntil([&] { return !history.isRefreshing(); }); });
     }
@@ -433,8 +482,8 @@ TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {
     day.targets = macros(2000, 150, 200, 70);
     day.gender = DayGender::female;
     showDay(day);
-    ChatDrawerView view(
-        {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
+    ChatDrawerView view(std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+        &app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock}));
     view.resize(320, 600);
     view.show();
     ASSERT_TRUE(view.gaugeCard()->isVisible());
@@ -507,7 +556,7 @@ TEST_F(ChatDrawerTest, GenderSheetSnapshot) {
     day.gender = DayGender::male;
     showDay(day);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        GenderSelectSheet sheet(&dayState, &api, {});
+        GenderSelectSheet sheet(std::make_unique<GenderSelectModel>(&dayState, &api, nullptr));
         Snapshot::render(&sheet, {380, 360}, scheme, u"GenderSelectSheet"_qs);
         EXPECT_TRUE(sheet.row(GenderChoice::male)->isChecked());
     }

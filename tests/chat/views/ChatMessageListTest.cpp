@@ -3,6 +3,7 @@
 #include "cache/DataURIImageCache.h"
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
+#include "chat/MessageImages.h"
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
@@ -11,7 +12,6 @@
 #include "chat/views/ImageViewerSheet.h"
 #include "chat/views/MarkdownText.h"
 #include "chat/views/MessageBubble.h"
-#include "chat/views/MessageImages.h"
 #include "chat/views/UserImageGallery.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MarkEatenButton.h"
@@ -69,17 +69,11 @@ protected:
     }
 
     std::unique_ptr<ChatView> makeView(ChatScreenModel::Options options = {}) {
-        ChatView::Services services;
-        services.screen.chat = store.get();
-        services.screen.host = &host;
-        services.screen.dayState = &dayState;
-        services.screen.api = &api;
-        services.screen.voice = &voice;
-        services.screen.clock = &manualClock;
-        services.screen.scheduler = &scheduler;
+        ChatScreenModel::Services services = screenServices();
         services.imageFolder = &images;
-        services.imageCache = &decoded;
-        auto view = std::make_unique<ChatView>(services, std::move(options));
+        services.decodedImages = &decoded;
+        auto view = std::make_unique<ChatView>(
+            std::make_unique<ChatScreenModel>(services, std::move(options)));
         view->resize(420, 720);
         return view;
     }
@@ -385,16 +379,9 @@ TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {
     answer(sse({start(QStringLiteral("A1")), text("t1", "[Oats](https://example.com/oats)")}));
     store->send(QStringLiteral("oats?"), {});
     ASSERT_TRUE(turnEnded());
-    ChatView::Services services;
-    services.screen.chat = store.get();
-    services.screen.host = &host;
-    services.screen.dayState = &dayState;
-    services.screen.api = &api;
-    services.screen.voice = &voice;
-    services.screen.clock = &manualClock;
-    services.screen.scheduler = &scheduler;
+    ChatScreenModel::Services services = screenServices();
     services.opener = &opener;
-    ChatView view(services, ChatScreenModel::Options{});
+    ChatView view(std::make_unique<ChatScreenModel>(services, ChatScreenModel::Options{}));
     view.resize(420, 600);
     view.show();
     MessageBubble* bubble = nullptr;

@@ -1,11 +1,11 @@
 #include "chat/views/ChatView.h"
 
 #include "chat/ChatScreenWorld.h"
+#include "chat/MessageImages.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/ChatMotion.h"
 #include "chat/views/MessageBubble.h"
-#include "chat/views/MessageImages.h"
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
@@ -149,16 +149,10 @@ TEST(MessageImagesTest, FileImagesAreReadOnlyInsideTheImageFolder) {
 class ChatViewTest : public ChatScreenWorld {
 protected:
     std::unique_ptr<ChatView> makeView() {
-        ChatView::Services services;
-        services.screen.chat = store.get();
-        services.screen.host = &host;
-        services.screen.dayState = &dayState;
-        services.screen.api = &api;
-        services.screen.voice = &voice;
-        services.screen.clock = &manualClock;
-        services.screen.scheduler = &scheduler;
+        ChatScreenModel::Services services = screenServices();
         services.imageFolder = &images;
-        return std::make_unique<ChatView>(services, ChatScreenModel::Options{});
+        return std::make_unique<ChatView>(
+            std::make_unique<ChatScreenModel>(services, ChatScreenModel::Options{}));
     }
     void conversation() {
         auto user = [](const QString& id, const QString& text) {
@@ -374,17 +368,9 @@ public:
 
 TEST_F(ChatViewTest, OneImporterOpensAtATimeHoweverOftenTheScreenRefreshes) {
     HeldPicker picker;
-    ChatView::Services services;
-    services.screen.chat = store.get();
-    services.screen.host = &host;
-    services.screen.dayState = &dayState;
-    services.screen.api = &api;
-    services.screen.voice = &voice;
-    services.screen.clock = &manualClock;
-    services.screen.scheduler = &scheduler;
+    ChatScreenModel::Services services = screenServices();
     services.imageFolder = &images;
-    services.picker = &picker;
-    ChatView view(services, ChatScreenModel::Options{});
+    ChatView view(std::make_unique<ChatScreenModel>(services, ChatScreenModel::Options{}), &picker);
     view.show();
     view.model().composer().openFileImporter();
     for (const QString& text : {u"a"_qs, u"ab"_qs, u"abc"_qs}) {

@@ -2,6 +2,7 @@
 // chat store: what a row shows, when it offers to send, and what the reply
 // pill and stub show and do.
 
+#include "chat/ChatQueueModel.h"
 #include "chat/ChatStreamingStoreFixture.h"
 #include "chat/views/MessageQueueStack.h"
 #include "chat/views/ReplyPill.h"
@@ -37,7 +38,8 @@ class ComposerQueueTest : public ChatStreamingStoreTest {};
 
 TEST_F(ComposerQueueTest, RowsShowImagesTextAndTheSendButtonOnlyWhenStopped) {
     QWidget host;
-    auto* stackWidget = new MessageQueueStack(store.get(), &host);
+    ChatQueueModel queue(store.get());
+    auto* stackWidget = new MessageQueueStack(queue, &host);
     MessageQueueStack& stack = *stackWidget;
     stack.resize(380, 400);
     host.resize(380, 400);
@@ -175,7 +177,8 @@ TEST_F(ComposerQueueTest, Snapshots) {
                 {});
     store->stop();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        MessageQueueStack stack(store.get());
+        ChatQueueModel queue(store.get());
+        MessageQueueStack stack(queue);
         Snapshot::render(&stack, {420, stack.sizeHint().height()}, scheme,
                          QStringLiteral("MessageQueueStack"));
         ReplyPill pill({}, {});

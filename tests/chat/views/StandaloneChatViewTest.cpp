@@ -33,17 +33,12 @@ QByteArray dayJson(int catchUp, bool settled) {
 
 class StandaloneChatViewTest : public ChatScreenWorld {
 protected:
-    ChatView::Services services() {
-        ChatView::Services s;
-        s.screen.chat = store.get();
-        s.screen.host = &host;
-        s.screen.dayState = &dayState;
-        s.screen.api = &api;
-        s.screen.voice = &voice;
-        s.screen.clock = &manualClock;
-        s.screen.scheduler = &scheduler;
-        s.imageFolder = &images;
-        return s;
+    std::unique_ptr<ChatScreenModel> screen(bool standalone) {
+        ChatScreenModel::Services services = screenServices();
+        services.imageFolder = &images;
+        ChatScreenModel::Options options;
+        options.isStandalone = standalone;
+        return std::make_unique<ChatScreenModel>(services, std::move(options));
     }
     void show(const QString& day, const QByteArray& json) {
         backend.on("GET", "/api/chat/day-state",
@@ -62,7 +57,7 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
 
     // Embedded: no header or banner, no history load on display, no retry.
     {
-        auto embedded = std::make_unique<ChatView>(services(), ChatScreenModel::Options{});
+        auto embedded = std::make_unique<ChatView>(screen(false));
         const size_t before = historyRequests();
         embedded->resize(420, 600);
         embedded->show();
@@ -75,7 +70,7 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
         EXPECT_FALSE(embedded->model().dayCard().catchUpBannerShown());
     }
 
-    StandaloneChatView view(services(), &app);
+    StandaloneChatView view(screen(true), &app);
     EXPECT_TRUE(view.chat()->model().isStandalone());
     ASSERT_TRUE(view.header());
     const size_t before = historyRequests();
@@ -164,7 +159,7 @@ TEST_F(StandaloneChatViewTest, GapChipsShowInTheComposerAreaAndFillTheDraft) {
                           {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("eggs"))}},
                          today);
     show(today, dayJson(0, false));
-    ChatView view(services(), ChatScreenModel::Options{});
+    ChatView view(screen(false));
     view.resize(420, 600);
     view.show();
     auto* extras = view.findChild<ComposerExtrasView*>();
@@ -185,13 +180,13 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         show(today, dayJson(3, false));
         {
-            StandaloneChatView view(services(), &app);
+            StandaloneChatView view(screen(true), &app);
             Snapshot::render(&view, {420, 720}, scheme, QStringLiteral("StandaloneChatView"),
                              settle);
         }
         show(today, dayJson(0, true));
         {
-            StandaloneChatView view(services(), &app);
+            StandaloneChatView view(screen(true), &app);
             Snapshot::render(&view, {420, 720}, scheme,
                              QStringLiteral("StandaloneChatView-settled"), settle);
         }

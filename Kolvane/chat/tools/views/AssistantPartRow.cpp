@@ -1,10 +1,10 @@
 #include "chat/tools/views/AssistantPartRow.h"
 
+#include "chat/MessageImages.h"
 #include "chat/tools/views/AssistantPillRow.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/ToolCardPill.h"
 #include "chat/tools/views/ToolCardRegistry.h"
-#include "chat/views/MessageImages.h"
 #include "chat/views/ReasoningDisclosure.h"
 #include "ui/Appearance.h"
 #include "ui/BoltAvatar.h"

@@ -4,7 +4,6 @@
 
 ToolCardContext chatToolCardContext(ChatScreenModel& screen) {
     ToolCardContext cards;
-    cards.api = screen.api();
     cards.actions = &screen.bubbles();
     return cards;
 }

@@ -26,7 +26,7 @@ LanguagePromptCard::Display LanguagePromptCard::derive(const LanguagePromptModel
 
 LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
     : ToolCardFrame(8, PulseColor::PulseBg, parent)
-    , m_model(new LanguagePromptModel(std::move(fields.payload), fields.api, this)) {
+    , m_model(new LanguagePromptModel(std::move(fields.payload), fields.actions, this)) {
     content()->setSpacing(12);
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_eyebrow);

@@ -18,7 +18,7 @@ class LanguagePromptCard : public ToolCardFrame {
 public:
     struct Fields {
         LanguagePromptOutput payload;
-        APIClient* api = nullptr;
+        CardActionsRef actions; // none: every answer fails
     };
 
     struct Display {

@@ -281,11 +281,11 @@ ParsedFoodSearchList::deriveRow(const ParsedFoodSearchListModel& model, qsizetyp
     return d;
 }
 
-ParsedFoodSearchList::ParsedFoodSearchList(Fields fields, QWidget* parent)
+ParsedFoodSearchList::ParsedFoodSearchList(std::unique_ptr<ParsedFoodSearchListModel> model,
+                                           QWidget* parent)
     : QWidget(parent)
-    , m_model(new ParsedFoodSearchListModel(std::move(fields.terms), std::move(fields.mealType),
-                                            std::move(fields.date), std::move(fields.onCommitted),
-                                            fields.api, this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     build();
 }
 

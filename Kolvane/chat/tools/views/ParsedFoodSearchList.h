@@ -5,6 +5,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class CardButton;
 class QLineEdit;
 class ToolCardText;
@@ -17,14 +19,6 @@ class ParsedFoodSearchList : public QWidget {
     Q_OBJECT
 
 public:
-    struct Fields {
-        QList<ParseFoodSearchOutput::Term> terms;
-        QString mealType;
-        QString date;
-        std::function<void()> onCommitted;
-        APIClient* api = nullptr;
-    };
-
     struct RowDisplay {
         QString term;     // in capitals
         QString foodName; // or "No match found"
@@ -37,7 +31,9 @@ public:
 
     static RowDisplay deriveRow(const ParsedFoodSearchListModel& model, qsizetype index);
 
-    explicit ParsedFoodSearchList(Fields fields, QWidget* parent = nullptr);
+    // The list owns its model.
+    explicit ParsedFoodSearchList(std::unique_ptr<ParsedFoodSearchListModel> model,
+                                  QWidget* parent = nullptr);
     // Over a model that someone else owns (the manual-add sheet's).
     explicit ParsedFoodSearchList(ParsedFoodSearchListModel* model, QWidget* parent = nullptr);
 

@@ -339,7 +339,7 @@ QHash<QString, Entry> makeEntries() {
             "Couldn't render language prompt.",
             [](const Part& p) { return LanguagePromptOutput::fromToolOutput(*p.output); },
             [](const LanguagePromptOutput& m, const ToolCardContext& c) {
-                return LanguagePromptCard::Fields{m, c.api};
+                return LanguagePromptCard::Fields{m, c.actions};
             }));
     entries.insert(
         QStringLiteral("deactivateFood"),

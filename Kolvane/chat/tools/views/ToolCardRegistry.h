@@ -17,27 +17,9 @@
 #include <functional>
 #include <optional>
 
-class APIClient;
 class DayStateStore;
 struct ProposeFoodAddOutput;
 #include "chat/tools/views/ToolCardPill.h"
-
-// The actions the cards of a screen act through, held while the object that
-// provides them lives: a card kept past its screen does nothing.
-class CardActionsRef {
-public:
-    CardActionsRef() = default;
-    template <class T>
-    CardActionsRef(T* actions) // NOLINT: a QObject that implements CardActions
-        : m_owner(actions)
-        , m_actions(actions) {}
-    CardActions* get() const { return m_owner ? m_actions : nullptr; }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    QPointer<QObject> m_owner;
-    CardActions* m_actions = nullptr;
-};
 
 // What a card may read beyond its tool part. Beyond the day state, the
 // inputs of cards with actions; left empty, such a card is read-only.
@@ -49,8 +31,6 @@ struct ToolCardContext {
     bool inFlight = false;
     std::function<bool()> errorAtSettle;
 
-    // The backend client, for the cards that send their own answers.
-    APIClient* api = nullptr;
     // What the cards with buttons do (the plans, a proposed food and its
     // visibility, a USDA lookup's way forward, an entry's amount editor);
     // null: every card is read-only.

@@ -1,7 +1,10 @@
 #include "chat/tools/views/LanguagePromptCard.h"
 
+#include "chat/tools/LanguagePromptModel.h"
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/CardButton.h"
+#include "chat/tools/views/RecordingCardActions.h"
+#include "net/AccountEndpoints.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
@@ -25,7 +28,16 @@ const QByteArray spanish =
 
 class LanguagePromptCardTest : public ::testing::Test, protected BackendFixture {
 protected:
-    void SetUp() override { signIn(); }
+    void SetUp() override {
+        signIn();
+        // The answers go to the backend as the chat's card actions send them.
+        actions.onSetPreferredLanguage = [this](QString code) {
+            return sendExpectingEmptyAnswer(&api, Endpoints::setPreferredLanguage(code));
+        };
+        actions.onDeclineLanguagePrompt = [this] {
+            return sendExpectingEmptyAnswer(&api, Endpoints::declineLanguagePrompt());
+        };
+    }
 
     // The card as the chat shows it: through the part dispatch.
     LanguagePromptCard* show(AssistantPartRow& row) {
@@ -34,12 +46,14 @@ protected:
     AssistantPartRow::Fields fields(const QByteArray& output = spanish) {
         AssistantPartRow::Fields f;
         f.part = languagePart(output);
-        f.cards.api = &api;
+        f.cards.actions = &actions;
         return f;
     }
     void waitIdle(LanguagePromptCard* card) {
         ASSERT_TRUE(waitUntil([&] { return !card->model()->busy(); }));
     }
+    RecordingCardActions actions;
+
     std::vector<std::string> paths() const {
         std::vector<std::string> all;
         for (const auto& r : backend.requests())

@@ -42,15 +42,14 @@ TEST_F(ParsedFoodSearchListTest, WhatTheUserTypesAndPicksIsWhatIsSent) {
                    200, R"({"createdCount":1,"ids":["e1"],"entries":[],)"
                         R"("totals":{"kcal":1,"proteinG":1,"carbsG":1,"fatG":1}})"));
     int committed = 0;
-    ParsedFoodSearchList list({{{"rice",
-                                 std::nullopt,
-                                 {candidate("r1", "Cooked rice"), candidate("r2", "Basmati"),
-                                  candidate("r3", "Brown rice")},
-                                 std::nullopt}},
-                               "lunch",
-                               "2025-03-04",
-                               [&] { ++committed; },
-                               &api});
+    ParsedFoodSearchList list(std::make_unique<ParsedFoodSearchListModel>(
+        QList<ParseFoodSearchOutput::Term>{
+            {"rice",
+             std::nullopt,
+             {candidate("r1", "Cooked rice"), candidate("r2", "Basmati"),
+              candidate("r3", "Brown rice")},
+             std::nullopt}},
+        "lunch", "2025-03-04", [&] { ++committed; }, &api));
     QLineEdit* field = list.amountField(0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->placeholderText(), "grams");

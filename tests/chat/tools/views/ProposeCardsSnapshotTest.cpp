@@ -45,11 +45,11 @@ JSONValue json(const QByteArray& text) {
 TEST(ProposeCardsSnapshotTest, LanguagePrompt) {
     const LanguagePromptOutput payload{"es", "Spanish", "hola"};
     renderBoth(QStringLiteral("tool-card-language"), [&] {
-        auto* answered = new LanguagePromptCard({payload, nullptr});
+        auto* answered = new LanguagePromptCard({payload, {}});
         answered->model()->askLater();
-        auto* failed = new LanguagePromptCard({payload, nullptr});
-        failed->model()->switchLanguage(); // no client: fails at once with its text
-        return stack({new LanguagePromptCard({payload, nullptr}), answered, failed});
+        auto* failed = new LanguagePromptCard({payload, {}});
+        failed->model()->switchLanguage(); // no actions: fails at once with its text
+        return stack({new LanguagePromptCard({payload, {}}), answered, failed});
     });
 }
 
@@ -170,11 +170,14 @@ TEST(ProposeCardsSnapshotTest, ParsedFoodSearchList) {
         {"dragon fruit", std::nullopt, {}, std::nullopt},
     };
     renderBoth(QStringLiteral("parsed-food-search-list"), [&] {
-        auto* closed = new ParsedFoodSearchList({terms, "lunch", "2025-03-04", {}, nullptr});
-        auto* open = new ParsedFoodSearchList({terms, "lunch", "2025-03-04", {}, nullptr});
+        auto list = [](QList<ParseFoodSearchOutput::Term> shown) {
+            return new ParsedFoodSearchList(std::make_unique<ParsedFoodSearchListModel>(
+                std::move(shown), "lunch", "2025-03-04", nullptr, nullptr));
+        };
+        auto* closed = list(terms);
+        auto* open = list(terms);
         open->model()->toggleExpanded(0);
-        auto* nothing =
-            new ParsedFoodSearchList({terms.mid(1), "lunch", "2025-03-04", {}, nullptr});
+        auto* nothing = list(terms.mid(1));
         nothing->model()->add(); // "Nothing to add."
         return stack({closed, open, nothing});
     });

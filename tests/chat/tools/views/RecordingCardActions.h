@@ -56,6 +56,16 @@ public:
         if (onOpenEntry)
             onOpenEntry(context);
     }
+    QCoro::Task<> setPreferredLanguage(QString code) override {
+        if (onSetPreferredLanguage)
+            return onSetPreferredLanguage(std::move(code));
+        return done();
+    }
+    QCoro::Task<> declineLanguagePrompt() override {
+        if (onDeclineLanguagePrompt)
+            return onDeclineLanguagePrompt();
+        return done();
+    }
 
     QMap<QString, CardActionRecord> recordMap;
     bool guest = false;
@@ -70,7 +80,10 @@ public:
     std::function<QCoro::Task<bool>(QString, bool)> onUpdateFoodVisibility;
     std::function<void(const QString&, const QString&)> onUsdaWayForward;
     std::function<void(const AmountEditContext&)> onOpenEntry;
+    std::function<QCoro::Task<>(QString)> onSetPreferredLanguage;
+    std::function<QCoro::Task<>()> onDeclineLanguagePrompt;
 
 private:
     static QCoro::Task<bool> refused() { co_return false; }
+    static QCoro::Task<> done() { co_return; }
 };

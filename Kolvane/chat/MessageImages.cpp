@@ -1,6 +1,6 @@
-#include "chat/views/MessageImages.h"
+#include "chat/MessageImages.h"
 
-#include "cache/DataURIImageCache.h"
+#include "chat/ChatDecodedImages.h"
 #include "chat/ChatImageFolder.h"
 #include "net/APIClient.h"
 #include "platform/ErrorDescription.h"
@@ -10,7 +10,7 @@
 #include <QUrl>
 
 MessageImages::MessageImages(APIClient* api, const ChatImageFolder* folder,
-                             DataURIImageCache* decoded, QObject* parent)
+                             ChatDecodedImages* decoded, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_folder(folder)

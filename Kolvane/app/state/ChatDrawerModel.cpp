@@ -1,18 +1,20 @@
-#include "chat/views/ChatDrawerModel.h"
+#include "app/state/ChatDrawerModel.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/DrawerHistoryModel.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/GenderSelectModel.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "net/RestMutationSignal.h"
 #include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
-#include "ui/Appearance.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #ifndef KOLVANE_BUILD_NUMBER
 #define KOLVANE_BUILD_NUMBER ""
@@ -39,8 +41,6 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
             if (m_stores.history)
                 m_stores.history->refresh();
         });
-    if (m_stores.history)
-        connect(m_stores.history, &ChatHistoryStore::rowsChanged, this, &ChatDrawerModel::changed);
     if (m_stores.app) {
         connect(m_stores.app, &AppStore::currentDateChanged, this, &ChatDrawerModel::changed);
         connect(m_stores.app, &AppStore::streakDayChanged, this, &ChatDrawerModel::changed);
@@ -51,6 +51,13 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
         connect(m_stores.auth, &AuthCoordinator::userNameChanged, this, &ChatDrawerModel::changed);
         connect(m_stores.auth, &AuthCoordinator::userEmailChanged, this, &ChatDrawerModel::changed);
     }
+    // The rows follow the history; their markers may follow anything the
+    // drawer hears, and only rows whose markers changed are touched.
+    m_history = new DrawerHistoryModel(*this, m_stores.history, this);
+    if (m_stores.history)
+        connect(m_stores.history, &ChatHistoryStore::rowsChanged, m_history,
+                &DrawerHistoryModel::sync);
+    connect(this, &ChatDrawerModel::changed, m_history, &DrawerHistoryModel::sync);
 }
 
 void ChatDrawerModel::appeared() {
@@ -197,7 +204,7 @@ void ChatDrawerModel::cycleTheme() {
     const QString next = nextTheme(themePreference());
     if (m_stores.defaults)
         m_stores.defaults->setString(themePreferenceKey, next);
-    Appearance::current().setThemePreference(next);
+    emit themeChosen(next);
     emit changed();
 }
 
@@ -264,4 +271,14 @@ void ChatDrawerModel::openAccount() {
 void ChatDrawerModel::closeDrawer() {
     if (m_stores.app)
         m_stores.app->setDrawerOpen(false);
+}
+
+std::unique_ptr<GenderSelectModel> ChatDrawerModel::makeGenderSelectModel() const {
+    QPointer<DayStateStore> dayState = m_stores.dayState;
+    QPointer<AppStore> app = m_stores.app;
+    return std::make_unique<GenderSelectModel>(
+        m_stores.dayState, m_stores.dayState ? m_stores.dayState->api() : nullptr, [dayState, app] {
+            if (dayState && app)
+                dayState->load(app->currentDate());
+        });
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AlternateAppIcons;
@@ -12,6 +13,8 @@ class ChatHistoryStore;
 class ChatStreamingStore;
 class Clock;
 class DayStateStore;
+class DrawerHistoryModel;
+class GenderSelectModel;
 class RestMutationSignal;
 class UserDefaults;
 
@@ -43,6 +46,8 @@ public:
     explicit ChatDrawerModel(Stores stores, QObject* parent = nullptr);
 
     const Stores& stores() const { return m_stores; }
+    // The day history, one row per day.
+    DrawerHistoryModel& history() const { return *m_history; }
 
     // The drawer came on screen: the history reloads.
     void appeared();
@@ -73,6 +78,8 @@ public:
     bool iconOfferVisible() const;
     // The drawer came on screen or the gender sheet closed.
     void refreshIconState();
+    // The gender sheet's model: a saved gender comes back with the viewed day.
+    std::unique_ptr<GenderSelectModel> makeGenderSelectModel() const;
     void acceptIconOffer();  // "Yes"
     void declineIconOffer(); // "No"
     bool femaleIconActive() const { return m_femaleIconActive; }
@@ -92,14 +99,18 @@ public:
     void closeDrawer();
 
 signals:
-    // Something the drawer shows changed (history rows, flags, the day, the
-    // account, the theme).
+    // Something the drawer shows beside the history rows changed (the day,
+    // the account, the theme, the streak, the body gauge); the rows have
+    // their own signals.
     void changed();
+    // The user picked the next theme; the app's appearance follows it.
+    void themeChosen(const QString& preference);
 
 private:
     void turnEnded();
 
     Stores m_stores;
+    DrawerHistoryModel* m_history = nullptr;
     std::optional<bool> dayIsFemale() const;
 
     bool m_wasInFlight = false;

@@ -12,7 +12,7 @@
 
 class APIClient;
 class ChatImageFolder;
-class DataURIImageCache;
+class ChatDecodedImages;
 
 // The images of chat messages by reference. A "data:" URI is decoded; a
 // "file://" URL is read only when it names a file inside the chat's own image
@@ -27,7 +27,7 @@ class MessageImages : public QObject {
 
 public:
     MessageImages(APIClient* api, const ChatImageFolder* folder,
-                  DataURIImageCache* decoded = nullptr, QObject* parent = nullptr);
+                  ChatDecodedImages* decoded = nullptr, QObject* parent = nullptr);
 
     // The image when it is at hand; starts the fetch of an "r2://" key.
     std::optional<QImage> image(const QString& reference);
@@ -43,7 +43,7 @@ private:
 
     APIClient* m_api;
     const ChatImageFolder* m_folder;
-    DataURIImageCache* m_decoded;
+    ChatDecodedImages* m_decoded;
     QHash<QString, QImage> m_cache;
     QSet<QString> m_fetching;
     QSet<QString> m_failed;
