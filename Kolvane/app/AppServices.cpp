@@ -33,7 +33,10 @@
 #include "day/views/WeekView.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
+#include "health/WeightHistoryStore.h"
+#include "health/WeightQuickLogModel.h"
 #include "health/views/TrainingPickerSheet.h"
+#include "health/views/WeightQuickLogSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -145,7 +148,9 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           m_urlOpener.get()))
     , m_appearance(std::make_unique<Appearance>())
     , m_screens(std::make_unique<ShellScreens>())
-    , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get())) {
+    , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
+    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
+    m_health->setWeightHistory(m_weightHistory.get());
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -199,6 +204,12 @@ void AppServices::fillScreens() {
                        QObject::connect(view, &QObject::destroyed, model,
                                         &TrainingPickerModel::release);
                        return view;
+                   });
+    m_screens->set(QStringLiteral("WeightQuickLogSheet"),
+                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+                       WeightQuickLogModel* model = m_health->makeWeightQuickLog(
+                           &context.dayState, context.date, context.reloadViewedDay, nullptr);
+                       return new WeightQuickLogSheet(model, nullptr, parent);
                    });
     m_screens->set(QStringLiteral("ChatDrawerView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {

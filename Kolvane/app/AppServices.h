@@ -27,6 +27,7 @@ class DataURIImageCache;
 class DayStateStore;
 class GuestSessionStore;
 class HealthScreens;
+class WeightHistoryStore;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -190,4 +191,5 @@ private:
     std::unique_ptr<Appearance> m_appearance;
     std::unique_ptr<ShellScreens> m_screens;
     std::unique_ptr<HealthScreens> m_health;
+    std::unique_ptr<WeightHistoryStore> m_weightHistory;
 };

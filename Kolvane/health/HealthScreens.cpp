@@ -4,6 +4,7 @@
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingPickerModel.h"
 #include "health/TrainingTypeListModel.h"
+#include "health/WeightQuickLogModel.h"
 
 HealthScreens::HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler)
     : m_api(api)
@@ -32,4 +33,10 @@ ManageTrainingTypesModel* HealthScreens::makeManageTypes(bool sheetConnected,
                                                          QObject* parent) {
     return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent,
                                         m_clock);
+}
+
+WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, const QString& date,
+                                                       std::function<void()> onSaved,
+                                                       QObject* parent) {
+    return new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
 }
