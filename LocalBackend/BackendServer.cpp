@@ -34,6 +34,12 @@ void sendJson(Response& res, int status, const QJsonObject& body) {
                     "application/json");
 }
 
+void sendJsonArray(Response& res, int status, const QJsonArray& body) {
+    res.status = status;
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+}
+
 // The request body as a JSON object; an empty body reads as {}.
 QJsonObject bodyOf(const Request& req) {
     if (req.body.empty())
@@ -420,6 +426,17 @@ void BackendServer::registerRoutes() {
                         res, 200,
                         m_training->deleteTraining(
                             caller.userId, bodyOf(req).value(QStringLiteral("ids")).toArray()));
+                }));
+
+    // --- Weight ----------------------------------------------------------------
+    server.Post("/api/tools/log-weight", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_days->logWeightFromBody(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/get-weight-history", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJsonArray(res, 200, m_days->weightHistory(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/delete-weight", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_days->deleteWeight(caller.userId, bodyOf(req)));
                 }));
 
     // --- Chat ------------------------------------------------------------------
