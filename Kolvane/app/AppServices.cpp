@@ -36,6 +36,7 @@
 #include "health/WeightHistoryStore.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/views/TrainingPickerSheet.h"
+#include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
@@ -209,7 +210,9 @@ void AppServices::fillScreens() {
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {
                        WeightQuickLogModel* model = m_health->makeWeightQuickLog(
                            &context.dayState, context.date, context.reloadViewedDay, nullptr);
-                       return new WeightQuickLogSheet(model, nullptr, parent);
+                       auto* card = new WeightMiniTrendCard(
+                           m_health->makeWeightMiniTrend(&context.dayState, nullptr));
+                       return new WeightQuickLogSheet(model, card, parent);
                    });
     m_screens->set(QStringLiteral("ChatDrawerView"),
                    [this](const ShellContext& context, QWidget* parent) -> QWidget* {

@@ -4,6 +4,7 @@
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingPickerModel.h"
 #include "health/TrainingTypeListModel.h"
+#include "health/WeightMiniTrendModel.h"
 #include "health/WeightQuickLogModel.h"
 
 HealthScreens::HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler)
@@ -39,4 +40,8 @@ WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, 
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
     return new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+}
+
+WeightMiniTrendModel* HealthScreens::makeWeightMiniTrend(DayStateStore* dayState, QObject* parent) {
+    return new WeightMiniTrendModel(m_weightHistory, dayState, m_clock, parent);
 }

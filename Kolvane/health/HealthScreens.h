@@ -15,6 +15,7 @@ class QObject;
 class TrainingPickerModel;
 class TrainingTypeListModel;
 class WeightHistoryStore;
+class WeightMiniTrendModel;
 class WeightQuickLogModel;
 
 // Builds the models of the training screens from the services the
@@ -40,6 +41,8 @@ public:
     void setWeightHistory(WeightHistoryStore* history) { m_weightHistory = history; }
     WeightHistoryStore* weightHistory() const { return m_weightHistory; }
     // The quick weight log for `date`; `onSaved` runs after each save.
+    // The compact 30-day trend over the shared history and the shown day.
+    WeightMiniTrendModel* makeWeightMiniTrend(DayStateStore* dayState, QObject* parent);
     WeightQuickLogModel* makeWeightQuickLog(DayStateStore* dayState, const QString& date,
                                             std::function<void()> onSaved, QObject* parent);
 

@@ -6,7 +6,6 @@
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
-#include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcWeightHistoryStore, "com.kolvane.app.WeightHistoryStore")
 
@@ -23,12 +22,30 @@ WeightHistoryStore::WeightHistoryStore(APIClient* api, LocalCache* cache, QObjec
 
 WeightHistoryStore::~WeightHistoryStore() {
     m_cache->setWeightHistoryWipe({});
+    // Callers waiting for a follow-up that will never come end now.
+    resumeWaiters();
+}
+
+QCoro::Task<> WeightHistoryStore::refreshEndedTask() {
+    struct Waiter {
+        QList<std::coroutine_handle<>>* waiters;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { waiters->append(handle); }
+        void await_resume() const noexcept {}
+    };
+    co_await Waiter{&m_waiters};
+}
+
+void WeightHistoryStore::resumeWaiters() {
+    const QList<std::coroutine_handle<>> waiters = std::exchange(m_waiters, {});
+    for (std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
 }
 
 OwnedTask WeightHistoryStore::refresh() {
     if (m_refreshing) {
         m_refreshAgain = true;
-        co_await qCoro(this, &WeightHistoryStore::refreshEnded);
+        co_await refreshEndedTask();
         co_return;
     }
     setRefreshing(true);
@@ -50,6 +67,7 @@ OwnedTask WeightHistoryStore::refresh() {
     } while (m_refreshAgain);
     setRefreshing(false);
     emit refreshEnded();
+    resumeWaiters();
 }
 
 void WeightHistoryStore::removeSamples(const QSet<QString>& ids) {

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
 
 class APIClient;
 class LocalCache;
@@ -56,6 +59,9 @@ signals:
     void refreshEnded();
 
 private:
+    // Suspends until the refresh under way (with its follow-up) has ended.
+    QCoro::Task<> refreshEndedTask();
+    void resumeWaiters();
     void setHistory(QList<DayState::WeightSample> history);
     void setRefreshing(bool refreshing);
 
@@ -65,5 +71,6 @@ private:
     bool m_hasLoaded = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;
+    QList<std::coroutine_handle<>> m_waiters;
     quint64 m_account = 0; // counts sign-outs; an answer for an earlier one is dropped
 };

@@ -230,3 +230,45 @@ QList<double> exponentialMovingAverage(const QList<double>& values, double alpha
     }
     return result;
 }
+
+std::pair<double, double> weightYDomain(const QList<WeightPoint>& points) {
+    if (points.isEmpty())
+        return {0, 1};
+    double low = points.front().scaleKg;
+    double high = low;
+    for (const WeightPoint& point : points) {
+        low = std::min({low, point.scaleKg, point.trendKg});
+        high = std::max({high, point.scaleKg, point.trendKg});
+    }
+    return {low - 1.0, high + 1.0};
+}
+
+QString weightAxisLabelFormat(WeightRange range) {
+    switch (range) {
+    case WeightRange::week: {
+        // QDateTimeAxis takes a pattern, and a pattern has no narrow weekday:
+        // the short name stands in.
+        return QStringLiteral("ddd");
+    }
+    case WeightRange::month:
+        return QStringLiteral("d");
+    case WeightRange::threeMonths:
+        return QStringLiteral("MMM");
+    }
+    return QStringLiteral("d");
+}
+
+std::optional<qsizetype> nearestWeightPoint(const QList<WeightPoint>& points, const QDateTime& at) {
+    if (points.isEmpty())
+        return std::nullopt;
+    qsizetype best = 0;
+    qint64 bestDistance = std::abs(points.front().date.msecsTo(at));
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const qint64 distance = std::abs(points[i].date.msecsTo(at));
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}

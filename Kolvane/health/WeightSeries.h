@@ -65,3 +65,12 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
 // s starts at the first value; each value v, the first included, gives
 // s = (1 - alpha) * s + alpha * v.
 QList<double> exponentialMovingAverage(const QList<double>& values, double alpha);
+
+// The chart's y extent: every scale and trend value with 1 kg either side;
+// 0 to 1 without points.
+std::pair<double, double> weightYDomain(const QList<WeightPoint>& points);
+// The x label format of a range: narrow weekday, day of month, short month.
+QString weightAxisLabelFormat(WeightRange range);
+// The index of the point whose day is nearest to `at`; the earlier of two
+// equally near. None without points.
+std::optional<qsizetype> nearestWeightPoint(const QList<WeightPoint>& points, const QDateTime& at);

@@ -136,3 +136,34 @@ TEST(WeightSeriesTest, RangesReadOnlyTheirExactNames) {
     EXPECT_FALSE(weightRangeFromRawValue("").has_value());
     EXPECT_EQ(weightRangeDays(WeightRange::threeMonths), 90);
 }
+
+TEST(WeightSeriesTest, ChartDomainLabelsAndNearestDay) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const auto point = [](int day, double scale, double trend) {
+        return WeightPoint{QUuid::createUuid(), QDate(2025, 3, day).startOfDay(), scale, trend};
+    };
+    EXPECT_EQ(weightYDomain({}), std::make_pair(0.0, 1.0));
+    EXPECT_EQ(weightYDomain({point(1, 80, 80)}), std::make_pair(79.0, 81.0));
+    const auto wide = weightYDomain({point(1, 84, 84.9), point(2, 78.2, 80)});
+    EXPECT_DOUBLE_EQ(wide.first, 77.2);
+    EXPECT_DOUBLE_EQ(wide.second, 85.9);
+
+    EXPECT_EQ(weightAxisLabelFormat(WeightRange::month), "d");
+    EXPECT_EQ(weightAxisLabelFormat(WeightRange::threeMonths), "MMM");
+
+    const QList<WeightPoint> days{point(1, 80, 80), point(3, 81, 80), point(4, 82, 80)};
+    struct Case {
+        QDateTime at;
+        qsizetype index;
+    };
+    const Case cases[] = {
+        {QDate(2025, 3, 2).startOfDay(), 0}, // halfway between the 1st and the 3rd: the earlier
+        {QDate(2025, 3, 2).startOfDay().addSecs(1), 1},
+        {QDate(2025, 2, 1).startOfDay(), 0},
+        {QDate(2025, 4, 1).startOfDay(), 2},
+        {QDate(2025, 3, 3).startOfDay().addSecs(7 * 3600), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nearestWeightPoint(days, c.at), c.index) << c.at.toString().toStdString();
+    EXPECT_FALSE(nearestWeightPoint({}, QDateTime::currentDateTime()).has_value());
+}

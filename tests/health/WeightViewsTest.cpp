@@ -1,5 +1,9 @@
+#include "cache/LocalCache.h"
 #include "day/DayScreenWorld.h"
+#include "health/WeightHistoryStore.h"
+#include "health/WeightMiniTrendModel.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
@@ -55,5 +59,43 @@ TEST(WeightViewsTest, QuickLogPictures) {
         model->setText("82.4");
         await(model->save());
         return new WeightQuickLogSheet(model, nullptr);
+    });
+}
+
+TEST(WeightViewsTest, MiniTrendCardPictures) {
+    DayScreenWorld world;
+    LocalCache localCache{world.sandbox.path("data/LocalCache.store"), &world.defaults,
+                          world.clock};
+    QList<DayState::WeightSample> samples;
+    for (int day = 0; day < 30; day += 2) {
+        DayState::WeightSample s;
+        s.id = QString::number(day);
+        s.weightKg = 82 - day * 0.05 + (day % 3) * 0.3;
+        s.loggedAt = world.offset(-day);
+        samples.append(s);
+    }
+    localCache.saveWeightHistory(samples);
+    WeightHistoryStore history(&world.api, &localCache);
+    world.backend.on("POST", "/api/tools/get-weight-history",
+                     FakeBackend::Response::json(500, "{}"));
+    renderBoth("WeightMiniTrendCard", 400, [&] {
+        auto* card = new WeightMiniTrendCard(
+            new WeightMiniTrendModel(&history, &world.dayState, &world.clock));
+        EXPECT_TRUE(card->showsTrend());
+        return card;
+    });
+    renderBoth("WeightQuickLogSheet-withCard", QSize(420, 600), [&] {
+        auto* model =
+            new WeightQuickLogModel(&world.api, &world.clock, &world.dayState, world.today(), {});
+        auto* card = new WeightMiniTrendCard(
+            new WeightMiniTrendModel(&history, &world.dayState, &world.clock));
+        return new WeightQuickLogSheet(model, card);
+    });
+    history.clear();
+    renderBoth("WeightMiniTrendCard-empty", 400, [&] {
+        auto* card = new WeightMiniTrendCard(
+            new WeightMiniTrendModel(&history, &world.dayState, &world.clock));
+        EXPECT_FALSE(card->showsTrend());
+        return card;
     });
 }
