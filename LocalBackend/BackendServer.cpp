@@ -353,12 +353,27 @@ void BackendServer::registerRoutes() {
             sendJson(res, 200,
                      m_days->setFoodVisibility(caller.userId, text(body, "id"), isPublic.toBool()));
         }));
-    server.Post(
-        "/api/tools/parse-food-search", authed([this](auto& caller, auto& req, auto& res) {
-            sendJson(res, 200,
-                     m_days->parseFoodSearch(caller.userId,
-                                             bodyOf(req).value(QStringLiteral("text")).toString()));
-        }));
+    server.Post("/api/tools/parse-food-search", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    sendJson(res, 200,
+                             m_days->parseFoodSearch(
+                                 caller.userId, body.value(QStringLiteral("text")).toString(),
+                                 body.value(QStringLiteral("imageKey")).toString()));
+                }));
+    // The manual food entry: the foods eaten before whose name holds "q", and
+    // the recent foods the device remembers.
+    server.Get("/api/foods/eaten-history", authed([this](auto& caller, auto& req, auto& res) {
+                   sendJson(res, 200,
+                            m_days->eatenHistory(caller.userId,
+                                                 QString::fromStdString(req.get_param_value("q"))));
+               }));
+    server.Get("/api/foods/recent", authed([this](auto& caller, auto& req, auto& res) {
+                   const qint64 limit =
+                       req.has_param("limit")
+                           ? QString::fromStdString(req.get_param_value("limit")).toLongLong()
+                           : 200;
+                   sendJson(res, 200, m_days->recentFoods(caller.userId, limit));
+               }));
     server.Post("/api/tools/commit-meal-plan", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     const QJsonObject result = m_days->commitMealPlan(

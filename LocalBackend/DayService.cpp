@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <optional>
@@ -1278,7 +1279,50 @@ QJsonObject DayService::setFoodVisibility(const QString& userId, const QString& 
                                                     {QStringLiteral("isPublic"), isPublic}}}};
 }
 
-QJsonObject DayService::parseFoodSearch(const QString& userId, const QString& text) {
+QJsonObject DayService::eatenHistory(const QString& userId, const QString& query) {
+    auto guard = m_store.lock();
+    auto row = m_store.prepare(
+        "SELECT f.id, f.name, MAX(e.date) AS last FROM meal_entries e JOIN foods f "
+        "ON f.id = e.food_id WHERE e.user_id = ?1 GROUP BY f.id ORDER BY last DESC, f.name");
+    row.bind(1, userId);
+    const QString needle = query.trimmed();
+    QJsonArray results;
+    while (row.next()) {
+        const QString name = row.text(1);
+        if (needle.isEmpty() || !name.contains(needle, Qt::CaseInsensitive))
+            continue;
+        results.append(
+            QJsonObject{{QStringLiteral("foodId"), row.text(0)}, {QStringLiteral("name"), name}});
+    }
+    return {{QStringLiteral("results"), results}};
+}
+
+QJsonObject DayService::recentFoods(const QString& userId, qint64 limit) {
+    auto guard = m_store.lock();
+    auto row = m_store.prepare(
+        "SELECT f.id, f.name, f.kcal, f.protein, f.carbs, f.fat, MAX(e.date) AS last "
+        "FROM meal_entries e JOIN foods f ON f.id = e.food_id WHERE e.user_id = ?1 "
+        "GROUP BY f.id ORDER BY last DESC, f.name LIMIT ?2");
+    row.bind(1, userId).bind(2, std::clamp<qint64>(limit, 0, 200));
+    QJsonArray foods;
+    while (row.next()) {
+        foods.append(QJsonObject{{QStringLiteral("foodId"), row.text(0)},
+                                 {QStringLiteral("name"), row.text(1)},
+                                 {QStringLiteral("kcalPer100g"), row.real(2)},
+                                 {QStringLiteral("proteinG"), row.real(3)},
+                                 {QStringLiteral("carbsG"), row.real(4)},
+                                 {QStringLiteral("fatG"), row.real(5)},
+                                 {QStringLiteral("lastUsedAt"), row.text(6)}});
+    }
+    return {{QStringLiteral("foods"), foods}};
+}
+
+QJsonObject DayService::parseFoodSearch(const QString& userId, const QString& text,
+                                        const QString& imageKey) {
+    if (text.trimmed().compare(QLatin1String("unreadable"), Qt::CaseInsensitive) == 0)
+        throw RouteError::toolError(QStringLiteral("analysis_failed"));
+    if (text.trimmed().isEmpty() && !imageKey.isEmpty())
+        return parseFoodSearch(userId, QStringLiteral("oats"));
     static const QRegularExpression separators(QStringLiteral("\\s*(?:,|\\band\\b|\\n)\\s*"),
                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression grams(

@@ -99,8 +99,17 @@ public:
     QJsonObject setFoodVisibility(const QString& userId, const QString& foodId, bool isPublic);
     // The AI food search: the text split into terms ("150g oats, banana and
     // milk"), each with its grams when given and the catalogue foods whose
-    // name holds it, the first preselected.
-    QJsonObject parseFoodSearch(const QString& userId, const QString& text);
+    // name holds it, the first preselected. A photo (its upload key) reads as
+    // the canned term "oats"; the text "unreadable" is refused with
+    // "analysis_failed".
+    QJsonObject parseFoodSearch(const QString& userId, const QString& text,
+                                const QString& imageKey = {});
+    // {results: [{foodId, name}]}: the foods the user has logged whose name
+    // holds the query, in any letter case, most recently logged first.
+    QJsonObject eatenHistory(const QString& userId, const QString& query);
+    // {foods: [...]}: the foods the user logged most recently, at most
+    // `limit`, with their values per 100 g and the day of the last use.
+    QJsonObject recentFoods(const QString& userId, qint64 limit);
     // Deletes the day's first planned (not eaten) entry, as the
     // deleteMealEntries tool reports it.
     QJsonObject deleteFirstPlannedEntry(const QString& userId, const QString& date);

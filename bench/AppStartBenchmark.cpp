@@ -2,11 +2,11 @@
 #include "app/ChatShellModel.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
-#include "app/views/PlaceholderView.h"
 #include "cache/LocalDayStateCache.h"
 #include "day/DayKey.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
+#include "day/views/DayBodyView.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 
@@ -55,6 +55,9 @@ QApplication& application() {
     static char name[] = "KolvaneBenchmarks";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // Another benchmark of the run may have made it already.
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* created = new QApplication(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
@@ -86,8 +89,8 @@ void BM_StartToFirstPaintOfCachedDay(benchmark::State& state) {
         const qint64 elapsed = timer.nsecsElapsed();
         // The shell's first paint must have drawn the cached day.
         ChatShellModel* shell = window->contentView()->shellModel();
-        auto* day = window->findChild<PlaceholderView*>(QStringLiteral("DayBodyView"));
-        if (!shell || !shell->dayState().state() || !day || day->detail().isEmpty()) {
+        auto* day = window->findChild<DayBodyView*>();
+        if (!shell || !shell->dayState().state() || !day || !day->showsDay()) {
             state.SkipWithError("the shell painted before the cached day was shown");
             break;
         }

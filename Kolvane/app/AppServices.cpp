@@ -9,6 +9,7 @@
 #include "app/views/AccountSheet.h"
 #include "app/views/ShellScreens.h"
 #include "auth/AuthCoordinator.h"
+#include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
 #include "cache/DataURIImageCache.h"
 #include "cache/ImageCache.h"
@@ -25,12 +26,14 @@
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/StandaloneChatView.h"
+#include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
+#include "food/FoodScreens.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
@@ -132,11 +135,12 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_dayStateCache(std::make_unique<LocalDayStateCache>(m_localCache.get(), m_foods.get()))
     , m_chatCache(std::make_unique<LocalChatCache>(m_localCache.get()))
     , m_chatHistoryStorage(std::make_unique<LocalChatHistoryStorage>(m_localCache.get()))
-    , m_guest(std::make_unique<GuestSessionStore>(m_api.get(), m_keychain.get(), m_defaults.get()))
+    , m_guest(std::make_unique<GuestSessionStore>(m_api.get(), m_keychain.get(), m_defaults.get(),
+                                                  m_clock.get()))
     , m_auth(std::make_unique<AuthCoordinator>(
           m_keychain.get(), m_api.get(),
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
-                                    m_images.get()}))
+                                    m_images.get(), m_clock.get()}))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
                                                        m_dayStateCache.get(),
                                                        m_reminderScheduler.get()))
@@ -147,7 +151,12 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
           m_urlOpener.get()))
+    , m_foodScreens(
+          std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
     , m_appearance(std::make_unique<Appearance>())
+    , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
+    , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
+          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, m_foodScreens.get()}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
@@ -197,114 +206,116 @@ AnalyticsService& AppServices::analytics() {
 void AppServices::fillScreens() {
     // The day's training sheet; its model stays until a save still waiting or
     // running when the sheet closes has ended.
-    m_screens->set(QStringLiteral("TrainingPickerSheet"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       TrainingPickerModel* model = m_health->makeTrainingPicker(
-                           &context.dayState, context.date, context.reloadViewedDay, nullptr);
-                       auto* view = new TrainingPickerSheet(model, parent);
-                       QObject::connect(view, &QObject::destroyed, model,
-                                        &TrainingPickerModel::release);
-                       return view;
-                   });
-    m_screens->set(QStringLiteral("WeightQuickLogSheet"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       WeightQuickLogModel* model = m_health->makeWeightQuickLog(
-                           &context.dayState, context.date, context.reloadViewedDay, nullptr);
-                       auto* card = new WeightMiniTrendCard(
-                           m_health->makeWeightMiniTrend(&context.dayState, nullptr));
-                       return new WeightQuickLogSheet(model, card, parent);
-                   });
-    m_screens->set(QStringLiteral("ChatDrawerView"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       ChatDrawerModel::Stores stores{
-                           &context.app,      &context.chat,       &context.auth,
-                           &context.dayState, m_chatHistory.get(), m_mutations.get(),
-                           m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
-                       return new ChatDrawerView(stores, parent);
-                   });
-    m_screens->set(
-        QStringLiteral("DayBodyView"),
+    m_screens->set<TrainingPickerSheet>([this](const ShellContext& context,
+                                               QWidget* parent) -> QWidget* {
+        TrainingPickerModel* model = m_health->makeTrainingPicker(&context.dayState, context.date,
+                                                                  context.reloadViewedDay, nullptr);
+        auto* view = new TrainingPickerSheet(model, parent);
+        QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
+        return view;
+    });
+    m_screens->set<WeightQuickLogSheet>([this](const ShellContext& context,
+                                               QWidget* parent) -> QWidget* {
+        WeightQuickLogModel* model = m_health->makeWeightQuickLog(&context.dayState, context.date,
+                                                                  context.reloadViewedDay, nullptr);
+        auto* card =
+            new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
+        return new WeightQuickLogSheet(model, card, parent);
+    });
+    m_screens->set<ChatDrawerView>(
         [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            DayBodyView::Services services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr};
-            return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
-                                   services, parent);
+            ChatDrawerModel::Stores stores{
+                &context.app,      &context.chat,       &context.auth,
+                &context.dayState, m_chatHistory.get(), m_mutations.get(),
+                m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
+            return new ChatDrawerView(stores, parent);
         });
-    m_screens->set(QStringLiteral("WeekView"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       AppStore* app = &context.app;
-                       return new WeekView(
-                           m_api.get(), m_clock.get(), app->currentDate(),
-                           [app] { app->setWeekViewOpen(false); }, parent);
-                   });
-    m_screens->set(QStringLiteral("CheckupFormSheet"),
-                   [](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       return new CheckupFormSheet(
-                           {&context.dayState, context.date, context.app.checkupSlotKey(),
-                            context.app.checkupSlotName(), context.reloadViewedDay, std::nullopt},
-                           parent);
-                   });
-    m_screens->set(QStringLiteral("DayStructureSetupSheet"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       return new DayStructureSetupSheet(&context.dayState, m_api.get(),
-                                                         m_clock.get(), context.reloadViewedDay,
-                                                         parent);
-                   });
-    m_screens->set(QStringLiteral("MyDayEditorSheet"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       return MyDayEditorSheet::make({m_api.get(), m_clock.get(), nullptr},
-                                                     &context.app, &context.dayState,
-                                                     context.reloadViewedDay, parent);
-                   });
-    m_screens->set(QStringLiteral("ChatSheetView"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       auto* host = new AppChatScreenHost(&context.app, m_clock.get());
-                       ChatView::Services services;
-                       services.screen.chat = &context.chat;
-                       services.screen.host = host;
-                       services.screen.dayState = &context.dayState;
-                       services.screen.api = m_api.get();
-                       services.screen.defaults = m_defaults.get();
-                       services.screen.clock = m_clock.get();
-                       services.imageFolder = m_images.get();
-                       services.imageCache = m_decodedImages.get();
-                       services.opener = m_urlOpener.get();
-                       if (StandaloneChatView::requested()) {
-                           auto* standalone =
-                               new StandaloneChatView(services, &context.app, {}, parent);
-                           host->setParent(standalone);
-                           return standalone;
-                       }
-                       auto* view = new ChatView(services, {}, 0);
-                       host->setParent(view);
-                       // The desktop shell shows the chat in its own column.
-                       return new ChatSheetView(&context.chat, &context.app, view,
-                                                /*embeddedInColumn=*/true, parent);
-                   });
-    m_screens->set(QStringLiteral("AccountSheetView"),
-                   [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-                       AccountSheetModel::Collaborators collaborators;
-                       collaborators.auth = &context.auth;
-                       collaborators.api = m_api.get();
-                       collaborators.dayState = &context.dayState;
-                       collaborators.defaults = m_defaults.get();
-                       collaborators.opener = m_urlOpener.get();
-                       AppStore* app = &context.app;
-                       AccountSheetModel::AppHooks hooks;
-                       hooks.currentDate = [app] { return app->currentDate(); };
-                       // No food estimate hand-off: the estimate flow is not in the app.
-                       hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
-                       AccountSheet::Hosted hosted;
-                       hosted.reminders = [this]() -> QWidget* {
-                           std::unique_ptr<RemindersSectionModel> model =
-                               m_reminderScreens->makeSectionModel();
-                           auto* section = new RemindersSection(*model);
-                           model.release()->setParent(section);
-                           return section;
-                       };
-                       return new AccountSheet(
-                           collaborators, hooks, [app] { app->setAccountSheetOpen(false); },
-                           std::move(hosted), parent);
-                   });
+    m_screens->set<DayBodyView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
+        return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
+                               *m_dayScreens, parent);
+    });
+    m_screens->set<WeekView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        auto* view = new WeekView(m_dayScreens->weekView(app->currentDate()), parent);
+        QObject::connect(view, &WeekView::closeRequested, app,
+                         [app] { app->setWeekViewOpen(false); });
+        return view;
+    });
+    m_screens->set<CheckupFormSheet>([](const ShellContext& context, QWidget* parent) -> QWidget* {
+        return new CheckupFormSheet({context.date, context.app.checkupSlotKey(),
+                                     context.app.checkupSlotName(), context.reloadViewedDay,
+                                     std::nullopt},
+                                    parent);
+    });
+    m_screens->set<DayStructureSetupSheet>(
+        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+            return new DayStructureSetupSheet(
+                m_dayScreens->daySetup(&context.dayState, context.reloadViewedDay), *m_dayScreens,
+                parent);
+        });
+    m_screens->set<MyDayEditorSheet>(
+        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
+            // "Set up from my plan" closes the editor and opens the set-up sheet;
+            // a plan with an entry counts as a plan.
+            MyDayEditorModel::Inputs inputs;
+            inputs.onStructureChanged = context.reloadViewedDay;
+            const std::optional<DayState>& state = context.dayState.state();
+            inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+            AppStore* app = &context.app;
+            inputs.onSetupFromPlan = [app] {
+                app->setMyDaySheetOpen(false);
+                app->setDaySetupSheetOpen(true);
+            };
+            return new MyDayEditorSheet({m_api.get(), m_clock.get(), nullptr}, std::move(inputs),
+                                        parent);
+        });
+    m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
+        auto* host = new AppChatScreenHost(&context.app, m_clock.get());
+        ChatView::Services services;
+        services.screen.chat = &context.chat;
+        services.screen.host = host;
+        services.screen.dayState = &context.dayState;
+        services.screen.api = m_api.get();
+        services.screen.defaults = m_defaults.get();
+        services.screen.clock = m_clock.get();
+        services.imageFolder = m_images.get();
+        services.imageCache = m_decodedImages.get();
+        services.opener = m_urlOpener.get();
+        services.food = m_foodScreens.get();
+        if (StandaloneChatView::requested()) {
+            auto* standalone = new StandaloneChatView(services, &context.app, {}, parent);
+            host->setParent(standalone);
+            return standalone;
+        }
+        auto* view = new ChatView(services, {}, 0);
+        host->setParent(view);
+        // The desktop shell shows the chat in its own column.
+        return new ChatSheetView(&context.chat, &context.app, view,
+                                 /*embeddedInColumn=*/true, parent);
+    });
+    m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
+        AccountSheetModel::Collaborators collaborators;
+        collaborators.auth = &context.auth;
+        collaborators.api = m_api.get();
+        collaborators.dayState = &context.dayState;
+        collaborators.defaults = m_defaults.get();
+        collaborators.opener = m_urlOpener.get();
+        AppStore* app = &context.app;
+        AccountSheetModel::AppHooks hooks;
+        hooks.currentDate = [app] { return app->currentDate(); };
+        // No food estimate hand-off: the estimate flow is not in the app.
+        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
+        AccountSheet::Hosted hosted;
+        hosted.reminders = [this]() -> QWidget* {
+            std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
+            auto* section = new RemindersSection(*model);
+            model.release()->setParent(section);
+            return section;
+        };
+        return new AccountSheet(
+            collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
+            parent);
+    });
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -18,13 +18,16 @@ class AnalyticsService;
 class AppStateProvider;
 class Appearance;
 class AuthCoordinator;
+class AuthScreens;
 class BackgroundTaskGrant;
 class ChatHistoryStore;
 class ChatStreamClient;
 class ChatStreamingStore;
 class Clock;
 class DataURIImageCache;
+class DayScreens;
 class DayStateStore;
+class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
 class WeightHistoryStore;
@@ -139,10 +142,17 @@ public:
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
     void setUpdateChecker(std::unique_ptr<UpdateChecker> checker);
 
+    // Screen factories.
+    FoodScreens& foodScreens() { return *m_foodScreens; }
+
     // Views.
     Appearance& appearance() { return *m_appearance; }
-    // The screens the shell and the root host, by view name; placeholders
-    // stand in for those not filled.
+    // The sign-in screens' models.
+    AuthScreens& authScreens() { return *m_authScreens; }
+    // The day's screen models, built from the services above.
+    DayScreens& dayScreens() { return *m_dayScreens; }
+    // The screens the shell and the root host, by type; placeholders stand
+    // in for those not filled.
     ShellScreens& screens() { return *m_screens; }
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
@@ -188,7 +198,10 @@ private:
     std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
     std::unique_ptr<OnboardingProgress> m_onboarding;
     std::unique_ptr<UpdateChecker> m_updateChecker;
+    std::unique_ptr<FoodScreens> m_foodScreens;
     std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<AuthScreens> m_authScreens;
+    std::unique_ptr<DayScreens> m_dayScreens;
     std::unique_ptr<ShellScreens> m_screens;
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;

@@ -30,18 +30,14 @@ void StartupTasks::note(const QString& step) {
     emit stepCompleted(step);
 }
 
-QCoro::Task<> StartupTasks::bootstrap() {
-    QPointer<StartupTasks> self(this);
-    QPointer<AuthCoordinator> auth = m_auth;
-    if (!auth)
+OwnedTask StartupTasks::bootstrap() {
+    if (!m_auth)
         co_return;
-    co_await auth->bootstrap();
-    if (self)
-        self->note(QStringLiteral("bootstrap"));
+    co_await m_auth->bootstrap();
+    note(QStringLiteral("bootstrap"));
 }
 
-QCoro::Task<> StartupTasks::evictImages() {
-    QPointer<StartupTasks> self(this);
+OwnedTask StartupTasks::evictImages() {
     if (!m_cache || !m_images || !m_app)
         co_return;
     // The eviction keeps everything when the cached messages cannot be read:
@@ -49,8 +45,7 @@ QCoro::Task<> StartupTasks::evictImages() {
     QSet<QString> drafted = m_app->draftedShas();
     QCoro::Task<int> eviction = evictUnusedImages(*m_cache, *m_images, std::move(drafted));
     co_await std::move(eviction);
-    if (self)
-        self->note(QStringLiteral("evictImages"));
+    note(QStringLiteral("evictImages"));
 }
 
 void StartupTasks::installSignOutHook() {

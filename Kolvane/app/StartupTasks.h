@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -46,8 +48,8 @@ signals:
     void stepCompleted(const QString& step);
 
 private:
-    QCoro::Task<> bootstrap();
-    QCoro::Task<> evictImages();
+    OwnedTask bootstrap();
+    OwnedTask evictImages();
     void installSignOutHook();
     QCoro::Task<> updateNotifications();
     void routeNotificationTaps();

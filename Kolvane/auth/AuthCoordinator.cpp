@@ -9,6 +9,7 @@
 #include "net/AuthEndpoints.h"
 #include "net/KeychainStore.h"
 #include "platform/AnalyticsService.h"
+#include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/FileSystemError.h"
 #include "platform/LogPrivacy.h"
@@ -70,8 +71,13 @@ QString detailedDescription(const std::exception& error) {
     throw AuthError::unknown(detailedDescription(error));
 }
 
-QString nowText() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+QString timeText(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+const Clock& clockOr(const Clock* clock) {
+    static const SystemClock system;
+    return clock ? *clock : system;
 }
 
 // An internet date-time, with or without fractional seconds; nothing for any
@@ -472,12 +478,14 @@ void AuthCoordinator::identifyUser(const QString& userId, const std::optional<QS
     std::optional<QJsonObject> set;
     if (email)
         set = QJsonObject{{QStringLiteral("email"), *email}};
-    analytics().identify(userId, set, QJsonObject{{QStringLiteral("first_seen_at"), nowText()}});
+    analytics().identify(
+        userId, set,
+        QJsonObject{{QStringLiteral("first_seen_at"), timeText(clockOr(m_services.clock).now())}});
 }
 
 void AuthCoordinator::reportSignIn(const QString& userId, const std::optional<QString>& email,
                                    const std::optional<QString>& createdAt) {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = clockOr(m_services.clock).now();
     bool isNewUser = false;
     if (createdAt) {
         if (const std::optional<QDateTime> created = parseInternetDate(*createdAt))

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AnalyticsService;
+class Clock;
 class APIClient;
 class GuestSessionStore;
 class ImageCache;
@@ -71,6 +72,8 @@ public:
         AnalyticsService* analytics = nullptr;
         LocalCache* cache = nullptr;
         ImageCache* images = nullptr;
+        // Where sign-ins read the time; the machine's clock when absent.
+        const Clock* clock = nullptr;
     };
 
     AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,

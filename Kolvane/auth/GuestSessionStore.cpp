@@ -3,6 +3,7 @@
 #include "net/APIClient.h"
 #include "net/AuthEndpoints.h"
 #include "net/KeychainStore.h"
+#include "platform/Clock.h"
 #include "platform/LogPrivacy.h"
 #include "platform/UserDefaults.h"
 
@@ -19,11 +20,12 @@ constexpr qint64 kReuseMarginMs = 30 * 1000;
 } // namespace
 
 GuestSessionStore::GuestSessionStore(APIClient* api, KeychainStore* keychain,
-                                     UserDefaults* defaults, QObject* parent)
+                                     UserDefaults* defaults, const Clock* clock, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_keychain(keychain)
-    , m_defaults(defaults) {
+    , m_defaults(defaults)
+    , m_clock(clock) {
     const std::optional<QString> stored = m_defaults->stringValue(deviceIdKey);
     if (stored && !stored->isEmpty()) {
         m_deviceId = *stored;
@@ -50,7 +52,9 @@ void GuestSessionStore::setExpiresAt(std::optional<QDateTime> expiresAt) {
 }
 
 QCoro::Task<> GuestSessionStore::ensureSession(QString locale) {
-    if (m_expiresAt && QDateTime::currentDateTimeUtc().msecsTo(*m_expiresAt) > kReuseMarginMs) {
+    static const SystemClock systemClock;
+    const QDateTime now = (m_clock ? *m_clock : static_cast<const Clock&>(systemClock)).now();
+    if (m_expiresAt && now.msecsTo(*m_expiresAt) > kReuseMarginMs) {
         std::optional<SessionPayload> session;
         try {
             session = m_keychain->load();

@@ -8,6 +8,7 @@
 #include <optional>
 
 class APIClient;
+class Clock;
 class KeychainStore;
 class UserDefaults;
 
@@ -28,8 +29,9 @@ public:
 
     // Reads the remembered values; creates and stores a device id when there
     // is none.
+    // `clock` tells when a session has run out; the machine's clock when absent.
     GuestSessionStore(APIClient* api, KeychainStore* keychain, UserDefaults* defaults,
-                      QObject* parent = nullptr);
+                      const Clock* clock = nullptr, QObject* parent = nullptr);
 
     const QString& deviceId() const { return m_deviceId; }
     // The id of the current guest session; sent along when the guest signs in.
@@ -60,4 +62,5 @@ private:
     APIClient* m_api;
     KeychainStore* m_keychain;
     UserDefaults* m_defaults;
+    const Clock* m_clock;
 };

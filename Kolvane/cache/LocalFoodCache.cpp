@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,7 @@ LocalFoodCache::LocalFoodCache(LocalCache* cache, APIClient* client, QObject* pa
             m_aliases.insert(key, it.value());
     }
     std::stable_sort(m_foods.begin(), m_foods.end(), &LocalFoodCache::comesBefore);
+    rebuildSearchIndex();
     storeAliases();
 }
 
@@ -92,6 +94,7 @@ void LocalFoodCache::setFoods(QList<CachedFood> foods) {
     if (foods == m_foods)
         return;
     m_foods = std::move(foods);
+    rebuildSearchIndex();
     emit foodsChanged();
 }
 
@@ -99,6 +102,7 @@ void LocalFoodCache::setAliases(AliasMap aliases) {
     if (aliases == m_aliases)
         return;
     m_aliases = std::move(aliases);
+    rebuildSearchIndex();
     emit aliasesChanged();
 }
 
@@ -246,17 +250,37 @@ QList<CachedFood> LocalFoodCache::search(const QString& query) const {
     const QString q = normalizedKey(query);
     if (q.isEmpty())
         return m_foods;
-    QSet<QString> aliased;
-    for (auto it = m_aliases.constBegin(); it != m_aliases.constEnd(); ++it) {
-        if (it.key().contains(q))
-            aliased.insert(it.value());
+    // Marks by position: an alias that holds the key marks its food.
+    std::vector<char> matched(size_t(m_foods.size()), 0);
+    for (qsizetype i = 0; i < m_aliasKeys.size(); ++i) {
+        const qsizetype food = m_aliasFood.at(i);
+        if (food >= 0 && !matched[size_t(food)] && m_aliasKeys.at(i).contains(q))
+            matched[size_t(food)] = 1;
     }
     QList<CachedFood> result;
-    for (const CachedFood& food : m_foods) {
-        if (aliased.contains(food.foodId) || normalizedKey(food.name).contains(q))
-            result.append(food);
+    for (qsizetype i = 0; i < m_foods.size(); ++i) {
+        if (matched[size_t(i)] || m_foldedNames.at(i).contains(q))
+            result.append(m_foods.at(i));
     }
     return result;
+}
+
+void LocalFoodCache::rebuildSearchIndex() {
+    m_foldedNames.clear();
+    m_foldedNames.reserve(m_foods.size());
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < m_foods.size(); ++i) {
+        m_foldedNames.append(normalizedKey(m_foods.at(i).name));
+        position.insert(m_foods.at(i).foodId, i);
+    }
+    m_aliasKeys.clear();
+    m_aliasFood.clear();
+    m_aliasKeys.reserve(m_aliases.size());
+    m_aliasFood.reserve(m_aliases.size());
+    for (auto it = m_aliases.constBegin(); it != m_aliases.constEnd(); ++it) {
+        m_aliasKeys.append(it.key());
+        m_aliasFood.append(position.value(it.value(), -1));
+    }
 }
 
 void LocalFoodCache::reset() {

@@ -95,12 +95,21 @@ private:
     void setAliases(AliasMap aliases);
     void setSeedAttempted(bool attempted);
     void storeAliases();
+    // Folds the names and maps the aliases to positions, after either list changed.
+    void rebuildSearchIndex();
     // Sorted into recency order, capped, assigned and saved.
     void commitFoods(QList<CachedFood> foods);
 
     LocalCache* m_cache;
     APIClient* m_client;
     QList<CachedFood> m_foods;
+    // normalizedKey of each food's name, in the order of m_foods, so that a
+    // search folds only the query.
+    QStringList m_foldedNames;
+    // The alias table as flat lists, scanned by a search: each key and the
+    // position in m_foods of the food it names (-1: not remembered).
+    QStringList m_aliasKeys;
+    QList<qsizetype> m_aliasFood;
     AliasMap m_aliases;
     bool m_seedAttempted = false;
 };

@@ -32,13 +32,13 @@ ChatDayCardModel::ChatDayCardModel(const Services& services, bool isStandalone,
         emit dayChanged();
     });
     if (m_dayState) {
-        for (auto signal : {&DayStateStore::stateChanged, &DayStateStore::loadedDateChanged}) {
-            connect(m_dayState, signal, this, [this] {
-                recompute();
-                emit catchUpChanged();
-                emit dayChanged();
-            });
-        }
+        const auto dayMoved = [this] {
+            recompute();
+            emit catchUpChanged();
+            emit dayChanged();
+        };
+        connect(m_dayState, &DayStateStore::stateChanged, this, dayMoved);
+        connect(m_dayState, &DayStateStore::loadedDateChanged, this, dayMoved);
     }
     reload();
     const QList<UIMessage>* messages = m_chat->transcript().find(m_chat->currentDate());

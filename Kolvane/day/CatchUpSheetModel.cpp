@@ -90,6 +90,9 @@ CatchUpSheetModel::CatchUpSheetModel(Services services, QString date,
     , m_date(std::move(date))
     , m_onAddSomething(std::move(onAddSomething))
     , m_dismiss(std::move(dismiss)) {
+    // The sheet's one subscriber to the day: what it shows follows the store.
+    if (m_dayState)
+        connect(m_dayState, &DayStateStore::stateChanged, this, &CatchUpSheetModel::changed);
     // The banner and the day count what the day lists as waiting; the sheet
     // takes in the slots that come due while it is open, so that it never
     // says the day is settled while the day says a slot is waiting.
@@ -256,29 +259,24 @@ void CatchUpSheetModel::undoToast() {
     runUndo(m_toast->undo, m_toastNumber, m_toast->slotIds);
 }
 
-QCoro::Task<> CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber, QStringList slotIds) {
-    const QPointer<CatchUpSheetModel> self(this);
-    if (undo) {
-        QCoro::Task<> reverting = undo();
-        co_await reverting;
-    }
-    if (!self)
-        co_return;
+OwnedTask CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber, QStringList slotIds) {
+    if (undo)
+        co_await undo();
     // The undone answers are open again: back in the count and on show.
     for (const QString& slotId : slotIds)
-        self->m_answered.remove(slotId);
+        m_answered.remove(slotId);
     if (!slotIds.isEmpty()) {
-        self->advanceToFirstUnanswered();
-        emit self->changed();
+        advanceToFirstUnanswered();
+        emit changed();
     }
-    self->reload();
+    reload();
     Haptics::notification(HapticNotificationType::success);
     // Only the toast this undo belongs to goes; a newer one keeps its undo
     // and its own ten seconds.
-    if (self->m_toastNumber == toastNumber) {
-        self->m_toast.reset();
-        self->m_undoing = false;
-        emit self->changed();
+    if (m_toastNumber == toastNumber) {
+        m_toast.reset();
+        m_undoing = false;
+        emit changed();
     }
 }
 
@@ -345,13 +343,12 @@ void CatchUpSheetModel::settleCheckup(const QString& slotId) {
     markAnswered(slotId);
 }
 
-QCoro::Task<> CatchUpSheetModel::skipCheckupSlot(QString slotId) {
-    const QPointer<CatchUpSheetModel> self(this);
+OwnedTask CatchUpSheetModel::skipCheckupSlot(QString slotId) {
     const bool skipped = co_await CatchUpCards::skipSlot(m_services.api, slotId, m_date);
-    if (!skipped || !self)
+    if (!skipped)
         co_return;
     Haptics::impact(HapticImpactStyle::light);
-    self->settleCheckup(slotId);
+    settleCheckup(slotId);
 }
 
 void CatchUpSheetModel::closed() {

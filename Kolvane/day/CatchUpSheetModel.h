@@ -3,6 +3,7 @@
 #include "day/CatchUpCardSupport.h"
 #include "day/DayState.h"
 #include "day/DelayScheduler.h"
+#include "platform/OwnedTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,7 +92,7 @@ public:
     void openCheckup(const QString& slotId);
     void leaveCheckupForm(); // the user went back from the form
     void settleCheckup(const QString& slotId);
-    QCoro::Task<> skipCheckupSlot(QString slotId);
+    OwnedTask skipCheckupSlot(QString slotId);
 
     // The sheet left the screen, however it closed.
     void closed();
@@ -109,7 +110,7 @@ private:
     void takeSlotsThatCameDue();
     void cancelToastTimer();
     void reload();
-    QCoro::Task<> runUndo(Undo undo, quint64 toastNumber, QStringList slotIds);
+    OwnedTask runUndo(Undo undo, quint64 toastNumber, QStringList slotIds);
 
     Services m_services;
     QPointer<DayStateStore> m_dayState;

@@ -58,6 +58,8 @@ struct DayCheckupCompletion {
     static DayCheckupCompletion untouched() { return {Kind::untouched, 0, 0}; }
     static DayCheckupCompletion complete() { return {Kind::complete, 0, 0}; }
 
+    auto members() const { return std::tie(kind, filled, expected); }
+
     friend bool operator==(const DayCheckupCompletion&, const DayCheckupCompletion&) = default;
 };
 

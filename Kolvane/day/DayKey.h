@@ -21,10 +21,9 @@ public:
     static QString today();
     // The key of the day `days` calendar days from `now` (negative: the
     // past), at the same wall-clock time rather than days × 24 hours away, so
-    // a daylight-saving change never skips or repeats a day.
-    static QString offsetDays(int days, const QDateTime& now = QDateTime::currentDateTime());
-    static QString yesterday() { return offsetDays(-1); }
-    static QString tomorrow() { return offsetDays(1); }
+    // a daylight-saving change never skips or repeats a day. `now` comes from
+    // the caller's Clock.
+    static QString offsetDays(int days, const QDateTime& now);
 
     // The date a key names; none unless the text is exactly a valid
     // "yyyy-MM-dd".

@@ -369,15 +369,12 @@ void DayScreenModel::wrongFood() {
     openChat(QStringLiteral("The ") + food + QStringLiteral(" entry is wrong, I actually ate "));
 }
 
-QCoro::Task<qint64> DayScreenModel::saveAmount(AmountEditContext context, qint64 grams) {
-    const QPointer<DayScreenModel> self(this);
-    APIClient* api = m_api;
+OwnedTaskOf<qint64> DayScreenModel::saveAmount(AmountEditContext context, qint64 grams) {
     const auto envelope =
-        co_await api->request(Endpoints::updateMealEntryAmount(context.entryId, grams));
+        co_await m_api->request(Endpoints::updateMealEntryAmount(context.entryId, grams));
     if (envelope.error)
         throw APIError::server(200, *envelope.error);
-    if (self)
-        self->refresh();
+    refresh();
     const auto& result = envelope.value;
     if (!result)
         co_return 0;
@@ -390,15 +387,12 @@ QCoro::Task<qint64> DayScreenModel::saveAmount(AmountEditContext context, qint64
     co_return result->ok.value_or(false) ? 1 : 0;
 }
 
-QCoro::Task<> DayScreenModel::removeEntry(AmountEditContext context) {
-    const QPointer<DayScreenModel> self(this);
-    APIClient* api = m_api;
+OwnedTask DayScreenModel::removeEntry(AmountEditContext context) {
     QStringList ids;
     ids.append(context.entryId);
     auto endpoint = Endpoints::deleteMealEntries(ids);
-    const auto envelope = co_await api->request(std::move(endpoint));
+    const auto envelope = co_await m_api->request(std::move(endpoint));
     if (envelope.error)
         throw APIError::server(200, *envelope.error);
-    if (self)
-        self->refresh();
+    refresh();
 }

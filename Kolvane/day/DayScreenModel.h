@@ -6,6 +6,7 @@
 #include "day/DayState.h"
 #include "day/DelayScheduler.h"
 #include "day/RelativeDayFormat.h"
+#include "platform/OwnedTask.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -131,8 +132,8 @@ public:
     // the entry is gone). Throws APIError; an answer with an error text is
     // APIError::server with status 200 and that text. The day is reloaded
     // only after a success.
-    QCoro::Task<qint64> saveAmount(AmountEditContext context, qint64 grams);
-    QCoro::Task<> removeEntry(AmountEditContext context);
+    OwnedTaskOf<qint64> saveAmount(AmountEditContext context, qint64 grams);
+    OwnedTask removeEntry(AmountEditContext context);
 
 signals:
     void changed();

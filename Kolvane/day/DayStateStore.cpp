@@ -153,20 +153,62 @@ OwnedTask DayStateStore::revalidateSilently(QString dayKey) {
     }
 }
 
+DayStateStore::Parts DayStateStore::changedParts(const std::optional<DayState>& before,
+                                                 const std::optional<DayState>& after) {
+    using DayRecordHelpers::sameFields;
+    if (!before || !after)
+        return before.has_value() == after.has_value() ? Parts() : Parts(Part::day);
+    const DayState& a = *before;
+    const DayState& b = *after;
+    if (a.date != b.date)
+        return Part::day;
+    Parts parts;
+    if (!sameFields(std::tie(a.slots_, a.catchUpSlots), std::tie(b.slots_, b.catchUpSlots)))
+        parts |= Part::slotList;
+    if (!DayRecordHelpers::sameValue(a.plan, b.plan))
+        parts |= Part::plan;
+    if (!sameFields(std::tie(a.totals, a.remainingKcal, a.streak, a.daySettled, a.latestWeight,
+                             a.recentWeights, a.micros, a.hasPhotoEstimates),
+                    std::tie(b.totals, b.remainingKcal, b.streak, b.daySettled, b.latestWeight,
+                             b.recentWeights, b.micros, b.hasPhotoEstimates)))
+        parts |= Part::progress;
+    if (!sameFields(std::tie(a.targets, a.activeTargetType, a.availableTargetTypes,
+                             a.activeTargetSource, a.pendingTargetSuggestion),
+                    std::tie(b.targets, b.activeTargetType, b.availableTargetTypes,
+                             b.activeTargetSource, b.pendingTargetSuggestion)))
+        parts |= Part::targets;
+    if (!sameFields(std::tie(a.checkup, a.checkupFieldDefs, a.checkupToday),
+                    std::tie(b.checkup, b.checkupFieldDefs, b.checkupToday)))
+        parts |= Part::checkup;
+    if (!sameFields(std::tie(a.training, a.trainingSuggestion),
+                    std::tie(b.training, b.trainingSuggestion)))
+        parts |= Part::training;
+    if (!sameFields(std::tie(a.gender, a.refreshOnToolCalls, a.toolDisplay, a.sheetSync,
+                             a.betaFeaturesEnabled, a.frequentFoods),
+                    std::tie(b.gender, b.refreshOnToolCalls, b.toolDisplay, b.sheetSync,
+                             b.betaFeaturesEnabled, b.frequentFoods)))
+        parts |= Part::other;
+    // A member none of the groups names still counts as a change.
+    if (!parts && !DayRecordHelpers::sameValue(a, b))
+        parts = Part::other;
+    return parts;
+}
+
 void DayStateStore::replaceState(std::optional<DayGender> gender) {
     if (!m_state)
         return;
     m_state->gender = gender;
-    emit stateChanged();
+    emit stateChanged(Part::other);
     if (m_loadedDate)
         m_cache->upsertDayState(*m_state, *m_loadedDate);
 }
 
 void DayStateStore::setState(std::optional<DayState> state) {
-    if (DayRecordHelpers::sameValue(m_state, state))
+    const Parts parts = changedParts(m_state, state);
+    if (!parts)
         return;
     m_state = std::move(state);
-    emit stateChanged();
+    emit stateChanged(parts);
 }
 
 void DayStateStore::setLoadedDate(std::optional<QString> date) {

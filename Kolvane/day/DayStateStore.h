@@ -33,6 +33,25 @@ class DayStateStore : public QObject {
 public:
     using UnauthorizedHandler = std::function<QCoro::Task<>()>;
 
+    // The parts of the shown day a change touched, so that a screen's model
+    // can pass over the changes that do not concern it.
+    enum class Part {
+        day = 0x01,      // another day, or none at all: every part
+        slotList = 0x02, // the slots and the catch-up slots
+        plan = 0x04,     // the plan
+        progress = 0x08, // totals, what remains, streak, settled, weights, micros
+        targets = 0x10,  // targets, the day type and its choices, a pending suggestion
+        checkup = 0x20,  // the checkup, its fields and today's answers
+        training = 0x40, // logged training and the suggestion
+        other = 0x80     // gender, sheet sync, tool settings, frequent foods, flags
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+    Q_FLAG(Parts)
+
+    // What differs between two shown states (none when they are the same).
+    static Parts changedParts(const std::optional<DayState>& before,
+                              const std::optional<DayState>& after);
+
     // Loads the shown day again whenever `mutations` ticks. `reminders` is the
     // reminder scheduler, when the app has one.
     DayStateStore(APIClient* api, DayStateCache* cache, RestMutationSignal* mutations,
@@ -73,7 +92,8 @@ public:
     void replaceState(std::optional<DayGender> gender);
 
 signals:
-    void stateChanged();
+    // The shown state changed in `parts`.
+    void stateChanged(DayStateStore::Parts parts);
     void loadedDateChanged();
     void isRefreshingChanged(bool isRefreshing);
     void lastErrorChanged();
@@ -99,3 +119,5 @@ private:
     DayStateReminders* m_reminders;
     quint64 m_loadCount = 0; // numbers the loads, so that a late answer knows it is late
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DayStateStore::Parts)

@@ -27,7 +27,7 @@ MorningForkModel::MorningForkModel(DayStateStore* dayState, APIClient* api, User
     , m_date(std::move(date)) {}
 
 QDateTime MorningForkModel::now() const {
-    return (m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc()).toLocalTime();
+    return m_clock->now().toLocalTime();
 }
 
 QSet<QString> MorningForkModel::loadDismissedDays(UserDefaults& defaults, const QDateTime& now) {

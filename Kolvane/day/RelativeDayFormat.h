@@ -13,8 +13,9 @@ enum class RelativeDay {
     tomorrow
 };
 
-// Classifies day keys against now and labels days for the screens. Stateless;
-// every call reads the current time zone and locale afresh.
+// Classifies day keys against now (the caller's Clock) and labels days for
+// the screens. Stateless; every call reads the current time zone and locale
+// afresh.
 class RelativeDayFormat {
     Q_DECLARE_TR_FUNCTIONS(RelativeDayFormat)
 
@@ -23,21 +24,18 @@ public:
 
     // Today, the calendar day before or after it, else future or past by
     // plain string order (a key that is not a date is compared as text).
-    static RelativeDay classify(const QString& key,
-                                const QDateTime& now = QDateTime::currentDateTime());
+    static RelativeDay classify(const QString& key, const QDateTime& now);
 
     // "Today", "Yesterday", "3d ago" up to six days back, then a short date
     // ("3 Mar", with includeYear "3 Mar 24"). A date in the future is "Today".
-    static QString agoLabel(const QDateTime& date, bool includeYear,
-                            const QDateTime& now = QDateTime::currentDateTime());
+    static QString agoLabel(const QDateTime& date, bool includeYear, const QDateTime& now);
 
     // The key's date with weekday and month ("Mon 3 Mar" in British English),
     // upper- or lower-cased; a key that is not a date comes back unchanged.
     static QString shortDate(const QString& key, bool upperCase);
 
     // "TODAY", "YESTERDAY", "TOMORROW", else the upper-cased short date.
-    static QString titleUppercased(const QString& key,
-                                   const QDateTime& now = QDateTime::currentDateTime());
+    static QString titleUppercased(const QString& key, const QDateTime& now);
     // "Today", "Yesterday", "Tomorrow", else the lower-cased short date.
-    static QString title(const QString& key, const QDateTime& now = QDateTime::currentDateTime());
+    static QString title(const QString& key, const QDateTime& now);
 };

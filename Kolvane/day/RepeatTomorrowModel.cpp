@@ -35,14 +35,13 @@ QString RepeatTomorrowModel::failureText() {
     return QStringLiteral("Could not copy. Check your connection and try again.");
 }
 
-QCoro::Task<> RepeatTomorrowModel::copy() {
+OwnedTask RepeatTomorrowModel::copy() {
     if (m_inFlight)
         co_return;
     m_inFlight = true;
     m_errorText.reset();
     emit changed();
 
-    const QPointer<RepeatTomorrowModel> self(this);
     const QString target = targetDate();
     APIClient* api = m_api;
     std::optional<qint64> copied;
@@ -52,21 +51,19 @@ QCoro::Task<> RepeatTomorrowModel::copy() {
             copied = envelope.value ? envelope.value->copied.value_or(0) : 0;
     } catch (const std::exception&) {
     }
-    if (!self)
-        co_return;
     if (copied) {
         Haptics::impact(HapticImpactStyle::light);
-        self->m_copied = copied;
-        if (*copied >= 1 && self->m_dayState) {
-            const QPointer<DayStateStore> store = self->m_dayState;
+        m_copied = copied;
+        if (*copied >= 1 && m_dayState) {
+            const QPointer<DayStateStore> store = m_dayState;
             QTimer::singleShot(0, store, [store, target] {
                 if (store)
                     store->revalidateSilently(target);
             });
         }
     } else {
-        self->m_errorText = failureText();
+        m_errorText = failureText();
     }
-    self->m_inFlight = false;
-    emit self->changed();
+    m_inFlight = false;
+    emit changed();
 }

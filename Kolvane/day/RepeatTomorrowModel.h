@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OwnedTask.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
@@ -37,7 +39,7 @@ public:
     static QString failureText();
 
     // Nothing while a copy runs.
-    QCoro::Task<> copy();
+    OwnedTask copy();
 
 signals:
     void changed();

@@ -75,6 +75,25 @@ std::optional<QString> SlotQueue::moveTarget(const DayPlanEntry& entry,
     return target;
 }
 
+SlotQueue::Card SlotQueue::card(const DaySlotInstance& slot, const std::optional<DayState>& state) {
+    Card card;
+    if (!state)
+        return card;
+    card.availableTargetTypes = state->availableTargetTypes;
+    card.activeTargetType = state->activeTargetType;
+    if (slot.slotType == DaySlotType::training) {
+        card.trainingSuggestion = state->trainingSuggestion;
+        card.loggedTraining = state->training.value_or(QList<DayTrainingEntry>());
+    } else if (slot.slotType == DaySlotType::checkup) {
+        if (state->checkupFieldDefs)
+            card.checkupSource = state->checkupFieldDefs->source;
+        if (state->checkupToday)
+            card.checkupCompletion = DayCheckupToday::completionForSlot(
+                slot.checkupSlotKey, state->checkupToday->slots_);
+    }
+    return card;
+}
+
 SlotQueue SlotQueue::derive(const Input& input) {
     SlotQueue queue;
     if (input.slotList.isEmpty())
@@ -118,6 +137,9 @@ SlotQueue SlotQueue::derive(const Input& input) {
                 row.completion = DayCheckupToday::completionForSlot(slot.checkupSlotKey,
                                                                     state->checkupToday->slots_);
         }
+        if ((row.kind == RowKind::activeOpen && row.expanded) ||
+            row.kind == RowKind::activeCheckupHeader)
+            row.card = card(slot, state);
         row.acceptsDrops =
             slot.slotType == DaySlotType::meal || slot.slotType == DaySlotType::unknown;
         queue.rows.append(row);

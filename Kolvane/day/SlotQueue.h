@@ -20,6 +20,21 @@ struct SlotQueue {
         later
     };
 
+    // What the active slot's card shows of the day besides its own row.
+    struct Card {
+        QList<DayAvailableTargetType> availableTargetTypes;
+        std::optional<DayActiveTargetType> activeTargetType;
+        std::optional<DayTrainingSuggestion> trainingSuggestion; // training slots
+        QList<DayTrainingEntry> loggedTraining;                  // training slots
+        std::optional<DayCheckupFieldSource> checkupSource;      // checkup slots
+        DayCheckupCompletion checkupCompletion = DayCheckupCompletion::untouched();
+
+        auto members() const {
+            return std::tie(availableTargetTypes, activeTargetType, trainingSuggestion,
+                            loggedTraining, checkupSource, checkupCompletion);
+        }
+    };
+
     struct Row {
         DaySlotInstance slot;
         RowKind kind = RowKind::later;
@@ -30,6 +45,12 @@ struct SlotQueue {
         std::optional<DayCheckupCompletion> completion; // answered checkup rows
         std::optional<qint64> mealKcal;                 // later meal rows
         QList<DayPlanEntry> entries;                    // a meal slot's plan entries, for its card
+        std::optional<Card> card;                       // the active slot's (open or checkup) card
+
+        auto members() const {
+            return std::tie(slot, kind, expanded, laterLabel, acceptsDrops, detail, completion,
+                            mealKcal, entries, card);
+        }
     };
 
     struct Input {
@@ -51,6 +72,7 @@ struct SlotQueue {
     bool editDayRow = false; // "Edit my day"; absent with no slots
 
     static SlotQueue derive(const Input& input);
+    static Card card(const DaySlotInstance& slot, const std::optional<DayState>& state);
 
     static std::optional<QString> findActiveSlotId(const QList<DaySlotInstance>& slotList,
                                                    const std::optional<QString>& expandedSlotId);

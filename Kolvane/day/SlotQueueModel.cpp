@@ -16,7 +16,14 @@ SlotQueueModel::SlotQueueModel(DayStateStore* dayState, APIClient* api, const Cl
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_date(std::move(date))
-    , m_callbacks(std::move(callbacks)) {}
+    , m_callbacks(std::move(callbacks)) {
+    if (dayState)
+        connect(dayState, &DayStateStore::stateChanged, this, [this](DayStateStore::Parts parts) {
+            // The gender, the sheet sync and the tool settings show in no row.
+            if (parts != DayStateStore::Part::other)
+                update();
+        });
+}
 
 SlotQueueModel::~SlotQueueModel() {
     if (m_toastTicket)
@@ -35,11 +42,55 @@ SlotQueue SlotQueueModel::derive(const QList<DaySlotInstance>& slotList) const {
     return SlotQueue::derive(input);
 }
 
+void SlotQueueModel::setSlots(QList<DaySlotInstance> slotList) {
+    m_slots = std::move(slotList);
+    update();
+}
+
+int SlotQueueModel::rowIndex(const QString& slotId) const {
+    for (int i = 0; i < m_queue.rows.size(); ++i) {
+        if (m_queue.rows.at(i).slot.slotId == slotId)
+            return i;
+    }
+    return -1;
+}
+
+void SlotQueueModel::update() {
+    SlotQueue previous = std::exchange(m_queue, derive(m_slots));
+    const auto ids = [](const SlotQueue& queue) {
+        QStringList ids;
+        for (const SlotQueue::Row& row : queue.rows)
+            ids.append(row.slot.slotId);
+        return ids;
+    };
+    if (ids(previous) != ids(m_queue)) {
+        emit rowsReset();
+    } else {
+        for (int i = 0; i < m_queue.rows.size(); ++i) {
+            if (!DayRecordHelpers::sameValue(previous.rows.at(i), m_queue.rows.at(i)))
+                emit rowChanged(m_queue.rows.at(i).slot.slotId);
+        }
+    }
+    const auto footer = [](const SlotQueue& queue) {
+        return std::tie(queue.dayComplete, queue.targetsHit, queue.streak, queue.unscheduledEntries,
+                        queue.editDayRow);
+    };
+    if (!DayRecordHelpers::sameFields(footer(previous), footer(m_queue)))
+        emit footerChanged();
+    std::optional<std::pair<QString, bool>> toast;
+    if (m_toast)
+        toast.emplace(m_toast->text, m_undoing);
+    if (toast != m_shownToast) {
+        m_shownToast = std::move(toast);
+        emit toastChanged();
+    }
+}
+
 void SlotQueueModel::expandSlot(const DaySlotInstance& slot) {
     m_expandedSlotId = slot.slotId;
     if (m_collapsedSlotId == slot.slotId)
         m_collapsedSlotId.reset();
-    emit changed();
+    update();
 }
 
 void SlotQueueModel::toggleCollapse(const QString& slotId) {
@@ -47,7 +98,7 @@ void SlotQueueModel::toggleCollapse(const QString& slotId) {
         m_collapsedSlotId.reset();
     else
         m_collapsedSlotId = slotId;
-    emit changed();
+    update();
 }
 
 void SlotQueueModel::tapRow(const DaySlotInstance& slot) {
@@ -78,14 +129,14 @@ void SlotQueueModel::showToast(const QString& text, Undo undo) {
         if (number == m_toastNumber)
             clearToast();
     });
-    emit changed();
+    update();
 }
 
 void SlotQueueModel::clearToast() {
     if (!m_toast)
         return;
     m_toast.reset();
-    emit changed();
+    update();
 }
 
 void SlotQueueModel::undoToast() {
@@ -96,34 +147,29 @@ void SlotQueueModel::undoToast() {
         m_scheduler->cancel(*m_toastTicket);
         m_toastTicket.reset();
     }
-    emit changed();
+    update();
     runUndo(m_toast->undo, m_toastNumber);
 }
 
-QCoro::Task<> SlotQueueModel::runUndo(Undo undo, quint64 toastNumber) {
-    const QPointer<SlotQueueModel> self(this);
-    if (undo) {
-        QCoro::Task<> reverting = undo();
-        co_await reverting;
-    }
-    if (!self)
-        co_return;
-    if (self->m_callbacks.onRefresh)
-        self->m_callbacks.onRefresh();
+OwnedTask SlotQueueModel::runUndo(Undo undo, quint64 toastNumber) {
+    if (undo)
+        co_await undo();
+    if (m_callbacks.onRefresh)
+        m_callbacks.onRefresh();
     Haptics::notification(HapticNotificationType::success);
     // Only the toast this undo belongs to goes; a newer one keeps its text,
     // its undo, its own undoing state and its timer.
-    if (self->m_toastNumber == toastNumber) {
-        self->m_toast.reset();
-        self->m_undoing = false;
-        emit self->changed();
+    if (m_toastNumber == toastNumber) {
+        m_toast.reset();
+        m_undoing = false;
+        update();
     }
 }
 
 void SlotQueueModel::cardAnswered(const QString& text, Undo undo) {
     showToast(text, std::move(undo));
     m_expandedSlotId.reset();
-    emit changed();
+    update();
     if (m_callbacks.onRefresh)
         m_callbacks.onRefresh();
 }
@@ -134,7 +180,7 @@ void SlotQueueModel::cardSkipped(const DaySlotInstance& slot, Undo undo) {
 
 void SlotQueueModel::cardChanged() {
     m_expandedSlotId.reset();
-    emit changed();
+    update();
     if (m_callbacks.onRefresh)
         m_callbacks.onRefresh();
 }
@@ -146,7 +192,7 @@ bool SlotQueueModel::handleDrop(const QStringList& items, const DaySlotInstance&
     return true;
 }
 
-QCoro::Task<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slot) {
+OwnedTaskOf<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slot) {
     if (!m_dayState || !m_dayState->state() || !m_dayState->state()->plan)
         co_return false;
     std::optional<DayPlanEntry> entry;
@@ -161,20 +207,16 @@ QCoro::Task<bool> SlotQueueModel::moveEntry(QString entryId, DaySlotInstance slo
     const std::optional<QString> target = SlotQueue::moveTarget(*entry, slot);
     if (!target)
         co_return false;
-    const QPointer<SlotQueueModel> self(this);
-    APIClient* api = m_api;
     try {
         const auto envelope =
-            co_await api->request(Endpoints::updateMealEntryMealType(entryId, *target));
+            co_await m_api->request(Endpoints::updateMealEntryMealType(entryId, *target));
         if (envelope.error)
             co_return false;
     } catch (const std::exception&) {
         co_return false; // a failed move changes nothing and says nothing
     }
-    if (!self)
-        co_return false;
     Haptics::impact(HapticImpactStyle::medium);
-    if (self->m_callbacks.onRefresh)
-        self->m_callbacks.onRefresh();
+    if (m_callbacks.onRefresh)
+        m_callbacks.onRefresh();
     co_return true;
 }

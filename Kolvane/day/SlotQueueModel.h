@@ -3,6 +3,7 @@
 #include "day/AmountEditContext.h"
 #include "day/DelayScheduler.h"
 #include "day/SlotQueue.h"
+#include "platform/OwnedTask.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,10 @@ class Clock;
 // The slot queue's interaction state: the slot the user opened or folded,
 // the one undo toast with its ten-second life, and the move of a plan entry
 // dropped on a meal slot. The rows themselves are SlotQueue::derive of the
-// host's slots and the store's day.
+// host's slots and the store's day, kept as a list keyed by slot id: the model
+// is the queue's one subscriber to the store, and a change tells the rows
+// whose data changed (rowChanged), or a reset when the slots themselves came,
+// went or moved.
 class SlotQueueModel : public QObject {
     Q_OBJECT
 
@@ -50,7 +54,16 @@ public:
 
     SlotQueue derive(const QList<DaySlotInstance>& slotList) const;
 
+    // The slots the queue shows; the rows follow them, the store and the taps.
+    void setSlots(QList<DaySlotInstance> slotList);
+    const QList<DaySlotInstance>& slotList() const { return m_slots; }
+    // The queue as last derived.
+    const SlotQueue& queue() const { return m_queue; }
+    // The row of a slot in queue().rows, or -1.
+    int rowIndex(const QString& slotId) const;
+
     const QString& date() const { return m_date; }
+    DayStateStore* dayState() const { return m_dayState; }
     const Callbacks& callbacks() const { return m_callbacks; }
     const std::optional<QString>& expandedSlotId() const { return m_expandedSlotId; }
     const std::optional<QString>& collapsedSlotId() const { return m_collapsedSlotId; }
@@ -73,13 +86,21 @@ public:
     bool handleDrop(const QStringList& items, const DaySlotInstance& slot);
     // Sends the meal-type change when the entry exists and belongs to another
     // meal. True when it was sent and succeeded; a failure is silent.
-    QCoro::Task<bool> moveEntry(QString entryId, DaySlotInstance slot);
+    OwnedTaskOf<bool> moveEntry(QString entryId, DaySlotInstance slot);
 
 signals:
-    void changed();
+    // The rows came, went or moved: every row is new.
+    void rowsReset();
+    // The data of one row changed; the others stand.
+    void rowChanged(const QString& slotId);
+    // The day-complete card, the unscheduled entries or "Edit my day".
+    void footerChanged();
+    void toastChanged();
 
 private:
-    QCoro::Task<> runUndo(Undo undo, quint64 toastNumber);
+    OwnedTask runUndo(Undo undo, quint64 toastNumber);
+    // Derives the queue again and tells what changed.
+    void update();
 
     QPointer<DayStateStore> m_dayState;
     APIClient* m_api;
@@ -94,4 +115,8 @@ private:
     quint64 m_toastNumber = 0; // counts the toasts shown, so an undo knows its own
     std::optional<DelayScheduler::Ticket> m_toastTicket;
     bool m_undoing = false;
+
+    QList<DaySlotInstance> m_slots;
+    SlotQueue m_queue;
+    std::optional<std::pair<QString, bool>> m_shownToast; // text and undoing, as last told
 };

@@ -90,12 +90,10 @@ std::optional<QString> WeekViewModel::weightRangeText(const QList<WeekDayRow>& r
     return QString::asprintf("%.1f to %.1f kg", *first, *last);
 }
 
-WeekViewModel::WeekViewModel(APIClient* api, const Clock* clock, QString anchorISO,
-                             std::function<void()> onClose, QObject* parent)
+WeekViewModel::WeekViewModel(APIClient* api, const Clock* clock, QString anchorISO, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_anchorISO(std::move(anchorISO))
-    , m_onClose(std::move(onClose))
     , m_store(api, clock) {
     connect(&m_store, &WeekDataStore::rowsChanged, this, &WeekViewModel::changed);
     connect(&m_store, &WeekDataStore::isLoadingChanged, this, &WeekViewModel::changed);
@@ -126,9 +124,4 @@ WeekViewModel::Fields WeekViewModel::fields() const {
 
 void WeekViewModel::shown() {
     m_store.load(m_anchorISO);
-}
-
-void WeekViewModel::close() {
-    if (m_onClose)
-        m_onClose();
 }

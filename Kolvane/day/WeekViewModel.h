@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QObject>
 
-#include <functional>
 #include <optional>
 
 class Clock;
@@ -57,8 +56,7 @@ public:
     // order; none with fewer than two weights.
     static std::optional<QString> weightRangeText(const QList<WeekDayRow>& rows);
 
-    WeekViewModel(APIClient* api, const Clock* clock, QString anchorISO,
-                  std::function<void()> onClose, QObject* parent = nullptr);
+    WeekViewModel(APIClient* api, const Clock* clock, QString anchorISO, QObject* parent = nullptr);
 
     WeekDataStore& store() { return m_store; }
     const QString& anchorISO() const { return m_anchorISO; }
@@ -66,7 +64,6 @@ public:
 
     // The screen came on show: load the anchor's week afresh.
     void shown();
-    void close();
 
 signals:
     void changed();
@@ -74,6 +71,5 @@ signals:
 private:
     const Clock* m_clock;
     QString m_anchorISO;
-    std::function<void()> m_onClose;
     WeekDataStore m_store;
 };

@@ -22,6 +22,7 @@
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/MealPlanCard.h"
 #include "chat/views/ChatHeader.h"
@@ -31,7 +32,13 @@
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
+#include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTypeListSheet.h"
+#include "day/views/UpNextCheckupCard.h"
+#include "day/views/UpNextMealCard.h"
+#include "food/views/InlineAddFoodRow.h"
+#include "food/views/ManualAddResultList.h"
+#include "food/views/ManualAddSheet.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
 #include "platform/Clock.h"
@@ -593,6 +600,91 @@ TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
     app.setChatSheetOpen(true);
     QTest::qWait(300);
     EXPECT_EQ(codeNamesShown(window), QStringList()) << "the narrow chat";
+}
+
+// Adding a food by hand: the meal card's "Add a food" row opens the sheet,
+// typing finds the remembered oats, the grams are typed, and closing the sheet
+// adds the entry to today.
+TEST_F(AppGuiEndToEndTest, AddAFoodByHandFromTheUpNextMealCard) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("manual@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    DayBodyView* day = nullptr;
+    expectSoon(
+        [&] {
+            day = visibleChild<DayBodyView>(window);
+            return day && day->model().dayState().state().has_value();
+        },
+        "today's day");
+    ASSERT_NE(day, nullptr);
+    DayStateStore& dayStore = day->model().dayState();
+    const auto eatenKcal = [&] {
+        const auto& state = dayStore.state();
+        return state && state->totals && state->totals->kcal ? *state->totals->kcal : 0;
+    };
+
+    // The morning check-in comes first: skip it, so that a meal is up next.
+    UpNextMealCard* card = nullptr;
+    expectSoon(
+        [&] {
+            card = visibleChild<UpNextMealCard>(day);
+            if (card)
+                return true;
+            auto* checkup = visibleChild<UpNextCheckupCard>(day);
+            if (checkup && checkup->skipButton() && checkup->skipButton()->isEnabled() &&
+                !dayStore.isRefreshing())
+                QTest::mouseClick(checkup->skipButton(), Qt::LeftButton);
+            return false;
+        },
+        "a meal card up next");
+    ASSERT_NE(card, nullptr);
+    const qint64 kcalBefore = eatenKcal();
+
+    QPointer<InlineAddFoodRow> row = visibleChild<InlineAddFoodRow>(card);
+    ASSERT_NE(row, nullptr);
+    click(row->button());
+    ManualAddSheet* sheet = nullptr;
+    expectSoon(
+        [&] { return row && row->sheet() && (sheet = row->sheet()->findChild<ManualAddSheet*>()); },
+        "the manual-add sheet");
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->searchField(), QStringLiteral("oat"));
+    QWidget* oats = nullptr;
+    expectSoon(
+        [&] {
+            oats = sheet->resultList()->addRow(QStringLiteral("food-oats"));
+            return oats && oats->isVisible();
+        },
+        "the oats row");
+    ASSERT_NE(oats, nullptr);
+    QTest::mouseClick(oats, Qt::LeftButton);
+    QLineEdit* grams = sheet->resultList()->amountField(QStringLiteral("food-oats"));
+    ASSERT_NE(grams, nullptr);
+    QTest::keyClicks(grams, QStringLiteral("40"));
+    ASSERT_EQ(sheet->addButton()->text(), QStringLiteral("Add food"));
+    click(sheet->addButton());
+
+    expectSoon(
+        [&] {
+            const auto& state = dayStore.state();
+            if (!state || !state->plan)
+                return false;
+            for (const auto& entry : state->plan->entries) {
+                if (entry.food.id == QStringLiteral("food-oats") && entry.amountG &&
+                    *entry.amountG == 40)
+                    return true;
+            }
+            return false;
+        },
+        "the 40 g of oats in today's plan");
+    expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
+    EXPECT_GT(eatenKcal(), kcalBefore);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "app/views/ChatShell.h"
 
 #include "app/ShellWorld.h"
+#include "app/views/AccountSheet.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"
+#include "chat/views/ChatSheetView.h"
+#include "day/views/CheckupFormSheet.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 
@@ -19,20 +22,22 @@ struct ShownShell : ShellWorld {
 
     explicit ShownShell(QSize size, const QString& chatName = {}) {
         // The sheets the app has; the food estimate flow is not one of them.
-        for (const char* name : {"AccountSheetView", "EditTargetsSheet", "CheckupFormSheet"}) {
-            screens.set(QString::fromLatin1(name), [name](const ShellContext&, QWidget* parent) {
+        const auto stand = [this]<typename Screen>() {
+            screens.set<Screen>([](const ShellContext&, QWidget* parent) {
                 auto* widget = new QWidget(parent);
-                widget->setObjectName(QString::fromLatin1(name));
+                widget->setObjectName(ShellScreens::name<Screen>());
                 return widget;
             });
-        }
+        };
+        stand.template operator()<AccountSheet>();
+        stand.template operator()<EditTargetsScreen>();
+        stand.template operator()<CheckupFormSheet>();
         if (!chatName.isEmpty()) {
-            screens.set(QStringLiteral("ChatSheetView"),
-                        [chatName](const ShellContext&, QWidget* parent) {
-                            auto* widget = new QWidget(parent);
-                            widget->setProperty("standsAlone", true);
-                            return widget;
-                        });
+            screens.set<ChatSheetView>([chatName](const ShellContext&, QWidget* parent) {
+                auto* widget = new QWidget(parent);
+                widget->setProperty("standsAlone", true);
+                return widget;
+            });
         }
         shell = std::make_unique<ChatShell>(model, screens);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
@@ -177,7 +182,7 @@ TEST(ChatShellTest, ScreensComeFromTheFactoriesTheRootFilled) {
     ShellWorld world;
     ShellScreens screens;
     QString builtFor;
-    screens.set(QStringLiteral("ChatSheetView"), [&](const ShellContext& context, QWidget* parent) {
+    screens.set<ChatSheetView>([&](const ShellContext& context, QWidget* parent) {
         builtFor = context.date;
         auto* widget = new QWidget(parent);
         widget->setObjectName(QStringLiteral("RealChat"));

@@ -22,8 +22,7 @@ TEST(WeekViewScreenTest, TheRootBuildsTheWeekForTheCurrentDayAndBackClosesIt) {
     app.setCurrentDate(QStringLiteral("2025-03-05"));
     app.setWeekViewOpen(true);
     const ShellContext context{services.auth(), app, *chat, *dayState, {}, app.currentDate()};
-    std::unique_ptr<QWidget> screen(
-        services.screens().make(QStringLiteral("WeekView"), context, nullptr));
+    std::unique_ptr<QWidget> screen(services.screens().make<WeekView>(context, nullptr));
     auto* week = qobject_cast<WeekView*>(screen.get());
     ASSERT_NE(week, nullptr);
     EXPECT_EQ(week->model().anchorISO(), "2025-03-05");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AuthCoordinator.h"
+#include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
@@ -37,6 +38,9 @@ struct AuthWorld : BackendFixture {
     GuestSessionStore guest{&api, &keychain, &defaults};
     RecordingAnalytics analytics;
     AuthCoordinator auth{&keychain, &api, services()};
+    ManualClock clock{QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC)};
+    // What the sign-in screens are built from.
+    AuthScreens screens{&auth, &clock};
 
     AuthCoordinator::Services services() { return {&guest, &analytics, &cache, &images}; }
 

@@ -1,6 +1,7 @@
 #include "auth/views/MagicLinkSentView.h"
 
 #include "auth/AuthWorld.h"
+#include "auth/MagicLinkSentModel.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
@@ -21,24 +22,20 @@
 
 namespace {
 
-using Pill = MagicLinkSentView::Pill;
+using Pill = MagicLinkSentModel::Pill;
 
-// A clock the test moves by hand.
-struct HandClock {
-    QDateTime now = QDateTime(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC);
-    MagicLinkSentView::Clock clock() {
-        return [this] { return now; };
-    }
-};
-
+// The screen as the sign-in flow builds it, with the routes it asked for.
 struct CodeScreen {
-    CodeScreen(AuthWorld& world, HandClock& time)
-        : view(
-              &world.auth, QStringLiteral("ada@example.com"),
-              [this](std::optional<AuthRoute> next) { routes.append(next); }, time.clock()) {}
+    explicit CodeScreen(AuthWorld& world)
+        : view(world.screens.magicLinkSent(QStringLiteral("ada@example.com")))
+        , model(view.model()) {
+        QObject::connect(&model, &MagicLinkSentModel::routeRequested,
+                         [this](std::optional<AuthRoute> next) { routes.append(next); });
+    }
 
     QList<std::optional<AuthRoute>> routes;
     MagicLinkSentView view;
+    MagicLinkSentModel& model;
 };
 
 FakeBackend::Response errorAnswer(int status, const std::string& code) {
@@ -66,30 +63,29 @@ TEST(MagicLinkSentViewTest, TheCodeIsSanitisedAndShownWithAHyphen) {
         {"", "", ""},
     };
     for (const Case& entry : cases) {
-        const QString raw = MagicLinkSentView::sanitizedCode(entry.typed);
+        const QString raw = MagicLinkSentModel::sanitizedCode(entry.typed);
         EXPECT_EQ(raw, entry.raw) << entry.typed.toStdString();
-        EXPECT_EQ(MagicLinkSentView::displayedCode(raw), entry.shown) << entry.typed.toStdString();
+        EXPECT_EQ(MagicLinkSentModel::displayedCode(raw), entry.shown) << entry.typed.toStdString();
     }
-    EXPECT_EQ(MagicLinkSentView::codeAlphabet.size(), 32);
+    EXPECT_EQ(MagicLinkSentModel::codeAlphabet.size(), 32);
 }
 
 TEST(MagicLinkSentViewTest, EditingTheFieldKeepsTheRawCodeAndTellsAFullOne) {
     AuthWorld world;
-    HandClock time;
-    CodeScreen screen(world, time);
+    CodeScreen screen(world);
     MagicLinkSentView& view = screen.view;
     view.show();
     Haptics::clearRecorded();
 
     QTest::keyClicks(view.codeField(), QStringLiteral("abc"));
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABC"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABC"));
     QTest::keyClicks(view.codeField(), QStringLiteral("d"));
     EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-D"));
     QTest::keyClicks(view.codeField(), QStringLiteral("i0 -"));
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCD"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABCD"));
     EXPECT_TRUE(Haptics::recorded().isEmpty());
     QTest::keyClicks(view.codeField(), QStringLiteral("ef"));
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABCDEF"));
     EXPECT_EQ(Haptics::recorded(), QStringList{"selection"});
     // A seventh character changes nothing but tells the full code again.
     QTest::keyClicks(view.codeField(), QStringLiteral("g"));
@@ -99,14 +95,14 @@ TEST(MagicLinkSentViewTest, EditingTheFieldKeepsTheRawCodeAndTellsAFullOne) {
     // Deleting the shown hyphen leaves the code as it is.
     view.codeField()->setCursorPosition(4);
     QTest::keyClick(view.codeField(), Qt::Key_Backspace);
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCDEF"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABCDEF"));
     EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-DEF"));
 
     // A paste into the empty field.
     view.codeField()->clear();
     Haptics::clearRecorded();
-    view.editCode(QStringLiteral("abc-xyz"));
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCXYZ"));
+    screen.model.editCode(QStringLiteral("abc-xyz"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABCXYZ"));
     EXPECT_EQ(view.codeField()->text(), QStringLiteral("ABC-XYZ"));
     EXPECT_EQ(Haptics::recorded(), QStringList{"selection"});
 
@@ -148,7 +144,7 @@ TEST(MagicLinkSentViewTest, WhatEachFailedCheckShows) {
         try {
             std::rethrow_exception(entry.error);
         } catch (const std::exception& error) {
-            const auto failure = MagicLinkSentView::verifyFailure(error);
+            const auto failure = MagicLinkSentModel::verifyFailure(error);
             EXPECT_EQ(failure.pill, entry.pill) << error.what();
             EXPECT_EQ(failure.restartsCode, entry.restartsCode) << error.what();
         }
@@ -156,27 +152,27 @@ TEST(MagicLinkSentViewTest, WhatEachFailedCheckShows) {
 
     // The pills' words and colours.
     EXPECT_EQ(Pill::tries(2).text(), QStringLiteral("Wrong code. 2 tries left."));
-    EXPECT_EQ(Pill::tries(2).fill(), ThemedColor(PulseColor::PulseWarn, 0.95));
-    EXPECT_EQ(Pill::tries(2).textColor(), PulseColor::PulseInk);
-    EXPECT_EQ(again.fill(), ThemedColor(PulseColor::PulseBad, 0.95));
-    EXPECT_EQ(again.textColor(), PulseColor::PulseInk);
+    EXPECT_EQ(MagicLinkSentView::pillFill(Pill::tries(2)),
+              ThemedColor(PulseColor::PulseWarn, 0.95));
+    EXPECT_EQ(MagicLinkSentView::pillTextColor(Pill::tries(2)), PulseColor::PulseInk);
+    EXPECT_EQ(MagicLinkSentView::pillFill(again), ThemedColor(PulseColor::PulseBad, 0.95));
+    EXPECT_EQ(MagicLinkSentView::pillTextColor(again), PulseColor::PulseInk);
     EXPECT_EQ(Pill::invalidated().text(),
               QStringLiteral("Too many wrong codes. Request a new email."));
     EXPECT_EQ(Pill::expired().text(), QStringLiteral("Link or code expired. Request a new one."));
-    EXPECT_EQ(Pill::expired().textColor(), ThemedColor::white());
+    EXPECT_EQ(MagicLinkSentView::pillTextColor(Pill::expired()), ThemedColor::white());
 
-    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::transport(QStringLiteral("x"))), offline);
-    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::rateLimited()),
+    EXPECT_EQ(MagicLinkSentModel::resendFailure(APIError::transport(QStringLiteral("x"))), offline);
+    EXPECT_EQ(MagicLinkSentModel::resendFailure(APIError::rateLimited()),
               Pill::generic(QStringLiteral("Too many requests. Try again in a moment.")));
-    EXPECT_EQ(MagicLinkSentView::resendFailure(APIError::server(500, std::nullopt)),
+    EXPECT_EQ(MagicLinkSentModel::resendFailure(APIError::server(500, std::nullopt)),
               Pill::generic(QStringLiteral("Couldn't send. Try again.")));
 }
 
 TEST(MagicLinkSentViewTest, TheResendCountdownFollowsTheClock) {
     AuthWorld world;
-    HandClock time;
-    const QDateTime opened = time.now;
-    CodeScreen screen(world, time);
+    const QDateTime opened = world.clock.now();
+    CodeScreen screen(world);
     MagicLinkSentView& view = screen.view;
     QAbstractButton* resend = view.resendButton();
 
@@ -194,69 +190,68 @@ TEST(MagicLinkSentViewTest, TheResendCountdownFollowsTheClock) {
         {95000, QStringLiteral("Resend link"), true},
     };
     for (const Step& step : steps) {
-        time.now = opened.addMSecs(step.msAfterOpening);
-        view.secondsTick();
+        world.clock.set(opened.addMSecs(step.msAfterOpening));
+        screen.model.secondsTick();
         EXPECT_EQ(resend->text(), step.label) << step.msAfterOpening;
         EXPECT_EQ(resend->isEnabled(), step.enabled) << step.msAfterOpening;
         EXPECT_EQ(view.display().resendColor, step.enabled
                                                   ? ThemedColor(PulseColor::PulseBlue)
                                                   : ThemedColor(PulseColor::PulseInkQuiet));
     }
-    EXPECT_EQ(view.tick(), steps.size());
+    EXPECT_EQ(screen.model.tick(), steps.size());
 
     // The ticker runs while the screen shows.
     view.show();
-    EXPECT_TRUE(waitUntil([&] { return view.tick() > int(steps.size()); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return screen.model.tick() > int(steps.size()); }, 3000));
 }
 
 TEST(MagicLinkSentViewTest, CheckingACode) {
     AuthWorld world;
     world.backend.on("POST", kCodePath, errorAnswer(400, "invalid_code"));
-    HandClock time;
-    CodeScreen screen(world, time);
+    CodeScreen screen(world);
     MagicLinkSentView& view = screen.view;
     Haptics::clearRecorded();
 
     // Five characters: nothing happens.
-    view.editCode(QStringLiteral("ABCXY"));
+    screen.model.editCode(QStringLiteral("ABCXY"));
     EXPECT_FALSE(view.signInButton()->isEnabled());
-    await(view.verify());
+    await(screen.model.verify());
     EXPECT_EQ(world.backend.requestCount(), 0u);
     EXPECT_EQ(view.display().pill, std::nullopt);
 
     // A wrong code keeps what was typed and says how many tries are left.
-    view.editCode(QStringLiteral("ABCXYZ"));
+    screen.model.editCode(QStringLiteral("ABCXYZ"));
     Haptics::clearRecorded();
-    await(view.verify());
+    await(screen.model.verify());
     EXPECT_EQ(view.display().pill, Pill::tries(2));
     EXPECT_EQ(view.pillView()->fields().text, QStringLiteral("Wrong code. 2 tries left."));
     EXPECT_EQ(view.pillView()->fields().fill, ThemedColor(PulseColor::PulseWarn, 0.95));
-    EXPECT_EQ(view.fields().rawCode, QStringLiteral("ABCXYZ"));
+    EXPECT_EQ(screen.model.fields().rawCode, QStringLiteral("ABCXYZ"));
     EXPECT_EQ(Haptics::recorded(), QStringList{"notification.error"});
-    EXPECT_FALSE(view.fields().isVerifying);
+    EXPECT_FALSE(screen.model.fields().isVerifying);
     EXPECT_TRUE(view.codeField()->isEnabled());
     EXPECT_EQ(QJsonDocument::fromJson(world.backend.requests()[0].bodyBytes()).object(),
               (QJsonObject{{"email", "ada@example.com"}, {"code", "ABCXYZ"}}));
     // The next edit takes the pill away.
-    view.editCode(QStringLiteral("ABCXY"));
+    screen.model.editCode(QStringLiteral("ABCXY"));
     EXPECT_EQ(view.display().pill, std::nullopt);
 
     // An expired code empties the field and allows a resend at once.
     world.backend.on("POST", kCodePath, errorAnswer(410, "expired"));
-    view.editCode(QStringLiteral("ABCXYZ"));
+    screen.model.editCode(QStringLiteral("ABCXYZ"));
     EXPECT_FALSE(view.display().canResend);
-    await(view.verify());
+    await(screen.model.verify());
     EXPECT_EQ(view.display().pill, Pill::expired());
-    EXPECT_EQ(view.fields().rawCode, QString());
+    EXPECT_EQ(screen.model.fields().rawCode, QString());
     EXPECT_EQ(view.codeField()->text(), QString());
     EXPECT_TRUE(view.display().canResend);
     EXPECT_EQ(view.resendButton()->text(), QStringLiteral("Resend link"));
 
     // A good code.
     world.backend.on("POST", kCodePath, signInAnswer("tok", userBody()));
-    view.editCode(QStringLiteral("ABCXYZ"));
+    screen.model.editCode(QStringLiteral("ABCXYZ"));
     Haptics::clearRecorded();
-    await(view.verify());
+    await(screen.model.verify());
     EXPECT_EQ(Haptics::recorded(), QStringList{"notification.success"});
     EXPECT_EQ(view.display().pill, std::nullopt);
     EXPECT_EQ(world.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
@@ -272,15 +267,14 @@ TEST(MagicLinkSentViewTest, SendingTheEmailAgain) {
         changed.wait(lock, [&] { return release; });
         return FakeBackend::Response::json(200, "{}");
     });
-    HandClock time;
-    CodeScreen screen(world, time);
+    CodeScreen screen(world);
     MagicLinkSentView& view = screen.view;
-    time.now = time.now.addSecs(40);
-    view.secondsTick();
+    world.clock.advance(40000);
+    screen.model.secondsTick();
     ASSERT_TRUE(view.resendButton()->isEnabled());
 
     // While it runs: the spinner, the countdown at 0, and no second tap.
-    QCoro::Task<> resending = view.resend();
+    QCoro::Task<> resending = screen.model.resend();
     EXPECT_TRUE(view.display().resendShowsSpinner);
     EXPECT_EQ(view.resendButton()->text(), QStringLiteral("Resend link · 0 s"));
     EXPECT_FALSE(view.resendButton()->isEnabled());
@@ -299,21 +293,22 @@ TEST(MagicLinkSentViewTest, SendingTheEmailAgain) {
     EXPECT_EQ(view.display().pill, std::nullopt);
 
     // A failed resend says why and keeps the countdown.
-    time.now = time.now.addSecs(31);
+    world.clock.advance(31000);
     world.backend.on("POST", kSendPath, FakeBackend::Response::json(500, "{}"));
-    await(view.resend());
+    await(screen.model.resend());
     EXPECT_EQ(view.display().pill, Pill::generic(QStringLiteral("Couldn't send. Try again.")));
     EXPECT_TRUE(view.display().canResend);
 
     // No network: the same words as for a check.
     const auto unreachable = world.unreachableClient();
     AuthCoordinator offline(&world.keychain, unreachable.get(), world.services());
-    MagicLinkSentView alone(&offline, QStringLiteral("ada@example.com"), {}, time.clock());
-    await(alone.resend());
+    AuthScreens offlineScreens(&offline, &world.clock);
+    MagicLinkSentView alone(offlineScreens.magicLinkSent(QStringLiteral("ada@example.com")));
+    await(alone.model().resend());
     EXPECT_EQ(alone.display().pill,
               Pill::generic(QStringLiteral("Couldn't reach Kolvane. Check connection.")));
-    alone.editCode(QStringLiteral("ABCXYZ"));
-    await(alone.verify());
+    alone.model().editCode(QStringLiteral("ABCXYZ"));
+    await(alone.model().verify());
     EXPECT_EQ(alone.display().pill,
               Pill::generic(QStringLiteral("Couldn't reach Kolvane. Check connection.")));
 }

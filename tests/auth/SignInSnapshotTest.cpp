@@ -41,12 +41,12 @@ TEST_F(SnapshotTest, SignInScreen) {
     URLOpener opener;
     await(world.auth.bootstrap());
     renderBoth(QStringLiteral("signin-compact"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
     renderBoth(QStringLiteral("signin-regular"), kRegular,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
 
     renderBoth(QStringLiteral("signin-pushed-email"), kCompact, [&] {
-        auto* view = new SignInView(&world.auth, &opener);
+        auto* view = new SignInView(world.screens, &opener);
         view->setRoute(AuthRoute::email());
         return view;
     });
@@ -55,7 +55,7 @@ TEST_F(SnapshotTest, SignInScreen) {
     world.askForLink();
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
 }
 
 TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
@@ -73,7 +73,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
     world.askForLink();
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
-               [&] { return new SignInView(&world.auth, &opener); });
+               [&] { return new SignInView(world.screens, &opener); });
     {
         std::lock_guard lock(mutex);
         release = true;
@@ -103,16 +103,18 @@ TEST_F(SnapshotTest, CheckYourEmailScreen) {
         "POST", kCodePath,
         FakeBackend::Response::json(400, R"({"error":"invalid_code","attemptsLeft":2})"));
     renderBoth(QStringLiteral("code-wrong"), kCompact, [&] {
-        auto* view = new MagicLinkSentView(&world.auth, QStringLiteral("ada@example.com"), {});
-        view->editCode(QStringLiteral("abcxyz"));
-        await(view->verify());
+        auto* view =
+            new MagicLinkSentView(world.screens.magicLinkSent(QStringLiteral("ada@example.com")));
+        view->model().editCode(QStringLiteral("abcxyz"));
+        await(view->model().verify());
         return view;
     });
     world.backend.on("POST", kCodePath, FakeBackend::Response::json(410, R"({"error":"expired"})"));
     renderBoth(QStringLiteral("code-expired"), kRegular, [&] {
-        auto* view = new MagicLinkSentView(&world.auth, QStringLiteral("ada@example.com"), {});
-        view->editCode(QStringLiteral("abcxyz"));
-        await(view->verify());
+        auto* view =
+            new MagicLinkSentView(world.screens.magicLinkSent(QStringLiteral("ada@example.com")));
+        view->model().editCode(QStringLiteral("abcxyz"));
+        await(view->model().verify());
         return view;
     });
 }

@@ -108,7 +108,7 @@ TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
         changed.wait(lock, [&] { return release; });
         return FakeBackend::Response::json(500, "{}");
     });
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
     view.resize(400, 760);
     view.show();
 
@@ -148,7 +148,7 @@ TEST(SignInViewTest, LayoutInRegularAndCompactWindows) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
 
     view.resize(900, 700);
     view.show();
@@ -178,7 +178,7 @@ TEST(SignInViewTest, RoutesPushOneFreshScreenAndBackClearsThem) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
     view.resize(400, 760);
     view.show();
 
@@ -192,11 +192,11 @@ TEST(SignInViewTest, RoutesPushOneFreshScreenAndBackClearsThem) {
     view.setRoute(AuthRoute::magicLinkSent(QStringLiteral("a@example.com")));
     auto* sent = qobject_cast<MagicLinkSentView*>(view.pushedScreen());
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(sent->email(), QStringLiteral("a@example.com"));
+    EXPECT_EQ(sent->model().email(), QStringLiteral("a@example.com"));
     view.setRoute(AuthRoute::magicLinkSent(QStringLiteral("b@example.com")));
     auto* corrected = qobject_cast<MagicLinkSentView*>(view.pushedScreen());
     ASSERT_NE(corrected, nullptr);
-    EXPECT_EQ(corrected->email(), QStringLiteral("b@example.com"));
+    EXPECT_EQ(corrected->model().email(), QStringLiteral("b@example.com"));
 
     // "Wrong email?" leads back to a fresh email screen.
     corrected->wrongEmailButton()->click();
@@ -220,7 +220,7 @@ TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
     view.resize(400, 760);
     view.show();
     BoltAvatar* avatar = view.avatar();
@@ -261,7 +261,7 @@ TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
     RecordingOpener opener;
     world.backend.on("POST", kPasswordPath, signInAnswer("tok", userBody()));
     await(world.auth.bootstrap());
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
     view.show();
     view.setShowReviewPasswordSheet(true);
     ReviewPasswordSignInSheet* sheet = view.reviewSheet();
@@ -280,7 +280,7 @@ TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
 TEST(SignInViewTest, TheLegalLinksOpenTheWebsite) {
     AuthWorld world;
     RecordingOpener opener;
-    SignInView view(&world.auth, &opener);
+    SignInView view(world.screens, &opener);
     QAbstractButton* terms = buttonNamed(&view, QStringLiteral("Terms"));
     QAbstractButton* privacy = buttonNamed(&view, QStringLiteral("Privacy"));
     ASSERT_NE(terms, nullptr);

@@ -22,7 +22,7 @@ namespace {
 using DayRow = ChatHistoryStore::DayRow;
 
 QString day(int offset) {
-    return DayKey::offsetDays(offset);
+    return DayKey::offsetDays(offset, QDateTime::currentDateTime());
 }
 
 HistoryThread thread(const QString& id, const QString& date, bool hasOpenPlan = false) {

@@ -566,7 +566,7 @@ TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
     AppStore app(world.today());
     std::unique_ptr<DayBodyView> body(
         new DayBodyView(nullptr, &app, &world.dayState, nullptr, false,
-                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
     body->resize(480, 800);
     body->show();
     body->applyNow();

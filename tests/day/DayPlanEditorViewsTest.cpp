@@ -1,5 +1,6 @@
 #include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
+#include "day/DayScreens.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/BlankDayChecklistCard.h"
@@ -342,8 +343,10 @@ TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {
     world.answer("/api/tools/repeat-day", 200, {{"copied", 3}});
     int dismissed = 0;
     int planned = 0;
-    MorningForkCard card({&world.dayState, &world.api, &world.defaults, &world.clock, world.today(),
-                          [&] { ++planned; }, [&] { ++dismissed; }});
+    const DayScreens screens({&world.api, &world.clock, &world.defaults});
+    MorningForkCard card(screens.morningFork(&world.dayState, world.today()));
+    QObject::connect(&card, &MorningForkCard::planMyDayRequested, [&] { ++planned; });
+    QObject::connect(&card, &MorningForkCard::dismissed, [&] { ++dismissed; });
     card.resize(420, 320);
     card.show();
     card.copyButton()->click();
@@ -367,7 +370,7 @@ TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWitho
     world.show(day);
     AppStore app{world.today()};
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MorningForkCard*>(body.mainCard()) != nullptr, 3000);
@@ -429,8 +432,8 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
     renderBoth(QStringLiteral("BlankDayChecklistCard"), {420, 260},
                [] { return new BlankDayChecklistCard(DayGaps::allCases(), false, {}); });
     renderBoth(QStringLiteral("MorningForkCard"), {420, 300}, [&] {
-        return new MorningForkCard(
-            {&world.dayState, &world.api, &world.defaults, &world.clock, world.today(), {}, {}});
+        return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
+                                       .morningFork(&world.dayState, world.today()));
     });
     renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [] {
         TrainingTypeListSheet::Fields fields;

@@ -81,7 +81,7 @@ struct ViewWorld : DayScreenWorld {
 
     DayBodyView* makeBody(bool split = false) {
         return new DayBodyView(nullptr, &app, &dayState, nullptr, split,
-                               {&api, &clock, &defaults, &scheduler});
+                               DayScreens({&api, &clock, &defaults, &scheduler}));
     }
 };
 
@@ -248,14 +248,14 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
     });
 
     renderBoth(QStringLiteral("DayCompleteCard"), {440, 320}, [&] {
-        DayCompleteCard::Fields fields{day.streak, true, &world.dayState, world.today(), {}};
-        return new DayCompleteCard(fields, &world.api, &world.clock, &world.defaults,
-                                   &world.scheduler);
+        const DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler});
+        return new DayCompleteCard({day.streak, true, world.today()}, screens.dayComplete(),
+                                   screens.repeatTomorrow(&world.dayState, world.today()));
     });
 
     renderBoth(QStringLiteral("RepeatTomorrowCard"), {440, 200}, [&] {
-        auto* card =
-            new RepeatTomorrowCard(&world.dayState, &world.api, &world.clock, world.today(), {});
+        auto* card = new RepeatTomorrowCard(
+            DayScreens({&world.api, &world.clock}).repeatTomorrow(&world.dayState, world.today()));
         return card;
     });
 

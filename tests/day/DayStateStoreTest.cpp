@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -450,4 +451,47 @@ TEST(DayStateEndpointTest, TheDateIsTheOnlyQueryItem) {
     EXPECT_FALSE(withDate.refreshesHistory);
     EXPECT_FALSE(withDate.body.has_value());
     EXPECT_TRUE(Endpoints::dayState().query.isEmpty());
+}
+
+// A change says which parts of the day it touched, so that a screen's model
+// can pass over the rest; a state that comes back the same says nothing.
+TEST(DayStatePartsTest, AChangeNamesThePartsOfTheDayItTouched) {
+    using Part = DayStateStore::Part;
+    DayState base;
+    base.date = QStringLiteral("2024-03-01");
+    base.slots_ = QList<DaySlotInstance>{DaySlotInstance{QStringLiteral("l")}};
+    struct Case {
+        const char* name;
+        std::function<void(DayState&)> change;
+        DayStateStore::Parts parts;
+    };
+    const QList<Case> cases = {
+        {"nothing", [](DayState&) {}, {}},
+        {"another day", [](DayState& d) { d.date = QStringLiteral("2024-03-02"); }, Part::day},
+        {"a slot's state", [](DayState& d) { (*d.slots_)[0].state = DaySlotState::done; },
+         Part::slotList},
+        {"the plan", [](DayState& d) { d.plan = DayPlan(); }, Part::plan},
+        {"settled", [](DayState& d) { d.daySettled = true; }, Part::progress},
+        {"targets",
+         [](DayState& d) {
+             d.targets = DayMacros{2000, 120, 200, 60};
+         },
+         Part::targets},
+        {"training", [](DayState& d) { d.training = QList<DayTrainingEntry>(); }, Part::training},
+        {"gender", [](DayState& d) { d.gender = DayGender::female; }, Part::other},
+        {"plan and settled",
+         [](DayState& d) {
+             d.plan = DayPlan();
+             d.daySettled = true;
+         },
+         Part::plan | Part::progress},
+    };
+    for (const Case& entry : cases) {
+        DayState after = base;
+        entry.change(after);
+        EXPECT_EQ(DayStateStore::changedParts(base, after), entry.parts) << entry.name;
+    }
+    EXPECT_EQ(DayStateStore::changedParts(std::nullopt, base), DayStateStore::Parts(Part::day));
+    EXPECT_EQ(DayStateStore::changedParts(base, std::nullopt), DayStateStore::Parts(Part::day));
+    EXPECT_EQ(DayStateStore::changedParts(std::nullopt, std::nullopt), DayStateStore::Parts());
 }

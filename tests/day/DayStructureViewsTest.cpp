@@ -95,7 +95,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     world.show(planDay(world.today()));
     std::unique_ptr<DayBodyView> body(
         new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
     ASSERT_TRUE(card);
@@ -110,7 +110,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     // A new day screen remembers the choice for today.
     std::unique_ptr<DayBodyView> again(
         new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        {&world.api, &world.clock, &world.defaults, &world.scheduler}));
+                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));
 }
@@ -118,8 +118,9 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
 TEST(DayStructureViewsTest, TheSetUpSheetSavesTheDraftsAndClosesAndRefusesToCloseWhileSaving) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    auto* sheet = new DayStructureSetupSheet(&world.dayState, &world.api, &world.clock,
-                                             [&world] { ++world.changes; });
+    const DayScreens screens({&world.api, &world.clock});
+    auto* sheet = new DayStructureSetupSheet(
+        screens.daySetup(&world.dayState, [&world] { ++world.changes; }), screens);
     QPointer<QDialog> dialog = StructureRowChrome::present(nullptr, sheet, {420, 640});
     ASSERT_TRUE(waitUntil([sheet] { return sheet->list()->count() == 3; }));
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
@@ -197,7 +198,10 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     });
     renderBoth(
         QStringLiteral("DayStructureSetupSheet"), {420, 640},
-        [&] { return new DayStructureSetupSheet(&world.dayState, &world.api, &world.clock, {}); },
+        [&] {
+            const DayScreens screens({&world.api, &world.clock});
+            return new DayStructureSetupSheet(screens.daySetup(&world.dayState, {}), screens);
+        },
         [](QWidget* widget) {
             auto* sheet = static_cast<DayStructureSetupSheet*>(widget);
             waitUntil([sheet] { return sheet->list()->count() == 3; });

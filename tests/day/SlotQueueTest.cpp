@@ -1,5 +1,7 @@
 #include "day/DayScreenWorld.h"
+#include "day/DayScreens.h"
 #include "day/SlotQueueModel.h"
+#include "day/views/SlotQueueView.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 
@@ -294,4 +296,52 @@ TEST(SlotQueueTest, ADroppedEntryMovesToTheSlotMealAndAFailedMoveIsSilent) {
     EXPECT_FALSE(await(world.model.moveEntry(QStringLiteral("e2"), slotArr[1])));
     EXPECT_EQ(world.refreshes, 1);
     EXPECT_TRUE(Haptics::recorded().isEmpty());
+}
+
+// The queue's one update path: a change of the day builds again only the rows
+// whose data changed, keyed by slot id; a change of the slots themselves
+// builds them all.
+TEST(SlotQueueTest, ADayChangeRebuildsOnlyTheRowsWhoseDataChanged) {
+    DayScreenWorld world;
+    const QJsonArray slotList{DayJson::meal("b", "Breakfast", "done"), DayJson::meal("l", "Lunch"),
+                              DayJson::meal("d", "Dinner"), DayJson::meal("s", "Snack")};
+    const auto dayWith = [&](double dinnerGrams, const QJsonArray& daySlots) {
+        return DayJson::day(
+            world.today(), daySlots,
+            {DayJson::entry("e1", QStringLiteral("lunch"), 100, false, "Soup", 80),
+             DayJson::entry("e2", QStringLiteral("dinner"), dinnerGrams, false, "Rice", 130)});
+    };
+    world.show(dayWith(200, slotList));
+    const DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler});
+    auto model = screens.slotQueue(&world.dayState, world.today(), {});
+    model->setSlots(world.dayState.state()->slots_.value());
+    SlotQueueView view(std::move(model), screens, nullptr);
+    ASSERT_EQ(view.rowsBuilt(), 4);
+    const QList<QWidget*> before = view.rowWidgets();
+
+    // Dinner's planned amount changes: only its row shows another figure.
+    world.show(dayWith(300, slotList));
+    DayScreenWorld::settle();
+    EXPECT_EQ(view.rowsBuilt(), 5);
+    ASSERT_EQ(view.rowWidgets().size(), 4);
+    EXPECT_EQ(view.rowWidgets()[0], before[0]);
+    EXPECT_EQ(view.rowWidgets()[1], before[1]);
+    EXPECT_NE(view.rowWidgets()[2], before[2]);
+    EXPECT_EQ(view.rowWidgets()[3], before[3]);
+    EXPECT_EQ(view.queue().rows[2].mealKcal, 390);
+
+    // Opening dinner folds lunch away: the two rows change, the rest stand.
+    view.model().tapRow(view.queue().rows[2].slot);
+    DayScreenWorld::settle();
+    EXPECT_EQ(view.rowsBuilt(), 7);
+    EXPECT_EQ(view.rowWidgets()[3], before[3]);
+
+    // A slot that comes builds every row again.
+    QJsonArray more = slotList;
+    more.append(DayJson::meal("n", "Night snack"));
+    world.show(dayWith(300, more));
+    view.setSlots(world.dayState.state()->slots_.value());
+    DayScreenWorld::settle();
+    EXPECT_EQ(view.rowsBuilt(), 12);
+    EXPECT_EQ(view.rowWidgets().size(), 5);
 }

@@ -538,7 +538,7 @@ TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     body.applyNow();
@@ -569,7 +569,7 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
     day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
     world.show(day);
     DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     {&world.api, &world.clock, &world.defaults, &world.scheduler});
+                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
     body.resize(480, 900);
     body.show();
     body.applyNow();
@@ -597,8 +597,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
         while (!release)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     };
-    CheckupFormSheet form({nullptr,
-                           QStringLiteral("2026-03-10"),
+    CheckupFormSheet form({QStringLiteral("2026-03-10"),
                            QStringLiteral("evening"),
                            QStringLiteral("Evening check-in"),
                            {},
@@ -613,8 +612,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
     form.closeButton()->click();
     EXPECT_EQ(closes, 1);
     // Opened by the shell, without the catch-up flow: no "Skip today".
-    EXPECT_EQ(CheckupFormSheet({nullptr, {}, {}, QStringLiteral("Morning"), {}, {}}).skipButton(),
-              nullptr);
+    EXPECT_EQ(CheckupFormSheet({{}, {}, QStringLiteral("Morning"), {}, {}}).skipButton(), nullptr);
 }
 
 TEST(UpNextCardsTest, Snapshots) {
@@ -672,12 +670,8 @@ TEST(UpNextCardsTest, Snapshots) {
         return frame;
     });
     renderBoth("CheckupFormSheet", {400, 300}, [] {
-        return new CheckupFormSheet({nullptr,
-                                     {},
-                                     {},
-                                     QStringLiteral("Evening check-in"),
-                                     {},
-                                     CheckupFormSheet::CatchUpConfig{}});
+        return new CheckupFormSheet(
+            {{}, {}, QStringLiteral("Evening check-in"), {}, CheckupFormSheet::CatchUpConfig{}});
     });
     renderBoth("SlotSkipButton", {320, 38}, [&] {
         SlotSkipInputs in;

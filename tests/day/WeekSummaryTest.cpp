@@ -297,7 +297,10 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
     }
     int closed = 0;
     const auto make = [&] {
-        return new WeekView(&world.api, &world.clock, "2025-03-05", [&closed] { ++closed; });
+        auto* view =
+            new WeekView(std::make_unique<WeekViewModel>(&world.api, &world.clock, "2025-03-05"));
+        QObject::connect(view, &WeekView::closeRequested, [&closed] { ++closed; });
+        return view;
     };
     std::unique_ptr<WeekView> view(make());
     EXPECT_EQ(view->titleText(), "WEEK"); // nothing loaded before it shows
@@ -333,7 +336,8 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
 
 TEST(WeekSummaryTest, EveryDayFailingLeavesOnlyTheSettledCount) {
     WeekBackend world;
-    std::unique_ptr<WeekView> view(new WeekView(&world.api, &world.clock, "2025-03-05", {}));
+    std::unique_ptr<WeekView> view(
+        new WeekView(std::make_unique<WeekViewModel>(&world.api, &world.clock, "2025-03-05")));
     for (int i = 0; i < 7; ++i)
         world.failures[QDate(2025, 3, 3).addDays(i).toString(Qt::ISODate)] = 503;
     view->show();

@@ -37,6 +37,9 @@ class AccountSheet : public QWidget {
     Q_OBJECT
 
 public:
+    // The shell's name for the sheet (and its object name).
+    static constexpr char screenName[] = "AccountSheetView";
+
     struct Hosted {
         // Pushed on the sheet's stack.
         std::function<QWidget*()> editProfile;   // EditProfileView

@@ -4,6 +4,10 @@
 #include "app/state/AppStore.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"
+#include "chat/views/ChatDrawerView.h"
+#include "chat/views/ChatSheetView.h"
+#include "day/views/DayBodyView.h"
+#include "day/views/WeekView.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -105,15 +109,15 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     Appearance::current().followColorScheme(this);
 
     const ShellContext shell = context();
-    m_drawer = screens.make(QStringLiteral("ChatDrawerView"), shell, this);
+    m_drawer = screens.make<ChatDrawerView>(shell, this);
     m_card = new DayCard(this);
-    m_dayBody = screens.make(QStringLiteral("DayBodyView"), shell, m_card);
+    m_dayBody = screens.make<DayBodyView>(shell, m_card);
     m_veil = new ChatShellVeil(m_card);
     m_veil->onTap = [this] { m_model.app().setDrawerOpen(false); };
     m_divider = new QWidget(this);
     m_divider->setObjectName(QStringLiteral("ShellDivider"));
     m_divider->setAutoFillBackground(false);
-    m_chat = screens.make(QStringLiteral("ChatSheetView"), shell, this);
+    m_chat = screens.make<ChatSheetView>(shell, this);
 
     m_cardShadow = new QGraphicsDropShadowEffect(m_card);
     m_cardShadow->setBlurRadius(20);
@@ -338,7 +342,7 @@ void ChatShell::animateChatPanel() {
 void ChatShell::updateWeekCover() {
     const bool open = m_model.app().weekViewOpen();
     if (open && !m_weekCover && isVisible()) {
-        m_weekCover = m_screens.make(QStringLiteral("WeekView"), context(), this);
+        m_weekCover = m_screens.make<WeekView>(context(), this);
         m_weekCover->setGeometry(rect());
         m_weekCover->show();
         m_weekCover->raise();

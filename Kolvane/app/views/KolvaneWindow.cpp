@@ -8,7 +8,6 @@
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
 #include "app/views/ContentView.h"
-#include "app/views/PlaceholderView.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ThemePalettes.h"
 #include "auth/views/SignInView.h"
@@ -31,24 +30,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
 
-// The day screen's stand-in shows which day is loaded, so that the shell's
-// day can be seen (and its first paint of a cached day measured).
-QWidget* dayBodyPlaceholder(const ShellContext& context, QWidget* parent) {
-    auto* view = new PlaceholderView(QStringLiteral("DayBodyView"), parent);
-    DayStateStore* store = &context.dayState;
-    const auto update = [view, store] {
-        const std::optional<DayState>& state = store->state();
-        QString detail = store->loadedDate().value_or(QString());
-        if (state && state->targets && state->targets->kcal)
-            detail += QStringLiteral(" · %1 kcal").arg(*state->targets->kcal);
-        view->setDetail(detail);
-    };
-    QObject::connect(store, &DayStateStore::stateChanged, view, update);
-    QObject::connect(store, &DayStateStore::loadedDateChanged, view, update);
-    update();
-    return view;
-}
-
 } // namespace
 
 KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
@@ -63,15 +44,13 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     m_theme = std::make_unique<ThemePalettes>(services.appearance(), services.defaults());
 
     ShellScreens& screens = services.screens();
-    if (!screens.has(QStringLiteral("DayBodyView")))
-        screens.set(QStringLiteral("DayBodyView"), dayBodyPlaceholder);
 
     m_model = std::make_unique<ContentModel>(&services.auth(), &services.appStore(),
                                              &services.onboarding(), &services.clock(),
                                              services.backendOrigin());
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
-        auto* view = new SignInView(&services.auth(), &services.urlOpener(), parent);
+        auto* view = new SignInView(services.authScreens(), &services.urlOpener(), parent);
         view->setObjectName(QStringLiteral("OnboardingRootView"));
         return view;
     };

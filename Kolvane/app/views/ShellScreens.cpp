@@ -2,14 +2,14 @@
 
 #include "app/views/PlaceholderView.h"
 
-QWidget* ShellScreens::make(const QString& viewName, const ShellContext& context,
+QWidget* ShellScreens::make(const QString& screenName, const ShellContext& context,
                             QWidget* parent) const {
     QWidget* widget = nullptr;
-    if (const auto it = m_factories.find(viewName); it != m_factories.end() && *it)
+    if (const auto it = m_factories.find(screenName); it != m_factories.end() && *it)
         widget = (*it)(context, parent);
     if (!widget)
-        widget = new PlaceholderView(viewName, parent);
+        widget = new PlaceholderView(screenName, parent);
     if (widget->objectName().isEmpty())
-        widget->setObjectName(viewName);
+        widget->setObjectName(screenName);
     return widget;
 }

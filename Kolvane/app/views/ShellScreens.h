@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -24,22 +25,53 @@ struct ShellContext {
     QString date;
 };
 
+// Sheets the shell has a place for whose screens the app does not build yet:
+// their keys, and the names their placeholders carry.
+struct EstimateFlowScreen {
+    static constexpr char screenName[] = "EstimateFlowView";
+};
+struct EditTargetsScreen {
+    static constexpr char screenName[] = "EditTargetsSheet";
+};
+
 // The one seam through which the screens of other parts of the app plug into
-// the shell and the root: a factory per view name ("ChatDrawerView",
-// "DayBodyView", "ChatSheetView", "AccountSheetView", "EstimateFlowView", ...),
-// filled by the composition root. A name without a factory gets a
-// PlaceholderView under that name.
+// the shell and the root: a factory per screen type (ChatDrawerView,
+// DayBodyView, ChatSheetView, AccountSheet, EstimateFlowScreen, ...), filled
+// by the composition root. A screen without a factory gets a PlaceholderView.
+// Either way the widget's object name is the screen's name: the view's class
+// name, or `screenName` of a key that is not a view.
 class ShellScreens {
 public:
     using Factory = std::function<QWidget*(const ShellContext& context, QWidget* parent)>;
 
-    void set(const QString& viewName, Factory factory) {
-        m_factories.insert(viewName, std::move(factory));
+    template <typename Screen>
+    static QString name() {
+        if constexpr (requires { Screen::screenName; })
+            return QString::fromLatin1(Screen::screenName);
+        else {
+            // Without Q_OBJECT the class name would be its base's.
+            static_assert(QtPrivate::HasQ_OBJECT_Macro<Screen>::Value,
+                          "a screen type is a Q_OBJECT class or names itself in screenName");
+            return QString::fromLatin1(Screen::staticMetaObject.className());
+        }
     }
-    bool has(const QString& viewName) const { return m_factories.contains(viewName); }
-    // The view, or a placeholder; its object name is `viewName` either way.
-    QWidget* make(const QString& viewName, const ShellContext& context, QWidget* parent) const;
+
+    template <typename Screen>
+    void set(Factory factory) {
+        m_factories.insert(name<Screen>(), std::move(factory));
+    }
+    template <typename Screen>
+    bool has() const {
+        return m_factories.contains(name<Screen>());
+    }
+    // The screen, or a placeholder.
+    template <typename Screen>
+    QWidget* make(const ShellContext& context, QWidget* parent) const {
+        return make(name<Screen>(), context, parent);
+    }
 
 private:
+    QWidget* make(const QString& screenName, const ShellContext& context, QWidget* parent) const;
+
     QHash<QString, Factory> m_factories;
 };

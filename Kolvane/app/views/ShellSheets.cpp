@@ -2,29 +2,50 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
+#include "app/views/AccountSheet.h"
 #include "app/views/ShellScreens.h"
+#include "day/views/CheckupFormSheet.h"
+#include "day/views/DayStructureSetupSheet.h"
+#include "day/views/MyDayEditorSheet.h"
+#include "health/views/TrainingPickerSheet.h"
+#include "health/views/WeightQuickLogSheet.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
 
+namespace {
+
+template <typename Screen>
+ShellSheets::Sheet sheet(bool (AppStore::*isOpen)() const, void (AppStore::*setOpen)(bool),
+                         void (AppStore::*openChanged)()) {
+    return {ShellScreens::name<Screen>(),
+            &ShellScreens::make<Screen>,
+            &ShellScreens::has<Screen>,
+            isOpen,
+            setOpen,
+            openChanged};
+}
+
+} // namespace
+
 const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
     static const QList<Sheet> all = {
-        {QStringLiteral("AccountSheetView"), &AppStore::accountSheetOpen,
-         &AppStore::setAccountSheetOpen, &AppStore::accountSheetOpenChanged},
-        {QStringLiteral("EstimateFlowView"), &AppStore::estimateSheetOpen,
-         &AppStore::setEstimateSheetOpen, &AppStore::estimateSheetOpenChanged},
-        {QStringLiteral("WeightQuickLogSheet"), &AppStore::weightSheetOpen,
-         &AppStore::setWeightSheetOpen, &AppStore::weightSheetOpenChanged},
-        {QStringLiteral("TrainingPickerSheet"), &AppStore::trainingSheetOpen,
-         &AppStore::setTrainingSheetOpen, &AppStore::trainingSheetOpenChanged},
-        {QStringLiteral("EditTargetsSheet"), &AppStore::targetsSheetOpen,
-         &AppStore::setTargetsSheetOpen, &AppStore::targetsSheetOpenChanged},
-        {QStringLiteral("CheckupFormSheet"), &AppStore::checkupSheetOpen,
-         &AppStore::setCheckupSheetOpen, &AppStore::checkupSheetOpenChanged},
-        {QStringLiteral("MyDayEditorSheet"), &AppStore::myDaySheetOpen,
-         &AppStore::setMyDaySheetOpen, &AppStore::myDaySheetOpenChanged},
-        {QStringLiteral("DayStructureSetupSheet"), &AppStore::daySetupSheetOpen,
-         &AppStore::setDaySetupSheetOpen, &AppStore::daySetupSheetOpenChanged},
+        sheet<AccountSheet>(&AppStore::accountSheetOpen, &AppStore::setAccountSheetOpen,
+                            &AppStore::accountSheetOpenChanged),
+        sheet<EstimateFlowScreen>(&AppStore::estimateSheetOpen, &AppStore::setEstimateSheetOpen,
+                                  &AppStore::estimateSheetOpenChanged),
+        sheet<WeightQuickLogSheet>(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
+                                   &AppStore::weightSheetOpenChanged),
+        sheet<TrainingPickerSheet>(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
+                                   &AppStore::trainingSheetOpenChanged),
+        sheet<EditTargetsScreen>(&AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen,
+                                 &AppStore::targetsSheetOpenChanged),
+        sheet<CheckupFormSheet>(&AppStore::checkupSheetOpen, &AppStore::setCheckupSheetOpen,
+                                &AppStore::checkupSheetOpenChanged),
+        sheet<MyDayEditorSheet>(&AppStore::myDaySheetOpen, &AppStore::setMyDaySheetOpen,
+                                &AppStore::myDaySheetOpenChanged),
+        sheet<DayStructureSetupSheet>(&AppStore::daySetupSheetOpen, &AppStore::setDaySetupSheetOpen,
+                                      &AppStore::daySetupSheetOpenChanged),
     };
     return all;
 }
@@ -62,7 +83,7 @@ void ShellSheets::sync(const Sheet& sheet) {
     AppStore& app = m_model.app();
     const bool open = (app.*sheet.isOpen)();
     QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
-    if (open && !shown && !m_screens.has(sheet.viewName)) {
+    if (open && !shown && !(m_screens.*sheet.has)()) {
         // A sheet the app does not have is never shown as an empty panel.
         (app.*sheet.setOpen)(false);
     } else if (open && !shown) {
@@ -74,7 +95,7 @@ void ShellSheets::sync(const Sheet& sheet) {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
-        const QString date = sheet.viewName == QLatin1String("CheckupFormSheet")
+        const QString date = sheet.make == &ShellScreens::make<CheckupFormSheet>
                                  ? m_model.checkupDate()
                                  : app.currentDate();
         ShellContext context{m_model.auth(),
@@ -83,7 +104,7 @@ void ShellSheets::sync(const Sheet& sheet) {
                              m_model.dayState(),
                              [model = &m_model] { model->reloadViewedDay(); },
                              date};
-        QWidget* view = m_screens.make(sheet.viewName, context, dialog);
+        QWidget* view = (m_screens.*sheet.make)(context, dialog);
         layout->addWidget(view);
         dialog->resize(view->sizeHint().expandedTo(QSize(420, 560)));
         connect(dialog, &QDialog::finished, this, [this, sheet] { dismissed(sheet); });
@@ -93,7 +114,7 @@ void ShellSheets::sync(const Sheet& sheet) {
         m_dialogs.remove(sheet.viewName);
         shown->disconnect(this);
         shown->close();
-        if (sheet.viewName == QLatin1String("CheckupFormSheet"))
+        if (sheet.make == &ShellScreens::make<CheckupFormSheet>)
             m_model.checkupDismissed();
     }
 }
@@ -101,6 +122,6 @@ void ShellSheets::sync(const Sheet& sheet) {
 void ShellSheets::dismissed(const Sheet& sheet) {
     m_dialogs.remove(sheet.viewName);
     (m_model.app().*sheet.setOpen)(false);
-    if (sheet.viewName == QLatin1String("CheckupFormSheet"))
+    if (sheet.make == &ShellScreens::make<CheckupFormSheet>)
         m_model.checkupDismissed();
 }

@@ -12,6 +12,7 @@ class ChatShellModel;
 class QDialog;
 class QWidget;
 class ShellScreens;
+struct ShellContext;
 
 // The day sheets of the chat shell, each bound both ways to its flag in the
 // app state: the flag turning true presents the sheet (a window-modal
@@ -23,6 +24,8 @@ class ShellSheets : public QObject {
 public:
     struct Sheet {
         QString viewName;
+        QWidget* (ShellScreens::*make)(const ShellContext&, QWidget*) const;
+        bool (ShellScreens::*has)() const;
         bool (AppStore::*isOpen)() const;
         void (AppStore::*setOpen)(bool);
         void (AppStore::*openChanged)();

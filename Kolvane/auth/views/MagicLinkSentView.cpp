@@ -1,14 +1,10 @@
 #include "auth/views/MagicLinkSentView.h"
 
-#include "auth/AuthCoordinator.h"
-#include "auth/AuthError.h"
 #include "auth/views/ActivitySpinner.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
-#include "net/APIError.h"
-#include "platform/Haptics.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -16,9 +12,8 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -92,111 +87,33 @@ private:
 
 } // namespace
 
-const QString MagicLinkSentView::codeAlphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-
-// --- Pill --------------------------------------------------------------------
-
-QString MagicLinkSentView::Pill::text() const {
-    switch (kind) {
-    case Case::attemptsLeft:
-        return tr("Wrong code. %1 tries left.").arg(attemptsLeft);
-    case Case::generic:
-        return message;
-    case Case::invalidated:
-        return tr("Too many wrong codes. Request a new email.");
-    case Case::expired:
-        return tr("Link or code expired. Request a new one.");
-    }
-    return message;
+ThemedColor MagicLinkSentView::pillFill(const Pill& pill) {
+    return ThemedColor(
+        pill.kind == Pill::Case::attemptsLeft ? PulseColor::PulseWarn : PulseColor::PulseBad, 0.95);
 }
 
-ThemedColor MagicLinkSentView::Pill::fill() const {
-    return ThemedColor(kind == Case::attemptsLeft ? PulseColor::PulseWarn : PulseColor::PulseBad,
-                       0.95);
-}
-
-ThemedColor MagicLinkSentView::Pill::textColor() const {
-    switch (kind) {
-    case Case::attemptsLeft:
-    case Case::generic:
+ThemedColor MagicLinkSentView::pillTextColor(const Pill& pill) {
+    switch (pill.kind) {
+    case Pill::Case::attemptsLeft:
+    case Pill::Case::generic:
         return PulseColor::PulseInk;
-    case Case::invalidated:
-    case Case::expired:
+    case Pill::Case::invalidated:
+    case Pill::Case::expired:
         return ThemedColor::white();
     }
     return PulseColor::PulseInk;
 }
 
-// --- Code entry --------------------------------------------------------------
-
-QString MagicLinkSentView::sanitizedCode(const QString& text) {
-    QString code;
-    for (const QChar character : text.toUpper()) {
-        if (code.size() == codeLength)
-            break;
-        if (codeAlphabet.contains(character))
-            code.append(character);
-    }
-    return code;
-}
-
-QString MagicLinkSentView::displayedCode(const QString& rawCode) {
-    if (rawCode.size() < 4)
-        return rawCode;
-    return rawCode.left(3) + u'-' + rawCode.mid(3);
-}
-
-MagicLinkSentView::VerifyFailure MagicLinkSentView::verifyFailure(const std::exception& error) {
-    const QString signInFailed = tr("Couldn't sign you in. Try again.");
-    if (const auto* auth = dynamic_cast<const AuthError*>(&error)) {
-        if (auth->kind() == AuthError::Case::transport)
-            return {Pill::generic(tr("Couldn't reach Kolvane. Check connection.")), false};
-        return {Pill::generic(signInFailed), false};
-    }
-    const auto* api = dynamic_cast<const APIError*>(&error);
-    if (!api)
-        return {Pill::generic(signInFailed), false};
-    switch (api->kind()) {
-    case APIError::Case::emailCodeInvalid:
-        return {Pill::tries(api->attemptsLeft()), false};
-    case APIError::Case::emailMagicLinkInvalidToken:
-    case APIError::Case::emailMagicLinkExpired:
-    case APIError::Case::emailMagicLinkAlreadyUsed:
-        return {Pill::expired(), true};
-    case APIError::Case::emailCodeInvalidated:
-        return {Pill::invalidated(), true};
-    case APIError::Case::transport:
-        return {Pill::generic(tr("Couldn't reach Kolvane. Check connection.")), false};
-    case APIError::Case::rateLimited:
-        return {Pill::generic(tr("Too many requests. Try again in a moment.")), false};
-    default:
-        return {Pill::generic(signInFailed), false};
-    }
-}
-
-MagicLinkSentView::Pill MagicLinkSentView::resendFailure(const std::exception& error) {
-    if (const auto* api = dynamic_cast<const APIError*>(&error)) {
-        if (api->kind() == APIError::Case::transport)
-            return Pill::generic(tr("Couldn't reach Kolvane. Check connection."));
-        if (api->kind() == APIError::Case::rateLimited)
-            return Pill::generic(tr("Too many requests. Try again in a moment."));
-    }
-    return Pill::generic(tr("Couldn't send. Try again."));
-}
-
-qint64 MagicLinkSentView::secondsLeft(const QDateTime& now, const QDateTime& availableAt) {
-    const qint64 ms = now.msecsTo(availableAt);
-    return qint64(std::ceil(double(ms) / 1000.0));
-}
-
-MagicLinkSentView::Display MagicLinkSentView::derive(const Fields& fields, const QDateTime& now) {
-    const qint64 left = secondsLeft(now, fields.resendAvailableAt);
+MagicLinkSentView::Display MagicLinkSentView::derive(const MagicLinkSentModel::Fields& fields,
+                                                     bool focused, const QDateTime& now) {
+    using Model = MagicLinkSentModel;
+    const qint64 left = Model::secondsLeft(now, fields.resendAvailableAt);
     const bool canResend = left <= 0 && !fields.isResending;
     return Display{
-        displayedCode(fields.rawCode),
+        Model::displayedCode(fields.rawCode),
         !fields.isVerifying,
-        SignInTextField::borderColor(fields.focused),
-        !fields.isVerifying && fields.rawCode.size() == codeLength,
+        SignInTextField::borderColor(focused),
+        !fields.isVerifying && fields.rawCode.size() == Model::codeLength,
         fields.isVerifying,
         fields.pill,
         canResend,
@@ -209,14 +126,10 @@ MagicLinkSentView::Display MagicLinkSentView::derive(const Fields& fields, const
 
 // --- Widget ------------------------------------------------------------------
 
-MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, RouteSetter setRoute,
-                                     Clock clock, QWidget* parent)
+MagicLinkSentView::MagicLinkSentView(std::unique_ptr<MagicLinkSentModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_auth(auth)
-    , m_email(std::move(email))
-    , m_setRoute(std::move(setRoute))
-    , m_clock(std::move(clock)) {
-    m_resendAvailableAt = now().addSecs(resendDelaySeconds);
+    , m_model(model.release()) {
+    m_model->setParent(this);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -266,24 +179,21 @@ MagicLinkSentView::MagicLinkSentView(AuthCoordinator* auth, QString email, Route
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SignInScreenColumn(content, this));
 
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { editCode(text); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { verify(); });
-    connect(m_signIn, &QAbstractButton::clicked, this, [this] { verify(); });
-    connect(m_resend, &QAbstractButton::clicked, this, [this] { resend(); });
-    connect(m_wrongEmail, &QAbstractButton::clicked, this, [this] { wrongEmail(); });
-
-    m_ticker.setInterval(1000);
-    connect(&m_ticker, &QTimer::timeout, this, [this] { secondsTick(); });
+    MagicLinkSentModel* const screen = m_model;
+    connect(m_field, &QLineEdit::textEdited, screen, &MagicLinkSentModel::editCode);
+    connect(m_field, &QLineEdit::returnPressed, screen, [screen] { screen->verify(); });
+    connect(m_signIn, &QAbstractButton::clicked, screen, [screen] { screen->verify(); });
+    connect(m_resend, &QAbstractButton::clicked, screen, [screen] { screen->resend(); });
+    connect(m_wrongEmail, &QAbstractButton::clicked, screen, &MagicLinkSentModel::wrongEmail);
+    for (const auto signal :
+         {&MagicLinkSentModel::codeChanged, &MagicLinkSentModel::busyChanged,
+          &MagicLinkSentModel::pillChanged, &MagicLinkSentModel::countdownChanged})
+        connect(screen, signal, this, &MagicLinkSentView::applyDisplay);
     applyDisplay();
 }
 
-QDateTime MagicLinkSentView::now() const {
-    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-}
-
-MagicLinkSentView::Fields MagicLinkSentView::fields() const {
-    return {m_email, m_rawCode,           m_isVerifying,      m_isResending,
-            m_pill,  m_resendAvailableAt, m_field->hasFocus()};
+MagicLinkSentView::Display MagicLinkSentView::display() const {
+    return derive(m_model->fields(), m_field->hasFocus(), m_model->now());
 }
 
 void MagicLinkSentView::applyAddressLine() {
@@ -291,7 +201,7 @@ void MagicLinkSentView::applyAddressLine() {
     const QString ink = ThemedColor(PulseColor::PulseInk).resolve().name();
     m_address->setText(
         tr("Sent to ").toHtmlEscaped() +
-        QStringLiteral("<b style=\"color:%1\">%2</b>").arg(ink, m_email.toHtmlEscaped()) +
+        QStringLiteral("<b style=\"color:%1\">%2</b>").arg(ink, m_model->email().toHtmlEscaped()) +
         tr(".").toHtmlEscaped());
 }
 
@@ -305,85 +215,19 @@ void MagicLinkSentView::applyDisplay() {
     static_cast<RowButton*>(m_resend)->setLook(shown.resendLabel, shown.resendColor,
                                                shown.resendShowsSpinner);
     m_resend->setEnabled(shown.canResend);
-    m_pillSlot->setPill(shown.pill
-                            ? std::optional<SignInPill::Fields>(
-                                  {shown.pill->text(), shown.pill->fill(), shown.pill->textColor()})
-                            : std::nullopt);
-}
-
-void MagicLinkSentView::editCode(const QString& text) {
-    m_rawCode = sanitizedCode(text);
-    m_pill.reset();
-    applyDisplay();
-    if (m_rawCode.size() == codeLength)
-        Haptics::selectionChanged();
-}
-
-void MagicLinkSentView::secondsTick() {
-    ++m_tick;
-    applyDisplay();
+    m_pillSlot->setPill(
+        shown.pill ? std::optional<SignInPill::Fields>(
+                         {shown.pill->text(), pillFill(*shown.pill), pillTextColor(*shown.pill)})
+                   : std::nullopt);
 }
 
 void MagicLinkSentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_ticker.start();
+    m_model->setTicking(true);
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void MagicLinkSentView::hideEvent(QHideEvent* event) {
-    m_ticker.stop();
+    m_model->setTicking(false);
     QWidget::hideEvent(event);
-}
-
-void MagicLinkSentView::wrongEmail() {
-    if (m_setRoute)
-        m_setRoute(AuthRoute::email());
-}
-
-OwnedTask MagicLinkSentView::verify() {
-    if (m_rawCode.size() != codeLength || m_isVerifying)
-        co_return;
-    m_pill.reset();
-    m_isVerifying = true;
-    applyDisplay();
-
-    std::optional<VerifyFailure> failure;
-    try {
-        co_await m_auth->verifyCode(m_email, m_rawCode);
-    } catch (const std::exception& error) {
-        failure = verifyFailure(error);
-    }
-    if (!failure) {
-        Haptics::notification(HapticNotificationType::success);
-    } else {
-        Haptics::notification(HapticNotificationType::error);
-        m_pill = failure->pill;
-        if (failure->restartsCode) {
-            m_rawCode.clear();
-            m_resendAvailableAt = now();
-        }
-    }
-    m_isVerifying = false;
-    applyDisplay();
-}
-
-OwnedTask MagicLinkSentView::resend() {
-    if (m_isResending)
-        co_return;
-    m_pill.reset();
-    m_isResending = true;
-    applyDisplay();
-
-    std::optional<Pill> failure;
-    try {
-        co_await m_auth->sendMagicLink(m_email);
-    } catch (const std::exception& error) {
-        failure = resendFailure(error);
-    }
-    if (!failure)
-        m_resendAvailableAt = now().addSecs(resendDelaySeconds);
-    else
-        m_pill = failure;
-    m_isResending = false;
-    applyDisplay();
 }

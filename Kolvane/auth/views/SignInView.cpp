@@ -1,6 +1,7 @@
 #include "auth/views/SignInView.h"
 
 #include "auth/AuthCoordinator.h"
+#include "auth/AuthScreens.h"
 #include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
 #include "auth/views/MagicLinkSentView.h"
@@ -296,9 +297,10 @@ QUrl SignInView::websiteURL(const QString& path) {
 
 // --- Widget ------------------------------------------------------------------
 
-SignInView::SignInView(AuthCoordinator* auth, URLOpener* opener, QWidget* parent)
+SignInView::SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent)
     : QWidget(parent)
-    , m_auth(auth)
+    , m_screens(screens)
+    , m_auth(&screens.auth())
     , m_opener(opener) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -448,9 +450,12 @@ void SignInView::setRoute(std::optional<AuthRoute> route) {
     case AuthRoute::Case::email:
         screen = new EmailSignInView(m_auth, writeRoute);
         break;
-    case AuthRoute::Case::magicLinkSent:
-        screen = new MagicLinkSentView(m_auth, m_route->address(), writeRoute);
+    case AuthRoute::Case::magicLinkSent: {
+        auto* sent = new MagicLinkSentView(m_screens.magicLinkSent(m_route->address()));
+        connect(&sent->model(), &MagicLinkSentModel::routeRequested, this, writeRoute);
+        screen = sent;
         break;
+    }
     }
     m_pushed = new PushedPage(screen, [this] { navigateBack(); });
     m_stack->addWidget(m_pushed);

@@ -12,6 +12,7 @@
 
 class URLOpener;
 class AuthCoordinator;
+class AuthScreens;
 class BoltAvatar;
 class LongPressGesture;
 class QDialog;
@@ -59,7 +60,8 @@ public:
     static QUrl websiteURL(const QString& path);
 
     // The legal links open through `opener`.
-    SignInView(AuthCoordinator* auth, URLOpener* opener, QWidget* parent = nullptr);
+    // The pushed screens' models come from `screens`.
+    SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent = nullptr);
     ~SignInView() override;
 
     Fields fields() const;
@@ -89,6 +91,7 @@ private:
     void applySizeClass(UserInterfaceSizeClass sizeClass);
     void applyState();
 
+    AuthScreens& m_screens;
     AuthCoordinator* m_auth;
     URLOpener* m_opener;
     std::optional<AuthRoute> m_route;

@@ -396,8 +396,9 @@ void ChatDrawerView::refreshGaugeCard() {
         QStringLiteral("<span style=\"font-size:18px; font-weight:600; color:%1\">%2</span>"
                        "<span style=\"font-size:11px; color:%3\"> / %4 kcal</span>")
             .arg(ink.name(), QString::number(eaten), mute.name(), QString::number(target)));
-    m_gaugeTitle->setText(
-        RelativeDayFormat::titleUppercased(stores.app ? stores.app->currentDate() : QString()));
+    m_gaugeTitle->setText(RelativeDayFormat::titleUppercased(
+        stores.app ? stores.app->currentDate() : QString(),
+        stores.clock ? stores.clock->now().toLocalTime() : QDateTime::currentDateTime()));
 }
 
 void ChatDrawerView::openIconAlert() {

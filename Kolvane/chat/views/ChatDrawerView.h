@@ -17,6 +17,8 @@ class QVBoxLayout;
 // streak badge, the day history with its plan-a-future-day entry, and a
 // footer with the build text and the theme control.
 class ChatDrawerView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ChatDrawerView(ChatDrawerModel::Stores stores, QWidget* parent = nullptr);
 

@@ -88,7 +88,7 @@ protected:
 
 ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) {
     Display d;
-    d.title = RelativeDayFormat::titleUppercased(in.currentDate);
+    d.title = RelativeDayFormat::titleUppercased(in.currentDate, QDateTime::currentDateTime());
     d.drawerAccessibleName = in.drawerOpen ? tr("Close drawer") : tr("Open drawer");
     const auto& state = in.state;
     d.hasTargets = state && state->targets && state->targets->kcal && *state->targets->kcal > 0;

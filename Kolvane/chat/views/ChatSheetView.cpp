@@ -83,7 +83,7 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, QWidget* c
 }
 
 QString ChatSheetView::title(const QString& dayKey) {
-    const QString upper = RelativeDayFormat::titleUppercased(dayKey);
+    const QString upper = RelativeDayFormat::titleUppercased(dayKey, QDateTime::currentDateTime());
     QString result;
     bool startOfWord = true;
     for (const QChar c : upper) {

@@ -11,6 +11,8 @@ class ChatStreamingStore;
 // an embedded column; both with a fade at the top so that messages scrolling
 // under the edge blend into the background.
 class ChatSheetView : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr qreal dragStartDistance = 12;
     static constexpr qreal dragDismissDistance = 60;

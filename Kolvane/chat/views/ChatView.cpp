@@ -17,6 +17,7 @@
 #include "chat/views/RecordingComposerBar.h"
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MorningForkCard.h"
@@ -173,6 +174,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     }
     m_model = new ChatScreenModel(screen, std::move(options), this);
     m_screenServices = screen;
+    m_food = services.food;
     m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
     m_imageCache = services.imageCache;
 
@@ -636,6 +638,9 @@ void ChatView::refreshDayCard() {
     QPointer<ChatDayCardModel> model = &m_model->dayCard();
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
+    const DayScreens dayScreens({m_screenServices.api, m_screenServices.clock,
+                                 m_screenServices.defaults, m_screenServices.scheduler, m_food,
+                                 m_picker});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
@@ -662,23 +667,20 @@ void ChatView::refreshDayCard() {
             if (bubbles)
                 bubbles->entryTapped(context);
         };
-        widget = new SlotQueueView(card.slotList, dayState, date, callbacks, nullptr,
-                                   {m_screenServices.api, m_screenServices.clock,
-                                    m_screenServices.defaults, m_screenServices.scheduler});
+        auto queue = dayScreens.slotQueue(dayState, date, callbacks);
+        queue->setSlots(card.slotList);
+        widget = new SlotQueueView(std::move(queue), dayScreens, nullptr);
         break;
     }
-    case Kind::morningFork:
-        widget = new MorningForkCard({dayState, m_screenServices.api, m_screenServices.defaults,
-                                      m_screenServices.clock, date,
-                                      [composer] {
-                                          if (composer)
-                                              composer->seedPlanPrompt();
-                                      },
-                                      [model] {
-                                          if (model)
-                                              model->dismissFork();
-                                      }});
+    case Kind::morningFork: {
+        auto* fork = new MorningForkCard(dayScreens.morningFork(dayState, date));
+        QObject::connect(fork, &MorningForkCard::planMyDayRequested, &m_model->composer(),
+                         &ChatComposerModel::seedPlanPrompt);
+        QObject::connect(fork, &MorningForkCard::dismissed, &m_model->dayCard(),
+                         &ChatDayCardModel::dismissFork);
+        widget = fork;
         break;
+    }
     case Kind::checklist:
         widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
             if (model)

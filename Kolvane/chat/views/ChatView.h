@@ -9,6 +9,7 @@
 #include <memory>
 
 class DataURIImageCache;
+class FoodScreens;
 class URLOpener;
 class ChatImageFolder;
 class ChatImagePicker;
@@ -40,6 +41,8 @@ public:
         DataURIImageCache* imageCache = nullptr;
         // Opens the web links of the assistant's answers; null: links stay shut.
         URLOpener* opener = nullptr;
+        // The meal cards' "Add a food" rows; none: no row.
+        FoodScreens* food = nullptr;
     };
 
     ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
@@ -93,6 +96,7 @@ private:
     ChatMessageList* m_list;
     DataURIImageCache* m_imageCache;
     ChatScreenModel::Services m_screenServices;
+    FoodScreens* m_food = nullptr;
     ChatDayCardModel::Card::Kind m_dayCardKind = ChatDayCardModel::Card::Kind::none;
     QList<DaySlotInstance> m_dayCardSlots;
     // The values the list's scrolling rules watch, as last seen.

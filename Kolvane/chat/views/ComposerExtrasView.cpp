@@ -80,7 +80,9 @@ void ComposerExtrasView::refresh() {
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
         m_card = new RepeatTomorrowCard(
-            m_dayState, m_api, m_clock, date, [this] { m_model.planTomorrow(); }, m_cardBox);
+            std::make_unique<RepeatTomorrowModel>(m_dayState, m_api, m_clock, date), m_cardBox);
+        connect(m_card, &RepeatTomorrowCard::planTomorrowRequested, this,
+                [this] { m_model.planTomorrow(); });
         m_cardBox->layout()->addWidget(m_card);
         // The effect goes once the card is fully shown, so that it paints
         // without an offscreen pass afterwards.

@@ -204,8 +204,6 @@ CatchUpSheet::CatchUpSheet(Services services, DayStateStore* dayState, QString d
     connect(m_batch, &QAbstractButton::clicked, this, [this] { m_model->answerAllAsPlanned(); });
     connect(m_model, &CatchUpSheetModel::changed, this, &CatchUpSheet::apply);
     connect(m_model, &CatchUpSheetModel::activeCheckupChanged, this, &CatchUpSheet::checkupChanged);
-    if (dayState)
-        connect(dayState, &DayStateStore::stateChanged, this, &CatchUpSheet::apply);
     Appearance::current().followColorScheme(this, [this] { apply(); });
     apply();
 }
@@ -477,7 +475,6 @@ void CatchUpSheet::checkupChanged() {
     QWidget* form = nullptr;
     if (slot) {
         CheckupFormSheet::Fields fields;
-        fields.dayState = m_dayState;
         fields.date = m_model->date();
         fields.slotKey = slot->checkupSlotKey;
         fields.slotName = slot->name;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 
-class DayStateStore;
 class QAbstractButton;
 
 // The checkup form. Checkups are not part of the app yet: until they are,
@@ -23,7 +22,6 @@ public:
     };
 
     struct Fields {
-        DayStateStore* dayState = nullptr;
         QString date; // day key
         std::optional<QString> slotKey;
         std::optional<QString> slotName;

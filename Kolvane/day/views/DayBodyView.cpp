@@ -83,27 +83,27 @@ protected:
 } // namespace
 
 DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore* dayState,
-                         CoachMarkStore* coachMarks, bool inSplitLayout, Services services,
+                         CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
                          QWidget* parent)
     : QWidget(parent)
-    , m_services(services)
+    , m_screens(screens)
     , m_app(app)
     , m_dayState(dayState)
     , m_coachMarks(coachMarks)
     , m_inSplitLayout(inSplitLayout) {
     setObjectName(QStringLiteral("DayBodyView"));
-    if (!m_services.scheduler) {
+    if (!m_screens.services().scheduler) {
         m_ownScheduler = std::make_unique<TimerScheduler>();
-        m_services.scheduler = m_ownScheduler.get();
+        m_screens = m_screens.withScheduler(m_ownScheduler.get());
     }
     m_host = new AppDayScreenHost(app, chat, this);
-    m_model = new DayScreenModel(m_host, dayState, m_services.api, m_services.defaults,
-                                 m_services.clock, m_services.scheduler, this);
+    m_model = m_screens.dayScreen(m_host, dayState).release();
+    m_model->setParent(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new ChatHeader(app, dayState, m_services.api, this);
+    m_header = new ChatHeader(app, dayState, m_screens.services().api, this);
     layout->addWidget(m_header);
     m_catchUpBanner = new CatchUpBannerView({0, [this] { m_model->openCatchUp(); }}, this);
     m_catchUpBanner->hide();
@@ -284,21 +284,22 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
         };
         callbacks.onLogMeal = [this](const DaySlotInstance& slot) { m_model->logMeal(slot); };
         callbacks.onComposerSeed = [this](const QString& text) { m_model->composerSeed(text); };
-        return new SlotQueueView(
-            fields.slotList, m_dayState, date, callbacks, m_coachMarks,
-            {m_services.api, m_services.clock, m_services.defaults, m_services.scheduler},
-            m_column);
+        std::unique_ptr<SlotQueueModel> queue = m_screens.slotQueue(m_dayState, date, callbacks);
+        queue->setSlots(fields.slotList);
+        return new SlotQueueView(std::move(queue), m_screens, m_coachMarks, m_column);
     }
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
     case DayScreenModel::MainCard::daySetup:
         return new DayStructureSetupCard({m_app, date, [this] { m_model->dismissSetup(); }},
-                                         m_services.defaults, m_services.clock, m_column);
-    case DayScreenModel::MainCard::morningFork:
-        return new MorningForkCard({m_dayState, m_services.api, m_services.defaults,
-                                    m_services.clock, date, [this] { m_model->planMyDay(); },
-                                    [this] { m_model->dismissFork(); }},
-                                   m_column);
+                                         m_screens.services().defaults, m_screens.services().clock,
+                                         m_column);
+    case DayScreenModel::MainCard::morningFork: {
+        auto* card = new MorningForkCard(m_screens.morningFork(m_dayState, date), m_column);
+        connect(card, &MorningForkCard::planMyDayRequested, m_model, &DayScreenModel::planMyDay);
+        connect(card, &MorningForkCard::dismissed, m_model, &DayScreenModel::dismissFork);
+        return card;
+    }
     case DayScreenModel::MainCard::checklist: {
         const RelativeDay relation = fields.relation;
         return new BlankDayChecklistCard(
@@ -382,8 +383,9 @@ void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
             box->deleteLater();
         }
         if (built.repeatCard) {
-            m_repeat = new RepeatTomorrowCard(m_dayState, m_services.api, m_services.clock, date,
-                                              [this] { m_model->planTomorrow(); });
+            m_repeat = new RepeatTomorrowCard(m_screens.repeatTomorrow(m_dayState, date));
+            connect(m_repeat, &RepeatTomorrowCard::planTomorrowRequested, m_model,
+                    &DayScreenModel::planTomorrow);
             m_columnLayout->insertWidget(m_columnLayout->count() - 1, padded(m_repeat));
         }
     }
@@ -414,7 +416,7 @@ void DayBodyView::amountEditChanged() {
     fields.onWrongFood = [this] { m_model->wrongFood(); };
     fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
     fields.onClose = [dialog] { dialog->close(); };
-    fields.scheduler = m_services.scheduler;
+    fields.scheduler = m_screens.services().scheduler;
     layout->addWidget(new AmountEditSheet(fields, dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
     connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });
@@ -439,10 +441,10 @@ void DayBodyView::catchUpChanged() {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CatchUpSheet(
-        {m_services.api,
-         m_services.scheduler,
+        {m_screens.services().api,
+         m_screens.services().scheduler,
          {},
-         MealDeviationSheet::factory<MealDeviationRequest>(m_services.api)},
+         MealDeviationSheet::factory<MealDeviationRequest>(m_screens.services().api)},
         m_dayState, m_host->viewedDate(),
         [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
         dialog));

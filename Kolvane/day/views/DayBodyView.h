@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/DayScreenModel.h"
+#include "day/DayScreens.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@ class AppStore;
 class ChatHeader;
 class ChatStreamingStore;
 class CoachMarkStore;
+class FoodScreens;
 #include <QDialog>
 class QPushButton;
 class QScrollArea;
@@ -30,18 +32,12 @@ class DayBodyView : public QWidget {
     Q_PROPERTY(bool inSplitLayout READ inSplitLayout WRITE setInSplitLayout)
 
 public:
-    struct Services {
-        APIClient* api = nullptr;
-        const Clock* clock = nullptr;
-        UserDefaults* defaults = nullptr;
-        // None: the view makes a QTimer-based one of its own.
-        DelayScheduler* scheduler = nullptr;
-    };
-
     static constexpr int maxColumnWidth = 640;
 
+    // The models come from `screens`; without a scheduler there, the view
+    // makes a QTimer-based one of its own.
     DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore* dayState,
-                CoachMarkStore* coachMarks, bool inSplitLayout, Services services,
+                CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
                 QWidget* parent = nullptr);
     ~DayBodyView() override;
 
@@ -61,6 +57,9 @@ public:
     bool inSplitLayout() const { return m_inSplitLayout; }
     void setInSplitLayout(bool inSplitLayout);
 
+    // The column shows the viewed day (the store held it at the last apply).
+    bool showsDay() const { return m_built && m_built->ready; }
+
     // Applies the model now instead of on the next turn of the event loop.
     void applyNow();
 
@@ -79,7 +78,7 @@ private:
     void placeBanner();
 
     std::unique_ptr<DelayScheduler> m_ownScheduler;
-    Services m_services;
+    DayScreens m_screens;
     AppStore* m_app;
     DayStateStore* m_dayState;
     CoachMarkStore* m_coachMarks;

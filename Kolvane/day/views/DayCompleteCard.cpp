@@ -37,12 +37,13 @@ private:
 
 } // namespace
 
-DayCompleteCard::DayCompleteCard(Fields fields, APIClient* api, const Clock* clock,
-                                 UserDefaults* defaults, DelayScheduler* scheduler, QWidget* parent)
+DayCompleteCard::DayCompleteCard(Fields fields, std::unique_ptr<DayCompleteModel> model,
+                                 std::unique_ptr<RepeatTomorrowModel> repeat, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
-    , m_model(defaults, scheduler) {
+    , m_model(model.release()) {
     setObjectName(QStringLiteral("DayCompleteCard"));
+    m_model->setParent(this);
     const qint64 streak = m_fields.streak.current;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -63,19 +64,19 @@ DayCompleteCard::DayCompleteCard(Fields fields, APIClient* api, const Clock* clo
     layout->addWidget(DayPainting::label(DayCompleteModel::targetsSentence(m_fields.targetsHit),
                                          PulseFont::regular14(), PulseColor::PulseInkSoft, this,
                                          true));
-    m_repeat = new RepeatTomorrowCard(m_fields.dayState, api, clock, m_fields.date,
-                                      m_fields.onPlanTomorrow, this);
+    m_repeat = new RepeatTomorrowCard(std::move(repeat), this);
+    connect(m_repeat, &RepeatTomorrowCard::planTomorrowRequested, this,
+            &DayCompleteCard::planTomorrowRequested);
     layout->addSpacing(4);
     layout->addWidget(m_repeat);
     setAccessibleName(DayCompleteModel::accessibleLabel(streak, m_fields.targetsHit));
     Appearance::current().followColorScheme(this);
-    connect(&m_model, &DayCompleteModel::celebrateChanged, this,
-            &DayCompleteCard::celebrateChanged);
+    connect(m_model, &DayCompleteModel::celebrateChanged, this, &DayCompleteCard::celebrateChanged);
 }
 
 void DayCompleteCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_model.appeared(m_fields.date, Appearance::current().reduceMotion());
+    m_model->appeared(m_fields.date, Appearance::current().reduceMotion());
 }
 
 void DayCompleteCard::celebrateChanged(bool celebrate) {

@@ -1,18 +1,15 @@
 #pragma once
 
 #include "day/DayCompleteModel.h"
+#include "day/RepeatTomorrowModel.h"
+#include "day/views/DayCompleteCelebration.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
-class APIClient;
-class Clock;
-#include "day/views/DayCompleteCelebration.h"
-class DayStateStore;
 class RepeatTomorrowCard;
-class UserDefaults;
 
 // Closes a settled day: "Day settled.", the streak, whether the targets were
 // hit, and the repeat card. The first time it is shown for a day it plays the
@@ -24,17 +21,20 @@ public:
     struct Fields {
         DayStreak streak;
         bool targetsHit = false;
-        DayStateStore* dayState = nullptr;
         QString date;
-        std::function<void()> onPlanTomorrow;
     };
 
-    DayCompleteCard(Fields fields, APIClient* api, const Clock* clock, UserDefaults* defaults,
-                    DelayScheduler* scheduler, QWidget* parent = nullptr);
+    // Owns its model and the repeat card's.
+    DayCompleteCard(Fields fields, std::unique_ptr<DayCompleteModel> model,
+                    std::unique_ptr<RepeatTomorrowModel> repeat, QWidget* parent = nullptr);
 
-    DayCompleteModel& model() { return m_model; }
+    DayCompleteModel& model() { return *m_model; }
     DayCompleteCelebration* celebration() const { return m_celebration; }
     RepeatTomorrowCard* repeatCard() const { return m_repeat; }
+
+signals:
+    // The repeat card's "Plan tomorrow".
+    void planTomorrowRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,7 +45,7 @@ private:
     void celebrateChanged(bool celebrate);
 
     Fields m_fields;
-    DayCompleteModel m_model;
+    DayCompleteModel* m_model;
     RepeatTomorrowCard* m_repeat;
     QPointer<DayCompleteCelebration> m_celebration;
 };

@@ -21,15 +21,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-DayStructureSetupSheet::DayStructureSetupSheet(DayStateStore* dayState, APIClient* api,
-                                               const Clock* clock,
-                                               std::function<void()> onStructureChanged,
-                                               QWidget* parent)
+DayStructureSetupSheet::DayStructureSetupSheet(std::unique_ptr<DayStructureSetupModel> model,
+                                               DayScreens screens, QWidget* parent)
     : QWidget(parent)
-    , m_api(api)
-    , m_clock(clock)
-    , m_model(new DayStructureSetupModel(dayState, api, std::move(onStructureChanged), this)) {
+    , m_screens(screens)
+    , m_model(model.release()) {
     setObjectName(QStringLiteral("DayStructureSetupSheet"));
+    m_model->setParent(this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +67,7 @@ DayStructureSetupSheet::DayStructureSetupSheet(DayStateStore* dayState, APIClien
                 if (model)
                     model->appendDraft(slot);
             },
-            m_api);
+            m_screens.services().api);
     });
     column->addWidget(m_add);
 
@@ -193,7 +191,7 @@ void DayStructureSetupSheet::rebuildRows() {
             }
         }
         auto* item = new QListWidgetItem(m_list);
-        auto* row = new DraftSlotRow(rowFields, m_clock);
+        auto* row = new DraftSlotRow(rowFields, m_screens.services().clock);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
         connect(row, &DraftSlotRow::heightChanged, m_list,

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "day/DayScreens.h"
 #include "day/DayStructureSetupModel.h"
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
-class APIClient;
-class Clock;
-class DayStateStore;
 class ModalPrimaryButton;
 class PulseLabel;
 class QListWidget;
@@ -18,13 +16,14 @@ class TapRow;
 // The set-up sheet over DayStructureSetupModel: the drafts in an editable
 // list (drag to reorder, a delete button per row), "Add to my day", and the
 // footer with progress, outcome and the primary button. While a save runs
-// the sheet refuses to close.
+// the sheet refuses to close. It owns its model; the rows and the add sheet
+// are built from `screens`.
 class DayStructureSetupSheet : public QWidget {
     Q_OBJECT
 
 public:
-    DayStructureSetupSheet(DayStateStore* dayState, APIClient* api, const Clock* clock,
-                           std::function<void()> onStructureChanged, QWidget* parent = nullptr);
+    DayStructureSetupSheet(std::unique_ptr<DayStructureSetupModel> model, DayScreens screens,
+                           QWidget* parent = nullptr);
 
     DayStructureSetupModel& model() { return *m_model; }
     QListWidget* list() const { return m_list; }
@@ -43,8 +42,7 @@ private:
     void rebuildRows();
     void rowsMoved(int from, int destination);
 
-    APIClient* m_api;
-    const Clock* m_clock;
+    DayScreens m_screens;
     DayStructureSetupModel* m_model;
     QListWidget* m_list = nullptr;
     TapRow* m_add = nullptr;

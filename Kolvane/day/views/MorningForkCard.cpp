@@ -88,12 +88,11 @@ private:
 
 } // namespace
 
-MorningForkCard::MorningForkCard(Fields fields, QWidget* parent)
+MorningForkCard::MorningForkCard(std::unique_ptr<MorningForkModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_fields(std::move(fields)) {
+    , m_model(model.release()) {
     setObjectName(QStringLiteral("MorningForkCard"));
-    m_model = new MorningForkModel(m_fields.dayState, m_fields.api, m_fields.defaults,
-                                   m_fields.clock, m_fields.date, this);
+    m_model->setParent(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(0);
@@ -118,11 +117,7 @@ MorningForkCard::MorningForkCard(Fields fields, QWidget* parent)
 
     auto* plan = new ForkButton(ForkButton::Kind::plan, tr("Plan my day"), this);
     plan->setAccessibleName(tr("Plan my day"));
-    connect(plan, &QAbstractButton::clicked, this, [this] {
-        const auto onPlanMyDay = m_fields.onPlanMyDay;
-        if (onPlanMyDay)
-            onPlanMyDay();
-    });
+    connect(plan, &QAbstractButton::clicked, this, &MorningForkCard::planMyDayRequested);
     m_plan = plan;
     layout->addWidget(plan);
     layout->addSpacing(12);
@@ -136,9 +131,7 @@ MorningForkCard::MorningForkCard(Fields fields, QWidget* parent)
     dismiss->setAccessibleDescription(tr("Hides this suggestion for today"));
     connect(dismiss, &QAbstractButton::clicked, this, [this] {
         m_model->dismiss();
-        const auto onDismiss = m_fields.onDismiss;
-        if (onDismiss)
-            onDismiss();
+        emit dismissed();
     });
     m_dismiss = dismiss;
     layout->addWidget(dismiss);

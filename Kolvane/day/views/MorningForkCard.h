@@ -4,14 +4,10 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
-class APIClient;
-class Clock;
-class DayStateStore;
 class PulseLabel;
 class QAbstractButton;
-class UserDefaults;
 
 // The card of a day with nothing planned yet: "Plan my day" (handed to the
 // screen), "Same as yesterday" (copies the previous day's meals onto this
@@ -21,17 +17,7 @@ class MorningForkCard : public QWidget {
     Q_OBJECT
 
 public:
-    struct Fields {
-        DayStateStore* dayState = nullptr;
-        APIClient* api = nullptr;
-        UserDefaults* defaults = nullptr;
-        const Clock* clock = nullptr;
-        QString date;
-        std::function<void()> onPlanMyDay;
-        std::function<void()> onDismiss;
-    };
-
-    explicit MorningForkCard(Fields fields, QWidget* parent = nullptr);
+    explicit MorningForkCard(std::unique_ptr<MorningForkModel> model, QWidget* parent = nullptr);
 
     MorningForkModel* model() const { return m_model; }
     PulseLabel* messageLabel() const { return m_message; }
@@ -40,13 +26,18 @@ public:
     QAbstractButton* copyButton() const { return m_copy; }
     QAbstractButton* dismissButton() const { return m_dismiss; }
 
+signals:
+    // "Plan my day".
+    void planMyDayRequested();
+    // "Just log as I go", after the model recorded the day.
+    void dismissed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
 
-    Fields m_fields;
     MorningForkModel* m_model;
     PulseLabel* m_message;
     PulseLabel* m_error;

@@ -1,8 +1,6 @@
 #include "day/views/MyDayEditorSheet.h"
 
-#include "app/state/AppStore.h"
 #include "auth/views/ActivitySpinner.h"
-#include "day/DayStateStore.h"
 #include "day/WeekdayStrip.h"
 #include "day/views/AddToMyDaySheet.h"
 #include "day/views/CardTransition.h"
@@ -237,20 +235,6 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     });
     connect(m_model, &MyDayEditorModel::changed, this, &MyDayEditorSheet::apply);
     apply();
-}
-
-MyDayEditorSheet* MyDayEditorSheet::make(Services services, AppStore* app, DayStateStore* dayState,
-                                         std::function<void()> onStructureChanged,
-                                         QWidget* parent) {
-    MyDayEditorModel::Inputs inputs;
-    inputs.onStructureChanged = std::move(onStructureChanged);
-    const std::optional<DayState>& state = dayState->state();
-    inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
-    inputs.onSetupFromPlan = [app] {
-        app->setMyDaySheetOpen(false);
-        app->setDaySetupSheetOpen(true);
-    };
-    return new MyDayEditorSheet(services, std::move(inputs), parent);
 }
 
 MyDayEditorSheet::~MyDayEditorSheet() {

@@ -11,8 +11,6 @@
 #include <memory>
 
 class APIClient;
-class AppStore;
-class DayStateStore;
 class Clock;
 
 class ModalScaffold;
@@ -41,12 +39,6 @@ public:
 
     MyDayEditorSheet(Services services, MyDayEditorModel::Inputs inputs, QWidget* parent = nullptr);
     ~MyDayEditorSheet() override;
-
-    // The editor as the shell shows it: "Set up from my plan" closes it and
-    // opens the set-up sheet; a plan with an entry counts as a plan.
-    static MyDayEditorSheet* make(Services services, AppStore* app, DayStateStore* dayState,
-                                  std::function<void()> onStructureChanged,
-                                  QWidget* parent = nullptr);
 
     MyDayEditorModel& model() { return *m_model; }
     QStackedWidget* mainArea() const { return m_main; }

@@ -28,13 +28,11 @@ void styleButton(QPushButton* button, bool primary) {
 
 } // namespace
 
-RepeatTomorrowCard::RepeatTomorrowCard(DayStateStore* dayState, APIClient* api, const Clock* clock,
-                                       QString date, std::function<void()> onPlanTomorrow,
-                                       QWidget* parent)
+RepeatTomorrowCard::RepeatTomorrowCard(std::unique_ptr<RepeatTomorrowModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_model(dayState, api, clock, std::move(date))
-    , m_onPlanTomorrow(std::move(onPlanTomorrow)) {
+    , m_model(model.release()) {
     setObjectName(QStringLiteral("RepeatTomorrowCard"));
+    m_model->setParent(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(0);
@@ -60,12 +58,9 @@ RepeatTomorrowCard::RepeatTomorrowCard(DayStateStore* dayState, APIClient* api, 
     buttons->addWidget(m_plan, 1);
     buttons->addWidget(m_copy, 1);
     layout->addLayout(buttons);
-    connect(m_plan, &QPushButton::clicked, this, [this] {
-        if (m_onPlanTomorrow)
-            m_onPlanTomorrow();
-    });
-    connect(m_copy, &QPushButton::clicked, this, [this] { m_model.copy(); });
-    connect(&m_model, &RepeatTomorrowModel::changed, this, &RepeatTomorrowCard::apply);
+    connect(m_plan, &QPushButton::clicked, this, &RepeatTomorrowCard::planTomorrowRequested);
+    connect(m_copy, &QPushButton::clicked, this, [this] { m_model->copy(); });
+    connect(m_model, &RepeatTomorrowModel::changed, this, &RepeatTomorrowCard::apply);
     Appearance::current().followColorScheme(this, [this] { apply(); });
     apply();
 }
@@ -79,13 +74,13 @@ QString RepeatTomorrowCard::errorText() const {
 }
 
 void RepeatTomorrowCard::apply() {
-    const auto copied = m_model.copied();
+    const auto copied = m_model->copied();
     m_status->setText(RepeatTomorrowModel::statusText(copied));
     m_status->setColor(copied && *copied >= 1 ? PulseColor::PulseInkSoft
                                               : PulseColor::PulseInkMute);
-    m_error->setText(m_model.errorText().value_or(QString()));
-    m_error->setVisible(m_model.errorText().has_value());
-    const bool busy = m_model.inFlight();
+    m_error->setText(m_model->errorText().value_or(QString()));
+    m_error->setVisible(m_model->errorText().has_value());
+    const bool busy = m_model->inFlight();
     ButtonSpinner::setBusy(m_copy, busy, tr("Same as today"));
     m_copy->setAccessibleName(busy ? tr("Copying meals") : tr("Same as today"));
     m_copy->setEnabled(!busy);

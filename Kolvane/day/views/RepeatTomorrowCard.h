@@ -4,25 +4,30 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <memory>
 
 class PulseLabel;
 class QPushButton;
 
 // "TOMORROW": "Plan tomorrow" hands over to the host; "Same as today" copies
-// the day's meals onto the next day and says how many were copied.
+// the day's meals onto the next day and says how many were copied. It owns its
+// model.
 class RepeatTomorrowCard : public QWidget {
     Q_OBJECT
 
 public:
-    RepeatTomorrowCard(DayStateStore* dayState, APIClient* api, const Clock* clock, QString date,
-                       std::function<void()> onPlanTomorrow, QWidget* parent = nullptr);
+    explicit RepeatTomorrowCard(std::unique_ptr<RepeatTomorrowModel> model,
+                                QWidget* parent = nullptr);
 
-    RepeatTomorrowModel& model() { return m_model; }
+    RepeatTomorrowModel& model() { return *m_model; }
     QPushButton* planButton() const { return m_plan; }
     QPushButton* copyButton() const { return m_copy; }
     QString statusText() const;
     QString errorText() const;
+
+signals:
+    // "Plan tomorrow".
+    void planTomorrowRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,8 +35,7 @@ protected:
 private:
     void apply();
 
-    RepeatTomorrowModel m_model;
-    std::function<void()> m_onPlanTomorrow;
+    RepeatTomorrowModel* m_model;
     PulseLabel* m_status;
     PulseLabel* m_error;
     QPushButton* m_plan;

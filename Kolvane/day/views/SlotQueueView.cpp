@@ -1,6 +1,5 @@
 #include "day/views/SlotQueueView.h"
 
-#include "day/DayStateStore.h"
 #include "day/views/ActiveSlotHeader.h"
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/DayCompleteCard.h"
@@ -107,27 +106,35 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidge
 
 } // namespace
 
-SlotQueueView::SlotQueueView(QList<DaySlotInstance> slotList, DayStateStore* dayState, QString date,
-                             SlotQueueModel::Callbacks callbacks, CoachMarkStore* coachMarks,
-                             Services services, QWidget* parent)
+SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, DayScreens screens,
+                             CoachMarkStore* coachMarks, QWidget* parent)
     : QWidget(parent)
-    , m_slots(std::move(slotList))
-    , m_dayState(dayState)
-    , m_coachMarks(coachMarks)
-    , m_services(services)
-    , m_model(dayState, services.api, services.clock, services.scheduler, std::move(date),
-              std::move(callbacks)) {
+    , m_model(model.release())
+    , m_screens(screens)
+    , m_coachMarks(coachMarks) {
     setObjectName(QStringLiteral("SlotQueueView"));
+    m_model->setParent(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 8, 0, 8);
     m_layout->setSpacing(0);
-    m_rows = new QWidget(this);
-    m_layout->addWidget(m_rows);
     m_toast = new SlotUndoToast({}, this);
     m_layout->addWidget(padded(m_toast, 16, 12, 16, 0, this));
-    connect(&m_model, &SlotQueueModel::changed, this, &SlotQueueView::scheduleRebuild);
-    connect(dayState, &DayStateStore::stateChanged, this, &SlotQueueView::scheduleRebuild);
-    rebuild();
+    connect(m_model, &SlotQueueModel::rowsReset, this, [this] {
+        m_resetPending = true;
+        scheduleFlush();
+    });
+    connect(m_model, &SlotQueueModel::rowChanged, this, [this](const QString& slotId) {
+        m_changedRows.insert(slotId);
+        scheduleFlush();
+    });
+    connect(m_model, &SlotQueueModel::footerChanged, this, [this] {
+        m_footerPending = true;
+        scheduleFlush();
+    });
+    connect(m_model, &SlotQueueModel::toastChanged, this, &SlotQueueView::applyToast);
+    rebuildRows();
+    rebuildFooter();
+    applyToast();
 }
 
 bool SlotQueueView::acceptsDrop(const QObject* source, const QMimeData* data) {
@@ -135,24 +142,117 @@ bool SlotQueueView::acceptsDrop(const QObject* source, const QMimeData* data) {
            data->hasFormat(QString::fromLatin1(UpNextMealCard::entryMimeType));
 }
 
-void SlotQueueView::setSlots(const QList<DaySlotInstance>& slotList) {
-    m_slots = slotList;
-    scheduleRebuild();
+void SlotQueueView::scheduleFlush() {
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QTimer::singleShot(0, this, [this] { flush(); });
 }
 
-void SlotQueueView::scheduleRebuild() {
-    // Later, not inside the click or signal that asked for it: the rows that
-    // go may be the ones still handling it.
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
+void SlotQueueView::flush() {
+    m_flushQueued = false;
+    if (m_resetPending) {
+        rebuildRows();
+    } else {
+        for (const QString& slotId : std::as_const(m_changedRows)) {
+            const int index = m_model->rowIndex(slotId);
+            if (index >= 0 && index < m_rowWidgets.size())
+                rebuildRow(index);
+        }
+    }
+    m_resetPending = false;
+    m_changedRows.clear();
+    if (m_footerPending)
+        rebuildFooter();
+    m_footerPending = false;
+}
+
+void SlotQueueView::rebuildRows() {
+    if (m_rows) {
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
+    m_rows = new QWidget(this);
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    m_rowWidgets.clear();
+    for (const SlotQueue::Row& row : m_model->queue().rows) {
+        QWidget* widget = rowWidget(row, m_rows);
+        rows->addWidget(widget);
+        m_rowWidgets.append(widget);
+    }
+    m_layout->insertWidget(0, m_rows);
+}
+
+void SlotQueueView::rebuildRow(int index) {
+    QWidget* old = m_rowWidgets.at(index);
+    auto* rows = static_cast<QVBoxLayout*>(m_rows->layout());
+    QWidget* widget = rowWidget(m_model->queue().rows.at(index), m_rows);
+    rows->insertWidget(rows->indexOf(old), widget);
+    m_rowWidgets[index] = widget;
+    rows->removeWidget(old);
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+}
+
+void SlotQueueView::rebuildFooter() {
+    const SlotQueue& queue = m_model->queue();
+    // The day-complete card stays while the day stays complete, so that a
+    // celebration survives a reload.
+    if (m_dayComplete)
+        m_dayComplete->setParent(this);
+    if (m_footer) {
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    m_footer = new QWidget(this);
+    auto* footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    footer->setSpacing(0);
+    const SlotQueueModel::Callbacks& callbacks = m_model->callbacks();
+    if (queue.dayComplete) {
+        if (!m_dayComplete) {
+            m_dayComplete = new DayCompleteCard(
+                {queue.streak, queue.targetsHit, m_model->date()}, m_screens.dayComplete(),
+                m_screens.repeatTomorrow(m_model->dayState(), m_model->date()), this);
+            connect(m_dayComplete, &DayCompleteCard::planTomorrowRequested, m_model, [this] {
+                if (m_model->callbacks().onPlanTomorrow)
+                    m_model->callbacks().onPlanTomorrow();
+            });
+        }
+        // Below the last slot row, above the unscheduled entries.
+        footer->addWidget(padded(m_dayComplete, 16, 12, 16, 0, m_footer));
+        m_dayComplete->show();
+    } else if (m_dayComplete) {
+        m_dayComplete->deleteLater();
+        m_dayComplete = nullptr;
+    }
+    if (!queue.unscheduledEntries.isEmpty()) {
+        footer->addWidget(padded(
+            new UnscheduledGroupRow({queue.unscheduledEntries, callbacks.onEntryTap}, m_footer), 16,
+            12, 16, 0, m_footer));
+    }
+    if (queue.editDayRow)
+        footer->addWidget(new EditDayRow(callbacks.onEditDay, m_footer));
+    m_layout->insertWidget(1, m_footer);
+}
+
+void SlotQueueView::applyToast() {
+    const auto& toast = m_model->toast();
+    m_toast->parentWidget()->setVisible(toast.has_value());
+    if (toast)
+        m_toast->setFields({toast->text, m_model->undoing(), [this] { m_model->undoToast(); }});
 }
 
 QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
+    ++m_rowsBuilt;
     const DaySlotInstance slot = row.slot;
+    const DayScreens::Services& services = m_screens.services();
     auto* box = new SlotDropRow(
-        [this, slot](const QStringList& items) { return m_model.handleDrop(items, slot); }, parent);
+        [this, slot](const QStringList& items) { return m_model->handleDrop(items, slot); },
+        parent);
     box->setAcceptDrops(row.acceptsDrops);
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
     const auto answeredRow = [&](std::function<void()> onTap) {
@@ -163,61 +263,56 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
         layout->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(new ActiveSlotHeader({slot, true, true,
                                                 [this, slot] {
-                                                    if (m_model.callbacks().onStartCheckup)
-                                                        m_model.callbacks().onStartCheckup(slot);
+                                                    if (m_model->callbacks().onStartCheckup)
+                                                        m_model->callbacks().onStartCheckup(slot);
                                                 }},
                                                box));
-        layout->addWidget(padded(checkupCard(slot, box), 16, 8, 16, 0, box));
+        layout->addWidget(padded(checkupCard(row, box), 16, 8, 16, 0, box));
         break;
     }
     case SlotQueue::RowKind::activeFolded:
-        layout->addWidget(answeredRow([this, slot] { m_model.tapActiveHeader(slot); }));
+        layout->addWidget(answeredRow([this, slot] { m_model->tapActiveHeader(slot); }));
         break;
     case SlotQueue::RowKind::activeOpen: {
         layout->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(new ActiveSlotHeader(
-            {slot, row.expanded, false, [this, slot] { m_model.tapActiveHeader(slot); }}, box));
+            {slot, row.expanded, false, [this, slot] { m_model->tapActiveHeader(slot); }}, box));
         if (!row.expanded)
             break;
-        const std::optional<DayState> state =
-            m_dayState ? m_dayState->state() : std::optional<DayState>();
+        const SlotQueue::Card inputs = row.card.value_or(SlotQueue::Card());
         QWidget* card = nullptr;
-        const auto callbacks = m_model.callbacks();
+        const auto callbacks = m_model->callbacks();
         // A card's request can end after the card, and even this queue, went.
-        const QPointer<SlotQueueView> self(this);
-        const auto onAnswered = [self](const QString& text, SlotQueueModel::Undo undo) {
-            if (self)
-                self->m_model.cardAnswered(text, std::move(undo));
+        const QPointer<SlotQueueModel> model(m_model);
+        const auto onAnswered = [model](const QString& text, SlotQueueModel::Undo undo) {
+            if (model)
+                model->cardAnswered(text, std::move(undo));
         };
-        const auto onSkipped = [self, slot](SlotQueueModel::Undo undo) {
-            if (self)
-                self->m_model.cardSkipped(slot, std::move(undo));
+        const auto onSkipped = [model, slot](SlotQueueModel::Undo undo) {
+            if (model)
+                model->cardSkipped(slot, std::move(undo));
         };
         if (slot.slotType == DaySlotType::training) {
             UpNextTrainingCard::Fields fields;
             fields.slot = slot;
-            if (state) {
-                fields.trainingSuggestion = state->trainingSuggestion;
-                fields.loggedTraining = state->training.value_or(QList<DayTrainingEntry>());
-                fields.availableTargetTypes = state->availableTargetTypes;
-                fields.activeTargetType = state->activeTargetType;
-            }
-            fields.date = m_model.date();
+            fields.trainingSuggestion = inputs.trainingSuggestion;
+            fields.loggedTraining = inputs.loggedTraining;
+            fields.availableTargetTypes = inputs.availableTargetTypes;
+            fields.activeTargetType = inputs.activeTargetType;
+            fields.date = m_model->date();
             fields.onAnswered = onAnswered;
             fields.onSkipped = onSkipped;
             fields.onSlotChanged = callbacks.onRefresh;
-            fields.api = m_services.api;
-            fields.clock = m_services.clock;
+            fields.api = services.api;
+            fields.clock = services.clock;
             card = new UpNextTrainingCard(std::move(fields), box);
         } else {
             UpNextMealCard::Fields fields;
             fields.slot = slot;
             fields.entries = row.entries;
-            if (state) {
-                fields.availableTargetTypes = state->availableTargetTypes;
-                fields.activeTargetType = state->activeTargetType;
-            }
-            fields.date = m_model.date();
+            fields.availableTargetTypes = inputs.availableTargetTypes;
+            fields.activeTargetType = inputs.activeTargetType;
+            fields.date = m_model->date();
             fields.onAnswered = onAnswered;
             fields.onSkipped = onSkipped;
             fields.onEntryTap = callbacks.onEntryTap;
@@ -226,19 +321,24 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
                     callbacks.onLogMeal(slot);
             };
             fields.onComposerSeed = callbacks.onComposerSeed;
-            fields.onDeviationSaved = [this] { m_model.cardChanged(); };
+            fields.onDeviationSaved = [model] {
+                if (model)
+                    model->cardChanged();
+            };
             fields.onFoodAdded = callbacks.onRefresh;
             fields.coachMarks = m_coachMarks;
-            fields.api = m_services.api;
+            fields.api = services.api;
+            fields.food = services.food;
+            fields.imagePicker = services.imagePicker;
             fields.openDeviation =
-                MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(m_services.api);
+                MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api);
             card = new UpNextMealCard(std::move(fields), box);
         }
         layout->addWidget(padded(card, 16, 0, 16, 0, box));
         break;
     }
     case SlotQueue::RowKind::answered:
-        layout->addWidget(answeredRow([this, slot] { m_model.tapRow(slot); }));
+        layout->addWidget(answeredRow([this, slot] { m_model->tapRow(slot); }));
         break;
     case SlotQueue::RowKind::later: {
         if (row.laterLabel) {
@@ -249,87 +349,32 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             layout->addWidget(label);
         }
         layout->addWidget(
-            new LaterSlotRow({slot, row.mealKcal, [this, slot] { m_model.tapRow(slot); }}, box));
+            new LaterSlotRow({slot, row.mealKcal, [this, slot] { m_model->tapRow(slot); }}, box));
         break;
     }
     }
     return box;
 }
 
-QWidget* SlotQueueView::checkupCard(const DaySlotInstance& slot, QWidget* parent) {
-    const std::optional<DayState> state =
-        m_dayState ? m_dayState->state() : std::optional<DayState>();
+QWidget* SlotQueueView::checkupCard(const SlotQueue::Row& row, QWidget* parent) {
+    const DaySlotInstance slot = row.slot;
+    const SlotQueue::Card inputs = row.card.value_or(SlotQueue::Card());
     UpNextCheckupCard::Fields fields;
     fields.slot = slot;
-    fields.completion = DayCheckupCompletion::untouched();
-    if (state) {
-        if (state->checkupFieldDefs)
-            fields.source = state->checkupFieldDefs->source;
-        if (state->checkupToday)
-            fields.completion = DayCheckupToday::completionForSlot(slot.checkupSlotKey,
-                                                                   state->checkupToday->slots_);
-        fields.availableTargetTypes = state->availableTargetTypes;
-        fields.activeTargetType = state->activeTargetType;
-    }
-    fields.date = m_model.date();
+    fields.source = inputs.checkupSource;
+    fields.completion = inputs.checkupCompletion;
+    fields.availableTargetTypes = inputs.availableTargetTypes;
+    fields.activeTargetType = inputs.activeTargetType;
+    fields.date = m_model->date();
     fields.onStart = [this, slot] {
-        if (m_model.callbacks().onStartCheckup)
-            m_model.callbacks().onStartCheckup(slot);
+        if (m_model->callbacks().onStartCheckup)
+            m_model->callbacks().onStartCheckup(slot);
     };
-    fields.onSkipped = [self = QPointer<SlotQueueView>(this), slot](SlotQueueModel::Undo undo) {
-        if (self)
-            self->m_model.cardSkipped(slot, std::move(undo));
+    fields.onSkipped = [model = QPointer<SlotQueueModel>(m_model),
+                        slot](SlotQueueModel::Undo undo) {
+        if (model)
+            model->cardSkipped(slot, std::move(undo));
     };
-    fields.api = m_services.api;
+    fields.api = m_screens.services().api;
     return new UpNextCheckupCard(std::move(fields), parent);
-}
-
-void SlotQueueView::rebuild() {
-    m_rebuildQueued = false;
-    const SlotQueue queue = m_model.derive(m_slots);
-    // The rows are rebuilt from the queue; the day-complete card and the
-    // toast stay, so that a celebration or a running undo survives a reload.
-    if (m_dayComplete)
-        m_dayComplete->setParent(this);
-    m_rows->hide();
-    m_rows->deleteLater();
-    m_rows = new QWidget(this);
-    auto* rows = new QVBoxLayout(m_rows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    for (const SlotQueue::Row& row : queue.rows)
-        rows->addWidget(rowWidget(row, m_rows));
-    if (queue.dayComplete) {
-        if (!m_dayComplete) {
-            DayCompleteCard::Fields fields;
-            fields.streak = queue.streak;
-            fields.targetsHit = queue.targetsHit;
-            fields.dayState = m_dayState;
-            fields.date = m_model.date();
-            fields.onPlanTomorrow = m_model.callbacks().onPlanTomorrow;
-            m_dayComplete = new DayCompleteCard(fields, m_services.api, m_services.clock,
-                                                m_services.defaults, m_services.scheduler, this);
-        }
-    } else if (m_dayComplete) {
-        m_dayComplete->deleteLater();
-        m_dayComplete = nullptr;
-    }
-    if (!queue.unscheduledEntries.isEmpty()) {
-        rows->addWidget(
-            padded(new UnscheduledGroupRow(
-                       {queue.unscheduledEntries, m_model.callbacks().onEntryTap}, m_rows),
-                   16, 12, 16, 0, m_rows));
-    }
-    if (queue.editDayRow)
-        rows->addWidget(new EditDayRow(m_model.callbacks().onEditDay, m_rows));
-    m_layout->insertWidget(0, m_rows);
-    if (m_dayComplete) {
-        // Below the last slot row, above the unscheduled entries.
-        rows->insertWidget(int(queue.rows.size()), padded(m_dayComplete, 16, 12, 16, 0, m_rows));
-        m_dayComplete->show();
-    }
-    const auto& toast = m_model.toast();
-    m_toast->parentWidget()->setVisible(toast.has_value());
-    if (toast)
-        m_toast->setFields({toast->text, m_model.undoing(), [this] { m_model.undoToast(); }});
 }

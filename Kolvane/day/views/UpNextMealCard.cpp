@@ -4,11 +4,11 @@
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
-#include "day/views/InlineAddFoodRow.h"
 #include "day/views/SlotRowButtonStyle.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
 #include "day/views/UpNextEyebrow.h"
+#include "food/views/InlineAddFoodRow.h"
 #include "ui/Appearance.h"
 #include "ui/MacroPills.h"
 #include "ui/MealTotalsSplit.h"
@@ -363,7 +363,10 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
         content->addWidget(block);
     }
 
-    content->addWidget(new InlineAddFoodRow({in.date, model.mealTypeKey(), in.onFoodAdded}, frame));
+    if (fields.food) {
+        content->addWidget(new InlineAddFoodRow({in.date, model.mealTypeKey(), in.onFoodAdded},
+                                                {fields.food, fields.imagePicker}, frame));
+    }
 
     // Portions of the foods that have no amount yet.
     if (model.showsPortionSection()) {

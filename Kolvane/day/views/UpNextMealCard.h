@@ -10,6 +10,8 @@
 #include <memory>
 
 class APIClient;
+class ChatImagePicker;
+class FoodScreens;
 class PulseLabel;
 class QAbstractButton;
 #include <QDialog>
@@ -53,6 +55,9 @@ public:
         std::function<void()> onFoodAdded;
         CoachMarkStore* coachMarks = nullptr;
         APIClient* api = nullptr;
+        // The "Add a food" row's sheet; none: the row is left out.
+        FoodScreens* food = nullptr;
+        ChatImagePicker* imagePicker = nullptr;
         // None: a plain stand-in editor with the two composer choices.
         DeviationFactory openDeviation;
     };

@@ -74,10 +74,10 @@ private:
 
 } // namespace
 
-WeekView::WeekView(APIClient* api, const Clock* clock, QString anchorISO,
-                   std::function<void()> onClose, QWidget* parent)
+WeekView::WeekView(std::unique_ptr<WeekViewModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_model(new WeekViewModel(api, clock, std::move(anchorISO), std::move(onClose), this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("WeekView"));
     setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
@@ -133,7 +133,7 @@ WeekView::WeekView(APIClient* api, const Clock* clock, QString anchorISO,
     body->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
-    connect(m_back, &QAbstractButton::clicked, this, [this] { m_model->close(); });
+    connect(m_back, &QAbstractButton::clicked, this, &WeekView::closeRequested);
     connect(m_model, &WeekViewModel::changed, this, &WeekView::apply);
     Appearance::current().followColorScheme(this, [this] { apply(); });
     apply();
@@ -166,7 +166,7 @@ void WeekView::showEvent(QShowEvent* event) {
 
 void WeekView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        m_model->close();
+        emit closeRequested();
         return;
     }
     QWidget::keyPressEvent(event);

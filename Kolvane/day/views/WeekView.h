@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ActivitySpinner;
 class PulseLabel;
 class QAbstractButton;
@@ -13,12 +15,12 @@ class WeekBarChart;
 // The week summary page: a back button and the week's dates, the bar chart
 // of the seven days, a spinner while they load, the week's figures and a
 // note about photo estimates. Read-only; each showing loads the week afresh.
+// It owns its model (built by DayScreens) and says when the user goes back.
 class WeekView : public QWidget {
     Q_OBJECT
 
 public:
-    WeekView(APIClient* api, const Clock* clock, QString anchorISO, std::function<void()> onClose,
-             QWidget* parent = nullptr);
+    explicit WeekView(std::unique_ptr<WeekViewModel> model, QWidget* parent = nullptr);
 
     WeekViewModel& model() { return *m_model; }
     QAbstractButton* backButton() const { return m_back; }
@@ -28,6 +30,10 @@ public:
     // The figure rows shown, as "label: value", top to bottom.
     QStringList figureTexts() const;
     bool photoNoteShown() const;
+
+signals:
+    // The back button: the page should close.
+    void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

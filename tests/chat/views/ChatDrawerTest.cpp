@@ -129,7 +129,7 @@ TEST_F(ChatDrawerTest, HistoryReloadsOnAppearMutationAndTurnsThatTouchIt) {
 }
 
 TEST_F(ChatDrawerTest, ActionsMoveTheAppAndCloseTheDrawer) {
-    const QString tomorrow = DayKey::offsetDays(1);
+    const QString tomorrow = DayKey::offsetDays(1, QDateTime::currentDateTime());
     app.setDrawerOpen(true);
     model->confirmPlanAhead(tomorrow);
     EXPECT_EQ(app.currentDate(), tomorrow);
@@ -346,11 +346,11 @@ TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
     PlanAheadPickerSheet sheet(&clock, [&](const QString& key) { confirmed << key; });
     EXPECT_EQ(sheet.calendar()->minimumDate(), QDate::currentDate().addDays(1));
     sheet.confirm();
-    EXPECT_EQ(confirmed, QStringList{DayKey::offsetDays(1)});
+    EXPECT_EQ(confirmed, QStringList{DayKey::offsetDays(1, QDateTime::currentDateTime())});
 }
 
 TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
-    history.addPlannedDate(DayKey::offsetDays(2));
+    history.addPlannedDate(DayKey::offsetDays(2, QDateTime::currentDateTime()));
     ChatDrawerView view(
         {&app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock});
     view.resize(320, 600);
@@ -359,7 +359,7 @@ TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
     QTest::qWait(20);
     app.setDrawerOpen(true);
     QTest::mouseClick(view.rows().first(), Qt::LeftButton);
-    EXPECT_EQ(app.currentDate(), DayKey::offsetDays(2));
+    EXPECT_EQ(app.currentDate(), DayKey::offsetDays(2, QDateTime::currentDateTime()));
     EXPECT_FALSE(app.drawerOpen());
     EXPECT_EQ(view.streakBadge()->accessibleName(), u"0 day streak"_qs);
     EXPECT_EQ(view.themeButton()->accessibleName(), u"Theme: Device"_qs);
@@ -374,7 +374,7 @@ TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {
 }
 
 TEST_F(ChatDrawerTest, Snapshot) {
-    history.addPlannedDate(DayKey::offsetDays(1));
+    history.addPlannedDate(DayKey::offsetDays(1, QDateTime::currentDateTime()));
     DayState day;
     day.streak.current = 3;
     day.targets = macros(2000, 150, 200, 70);

@@ -35,9 +35,11 @@ void drag(QWidget* header, QPoint by) {
 } // namespace
 
 TEST_F(ChatSheetViewTest, TitleFollowsTheChatsDay) {
-    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(0)), u"Today"_qs);
-    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(-1)), u"Yesterday"_qs);
-    const QString other = DayKey::offsetDays(-5);
+    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(0, QDateTime::currentDateTime())),
+              u"Today"_qs);
+    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(-1, QDateTime::currentDateTime())),
+              u"Yesterday"_qs);
+    const QString other = DayKey::offsetDays(-5, QDateTime::currentDateTime());
     const QString expected = ChatSheetView::title(other);
     EXPECT_TRUE(expected.at(0).isUpper());
     EXPECT_EQ(expected.mid(1, 2), expected.mid(1, 2).toLower());

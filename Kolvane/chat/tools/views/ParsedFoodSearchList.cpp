@@ -286,6 +286,16 @@ ParsedFoodSearchList::ParsedFoodSearchList(Fields fields, QWidget* parent)
     , m_model(new ParsedFoodSearchListModel(std::move(fields.terms), std::move(fields.mealType),
                                             std::move(fields.date), std::move(fields.onCommitted),
                                             fields.api, this)) {
+    build();
+}
+
+ParsedFoodSearchList::ParsedFoodSearchList(ParsedFoodSearchListModel* model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    build();
+}
+
+void ParsedFoodSearchList::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);

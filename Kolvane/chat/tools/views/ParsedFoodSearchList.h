@@ -38,6 +38,8 @@ public:
     static RowDisplay deriveRow(const ParsedFoodSearchListModel& model, qsizetype index);
 
     explicit ParsedFoodSearchList(Fields fields, QWidget* parent = nullptr);
+    // Over a model that someone else owns (the manual-add sheet's).
+    explicit ParsedFoodSearchList(ParsedFoodSearchListModel* model, QWidget* parent = nullptr);
 
     ParsedFoodSearchListModel* model() const { return m_model; }
     CardButton* addButton() const { return m_add; }
@@ -47,6 +49,7 @@ public:
     QWidget* row(qsizetype index) const { return m_rows.value(index); }
 
 private:
+    void build();
     void apply();
 
     ParsedFoodSearchListModel* m_model;

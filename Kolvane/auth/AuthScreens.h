@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AuthCoordinator;
+class Clock;
+class MagicLinkSentModel;
+
+// The sign-in screens' factory: filled by the composition root with the
+// coordinator and the clock, it builds the models of the screens the sign-in
+// flow pushes, so that those views never see the services themselves.
+class AuthScreens {
+public:
+    AuthScreens(AuthCoordinator* auth, const Clock* clock);
+
+    AuthCoordinator& auth() const { return *m_auth; }
+
+    // The code screen for a link sent to `email`.
+    std::unique_ptr<MagicLinkSentModel> magicLinkSent(QString email) const;
+
+private:
+    AuthCoordinator* m_auth;
+    const Clock* m_clock;
+};

@@ -1,0 +1,56 @@
+#include "day/DayScreens.h"
+
+#include "day/DayCompleteModel.h"
+#include "day/DayScreenModel.h"
+#include "day/DayStructureSetupModel.h"
+#include "day/MorningForkModel.h"
+#include "day/RepeatTomorrowModel.h"
+#include "day/WeekViewModel.h"
+
+DayScreens::DayScreens(Services services)
+    : m_services(services) {}
+
+std::unique_ptr<WeekViewModel> DayScreens::weekView(QString anchorISO) const {
+    return std::make_unique<WeekViewModel>(m_services.api, m_services.clock, std::move(anchorISO));
+}
+
+DayScreens DayScreens::withScheduler(DelayScheduler* scheduler) const {
+    Services services = m_services;
+    services.scheduler = scheduler;
+    return DayScreens(services);
+}
+
+std::unique_ptr<SlotQueueModel> DayScreens::slotQueue(DayStateStore* dayState, QString date,
+                                                      SlotQueueModel::Callbacks callbacks) const {
+    return std::make_unique<SlotQueueModel>(dayState, m_services.api, m_services.clock,
+                                            m_services.scheduler, std::move(date),
+                                            std::move(callbacks));
+}
+
+std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayState,
+                                                          QString date) const {
+    return std::make_unique<MorningForkModel>(dayState, m_services.api, m_services.defaults,
+                                              m_services.clock, std::move(date));
+}
+
+std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,
+                                                      DayStateStore* dayState) const {
+    return std::make_unique<DayScreenModel>(host, dayState, m_services.api, m_services.defaults,
+                                            m_services.clock, m_services.scheduler);
+}
+
+std::unique_ptr<DayStructureSetupModel>
+DayScreens::daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const {
+    return std::make_unique<DayStructureSetupModel>(dayState, m_services.api,
+                                                    std::move(onStructureChanged));
+}
+
+std::unique_ptr<DayCompleteModel> DayScreens::dayComplete() const {
+    return std::make_unique<DayCompleteModel>(m_services.defaults, m_services.scheduler);
+}
+
+std::unique_ptr<RepeatTomorrowModel> DayScreens::repeatTomorrow(DayStateStore* dayState,
+                                                                QString date) const {
+    return std::make_unique<RepeatTomorrowModel>(dayState, m_services.api, m_services.clock,
+                                                 std::move(date));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "day/SlotQueueModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class APIClient;
+class ChatImagePicker;
+class Clock;
+class DayScreenHost;
+class DayCompleteModel;
+class DayScreenModel;
+class DayStructureSetupModel;
+class DayStateStore;
+class DelayScheduler;
+class FoodScreens;
+class MorningForkModel;
+class RepeatTomorrowModel;
+class UserDefaults;
+class WeekViewModel;
+
+// The day's screens' factory: the composition root fills it with the services
+// once, and every model of a day screen is built here, so that the views take
+// their model and never see the client, the clock or the settings. A copy is
+// cheap (it holds pointers to services that outlive every screen).
+class DayScreens {
+public:
+    struct Services {
+        APIClient* api = nullptr;
+        const Clock* clock = nullptr;
+        UserDefaults* defaults = nullptr;
+        // The timers of toasts and banners; a screen without one brings its own.
+        DelayScheduler* scheduler = nullptr;
+        // The meal cards' "Add a food" rows (none: no row) and the photos they pick.
+        FoodScreens* food = nullptr;
+        ChatImagePicker* imagePicker = nullptr;
+    };
+
+    explicit DayScreens(Services services);
+
+    const Services& services() const { return m_services; }
+    // The same factory with the screens' timers on `scheduler`.
+    DayScreens withScheduler(DelayScheduler* scheduler) const;
+
+    // The week summary around the day `anchorISO`.
+    std::unique_ptr<WeekViewModel> weekView(QString anchorISO) const;
+
+    // The day screen around the chat, showing the viewed day of `host`.
+    std::unique_ptr<DayScreenModel> dayScreen(DayScreenHost* host, DayStateStore* dayState) const;
+    // The day's slots as a queue, for the day `date` of `dayState`.
+    std::unique_ptr<SlotQueueModel> slotQueue(DayStateStore* dayState, QString date,
+                                              SlotQueueModel::Callbacks callbacks) const;
+    // The set-up of the day's structure from the plan; `onStructureChanged`
+    // runs after a save.
+    std::unique_ptr<DayStructureSetupModel>
+    daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const;
+    // The card that closes a settled day, and its offer to repeat the day.
+    std::unique_ptr<DayCompleteModel> dayComplete() const;
+    std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
+                                                        QString date) const;
+    // The card of a day with nothing planned yet.
+    std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
+
+private:
+    Services m_services;
+};

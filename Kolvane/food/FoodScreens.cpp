@@ -1,0 +1,34 @@
+#include "food/FoodScreens.h"
+
+#include "day/DelayScheduler.h"
+
+FoodScreens::FoodScreens(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(services) {
+    if (!m_services.scheduler) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        m_services.scheduler = m_ownScheduler.get();
+    }
+}
+
+FoodScreens::~FoodScreens() {
+    // The rows go first: their tasks must not outlive the scheduler.
+    qDeleteAll(m_rows);
+    m_rows.clear();
+}
+
+ManualAddSheetModel*
+FoodScreens::makeManualAddSheet(const QString& date, const QString& mealType,
+                                ManualAddSheetModel::SubmitSelection onSubmitSelection,
+                                QObject* parent) {
+    return new ManualAddSheetModel({m_services.api, m_services.foods, m_services.scheduler}, date,
+                                   mealType, std::move(onSubmitSelection), parent);
+}
+
+InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QString& mealType) {
+    const QPair<QString, QString> key(date, mealType);
+    InlineAddFoodRowModel*& row = m_rows[key];
+    if (!row)
+        row = new InlineAddFoodRowModel(m_services.api, date, mealType, this);
+    return row;
+}

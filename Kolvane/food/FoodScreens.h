@@ -1,0 +1,46 @@
+#pragma once
+
+#include "food/InlineAddFoodRowModel.h"
+#include "food/ManualAddSheetModel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class APIClient;
+class DelayScheduler;
+class LocalFoodCache;
+
+// The food area's factory: the composition root fills it with the services,
+// and it builds the models of the manual-add screens. The add rows' models
+// are kept here, one per day and meal, so that a card rebuilt while its add
+// runs finds the same one.
+class FoodScreens : public QObject {
+    Q_OBJECT
+
+public:
+    struct Services {
+        APIClient* api = nullptr;
+        LocalFoodCache* foods = nullptr;
+        // None: timers of its own.
+        DelayScheduler* scheduler = nullptr;
+    };
+
+    explicit FoodScreens(Services services, QObject* parent = nullptr);
+    ~FoodScreens() override;
+
+    // A new sheet model for each presentation, owned by `parent`.
+    ManualAddSheetModel* makeManualAddSheet(const QString& date, const QString& mealType,
+                                            ManualAddSheetModel::SubmitSelection onSubmitSelection,
+                                            QObject* parent);
+    // The add row of one meal of one day; the same object on every call.
+    InlineAddFoodRowModel* addFoodRow(const QString& date, const QString& mealType);
+
+private:
+    Services m_services;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    QHash<QPair<QString, QString>, InlineAddFoodRowModel*> m_rows;
+};
