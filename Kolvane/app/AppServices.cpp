@@ -34,6 +34,7 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
+#include "food/views/InlineAddFoodRow.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
@@ -156,7 +157,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
     , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
-          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, m_foodScreens.get()}))
+          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow()}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
@@ -201,6 +202,14 @@ void AppServices::wireReminders() {
 
 AnalyticsService& AppServices::analytics() {
     return *m_analytics;
+}
+
+AddFoodRowFactory AppServices::addFoodRow() {
+    FoodScreens* food = m_foodScreens.get();
+    return [food](const QString& date, const QString& mealType, std::function<void()> onAdded,
+                  QWidget* parent) -> QWidget* {
+        return new InlineAddFoodRow({date, mealType, std::move(onAdded)}, {food, nullptr}, parent);
+    };
 }
 
 void AppServices::fillScreens() {
@@ -281,7 +290,7 @@ void AppServices::fillScreens() {
         services.imageFolder = m_images.get();
         services.imageCache = m_decodedImages.get();
         services.opener = m_urlOpener.get();
-        services.food = m_foodScreens.get();
+        services.addFoodRow = addFoodRow();
         if (StandaloneChatView::requested()) {
             auto* standalone = new StandaloneChatView(services, &context.app, {}, parent);
             host->setParent(standalone);

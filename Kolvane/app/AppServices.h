@@ -1,5 +1,7 @@
 #pragma once
 
+#include "day/DayScreens.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -162,6 +164,8 @@ private:
     void fillScreens();
     // Connects the reminders' stores, the notification clicks and sign-out.
     void wireReminders();
+    // The meal cards' "Add a food" row, over the food screens.
+    AddFoodRowFactory addFoodRow();
 
     QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;

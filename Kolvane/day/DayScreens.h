@@ -8,7 +8,7 @@
 #include <memory>
 
 class APIClient;
-class ChatImagePicker;
+class QWidget;
 class Clock;
 class DayScreenHost;
 class DayCompleteModel;
@@ -16,7 +16,6 @@ class DayScreenModel;
 class DayStructureSetupModel;
 class DayStateStore;
 class DelayScheduler;
-class FoodScreens;
 class MorningForkModel;
 class RepeatTomorrowModel;
 class UserDefaults;
@@ -26,6 +25,11 @@ class WeekViewModel;
 // once, and every model of a day screen is built here, so that the views take
 // their model and never see the client, the clock or the settings. A copy is
 // cheap (it holds pointers to services that outlive every screen).
+// The "Add a food" row of a meal card: the day, the meal type as the card
+// has it, what to run once foods were added, and the parent.
+using AddFoodRowFactory = std::function<QWidget*(const QString& date, const QString& mealType,
+                                                 std::function<void()> onAdded, QWidget* parent)>;
+
 class DayScreens {
 public:
     struct Services {
@@ -34,9 +38,9 @@ public:
         UserDefaults* defaults = nullptr;
         // The timers of toasts and banners; a screen without one brings its own.
         DelayScheduler* scheduler = nullptr;
-        // The meal cards' "Add a food" rows (none: no row) and the photos they pick.
-        FoodScreens* food = nullptr;
-        ChatImagePicker* imagePicker = nullptr;
+        // Builds a meal card's "Add a food" row (none: no row). The app fills
+        // it, since the food screens sit above the day's.
+        AddFoodRowFactory addFoodRow;
     };
 
     explicit DayScreens(Services services);

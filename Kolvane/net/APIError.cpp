@@ -53,6 +53,11 @@ KOLVANE_PLAIN_CASE(emailMagicLinkAlreadyUsed)
 KOLVANE_PLAIN_CASE(emailCodeInvalidated)
 #undef KOLVANE_PLAIN_CASE
 
+bool APIError::rejectsInput(const std::exception& error) {
+    const auto* api = dynamic_cast<const APIError*>(&error);
+    return api && api->kind() == Case::server && api->status() == 400;
+}
+
 QString APIError::errorDescription() const {
     switch (m_kind) {
     case Case::server:

@@ -59,6 +59,10 @@ public:
     // after its secrets were hidden (redactSecretValues).
     QString debugDescription(qsizetype bodyLimit = 200) const;
 
+    // Whether `error` is the backend refusing the input itself: a 400 from
+    // the server, whatever its body says.
+    static bool rejectsInput(const std::exception& error);
+
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -37,9 +36,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 // Clicks are remembered for this many of the latest notices.
 constexpr std::size_t kRememberedResponses = 64;
-
-QCoro::Task<> showWhenDue(QPointer<DesktopNotificationCenter> center,
-                          UserNotificationRequest request);
 
 const SystemClock& systemClock() {
     static const SystemClock clock;
@@ -226,7 +222,7 @@ void DesktopNotificationCenter::tick() {
             continue;
         }
         request.fireDate.reset();
-        showWhenDue(this, std::move(request));
+        showWhenDue(std::move(request));
         emit dueHandled(identifier, true);
     }
 }
@@ -327,7 +323,7 @@ void DesktopNotificationCenter::removePendingNotificationRequests(const QStringL
     }
 }
 
-QCoro::Task<> DesktopNotificationCenter::show(UserNotificationRequest request) {
+OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
     if (!m_options.bus.isConnected())
         throw UserNotificationError("no session bus");
     const QString identifier = request.identifier;
@@ -347,7 +343,7 @@ QCoro::Task<> DesktopNotificationCenter::show(UserNotificationRequest request) {
     call << QStringLiteral("Kolvane") << m_shown.value(identifier, 0u) << QString() << request.title
          << request.body << actions << hints << int(-1);
     QDBusPendingCall pending = m_options.bus.asyncCall(call);
-    co_await pending;
+    co_await qCoro(pending).waitForFinished();
     const QDBusPendingReply<uint> reply = pending;
 
     m_showing.remove(identifier);
@@ -395,19 +391,12 @@ void DesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKe
         m_onResponse(response);
 }
 
-namespace {
-
-QCoro::Task<> showWhenDue(QPointer<DesktopNotificationCenter> center,
-                          UserNotificationRequest request) {
-    if (!center)
-        co_return;
+OwnedTask DesktopNotificationCenter::showWhenDue(UserNotificationRequest request) {
     const QString identifier = request.identifier;
     try {
-        co_await center->add(std::move(request));
+        co_await add(std::move(request));
     } catch (const UserNotificationError& error) {
         qCWarning(lcNotifications, "notification %s could not be shown: %s",
                   qUtf8Printable(identifier), error.what());
     }
 }
-
-} // namespace

@@ -87,7 +87,9 @@ private:
     OwnedTaskOf<bool> askOnce();
     bool serviceAvailable() const;
     QDateTime now() const;
-    QCoro::Task<> show(UserNotificationRequest request);
+    OwnedTask show(UserNotificationRequest request);
+    // Shows a request whose time came; a failure is logged.
+    OwnedTask showWhenDue(UserNotificationRequest request);
     void close(uint id);
     void rearm();
     void tick();

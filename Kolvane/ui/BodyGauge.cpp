@@ -11,15 +11,14 @@
 #include <cmath>
 
 BodyGauge::Display BodyGauge::derive(const Fields& fields) {
-    const bool female = fields.gender == DayState::Gender::female;
     Display display;
     display.progress =
         fields.target < 1 ? 0.0 : std::clamp(double(fields.value) / fields.target, 0.0, 1.0);
     display.lineWidth = fields.size * 68.0 / 1024.0;
-    display.torsoImage =
-        female ? QStringLiteral("BodyGaugeTorsoFemale") : QStringLiteral("BodyGaugeTorso");
-    display.groovesImage =
-        female ? QStringLiteral("BodyGaugeGroovesFemale") : QStringLiteral("BodyGaugeGrooves");
+    display.torsoImage = fields.femaleFigure ? QStringLiteral("BodyGaugeTorsoFemale")
+                                             : QStringLiteral("BodyGaugeTorso");
+    display.groovesImage = fields.femaleFigure ? QStringLiteral("BodyGaugeGroovesFemale")
+                                               : QStringLiteral("BodyGaugeGrooves");
     display.accessibleLabel = QCoreApplication::translate("BodyGauge", "%1 of %2 kcal")
                                   .arg(fields.value)
                                   .arg(fields.target);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "day/DayState.h"
 #include "ui/AccessibleElement.h"
 #include "ui/PulsePalette.h"
 
@@ -20,7 +19,7 @@ public:
         int value = 0;  // kilocalories eaten
         int target = 0; // below 1: no target
         qreal size = 128;
-        std::optional<DayState::Gender> gender; // only female changes the figure
+        bool femaleFigure = false; // the figure drawn with a female torso
         ThemedColor color = PulseColor::PulseBlue;
         ThemedColor trackColor = PulseColor::PulseSurface2;
         ThemedColor torsoColor = PulseColor::PulseTorso;

@@ -1,17 +1,15 @@
 #include "ui/EstimateTexts.h"
 
-#include "chat/tools/ToolJson.h"
-
 #include <QCoreApplication>
 
 namespace EstimateTexts {
 
-QString kcalBalanceNoteText(const EstimateKcalBalanceWarning& warning) {
+QString kcalBalanceNoteText(qint64 computedKcal, qint64 statedKcal) {
     return QCoreApplication::translate(
                "EstimateTexts",
                "Calorie balance note. Computed from macros is %1 kcal vs stated %2 kcal.")
-        .arg(ToolJson::clampedWholeNumber(warning.computed))
-        .arg(ToolJson::clampedWholeNumber(warning.stated));
+        .arg(computedKcal)
+        .arg(statedKcal);
 }
 
 QString dupCandidateLabel(const QString& name, const std::optional<QString>& brand) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "net/ProposeFoodEstimateResponse.h"
-
 #include <QString>
 
 #include <optional>
@@ -10,9 +8,9 @@
 namespace EstimateTexts {
 
 // "Calorie balance note. Computed from macros is 612 kcal vs stated 541
-// kcal.": both figures rounded halves away from zero; the deviation is not
+// kcal.", given the two figures as whole kilocalories; the deviation is not
 // shown.
-QString kcalBalanceNoteText(const EstimateKcalBalanceWarning& warning);
+QString kcalBalanceNoteText(qint64 computedKcal, qint64 statedKcal);
 
 // The name alone, or "name · brand" when the brand is present and not empty.
 QString dupCandidateLabel(const QString& name, const std::optional<QString>& brand);

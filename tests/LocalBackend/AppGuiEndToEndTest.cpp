@@ -25,15 +25,14 @@
 #include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/MealPlanCard.h"
-#include "chat/views/ChatHeader.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/PasteableComposerField.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStateStore.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
 #include "day/views/SlotSkipButton.h"
-#include "day/views/TrainingTypeListSheet.h"
 #include "day/views/UpNextCheckupCard.h"
 #include "day/views/UpNextMealCard.h"
 #include "food/views/InlineAddFoodRow.h"
@@ -41,6 +40,7 @@
 #include "food/views/ManualAddSheet.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotificationCenter.h"
@@ -60,6 +60,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -350,6 +351,7 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
     window->showMinimized();
     QTest::qWait(100);
     EXPECT_TRUE(bus.fake.notified.isEmpty());
+    QSignalSpy shown(centre, &DesktopNotificationCenter::showFinished);
     clock->advance(61 * 1000);
     uint lunchId = 0;
     expectSoon(
@@ -362,6 +364,15 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
         },
         "the lunch notification");
     ASSERT_NE(lunchId, 0u);
+    // The app has the service's answer, so it knows the notice's id.
+    expectSoon(
+        [&] {
+            for (const QList<QVariant>& args : shown)
+                if (args.value(0).toString().startsWith(QStringLiteral("reminder.lunch")))
+                    return true;
+            return false;
+        },
+        "the lunch notice to be shown");
 
     // A click on it: the window comes back with the prompt in the composer.
     bus.fake.click(lunchId);

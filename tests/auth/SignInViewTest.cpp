@@ -1,7 +1,6 @@
 #include "auth/views/SignInView.h"
 
 #include "auth/AuthWorld.h"
-#include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
@@ -12,6 +11,7 @@
 #include "platform/URLOpener.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/BoltAvatar.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/LongPressGesture.h"

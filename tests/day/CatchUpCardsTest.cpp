@@ -1,6 +1,5 @@
 #include "DayScreenWorld.h"
 #include "app/state/AppStore.h"
-#include "auth/views/ActivitySpinner.h"
 #include "day/CatchUpMealCardModel.h"
 #include "day/CatchUpTrainingCardModel.h"
 #include "day/views/CatchUpBannerView.h"
@@ -12,11 +11,12 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/SlotUndoToast.h"
-#include "day/views/TrainingTypeListSheet.h"
 #include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/ModalScaffold.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "auth/views/ActivitySpinner.h"
-#include "day/views/ButtonSpinner.h"
 #include "day/views/CardTransition.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/UnscheduledGroupRow.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 
 #include <QAbstractButton>
 #include <QApplication>

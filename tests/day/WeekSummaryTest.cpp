@@ -1,5 +1,4 @@
 #include "DayScreenWorld.h"
-#include "auth/views/ActivitySpinner.h"
 #include "day/WeekDataStore.h"
 #include "day/WeekViewModel.h"
 #include "day/views/WeekBarChart.h"
@@ -8,6 +7,7 @@
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
+#include "ui/ActivitySpinner.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

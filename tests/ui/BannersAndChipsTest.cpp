@@ -104,19 +104,17 @@ TEST(QuickLogChipTest, ShortLabelsStillGiveAFullHeightButtonThatRunsItsActionEac
 TEST(QuickLogSupportTest, OnlyARejected400GetsTheCallersHint) {
     const QString hint = QStringLiteral("Enter a weight between 30 and 200 kg.");
     const QString generic = QStringLiteral("Could not save. Check your connection and try again.");
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::server(400, QStringLiteral("{}")), hint),
-              hint);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::server(400, std::nullopt), hint), hint);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::server(422, std::nullopt), hint),
-              generic);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::server(500, std::nullopt), hint),
-              generic);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::transport(QStringLiteral("down")), hint),
-              generic);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::decoding(QStringLiteral("bad")), hint),
-              generic);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(APIError::emailInvalid(), hint), generic);
-    EXPECT_EQ(QuickLogSupport::saveErrorMessage(std::runtime_error("disk"), hint), generic);
+    const auto message = [&](const std::exception& error) {
+        return QuickLogSupport::saveErrorMessage(APIError::rejectsInput(error), hint);
+    };
+    EXPECT_EQ(message(APIError::server(400, QStringLiteral("{}"))), hint);
+    EXPECT_EQ(message(APIError::server(400, std::nullopt)), hint);
+    EXPECT_EQ(message(APIError::server(422, std::nullopt)), generic);
+    EXPECT_EQ(message(APIError::server(500, std::nullopt)), generic);
+    EXPECT_EQ(message(APIError::transport(QStringLiteral("down"))), generic);
+    EXPECT_EQ(message(APIError::decoding(QStringLiteral("bad"))), generic);
+    EXPECT_EQ(message(APIError::emailInvalid()), generic);
+    EXPECT_EQ(message(std::runtime_error("disk")), generic);
 }
 
 TEST(TransferableImageTest, DecodesPhotoBytesAtTheirOwnSize) {

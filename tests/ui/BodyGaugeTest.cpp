@@ -13,11 +13,11 @@
 
 namespace {
 
-BodyGauge::Fields gauge(int value, int target, std::optional<DayState::Gender> gender = {}) {
+BodyGauge::Fields gauge(int value, int target, bool femaleFigure = false) {
     BodyGauge::Fields fields;
     fields.value = value;
     fields.target = target;
-    fields.gender = gender;
+    fields.femaleFigure = femaleFigure;
     return fields;
 }
 
@@ -66,9 +66,8 @@ TEST(BodyGaugeTest, DerivedDisplay) {
         {"no target", gauge(900, 0), 0.0, "BodyGaugeTorso", "900 of 0 kcal"},
         {"negative target", gauge(900, -5), 0.0, "BodyGaugeTorso", "900 of -5 kcal"},
         {"negative value", gauge(-50, 2000), 0.0, "BodyGaugeTorso", "-50 of 2000 kcal"},
-        {"male", gauge(0, 2000, DayState::Gender::male), 0.0, "BodyGaugeTorso", "0 of 2000 kcal"},
-        {"female", gauge(0, 2000, DayState::Gender::female), 0.0, "BodyGaugeTorsoFemale",
-         "0 of 2000 kcal"},
+        {"male", gauge(0, 2000, false), 0.0, "BodyGaugeTorso", "0 of 2000 kcal"},
+        {"female", gauge(0, 2000, true), 0.0, "BodyGaugeTorsoFemale", "0 of 2000 kcal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

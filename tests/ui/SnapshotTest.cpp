@@ -250,16 +250,14 @@ TEST(SnapshotTest, MacroPillsAndTotals) {
 
 TEST(SnapshotTest, BodyGauge) {
     renderBoth(QStringLiteral("body-gauge"), {470, 170}, [] {
-        auto gauge = [](int value, int target, std::optional<DayState::Gender> gender) {
+        auto gauge = [](int value, int target, bool femaleFigure) {
             BodyGauge::Fields fields;
             fields.value = value;
             fields.target = target;
-            fields.gender = gender;
+            fields.femaleFigure = femaleFigure;
             return new BodyGauge(fields);
         };
-        return row({gauge(1450, 2100, std::nullopt), gauge(2300, 2100, DayState::Gender::female),
-                    gauge(400, 0, DayState::Gender::male)},
-                   24);
+        return row({gauge(1450, 2100, false), gauge(2300, 2100, true), gauge(400, 0, false)}, 24);
     });
 }
 

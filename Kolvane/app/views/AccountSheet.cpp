@@ -1,6 +1,6 @@
 #include "app/views/AccountSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseEyebrow.h"

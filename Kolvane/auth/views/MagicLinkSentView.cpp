@@ -1,10 +1,10 @@
 #include "auth/views/MagicLinkSentView.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 

@@ -1,6 +1,6 @@
 #include "auth/views/SignInPrimaryButton.h"
 
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetrics>

@@ -2,7 +2,6 @@
 
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
-#include "auth/views/ActivitySpinner.h"
 #include "auth/views/EmailSignInView.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
@@ -12,6 +11,7 @@
 #include "platform/Haptics.h"
 #include "platform/URLOpener.h"
 #include "ui/AccessibleElement.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/BoltAvatar.h"
 #include "ui/LongPressGesture.h"
 #include "ui/PulseEyebrow.h"

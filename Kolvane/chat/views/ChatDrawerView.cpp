@@ -387,7 +387,7 @@ void ChatDrawerView::refreshGaugeCard() {
     BodyGauge::Fields gauge;
     gauge.value = clampInt(eaten);
     gauge.target = clampInt(target);
-    gauge.gender = day.gender;
+    gauge.femaleFigure = day.gender == DayState::Gender::female;
     m_gauge->setFields(gauge);
     // Numbers only, built as escaped text: nothing from outside is read as markup.
     const QColor ink = PulsePalette::color(PulseColor::PulseInk);

@@ -174,7 +174,7 @@ ChatView::ChatView(const Services& services, ChatScreenModel::Options options, i
     }
     m_model = new ChatScreenModel(screen, std::move(options), this);
     m_screenServices = screen;
-    m_food = services.food;
+    m_addFoodRow = services.addFoodRow;
     m_images = new MessageImages(screen.api, services.imageFolder, services.imageCache, this);
     m_imageCache = services.imageCache;
 
@@ -639,8 +639,8 @@ void ChatView::refreshDayCard() {
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
     const DayScreens dayScreens({m_screenServices.api, m_screenServices.clock,
-                                 m_screenServices.defaults, m_screenServices.scheduler, m_food,
-                                 m_picker});
+                                 m_screenServices.defaults, m_screenServices.scheduler,
+                                 m_addFoodRow});
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:

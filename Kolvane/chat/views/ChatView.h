@@ -2,6 +2,7 @@
 
 #include "chat/ChatScreenModel.h"
 #include "chat/views/StreamErrorPill.h"
+#include "day/DayScreens.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class DataURIImageCache;
-class FoodScreens;
 class URLOpener;
 class ChatImageFolder;
 class ChatImagePicker;
@@ -42,7 +42,8 @@ public:
         // Opens the web links of the assistant's answers; null: links stay shut.
         URLOpener* opener = nullptr;
         // The meal cards' "Add a food" rows; none: no row.
-        FoodScreens* food = nullptr;
+        // The meal cards' "Add a food" rows in the chat's slot queue.
+        AddFoodRowFactory addFoodRow;
     };
 
     ChatView(const Services& services, ChatScreenModel::Options options, int topContentInset = 0,
@@ -96,7 +97,7 @@ private:
     ChatMessageList* m_list;
     DataURIImageCache* m_imageCache;
     ChatScreenModel::Services m_screenServices;
-    FoodScreens* m_food = nullptr;
+    AddFoodRowFactory m_addFoodRow;
     ChatDayCardModel::Card::Kind m_dayCardKind = ChatDayCardModel::Card::Kind::none;
     QList<DaySlotInstance> m_dayCardSlots;
     // The values the list's scrolling rules watch, as last seen.

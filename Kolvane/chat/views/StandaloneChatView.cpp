@@ -1,8 +1,8 @@
 #include "chat/views/StandaloneChatView.h"
 
-#include "chat/views/ChatHeader.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"

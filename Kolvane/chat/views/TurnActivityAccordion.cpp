@@ -1,8 +1,8 @@
 #include "chat/views/TurnActivityAccordion.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "chat/tools/views/CombinedSearchFoodsCard.h"
 #include "platform/CheckedRounding.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

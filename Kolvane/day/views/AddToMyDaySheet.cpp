@@ -1,10 +1,10 @@
 #include "day/views/AddToMyDaySheet.h"
 
 #include "day/TrainingTypesStore.h"
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/FlowLayout.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/ModalPrimaryButtonStyle.h"

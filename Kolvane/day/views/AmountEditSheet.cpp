@@ -1,9 +1,9 @@
 #include "day/views/AmountEditSheet.h"
 
-#include "day/views/ButtonSpinner.h"
 #include "day/views/CardTransition.h"
 #include "ui/AccessibleElement.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/MealSection.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/ModalScaffold.h"

@@ -1,6 +1,6 @@
 #include "day/views/CatchUpCardButton.h"
 
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 

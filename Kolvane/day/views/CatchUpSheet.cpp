@@ -6,7 +6,7 @@
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/DayPainting.h"
 #include "day/views/SlotUndoToast.h"
-#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "ui/Appearance.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/ModalScaffold.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "day/CatchUpTrainingCardModel.h"
-#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,7 +1,6 @@
 #include "day/views/DayBodyView.h"
 
 #include "app/state/AppStore.h"
-#include "chat/views/ChatHeader.h"
 #include "day/DayStateStore.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AppDayScreenHost.h"
@@ -9,6 +8,7 @@
 #include "day/views/CardTransition.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/DayPainting.h"
 #include "day/views/DayStructureSetupCard.h"
 #include "day/views/MealDeviationSheet.h"

@@ -1,11 +1,11 @@
 #include "day/views/DayStructureSetupSheet.h"
 
 #include "day/views/AddToMyDaySheet.h"
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/DraftSlotRow.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/ModalScaffold.h"

@@ -1,10 +1,10 @@
 #include "day/views/DayTypeChipRow.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/DayStateStore.h"
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -1,8 +1,8 @@
 #include "day/views/FirstRunStarterView.h"
 
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

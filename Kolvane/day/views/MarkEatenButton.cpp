@@ -1,11 +1,11 @@
 #include "day/views/MarkEatenButton.h"
 
-#include "auth/views/ActivitySpinner.h"
-#include "chat/tools/views/ToolCardPieces.h"
 #include "platform/Haptics.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CapsulePath.h"
 #include "ui/PulseFont.h"
+#include "ui/ToolCardSymbol.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

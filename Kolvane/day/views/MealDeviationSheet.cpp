@@ -1,9 +1,9 @@
 #include "day/views/MealDeviationSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/BlankDayChecklistCard.h"
-#include "day/views/ButtonSpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -1,8 +1,8 @@
 #include "day/views/MorningForkCard.h"
 
-#include "auth/views/ActivitySpinner.h"
-#include "day/views/ButtonSpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

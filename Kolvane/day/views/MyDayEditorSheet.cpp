@@ -1,6 +1,5 @@
 #include "day/views/MyDayEditorSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/WeekdayStrip.h"
 #include "day/views/AddToMyDaySheet.h"
 #include "day/views/CardTransition.h"
@@ -11,6 +10,7 @@
 #include "day/views/WeekdayStripView.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/views/ManageTrainingTypesView.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/ModalBarSlot.h"

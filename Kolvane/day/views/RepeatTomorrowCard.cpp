@@ -1,8 +1,8 @@
 #include "day/views/RepeatTomorrowCard.h"
 
-#include "day/views/ButtonSpinner.h"
 #include "day/views/DayPainting.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -328,8 +328,7 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.onFoodAdded = callbacks.onRefresh;
             fields.coachMarks = m_coachMarks;
             fields.api = services.api;
-            fields.food = services.food;
-            fields.imagePicker = services.imagePicker;
+            fields.addFoodRow = services.addFoodRow;
             fields.openDeviation =
                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api);
             card = new UpNextMealCard(std::move(fields), box);

@@ -1,7 +1,7 @@
 #include "day/views/SlotSkipButton.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/SlotSkipSheet.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 

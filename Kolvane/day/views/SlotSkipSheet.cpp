@@ -1,7 +1,7 @@
 #include "day/views/SlotSkipSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/DayPainting.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

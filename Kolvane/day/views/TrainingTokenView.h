@@ -1,6 +1,6 @@
 #pragma once
 
-#include "day/views/TrainingTypeListSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 
 #include <QWidget>
 

@@ -1,6 +1,5 @@
 #include "day/views/UpNextMealCard.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
@@ -8,7 +7,7 @@
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
 #include "day/views/UpNextEyebrow.h"
-#include "food/views/InlineAddFoodRow.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/MacroPills.h"
 #include "ui/MealTotalsSplit.h"
@@ -363,9 +362,8 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
         content->addWidget(block);
     }
 
-    if (fields.food) {
-        content->addWidget(new InlineAddFoodRow({in.date, model.mealTypeKey(), in.onFoodAdded},
-                                                {fields.food, fields.imagePicker}, frame));
+    if (fields.addFoodRow) {
+        content->addWidget(fields.addFoodRow(in.date, model.mealTypeKey(), in.onFoodAdded, frame));
     }
 
     // Portions of the foods that have no amount yet.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/CoachMarkStore.h"
+#include "day/DayScreens.h"
 #include "day/UpNextMealCardModel.h"
 
 #include <QPointer>
@@ -55,9 +56,8 @@ public:
         std::function<void()> onFoodAdded;
         CoachMarkStore* coachMarks = nullptr;
         APIClient* api = nullptr;
-        // The "Add a food" row's sheet; none: the row is left out.
-        FoodScreens* food = nullptr;
-        ChatImagePicker* imagePicker = nullptr;
+        // Builds the "Add a food" row; none: the row is left out.
+        AddFoodRowFactory addFoodRow;
         // None: a plain stand-in editor with the two composer choices.
         DeviationFactory openDeviation;
     };

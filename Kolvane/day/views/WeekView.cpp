@@ -1,8 +1,8 @@
 #include "day/views/WeekView.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "day/views/DayPainting.h"
 #include "day/views/WeekBarChart.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -1,8 +1,8 @@
 #include "food/views/InlineAddFoodRow.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "food/FoodScreens.h"
 #include "food/views/ManualAddSheet.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"

@@ -1,7 +1,7 @@
 #include "food/views/ManualAddResultList.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "food/views/FoodViewPieces.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -1,12 +1,12 @@
 #include "food/views/ManualAddSheet.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/ParsedFoodSearchList.h"
 #include "chat/views/ChatImagePicker.h"
 #include "food/views/CameraPicker.h"
 #include "food/views/FoodViewPieces.h"
 #include "food/views/ManualAddResultList.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"

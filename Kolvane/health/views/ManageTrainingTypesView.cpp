@@ -1,11 +1,11 @@
 #include "health/views/ManageTrainingTypesView.h"
 
-#include "day/views/ButtonSpinner.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingTypeFormModel.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeFormSheet.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"

@@ -1,7 +1,7 @@
 #include "health/views/TrainingPickerSheet.h"
 
-#include "day/views/TrainingTypeListSheet.h"
 #include "health/TrainingPickerModel.h"
+#include "health/views/TrainingTypeListSheet.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

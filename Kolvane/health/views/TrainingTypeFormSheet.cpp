@@ -1,9 +1,9 @@
 #include "health/views/TrainingTypeFormSheet.h"
 
 #include "day/TrainingTypesStore.h"
-#include "day/views/ButtonSpinner.h"
 #include "health/TrainingTypeFormModel.h"
 #include "ui/Appearance.h"
+#include "ui/ButtonSpinner.h"
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

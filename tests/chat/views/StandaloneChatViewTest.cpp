@@ -2,9 +2,9 @@
 
 #include "app/state/AppStore.h"
 #include "chat/ChatScreenWorld.h"
-#include "chat/views/ChatHeader.h"
 #include "chat/views/ComposerExtrasView.h"
 #include "day/views/CatchUpBannerView.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/ContextChipStrip.h"
 #include "day/views/RepeatTomorrowCard.h"
 #include "support/Snapshot.h"

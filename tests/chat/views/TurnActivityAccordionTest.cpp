@@ -1,7 +1,7 @@
 #include "chat/views/TurnActivityAccordion.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "support/Await.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "chat/tools/views/CardButton.h"
 
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CapsulePath.h"
 #include "ui/TemplateImage.h"

@@ -1,6 +1,5 @@
 #include "chat/tools/views/CombinedSearchFoodsCard.h"
 
-#include "auth/views/ActivitySpinner.h"
 #include "chat/tools/views/CardSymbol.h"
 #include "chat/tools/views/SearchFoodRow.h"
 #include "chat/tools/views/SearchFoodsCard.h"
@@ -8,6 +7,7 @@
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "platform/Haptics.h"
+#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/MacroPills.h"
 #include "ui/PulseFont.h"

@@ -134,8 +134,12 @@ ProposeFoodEstimateCard::Display ProposeFoodEstimateCard::derive(const Fields& f
         showAllAssumptions || count <= 2 ? estimate.assumptions : estimate.assumptions.mid(0, 2);
     if (count >= 3)
         d.assumptionsToggle = showAllAssumptions ? tr("Show less") : tr("Show all (%1)").arg(count);
-    if (estimate.kcalBalanceWarning)
-        d.balanceNote = EstimateTexts::kcalBalanceNoteText(*estimate.kcalBalanceWarning);
+    if (const auto& warning = estimate.kcalBalanceWarning) {
+        // Both figures rounded halves away from zero.
+        d.balanceNote =
+            EstimateTexts::kcalBalanceNoteText(ToolJson::clampedWholeNumber(warning->computed),
+                                               ToolJson::clampedWholeNumber(warning->stated));
+    }
     for (const EstimateDupCandidate& candidate : estimate.dupCandidates)
         d.candidates.append(EstimateTexts::dupCandidateLabel(candidate.name, candidate.brand));
 

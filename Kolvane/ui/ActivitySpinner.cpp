@@ -1,4 +1,4 @@
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "day/views/ButtonSpinner.h"
+#include "ui/ButtonSpinner.h"
 
-#include "auth/views/ActivitySpinner.h"
+#include "ui/ActivitySpinner.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "chat/views/ChatHeader.h"
+#include "day/views/ChatHeader.h"
 
 #include "app/state/AppStore.h"
 #include "day/DayStateStore.h"
