@@ -37,6 +37,12 @@ void sendJson(Response& res, int status, const QJsonObject& body) {
                     "application/json");
 }
 
+void sendJsonArray(Response& res, int status, const QJsonArray& body) {
+    res.status = status;
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+}
+
 // The request body as a JSON object; an empty body reads as {}.
 QJsonObject bodyOf(const Request& req) {
     if (req.body.empty())
@@ -444,21 +450,25 @@ void BackendServer::registerRoutes() {
                             caller.userId, bodyOf(req).value(QStringLiteral("ids")).toArray()));
                 }));
 
-    // --- Checkups ---------------------------------------------------------------
+    // --- Weight ----------------------------------------------------------------
     server.Post("/api/tools/log-weight", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
-                    const double kg = body.value(QStringLiteral("weightKg")).toDouble(0);
-                    if (!std::isfinite(kg) || kg <= 0)
+                    // Nothing to weigh is the tool's own refusal, in its
+                    // envelope; a weight outside any human range is a bad
+                    // request.
+                    const QJsonValue kg = body.value(QStringLiteral("weightKg"));
+                    if (!kg.isDouble() || !std::isfinite(kg.toDouble()) || kg.toDouble() <= 0)
                         throw RouteError::toolError(QStringLiteral("invalid_input"));
-                    // A weigh-in of another day names its moment; it counts
-                    // on that moment's local day.
-                    QString date = m_days->todayKey();
-                    const QDateTime at = QDateTime::fromString(
-                        body.value(QStringLiteral("loggedAt")).toString(), Qt::ISODate);
-                    if (at.isValid())
-                        date = at.toLocalTime().date().toString(Qt::ISODate);
-                    sendJson(res, 200, m_days->logWeight(caller.userId, date, kg));
+                    sendJson(res, 200, m_days->logWeightFromBody(caller.userId, body));
                 }));
+    server.Post("/api/tools/get-weight-history", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJsonArray(res, 200, m_days->weightHistory(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/delete-weight", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_days->deleteWeight(caller.userId, bodyOf(req)));
+                }));
+
+    // --- Checkups ---------------------------------------------------------------
     server.Post("/api/tools/log-checkup", authed([this](auto& caller, auto& req, auto& res) {
                     sendJson(res, 200, m_checkups->logCheckup(caller.userId, bodyOf(req)));
                 }));

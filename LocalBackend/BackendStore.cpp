@@ -132,6 +132,19 @@ void BackendStore::createSchema() {
     auto guard = lock();
     if (!prepare("SELECT 1 FROM pragma_table_info('foods') WHERE name = 'owner_id'").next())
         exec("ALTER TABLE foods ADD COLUMN owner_id TEXT");
+    // A file from before weigh-ins had sources and recording times.
+    for (const char* column :
+         {"source TEXT", "scale_id TEXT", "impedance_ohms REAL", "created_at TEXT"}) {
+        const QByteArray name = QByteArray(column).split(' ').front();
+        bool present = false;
+        {
+            auto existing = prepare("SELECT 1 FROM pragma_table_info('weights') WHERE name = ?1");
+            existing.bind(1, QString::fromLatin1(name));
+            present = existing.next();
+        }
+        if (!present)
+            exec(("ALTER TABLE weights ADD COLUMN " + QByteArray(column)).constData());
+    }
 }
 
 void BackendStore::seedFoods() {

@@ -426,6 +426,25 @@ void insertEntry(BackendStore& store, const QString& id, const QString& userId, 
         .run();
 }
 
+// The columns a weigh-in is read back with, in weightSampleJson's order.
+constexpr const char* kWeightColumns =
+    "id, weight_kg, logged_at, source, scale_id, impedance_ohms, created_at";
+
+QJsonObject weightSampleJson(const SqlStatement& row) {
+    QJsonObject sample{{QStringLiteral("id"), row.text(0)},
+                       {QStringLiteral("weightKg"), row.real(1)},
+                       {QStringLiteral("loggedAt"), row.text(2)}};
+    if (auto source = row.optionalText(3))
+        sample.insert(QStringLiteral("source"), *source);
+    if (auto scale = row.optionalText(4))
+        sample.insert(QStringLiteral("scaleId"), *scale);
+    if (auto ohms = row.optionalReal(5))
+        sample.insert(QStringLiteral("impedanceOhms"), *ohms);
+    if (auto created = row.optionalText(6))
+        sample.insert(QStringLiteral("createdAt"), *created);
+    return sample;
+}
+
 } // namespace
 
 DayService::DayService(BackendStore& store, Options options)
@@ -521,14 +540,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     }
     const bool trained = hasTraining(m_store, userId, date);
     std::optional<double> weightKg;
-    QString weighedAt;
     {
         auto row = m_store.prepare("SELECT weight_kg, logged_at FROM weights WHERE user_id = ?1 "
                                    "AND date = ?2 ORDER BY logged_at DESC LIMIT 1");
         row.bind(1, userId).bind(2, date);
         if (row.next()) {
             weightKg = row.real(0);
-            weighedAt = row.text(1);
         }
     }
     // A slot's state, by one rule: "skipped" when it was skipped that day;
@@ -687,10 +704,33 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         {QStringLiteral("frequentFoods"), frequent},
         {QStringLiteral("training"), training},
     };
-    if (weightKg) {
-        state.insert(QStringLiteral("latestWeight"),
-                     QJsonObject{{QStringLiteral("weightKg"), *weightKg},
-                                 {QStringLiteral("loggedAt"), weighedAt}});
+    {
+        // The weigh-ins up to the end of this day: the latest in full, and
+        // those of the thirty days before it.
+        auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 AND "
+                                                  "date <= ?2 ORDER BY logged_at DESC LIMIT 60")
+                                       .arg(QLatin1String(kWeightColumns))
+                                       .toUtf8()
+                                       .constData());
+        row.bind(1, userId).bind(2, date);
+        const QString since = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))
+                                  .addDays(-30)
+                                  .toString(QStringLiteral("yyyy-MM-dd"));
+        QJsonArray recent;
+        while (row.next()) {
+            const QJsonObject sample = weightSampleJson(row);
+            if (recent.isEmpty())
+                state.insert(QStringLiteral("latestWeight"), sample);
+            if (QDateTime::fromString(sample.value(QStringLiteral("loggedAt")).toString(),
+                                      Qt::ISODate)
+                    .toLocalTime()
+                    .date()
+                    .toString(QStringLiteral("yyyy-MM-dd")) < since)
+                break;
+            recent.append(sample);
+        }
+        if (!recent.isEmpty())
+            state.insert(QStringLiteral("recentWeights"), recent);
     }
     if (demo) {
         state.insert(QStringLiteral("checkupFieldDefs"), checkupFieldDefs());
@@ -830,15 +870,19 @@ void DayService::ensureSeeded(const QString& userId) {
                 .bind(5, note ? std::optional<QString>(QString::fromLatin1(note)) : std::nullopt)
                 .run();
         };
-        auto weigh = [&](int daysAgo, double kg) {
+        auto weigh = [&](int daysAgo, double kg, const char* source = "manual") {
             m_store
-                .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5)")
+                .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at, source, "
+                         "scale_id, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?5)")
                 .bind(1, BackendStore::newId())
                 .bind(2, userId)
                 .bind(3, key(daysAgo))
                 .bind(4, kg)
                 .bind(5, at(daysAgo, 7, 5))
+                .bind(6, QString::fromLatin1(source))
+                .bind(7, qstrcmp(source, "ble_scale") == 0
+                             ? std::optional<QString>(QStringLiteral("scale-demo"))
+                             : std::nullopt)
                 .run();
         };
         auto thread = [&](int daysAgo, const char* question, const char* answer) {
@@ -906,6 +950,20 @@ void DayService::ensureSeeded(const QString& userId) {
         entry(key(4), "food-chicken", "lunch", 180.0, false, "plan", openPlan);
         entry(key(4), "food-rice", "lunch", 250.0, false, "plan", openPlan);
         weigh(4, 73.0);
+        // Four months of weighing before that, a slow loss with day-to-day
+        // noise, a few gaps (a holiday among them) and every source; and one
+        // weigh-in long before the rest.
+        for (int daysAgo = 5; daysAgo <= 120; ++daysAgo) {
+            if (daysAgo % 9 == 0 || (daysAgo >= 40 && daysAgo <= 46))
+                continue;
+            const double noise = ((daysAgo * 37) % 11 - 5) * 0.08;
+            const double kg = std::round((73.0 + (daysAgo - 4) * 0.025 + noise) * 10) / 10;
+            const char* source = daysAgo % 5 == 0   ? "ble_scale"
+                                 : daysAgo % 7 == 0 ? "apple_health"
+                                                    : "manual";
+            weigh(daysAgo, kg, source);
+        }
+        weigh(200, 78.4);
 
         thread(0, "Plan my dinner", "Salmon with potatoes and broccoli tonight.");
         thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
@@ -1003,19 +1061,122 @@ QJsonObject DayService::logWeight(const QString& userId, const QString& date, do
         throw RouteError::toolError(QStringLiteral("invalid_weight"));
     auto guard = m_store.lock();
     const QString id = BackendStore::newId();
+    const QString stamp = m_store.now().toUTC().toString(Qt::ISODate);
     m_store
-        .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at) "
-                 "VALUES(?1, ?2, ?3, ?4, ?5)")
+        .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at, source, "
+                 "created_at) VALUES(?1, ?2, ?3, ?4, ?5, 'manual', ?5)")
         .bind(1, id)
         .bind(2, userId)
         .bind(3, date)
         .bind(4, weightKg)
-        .bind(5, m_store.now().toUTC().toString(Qt::ISODate))
+        .bind(5, stamp)
         .run();
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("id"), id},
             {QStringLiteral("weightKg"), weightKg},
             {QStringLiteral("localDate"), date}};
+}
+
+QJsonObject DayService::logWeightFromBody(const QString& userId, const QJsonObject& body) {
+    const QJsonValue kg = body.value(QStringLiteral("weightKg"));
+    if (!kg.isDouble() || !std::isfinite(kg.toDouble()) || kg.toDouble() < 20 ||
+        kg.toDouble() > 400)
+        throw RouteError::badRequest(QStringLiteral("invalid_weight"));
+    const QDateTime now = m_store.now().toUTC();
+    QDateTime loggedAt = now;
+    if (body.contains(QStringLiteral("loggedAt"))) {
+        const QString text = body.value(QStringLiteral("loggedAt")).toString();
+        loggedAt = QDateTime::fromString(text, Qt::ISODate);
+        // Only a full time with its zone: a bare date or local time is ambiguous.
+        if (!loggedAt.isValid() || !text.contains(u'T') ||
+            !(text.endsWith(u'Z') || text.contains(u'+') || text.lastIndexOf(u'-') > 10))
+            throw RouteError::badRequest(QStringLiteral("invalid_logged_at"));
+        loggedAt = loggedAt.toUTC();
+    }
+    const auto optionalText = [&](const char* key) -> std::optional<QString> {
+        const QJsonValue value = body.value(QLatin1String(key));
+        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    std::optional<double> ohms;
+    const QJsonValue composition = body.value(QStringLiteral("bodyComposition"))
+                                       .toObject()
+                                       .value(QStringLiteral("impedanceOhms"));
+    if (composition.isDouble())
+        ohms = composition.toDouble();
+    auto guard = m_store.lock();
+    const QString id = BackendStore::newId();
+    const QString stamp = loggedAt.toString(Qt::ISODate);
+    m_store
+        .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at, source, scale_id, "
+                 "impedance_ohms, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        .bind(1, id)
+        .bind(2, userId)
+        .bind(3, loggedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")))
+        .bind(4, kg.toDouble())
+        .bind(5, stamp)
+        .bind(6, optionalText("source").value_or(QStringLiteral("manual")))
+        .bind(7, optionalText("scaleId"))
+        .bind(8, ohms)
+        .bind(9, now.toString(Qt::ISODate))
+        .run();
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("weightKg"), kg.toDouble()},
+            {QStringLiteral("loggedAt"), stamp}};
+}
+
+QJsonArray DayService::weightHistory(const QString& userId, const QJsonObject& body) {
+    auto guard = m_store.lock();
+    QJsonArray samples;
+    if (body.contains(QStringLiteral("localDate"))) {
+        const QString date = body.value(QStringLiteral("localDate")).toString();
+        if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+            throw RouteError::badRequest();
+        auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 AND "
+                                                  "date = ?2 ORDER BY logged_at DESC")
+                                       .arg(QLatin1String(kWeightColumns))
+                                       .toUtf8()
+                                       .constData());
+        row.bind(1, userId).bind(2, date);
+        while (row.next())
+            samples.append(weightSampleJson(row));
+        return samples;
+    }
+    const qint64 limit =
+        std::clamp<qint64>(body.value(QStringLiteral("limit")).toInteger(365), 1, 5000);
+    auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 "
+                                              "ORDER BY logged_at DESC LIMIT ?2")
+                                   .arg(QLatin1String(kWeightColumns))
+                                   .toUtf8()
+                                   .constData());
+    row.bind(1, userId).bind(2, limit);
+    while (row.next())
+        samples.append(weightSampleJson(row));
+    return samples;
+}
+
+QJsonObject DayService::deleteWeight(const QString& userId, const QJsonObject& body) {
+    auto guard = m_store.lock();
+    const auto remove = [&](const QString& id) {
+        return m_store.prepare("DELETE FROM weights WHERE user_id = ?1 AND id = ?2")
+                   .bind(1, userId)
+                   .bind(2, id)
+                   .run() > 0;
+    };
+    if (body.contains(QStringLiteral("ids"))) {
+        QJsonArray deleted;
+        QJsonArray notFound;
+        for (const QJsonValue& value : body.value(QStringLiteral("ids")).toArray()) {
+            const QString id = value.toString();
+            (remove(id) ? deleted : notFound).append(id);
+        }
+        return {{QStringLiteral("ok"), true},
+                {QStringLiteral("deletedIds"), deleted},
+                {QStringLiteral("notFoundIds"), notFound}};
+    }
+    const QString id = body.value(QStringLiteral("id")).toString();
+    if (!remove(id))
+        return {{QStringLiteral("error"), QStringLiteral("not_found")}};
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), id}};
 }
 
 QJsonObject DayService::searchFoods(const QString& userId, const QString& query) {

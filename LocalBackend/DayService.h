@@ -77,6 +77,14 @@ public:
     // Marks the day as settled.
     void settleDay(const QString& userId, const QString& date);
     QJsonObject logWeight(const QString& userId, const QString& date, double weightKg);
+    // POST /api/tools/log-weight: {weightKg, loggedAt?, source?, scaleId?,
+    // bodyComposition?}. A weight outside 20-400 kg is refused with a 400.
+    QJsonObject logWeightFromBody(const QString& userId, const QJsonObject& body);
+    // POST /api/tools/get-weight-history: {limit} newest first, or
+    // {localDate} for one day. A bare array of weigh-ins.
+    QJsonArray weightHistory(const QString& userId, const QJsonObject& body);
+    // POST /api/tools/delete-weight: {ids} or {id}.
+    QJsonObject deleteWeight(const QString& userId, const QJsonObject& body);
     // {count, results}: the foods whose name holds the query that the user
     // may see: the catalogue's, public ones, and the user's own.
     QJsonObject searchFoods(const QString& userId, const QString& query);

@@ -40,7 +40,11 @@
 #include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
+#include "health/WeightHistoryStore.h"
+#include "health/WeightQuickLogModel.h"
 #include "health/views/TrainingPickerSheet.h"
+#include "health/views/WeightMiniTrendCard.h"
+#include "health/views/WeightQuickLogSheet.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -163,13 +167,16 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
           m_api.get(), m_clock.get(), m_defaults.get(), m_images.get(), m_decodedImages.get(),
-          m_urlOpener.get(), addFoodRow(), [] {
+          m_urlOpener.get(), addFoodRow(),
+          [] {
               auto voice = std::make_unique<StandInChatVoice>();
               // No permission to read on this platform: the microphone is
               // refused only when there is none.
               voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
               return std::unique_ptr<ChatVoice>(std::move(voice));
-          }})) {
+          }}))
+    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
+    m_health->setWeightHistory(m_weightHistory.get());
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -230,6 +237,14 @@ void AppServices::fillScreens() {
         auto* view = new TrainingPickerSheet(model, parent);
         QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
         return view;
+    });
+    m_screens->set<WeightQuickLogSheet>([this](const ShellContext& context,
+                                               QWidget* parent) -> QWidget* {
+        WeightQuickLogModel* model = m_health->makeWeightQuickLog(&context.dayState, context.date,
+                                                                  context.reloadViewedDay, nullptr);
+        auto* card =
+            new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
+        return new WeightQuickLogSheet(model, card, parent);
     });
     m_screens->set<ChatDrawerView>(
         [this](const ShellContext& context, QWidget* parent) -> QWidget* {

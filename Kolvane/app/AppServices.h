@@ -33,6 +33,7 @@ class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
 class ChatScreens;
+class WeightHistoryStore;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -210,4 +211,5 @@ private:
     std::unique_ptr<ShellScreens> m_screens;
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
+    std::unique_ptr<WeightHistoryStore> m_weightHistory;
 };

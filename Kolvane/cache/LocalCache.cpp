@@ -354,6 +354,8 @@ bool LocalCache::wipeAll() {
 
     if (m_rememberedFoods)
         m_rememberedFoods->reset();
+    if (m_weightHistoryWipe)
+        m_weightHistoryWipe();
 
     for (const QString& key : {scalesLocalKey, weighInsOutboxKey}) {
         if (!m_defaults->remove(key))

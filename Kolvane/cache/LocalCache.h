@@ -124,6 +124,9 @@ public:
     // How the wipe removes the scale bindings. Until the scales' store
     // installs its own, the wipe removes their settings key itself.
     void setScaleBindingsWipe(std::function<void()> wipe) { m_scaleBindingsWipe = std::move(wipe); }
+    // The weight history held in memory, emptied by the wipe so that the next
+    // account neither sees nor re-saves it.
+    void setWeightHistoryWipe(std::function<void()> wipe) { m_weightHistoryWipe = std::move(wipe); }
 
     // The user-defaults keys of the cache.
     static const QString lastSeenMessageIdKey;
@@ -152,4 +155,5 @@ private:
     const Clock* m_clock;
     LocalFoodCache* m_rememberedFoods = nullptr;
     std::function<void()> m_scaleBindingsWipe;
+    std::function<void()> m_weightHistoryWipe;
 };

@@ -5,6 +5,8 @@
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingPickerModel.h"
 #include "health/TrainingTypeListModel.h"
+#include "health/WeightMiniTrendModel.h"
+#include "health/WeightQuickLogModel.h"
 
 HealthScreens::HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler)
     : m_api(api)
@@ -40,4 +42,14 @@ CheckupFormModel* HealthScreens::makeCheckupForm(DayStateStore* dayState, const 
                                                  std::function<void()> onSaved, QObject* parent) {
     return new CheckupFormModel(m_api, m_clock, m_scheduler, dayState, date, std::move(slotKey),
                                 std::move(onSaved), parent);
+}
+
+WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, const QString& date,
+                                                       std::function<void()> onSaved,
+                                                       QObject* parent) {
+    return new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+}
+
+WeightMiniTrendModel* HealthScreens::makeWeightMiniTrend(DayStateStore* dayState, QObject* parent) {
+    return new WeightMiniTrendModel(m_weightHistory, dayState, m_clock, parent);
 }

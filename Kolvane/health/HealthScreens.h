@@ -15,6 +15,9 @@ class ManageTrainingTypesModel;
 class QObject;
 class TrainingPickerModel;
 class TrainingTypeListModel;
+class WeightHistoryStore;
+class WeightMiniTrendModel;
+class WeightQuickLogModel;
 
 // Builds the models of the training screens from the services the
 // composition root hands it. The half-second waits of the training saves run
@@ -39,9 +42,20 @@ public:
     ManageTrainingTypesModel* makeManageTypes(bool sheetConnected, std::function<void()> onChanged,
                                               QObject* parent);
 
+    // The app's weigh-in history, which the weight screens share; set by the
+    // composition root.
+    void setWeightHistory(WeightHistoryStore* history) { m_weightHistory = history; }
+    WeightHistoryStore* weightHistory() const { return m_weightHistory; }
+    // The quick weight log for `date`; `onSaved` runs after each save.
+    // The compact 30-day trend over the shared history and the shown day.
+    WeightMiniTrendModel* makeWeightMiniTrend(DayStateStore* dayState, QObject* parent);
+    WeightQuickLogModel* makeWeightQuickLog(DayStateStore* dayState, const QString& date,
+                                            std::function<void()> onSaved, QObject* parent);
+
 private:
     APIClient* m_api;
     const Clock* m_clock;
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler;
+    WeightHistoryStore* m_weightHistory = nullptr;
 };

@@ -44,6 +44,7 @@
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
+#include "health/views/WeightQuickLogSheet.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotificationCenter.h"
 #include "platform/NotificationPermissionPrompt.h"
@@ -58,7 +59,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -763,4 +766,48 @@ TEST_F(AppGuiEndToEndTest, FillInTheMorningCheckupFromItsCard) {
                    filledNow() == *filledBefore + 1;
         },
         "the card to count Energy as filled in");
+}
+
+TEST_F(AppGuiEndToEndTest, LogAWeightFromTheHeadersWeight) {
+    services = std::make_unique<AppServices>(backend.origin());
+    ownedWindow = std::make_unique<KolvaneWindow>(*services);
+    window = ownedWindow.get();
+    window->resize(1400, 900);
+    window->show();
+
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("scale@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    const auto headerWeight = [&]() -> QLabel* {
+        ChatHeader* header = visibleChild<ChatHeader>(window);
+        return visibleChild<QLabel>(header, [](QLabel* label) {
+            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        });
+    };
+    QLabel* weight = nullptr;
+    expectSoon([&] { return (weight = headerWeight()) != nullptr; }, "the header's weight");
+    ASSERT_NE(weight, nullptr);
+    QTest::mouseClick(weight, Qt::LeftButton, {}, weight->rect().center());
+
+    WeightQuickLogSheet* sheet = nullptr;
+    expectSoon(
+        [&] {
+            sheet = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!sheet && top->isVisible())
+                    sheet = visibleChild<WeightQuickLogSheet>(top);
+            return sheet != nullptr;
+        },
+        "the weight sheet");
+    ASSERT_NE(sheet, nullptr);
+    sheet->field()->selectAll();
+    QTest::keyClicks(sheet->field(), QStringLiteral("82,4"));
+    ASSERT_TRUE(sheet->saveButton()->isEnabled());
+    click(sheet->saveButton());
+    expectSoon(
+        [&] {
+            QLabel* label = headerWeight();
+            return label && label->text() == QStringLiteral("82.4 kg");
+        },
+        "the header to show the logged weight");
 }

@@ -30,9 +30,6 @@ struct ShellContext {
 struct EstimateFlowScreen {
     static constexpr char screenName[] = "EstimateFlowView";
 };
-struct WeightQuickLogScreen {
-    static constexpr char screenName[] = "WeightQuickLogSheet";
-};
 struct EditTargetsScreen {
     static constexpr char screenName[] = "EditTargetsSheet";
 };

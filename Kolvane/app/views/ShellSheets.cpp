@@ -8,6 +8,7 @@
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "health/views/TrainingPickerSheet.h"
+#include "health/views/WeightQuickLogSheet.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -33,8 +34,8 @@ const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
                             &AppStore::accountSheetOpenChanged),
         sheet<EstimateFlowScreen>(&AppStore::estimateSheetOpen, &AppStore::setEstimateSheetOpen,
                                   &AppStore::estimateSheetOpenChanged),
-        sheet<WeightQuickLogScreen>(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
-                                    &AppStore::weightSheetOpenChanged),
+        sheet<WeightQuickLogSheet>(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
+                                   &AppStore::weightSheetOpenChanged),
         sheet<TrainingPickerSheet>(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
                                    &AppStore::trainingSheetOpenChanged),
         sheet<EditTargetsScreen>(&AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen,

@@ -1,0 +1,103 @@
+// The stand-in backend's weight routes: logging, the history in its two
+// forms, removal, and the weigh-ins the day state carries.
+
+#include "BackendCallsTest.h"
+#include "day/DayState.h"
+#include "net/JsonReader.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace {
+
+class WeightRoutesTest : public BackendCallsTest {
+protected:
+    WeightRoutesTest()
+        : BackendCallsTest(/*seedDemoDays=*/true) {}
+
+    QJsonArray history(const std::string& token, const QJsonObject& body) {
+        const Answer answer = call("POST", "/api/tools/get-weight-history", body, token);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).array();
+    }
+    QString daysAgo(int n) const {
+        return QDate::fromString(today, "yyyy-MM-dd").addDays(-n).toString("yyyy-MM-dd");
+    }
+};
+
+TEST_F(WeightRoutesTest, TheDemoHistoryIsNewestFirstWithEverySourceAndDecodes) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonArray all = history(token, {{"limit", 1000}});
+    ASSERT_GT(all.size(), 90);
+    QSet<QString> sources;
+    QString previous = "9999";
+    for (const QJsonValue& sample : all) {
+        const QString loggedAt = sample["loggedAt"].toString();
+        EXPECT_LE(loggedAt, previous);
+        previous = loggedAt;
+        sources.insert(sample["source"].toString());
+    }
+    EXPECT_EQ(sources, (QSet<QString>{"manual", "ble_scale", "apple_health"}));
+    EXPECT_EQ(QDateTime::fromString(all.last()["loggedAt"].toString(), Qt::ISODate)
+                  .toLocalTime()
+                  .date()
+                  .toString("yyyy-MM-dd"),
+              daysAgo(200));
+    const auto decoded =
+        JsonReader::parse(QJsonDocument(all).toJson()).read<QList<DayState::WeightSample>>();
+    EXPECT_EQ(decoded.size(), all.size());
+    EXPECT_EQ(history(token, {{"limit", 5}}).size(), 5);
+
+    const QJsonObject state = day(token, today);
+    EXPECT_EQ(state["latestWeight"]["weightKg"], 72.4);
+    EXPECT_TRUE(state["latestWeight"]["id"].isString());
+    EXPECT_GT(state["recentWeights"].toArray().size(), 10);
+}
+
+TEST_F(WeightRoutesTest, AWeightIsLoggedToItsDayAndRemoved) {
+    const std::string token = signIn("ada@example.com");
+    const QString noon = QDateTime(QDate::fromString(daysAgo(2), "yyyy-MM-dd"), QTime(12, 0))
+                             .toUTC()
+                             .toString(Qt::ISODate);
+    const Answer logged =
+        call("POST", "/api/tools/log-weight", {{"weightKg", 71.8}, {"loggedAt", noon}}, token);
+    ASSERT_EQ(logged.status, 200) << logged.body;
+    const QString id = logged.json["id"].toString();
+    ASSERT_FALSE(id.isEmpty());
+    const QJsonArray day = history(token, {{"localDate", daysAgo(2)}});
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_EQ(day[0]["id"], id);
+    EXPECT_EQ(day[0]["source"], "manual");
+    EXPECT_EQ(day[0]["loggedAt"], noon);
+
+    // Nothing to weigh is the tool's refusal in its envelope; a weight out
+    // of range is a bad request.
+    const Answer nothing = call("POST", "/api/tools/log-weight", {{"weightKg", 0.0}}, token);
+    EXPECT_EQ(nothing.status, 200);
+    EXPECT_EQ(nothing.json, error("invalid_input"));
+    for (double kg : {19.9, 400.5}) {
+        const Answer refused = call("POST", "/api/tools/log-weight", {{"weightKg", kg}}, token);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.json, error("invalid_weight"));
+    }
+
+    const Answer bulk =
+        call("POST", "/api/tools/delete-weight", {{"ids", QJsonArray{id, "nope"}}}, token);
+    ASSERT_EQ(bulk.status, 200);
+    EXPECT_EQ(bulk.json["deletedIds"], QJsonArray{QJsonValue(id)});
+    EXPECT_EQ(bulk.json["notFoundIds"], QJsonArray{QString("nope")});
+    EXPECT_TRUE(history(token, {{"localDate", daysAgo(2)}}).isEmpty());
+    EXPECT_EQ(call("POST", "/api/tools/delete-weight", {{"id", id}}, token).json,
+              error("not_found"));
+
+    // Another account cannot remove it.
+    const QString today0 =
+        history(token, {{"localDate", today}}).at(0).toObject().value("id").toString();
+    const std::string other = signIn("bob@example.com");
+    EXPECT_EQ(call("POST", "/api/tools/delete-weight", {{"id", today0}}, other).json,
+              error("not_found"));
+    const Answer single = call("POST", "/api/tools/delete-weight", {{"id", today0}}, token);
+    EXPECT_EQ(single.json["ok"], true);
+}
+
+} // namespace

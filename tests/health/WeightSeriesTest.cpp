@@ -1,0 +1,169 @@
+#include "health/WeightSeries.h"
+
+#include "day/DayTimeZone.h"
+
+#include <gtest/gtest.h>
+
+// The weight series in a fixed zone one hour ahead of UTC.
+
+namespace {
+
+DayState::WeightSample sample(double kg, const QString& loggedAt,
+                              const std::optional<QString>& createdAt = std::nullopt,
+                              const std::optional<QString>& id = std::nullopt) {
+    DayState::WeightSample s;
+    s.weightKg = kg;
+    s.loggedAt = loggedAt;
+    s.createdAt = createdAt;
+    s.id = id;
+    return s;
+}
+
+QDateTime utc(const QString& text) {
+    return QDateTime::fromString(text, Qt::ISODate).toUTC();
+}
+
+} // namespace
+
+TEST(WeightSeriesTest, ReadsOnlyStrictTimesAndDayKeys) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    struct Case {
+        const char* text;
+        const char* expectedUtc; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"2025-03-01T07:30:12.345Z", "2025-03-01T07:30:12.345Z"},
+        {"2025-03-01T07:30:12.3Z", "2025-03-01T07:30:12.300Z"},
+        {"2025-03-01T09:30:12+02:00", "2025-03-01T07:30:12.000Z"},
+        {"2025-03-01T02:30:12-05:30", "2025-03-01T08:00:12.000Z"},
+        {"2025-03-01", "2025-02-28T23:00:00.000Z"}, // local midnight
+        {"2025-03-01 07:30", nullptr},
+        {"2025-03-01T07:30:12", nullptr},
+        {"2025-03-01 07:30:12Z", nullptr},
+        {"2025-03-01T07:30Z", nullptr},
+        {"2025-03-01T07:30:12.Z", nullptr},
+        {"2025-03-01T07:30:12+0200", nullptr},
+        {"2025-02-30T07:30:12Z", nullptr},
+        {"2025-03-01T24:00:00Z", nullptr},
+        {"2025-03-01T07:30:12Zx", nullptr},
+        {"", nullptr},
+        {"yesterday", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parseWeightDate(QString::fromUtf8(c.text));
+        if (!c.expectedUtc) {
+            EXPECT_FALSE(parsed.has_value());
+            continue;
+        }
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->toUTC().toString(Qt::ISODateWithMs), QString::fromUtf8(c.expectedUtc));
+    }
+}
+
+TEST(WeightSeriesTest, AnInstantBelongsToItsLocalDay) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const auto groups = weightSamplesByDay(
+        {sample(80, "2025-03-01T23:30:00Z"), sample(81, "2025-03-01"), sample(82, "garbage")});
+    EXPECT_EQ(groups.keys(), (QStringList{"2025-03-01", "2025-03-02"}));
+    EXPECT_EQ(groups["2025-03-02"].front().weightKg, 80);
+    EXPECT_EQ(groups["2025-03-01"].front().weightKg, 81);
+}
+
+TEST(WeightSeriesTest, OrdersByEffectiveTimeNewestFirstKeepingTies) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const QList<DayState::WeightSample> day{
+        sample(1, "2025-03-01T08:00:00Z", std::nullopt, "a"),
+        sample(2, "2025-03-01T09:00:00Z", "2025-03-01T07:00:00Z", "b"), // created earliest
+        sample(3, "2025-03-01T08:00:00Z", std::nullopt, "c"),           // ties with a
+        sample(4, "2025-03-01T10:00:00Z", "unreadable", "d"),           // falls back to logged
+    };
+    QStringList ids;
+    for (const auto& s : weightSamplesByDay(day).value("2025-03-01"))
+        ids << *s.id;
+    EXPECT_EQ(ids, (QStringList{"d", "a", "c", "b"}));
+
+    // A later createdAt wins over another's later loggedAt; the first of equals wins.
+    EXPECT_EQ(latestWeightSample(
+                  {sample(1, "2025-03-05T08:00:00Z", std::nullopt, "late-logged"),
+                   sample(2, "2025-03-01T08:00:00Z", "2025-03-06T00:00:00Z", "late-created")})
+                  ->id,
+              "late-created");
+    EXPECT_EQ(latestWeightSample({sample(1, "2025-03-01", std::nullopt, "x"),
+                                  sample(2, "2025-03-01", std::nullopt, "y")})
+                  ->id,
+              "x");
+    EXPECT_EQ(weightSampleTime(sample(1, "bad")), weightDistantPast());
+    EXPECT_FALSE(latestWeightSample({}).has_value());
+}
+
+TEST(WeightSeriesTest, SeriesTakesEachDaysLowestWithinTheWindowAndSmoothsIt) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const QDateTime now = utc("2025-03-31T12:00:00Z");
+    const auto points = weightSeries(
+        {
+            sample(90, "2025-03-23T22:59:00Z"),   // 23 March local: one day too old for a week
+            sample(80.0, "2025-03-23T23:00:00Z"), // local midnight of 24 March: in
+            sample(82.4, "2025-03-25T08:00:00Z"),
+            sample(81.9, "2025-03-25T09:00:00Z"),
+            sample(81.9, "2025-03-25T10:00:00Z"),
+            sample(81.0, "2025-04-01T08:00:00Z"), // tomorrow stays in
+            sample(70, "not a time"),
+        },
+        7, now);
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points[0].date, QDate(2025, 3, 24).startOfDay());
+    EXPECT_EQ(points[1].scaleKg, 81.9);
+    EXPECT_EQ(points[2].date, QDate(2025, 4, 1).startOfDay());
+    EXPECT_DOUBLE_EQ(points[0].trendKg, 80.0);
+    EXPECT_DOUBLE_EQ(points[1].trendKg, 0.9 * 80.0 + 0.1 * 81.9);
+    EXPECT_NE(points[0].id, points[1].id);
+
+    const auto twoDays =
+        weightSeries({sample(81, "2025-03-31"), sample(80, "2025-03-30")}, 30, now);
+    ASSERT_EQ(twoDays.size(), 2);
+    EXPECT_NEAR(twoDays[0].trendKg, 80.0, 1e-9);
+    EXPECT_NEAR(twoDays[1].trendKg, 80.1, 1e-9);
+
+    EXPECT_TRUE(weightSeries({}, 7, now).isEmpty());
+    EXPECT_TRUE(weightSeries({sample(80, "2025-03-31 08:00")}, 7, now).isEmpty());
+}
+
+TEST(WeightSeriesTest, RangesReadOnlyTheirExactNames) {
+    EXPECT_EQ(weightRangeFromRawValue("threeMonths"), WeightRange::threeMonths);
+    EXPECT_EQ(weightRangeFromRawValue("week"), WeightRange::week);
+    EXPECT_FALSE(weightRangeFromRawValue("THREEMONTHS").has_value());
+    EXPECT_FALSE(weightRangeFromRawValue("").has_value());
+    EXPECT_EQ(weightRangeDays(WeightRange::threeMonths), 90);
+}
+
+TEST(WeightSeriesTest, ChartDomainLabelsAndNearestDay) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const auto point = [](int day, double scale, double trend) {
+        return WeightPoint{QUuid::createUuid(), QDate(2025, 3, day).startOfDay(), scale, trend};
+    };
+    EXPECT_EQ(weightYDomain({}), std::make_pair(0.0, 1.0));
+    EXPECT_EQ(weightYDomain({point(1, 80, 80)}), std::make_pair(79.0, 81.0));
+    const auto wide = weightYDomain({point(1, 84, 84.9), point(2, 78.2, 80)});
+    EXPECT_DOUBLE_EQ(wide.first, 77.2);
+    EXPECT_DOUBLE_EQ(wide.second, 85.9);
+
+    EXPECT_EQ(weightAxisLabelFormat(WeightRange::month), "d");
+    EXPECT_EQ(weightAxisLabelFormat(WeightRange::threeMonths), "MMM");
+
+    const QList<WeightPoint> days{point(1, 80, 80), point(3, 81, 80), point(4, 82, 80)};
+    struct Case {
+        QDateTime at;
+        qsizetype index;
+    };
+    const Case cases[] = {
+        {QDate(2025, 3, 2).startOfDay(), 0}, // halfway between the 1st and the 3rd: the earlier
+        {QDate(2025, 3, 2).startOfDay().addSecs(1), 1},
+        {QDate(2025, 2, 1).startOfDay(), 0},
+        {QDate(2025, 4, 1).startOfDay(), 2},
+        {QDate(2025, 3, 3).startOfDay().addSecs(7 * 3600), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nearestWeightPoint(days, c.at), c.index) << c.at.toString().toStdString();
+    EXPECT_FALSE(nearestWeightPoint({}, QDateTime::currentDateTime()).has_value());
+}
