@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +25,6 @@ WeightMiniTrendCard::WeightMiniTrendCard(WeightMiniTrendModel* model, QWidget* p
     if (!model->parent())
         model->setParent(this);
     setAccessibleName(tr("Weight trend"));
-    setAccessibleDescription(tr("Opens the full weight trend"));
 
     m_filled = new QWidget(this);
     auto* column = new QVBoxLayout(m_filled);
@@ -83,8 +83,8 @@ bool WeightMiniTrendCard::showsTrend() const {
 void WeightMiniTrendCard::sync() {
     const bool trend = m_model->hasTrend();
     m_faces->setCurrentWidget(trend ? m_filled : m_empty);
-    setCursor(trend ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(trend ? Qt::StrongFocus : Qt::NoFocus);
+    setCursor(trend && m_opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(trend && m_opens ? Qt::StrongFocus : Qt::NoFocus);
     m_latest->setText(m_model->latestText());
     m_latest->setVisible(m_model->latest().has_value());
     m_change->setText(m_model->weekChangeText());
@@ -106,6 +106,11 @@ void WeightMiniTrendCard::applyColours() {
 
 void WeightMiniTrendCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The card offers to open the trend only where a host shows it.
+    m_opens = isSignalConnected(QMetaMethod::fromSignal(&WeightMiniTrendCard::opened));
+    m_chevron->setVisible(m_opens);
+    setAccessibleDescription(m_opens ? tr("Opens the full weight trend") : QString());
+    sync();
     m_model->appear();
 }
 
@@ -118,7 +123,7 @@ void WeightMiniTrendCard::paintEvent(QPaintEvent*) {
 }
 
 void WeightMiniTrendCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (showsTrend() && rect().contains(event->position().toPoint())) {
+    if (m_opens && showsTrend() && rect().contains(event->position().toPoint())) {
         Haptics::selectionChanged();
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
@@ -129,7 +134,8 @@ void WeightMiniTrendCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WeightMiniTrendCard::keyPressEvent(QKeyEvent* event) {
-    if (showsTrend() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+    if (m_opens && showsTrend() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
         emit opened();
         return;
     }

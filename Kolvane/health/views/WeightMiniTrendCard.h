@@ -9,7 +9,8 @@ class WeightTrendChart;
 
 // The compact 30-day weight card: "WEIGHT TREND", the latest weight, the
 // week's change and a small chart; with fewer than two days of weigh-ins, a
-// one-line empty state. The filled card is one button that emits `opened`.
+// one-line empty state. The filled card is one button that emits `opened`,
+// offered (with its chevron) only when something is connected to it.
 class WeightMiniTrendCard : public QWidget {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ private:
     QLabel* m_latest;
     QLabel* m_change;
     QLabel* m_chevron;
+    bool m_opens = false; // someone listens to `opened`
     QLabel* m_emptyText;
     WeightTrendChart* m_chart;
 };
