@@ -3,6 +3,7 @@
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingTypeFormModel.h"
 #include "health/views/TrainingRow.h"
+#include "health/views/TrainingSheetPieces.h"
 #include "health/views/TrainingTypeFormSheet.h"
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
@@ -21,29 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-PulseLabel* text(const QString& value, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(true);
-    return label;
-}
-
-void fillWith(QWidget* widget, PulseColor color) {
-    widget->setAutoFillBackground(true);
-    const auto fill = [widget, color] {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, PulsePalette::color(color));
-        widget->setPalette(palette);
-    };
-    fill();
-    Appearance::current().followColorScheme(widget, fill);
-}
-
-} // namespace
+using TrainingSheetPieces::fillWith;
+using TrainingSheetPieces::text;
 
 ManageTrainingTypesView::ManageTrainingTypesView(ManageTrainingTypesModel* model, QWidget* parent)
     : QWidget(parent)

@@ -1,6 +1,7 @@
 #include "health/views/TrainingLinkPickerSheet.h"
 
 #include "health/views/TrainingRow.h"
+#include "health/views/TrainingSheetPieces.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -10,29 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-PulseLabel* text(const QString& value, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(true);
-    return label;
-}
-
-void fillWith(QWidget* widget, PulseColor color) {
-    widget->setAutoFillBackground(true);
-    const auto fill = [widget, color] {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, PulsePalette::color(color));
-        widget->setPalette(palette);
-    };
-    fill();
-    Appearance::current().followColorScheme(widget, fill);
-}
-
-} // namespace
+using TrainingSheetPieces::fillWith;
+using TrainingSheetPieces::text;
 
 TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
                                                  OnConfirm onConfirm, QWidget* parent)

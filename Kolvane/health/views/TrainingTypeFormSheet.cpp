@@ -2,6 +2,7 @@
 
 #include "day/TrainingTypesStore.h"
 #include "health/TrainingTypeFormModel.h"
+#include "health/views/TrainingSheetPieces.h"
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/FlowLayout.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-PulseLabel* text(const QString& value, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(true);
-    return label;
-}
+using TrainingSheetPieces::text;
 
 QLineEdit* field(const QString& placeholder, QWidget* parent) {
     auto* edit = new QLineEdit(parent);

@@ -1,0 +1,31 @@
+#include "health/views/TrainingSheetPieces.h"
+
+#include "ui/Appearance.h"
+#include "ui/PulseLabel.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace TrainingSheetPieces {
+
+PulseLabel* text(const QString& value, const QFont& font, ThemedColor color, QWidget* parent) {
+    auto* label = new PulseLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setColor(color);
+    label->setWordWrap(true);
+    return label;
+}
+
+void fillWith(QWidget* widget, PulseColor color) {
+    widget->setAutoFillBackground(true);
+    const auto fill = [widget, color] {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, PulsePalette::color(color));
+        widget->setPalette(palette);
+    };
+    fill();
+    Appearance::current().followColorScheme(widget, fill);
+}
+
+} // namespace TrainingSheetPieces
