@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang-format clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-connectivity-dev qt6-websockets-dev gstreamer1.0-plugins-good
   qcoro-qt6-dev
   fonts-dejavu-core
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev
