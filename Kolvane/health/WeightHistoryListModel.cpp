@@ -14,6 +14,7 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +140,11 @@ std::optional<QString> WeightHistoryListModel::timeLabel(const QString& stamp) {
     const auto at = parseWeightDate(stamp);
     if (!at)
         return std::nullopt;
-    return QLocale().toString(at->toLocalTime().time(), QLocale::ShortFormat);
+    // The locale's short time, without seconds where its pattern has them.
+    const QLocale locale;
+    QString pattern = locale.timeFormat(QLocale::ShortFormat);
+    pattern.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    return locale.toString(at->toLocalTime().time(), pattern);
 }
 
 std::optional<QString>

@@ -12,7 +12,29 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// The section's heart, drawn at the screen's resolution.
+class HeartSymbol : public QWidget {
+public:
+    explicit HeartSymbol(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        TemplateImage::paint(painter, WeightSourceBadge::symbolPath(QStringLiteral("heart.fill")),
+                             QRectF(rect()), PulsePalette::color(PulseColor::PulseBad));
+    }
+};
+
+} // namespace
 
 AppleHealthSyncSection::AppleHealthSyncSection(AppleHealthSyncSectionModel* model, QWidget* parent)
     : QWidget(parent)
@@ -29,8 +51,7 @@ AppleHealthSyncSection::AppleHealthSyncSection(AppleHealthSyncSectionModel* mode
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_heart = new QLabel(this);
-    m_heart->setFixedSize(20, 20);
+    m_heart = new HeartSymbol(this);
     row->addWidget(m_heart, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -92,9 +113,5 @@ void AppleHealthSyncSection::applyColours() {
     m_title->setStyleSheet(ink(PulseColor::PulseInk));
     m_detail->setStyleSheet(ink(PulseColor::PulseInkMute));
     m_hint->setStyleSheet(ink(PulseColor::PulseInkSoft));
-    const qreal ratio = devicePixelRatioF();
-    QImage heart =
-        TemplateImage::render(WeightSourceBadge::symbolPath(QStringLiteral("heart.fill")),
-                              QSizeF(20, 20), PulsePalette::color(PulseColor::PulseBad), ratio);
-    m_heart->setPixmap(QPixmap::fromImage(heart));
+    m_heart->update();
 }

@@ -29,7 +29,7 @@ private:
 
     AppleHealthSyncSectionModel* m_model;
     QLabel* m_header;
-    QLabel* m_heart;
+    QWidget* m_heart;
     QLabel* m_title;
     QLabel* m_detail;
     ToggleSwitch* m_switch;

@@ -341,7 +341,6 @@ WeightHistoryListView::WeightHistoryListView(WeightHistoryListModel* model, QWid
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
@@ -356,12 +355,13 @@ WeightHistoryListView::WeightHistoryListView(WeightHistoryListModel* model, QWid
     column->addWidget(m_rows);
     column->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the screen's colour shows through
     root->addWidget(m_scroll, 1);
 
     // The selection bar, while selecting.
     m_bar = new QWidget(this);
     m_bar->setObjectName(QStringLiteral("WeightSelectionBar"));
-    m_bar->setAutoFillBackground(true);
+    m_bar->setAttribute(Qt::WA_StyledBackground);
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(kInset, 10, kInset, 10);
     bar->setSpacing(12);
@@ -386,7 +386,6 @@ WeightHistoryListView::WeightHistoryListView(WeightHistoryListModel* model, QWid
     removeText->setAttribute(Qt::WA_TransparentForMouseEvents);
     removeRow->addWidget(m_spinner);
     removeRow->addWidget(removeText);
-    m_remove->setMinimumSize(removeRow->sizeHint());
     bar->addWidget(m_cancel);
     bar->addWidget(m_count, 1);
     bar->addWidget(m_remove);
@@ -443,6 +442,9 @@ void WeightHistoryListView::syncState() {
     m_count->setText(count > 0 ? tr("%1 selected").arg(count) : tr("Select weigh-ins"));
     m_remove->setEnabled(count > 0 && !m_model->busy());
     m_spinner->setVisible(m_model->busy());
+    // The button's own size does not see its spinner and label.
+    m_remove->layout()->invalidate();
+    m_remove->setMinimumSize(m_remove->layout()->sizeHint());
     applyColours();
 }
 
@@ -460,9 +462,10 @@ void WeightHistoryListView::applyColours() {
         QStringLiteral("QPushButton { border: none; border-radius: 10px; background: %1; }")
             .arg(
                 PulsePalette::color(any ? PulseColor::PulseBad : PulseColor::PulseInkMute).name()));
-    QPalette palette = m_bar->palette();
-    palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSurface));
-    m_bar->setPalette(palette);
+    m_bar->setStyleSheet(
+        QStringLiteral("#WeightSelectionBar { background: %1; border-top: 1px solid %2; }")
+            .arg(PulsePalette::color(PulseColor::PulseSurface).name(),
+                 PulsePalette::color(PulseColor::PulseLine).name()));
     m_rows->update();
 }
 
