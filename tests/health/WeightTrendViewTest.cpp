@@ -10,6 +10,7 @@
 #include "health/WeightTrendModel.h"
 #include "health/WeightTrendRowModel.h"
 #include "health/views/AppleHealthSyncSection.h"
+#include "health/views/WeightHealthPushSheet.h"
 #include "health/views/WeightHistoryListView.h"
 #include "health/views/WeightTrendChart.h"
 #include "health/views/WeightTrendRow.h"
@@ -20,6 +21,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
@@ -229,4 +231,24 @@ TEST(WeightTrendViewTest, Pictures) {
     });
     renderBoth("WeightTrendRow-empty", 420,
                [&] { return new WeightTrendRow(new WeightTrendRowModel(&world.dayState)); });
+}
+
+TEST(WeightTrendViewTest, HealthOnAWeighInPresentsThePushSheetWhichDoneCloses) {
+    ViewWorld world;
+    WeightTrendView view(world.makeTrend(), false);
+    view.resize(480, 700);
+    view.show();
+    WeightHistoryListModel* list = view.model()->list();
+    list->toggleDay(world.clock.now().toLocalTime().date().addDays(-2));
+    ASSERT_TRUE(waitUntil([&] { return list->rowOf("w2") >= 0; }));
+    list->offerToHealth(list->rowOf("w2"));
+    QDialog* dialog = view.history()->pushSheet();
+    ASSERT_NE(dialog, nullptr);
+    auto* sheet = dialog->findChild<WeightHealthPushSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->pushButton()->isEnabled()); // no health store here
+    EXPECT_EQ(sheet->datePicker()->dateTime(), *parseWeightDate(world.samples[1].loggedAt));
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !list->pushTarget().has_value(); }));
+    EXPECT_EQ(view.history()->pushSheet(), nullptr);
 }
