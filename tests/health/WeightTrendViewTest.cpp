@@ -252,3 +252,21 @@ TEST(WeightTrendViewTest, HealthOnAWeighInPresentsThePushSheetWhichDoneCloses) {
     ASSERT_TRUE(waitUntil([&] { return !list->pushTarget().has_value(); }));
     EXPECT_EQ(view.history()->pushSheet(), nullptr);
 }
+
+TEST(WeightTrendViewTest, TheKeyboardMovesThroughTheDaysAndOpensThem) {
+    ViewWorld world;
+    WeightTrendView view(world.makeTrend(), false);
+    view.resize(480, 700);
+    view.show();
+    WeightHistoryListModel* list = view.model()->list();
+    QWidget* rows = view.history()->rows();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Down);
+    // Two days back, the day with w2 (82.52 kg).
+    EXPECT_EQ(rows->accessibleDescription(), list->dayLabel(list->item(2).day) + ", 82.5 kg");
+    QTest::keyClick(rows, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return list->rowOf("w2") == 3; }));
+    QTest::keyClick(rows, Qt::Key_Return); // closes it again
+    EXPECT_EQ(list->rowOf("w2"), -1);
+}

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -27,6 +28,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kDayHeight = 56;
@@ -60,6 +63,7 @@ public:
         setObjectName(QStringLiteral("WeightHistoryRows"));
         setAccessibleName(tr("Weigh-in history"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::StrongFocus);
         const auto relayout = [this] { layoutRows(); };
         connect(model, &QAbstractItemModel::rowsInserted, this, relayout);
         connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
@@ -95,8 +99,44 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
 
 private:
+    // What a click on the row does: opens or closes a day, or (selecting)
+    // selects or deselects a weigh-in.
+    void activate(int row);
+    void showMenu(int row, const QPoint& globalPos);
+    // What the keyboard's row says, for assistive tools.
+    void describeCurrent() {
+        if (m_current < 0 || m_current >= m_model->rowCount())
+            return;
+        const auto& item = m_model->item(m_current);
+        QString text;
+        switch (item.kind) {
+        case WeightHistoryListModel::Kind::day:
+            text = m_model->dayLabel(item.day) + QStringLiteral(", ") +
+                   (item.sample ? QString::asprintf("%.1f kg", item.sample->weightKg)
+                                : tr("No weigh-in"));
+            break;
+        case WeightHistoryListModel::Kind::entry:
+            text = QString::asprintf("%.2f kg", item.sample->weightKg);
+            if (item.selected)
+                text += QStringLiteral(", ") + tr("Selected");
+            break;
+        case WeightHistoryListModel::Kind::entriesEmpty:
+            text = tr("No weigh-ins recorded on this day");
+            break;
+        }
+        setAccessibleDescription(text);
+    }
     void layoutRows() {
         m_tops.resize(m_model->rowCount());
         int y = 0;
@@ -126,6 +166,7 @@ private:
     QList<int> m_tops;
     int m_total = 0;
     int m_pressRow = -1;
+    int m_current = 0; // the row the keyboard acts on
     bool m_longPressed = false;
     LongPressGesture* m_longPress = nullptr;
 };
@@ -158,6 +199,11 @@ void WeightHistoryRows::paintEvent(QPaintEvent* event) {
             painter.setPen(QPen(line, 1));
             painter.drawLine(QPointF(box.left() + kInset, box.bottom() + 0.5),
                              QPointF(box.right(), box.bottom() + 0.5));
+        }
+        if (hasFocus() && row == m_current) {
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(box).adjusted(2, 2, -2, -2), 8, 8);
         }
     }
 }
@@ -288,6 +334,13 @@ void WeightHistoryRows::mouseReleaseEvent(QMouseEvent* event) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    m_current = row;
+    activate(row);
+}
+
+void WeightHistoryRows::activate(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
     const auto item = m_model->item(row);
     if (item.kind == WeightHistoryListModel::Kind::day) {
         m_model->toggleDay(item.day);
@@ -297,9 +350,51 @@ void WeightHistoryRows::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void WeightHistoryRows::keyPressEvent(QKeyEvent* event) {
+    const int count = m_model->rowCount();
+    if (count == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_current = std::clamp(m_current, 0, count - 1);
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        m_current = std::clamp(m_current + (event->key() == Qt::Key_Down ? 1 : -1), 0, count - 1);
+        const QRect box = rowRect(m_current);
+        // The surrounding scroll area follows the keyboard.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                const QPoint at = mapTo(scroll->widget(), box.center());
+                scroll->ensureVisible(at.x(), at.y(), 0, box.height());
+                break;
+            }
+        }
+        describeCurrent();
+        update();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        activate(m_current);
+        return;
+    case Qt::Key_Menu:
+        showMenu(m_current, mapToGlobal(rowRect(m_current).center()));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void WeightHistoryRows::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = rowAt(event->pos().y());
-    if (row < 0 || m_model->selectionMode())
+    const int row =
+        event->reason() == QContextMenuEvent::Keyboard ? m_current : rowAt(event->pos().y());
+    showMenu(row, event->globalPos());
+}
+
+void WeightHistoryRows::showMenu(int row, const QPoint& globalPos) {
+    if (row < 0 || row >= m_model->rowCount() || m_model->selectionMode())
         return;
     const auto item = m_model->item(row);
     if (item.kind != WeightHistoryListModel::Kind::entry)
@@ -315,7 +410,7 @@ void WeightHistoryRows::contextMenuEvent(QContextMenuEvent* event) {
     }
     QPointer<WeightHistoryListModel> model(m_model);
     const QString id = item.sample->id.value_or(QString());
-    QAction* chosen = menu.exec(event->globalPos());
+    QAction* chosen = menu.exec(globalPos);
     if (!model || !chosen)
         return;
     if (chosen == health)
