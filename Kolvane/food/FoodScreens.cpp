@@ -32,3 +32,10 @@ InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QStrin
         row = new InlineAddFoodRowModel(m_services.api, date, mealType, this);
     return row;
 }
+
+EstimateFoodStore* FoodScreens::makeEstimateStore(const QString& date,
+                                                  std::function<void(const QString&)> onConfirmed) {
+    auto* store = new EstimateFoodStore({m_services.api, m_services.clock, {}}, date);
+    store->setOnConfirmed(std::move(onConfirmed));
+    return store;
+}

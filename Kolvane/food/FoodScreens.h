@@ -1,5 +1,6 @@
 #pragma once
 
+#include "food/EstimateFoodStore.h"
 #include "food/InlineAddFoodRowModel.h"
 #include "food/ManualAddSheetModel.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class APIClient;
+class Clock;
 class DelayScheduler;
 class LocalFoodCache;
 
@@ -27,6 +29,8 @@ public:
         LocalFoodCache* foods = nullptr;
         // None: timers of its own.
         DelayScheduler* scheduler = nullptr;
+        // The hour that picks an estimate's default meal.
+        const Clock* clock = nullptr;
     };
 
     explicit FoodScreens(Services services, QObject* parent = nullptr);
@@ -38,6 +42,11 @@ public:
                                             QObject* parent);
     // The add row of one meal of one day; the same object on every call.
     InlineAddFoodRowModel* addFoodRow(const QString& date, const QString& mealType);
+    // The store of one presentation of the food-estimate flow for a day,
+    // reporting each logged day to `onConfirmed`. Its screen owns it and
+    // releases it (EstimateFoodStore::release) when it goes.
+    EstimateFoodStore* makeEstimateStore(const QString& date,
+                                         std::function<void(const QString&)> onConfirmed);
 
 private:
     Services m_services;
