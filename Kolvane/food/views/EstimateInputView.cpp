@@ -67,6 +67,9 @@ EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QW
     m_content->addWidget(m_forms);
     m_content->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area fills what it is given; the screen paints behind it.
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     frame->addWidget(scroll, 1);
 
     auto* bar = new SubmitBar(this);

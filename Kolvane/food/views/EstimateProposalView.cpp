@@ -242,6 +242,9 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     m_content->addWidget(corrections);
     m_content->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area fills what it is given; the screen paints behind it.
+    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     frame->addWidget(scroll, 1);
 
     // The log bar.
