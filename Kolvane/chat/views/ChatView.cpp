@@ -328,8 +328,6 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_estimateButton =
         circleButton(QStringLiteral("estimate"), tr("Add a food estimate (Beta)"), m_controls);
     connect(m_estimateButton, &QToolButton::clicked, composer, &ChatComposerModel::openEstimate);
-    // The food estimate flow is not in the app: its button stays hidden.
-    m_estimateButton->setVisible(false);
     m_micButton = circleButton(QStringLiteral("mic"), tr("Start voice recording"), m_controls);
     connect(m_micButton, &QToolButton::clicked, &m_model->dictation(),
             &ChatDictationModel::startVoiceDictation);
