@@ -1,7 +1,7 @@
 #include "food/views/EstimateInputView.h"
 
 #include "food/EstimateFoodStore.h"
-#include "food/views/CameraPicker.h"
+#include "ui/CameraPicker.h"
 #include "food/views/EstimateDescriptionForm.h"
 #include "food/views/EstimateErrorBanner.h"
 #include "food/views/EstimateIngredientsForm.h"

@@ -3,7 +3,7 @@
 #include "chat/tools/views/CardButton.h"
 #include "chat/tools/views/ParsedFoodSearchList.h"
 #include "chat/views/ChatImagePicker.h"
-#include "food/views/CameraPicker.h"
+#include "ui/CameraPicker.h"
 #include "food/views/FoodViewPieces.h"
 #include "food/views/ManualAddResultList.h"
 #include "ui/ActivitySpinner.h"

@@ -4,7 +4,7 @@
 #include "chat/tools/views/ParsedFoodSearchList.h"
 #include "chat/views/ChatImagePicker.h"
 #include "food/FoodWorld.h"
-#include "food/views/CameraPicker.h"
+#include "ui/CameraPicker.h"
 #include "food/views/ManualAddResultList.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
