@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -178,8 +179,12 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     correctionsColumn->setSpacing(12);
     m_correctionsHeader = new SectionHeader(corrections);
     m_correctionsHeader->setObjectName(QStringLiteral("fixSomething"));
-    connect(m_correctionsHeader, &QAbstractButton::clicked, m_model.get(),
-            &EstimateProposalModel::toggleCorrections);
+    connect(m_correctionsHeader, &QAbstractButton::clicked, this, [this] {
+        // A tap folds the section open or shut; reduce motion skips the fold.
+        m_foldNext = !Appearance::current().reduceMotion();
+        m_model->toggleCorrections();
+        m_foldNext = false;
+    });
     correctionsColumn->addWidget(m_correctionsHeader);
     m_correctionsBody = new QWidget(corrections);
     auto* body = new QVBoxLayout(m_correctionsBody);
@@ -460,7 +465,10 @@ void EstimateProposalView::rebuildProposal() {
 void EstimateProposalView::refreshCorrections() {
     const bool open = m_model->showCorrections();
     m_correctionsHeader->setChecked(open);
-    m_correctionsBody->setVisible(open);
+    if (m_foldNext && open != m_correctionsBody->isVisible())
+        fold(open);
+    else if (!m_fold)
+        m_correctionsBody->setVisible(open);
     for (const CorrectionRow& row : kCorrections)
         correctionField(row.field)->setValue(m_model->edit(row.field));
     if (m_note->toPlainText() != m_model->correctionNote()) {
@@ -468,6 +476,23 @@ void EstimateProposalView::refreshCorrections() {
         m_note->setPlainText(m_model->correctionNote());
     }
     m_correctionsHeader->update();
+}
+
+void EstimateProposalView::fold(bool open) {
+    delete m_fold;
+    const int full = m_correctionsBody->sizeHint().height();
+    auto* fold = new QPropertyAnimation(m_correctionsBody, "maximumHeight", this);
+    m_fold = fold;
+    fold->setDuration(180);
+    fold->setEasingCurve(QEasingCurve::OutCubic);
+    fold->setStartValue(open ? 0 : m_correctionsBody->height());
+    fold->setEndValue(open ? full : 0);
+    m_correctionsBody->setVisible(true);
+    connect(fold, &QPropertyAnimation::finished, this, [this, open] {
+        m_correctionsBody->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_correctionsBody->setVisible(open && m_model->showCorrections());
+    });
+    fold->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void EstimateProposalView::refreshButtons() {

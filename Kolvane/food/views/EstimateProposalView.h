@@ -14,6 +14,7 @@ class EstimateNumberField;
 class EstimateSegmentedPicker;
 class QAbstractButton;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The review step of the food-estimate flow: the proposal (name, badges,
@@ -52,6 +53,7 @@ private:
     void refreshCorrections();
     void refreshButtons();
     void showDupPrompt();
+    void fold(bool open);
 
     std::unique_ptr<EstimateProposalModel> m_model;
     EstimateFoodStore* m_store;
@@ -67,4 +69,6 @@ private:
     EstimateSegmentedPicker* m_mealPicker;
     EstimateBarButton* m_logButton;
     QPointer<QInputDialog> m_dupDialog;
+    QPointer<QPropertyAnimation> m_fold;
+    bool m_foldNext = false;
 };

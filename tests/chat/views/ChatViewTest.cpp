@@ -241,11 +241,10 @@ TEST_F(ChatViewTest, ComposerControlsCarryTheirNames) {
         if (button->isVisibleTo(view.get()))
             shown.append(button->accessibleName());
     }
-    for (const char* name : {"Attach image", "Start voice recording", "Plan my meals"})
+    for (const char* name :
+         {"Attach image", "Start voice recording", "Plan my meals", "Add a food estimate (Beta)"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(name)))
             << name << " in " << shown.join(", ").toStdString();
-    // The food estimate flow is not in the app: its button is not offered.
-    EXPECT_FALSE(shown.contains(QStringLiteral("Add a food estimate (Beta)")));
 }
 
 // The composer's pills come and go with their motion but keep their state:

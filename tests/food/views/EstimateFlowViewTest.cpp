@@ -9,6 +9,7 @@
 #include "food/views/EstimateProposalView.h"
 #include "food/views/EstimateViewPieces.h"
 #include "support/Snapshot.h"
+#include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseLabel.h"
 
@@ -117,6 +118,40 @@ TEST_F(EstimateFlowViewTest, TheSubmitButtonFollowsTheModeAndItsInput) {
     ASSERT_TRUE(waitUntil([&] { return !store->isSubmitting(); }));
 }
 
+TEST_F(EstimateFlowViewTest, TheCameraAndTheDepthCaptureCoverTheInputWhenOffered) {
+    auto store = filledStore();
+    EXPECT_FALSE(EstimateInputView(store.get(), {}).presentDepthCapture());
+
+    std::function<void(double, double)> use;
+    std::function<void(const QImage&)> capture;
+    EstimateInputView::Hosted hosted;
+    hosted.depthCapture = [&](std::function<void(double, double)> onUse, std::function<void()>,
+                              QWidget* parent) {
+        use = std::move(onUse);
+        return new QWidget(parent);
+    };
+    hosted.camera = [&](std::function<void(const QImage&)> onCapture, std::function<void()>,
+                        QWidget* parent) {
+        capture = std::move(onCapture);
+        return new QWidget(parent);
+    };
+    EstimateInputView view(store.get(), std::move(hosted));
+    ASSERT_TRUE(view.presentDepthCapture());
+    EXPECT_NE(view.cover(), nullptr);
+    use(263, 250);
+    EXPECT_EQ(store->payload().measuredGrams, 263);
+    EXPECT_EQ(store->payload().volumeMl, 250);
+    EXPECT_EQ(store->payload().fullQuantityG, 263);
+    EXPECT_EQ(view.cover(), nullptr);
+
+    ASSERT_TRUE(view.presentCamera());
+    QImage photo(10, 10, QImage::Format_RGB32);
+    photo.fill(Qt::cyan);
+    capture(photo);
+    EXPECT_EQ(store->pickedImage().cacheKey(), photo.cacheKey());
+    EXPECT_EQ(view.cover(), nullptr);
+}
+
 TEST_F(EstimateFlowViewTest, IngredientRowsAndNumberFields) {
     auto store = makeStore();
     EstimateIngredientsForm::addRow(*store);
@@ -215,6 +250,23 @@ TEST_F(EstimateFlowViewTest, TheReviewButtonsFollowTheRuns) {
     EXPECT_TRUE(view.updateButton()->isEnabled());
     EXPECT_EQ(view.logButton()->look().title, "Logging");
     ASSERT_TRUE(waitUntil([&] { return !store->isConfirming(); }));
+
+    // A tap on the header folds the section open; with reduce motion it
+    // opens at once.
+    QWidget* body =
+        view.correctionField(EstimateProposalModel::Edit::fat)->parentWidget()->parentWidget();
+    auto* header = view.findChild<QAbstractButton*>("fixSomething");
+    view.resize(420, 900);
+    view.show();
+    click(header);
+    EXPECT_TRUE(view.model().showCorrections());
+    ASSERT_TRUE(
+        waitUntil([&] { return body->isVisible() && body->maximumHeight() == QWIDGETSIZE_MAX; }));
+    Appearance::current().setReduceMotion(true);
+    click(header);
+    EXPECT_FALSE(view.model().showCorrections());
+    EXPECT_FALSE(body->isVisible());
+    Appearance::current().setReduceMotion(false);
 
     // A chip opens the grams prompt with the portion's weight.
     click(view.findChild<QAbstractButton*>("dup:food-1"));
