@@ -39,3 +39,7 @@ EstimateFoodStore* FoodScreens::makeEstimateStore(const QString& date,
     store->setOnConfirmed(std::move(onConfirmed));
     return store;
 }
+
+std::unique_ptr<DepthCaptureModel> FoodScreens::makeDepthCapture() const {
+    return std::make_unique<DepthCaptureModel>(std::make_unique<UnsupportedDepthFrameSource>());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "food/DepthCaptureModel.h"
 #include "food/EstimateFoodStore.h"
 #include "food/InlineAddFoodRowModel.h"
 #include "food/ManualAddSheetModel.h"
@@ -47,6 +48,9 @@ public:
     // releases it (EstimateFoodStore::release) when it goes.
     EstimateFoodStore* makeEstimateStore(const QString& date,
                                          std::function<void(const QString&)> onConfirmed);
+    // A depth capture with a camera session of its own, for one presentation.
+    // This platform has no depth camera: its session never has a frame.
+    std::unique_ptr<DepthCaptureModel> makeDepthCapture() const;
 
 private:
     Services m_services;
