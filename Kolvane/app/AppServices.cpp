@@ -36,6 +36,7 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
+#include "food/views/DepthCaptureView.h"
 #include "food/views/EstimateFlowView.h"
 #include "food/views/InlineAddFoodRow.h"
 #include "health/CheckupFormModel.h"
@@ -317,31 +318,44 @@ void AppServices::fillScreens() {
     });
     // The food-estimate flow for the viewed day. A confirm for that day
     // reloads it; one for another day refreshes that day quietly.
-    m_screens->set<EstimateFlowScreen>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            AppStore* app = &context.app;
-            const QString viewed = app->currentDate();
-            QPointer<DayStateStore> dayState(&context.dayState);
-            std::function<void()> reload = context.reloadViewedDay;
-            EstimateFoodStore* store = m_foodScreens->makeEstimateStore(
-                viewed, [viewed, dayState, reload](const QString& date) {
-                    // The shell's day store stands for the shell: once it is
-                    // gone, a late confirm reloads nothing.
-                    if (!dayState)
-                        return;
-                    if (date == viewed) {
-                        if (reload)
-                            reload();
-                    } else {
-                        dayState->revalidateSilently(date);
-                    }
-                });
-            // No device here measures depth, so the flow offers no depth capture.
-            auto* view = new EstimateFlowView(store, {}, parent);
-            QObject::connect(view, &EstimateFlowView::closeRequested, app,
-                             [app] { app->setEstimateSheetOpen(false); });
-            return view;
-        });
+    m_screens->set<EstimateFlowScreen>([this](const ShellContext& context,
+                                              QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        const QString viewed = app->currentDate();
+        QPointer<DayStateStore> dayState(&context.dayState);
+        std::function<void()> reload = context.reloadViewedDay;
+        EstimateFoodStore* store = m_foodScreens->makeEstimateStore(
+            viewed, [viewed, dayState, reload](const QString& date) {
+                // The shell's day store stands for the shell: once it is
+                // gone, a late confirm reloads nothing.
+                if (!dayState)
+                    return;
+                if (date == viewed) {
+                    if (reload)
+                        reload();
+                } else {
+                    dayState->revalidateSilently(date);
+                }
+            });
+        // The depth capture the input screen can cover itself with; no
+        // control opens it, as no device here measures depth.
+        EstimateInputView::Hosted hosted;
+        FoodScreens* food = m_foodScreens.get();
+        hosted.depthCapture = [food](std::function<void(double, double)> onUse,
+                                     std::function<void()> onCancel,
+                                     QWidget* presenter) -> QWidget* {
+            std::unique_ptr<DepthCaptureModel> model = food->makeDepthCapture();
+            QObject::connect(model.get(), &DepthCaptureModel::used, presenter,
+                             [onUse](double grams, double volumeMl) { onUse(grams, volumeMl); });
+            QObject::connect(model.get(), &DepthCaptureModel::cancelled, presenter,
+                             [onCancel] { onCancel(); });
+            return DepthCaptureView::present(std::move(model), presenter);
+        };
+        auto* view = new EstimateFlowView(store, std::move(hosted), parent);
+        QObject::connect(view, &EstimateFlowView::closeRequested, app,
+                         [app] { app->setEstimateSheetOpen(false); });
+        return view;
+    });
     m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         AccountSheetModel::Collaborators collaborators;
         collaborators.auth = &context.auth;

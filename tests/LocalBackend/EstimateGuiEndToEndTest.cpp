@@ -4,6 +4,7 @@
 // KOLVANE_TEST_ARTIFACTS.
 
 #include "AppGuiFixture.h"
+#include "food/views/DepthCaptureView.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/EstimateDescriptionForm.h"
 #include "food/views/EstimateFlowView.h"
@@ -90,6 +91,31 @@ TEST_F(EstimateGuiEndToEndTest, ADescribedFoodIsEstimatedLoggedAndCounted) {
                "the sheet to close");
     EXPECT_FALSE(services->appStore().estimateSheetOpen());
     expectSoon([&] { return eatenKcal() > kcalBefore; }, "today's totals to grow");
+}
+
+// No control offers the depth capture (nothing here measures depth), but the
+// flow the app builds can cover its input with it, and a cancel closes it.
+TEST_F(EstimateGuiEndToEndTest, TheFlowCanCoverItsInputWithTheDepthCapture) {
+    openApp({430, 900});
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("depth@example.com")));
+    expectSoon([&] { return visibleChild<DayBodyView>(window) != nullptr; }, "the day");
+    services->appStore().setEstimateSheetOpen(true);
+    EstimateFlowView* flow = nullptr;
+    expectSoon([&] { return (flow = visibleAnywhere<EstimateFlowView>()) != nullptr; },
+               "the estimate sheet");
+    ASSERT_NE(flow, nullptr);
+    auto* input = qobject_cast<EstimateInputView*>(flow->screen());
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(input->presentDepthCapture());
+    DepthCaptureView* depth = nullptr;
+    expectSoon([&] { return (depth = visibleAnywhere<DepthCaptureView>()) != nullptr; },
+               "the depth capture");
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(depth->cancelButton()));
+    expectSoon([&] { return visibleAnywhere<DepthCaptureView>() == nullptr; },
+               "the depth capture to close");
+    EXPECT_EQ(input->cover(), nullptr);
+    EXPECT_EQ(flow->store().payload().measuredGrams, std::nullopt);
 }
 
 } // namespace
