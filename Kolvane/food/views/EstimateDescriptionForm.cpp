@@ -69,6 +69,9 @@ EstimateDescriptionForm::EstimateDescriptionForm(EstimateFoodStore* store, QWidg
            "screen."),
         PulseFont::medium10(), PulseColor::PulseInkMute, this, true));
 
+    // Room to spare goes below the form.
+    column->addStretch(1);
+
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         m_store->setDescriptionText(m_description->toPlainText());
         fitHeight();

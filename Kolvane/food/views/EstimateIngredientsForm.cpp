@@ -130,6 +130,9 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
     ingredients->addWidget(m_rowsBox);
     column->addLayout(ingredients);
 
+    // Room to spare goes below the form.
+    column->addStretch(1);
+
     connect(m_store, &EstimateFoodStore::payloadChanged, this, &EstimateIngredientsForm::refresh);
     refresh();
 }

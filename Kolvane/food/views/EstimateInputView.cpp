@@ -1,12 +1,12 @@
 #include "food/views/EstimateInputView.h"
 
 #include "food/EstimateFoodStore.h"
-#include "ui/CameraPicker.h"
 #include "food/views/EstimateDescriptionForm.h"
 #include "food/views/EstimateErrorBanner.h"
 #include "food/views/EstimateIngredientsForm.h"
 #include "food/views/EstimateViewPieces.h"
 #include "ui/Appearance.h"
+#include "ui/CameraPicker.h"
 #include "ui/PulseFont.h"
 
 #include <QPainter>

@@ -136,6 +136,9 @@ EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPho
            "screen."),
         PulseFont::medium10(), PulseColor::PulseInkMute, this, true));
 
+    // Room to spare goes below the form.
+    column->addStretch(1);
+
     connect(m_store, &EstimateFoodStore::pickedImageChanged, this, &EstimatePhotoForm::refresh);
     refresh();
 }
