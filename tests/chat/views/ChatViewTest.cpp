@@ -12,6 +12,7 @@
 #include "chat/views/SwipeToReply.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
+#include "ui/CameraPicker.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -245,6 +246,23 @@ TEST_F(ChatViewTest, ComposerControlsCarryTheirNames) {
          {"Attach image", "Start voice recording", "Plan my meals", "Add a food estimate (Beta)"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(name)))
             << name << " in " << shown.join(", ").toStdString();
+}
+
+// The camera sheet is the camera picker, one at a time; closing it without a
+// photo ends the sheet and stages nothing.
+TEST_F(ChatViewTest, TheCameraSheetIsTheCameraPicker) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    view->model().composer().openCamera();
+    QCoreApplication::processEvents();
+    const QList<CameraPicker*> pickers = view->findChildren<CameraPicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    EXPECT_TRUE(view->model().composer().cameraSheetVisible());
+    pickers.first()->reject();
+    EXPECT_FALSE(view->model().composer().cameraSheetVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->findChildren<CameraPicker*>().isEmpty());
 }
 
 // The composer's pills come and go with their motion but keep their state:
