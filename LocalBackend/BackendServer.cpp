@@ -6,6 +6,7 @@
 #include "CheckupService.h"
 #include "DayService.h"
 #include "DayStructureService.h"
+#include "EstimateService.h"
 #include "ImageService.h"
 #include "ProfileService.h"
 #include "RouteError.h"
@@ -97,6 +98,7 @@ BackendServer::BackendServer(Options options)
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
+    m_estimates = std::make_unique<EstimateService>(*m_days);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
@@ -409,6 +411,24 @@ void BackendServer::registerRoutes() {
                                      body.value(QStringLiteral("chatRef")).toObject(),
                                      result.value(QStringLiteral("id")).toString());
             sendJson(res, 200, result);
+        }));
+    // Food estimates: analyse, propose, confirm. Confirming adds a food, so a
+    // guest's token is refused as confirm-food-add refuses it.
+    server.Post("/api/tools/analyze-food-estimate",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_estimates->analyze(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/propose-food-estimate",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_estimates->propose(caller.userId, bodyOf(req)));
+                }));
+    server.Post(
+        "/api/tools/confirm-food-estimate", authed([this](auto& caller, auto& req, auto& res) {
+            if (caller.isGuest) {
+                sendJson(res, 403, {{QStringLiteral("error"), QStringLiteral("guest_read_only")}});
+                return;
+            }
+            sendJson(res, 200, m_estimates->confirm(caller.userId, bodyOf(req)));
         }));
     server.Post("/api/tools/verify-meal-entries",
                 authed([this](auto& caller, auto& req, auto& res) {

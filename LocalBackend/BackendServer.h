@@ -19,6 +19,7 @@ class AuthService;
 class BackendStore;
 class ChatService;
 class DayService;
+class EstimateService;
 class TrainingService;
 class CheckupService;
 class ImageService;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;
+    std::unique_ptr<EstimateService> m_estimates;
     std::unique_ptr<ScriptedAssistant> m_assistant;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

@@ -698,6 +698,8 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
              {QStringLiteral("description"), QString::fromLatin1(active.type->description)}}},
         {QStringLiteral("availableTargetTypes"), available},
         {QStringLiteral("activeTargetSource"), active.source},
+        // The food estimate is offered to every account.
+        {QStringLiteral("betaFeaturesEnabled"), true},
         {QStringLiteral("slots"), slotList},
         {QStringLiteral("catchUpSlots"), catchUp},
         {QStringLiteral("daySettled"), settled},

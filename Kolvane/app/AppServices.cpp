@@ -36,6 +36,8 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
+#include "food/views/DepthCaptureView.h"
+#include "food/views/EstimateFlowView.h"
 #include "food/views/InlineAddFoodRow.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthKitService.h"
@@ -165,8 +167,8 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
           m_urlOpener.get()))
-    , m_foodScreens(
-          std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
+    , m_foodScreens(std::make_unique<FoodScreens>(
+          FoodScreens::Services{m_api.get(), m_foods.get(), nullptr, m_clock.get()}))
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
     , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
@@ -345,6 +347,46 @@ void AppServices::fillScreens() {
         return new ChatSheetView(&context.chat, &context.app, view,
                                  /*embeddedInColumn=*/true, parent);
     });
+    // The food-estimate flow for the viewed day. A confirm for that day
+    // reloads it; one for another day refreshes that day quietly.
+    m_screens->set<EstimateFlowScreen>([this](const ShellContext& context,
+                                              QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        const QString viewed = app->currentDate();
+        QPointer<DayStateStore> dayState(&context.dayState);
+        std::function<void()> reload = context.reloadViewedDay;
+        EstimateFoodStore* store = m_foodScreens->makeEstimateStore(
+            viewed, [viewed, dayState, reload](const QString& date) {
+                // The shell's day store stands for the shell: once it is
+                // gone, a late confirm reloads nothing.
+                if (!dayState)
+                    return;
+                if (date == viewed) {
+                    if (reload)
+                        reload();
+                } else {
+                    dayState->revalidateSilently(date);
+                }
+            });
+        // The depth capture the input screen can cover itself with; no
+        // control opens it, as no device here measures depth.
+        EstimateInputView::Hosted hosted;
+        FoodScreens* food = m_foodScreens.get();
+        hosted.depthCapture = [food](std::function<void(double, double)> onUse,
+                                     std::function<void()> onCancel,
+                                     QWidget* presenter) -> QWidget* {
+            std::unique_ptr<DepthCaptureModel> model = food->makeDepthCapture();
+            QObject::connect(model.get(), &DepthCaptureModel::used, presenter,
+                             [onUse](double grams, double volumeMl) { onUse(grams, volumeMl); });
+            QObject::connect(model.get(), &DepthCaptureModel::cancelled, presenter,
+                             [onCancel] { onCancel(); });
+            return DepthCaptureView::present(std::move(model), presenter);
+        };
+        auto* view = new EstimateFlowView(store, std::move(hosted), parent);
+        QObject::connect(view, &EstimateFlowView::closeRequested, app,
+                         [app] { app->setEstimateSheetOpen(false); });
+        return view;
+    });
     m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         AccountSheetModel::Collaborators collaborators;
         collaborators.auth = &context.auth;
@@ -355,7 +397,7 @@ void AppServices::fillScreens() {
         AppStore* app = &context.app;
         AccountSheetModel::AppHooks hooks;
         hooks.currentDate = [app] { return app->currentDate(); };
-        // No food estimate hand-off: the estimate flow is not in the app.
+        hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
         DayStateStore* dayState = &context.dayState;

@@ -33,6 +33,13 @@ InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QStrin
     return row;
 }
 
+EstimateFoodStore* FoodScreens::makeEstimateStore(const QString& date,
+                                                  std::function<void(const QString&)> onConfirmed) {
+    auto* store = new EstimateFoodStore({m_services.api, m_services.clock, {}}, date);
+    store->setOnConfirmed(std::move(onConfirmed));
+    return store;
+}
+
 std::unique_ptr<DepthCaptureModel> FoodScreens::makeDepthCapture() const {
     return std::make_unique<DepthCaptureModel>(std::make_unique<UnsupportedDepthFrameSource>());
 }

@@ -22,6 +22,7 @@
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotQueueView.h"
 #include "ui/Appearance.h"
+#include "ui/CameraPicker.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 #include "ui/TransientBanner.h"
@@ -328,8 +329,6 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_estimateButton =
         circleButton(QStringLiteral("estimate"), tr("Add a food estimate (Beta)"), m_controls);
     connect(m_estimateButton, &QToolButton::clicked, composer, &ChatComposerModel::openEstimate);
-    // The food estimate flow is not in the app: its button stays hidden.
-    m_estimateButton->setVisible(false);
     m_micButton = circleButton(QStringLiteral("mic"), tr("Start voice recording"), m_controls);
     connect(m_micButton, &QToolButton::clicked, &m_model->dictation(),
             &ChatDictationModel::startVoiceDictation);
@@ -877,19 +876,20 @@ void ChatView::presentSheets() {
             },
             Qt::QueuedConnection);
     }
-    if (composer.cameraSheetVisible()) {
-        // No camera here: say so and offer Cancel.
-        auto* box = new QDialog(this);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(box);
-        layout->addWidget(new QLabel(tr("No camera is available."), box));
-        auto* cancel = new QPushButton(tr("Cancel"), box);
-        layout->addWidget(cancel);
-        connect(cancel, &QPushButton::clicked, box, &QDialog::close);
-        connect(box, &QDialog::finished, &composer, &ChatComposerModel::cameraCancelled);
-        composer.cameraCancelled();
-        box->open();
+    if (composer.cameraSheetVisible() && !m_camera) {
+        // One camera at a time; its photo or its cancel closes the sheet.
+        QPointer<ChatComposerModel> model(&composer);
+        auto* camera = new CameraPicker({[model](const QImage& photo) {
+                                             if (model)
+                                                 model->cameraCaptured(photo);
+                                         },
+                                         [model] {
+                                             if (model)
+                                                 model->cameraCancelled();
+                                         }},
+                                        this);
+        m_camera = camera;
+        camera->open();
     }
     if (bubbles.amountEdit() && !m_amountDialog) {
         auto* dialog = new QDialog(this);

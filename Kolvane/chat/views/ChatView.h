@@ -106,6 +106,7 @@ private:
     QLabel* m_realtimeLabel;
     QWidget* m_notices;
     QPointer<QWidget> m_amountDialog;
+    QPointer<QWidget> m_camera; // the camera sheet while it is open
     QPointer<QWidget> m_viewerDialog;
     QPointer<StreamErrorPill> m_hydrationPill;
     QPointer<StreamErrorPill> m_streamPill;

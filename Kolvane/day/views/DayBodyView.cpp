@@ -210,8 +210,6 @@ QWidget* DayBodyView::makeInputBar() {
     connect(image, &QPushButton::clicked, this, [this] { m_model->attachImage(); });
     auto* estimate = iconButton(QStringLiteral("fork.knife"), tr("Add a food estimate"), bar);
     connect(estimate, &QPushButton::clicked, this, [this] { m_model->addEstimate(); });
-    // The food estimate flow is not in the app: its button stays hidden.
-    estimate->setVisible(false);
     auto* voice = iconButton(QStringLiteral("mic.fill"), tr("Start voice recording"), bar);
     connect(voice, &QPushButton::clicked, this, [this] { m_model->startVoice(); });
     row->addWidget(m_plan);

@@ -12,6 +12,7 @@
 #include "chat/views/SwipeToReply.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
+#include "ui/CameraPicker.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -241,11 +242,27 @@ TEST_F(ChatViewTest, ComposerControlsCarryTheirNames) {
         if (button->isVisibleTo(view.get()))
             shown.append(button->accessibleName());
     }
-    for (const char* name : {"Attach image", "Start voice recording", "Plan my meals"})
+    for (const char* name :
+         {"Attach image", "Start voice recording", "Plan my meals", "Add a food estimate (Beta)"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(name)))
             << name << " in " << shown.join(", ").toStdString();
-    // The food estimate flow is not in the app: its button is not offered.
-    EXPECT_FALSE(shown.contains(QStringLiteral("Add a food estimate (Beta)")));
+}
+
+// The camera sheet is the camera picker, one at a time; closing it without a
+// photo ends the sheet and stages nothing.
+TEST_F(ChatViewTest, TheCameraSheetIsTheCameraPicker) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    view->model().composer().openCamera();
+    QCoreApplication::processEvents();
+    const QList<CameraPicker*> pickers = view->findChildren<CameraPicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    EXPECT_TRUE(view->model().composer().cameraSheetVisible());
+    pickers.first()->reject();
+    EXPECT_FALSE(view->model().composer().cameraSheetVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->findChildren<CameraPicker*>().isEmpty());
 }
 
 // The composer's pills come and go with their motion but keep their state:

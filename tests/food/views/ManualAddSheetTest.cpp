@@ -4,10 +4,10 @@
 #include "chat/tools/views/ParsedFoodSearchList.h"
 #include "chat/views/ChatImagePicker.h"
 #include "food/FoodWorld.h"
-#include "food/views/CameraPicker.h"
 #include "food/views/ManualAddResultList.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
+#include "ui/CameraPicker.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseLabel.h"
 

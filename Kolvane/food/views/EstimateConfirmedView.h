@@ -1,0 +1,43 @@
+#pragma once
+
+#include "net/EstimateEndpoints.h"
+#include "net/EstimateMacroSet.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The last screen of the food-estimate flow: the food was logged, on which
+// day, with the macros of the whole portion when they are known, and "Done".
+class EstimateConfirmedView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        ConfirmFoodEstimateResponse result;
+        std::optional<EstimateMacroSet> fullPortion;
+        std::function<void()> onDone;
+    };
+
+    struct Display {
+        QString title;    // "Logged"
+        QString foodName; // as received
+        QString dayLine;  // "Added to your day for <date>."
+        // P, F, C and kcal, each a whole number or a dash; none without a
+        // portion.
+        std::optional<QStringList> macros;
+        friend bool operator==(const Display&, const Display&) = default;
+    };
+
+    static Display derive(const Fields& fields);
+
+    explicit EstimateConfirmedView(Fields fields, QWidget* parent = nullptr);
+    Display display() const { return derive(m_fields); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Fields m_fields;
+};

@@ -1,0 +1,137 @@
+#include "food/views/EstimateFlowView.h"
+
+#include "food/EstimateFoodStore.h"
+#include "food/EstimateProposalModel.h"
+#include "food/views/EstimateConfirmedView.h"
+#include "food/views/EstimateProposalView.h"
+#include "food/views/EstimateViewPieces.h"
+#include "food/views/FoodViewPieces.h"
+#include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+#include "ui/TemplateImage.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::Hosted hosted,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_hosted(std::move(hosted)) {
+    setObjectName(QStringLiteral("EstimateFlowView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(12, 10, 12, 10);
+    m_close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, bar);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    FoodSymbolButton::Look backLook = EstimateViewPieces::symbolLook(
+        TemplateImage::symbolPath(QStringLiteral("chevron.left")), 14, PulseColor::PulseInkSoft);
+    backLook.text = tr("Edit");
+    backLook.font = PulseFont::makeSystem(15, QFont::DemiBold);
+    m_back = new FoodSymbolButton(backLook, bar);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setAccessibleName(tr("Back to input"));
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
+        if (m_store->phase() != EstimateFoodStore::Phase::input)
+            m_store->setPhase(EstimateFoodStore::Phase::input);
+    });
+    m_title = EstimateViewPieces::label({}, PulseFont::makeSystem(17, QFont::DemiBold),
+                                        PulseColor::PulseInk, bar);
+    m_title->setAlignment(Qt::AlignCenter);
+    auto* leading = new QHBoxLayout;
+    leading->setSpacing(0);
+    leading->addWidget(m_close);
+    leading->addWidget(m_back);
+    leading->addStretch(1);
+    grid->addLayout(leading, 0, 0);
+    grid->addWidget(m_title, 0, 0, Qt::AlignCenter);
+    grid->setRowMinimumHeight(0, 32);
+    column->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+
+    connect(m_store, &EstimateFoodStore::phaseChanged, this, &EstimateFlowView::showPhase);
+    connect(m_store, &EstimateFoodStore::confirmResultChanged, this, [this] {
+        if (m_store->phase() == EstimateFoodStore::Phase::confirmed)
+            showPhase();
+    });
+    showPhase();
+    Appearance::current().followColorScheme(this);
+}
+
+EstimateFlowView::~EstimateFlowView() {
+    // The screens go before the store they show.
+    delete m_stack;
+    m_store->release();
+}
+
+QString EstimateFlowView::title() const {
+    switch (m_store->phase()) {
+    case EstimateFoodStore::Phase::input:
+        return tr("Add a food estimate");
+    case EstimateFoodStore::Phase::proposal:
+        return tr("Review estimate");
+    case EstimateFoodStore::Phase::confirmed:
+        return tr("Logged");
+    }
+    return {};
+}
+
+void EstimateFlowView::showPhase() {
+    const EstimateFoodStore::Phase phase = m_store->phase();
+    m_title->setText(title());
+    m_close->setVisible(phase == EstimateFoodStore::Phase::input);
+    m_back->setVisible(phase == EstimateFoodStore::Phase::proposal);
+
+    // A new screen for each phase: the review's own state starts afresh when
+    // the flow comes back to it.
+    if (m_screen) {
+        m_stack->removeWidget(m_screen);
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    QWidget* screen = nullptr;
+    switch (phase) {
+    case EstimateFoodStore::Phase::input: {
+        auto* input = new EstimateInputView(m_store, m_hosted, m_stack);
+        connect(input, &EstimateInputView::closeRequested, this, &EstimateFlowView::closeRequested);
+        screen = input;
+        break;
+    }
+    case EstimateFoodStore::Phase::proposal: {
+        auto* review =
+            new EstimateProposalView(std::make_unique<EstimateProposalModel>(m_store), m_stack);
+        connect(review, &EstimateProposalView::closeRequested, this,
+                &EstimateFlowView::closeRequested);
+        screen = review;
+        break;
+    }
+    case EstimateFoodStore::Phase::confirmed:
+        if (m_store->confirmResult()) {
+            std::optional<EstimateMacroSet> portion;
+            if (m_store->proposal())
+                portion = m_store->proposal()->fullPortion;
+            screen = new EstimateConfirmedView(
+                {*m_store->confirmResult(), portion, [this] { emit closeRequested(); }}, m_stack);
+        }
+        break;
+    }
+    m_screen = screen;
+    if (screen) {
+        m_stack->addWidget(screen);
+        m_stack->setCurrentWidget(screen);
+    }
+}
+
+void EstimateFlowView::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), ThemedColor(PulseColor::PulseSheet).resolve());
+}
