@@ -65,6 +65,13 @@
 #include "reminders/RemindersSettingsStore.h"
 #include "reminders/views/NotificationPermissionQuestion.h"
 #include "reminders/views/RemindersSection.h"
+#include "scale/ScaleBindingStore.h"
+#include "scale/ScaleEntryLinkModel.h"
+#include "scale/ScaleRadio.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScalesSectionModel.h"
+#include "scale/views/ScaleEntryLink.h"
+#include "scale/views/ScalesSection.h"
 #include "ui/Appearance.h"
 
 #include <QAudioDevice>
@@ -175,8 +182,23 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
               voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
               return std::unique_ptr<ChatVoice>(std::move(voice));
           }}))
-    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
+    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get()))
+    , m_scaleTimers(std::make_unique<TimerScheduler>()) {
     m_health->setWeightHistory(m_weightHistory.get());
+    {
+        ScaleScreens::Services scale;
+        scale.api = m_api.get();
+        scale.mutations = m_mutations.get();
+        scale.defaults = m_defaults.get();
+        scale.clock = m_clock.get();
+        scale.scheduler = m_scaleTimers.get();
+        scale.radio = ScaleScreens::makeRadio(seams.scaleRadio, seams.simulatedScalePaceMs);
+        m_scaleScreens = std::make_unique<ScaleScreens>(std::move(scale));
+        // Sign-out clears the bindings through their store, so that it
+        // forgets them too.
+        ScaleBindingStore* bindings = &m_scaleScreens->bindings();
+        m_localCache->setScaleBindingsWipe([bindings] { bindings->wipeAll(); });
+    }
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -188,6 +210,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
 }
 
 AppServices::~AppServices() {
+    m_localCache->setScaleBindingsWipe({});
     Appearance::setCurrent(nullptr);
     AnalyticsService::setCurrent(nullptr);
     CrashReporter::uninstall();
@@ -244,7 +267,11 @@ void AppServices::fillScreens() {
                                                                   context.reloadViewedDay, nullptr);
         auto* card =
             new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
-        return new WeightQuickLogSheet(model, card, parent);
+        auto* sheet = new WeightQuickLogSheet(model, card, parent);
+        sheet->setScaleEntry(new ScaleEntryLink(
+            m_scaleScreens->makeEntryLink([model](double kg) { model->applyScaleWeight(kg); }),
+            /*compact=*/true));
+        return sheet;
     });
     m_screens->set<ChatDrawerView>(
         [this](const ShellContext& context, QWidget* parent) -> QWidget* {
@@ -272,6 +299,10 @@ void AppServices::fillScreens() {
                                             std::nullopt};
             CheckupFormModel* model = m_health->makeCheckupForm(
                 &context.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);
+            fields.scaleEntry = [this](std::function<void(double)> onWeightSaved) -> QWidget* {
+                return new ScaleEntryLink(m_scaleScreens->makeEntryLink(std::move(onWeightSaved)),
+                                          /*compact=*/true);
+            };
             return new CheckupFormSheet(fields, model, parent);
         });
     m_screens->set<DayStructureSetupSheet>(
@@ -327,6 +358,9 @@ void AppServices::fillScreens() {
         // No food estimate hand-off: the estimate flow is not in the app.
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        hosted.scales = [this]() -> QWidget* {
+            return new ScalesSection(m_scaleScreens->makeSection());
+        };
         hosted.reminders = [this]() -> QWidget* {
             std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
             auto* section = new RemindersSection(*model);

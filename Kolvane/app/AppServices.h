@@ -44,6 +44,8 @@ class LocalFoodCache;
 class QNetworkAccessManager;
 class QObject;
 class RestMutationSignal;
+class ScaleScreens;
+class TimerScheduler;
 class URLOpener;
 class UserDefaults;
 class UserNotificationCenter;
@@ -75,6 +77,10 @@ public:
         QString notificationBusAddress;
         std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
         int notificationTickMs = 0;
+        // The scales' radio: "bluetooth" (the machine's adapter) or
+        // "simulated", whose scale advertises every `simulatedScalePaceMs`.
+        QString scaleRadio = QStringLiteral("bluetooth");
+        int simulatedScalePaceMs = 400;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -160,6 +166,8 @@ public:
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
+    // The Bluetooth scales' stores and screen models.
+    ScaleScreens& scaleScreens() { return *m_scaleScreens; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -212,4 +220,6 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<TimerScheduler> m_scaleTimers;
+    std::unique_ptr<ScaleScreens> m_scaleScreens;
 };
