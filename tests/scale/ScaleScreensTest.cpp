@@ -3,10 +3,11 @@
 #include "scale/ScalePairingModel.h"
 #include "scale/ScaleWeighInModel.h"
 #include "scale/ScalesSectionModel.h"
+#include "scale/SimulatedScaleRadio.h"
 #include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalePairingView.h"
-#include "scale/views/ScaleWeighInPresenter.h"
 #include "scale/views/ScaleViewPieces.h"
+#include "scale/views/ScaleWeighInPresenter.h"
 #include "scale/views/ScaleWeighInSheet.h"
 #include "scale/views/ScalesSection.h"
 #include "support/Await.h"
@@ -337,12 +338,14 @@ TEST(ScaleScreensTest, Snapshots) {
         },
         [&](QWidget* widget) {
             world.radio->advertise(world.scale, scaleAd(80, false));
-            world.radio->advertise(QUuid::createUuid(),
+            world.radio->advertise(SimulatedScaleRadio::otherPeripheral,
                                    device(QStringLiteral("Headphones"), {QStringLiteral("110B")}));
             auto* view = static_cast<ScalePairingView*>(widget);
             QTest::mouseClick(view->moreDevicesButton(), Qt::LeftButton);
             if (view->namingAlert())
                 view->namingAlert()->reject();
+            EXPECT_EQ(view->deviceRows().size(), 1);
+
             EXPECT_TRUE(LayoutCheck::faults(view).isEmpty())
                 << LayoutCheck::faults(view).join('\n').toStdString();
         });

@@ -88,14 +88,13 @@ void ScaleEntryLink::showFlow() {
         }
         layout->addWidget(content);
     } else {
-        m_sheet =
-            presentScaleSheet(content, this, QSize(420, flow == Flow::pair ? 560 : 320),
-                              [self = QPointer<ScaleEntryLink>(this), model] {
-                                  if (self)
-                                      self->m_sheet.clear();
-                                  if (model)
-                                      model->sheetDismissed();
-                              });
+        m_sheet = presentScaleSheet(content, this, QSize(420, flow == Flow::pair ? 560 : 320),
+                                    [self = QPointer<ScaleEntryLink>(this), model] {
+                                        if (self)
+                                            self->m_sheet.clear();
+                                        if (model)
+                                            model->sheetDismissed();
+                                    });
     }
     QDialog* sheet = m_sheet;
     if (auto* pairing = qobject_cast<ScalePairingView*>(content)) {

@@ -88,6 +88,9 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, "
+                                         "QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
     m_listPage = new QWidget();
     m_listPage->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(m_listPage);

@@ -72,6 +72,9 @@ PlainRowButton::PlainRowButton(QWidget* parent)
 
 void PlainRowButton::passClicks(QWidget* child) {
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text role; it keeps
+    // its own colour.
+    child->setForegroundRole(QPalette::WindowText);
 }
 
 QSize PlainRowButton::sizeHint() const {
