@@ -45,8 +45,9 @@ QList<std::optional<SimulatedScaleRadio::Step>> SimulatedScaleRadio::cycle(int p
         steps << scale(kg, false, 0);
     for (int i = 0; i < 6; ++i)
         steps << scale(80.00, true, 500);
-    // Stepping off: a silence of at least two seconds ends the session.
-    const int quiet = std::max(5, int(std::ceil(2000.0 / std::max(1, paceMs))));
+    // Stepping off: six quiet seconds end the session, long enough for a
+    // saved weigh-in's sheet to close before the next one begins.
+    const int quiet = std::max(5, int(std::ceil(6000.0 / std::max(1, paceMs))));
     for (int i = 0; i < quiet; ++i)
         steps << std::nullopt;
     return steps;

@@ -8,7 +8,7 @@
 // A radio with one body-composition scale that anyone can try the scale flow
 // with: while scanning it replays recorded advertisements of a scale named
 // "MIBFS" (the weight moving, then stable at 80.00 kg with an impedance of
-// 500 ohms), then stays quiet long enough to end the weigh-in, and repeats.
+// 500 ohms), then stays quiet for six seconds (the weigh-in ends), and repeats.
 // A pair of headphones advertises beside it. `paceMs` is the time between
 // two advertisements.
 class SimulatedScaleRadio final : public ScaleRadio {

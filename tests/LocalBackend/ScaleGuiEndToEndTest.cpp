@@ -1,0 +1,105 @@
+// The scales in the running app, with the simulated radio at a fast pace:
+// pairing from the account sheet, the weigh-in sheet that opens by itself,
+// and the saved weight reaching the day's header.
+
+#include "AppGuiFixture.h"
+#include "day/views/ChatHeader.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScaleSyncCoordinator.h"
+#include "scale/views/ScalePairingView.h"
+#include "scale/views/ScaleViewPieces.h"
+#include "scale/views/ScaleWeighInSheet.h"
+#include "scale/views/ScalesSection.h"
+#include "ui/PulseLabel.h"
+
+#include <QInputDialog>
+
+namespace {
+
+class ScaleGuiEndToEndTest : public AppGuiFixture {
+protected:
+    void openWithSimulatedScale() {
+        AppServices::Seams seams;
+        seams.scaleRadio = QStringLiteral("simulated");
+        seams.simulatedScalePaceMs = 30;
+        services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
+        ownedWindow = std::make_unique<KolvaneWindow>(*services);
+        window = ownedWindow.get();
+        window->resize(1400, 900);
+        window->show();
+    }
+};
+
+TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
+    openWithSimulatedScale();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("scale-pair@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    QWidget* drawerButton = nullptr;
+    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
+               "the drawer button");
+    ASSERT_NE(drawerButton, nullptr);
+    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
+    QWidget* accountButton = nullptr;
+    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
+               "the account button");
+    ASSERT_NE(accountButton, nullptr);
+    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ScalesSection* section = nullptr;
+    expectSoon([&] { return (section = visibleAnywhere<ScalesSection>()) != nullptr; },
+               "the scales section");
+    ASSERT_NE(section, nullptr);
+    click(section->addButton());
+
+    ScalePairingView* pairing = nullptr;
+    expectSoon([&] { return (pairing = visibleAnywhere<ScalePairingView>()) != nullptr; },
+               "the pairing sheet");
+    ASSERT_NE(pairing, nullptr);
+    expectSoon([&] { return !pairing->scaleRows().isEmpty(); }, "MIBFS among the scales");
+    ASSERT_FALSE(pairing->scaleRows().isEmpty());
+    EXPECT_EQ(pairing->scaleRows().first()->accessibleName(), QStringLiteral("MIBFS"));
+    click(pairing->scaleRows().first());
+    QInputDialog* alert = nullptr;
+    expectSoon([&] { return (alert = pairing->namingAlert()) != nullptr; }, "the naming alert");
+    ASSERT_NE(alert, nullptr);
+    alert->setTextValue(QStringLiteral("Bathroom"));
+    alert->accept();
+    expectSoon([&] { return visibleAnywhere<ScalePairingView>() == nullptr; },
+               "the pairing sheet to close");
+    expectSoon([&] { return section->rowTitles() == QStringList{QStringLiteral("Bathroom")}; },
+               "the new scale in the section");
+
+    // The account sheet goes; the next weigh-in opens its sheet by itself.
+    auto* sheet = visibleAnywhere<AccountSheet>();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->closeButton());
+    ScaleWeighInSheet* weighIn = nullptr;
+    expectSoon(
+        [&] {
+            weighIn = visibleAnywhere<ScaleWeighInSheet>();
+            return weighIn && weighIn->saveButton()->isEnabled() &&
+                   weighIn->weightLabel()->text() == QStringLiteral("80.00");
+        },
+        "the weigh-in to settle at 80.00 kg");
+    ASSERT_NE(weighIn, nullptr);
+    EXPECT_EQ(weighIn->titleLabel()->text(), QStringLiteral("Bathroom"));
+    click(weighIn->saveButton());
+    expectSoon([&] { return visibleAnywhere<ScaleWeighInSheet>() == nullptr; },
+               "the weigh-in sheet to close itself");
+
+    const auto headerWeight = [&]() -> QLabel* {
+        ChatHeader* header = visibleChild<ChatHeader>(window);
+        return visibleChild<QLabel>(header, [](QLabel* label) {
+            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        });
+    };
+    expectSoon(
+        [&] {
+            QLabel* label = headerWeight();
+            return label && label->text() == QStringLiteral("80.0 kg");
+        },
+        "the header to show the weigh-in");
+    EXPECT_EQ(services->scaleScreens().coordinator().pendingCount(), 0);
+}
+
+} // namespace
