@@ -14,22 +14,27 @@ const QUuid peripheralNamespace(QStringLiteral("7B0E2C9A-3F51-4C7E-9D1A-52C4E8A6
 
 ScaleAdvertisement scaleAdvertisement(const QBluetoothDeviceInfo& info) {
     ScaleAdvertisement ad;
-    if (!info.name().isEmpty())
-        ad.localName = info.name();
-    for (const QBluetoothUuid& uuid : info.serviceUuids())
+    QString name = info.name();
+    if (!name.isEmpty())
+        ad.localName = std::move(name);
+    const QList<QBluetoothUuid> uuids = info.serviceUuids();
+    ad.serviceUUIDs.reserve(uuids.size());
+    for (const QBluetoothUuid& uuid : uuids)
         ad.serviceUUIDs.append(scaleUuidText(uuid));
+    // Most devices advertise no service data; an empty hash is not walked.
     const QMultiHash<QBluetoothUuid, QByteArray> serviceData = info.serviceData();
-    for (auto it = serviceData.constBegin(); it != serviceData.constEnd(); ++it)
-        ad.serviceData.insert(scaleUuidText(it.key()), it.value());
+    if (!serviceData.isEmpty()) {
+        for (auto it = serviceData.constBegin(); it != serviceData.constEnd(); ++it)
+            ad.serviceData.insert(scaleUuidText(it.key()), it.value());
+    }
     const QMultiHash<quint16, QByteArray> manufacturer = info.manufacturerData();
     if (!manufacturer.isEmpty()) {
         const auto it = manufacturer.constBegin();
-        QByteArray bytes;
-        bytes.reserve(it.value().size() + 2);
-        bytes.append(char(it.key() & 0xFF));
-        bytes.append(char(it.key() >> 8));
-        bytes.append(it.value());
-        ad.manufacturerData = bytes;
+        QByteArray bytes(it.value().size() + 2, Qt::Uninitialized);
+        bytes[0] = char(it.key() & 0xFF);
+        bytes[1] = char(it.key() >> 8);
+        std::copy(it.value().cbegin(), it.value().cend(), bytes.begin() + 2);
+        ad.manufacturerData = std::move(bytes);
     }
     ad.rssi = info.rssi();
     return ad;

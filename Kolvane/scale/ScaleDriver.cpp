@@ -13,17 +13,18 @@ quint16 littleEndian16(const QByteArray& bytes, int at) {
 } // namespace
 
 bool XiaomiMibfsDriver::matches(const ScaleAdvertisement& advertisement) const {
-    // The same test as upper-casing allServiceUUIDs, without building the set:
-    // this runs for every advertisement heard.
+    // The same tests as upper-casing the texts first, without copying them:
+    // this runs for every advertisement heard. (The wanted texts hold no
+    // letter whose upper case differs from its case fold.)
     for (const char* uuid : {"181B", "181D", "FE95"}) {
         const QLatin1String wanted(uuid);
         for (const QString& listed : advertisement.serviceUUIDs) {
-            if (listed.toUpper() == wanted)
+            if (listed.compare(wanted, Qt::CaseInsensitive) == 0)
                 return true;
         }
         for (auto it = advertisement.serviceData.keyBegin();
              it != advertisement.serviceData.keyEnd(); ++it) {
-            if (it->toUpper() == wanted)
+            if (it->compare(wanted, Qt::CaseInsensitive) == 0)
                 return true;
         }
     }
@@ -31,10 +32,10 @@ bool XiaomiMibfsDriver::matches(const ScaleAdvertisement& advertisement) const {
         return true;
     if (!advertisement.localName)
         return false;
-    const QString name = advertisement.localName->toUpper();
+    const QString& name = *advertisement.localName;
     for (const char* part : {"MIBFS", "MIBCS", "MI SCALE", "MI_SCALE", "MI BODY", "MI SMART SCALE",
                              "MI COMPOSITION", "XIAOMI", "AMAZFIT"}) {
-        if (name.contains(QLatin1String(part)))
+        if (name.contains(QLatin1String(part), Qt::CaseInsensitive))
             return true;
     }
     return false;
