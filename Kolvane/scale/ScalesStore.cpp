@@ -8,14 +8,9 @@
 #include "scale/ScaleLocalStore.h"
 
 #include <QLoggingCategory>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 Q_LOGGING_CATEGORY(lcScalesStore, "com.kolvane.app.ScalesStore")
-
-QCoro::Task<ScalesStore::Mapping> nextSyncResult(ScalesStore* store) {
-    co_return co_await qCoro(store, &ScalesStore::syncFinished);
-}
 } // namespace
 
 ScalesStore::ScalesStore(APIClient& api, ScaleBindingStore& bindings, ScaleLocalStore& local,
@@ -56,28 +51,23 @@ OwnedTask ScalesStore::load() {
 }
 
 OwnedTaskOf<ScalesStore::Mapping> ScalesStore::syncLocalScales() {
-    if (m_syncing) {
-        // Join the sync under way rather than creating its scales again.
-        const Mapping mapping = co_await nextSyncResult(this);
-        co_return mapping;
-    }
-    m_syncing = true;
-    const Mapping mapping = co_await runSync();
-    m_syncing = false;
-    emit syncFinished(mapping);
-    co_return mapping;
-}
-
-OwnedTaskOf<ScalesStore::Mapping> ScalesStore::runSync() {
     Mapping mapping;
     const QList<UserScale> work = m_scales;
     for (const UserScale& scale : work) {
-        if (!isLocalScaleId(scale.id))
+        // A scale another sync is creating right now is left to it, so that
+        // overlapping syncs never create one scale twice.
+        if (!isLocalScaleId(scale.id) || m_creating.contains(scale.id))
             continue;
+        // Created meanwhile by another sync (or removed): nothing to do.
+        if (std::none_of(m_scales.cbegin(), m_scales.cend(),
+                         [&](const UserScale& current) { return current.id == scale.id; }))
+            continue;
+        m_creating.insert(scale.id);
         CreateScaleBody body{scale.driverId, scale.brand, scale.model, scale.label,
                              scale.capabilities};
         try {
             const UserScale created = co_await m_api.request(Endpoints::createScale(body), this);
+            m_creating.remove(scale.id);
             for (UserScale& current : m_scales) {
                 if (current.id == scale.id) {
                     current = created;
@@ -90,6 +80,7 @@ OwnedTaskOf<ScalesStore::Mapping> ScalesStore::runSync() {
             qCInfo(lcScalesStore).noquote()
                 << QStringLiteral("synced local scale %1 → %2").arg(scale.id, created.id);
         } catch (const std::exception& error) {
+            m_creating.remove(scale.id);
             qCInfo(lcScalesStore).noquote()
                 << QStringLiteral("scale sync still pending: %1").arg(describe(error));
         }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 class APIClient;
 class ScaleBindingStore;
@@ -29,8 +30,9 @@ public:
     const QList<UserScale>& scales() const { return m_scales; }
 
     OwnedTask load();
-    // Creates the local scales on the backend. A call made while another runs
-    // waits for it and gets its result, so no scale is created twice.
+    // Creates the local scales on the backend. A scale that a sync already
+    // under way is creating is skipped (it stays out of this call's result),
+    // so no scale is created twice.
     OwnedTaskOf<Mapping> syncLocalScales();
     OwnedTaskOf<bool> rename(QString id, QString label);
     OwnedTaskOf<bool> remove(QString id); // the spec's delete
@@ -40,16 +42,14 @@ public:
 
 signals:
     void scalesChanged();
-    void syncFinished(const ScalesStore::Mapping& mapping);
 
 private:
     void setScales(const QList<UserScale>& scales);
     void save();
-    OwnedTaskOf<Mapping> runSync();
 
     APIClient& m_api;
     ScaleBindingStore& m_bindings;
     ScaleLocalStore& m_local;
     QList<UserScale> m_scales;
-    bool m_syncing = false;
+    QSet<QString> m_creating; // local ids whose creation is under way
 };

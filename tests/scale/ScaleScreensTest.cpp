@@ -351,7 +351,7 @@ TEST(ScaleScreensTest, Snapshots) {
         });
 
     world.local().saveScales(
-        {UserScale{QStringLiteral("b1"),
+        {UserScale{QStringLiteral("local-1"),
                    QStringLiteral("xiaomi_mibfs"),
                    std::nullopt,
                    std::nullopt,

@@ -137,16 +137,19 @@ TEST(ScalesStoreTest, OverlappingSyncsCreateEachLocalScaleOnceAndMoveItsBinding)
         return FakeBackend::Response::json(200, backendScale("srv-B", "Gym"));
     });
     LogCapture logs;
+    // The second sync starts while the first creates "Hall": it leaves that
+    // one to the first and creates "Gym", which the first then skips.
     OwnedTaskOf<ScalesStore::Mapping> first = world.scales().syncLocalScales();
-    const ScalesStore::Mapping joined = await(world.scales().syncLocalScales());
+    const ScalesStore::Mapping second = await(world.scales().syncLocalScales());
     const ScalesStore::Mapping mapping = await(std::move(first));
     EXPECT_EQ(creates.load(), 2) << "one request per local scale, not two";
-    EXPECT_EQ(mapping, (ScalesStore::Mapping{{"local-B", "srv-B"}}));
-    EXPECT_EQ(joined, mapping);
+    EXPECT_EQ(second, (ScalesStore::Mapping{{"local-B", "srv-B"}}));
+    EXPECT_TRUE(mapping.isEmpty());
     EXPECT_EQ(ids(world.scales().scales()), (QStringList{"local-A", "srv-B"}));
     EXPECT_EQ(world.local().loadScales(), world.scales().scales());
     const QStringList lines = logs.texts(storeCategory);
     EXPECT_TRUE(lines.contains(QStringLiteral("synced local scale local-B → srv-B")));
+    EXPECT_EQ(lines.filter(QStringLiteral("scale sync still pending")).size(), 1);
 
     // The binding of a scale follows it to its backend id.
     world.backend.on("POST", "/api/scales",

@@ -83,7 +83,9 @@ ScalesSection::ScalesSection(std::unique_ptr<ScalesSectionModel> model, QWidget*
     , m_model(std::move(model)) {
     setObjectName(QStringLiteral("ScalesSection"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
+    // The account sheet frames its sections (16 left and right, 14 above and
+    // below); the section adds no padding of its own.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto* header = new PulseLabel(tr("SCALES"), this);
     PulseEyebrow{PulseColor::PulseInkMute}.apply(header);
@@ -114,6 +116,7 @@ ScalesSection::ScalesSection(std::unique_ptr<ScalesSectionModel> model, QWidget*
     m_hint->setColor(PulseColor::PulseInkMute);
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
+    column->addStretch(1);
 
     connect(add, &QAbstractButton::clicked, this, &ScalesSection::openPairing);
     connect(m_model.get(), &ScalesSectionModel::scalesChanged, this, &ScalesSection::rebuild);
