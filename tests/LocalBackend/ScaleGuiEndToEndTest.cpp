@@ -6,6 +6,7 @@
 #include "day/views/ChatHeader.h"
 #include "scale/ScaleScreens.h"
 #include "scale/ScaleSyncCoordinator.h"
+#include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalePairingView.h"
 #include "scale/views/ScaleViewPieces.h"
 #include "scale/views/ScaleWeighInSheet.h"
@@ -100,6 +101,68 @@ TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
         },
         "the header to show the weigh-in");
     EXPECT_EQ(services->scaleScreens().coordinator().pendingCount(), 0);
+}
+
+TEST_F(ScaleGuiEndToEndTest, TheQuickWeightLogTakesItsWeightFromAScalePairedOnTheWay) {
+    openWithSimulatedScale();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("scale-link@example.com")));
+    ASSERT_FALSE(HasFailure());
+
+    const auto headerWeight = [&]() -> QLabel* {
+        ChatHeader* header = visibleChild<ChatHeader>(window);
+        return visibleChild<QLabel>(header, [](QLabel* label) {
+            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        });
+    };
+    QLabel* weight = nullptr;
+    expectSoon([&] { return (weight = headerWeight()) != nullptr; }, "the header's weight");
+    ASSERT_NE(weight, nullptr);
+    QTest::mouseClick(weight, Qt::LeftButton, {}, weight->rect().center());
+    ScaleEntryLink* link = nullptr;
+    expectSoon(
+        [&] {
+            auto* sheet = visibleAnywhere<WeightQuickLogSheet>();
+            link = sheet ? visibleChild<ScaleEntryLink>(sheet) : nullptr;
+            return link != nullptr;
+        },
+        "the scale link in the weight sheet");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Use scale"));
+    click(link);
+
+    // No scale yet: the link pairs one first, then weighs in the same sheet.
+    ScalePairingView* pairing = nullptr;
+    expectSoon([&] { return (pairing = visibleAnywhere<ScalePairingView>()) != nullptr; },
+               "the pairing sheet");
+    ASSERT_NE(pairing, nullptr);
+    expectSoon([&] { return !pairing->scaleRows().isEmpty(); }, "MIBFS among the scales");
+    ASSERT_FALSE(pairing->scaleRows().isEmpty());
+    click(pairing->scaleRows().first());
+    QInputDialog* alert = nullptr;
+    expectSoon([&] { return (alert = pairing->namingAlert()) != nullptr; }, "the naming alert");
+    ASSERT_NE(alert, nullptr);
+    alert->accept();
+    ScaleWeighInSheet* weighIn = nullptr;
+    expectSoon(
+        [&] {
+            weighIn = visibleAnywhere<ScaleWeighInSheet>();
+            return weighIn && weighIn->saveButton()->isEnabled() &&
+                   weighIn->weightLabel()->text() == QStringLiteral("80.00");
+        },
+        "the link's weigh-in to settle at 80.00 kg");
+    ASSERT_NE(weighIn, nullptr);
+    EXPECT_EQ(weighIn->titleLabel()->text(), QStringLiteral("Xiaomi Mi Body Composition Scale"));
+    click(weighIn->saveButton());
+
+    // The weight sheet takes the weigh-in and ends; the header follows.
+    expectSoon([&] { return visibleAnywhere<WeightQuickLogSheet>() == nullptr; },
+               "the weight sheet to close");
+    expectSoon(
+        [&] {
+            QLabel* label = headerWeight();
+            return label && label->text() == QStringLiteral("80.0 kg");
+        },
+        "the header to show the weigh-in");
 }
 
 } // namespace
