@@ -38,13 +38,18 @@
 #include "food/FoodScreens.h"
 #include "food/views/InlineAddFoodRow.h"
 #include "health/CheckupFormModel.h"
+#include "health/HealthKitService.h"
 #include "health/HealthScreens.h"
+#include "health/HealthWeightSyncStore.h"
 #include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/views/AppleHealthSyncSection.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "health/views/WeightTrendRow.h"
+#include "health/views/WeightTrendView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -55,6 +60,7 @@
 #include "platform/Clock.h"
 #include "platform/CrashReporter.h"
 #include "platform/DesktopNotificationCenter.h"
+#include "platform/HealthStore.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
@@ -76,9 +82,11 @@
 
 #include <QAudioDevice>
 #include <QDBusConnection>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QNetworkAccessManager>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -183,8 +191,14 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
               return std::unique_ptr<ChatVoice>(std::move(voice));
           }}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get()))
+    , m_healthStore(std::make_unique<UnavailableHealthStore>())
+    , m_healthKit(std::make_unique<HealthKitService>(m_healthStore.get()))
+    , m_healthWeightSync(
+          std::make_unique<HealthWeightSyncStore>(m_healthKit.get(), m_defaults.get()))
     , m_scaleTimers(std::make_unique<TimerScheduler>()) {
     m_health->setWeightHistory(m_weightHistory.get());
+    m_health->setMutations(m_mutations.get());
+    m_health->setHealth(m_healthKit.get(), m_healthWeightSync.get());
     {
         ScaleScreens::Services scale;
         scale.api = m_api.get();
@@ -267,6 +281,23 @@ void AppServices::fillScreens() {
                                                                   context.reloadViewedDay, nullptr);
         auto* card =
             new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
+        // The card opens the full trend in a sheet of its own over the log.
+        DayStateStore* dayState = &context.dayState;
+        QObject::connect(card, &WeightMiniTrendCard::opened, card, [this, card, dayState] {
+            auto* dialog = new QDialog(card->window());
+            dialog->setObjectName(QStringLiteral("WeightTrendSheet"));
+            dialog->setWindowTitle(QObject::tr("Weight Trend"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            auto* layout = new QVBoxLayout(dialog);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view =
+                new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), true, dialog);
+            layout->addWidget(view);
+            QObject::connect(view, &WeightTrendView::closeRequested, dialog, &QDialog::close);
+            dialog->resize(560, 760);
+            dialog->open();
+        });
         auto* sheet = new WeightQuickLogSheet(model, card, parent);
         sheet->setScaleEntry(new ScaleEntryLink(
             m_scaleScreens->makeEntryLink([model](double kg) { model->applyScaleWeight(kg); }),
@@ -358,6 +389,21 @@ void AppServices::fillScreens() {
         // No food estimate hand-off: the estimate flow is not in the app.
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        DayStateStore* dayState = &context.dayState;
+        hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
+            auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
+            QObject::connect(row, &WeightTrendRow::opened, row, std::move(openTrend));
+            return row;
+        };
+        hosted.weightTrend = [this, dayState]() -> QWidget* {
+            return new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), false);
+        };
+        // Only where the health store exists (never on this platform).
+        if (m_healthKit->isHealthAvailable()) {
+            hosted.appleHealthSync = [this]() -> QWidget* {
+                return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
+            };
+        }
         hosted.scales = [this]() -> QWidget* {
             return new ScalesSection(m_scaleScreens->makeSection());
         };

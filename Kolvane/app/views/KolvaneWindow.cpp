@@ -64,6 +64,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
+        stores.healthSync = &services.healthWeightSync();
         return stores;
     };
     // The weigh-in sheet opens by itself while a bound scale weighs.
