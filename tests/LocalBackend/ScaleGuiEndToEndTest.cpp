@@ -3,7 +3,9 @@
 // and the saved weight reaching the day's header.
 
 #include "AppGuiFixture.h"
+#include "day/WeightHistoryEndpoints.h"
 #include "day/views/ChatHeader.h"
+#include "net/APIClient.h"
 #include "scale/ScaleScreens.h"
 #include "scale/ScaleSyncCoordinator.h"
 #include "scale/views/ScaleEntryLink.h"
@@ -28,6 +30,33 @@ protected:
         window = ownedWindow.get();
         window->resize(1400, 900);
         window->show();
+    }
+
+    // The weigh-in reached the weight log with its scale, and the day's
+    // header shows it whenever it is the day's latest weight (the demo day
+    // also weighs in at seven in the morning, which a test run before then
+    // comes before).
+    void expectWeighInInTheDay(const std::function<QLabel*()>& headerWeight) {
+        QList<DayState::WeightSample> newest;
+        expectSoon(
+            [&] {
+                newest = await(services->api().request(Endpoints::weightHistory(5)));
+                return std::any_of(newest.cbegin(), newest.cend(), [](const auto& sample) {
+                    return sample.weightKg == 80.0 &&
+                           sample.source == QStringLiteral("ble_scale") &&
+                           sample.impedanceOhms == 500.0;
+                });
+            },
+            "the weigh-in in the weight log");
+        ASSERT_FALSE(newest.isEmpty());
+        if (newest.first().weightKg != 80.0)
+            return;
+        expectSoon(
+            [&] {
+                QLabel* label = headerWeight();
+                return label && label->text() == QStringLiteral("80.0 kg");
+            },
+            "the header to show the weigh-in");
     }
 };
 
@@ -94,12 +123,7 @@ TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
             return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
         });
     };
-    expectSoon(
-        [&] {
-            QLabel* label = headerWeight();
-            return label && label->text() == QStringLiteral("80.0 kg");
-        },
-        "the header to show the weigh-in");
+    expectWeighInInTheDay(headerWeight);
     EXPECT_EQ(services->scaleScreens().coordinator().pendingCount(), 0);
 }
 
@@ -157,12 +181,7 @@ TEST_F(ScaleGuiEndToEndTest, TheQuickWeightLogTakesItsWeightFromAScalePairedOnTh
     // The weight sheet takes the weigh-in and ends; the header follows.
     expectSoon([&] { return visibleAnywhere<WeightQuickLogSheet>() == nullptr; },
                "the weight sheet to close");
-    expectSoon(
-        [&] {
-            QLabel* label = headerWeight();
-            return label && label->text() == QStringLiteral("80.0 kg");
-        },
-        "the header to show the weigh-in");
+    expectWeighInInTheDay(headerWeight);
 }
 
 } // namespace
