@@ -36,6 +36,17 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The backend's origin (scheme, host and port), e.g. http://127.0.0.1:8080."),
         QStringLiteral("URL"));
     parser.addOption(originOption);
+    const QCommandLineOption scaleRadioOption(
+        QStringLiteral("scale-radio"),
+        QStringLiteral("Where Bluetooth scales are heard: bluetooth (the adapter, default) or "
+                       "simulated (a scale to try the weigh-in with)."),
+        QStringLiteral("radio"), QStringLiteral("bluetooth"));
+    parser.addOption(scaleRadioOption);
+    const QCommandLineOption scalePaceOption(
+        QStringLiteral("simulated-scale-pace"),
+        QStringLiteral("Milliseconds between two advertisements of the simulated scale."),
+        QStringLiteral("ms"), QStringLiteral("400"));
+    parser.addOption(scalePaceOption);
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A kolvane:// or https magic link to open."),
                                  QStringLiteral("[link...]"));
@@ -53,6 +64,17 @@ int main(int argc, char* argv[]) {
         }
     }
     const QStringList links = parser.positionalArguments();
+    const QString scaleRadio = parser.value(scaleRadioOption);
+    if (scaleRadio != QLatin1String("bluetooth") && scaleRadio != QLatin1String("simulated")) {
+        std::fprintf(stderr, "Kolvane: --scale-radio is bluetooth or simulated\n");
+        return 2;
+    }
+    bool paceOk = false;
+    const int scalePace = parser.value(scalePaceOption).toInt(&paceOk);
+    if (!paceOk || scalePace < 1) {
+        std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a positive number\n");
+        return 2;
+    }
 
     // One process per user: a second launch hands its links to the first.
     SingleInstance instance(SingleInstance::defaultServerName());
@@ -70,7 +92,10 @@ int main(int argc, char* argv[]) {
     FocusRingOverlay focusRings;
     application.installEventFilter(&focusRings);
 
-    AppServices services(origin);
+    AppServices::Seams seams;
+    seams.scaleRadio = scaleRadio;
+    seams.simulatedScalePaceMs = scalePace;
+    AppServices services(origin, std::move(seams));
     KolvaneWindow window(services);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& arguments) {

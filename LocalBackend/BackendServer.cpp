@@ -10,6 +10,7 @@
 #include "ImageService.h"
 #include "ProfileService.h"
 #include "RouteError.h"
+#include "ScaleService.h"
 #include "ScriptedAssistant.h"
 #include "TrainingService.h"
 
@@ -99,6 +100,7 @@ BackendServer::BackendServer(Options options)
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
     m_estimates = std::make_unique<EstimateService>(*m_days);
+    m_scales = std::make_unique<ScaleService>(*m_store);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
@@ -479,6 +481,8 @@ void BackendServer::registerRoutes() {
                     const QJsonValue kg = body.value(QStringLiteral("weightKg"));
                     if (!kg.isDouble() || !std::isfinite(kg.toDouble()) || kg.toDouble() <= 0)
                         throw RouteError::toolError(QStringLiteral("invalid_input"));
+                    if (m_settings.logWeightRefuses)
+                        throw RouteError::toolError(QStringLiteral("weight_log_unavailable"));
                     sendJson(res, 200, m_days->logWeightFromBody(caller.userId, body));
                 }));
     server.Post("/api/tools/get-weight-history", authed([this](auto& caller, auto& req, auto& res) {
@@ -487,6 +491,28 @@ void BackendServer::registerRoutes() {
     server.Post("/api/tools/delete-weight", authed([this](auto& caller, auto& req, auto& res) {
                     sendJson(res, 200, m_days->deleteWeight(caller.userId, bodyOf(req)));
                 }));
+
+    // --- Scales ------------------------------------------------------------------
+    server.Get("/api/scales", authed([this](auto& caller, auto&, auto& res) {
+                   sendJsonArray(res, 200, m_scales->list(caller.userId));
+               }));
+    server.Post("/api/scales", authed([this](auto& caller, auto& req, auto& res) {
+                    if (m_settings.scaleCreateFails) {
+                        sendJson(res, 500, {{QStringLiteral("error"), QStringLiteral("internal")}});
+                        return;
+                    }
+                    sendJson(res, 200, m_scales->create(caller.userId, bodyOf(req)));
+                }));
+    server.Put(R"(/api/scales/([^/]+))", authed([this, empty](auto& caller, auto& req, auto& res) {
+                   m_scales->rename(caller.userId, QString::fromStdString(req.matches[1].str()),
+                                    bodyOf(req));
+                   sendJson(res, 200, empty);
+               }));
+    server.Delete(R"(/api/scales/([^/]+))",
+                  authed([this, empty](auto& caller, auto& req, auto& res) {
+                      m_scales->remove(caller.userId, QString::fromStdString(req.matches[1].str()));
+                      sendJson(res, 200, empty);
+                  }));
 
     // --- Checkups ---------------------------------------------------------------
     server.Post("/api/tools/log-checkup", authed([this](auto& caller, auto& req, auto& res) {

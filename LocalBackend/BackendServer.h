@@ -24,6 +24,7 @@ class TrainingService;
 class CheckupService;
 class ImageService;
 class ProfileService;
+class ScaleService;
 class ScriptedAssistant;
 
 // The stand-in backend: the routes the app uses, over its own SQLite file
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;
     std::unique_ptr<EstimateService> m_estimates;
+    std::unique_ptr<ScaleService> m_scales;
     std::unique_ptr<ScriptedAssistant> m_assistant;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

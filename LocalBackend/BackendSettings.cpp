@@ -30,6 +30,8 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("seedDemoDays"), settings.seedDemoDays},
         {QStringLiteral("toolDisplayCards"), settings.toolDisplayCards},
         {QStringLiteral("checkupSheetFields"), settings.checkupSheetFields},
+        {QStringLiteral("scaleCreateFails"), settings.scaleCreateFails},
+        {QStringLiteral("logWeightRefuses"), settings.logWeightRefuses},
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile))
@@ -80,7 +82,11 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("toolDisplayCards")).toBool(settings.toolDisplayCards);
         settings.checkupSheetFields =
             json.value(QStringLiteral("checkupSheetFields")).toBool(settings.checkupSheetFields);
-        changed = json.size() != 9;
+        settings.scaleCreateFails =
+            json.value(QStringLiteral("scaleCreateFails")).toBool(settings.scaleCreateFails);
+        settings.logWeightRefuses =
+            json.value(QStringLiteral("logWeightRefuses")).toBool(settings.logWeightRefuses);
+        changed = json.size() != 11;
     } else {
         changed = true;
     }

@@ -24,6 +24,10 @@ struct BackendSettings {
     // Gives the demo days the coach sheet's checkup fields; false keeps the
     // default field list.
     bool checkupSheetFields = true;
+    // Make creating a scale fail with a 500, and the weight log refuse every
+    // weigh-in in its envelope ("error"), to try the scales' offline paths.
+    bool scaleCreateFails = false;
+    bool logWeightRefuses = false;
 
     // Creates the data folder when needed (0700) and reads or creates the
     // settings file in it. `created` tells whether a new password was made.

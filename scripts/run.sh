@@ -9,6 +9,8 @@
 #   scripts/run.sh --tool-cards                     stand-in shows tool results as cards
 #   scripts/run.sh --standalone-chat                the chat on its own, as the guest demo
 #                                                   shows it (header, catch-up banner)
+#   scripts/run.sh --simulated-scale                a simulated Bluetooth scale in place of
+#                                                   the adapter, to try pairing and weigh-ins
 #
 # Other arguments go to the app. Sign-in codes and links appear in this
 # terminal (the stand-in sends no mail); the review account's password is
@@ -44,6 +46,10 @@ while (($#)); do
       ;;
     --standalone-chat)
       export KOLVANE_STANDALONE_CHAT=1
+      shift
+      ;;
+    --simulated-scale)
+      app_args+=(--scale-radio simulated)
       shift
       ;;
     *)

@@ -73,6 +73,13 @@
 #include "reminders/RemindersSettingsStore.h"
 #include "reminders/views/NotificationPermissionQuestion.h"
 #include "reminders/views/RemindersSection.h"
+#include "scale/ScaleBindingStore.h"
+#include "scale/ScaleEntryLinkModel.h"
+#include "scale/ScaleRadio.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScalesSectionModel.h"
+#include "scale/views/ScaleEntryLink.h"
+#include "scale/views/ScalesSection.h"
 #include "ui/Appearance.h"
 
 #include <QAudioDevice>
@@ -189,10 +196,25 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_healthStore(std::make_unique<UnavailableHealthStore>())
     , m_healthKit(std::make_unique<HealthKitService>(m_healthStore.get()))
     , m_healthWeightSync(
-          std::make_unique<HealthWeightSyncStore>(m_healthKit.get(), m_defaults.get())) {
+          std::make_unique<HealthWeightSyncStore>(m_healthKit.get(), m_defaults.get()))
+    , m_scaleTimers(std::make_unique<TimerScheduler>()) {
     m_health->setWeightHistory(m_weightHistory.get());
     m_health->setMutations(m_mutations.get());
     m_health->setHealth(m_healthKit.get(), m_healthWeightSync.get());
+    {
+        ScaleScreens::Services scale;
+        scale.api = m_api.get();
+        scale.mutations = m_mutations.get();
+        scale.defaults = m_defaults.get();
+        scale.clock = m_clock.get();
+        scale.scheduler = m_scaleTimers.get();
+        scale.radio = ScaleScreens::makeRadio(seams.scaleRadio, seams.simulatedScalePaceMs);
+        m_scaleScreens = std::make_unique<ScaleScreens>(std::move(scale));
+        // Sign-out clears the bindings through their store, so that it
+        // forgets them too.
+        ScaleBindingStore* bindings = &m_scaleScreens->bindings();
+        m_localCache->setScaleBindingsWipe([bindings] { bindings->wipeAll(); });
+    }
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -204,6 +226,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
 }
 
 AppServices::~AppServices() {
+    m_localCache->setScaleBindingsWipe({});
     Appearance::setCurrent(nullptr);
     AnalyticsService::setCurrent(nullptr);
     CrashReporter::uninstall();
@@ -277,7 +300,11 @@ void AppServices::fillScreens() {
             dialog->resize(560, 760);
             dialog->open();
         });
-        return new WeightQuickLogSheet(model, card, parent);
+        auto* sheet = new WeightQuickLogSheet(model, card, parent);
+        sheet->setScaleEntry(new ScaleEntryLink(
+            m_scaleScreens->makeEntryLink([model](double kg) { model->applyScaleWeight(kg); }),
+            /*compact=*/true));
+        return sheet;
     });
     m_screens->set<ChatDrawerView>(
         [this](const ShellContext& context, QWidget* parent) -> QWidget* {
@@ -305,6 +332,10 @@ void AppServices::fillScreens() {
                                             std::nullopt};
             CheckupFormModel* model = m_health->makeCheckupForm(
                 &context.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);
+            fields.scaleEntry = [this](std::function<void(double)> onWeightSaved) -> QWidget* {
+                return new ScaleEntryLink(m_scaleScreens->makeEntryLink(std::move(onWeightSaved)),
+                                          /*compact=*/true);
+            };
             return new CheckupFormSheet(fields, model, parent);
         });
     m_screens->set<DayStructureSetupSheet>(
@@ -415,6 +446,9 @@ void AppServices::fillScreens() {
                 return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
             };
         }
+        hosted.scales = [this]() -> QWidget* {
+            return new ScalesSection(m_scaleScreens->makeSection());
+        };
         hosted.reminders = [this]() -> QWidget* {
             std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
             auto* section = new RemindersSection(*model);

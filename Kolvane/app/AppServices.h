@@ -47,6 +47,8 @@ class LocalFoodCache;
 class QNetworkAccessManager;
 class QObject;
 class RestMutationSignal;
+class ScaleScreens;
+class TimerScheduler;
 class URLOpener;
 class UserDefaults;
 class UserNotificationCenter;
@@ -78,6 +80,10 @@ public:
         QString notificationBusAddress;
         std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
         int notificationTickMs = 0;
+        // The scales' radio: "bluetooth" (the machine's adapter) or
+        // "simulated", whose scale advertises every `simulatedScalePaceMs`.
+        QString scaleRadio = QStringLiteral("bluetooth");
+        int simulatedScalePaceMs = 400;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -167,6 +173,8 @@ public:
     // sync switch the shell's import follows.
     HealthKitService& healthKit() { return *m_healthKit; }
     HealthWeightSyncStore& healthWeightSync() { return *m_healthWeightSync; }
+    // The Bluetooth scales' stores and screen models.
+    ScaleScreens& scaleScreens() { return *m_scaleScreens; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -222,4 +230,6 @@ private:
     std::unique_ptr<HealthStore> m_healthStore;
     std::unique_ptr<HealthKitService> m_healthKit;
     std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;
+    std::unique_ptr<TimerScheduler> m_scaleTimers;
+    std::unique_ptr<ScaleScreens> m_scaleScreens;
 };

@@ -1,6 +1,7 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
+#include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
@@ -17,6 +18,11 @@
 #include "platform/Clock.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
+#include "scale/ScaleBindingStore.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScaleSyncCoordinator.h"
+#include "scale/ScaleWeighInModel.h"
+#include "scale/views/ScaleWeighInPresenter.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -61,8 +67,27 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         stores.healthSync = &services.healthWeightSync();
         return stores;
     };
+    // The weigh-in sheet opens by itself while a bound scale weighs.
+    ScaleScreens* scales = &services.scaleScreens();
+    seams.overlays.push_back([scales](QWidget* parent) -> QWidget* {
+        return new ScaleWeighInPresenter(
+            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent);
+    });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
     setCentralWidget(m_content);
+    // Scales listen while the app is in front and a scale is bound; the
+    // viewed day follows each weigh-in.
+    connect(m_model.get(), &ContentModel::scenePhaseChanged, this,
+            [scales](ApplicationState phase) {
+                if (phase == ApplicationState::background)
+                    scales->coordinator().stop();
+                else if (phase == ApplicationState::active && !scales->bindings().isEmpty())
+                    scales->coordinator().start();
+            });
+    connect(&scales->coordinator(), &ScaleSyncCoordinator::loggedTickChanged, this, [this] {
+        if (ChatShellModel* shell = m_content->shellModel())
+            shell->reloadViewedDay();
+    });
 
     StartupTasks::Hooks hooks;
     hooks.refreshNotificationStatus = [&services] {

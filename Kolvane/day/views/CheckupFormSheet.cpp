@@ -324,6 +324,14 @@ void CheckupFormSheet::buildRows() {
         weight.setValue = binding(weight.field.key);
         weight.placeholder = m_model->weightPlaceholder();
         m_rowsLayout->addWidget(new CheckupFormRow(weight, m_rows));
+        if (m_fields.scaleEntry) {
+            QWidget* link = m_fields.scaleEntry([model](double kg) {
+                if (model)
+                    model->applyScaleWeight(kg);
+            });
+            link->setParent(m_rows);
+            m_rowsLayout->addWidget(link, 0, Qt::AlignRight);
+        }
         first = false;
     }
     for (const DayCheckupField& field : m_model->rows()) {

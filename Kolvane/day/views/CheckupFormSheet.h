@@ -39,6 +39,9 @@ public:
         std::optional<QString> slotName;
         std::function<void()> onSaved;
         std::optional<CatchUpConfig> catchUp;
+        // Makes the link that takes the weight from a scale, given what to do
+        // with each weight it reports; none shows no link.
+        std::function<QWidget*(std::function<void(double)> onWeightSaved)> scaleEntry = {};
     };
 
     // Without a model the form has nothing to show: the page says the checkup

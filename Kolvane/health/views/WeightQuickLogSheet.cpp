@@ -62,6 +62,8 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     row->addWidget(m_unit, 0, Qt::AlignBaseline);
     row->addStretch(1);
     column->addLayout(row);
+    m_scaleSlot = new QHBoxLayout();
+    column->addLayout(m_scaleSlot);
 
     m_hint = new QLabel(WeightQuickLogModel::rangeText(), this);
     m_hint->setObjectName(QStringLiteral("WeightQuickLogHint"));
@@ -149,4 +151,11 @@ void WeightQuickLogSheet::sync() {
     m_save->setText(m_model->busy() ? tr("Saving…") : tr("Save"));
     m_save->setAccessibleDescription(m_model->busy() ? tr("Saving") : QString());
     m_close->setEnabled(!m_model->busy());
+}
+
+void WeightQuickLogSheet::setScaleEntry(QWidget* link) {
+    link->setParent(this);
+    m_scaleSlot->addStretch();
+    m_scaleSlot->addWidget(link);
+    m_scaleSlot->addStretch();
 }

@@ -19,6 +19,8 @@ public:
 
     QLineEdit* field() const { return m_field; }
     QPushButton* saveButton() const { return m_save; }
+    // Places the link that takes the weight from a scale under the field.
+    void setScaleEntry(QWidget* link);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,4 +38,5 @@ private:
     QPushButton* m_save;
     QWidget* m_close;
     bool m_prefilled = false;
+    class QBoxLayout* m_scaleSlot = nullptr;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "scale/ScaleRadio.h"
+
+#include <memory>
+
+class QBluetoothDeviceInfo;
+
+// The advertisement a discovered device made, as the scale code reads it:
+// service UUIDs in their short text form, the service data keyed likewise,
+// the manufacturer data with its company identifier put back in front
+// (little-endian), and the advertised name.
+ScaleAdvertisement scaleAdvertisement(const QBluetoothDeviceInfo& info);
+
+// The peripheral identifier of a device: BlueZ gives a MAC address, which
+// becomes a stable name-based UUID; a platform UUID is used as it is.
+QUuid scalePeripheralId(const QBluetoothDeviceInfo& info);
+
+// The machine's Bluetooth adapter through BlueZ: low-energy discovery that
+// runs until stopped, reporting every advertisement it gets.
+class BluetoothScaleRadio final : public ScaleRadio {
+    Q_OBJECT
+
+public:
+    explicit BluetoothScaleRadio(QObject* parent = nullptr);
+    ~BluetoothScaleRadio() override;
+
+    State state() const override { return m_state; }
+    void startScan() override;
+    void stopScan() override;
+
+private:
+    void refreshState();
+    void setState(State state);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+    State m_state = State::unknown;
+};

@@ -1,0 +1,364 @@
+#include "ScaleWorld.h"
+#include "scale/ScaleEntryLinkModel.h"
+#include "scale/ScalePairingModel.h"
+#include "scale/ScaleWeighInModel.h"
+#include "scale/ScalesSectionModel.h"
+#include "scale/SimulatedScaleRadio.h"
+#include "scale/views/ScaleEntryLink.h"
+#include "scale/views/ScalePairingView.h"
+#include "scale/views/ScaleViewPieces.h"
+#include "scale/views/ScaleWeighInPresenter.h"
+#include "scale/views/ScaleWeighInSheet.h"
+#include "scale/views/ScalesSection.h"
+#include "support/Await.h"
+#include "support/LayoutCheck.h"
+#include "support/Snapshot.h"
+#include "ui/PulseLabel.h"
+
+#include <QAbstractButton>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScreensWorld : ScaleWorld {
+    ScreensWorld() {
+        signIn();
+        backend.on("GET", "/api/scales", FakeBackend::Response::json(200, "[]"));
+        backend.on("POST", "/api/scales",
+                   FakeBackend::Response::json(
+                       200, R"({"id":"srv-1","driverId":"xiaomi_mibfs","label":"Hall",)"
+                            R"("capabilities":["weight","body_composition"]})"));
+        backend.on("POST", "/api/tools/log-weight", FakeBackend::Response::json(200, "{}"));
+    }
+};
+
+ScaleAdvertisement device(const QString& name, QStringList uuids,
+                          std::optional<QByteArray> manufacturer = std::nullopt) {
+    ScaleAdvertisement ad;
+    if (!name.isEmpty())
+        ad.localName = name;
+    ad.serviceUUIDs = uuids;
+    ad.manufacturerData = manufacturer;
+    return ad;
+}
+
+} // namespace
+
+TEST(ScaleScreensTest, PairingShowsWhatTheRadioAllows) {
+    ScreensWorld world;
+    world.radio->setState(ScaleRadio::State::unknown);
+    ScalePairingView view(world.screens->makePairing());
+    view.show();
+    EXPECT_EQ(view.page(), QStringLiteral("spinner"));
+    struct Case {
+        ScaleRadio::State state;
+        const char* title;
+    };
+    for (const Case& c : {Case{ScaleRadio::State::unsupported, "Bluetooth unavailable"},
+                          Case{ScaleRadio::State::unauthorized, "Allow Bluetooth"},
+                          Case{ScaleRadio::State::poweredOff, "Turn on Bluetooth"}}) {
+        world.radio->setState(c.state);
+        EXPECT_EQ(view.page(), QStringLiteral("message")) << c.title;
+        EXPECT_EQ(view.messageTitle(), QString::fromUtf8(c.title));
+    }
+    // Switching the radio on replaces the message with the list, scanning.
+    world.radio->setState(ScaleRadio::State::poweredOn);
+    EXPECT_EQ(view.page(), QStringLiteral("list"));
+    EXPECT_TRUE(world.manager().isScanning());
+    EXPECT_TRUE(world.coordinator().autoPresentSuppressed());
+    EXPECT_EQ(view.emptyScalesText(), QStringLiteral("Searching for scales nearby…"));
+
+    world.radio->advertise(world.scale, scaleAd(80, false));
+    world.radio->advertise(QUuid::createUuid(), device({}, {}));
+    world.radio->advertise(
+        QUuid::createUuid(),
+        device(QStringLiteral("Tag"), {QStringLiteral("FE2C")}, QByteArray::fromHex("4c00")));
+    EXPECT_EQ(view.scaleRows().size(), 1);
+    ASSERT_EQ(view.deviceRows().size(), 2) << "the recognised scale is not among the others";
+    const auto others = view.model().otherDevices();
+    EXPECT_EQ(ScalePairingModel::deviceDetail(others.at(0)), QStringLiteral("no services"));
+    EXPECT_EQ(ScalePairingModel::deviceDetail(others.at(1)), QStringLiteral("FE2C · 0x004C"));
+    ScaleBLEManager::NearbyDevice both;
+    both.serviceUUIDs = {QStringLiteral("181B"), QStringLiteral("FE95")};
+    both.companyID = 0x0157;
+    EXPECT_EQ(ScalePairingModel::deviceDetail(both), QStringLiteral("181B, FE95 · 0x0157"));
+
+    // Leaving with no scale bound stops scanning and lifts the suppression.
+    view.hide();
+    EXPECT_FALSE(world.manager().isScanning());
+    EXPECT_FALSE(world.coordinator().autoPresentSuppressed());
+}
+
+TEST(ScaleScreensTest, PickingAScaleNamesItThenCreatesAndBindsItBeforeReportingOnce) {
+    ScreensWorld world;
+    ScalePairingView view(world.screens->makePairing());
+    view.show();
+    world.radio->advertise(world.scale, scaleAd(80, false));
+    world.radio->advertise(QUuid::createUuid(), device({}, {}));
+    ScalePairingModel& model = view.model();
+
+    // An unnamed device prefills "My scale"; a recognised scale its driver's name.
+    model.selectDevice(model.otherDevices().first());
+    EXPECT_EQ(model.label(), QStringLiteral("My scale"));
+    model.cancelNaming();
+    QTest::mouseClick(view.scaleRows().first(), Qt::LeftButton);
+    ASSERT_TRUE(view.namingAlert());
+    EXPECT_EQ(view.namingAlert()->textValue(), QStringLiteral("Xiaomi Mi Body Composition Scale"));
+
+    int added = 0;
+    std::optional<QString> boundWhenAdded;
+    QObject::connect(&model, &ScalePairingModel::added, [&] {
+        ++added;
+        boundWhenAdded = world.bindings().scaleID(world.scale);
+    });
+    bool closed = false;
+    QObject::connect(&view, &ScalePairingView::closeRequested, [&] { closed = true; });
+    view.namingAlert()->setTextValue(QStringLiteral("  Hall scale \n"));
+    view.namingAlert()->accept();
+    // A second "Add" for the same scale while the first runs is ignored.
+    model.selectScale(model.discovered().first());
+    model.confirmAdd();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(boundWhenAdded, QStringLiteral("srv-1"));
+    std::size_t creates = 0;
+    for (const auto& request : world.backend.requests()) {
+        if (request.method == "POST" && request.path == "/api/scales") {
+            ++creates;
+            EXPECT_EQ(QJsonDocument::fromJson(request.bodyBytes())
+                          .object()
+                          .value(QStringLiteral("label"))
+                          .toString(),
+                      QStringLiteral("Hall scale"));
+        }
+    }
+    EXPECT_EQ(creates, 1u);
+    EXPECT_FALSE(model.busy());
+
+    // Leaving with a scale bound keeps the coordinator listening.
+    view.hide();
+    EXPECT_TRUE(world.coordinator().isActive());
+    EXPECT_TRUE(world.manager().wantsScan());
+}
+
+TEST(ScaleScreensTest, TheWeighInSheetFollowsTheWeighInAndClosesItselfAfterASave) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    ScaleWeighInSheet sheet(world.screens->makeWeighIn());
+    sheet.show();
+    EXPECT_FALSE(sheet.showsWeighIn()) << "only the spinner until a reading";
+
+    world.reading(0, 72.349, false);
+    ASSERT_TRUE(sheet.showsWeighIn());
+    EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Scale"));
+    EXPECT_EQ(sheet.weightLabel()->text(), QStringLiteral("72.35"));
+    EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Step on and hold still…"));
+    EXPECT_FALSE(sheet.saveButton()->isEnabled());
+    world.scheduler.advance(3000);
+    EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Ready to save"));
+    EXPECT_TRUE(sheet.saveButton()->isEnabled());
+
+    bool closed = false;
+    QObject::connect(&sheet, &ScaleWeighInSheet::closeRequested, [&] { closed = true; });
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(sheet.doneButton()->isVisibleTo(&sheet));
+    EXPECT_FALSE(sheet.saveButton()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Saved — will sync"));
+    ASSERT_TRUE(waitUntil([&] { return world.coordinator().pendingCount() == 0; }));
+    EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Saved"));
+    world.scheduler.advance(2499);
+    EXPECT_FALSE(closed);
+    world.scheduler.advance(1);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(world.coordinator().activeWeighIn());
+}
+
+TEST(ScaleScreensTest, ALateAutoCloseLeavesANewerWeighInAlone) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    auto sheet = std::make_unique<ScaleWeighInSheet>(world.screens->makeWeighIn());
+    world.reading(0, 80.0, true);
+    sheet->model().save();
+    // "Done" at once; the user steps on again after a pause: a new weigh-in.
+    sheet->model().close();
+    sheet.reset();
+    world.reading(1600, 81.0, false);
+    const QUuid newer = world.coordinator().activeWeighIn()->id;
+    world.scheduler.advance(1000);
+    ASSERT_TRUE(world.coordinator().activeWeighIn());
+    EXPECT_EQ(world.coordinator().activeWeighIn()->id, newer);
+
+    // Opened on an already saved weigh-in: no automatic close.
+    world.reading(100, 81.0, true);
+    world.coordinator().saveActiveWeighIn();
+    ScaleWeighInSheet late(world.screens->makeWeighIn());
+    bool closed = false;
+    QObject::connect(&late, &ScaleWeighInSheet::closeRequested, [&] { closed = true; });
+    world.scheduler.advance(5000);
+    EXPECT_FALSE(closed);
+}
+
+TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionOnClose) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    QWidget window;
+    window.resize(600, 500);
+    window.show();
+    ScaleWeighInPresenter presenter(
+        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window);
+    world.coordinator().setAutoPresentSuppressed(true);
+    world.reading(0, 80.0, false);
+    EXPECT_FALSE(presenter.sheet());
+    world.coordinator().setAutoPresentSuppressed(false);
+    ASSERT_TRUE(presenter.sheet());
+    presenter.sheet()->reject();
+    EXPECT_FALSE(world.coordinator().activeWeighIn());
+    world.reading(500, 80.0, false);
+    EXPECT_FALSE(presenter.sheet()) << "the dismissed session stays closed";
+}
+
+TEST(ScaleScreensTest, TheSectionListsScalesWithChipsAndRenamesTrimmed) {
+    ScreensWorld world;
+    UserScale hall{QStringLiteral("b1"),
+                   QStringLiteral("xiaomi_mibfs"),
+                   std::nullopt,
+                   std::nullopt,
+                   QStringLiteral("Hall"),
+                   {QStringLiteral("weight"), QStringLiteral("body_composition")},
+                   std::nullopt};
+    UserScale gym = hall;
+    gym.id = QStringLiteral("b2");
+    gym.label = QStringLiteral("Gym");
+    gym.capabilities = {QStringLiteral("weight"), QStringLiteral("BODY_COMPOSITION")};
+    ScalesSection section(world.screens->makeSection());
+    section.show();
+    EXPECT_TRUE(section.rowTitles().isEmpty());
+    EXPECT_TRUE(section.hint()->isVisibleTo(&section));
+
+    world.backend.on(
+        "GET", "/api/scales",
+        FakeBackend::Response::json(
+            200, QJsonDocument(QJsonArray{hall.toJson(), gym.toJson()}).toJson().toStdString()));
+    await(world.scales().load());
+    EXPECT_EQ(section.rowTitles(), (QStringList{"Hall", "Gym"}));
+    EXPECT_EQ(section.rowChips(0), (QStringList{"Weight", "Body fat"}));
+    EXPECT_EQ(section.rowChips(1), QStringList{"Weight"});
+    EXPECT_FALSE(section.hint()->isVisibleTo(&section));
+
+    // Rename opens with the scale's own name and sends the trimmed text.
+    world.backend.on("PUT", "/api/scales/b2", FakeBackend::Response::json(200, "{}"));
+    section.openRename(QStringLiteral("b1"));
+    section.renameAlert()->setTextValue(QStringLiteral("typed for Hall"));
+    section.renameAlert()->reject();
+    section.openRename(QStringLiteral("b2"));
+    EXPECT_EQ(section.renameAlert()->textValue(), QStringLiteral("Gym"));
+    section.renameAlert()->setTextValue(QStringLiteral("  Home gym \n"));
+    section.renameAlert()->accept();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto requests = world.backend.requests();
+        return std::any_of(requests.cbegin(), requests.cend(),
+                           [](const auto& request) { return request.method == "PUT"; });
+    }));
+    EXPECT_EQ(QJsonDocument::fromJson(world.backend.requests().back().bodyBytes()).object(),
+              (QJsonObject{{QStringLiteral("label"), QStringLiteral("Home gym")}}));
+    section.openRename(QStringLiteral("b1"));
+    section.renameAlert()->setTextValue(QStringLiteral("   "));
+    section.renameAlert()->accept();
+    EXPECT_EQ(section.rowTitles(), (QStringList{"Hall", "Home gym"}));
+
+    // Remove asks first; Cancel sends nothing.
+    const std::size_t before = world.backend.requestCount();
+    section.openRemove(QStringLiteral("b1"));
+    section.removeAlert()->reject();
+    EXPECT_EQ(world.backend.requestCount(), before);
+    EXPECT_EQ(section.rowMenu(0)->actions().size(), 2);
+}
+
+TEST(ScaleScreensTest, TheEntryLinkPairsFirstThenWeighsAndReportsEachRecordedWeight) {
+    ScreensWorld world;
+    QWidget host;
+    host.show();
+    QList<double> reported;
+    auto* link = new ScaleEntryLink(
+        world.screens->makeEntryLink([&](double kg) { reported << kg; }), true, &host);
+    EXPECT_EQ(link->text(), QStringLiteral("Use scale"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(link->sheet());
+    EXPECT_EQ(link->model().flow(), ScaleEntryLinkModel::Flow::pair);
+    link->sheet()->reject();
+    EXPECT_EQ(link->model().flow(), ScaleEntryLinkModel::Flow::none);
+
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return link->sheet() != nullptr; }));
+    EXPECT_EQ(link->model().flow(), ScaleEntryLinkModel::Flow::weighIn);
+    EXPECT_TRUE(world.coordinator().autoPresentSuppressed());
+    EXPECT_TRUE(world.coordinator().isActive());
+    world.reading(0, 79.5, true);
+    world.coordinator().saveActiveWeighIn();
+    EXPECT_EQ(reported, QList<double>{79.5});
+    // The upload reports the same weight again.
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }));
+    EXPECT_EQ(reported, (QList<double>{79.5, 79.5}));
+    link->sheet()->reject();
+    EXPECT_FALSE(world.coordinator().autoPresentSuppressed());
+    EXPECT_FALSE(world.coordinator().activeWeighIn());
+}
+
+TEST(ScaleScreensTest, Snapshots) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    world.reading(0, 72.349, false);
+    renderBoth(QStringLiteral("scale-weigh-in-waiting"), QSize(420, 320),
+               [&] { return new ScaleWeighInSheet(world.screens->makeWeighIn()); });
+    world.reading(500, 80.0, true);
+    world.coordinator().saveActiveWeighIn();
+    renderBoth(QStringLiteral("scale-weigh-in-saved"), QSize(420, 320),
+               [&] { return new ScaleWeighInSheet(world.screens->makeWeighIn()); });
+
+    world.coordinator().stop();
+    renderBoth(
+        QStringLiteral("scale-pairing"), QSize(420, 560),
+        [&] {
+            auto* view = new ScalePairingView(world.screens->makePairing());
+            return view;
+        },
+        [&](QWidget* widget) {
+            world.radio->advertise(world.scale, scaleAd(80, false));
+            world.radio->advertise(SimulatedScaleRadio::otherPeripheral,
+                                   device(QStringLiteral("Headphones"), {QStringLiteral("110B")}));
+            auto* view = static_cast<ScalePairingView*>(widget);
+            QTest::mouseClick(view->moreDevicesButton(), Qt::LeftButton);
+            if (view->namingAlert())
+                view->namingAlert()->reject();
+            EXPECT_EQ(view->deviceRows().size(), 1);
+
+            EXPECT_TRUE(LayoutCheck::faults(view).isEmpty())
+                << LayoutCheck::faults(view).join('\n').toStdString();
+        });
+
+    world.local().saveScales(
+        {UserScale{QStringLiteral("local-1"),
+                   QStringLiteral("xiaomi_mibfs"),
+                   std::nullopt,
+                   std::nullopt,
+                   QStringLiteral("Hall"),
+                   {QStringLiteral("weight"), QStringLiteral("body_composition")},
+                   std::nullopt}});
+    world.build();
+    renderBoth(QStringLiteral("scales-section"), QSize(420, 240),
+               [&] { return new ScalesSection(world.screens->makeSection()); });
+}
