@@ -52,6 +52,13 @@ class NotificationPermissionPrompt;
 class ReminderScheduler;
 class ReminderScreens;
 class RemindersSettingsStore;
+class AudioInput;
+class AudioInterruptions;
+class AudioSession;
+class RealtimeVoiceCoordinator;
+class TimerScheduler;
+class VoiceRecorder;
+class VoiceRecorderStore;
 
 // The composition root: builds the app's shared services once, in the order
 // they depend on each other, and hands each its collaborators through its
@@ -75,6 +82,10 @@ public:
         QString notificationBusAddress;
         std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
         int notificationTickMs = 0;
+        // The microphone (none: the system's default input) and the realtime
+        // transcription service's origin (empty: the one built in).
+        std::unique_ptr<AudioInput> audioInput;
+        QUrl realtimeOrigin;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -212,4 +223,20 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+
+public:
+    // Dictation.
+    AudioInput& audioInput() { return *m_audioInput; }
+    RealtimeVoiceCoordinator& realtimeVoice() { return *m_realtimeVoice; }
+    VoiceRecorderStore& voiceRecorderStore() { return *m_voiceRecorderStore; }
+
+private:
+    void buildVoice(Seams& seams);
+    std::unique_ptr<AudioInput> m_audioInput;
+    std::unique_ptr<AudioSession> m_audioSession;
+    std::unique_ptr<AudioInterruptions> m_audioInterruptions;
+    std::unique_ptr<TimerScheduler> m_voiceScheduler;
+    std::unique_ptr<VoiceRecorder> m_voiceRecorder;
+    std::unique_ptr<VoiceRecorderStore> m_voiceRecorderStore;
+    std::unique_ptr<RealtimeVoiceCoordinator> m_realtimeVoice;
 };

@@ -10,6 +10,7 @@
 #include "app/views/ContentView.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ThemePalettes.h"
+#include "app/views/VoiceOverlays.h"
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
@@ -17,6 +18,7 @@
 #include "platform/Clock.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
+#include "voice/VoiceRecorderStore.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -60,12 +62,23 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         stores.dayState = services.makeDayStateStore();
         return stores;
     };
+    // The dictation indicators over whatever fills the window.
+    seams.overlays.push_back([&services](QWidget* parent) {
+        return makeRecordingPillOverlay(services.voiceRecorderStore(), services.appStore(), parent);
+    });
+    seams.overlays.push_back([&services](QWidget* parent) {
+        return makeRealtimeMicOverlay(services.realtimeVoice(), services.appStore(), parent);
+    });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
     setCentralWidget(m_content);
 
     StartupTasks::Hooks hooks;
     hooks.refreshNotificationStatus = [&services] {
         return services.notificationAuthorization().refresh();
+    };
+    // Signing out discards a push-to-talk recording.
+    hooks.cancelRecording = [&services]() -> QCoro::Task<> {
+        co_await services.voiceRecorderStore().cancel();
     };
     hooks.reconcileReminders = [&services] { return services.reminderScheduler().reconcile(); };
     // A click on one of the app's notices brings the window forward.

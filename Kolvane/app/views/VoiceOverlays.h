@@ -1,0 +1,18 @@
+#pragma once
+
+class AppStore;
+class QWidget;
+class RealtimeVoiceCoordinator;
+class VoiceRecorderStore;
+
+// The dictation indicators the window lays over its content. Each is a layer
+// over the whole window that shows itself only while it has something to say.
+
+// The push-to-talk pill, while a recording runs or is paused. A click closes
+// the account sheet and the drawer (back to the composer's recording bar);
+// its stop button stops and transcribes.
+QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWidget* parent);
+
+// The realtime microphone indicator, while dictation runs and the chat sheet
+// is closed. A click closes the account sheet and the drawer and opens the chat.
+QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app, QWidget* parent);
