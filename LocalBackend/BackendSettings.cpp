@@ -30,6 +30,8 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("seedDemoDays"), settings.seedDemoDays},
         {QStringLiteral("toolDisplayCards"), settings.toolDisplayCards},
         {QStringLiteral("checkupSheetFields"), settings.checkupSheetFields},
+        {QStringLiteral("dictationPhrase"), settings.dictationPhrase},
+        {QStringLiteral("realtimeFails"), settings.realtimeFails},
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile))
@@ -80,7 +82,11 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("toolDisplayCards")).toBool(settings.toolDisplayCards);
         settings.checkupSheetFields =
             json.value(QStringLiteral("checkupSheetFields")).toBool(settings.checkupSheetFields);
-        changed = json.size() != 9;
+        settings.dictationPhrase =
+            json.value(QStringLiteral("dictationPhrase")).toString(settings.dictationPhrase);
+        settings.realtimeFails =
+            json.value(QStringLiteral("realtimeFails")).toBool(settings.realtimeFails);
+        changed = json.size() != 11;
     } else {
         changed = true;
     }

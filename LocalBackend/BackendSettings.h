@@ -24,6 +24,12 @@ struct BackendSettings {
     // Gives the demo days the coach sheet's checkup fields; false keeps the
     // default field list.
     bool checkupSheetFields = true;
+    // What dictation hears: the realtime socket's words and the uploaded
+    // recording's transcript.
+    QString dictationPhrase = QStringLiteral("log 2 eggs");
+    // Makes the realtime socket answer with an error, so that dictation falls
+    // back to uploading the recording.
+    bool realtimeFails = false;
 
     // Creates the data folder when needed (0700) and reads or creates the
     // settings file in it. `created` tells whether a new password was made.
