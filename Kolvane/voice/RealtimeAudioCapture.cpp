@@ -33,7 +33,12 @@ RealtimeAudioCapture::RealtimeAudioCapture(AudioInput& input, QString folder, QO
 }
 
 RealtimeAudioCapture::~RealtimeAudioCapture() {
-    if (m_started)
+    bool live = false;
+    {
+        QMutexLocker locker(&m_shared->lock);
+        live = m_shared->live;
+    }
+    if (live)
         stop();
     QMutexLocker locker(&m_shared->lock);
     m_shared->owner = nullptr;
@@ -89,7 +94,6 @@ void RealtimeAudioCapture::start() {
         m_fileURL.reset();
         throw;
     }
-    m_started = true;
     qCInfo(lcRealtimeCapture).noquote()
         << QStringLiteral("realtime capture started: %1").arg(m_fileURL->fileName());
 }

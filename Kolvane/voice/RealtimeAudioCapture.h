@@ -45,5 +45,4 @@ private:
     QString m_folder;
     std::shared_ptr<Shared> m_shared;
     std::optional<QUrl> m_fileURL;
-    bool m_started = false;
 };

@@ -308,10 +308,12 @@ void RealtimeVoiceCoordinator::resetToIdle() {
     // session is the desktop's own and needs no deactivation.
     m_capture.reset();
     endBackgroundTask();
-    setLiveText(QString());
     m_basePrefix.clear();
     m_hasCommitted = false;
+    // Idle first: the composer follows the live text only while dictating,
+    // and must keep the text just delivered.
     setPhase(Phase::idle);
+    setLiveText(QString());
 }
 
 void RealtimeVoiceCoordinator::cancel() {
