@@ -6,7 +6,10 @@
 
 AudioConverter::AudioConverter(AudioFormat input, int outputRate)
     : m_input(input)
-    , m_outputRate(outputRate) {}
+    , m_outputRate(outputRate)
+    , m_wholeStep(outputRate > 0 ? input.sampleRate / outputRate : 0)
+    , m_fractionStep(outputRate > 0 ? input.sampleRate % outputRate : 0)
+    , m_inverseOutRate(outputRate > 0 ? 1.0f / float(outputRate) : 0.0f) {}
 
 namespace {
 
@@ -20,7 +23,7 @@ inline int16_t toInt16(float value) {
 std::vector<int16_t> AudioConverter::convert(const QByteArray& interleaved) {
     const int channels = std::max(1, m_input.channels);
     const int frameBytes = m_input.bytesPerFrame();
-    if (frameBytes <= 0 || m_input.sampleRate <= 0)
+    if (frameBytes <= 0 || m_input.sampleRate <= 0 || m_outputRate <= 0)
         return {};
     const int64_t frames = interleaved.size() / frameBytes;
     if (frames == 0)
@@ -46,35 +49,41 @@ std::vector<int16_t> AudioConverter::convert(const QByteArray& interleaved) {
         }
     }
 
-    const int64_t inRate = m_input.sampleRate;
     const int64_t outRate = m_outputRate;
     const int64_t base = m_inputBase;
     const int64_t end = base + frames; // one past the last available index
+    const float* mono = m_mono.data();
+    const float previous = m_previous;
     const auto sampleAt = [&](int64_t index) {
-        return index < base ? m_previous : m_mono[size_t(index - base)];
+        return index < base ? previous : mono[index - base];
     };
 
-    std::vector<int16_t> out;
-    out.reserve(size_t(frames * outRate / inRate + 2));
+    // Output sample k sits at input position k * inRate / outRate, kept exact
+    // as a whole index and a remainder that advance by fixed steps.
+    std::vector<int16_t> out(size_t(frames * outRate / m_input.sampleRate + 2));
+    size_t produced = 0;
     for (;;) {
-        // Output sample k sits at input position k * inRate / outRate, kept
-        // exact as a whole index and a remainder.
-        const int64_t numerator = m_outputCount * inRate;
-        const int64_t index = numerator / outRate;
-        const int64_t remainder = numerator % outRate;
-        if (remainder == 0) {
-            if (index >= end)
+        if (m_remainder == 0) {
+            if (m_index >= end)
                 break;
-            out.push_back(toInt16(sampleAt(index)));
+            out[produced++] = toInt16(sampleAt(m_index));
         } else {
-            if (index + 1 >= end)
+            if (m_index + 1 >= end)
                 break;
-            const float a = sampleAt(index);
-            const float b = sampleAt(index + 1);
-            out.push_back(toInt16(a + (b - a) * float(remainder) / float(outRate)));
+            const float a = sampleAt(m_index);
+            const float b = sampleAt(m_index + 1);
+            out[produced++] = toInt16(a + (b - a) * float(m_remainder) * m_inverseOutRate);
         }
-        ++m_outputCount;
+        if (produced == out.size())
+            out.resize(out.size() * 2);
+        m_index += m_wholeStep;
+        m_remainder += m_fractionStep;
+        if (m_remainder >= outRate) {
+            m_remainder -= outRate;
+            ++m_index;
+        }
     }
+    out.resize(produced);
     m_previous = m_mono[size_t(frames - 1)];
     m_inputBase = end;
     return out;

@@ -27,7 +27,11 @@ private:
     std::vector<float> m_mono; // scratch
     float m_previous = 0;      // the last input sample of the buffer before
     int64_t m_inputBase = 0;   // index of the first sample of the next buffer
-    int64_t m_outputCount = 0; // output samples produced so far
+    int64_t m_wholeStep;       // input samples per output sample, whole part
+    int64_t m_fractionStep;    // and remainder (in 1/outputRate)
+    float m_inverseOutRate;
+    int64_t m_index = 0;     // input position of the next output sample
+    int64_t m_remainder = 0; // its fraction, in 1/outputRate
 };
 
 // Average power of 16-bit samples in dB (0 for full scale, -160 for silence).
