@@ -4,9 +4,11 @@
 // off, the recording is uploaded and transcribed instead.
 
 #include "AppGuiFixture.h"
+#include "support/Snapshot.h"
 #include "voice/RealtimeVoiceCoordinator.h"
 #include "voice/WavFileAudioInput.h"
 #include "voice/WavWriter.h"
+#include "voice/views/RealtimeMicIndicator.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -43,15 +45,22 @@ protected:
         backend.restart();
     }
 
-    void openWithMicrophone() {
+    void openWithMicrophone(QSize size = {1400, 900}) {
         AppServices::Seams seams;
         seams.audioInput = std::make_unique<WavFileAudioInput>(writeFixture());
         seams.realtimeOrigin = QUrl(backend.server().realtimeOrigin());
         services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
         ownedWindow = std::make_unique<KolvaneWindow>(*services);
         window = ownedWindow.get();
-        window->resize(1400, 900);
+        window->resize(size);
         window->show();
+    }
+
+    // The window as a picture, for review, when snapshots are asked for.
+    void snapshot(const QString& name) {
+        if (Snapshot::enabled())
+            window->grab().save(
+                QDir(Snapshot::directory()).filePath(name + QStringLiteral(".png")));
     }
 
     ChatView* waitForChat() {
@@ -86,6 +95,9 @@ TEST_F(VoiceGuiEndToEndTest, DictateLiveStopAndSendTheTidiedText) {
                "the first live word");
     expectSoon([&] { return chat->field()->toPlainText() == QStringLiteral("log 2 eggs"); },
                "every live word");
+    snapshot(QStringLiteral("VoiceGui-listening-wide"));
+    // The chat is in sight beside the day: no floating indicator.
+    EXPECT_EQ(visibleAnywhere<RealtimeMicIndicator>(), nullptr);
     click(namedButton(chat, QStringLiteral("Stop and keep")));
     expectSoon([&] { return chat->field()->toPlainText() == QStringLiteral("Log 2 eggs."); },
                "the tidied final text");
@@ -120,6 +132,31 @@ TEST_F(VoiceGuiEndToEndTest, WithoutTheRealtimeRoadTheUploadedRecordingIsTranscr
     click(namedButton(chat, QStringLiteral("Stop and keep")));
     expectSoon([&] { return chat->field()->toPlainText() == QStringLiteral("log 2 eggs"); },
                "the uploaded recording's transcript");
+}
+
+TEST_F(VoiceGuiEndToEndTest, TheMicrophoneIndicatorBringsAHiddenChatBack) {
+    // Taller than wide: the chat is a sheet over the day.
+    openWithMicrophone({600, 800});
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("narrow@example.com")));
+    AppStore& app = services->appStore();
+    app.setChatSheetOpen(true);
+    ChatView* chat = waitForChat();
+    ASSERT_NE(chat, nullptr);
+    click(namedButton(chat, QStringLiteral("Start voice recording")));
+    expectSoon([&] { return !chat->field()->toPlainText().isEmpty(); }, "a live word");
+
+    app.setChatSheetOpen(false);
+    RealtimeMicIndicator* indicator = nullptr;
+    expectSoon([&] { return (indicator = visibleAnywhere<RealtimeMicIndicator>()) != nullptr; },
+               "the floating microphone indicator");
+    ASSERT_NE(indicator, nullptr);
+    snapshot(QStringLiteral("VoiceGui-indicator-narrow"));
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, indicator->rect().center());
+    EXPECT_TRUE(app.chatSheetOpen());
+    expectSoon([&] { return visibleAnywhere<RealtimeMicIndicator>() == nullptr; },
+               "the indicator gone with the chat in sight");
+    click(namedButton(chat, QStringLiteral("Discard recording")));
+    EXPECT_EQ(services->realtimeVoice().phase(), RealtimeVoiceCoordinator::Phase::idle);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
+#include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ThemePalettes.h"
@@ -26,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -67,7 +69,13 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         return makeRecordingPillOverlay(services.voiceRecorderStore(), services.appStore(), parent);
     });
     seams.overlays.push_back([&services](QWidget* parent) {
-        return makeRealtimeMicOverlay(services.realtimeVoice(), services.appStore(), parent);
+        QPointer<ContentView> content = qobject_cast<ContentView*>(parent);
+        const auto chatInColumn = [content] {
+            ChatShell* shell = content ? content->shell() : nullptr;
+            return shell && shell->inSplitLayout();
+        };
+        return makeRealtimeMicOverlay(services.realtimeVoice(), services.appStore(), chatInColumn,
+                                      parent);
     });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
     setCentralWidget(m_content);

@@ -44,13 +44,14 @@ QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWid
     return layer;
 }
 
-QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app, QWidget* parent) {
+QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app,
+                                std::function<bool()> chatInColumn, QWidget* parent) {
     auto* indicator = new RealtimeMicIndicator({});
     auto* layer = new IndicatorLayer(indicator, IndicatorLayer::Placement::bottomLeading, parent);
     layer->setObjectName(QStringLiteral("RealtimeMicLayer"));
     QPointer<RealtimeVoiceCoordinator> guarded(&voice);
     AppStore* store = &app;
-    const auto refresh = [layer, indicator, guarded, store] {
+    const auto refresh = [layer, indicator, guarded, store, chatInColumn] {
         if (!guarded)
             return;
         RealtimeMicIndicator::Fields fields;
@@ -71,8 +72,8 @@ QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app, 
             store->setChatSheetOpen(true);
         };
         indicator->setFields(std::move(fields));
-        layer->setShown(guarded->phase() != RealtimeVoiceCoordinator::Phase::idle &&
-                        !store->chatSheetOpen());
+        const bool chatShown = store->chatSheetOpen() || (chatInColumn && chatInColumn());
+        layer->setShown(guarded->phase() != RealtimeVoiceCoordinator::Phase::idle && !chatShown);
     };
     QObject::connect(&voice, &RealtimeVoiceCoordinator::phaseChanged, layer, refresh);
     QObject::connect(&app, &AppStore::chatSheetOpenChanged, layer, refresh);

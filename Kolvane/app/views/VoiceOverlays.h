@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class AppStore;
 class QWidget;
 class RealtimeVoiceCoordinator;
@@ -13,6 +15,9 @@ class VoiceRecorderStore;
 // its stop button stops and transcribes.
 QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWidget* parent);
 
-// The realtime microphone indicator, while dictation runs and the chat sheet
-// is closed. A click closes the account sheet and the drawer and opens the chat.
-QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app, QWidget* parent);
+// The realtime microphone indicator, while dictation runs and the chat is out
+// of sight: its sheet closed and no chat column beside the day
+// (`chatInColumn`). A click closes the account sheet and the drawer and opens
+// the chat.
+QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app,
+                                std::function<bool()> chatInColumn, QWidget* parent);
