@@ -24,13 +24,16 @@ void IndicatorLayer::setShown(bool shown) {
 
 void IndicatorLayer::place() {
     const QSize size = m_control->sizeHint();
+    // A control's contents margins are room for what it draws around itself
+    // (a ring, a shadow): the distances are measured to what lies inside.
+    const QMargins room = m_control->contentsMargins();
     QPoint at;
     switch (m_placement) {
     case Placement::topCenter:
-        at = {(width() - size.width()) / 2, 4};
+        at = {(width() - size.width()) / 2, 4 - room.top()};
         break;
     case Placement::bottomLeading:
-        at = {16 - 10, height() - 24 - size.height() + 10};
+        at = {16 - room.left(), height() - 24 - size.height() + room.bottom()};
         break;
     }
     m_control->setGeometry(QRect(at, size));

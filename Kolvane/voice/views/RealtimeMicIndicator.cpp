@@ -39,6 +39,8 @@ RealtimeMicIndicator::RealtimeMicIndicator(Fields fields, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(accessibleLabel());
+    // Room for the ring and the shadow around the capsule.
+    setContentsMargins(kMargin, kMargin - 3, kMargin, kMargin + 3);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(1200);
@@ -74,7 +76,7 @@ void RealtimeMicIndicator::paintEvent(QPaintEvent*) {
     const Display d = derive(m_fields);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(kMargin, kMargin - 3, -kMargin, -kMargin - 3);
+    const QRectF capsule = QRectF(contentsRect());
     const qreal radius = capsule.height() / 2;
 
     // Shadow: black at 0.2, a few soft layers 3 points down.
