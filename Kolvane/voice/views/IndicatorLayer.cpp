@@ -1,6 +1,10 @@
 #include "voice/views/IndicatorLayer.h"
 
+#include "ui/Appearance.h"
+
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QRegion>
 
 IndicatorLayer::IndicatorLayer(QWidget* control, Placement placement, QWidget* parent)
@@ -15,11 +19,33 @@ IndicatorLayer::IndicatorLayer(QWidget* control, Placement placement, QWidget* p
 }
 
 void IndicatorLayer::setShown(bool shown) {
+    const bool appearing = shown && !isVisible();
     setVisible(shown);
-    if (shown) {
-        place();
-        raise();
-    }
+    if (!shown)
+        return;
+    place();
+    raise();
+    if (!appearing || Appearance::current().reduceMotion())
+        return;
+    // It fades in; the effect goes once it is fully there, so that the
+    // control draws crisply afterwards.
+    auto* effect = new QGraphicsOpacityEffect(m_control);
+    effect->setOpacity(0);
+    m_control->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(250);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    // Queued: the effect owns the animation that is finishing.
+    connect(
+        fade, &QPropertyAnimation::finished, m_control,
+        [control = m_control, effect] {
+            if (control->graphicsEffect() == effect)
+                control->setGraphicsEffect(nullptr);
+        },
+        Qt::QueuedConnection);
+    fade->start();
 }
 
 void IndicatorLayer::place() {
