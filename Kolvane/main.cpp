@@ -4,6 +4,8 @@
 #include "app/views/KolvaneWindow.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/ThinScrollBarStyle.h"
+#include "voice/WavFileAudioInput.h"
+#include "voice/WavWriter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -47,6 +49,17 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Milliseconds between two advertisements of the simulated scale."),
         QStringLiteral("ms"), QStringLiteral("400"));
     parser.addOption(scalePaceOption);
+    const QCommandLineOption audioFileOption(
+        QStringLiteral("audio-file"),
+        QStringLiteral("Play this WAV file as the microphone (for dictation without one)."),
+        QStringLiteral("PATH"));
+    parser.addOption(audioFileOption);
+    const QCommandLineOption realtimeOption(
+        QStringLiteral("realtime-origin"),
+        QStringLiteral("The realtime transcription service's origin, e.g. ws://127.0.0.1:8788 "
+                       "(a host other than loopback is always reached over wss)."),
+        QStringLiteral("URL"));
+    parser.addOption(realtimeOption);
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A kolvane:// or https magic link to open."),
                                  QStringLiteral("[link...]"));
@@ -62,6 +75,23 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "Kolvane: --backend-origin needs an http(s) origin\n");
             return 2;
         }
+    }
+    AppServices::Seams seams;
+    if (parser.isSet(audioFileOption)) {
+        const QString path = parser.value(audioFileOption);
+        if (!readWav(path)) {
+            std::fprintf(stderr, "Kolvane: --audio-file needs a 16-bit or float PCM WAV file\n");
+            return 2;
+        }
+        seams.audioInput = std::make_unique<WavFileAudioInput>(path);
+    }
+    if (parser.isSet(realtimeOption)) {
+        const QUrl realtime(parser.value(realtimeOption), QUrl::StrictMode);
+        if (!realtime.isValid() || realtime.host().isEmpty()) {
+            std::fprintf(stderr, "Kolvane: --realtime-origin needs an origin with a host\n");
+            return 2;
+        }
+        seams.realtimeOrigin = realtime;
     }
     const QStringList links = parser.positionalArguments();
     const QString scaleRadio = parser.value(scaleRadioOption);
@@ -92,7 +122,6 @@ int main(int argc, char* argv[]) {
     FocusRingOverlay focusRings;
     application.installEventFilter(&focusRings);
 
-    AppServices::Seams seams;
     seams.scaleRadio = scaleRadio;
     seams.simulatedScalePaceMs = scalePace;
     AppServices services(origin, std::move(seams));

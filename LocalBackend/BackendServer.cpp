@@ -9,10 +9,12 @@
 #include "EstimateService.h"
 #include "ImageService.h"
 #include "ProfileService.h"
+#include "RealtimePeer.h"
 #include "RouteError.h"
 #include "ScaleService.h"
 #include "ScriptedAssistant.h"
 #include "TrainingService.h"
+#include "VoiceService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -88,6 +90,10 @@ BackendServer::BackendServer(Options options)
         m_settings.toolDisplayCards = *m_options.toolDisplayCards;
     if (m_options.checkupSheetFields)
         m_settings.checkupSheetFields = *m_options.checkupSheetFields;
+    if (m_options.dictationPhrase)
+        m_settings.dictationPhrase = *m_options.dictationPhrase;
+    if (m_options.realtimeFails)
+        m_settings.realtimeFails = *m_options.realtimeFails;
     m_store = std::make_unique<BackendStore>(
         QDir(m_options.dataDir).filePath(QStringLiteral("backend.sqlite")));
     m_auth = std::make_unique<AuthService>(*m_store, m_settings,
@@ -102,6 +108,9 @@ BackendServer::BackendServer(Options options)
     m_estimates = std::make_unique<EstimateService>(*m_days);
     m_scales = std::make_unique<ScaleService>(*m_store);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
+    m_voice = std::make_unique<VoiceService>([this] { return m_store->now(); },
+                                             m_settings.dictationPhrase);
+    m_realtime = std::make_unique<RealtimePeer>(*m_voice, m_settings.realtimeFails);
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and there are enough workers that a few
@@ -129,6 +138,10 @@ QString BackendServer::origin() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
+QString BackendServer::realtimeOrigin() const {
+    return QStringLiteral("ws://127.0.0.1:%1").arg(m_realtime->port());
+}
+
 void BackendServer::bind() {
     // Address reuse lets a restart take the port over from its own closing
     // connections; port sharing (the library's default) would let a second
@@ -148,6 +161,9 @@ void BackendServer::bind() {
     }
     if (m_port <= 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
+    // httplib holds the calling thread; the realtime socket runs on its own.
+    m_realtime->start(m_options.realtimePort);
+    say(QStringLiteral("Realtime transcription socket on %1").arg(realtimeOrigin()));
 }
 
 int BackendServer::start() {
@@ -174,6 +190,8 @@ void BackendServer::stop() {
         m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_realtime)
+        m_realtime->stop();
 }
 
 void BackendServer::registerRoutes() {
@@ -574,6 +592,31 @@ void BackendServer::registerRoutes() {
                             sink.done();
                             return true;
                         });
+                }));
+
+    // --- Dictation -------------------------------------------------------------
+    server.Post("/api/voice/realtime-session", authed([this](auto&, auto&, auto& res) {
+                    sendJson(res, 200, m_voice->mintSession());
+                }));
+    server.Post("/api/voice/cleanup", authed([](auto&, auto& req, auto& res) {
+                    const QString dictated = text(bodyOf(req), "text");
+                    sendJson(res, 200, {{QStringLiteral("text"), VoiceService::cleanUp(dictated)}});
+                }));
+    server.Post("/api/voice/transcribe", authed([this](auto&, auto& req, auto& res) {
+                    if (!req.is_multipart_form_data() || !req.has_file("audio"))
+                        throw RouteError::badRequest(QStringLiteral("invalid_audio"));
+                    const httplib::MultipartFormData file = req.get_file_value("audio");
+                    if (qsizetype(file.content.size()) > VoiceService::maxRecordingBytes) {
+                        sendJson(res, 413,
+                                 {{QStringLiteral("error"), QStringLiteral("payload_too_large")}});
+                        return;
+                    }
+                    // 24 kHz mono 16-bit after a 44-byte header, as the app records.
+                    const double seconds =
+                        std::max<double>(0, double(file.content.size()) - 44) / (24000.0 * 2);
+                    sendJson(res, 200,
+                             {{QStringLiteral("text"), m_voice->phrase()},
+                              {QStringLiteral("durationSeconds"), seconds}});
                 }));
 
     // --- Images ----------------------------------------------------------------

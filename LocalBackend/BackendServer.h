@@ -26,6 +26,8 @@ class ImageService;
 class ProfileService;
 class ScaleService;
 class ScriptedAssistant;
+class RealtimePeer;
+class VoiceService;
 
 // The stand-in backend: the routes the app uses, over its own SQLite file
 // and settings in its data folder, served on 127.0.0.1 from a thread of its
@@ -44,6 +46,10 @@ public:
         std::optional<bool> seedDemoDays;
         std::optional<bool> toolDisplayCards;
         std::optional<bool> checkupSheetFields;
+        std::optional<QString> dictationPhrase;
+        std::optional<bool> realtimeFails;
+        // The realtime socket's port (0: any free port).
+        int realtimePort = 0;
     };
 
     // Connections served at once, and how long a read of a request (or the
@@ -66,6 +72,8 @@ public:
 
     int port() const { return m_port; }
     QString origin() const;
+    // "ws://127.0.0.1:<port>" of the realtime transcription stand-in.
+    QString realtimeOrigin() const;
     const BackendSettings& settings() const { return m_settings; }
     bool createdSettings() const { return m_createdSettings; }
     BackendStore& store() { return *m_store; }
@@ -89,6 +97,8 @@ private:
     std::unique_ptr<EstimateService> m_estimates;
     std::unique_ptr<ScaleService> m_scales;
     std::unique_ptr<ScriptedAssistant> m_assistant;
+    std::unique_ptr<VoiceService> m_voice;
+    std::unique_ptr<RealtimePeer> m_realtime;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

@@ -32,6 +32,8 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("checkupSheetFields"), settings.checkupSheetFields},
         {QStringLiteral("scaleCreateFails"), settings.scaleCreateFails},
         {QStringLiteral("logWeightRefuses"), settings.logWeightRefuses},
+        {QStringLiteral("dictationPhrase"), settings.dictationPhrase},
+        {QStringLiteral("realtimeFails"), settings.realtimeFails},
     };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile))
@@ -86,7 +88,11 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("scaleCreateFails")).toBool(settings.scaleCreateFails);
         settings.logWeightRefuses =
             json.value(QStringLiteral("logWeightRefuses")).toBool(settings.logWeightRefuses);
-        changed = json.size() != 11;
+        settings.dictationPhrase =
+            json.value(QStringLiteral("dictationPhrase")).toString(settings.dictationPhrase);
+        settings.realtimeFails =
+            json.value(QStringLiteral("realtimeFails")).toBool(settings.realtimeFails);
+        changed = json.size() != 13;
     } else {
         changed = true;
     }

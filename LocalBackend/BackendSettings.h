@@ -28,6 +28,12 @@ struct BackendSettings {
     // weigh-in in its envelope ("error"), to try the scales' offline paths.
     bool scaleCreateFails = false;
     bool logWeightRefuses = false;
+    // What dictation hears: the realtime socket's words and the uploaded
+    // recording's transcript.
+    QString dictationPhrase = QStringLiteral("log 2 eggs");
+    // Makes the realtime socket answer with an error, so that dictation falls
+    // back to uploading the recording.
+    bool realtimeFails = false;
 
     // Creates the data folder when needed (0700) and reads or creates the
     // settings file in it. `created` tells whether a new password was made.

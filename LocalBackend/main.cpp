@@ -51,6 +51,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption logRequestsOption(
         QStringLiteral("log-requests"), QStringLiteral("Print a line for every request served."));
     parser.addOption(portOption);
+    const QCommandLineOption realtimePortOption(
+        QStringLiteral("realtime-port"),
+        QStringLiteral("Port of the realtime transcription socket (default: the port after "
+                       "--port)."),
+        QStringLiteral("port"));
+    parser.addOption(realtimePortOption);
     parser.addOption(logRequestsOption);
     parser.addOption(dataOption);
     parser.addOption(cardsOption);
@@ -70,6 +76,16 @@ int main(int argc, char** argv) {
         options.dataDir = parser.value(dataOption);
         options.port = port;
         options.logRequests = parser.isSet(logRequestsOption);
+        options.realtimePort = port < 65535 ? port + 1 : 0;
+        if (parser.isSet(realtimePortOption)) {
+            bool realtimeOk = false;
+            options.realtimePort = parser.value(realtimePortOption).toInt(&realtimeOk);
+            if (!realtimeOk || options.realtimePort < 0 || options.realtimePort > 65535) {
+                std::fprintf(stderr, "kolvane-local-backend: bad realtime port %s\n",
+                             qPrintable(parser.value(realtimePortOption)));
+                return 2;
+            }
+        }
         if (parser.isSet(cardsOption))
             options.toolDisplayCards = true;
         if (parser.isSet(noSeedOption))

@@ -12,7 +12,8 @@
 #   scripts/run.sh --simulated-scale                a simulated Bluetooth scale in place of
 #                                                   the adapter, to try pairing and weigh-ins
 #
-# Other arguments go to the app. Sign-in codes and links appear in this
+# Other arguments go to the app (e.g. --audio-file PATH: a WAV file played as
+# the microphone, to try dictation without one). Sign-in codes and links appear in this
 # terminal (the stand-in sends no mail); the review account's password is
 # printed at its first start and kept in its settings.json.
 set -euo pipefail
@@ -87,4 +88,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-"$app" --backend-origin "http://127.0.0.1:$port" "${app_args[@]}"
+# The stand-in's realtime transcription socket listens on the next port.
+"$app" --backend-origin "http://127.0.0.1:$port" \
+  --realtime-origin "ws://127.0.0.1:$((port + 1))" "${app_args[@]}"

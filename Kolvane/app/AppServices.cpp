@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "app/AppChatVoice.h"
 #include "app/AppIconMatchDisclaimer.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/OnboardingProgress.h"
@@ -30,6 +31,7 @@
 #include "chat/views/StandaloneChatView.h"
 #include "day/DayScreens.h"
 #include "day/DayStateStore.h"
+#include "day/DelayScheduler.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/DayStructureSetupSheet.h"
@@ -55,6 +57,7 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
+#include "net/TranscriptionResponse.h"
 #include "platform/AlternateAppIcons.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/AppStateProvider.h"
@@ -81,12 +84,16 @@
 #include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalesSection.h"
 #include "ui/Appearance.h"
+#include "voice/AudioSession.h"
+#include "voice/QtAudioInput.h"
+#include "voice/RealtimeVoiceCoordinator.h"
+#include "voice/VoiceRecorder.h"
+#include "voice/VoiceRecorderStore.h"
 
 #include <QAudioDevice>
 #include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QMediaDevices>
 #include <QNetworkAccessManager>
 #include <QVBoxLayout>
 
@@ -185,12 +192,9 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
           m_api.get(), m_clock.get(), m_defaults.get(), m_images.get(), m_decodedImages.get(),
           m_urlOpener.get(), addFoodRow(),
-          [] {
-              auto voice = std::make_unique<StandInChatVoice>();
-              // No permission to read on this platform: the microphone is
-              // refused only when there is none.
-              voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
-              return std::unique_ptr<ChatVoice>(std::move(voice));
+          [this] {
+              return std::unique_ptr<ChatVoice>(
+                  std::make_unique<AppChatVoice>(*m_realtimeVoice, *m_voiceRecorderStore));
           }}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get()))
     , m_healthStore(std::make_unique<UnavailableHealthStore>())
@@ -215,6 +219,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
         ScaleBindingStore* bindings = &m_scaleScreens->bindings();
         m_localCache->setScaleBindingsWipe([bindings] { bindings->wipeAll(); });
     }
+    buildVoice(seams);
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -233,6 +238,29 @@ AppServices::~AppServices() {
     m_notifications->setResponseHandler({});
     if (!m_notificationBusName.isEmpty())
         QDBusConnection::disconnectFromBus(m_notificationBusName);
+}
+
+void AppServices::buildVoice(Seams& seams) {
+    m_audioInput = seams.audioInput ? std::move(seams.audioInput)
+                                    : std::unique_ptr<AudioInput>(std::make_unique<QtAudioInput>());
+    m_audioSession = std::make_unique<AudioSession>();
+    m_audioInterruptions = std::make_unique<AudioInterruptions>();
+    m_voiceScheduler = std::make_unique<TimerScheduler>();
+    m_voiceRecorder = std::make_unique<VoiceRecorder>(*m_audioInput, *m_audioSession);
+    APIClient* api = m_api.get();
+    m_voiceRecorderStore = std::make_unique<VoiceRecorderStore>(VoiceRecorderStore::Services{
+        m_voiceRecorder.get(), [api](QUrl url) { return transcribeRecording(*api, url); },
+        m_clock.get(), m_voiceScheduler.get(), m_audioInterruptions.get()});
+    RealtimeVoiceCoordinator::Services voice;
+    voice.api = api;
+    voice.input = m_audioInput.get();
+    voice.settings.origin = seams.realtimeOrigin.isEmpty()
+                                ? QUrl(QStringLiteral(KOLVANE_REALTIME_ORIGIN))
+                                : seams.realtimeOrigin;
+    voice.settings.keyPrefix = QStringLiteral(KOLVANE_REALTIME_KEY_PREFIX);
+    voice.scheduler = m_voiceScheduler.get();
+    voice.background = m_backgroundTasks.get();
+    m_realtimeVoice = std::make_unique<RealtimeVoiceCoordinator>(std::move(voice));
 }
 
 void AppServices::wireReminders() {

@@ -57,6 +57,13 @@ class NotificationPermissionPrompt;
 class ReminderScheduler;
 class ReminderScreens;
 class RemindersSettingsStore;
+class AudioInput;
+class AudioInterruptions;
+class AudioSession;
+class RealtimeVoiceCoordinator;
+class TimerScheduler;
+class VoiceRecorder;
+class VoiceRecorderStore;
 
 // The composition root: builds the app's shared services once, in the order
 // they depend on each other, and hands each its collaborators through its
@@ -84,6 +91,10 @@ public:
         // "simulated", whose scale advertises every `simulatedScalePaceMs`.
         QString scaleRadio = QStringLiteral("bluetooth");
         int simulatedScalePaceMs = 400;
+        // The microphone (none: the system's default input) and the realtime
+        // transcription service's origin (empty: the one built in).
+        std::unique_ptr<AudioInput> audioInput;
+        QUrl realtimeOrigin;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -232,4 +243,20 @@ private:
     std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;
     std::unique_ptr<TimerScheduler> m_scaleTimers;
     std::unique_ptr<ScaleScreens> m_scaleScreens;
+
+public:
+    // Dictation.
+    AudioInput& audioInput() { return *m_audioInput; }
+    RealtimeVoiceCoordinator& realtimeVoice() { return *m_realtimeVoice; }
+    VoiceRecorderStore& voiceRecorderStore() { return *m_voiceRecorderStore; }
+
+private:
+    void buildVoice(Seams& seams);
+    std::unique_ptr<AudioInput> m_audioInput;
+    std::unique_ptr<AudioSession> m_audioSession;
+    std::unique_ptr<AudioInterruptions> m_audioInterruptions;
+    std::unique_ptr<TimerScheduler> m_voiceScheduler;
+    std::unique_ptr<VoiceRecorder> m_voiceRecorder;
+    std::unique_ptr<VoiceRecorderStore> m_voiceRecorderStore;
+    std::unique_ptr<RealtimeVoiceCoordinator> m_realtimeVoice;
 };

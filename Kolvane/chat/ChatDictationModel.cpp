@@ -25,6 +25,7 @@ ChatDictationModel::ChatDictationModel(ChatStreamingStore* chat, ChatVoice* voic
             &ChatDictationModel::onPendingFinalTextChanged);
     connect(m_voice, &ChatVoice::realtimePhaseChanged, this, &ChatDictationModel::stateChanged);
     connect(m_voice, &ChatVoice::recorderStateChanged, this, &ChatDictationModel::stateChanged);
+    connect(m_voice, &ChatVoice::recordingProgressChanged, this, &ChatDictationModel::stateChanged);
 }
 
 bool ChatDictationModel::looksLikeBarcode(const QString& text) {

@@ -8,8 +8,9 @@
 
 // The dictation the composer drives: push-to-talk (a recording that comes
 // back as a transcript) and realtime dictation (live text while listening, a
-// final text when kept). The recorders themselves come later; the composer
-// only needs what they publish and the few calls it makes. GUI thread only.
+// final text when kept). The composer only needs what the recorders publish
+// and the few calls it makes; the app hands in its own over the voice
+// stores. GUI thread only.
 class ChatVoice : public QObject {
     Q_OBJECT
 
@@ -70,11 +71,14 @@ signals:
     void realtimePhaseChanged();
     void liveTextChanged();
     void pendingFinalTextChanged();
+    // The recording's level or elapsed time moved.
+    void recordingProgressChanged();
 };
 
-// The dictation until the recorders exist: push-to-talk stays idle and a
-// realtime start ends idle (so the composer says it couldn't start). Every
-// published value can be set, so tests play the recorders' part.
+// Dictation without recorders, for tests and screens built without the
+// app's: push-to-talk stays idle and a realtime start ends idle (so the
+// composer says it couldn't start). Every published value can be set, so
+// tests play the recorders' part.
 class StandInChatVoice final : public ChatVoice {
     Q_OBJECT
 

@@ -3,11 +3,14 @@
 #include "net/ImageUploadResponse.h"
 #include "net/KeychainStore.h"
 #include "net/LogRedaction.h"
+#include "net/MultipartBody.h"
 #include "net/NetworkFailure.h"
+#include "net/ResetBody.h"
 #include "net/RestMutationSignal.h"
 #include "platform/FileSystemError.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -339,6 +342,63 @@ QCoro::Task<QString> APIClient::uploadImage(QByteArray data, QString filename) {
     const std::optional<QString> text = utf8Text(answer.body);
     qCCritical(lcAPIClient).noquote()
         << QStringLiteral("image upload server %1: %2").arg(status).arg(loggedBody(text));
+    throw APIError::server(status, text);
+}
+
+QCoro::Task<TranscriptionResponse> APIClient::uploadAudio(QString path, QString fieldName,
+                                                          QUrl fileURL) {
+    EndpointRequest route;
+    route.path = path;
+    route.method = HTTPMethod::POST;
+    const std::optional<QUrl> url = routeURL(m_baseURL, route);
+    if (!url)
+        throw APIError::invalidURL();
+
+    MultipartBody::Built built;
+    try {
+        built = co_await MultipartBody::build(fileURL, fieldName, QStringLiteral("recording.wav"),
+                                              QStringLiteral("audio/wav"));
+    } catch (const std::exception& error) {
+        throw APIError::transport(QStringLiteral("multipart staging failed: ") +
+                                  QString::fromUtf8(error.what()));
+    }
+    // The staged body goes on every exit from here; the recording stays.
+    struct RemoveStaged {
+        QString path;
+        ~RemoveStaged() { QFile::remove(path); }
+    } removeStaged{built.tempFileURL.toLocalFile()};
+
+    QNetworkRequest request = baseRequest(*url);
+    request.setRawHeader("Content-Type", built.contentType.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
+    authorize(request);
+
+    auto* body = new QFile(removeStaged.path);
+    if (!body->open(QIODevice::ReadOnly)) {
+        const QString reason = body->errorString();
+        delete body;
+        qCCritical(lcAPIClient).noquote() << QStringLiteral("upload transport error: ") + reason;
+        throw APIError::transport(reason);
+    }
+    ReplyPointer reply(track(m_network->post(request, body)));
+    body->setParent(reply.get());
+    co_await reply.get();
+    const Answer answer = readAnswer(reply.get());
+    requireHTTPAnswer(answer, QStringLiteral("upload transport error: "));
+
+    const int status = answer.status;
+    if (status >= 200 && status <= 299)
+        co_return decode<TranscriptionResponse>(answer.body);
+    if (status == 401)
+        throw APIError::unauthorized();
+    if (status == 413)
+        throw APIError::payloadTooLarge();
+    if (status == 429)
+        throw APIError::rateLimited(ResetBody::resetIn(answer.body));
+    const std::optional<QString> text = utf8Text(answer.body);
+    qCCritical(lcAPIClient).noquote()
+        << QStringLiteral("upload server %1: %2").arg(status).arg(loggedBody(text));
     throw APIError::server(status, text);
 }
 

@@ -5,6 +5,7 @@
 #include "net/Endpoint.h"
 #include "net/JsonReader.h"
 #include "net/LogRedaction.h"
+#include "net/TranscriptionResponse.h"
 
 #include <QByteArray>
 #include <QList>
@@ -90,6 +91,15 @@ public:
     // Posts one JPEG as multipart form data to "/api/uploads/image" and
     // returns the key under which the backend stored it.
     QCoro::Task<QString> uploadImage(QByteArray data, QString filename);
+
+    // Uploads a recorded audio file as the multipart field `fieldName`
+    // ("recording.wav", "audio/wav") to `path` and reads the transcription.
+    // The body is staged in a private file, sent from disk and removed on
+    // every exit; the recording itself is only read. Throws APIError
+    // (invalidURL, transport, unauthorized, payloadTooLarge, rateLimited with
+    // the body's "reset", server, decoding), or FileSystemError when the
+    // session file cannot be read.
+    QCoro::Task<TranscriptionResponse> uploadAudio(QString path, QString fieldName, QUrl fileURL);
 
     // The bytes of a stored image, given "r2://" and its key, or the bare key.
     // Redirects are followed without the bearer token.

@@ -942,10 +942,11 @@ TEST_F(ChatStreamingStoreTest, InlineImagesAreUploadedOneByOneBeforeTheTurn) {
 }
 
 TEST_F(ChatStreamingStoreTest, HistorySentWithATurnLosesProviderMetadata) {
-    const QJsonObject text{{"type", "text"},
-                           {"text", "earlier"},
-                           {"providerMetadata", QJsonObject{{"openai", QJsonObject{{"id", "x"}}}}},
-                           {"ProviderMetadata", "kept"}};
+    const QJsonObject text{
+        {"type", "text"},
+        {"text", "earlier"},
+        {"providerMetadata", QJsonObject{{"assistant", QJsonObject{{"id", "x"}}}}},
+        {"ProviderMetadata", "kept"}};
     const QJsonObject tool{
         {"type", "tool-searchFoods"},
         {"toolCallId", "c1"},

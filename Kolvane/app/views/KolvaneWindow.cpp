@@ -8,9 +8,11 @@
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
+#include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "app/views/ShellScreens.h"
 #include "app/views/ThemePalettes.h"
+#include "app/views/VoiceOverlays.h"
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
@@ -23,6 +25,7 @@
 #include "scale/ScaleSyncCoordinator.h"
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleWeighInPresenter.h"
+#include "voice/VoiceRecorderStore.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -30,6 +33,7 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 namespace {
@@ -73,6 +77,19 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         return new ScaleWeighInPresenter(
             scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent);
     });
+    // The dictation indicators over whatever fills the window.
+    seams.overlays.push_back([&services](QWidget* parent) {
+        return makeRecordingPillOverlay(services.voiceRecorderStore(), services.appStore(), parent);
+    });
+    seams.overlays.push_back([&services](QWidget* parent) {
+        QPointer<ContentView> content = qobject_cast<ContentView*>(parent);
+        const auto chatInColumn = [content] {
+            ChatShell* shell = content ? content->shell() : nullptr;
+            return shell && shell->inSplitLayout();
+        };
+        return makeRealtimeMicOverlay(services.realtimeVoice(), services.appStore(), chatInColumn,
+                                      parent);
+    });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
     setCentralWidget(m_content);
     // Scales listen while the app is in front and a scale is bound; the
@@ -92,6 +109,10 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     StartupTasks::Hooks hooks;
     hooks.refreshNotificationStatus = [&services] {
         return services.notificationAuthorization().refresh();
+    };
+    // Signing out discards a push-to-talk recording.
+    hooks.cancelRecording = [&services]() -> QCoro::Task<> {
+        co_await services.voiceRecorderStore().cancel();
     };
     hooks.reconcileReminders = [&services] { return services.reminderScheduler().reconcile(); };
     // A click on one of the app's notices brings the window forward.

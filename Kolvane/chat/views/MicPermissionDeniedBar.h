@@ -6,7 +6,8 @@
 
 // The bar above the composer while the microphone cannot be used: a muted
 // microphone, "Microphone access needed for voice logging." and a chevron.
-// A tap calls `onTap` (the screen reads the microphone again).
+// A tap anywhere calls `onTap`. The desktop has no settings page that grants
+// the microphone, so the screen reads it again instead.
 class MicPermissionDeniedBar : public QWidget {
     Q_OBJECT
 
@@ -15,6 +16,8 @@ public:
 
     static QString text();
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

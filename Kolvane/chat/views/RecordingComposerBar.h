@@ -4,13 +4,16 @@
 
 #include <functional>
 
-class QTimer;
+class ActivitySpinner;
+class QLabel;
 class QToolButton;
+class QVariantAnimation;
+class VoiceLevelBar;
 
-// The composer while a push-to-talk recording runs or is transcribed: a red
-// dot that pulses while recording, the elapsed time as "mm:ss", a cancel
-// control and a stop control ("Transcribing" in its place while the
-// recording is transcribed).
+// The composer while a push-to-talk recording runs, is paused or is being
+// transcribed: a cancel button, a pulsing dot with the elapsed time (or
+// "Transcribing…") over the live input level, and a stop button (a spinner
+// while transcribing). It draws what it is given and reports the presses.
 class RecordingComposerBar : public QWidget {
     Q_OBJECT
 
@@ -28,10 +31,12 @@ public:
         std::function<void()> onStop;
     };
     struct Display {
-        QString elapsed;
+        QString status;      // the time, or "Transcribing…"
+        QString statusValue; // what a screen reader adds to the time
         QString cancelName;
-        bool showsStop = false;
+        bool showsStop = false; // else the spinner
         bool pulses = false;
+        float level = 0; // what the level bar shows
         bool operator==(const Display&) const = default;
     };
     static Display derive(const Fields& fields);
@@ -40,17 +45,26 @@ public:
     void setFields(Fields fields);
     QToolButton* cancelButton() const { return m_cancel; }
     QToolButton* stopButton() const { return m_stop; }
-    QSize sizeHint() const override { return {320, 48}; }
+    VoiceLevelBar* levelBar() const { return m_levelBar; }
+    QLabel* statusLabel() const { return m_status; }
+    bool pulseOn() const { return m_pulseOn; }
+    qreal dotOpacity() const { return m_dotOpacity; }
+    QSize sizeHint() const override { return {320, 56}; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
 
     Fields m_fields;
     QToolButton* m_cancel;
+    QWidget* m_dot;
+    QLabel* m_status;
+    VoiceLevelBar* m_levelBar;
     QToolButton* m_stop;
-    QTimer* m_pulse;
-    bool m_pulseOn = true;
+    ActivitySpinner* m_spinner;
+    QVariantAnimation* m_pulse;
+    bool m_pulseOn = false;
+    qreal m_dotOpacity = 0.4;
 };
