@@ -24,6 +24,7 @@ class CheckupService;
 class ImageService;
 class ProfileService;
 class ScriptedAssistant;
+class SheetService;
 
 // The stand-in backend: the routes the app uses, over its own SQLite file
 // and settings in its data folder, served on 127.0.0.1 from a thread of its
@@ -42,6 +43,9 @@ public:
         std::optional<bool> seedDemoDays;
         std::optional<bool> toolDisplayCards;
         std::optional<bool> checkupSheetFields;
+        // Run with a "kolvane://" callback link (the Google consent page's
+        // Allow and Deny), as the desktop's kolvane: handler would.
+        QString appCommand;
     };
 
     // Connections served at once, and how long a read of a request (or the
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;
     std::unique_ptr<ScriptedAssistant> m_assistant;
+    std::unique_ptr<SheetService> m_sheets;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

@@ -64,7 +64,13 @@ if [[ -n "$origin" ]]; then
   exec "$app" --backend-origin "$origin" "${app_args[@]}"
 fi
 
-"$backend" --port "$port" "${backend_args[@]}" &
+# The stand-in plays Google on the same origin: its consent page hands the
+# kolvane://google link back to the running app, as the desktop's link
+# handler would.
+local_origin="http://127.0.0.1:$port"
+app_command="$(printf '%q ' "$PWD/$app" --backend-origin "$local_origin" \
+  --drive-origin "$local_origin" --sheets-origin "$local_origin")"
+"$backend" --port "$port" --app-command "$app_command" "${backend_args[@]}" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
@@ -81,4 +87,5 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-"$app" --backend-origin "http://127.0.0.1:$port" "${app_args[@]}"
+"$app" --backend-origin "$local_origin" --drive-origin "$local_origin" \
+  --sheets-origin "$local_origin" "${app_args[@]}"

@@ -59,12 +59,17 @@
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/WebAuthenticationSession.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
 #include "reminders/ReminderScreens.h"
 #include "reminders/RemindersSettingsStore.h"
 #include "reminders/views/NotificationPermissionQuestion.h"
 #include "reminders/views/RemindersSection.h"
+#include "sheets/MentorSheetSectionModel.h"
+#include "sheets/MentorSheetStore.h"
+#include "sheets/SheetScreens.h"
+#include "sheets/views/MentorSheetSection.h"
 #include "ui/Appearance.h"
 
 #include <QAudioDevice>
@@ -126,7 +131,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           *m_notifications, *m_notificationAuthorization, *m_remindersSettings, *m_clock))
     , m_reminderScreens(std::make_unique<ReminderScreens>(ReminderScreens::Services{
           m_remindersSettings.get(), m_notificationAuthorization.get(), m_reminderScheduler.get()}))
-    , m_urlOpener(std::make_unique<URLOpener>())
+    , m_urlOpener(seams.urlOpener ? std::move(seams.urlOpener) : std::make_unique<URLOpener>())
     , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
     , m_mutations(std::make_unique<RestMutationSignal>())
@@ -177,6 +182,10 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           }}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
     m_health->setWeightHistory(m_weightHistory.get());
+    m_webAuthentication = std::make_unique<WebAuthenticationSession>(m_urlOpener.get());
+    m_sheetScreens = std::make_unique<SheetScreens>(
+        SheetScreens::Services{m_api.get(), m_webAuthentication.get(), m_network.get(),
+                               m_clock.get(), defaultDriveOrigin(), defaultSheetsOrigin()});
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -327,6 +336,12 @@ void AppServices::fillScreens() {
         // No food estimate hand-off: the estimate flow is not in the app.
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        if (MentorSheetStore* store = context.mentorSheet) {
+            hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
+                return new MentorSheetSection(m_sheetScreens->sectionModel(store),
+                                              std::move(onOpenSheet));
+            };
+        }
         hosted.reminders = [this]() -> QWidget* {
             std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
             auto* section = new RemindersSection(*model);
@@ -337,6 +352,22 @@ void AppServices::fillScreens() {
             collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
             parent);
     });
+}
+
+QUrl AppServices::defaultDriveOrigin() {
+    return QUrl(QStringLiteral("https://www.googleapis.com"));
+}
+
+QUrl AppServices::defaultSheetsOrigin() {
+    return QUrl(QStringLiteral("https://docs.google.com"));
+}
+
+void AppServices::setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin) {
+    m_sheetScreens->setOrigins(driveOrigin, sheetsOrigin);
+}
+
+std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* parent) {
+    return m_sheetScreens->makeStore(parent);
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -34,6 +34,9 @@ class GuestSessionStore;
 class HealthScreens;
 class ChatScreens;
 class WeightHistoryStore;
+class MentorSheetStore;
+class SheetScreens;
+class WebAuthenticationSession;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -75,6 +78,8 @@ public:
         QString notificationBusAddress;
         std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
         int notificationTickMs = 0;
+        // Opens web addresses in place of the desktop (tests record them).
+        std::unique_ptr<URLOpener> urlOpener;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -161,6 +166,16 @@ public:
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
 
+    // The coach spreadsheet: the browser sign-in that connects Google (its
+    // callback link arrives through the window), the area's screens, and one
+    // link store per shown chat shell. The Google hosts are settings.
+    WebAuthenticationSession& webAuthentication() { return *m_webAuthentication; }
+    SheetScreens& sheetScreens() { return *m_sheetScreens; }
+    void setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin);
+    static QUrl defaultDriveOrigin();
+    static QUrl defaultSheetsOrigin();
+    std::unique_ptr<MentorSheetStore> makeMentorSheetStore(QObject* parent = nullptr);
+
 private:
     // Plugs the screens built so far into the shell's seam.
     void fillScreens();
@@ -212,4 +227,6 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<WebAuthenticationSession> m_webAuthentication;
+    std::unique_ptr<SheetScreens> m_sheetScreens;
 };

@@ -30,6 +30,11 @@ public:
     explicit SheetScreens(Services services);
 
     const Services& services() const { return m_services; }
+    // The Google hosts, from the app's settings.
+    void setOrigins(QUrl driveOrigin, QUrl sheetsOrigin) {
+        m_services.driveOrigin = std::move(driveOrigin);
+        m_services.sheetsOrigin = std::move(sheetsOrigin);
+    }
 
     std::unique_ptr<MentorSheetStore> makeStore(QObject* parent = nullptr) const;
     std::unique_ptr<MentorSheetSectionModel> sectionModel(MentorSheetStore* store) const;
