@@ -108,6 +108,8 @@ MentorSheetSetupSheet::MentorSheetSetupSheet(std::unique_ptr<MentorSheetSetupMod
     m_column->setContentsMargins(16, 14, 16, 14);
     m_column->setSpacing(14);
     m_scroll->setWidget(content);
+    // The sheet's colour shows through (setWidget turns filling on).
+    content->setAutoFillBackground(false);
     frame->addWidget(m_scroll, 1);
 
     m_rebuildTimer.setSingleShot(true);
@@ -511,6 +513,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         label->setPlaceholderText(tr("Label (e.g. Morning BP \u2014 Systolic)"));
         label->setAccessibleName(tr("Label"));
         label->setFont(PulseFont::regular14());
+        SheetWidgets::styleField(label, PulseColor::PulseSurface2);
         connect(label, &QLineEdit::textEdited, this, [store, index](const QString& text) {
             if (store)
                 store->setCheckupFieldLabel(index, text);
@@ -542,6 +545,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         columnField->setAccessibleName(tr("Column"));
         columnField->setFont(PulseFont::regular14());
         columnField->setFixedWidth(56);
+        SheetWidgets::styleField(columnField, PulseColor::PulseSurface2);
         connect(columnField, &QLineEdit::textEdited, this,
                 [store, index, columnField](const QString& text) {
                     const QString cleaned = SheetMappingText::cleanColumnText(text);
@@ -623,7 +627,7 @@ QWidget* MentorSheetSetupSheet::hintBlock(const MentorSheetSetupModel::Fields& f
     hint->setFont(PulseFont::regular14());
     hint->setFrameShape(QFrame::NoFrame);
     hint->viewport()->setAutoFillBackground(false);
-    hint->setStyleSheet(QStringLiteral("background: transparent;"));
+    SheetWidgets::styleField(hint, PulseColor::PulseSurface2);
     const int line = hint->fontMetrics().lineSpacing();
     hint->setMinimumHeight(line * 2 + 8);
     hint->setMaximumHeight(line * 4 + 8);

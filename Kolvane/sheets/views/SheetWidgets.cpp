@@ -24,7 +24,22 @@ PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, boo
     label->setFont(font);
     label->setColor(color);
     label->setWordWrap(wrap);
+    // Inside a button a label would take the button's text role, which the
+    // label's colour does not set.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
+}
+
+void styleField(QWidget* field, PulseColor fill) {
+    const auto apply = [field, fill] {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, PulsePalette::color(fill));
+        palette.setColor(QPalette::Text, PulsePalette::color(PulseColor::PulseInk));
+        palette.setColor(QPalette::PlaceholderText, PulsePalette::color(PulseColor::PulseInkMute));
+        field->setPalette(palette);
+    };
+    apply();
+    Appearance::current().followColorScheme(field, apply);
 }
 
 } // namespace SheetWidgets
@@ -247,7 +262,7 @@ QSize ChoiceMenuButton::sizeHint() const {
     const QFontMetrics metrics(font());
     const int padX = m_monospaced ? 8 : 12;
     const int padY = m_monospaced ? 6 : 8;
-    return {padX + metrics.horizontalAdvance(text()) + (m_monospaced ? 4 : 8) + 13 + padX,
+    return {padX + metrics.horizontalAdvance(text()) + 2 + (m_monospaced ? 4 : 8) + 13 + padX,
             metrics.height() + 2 * padY};
 }
 

@@ -21,6 +21,9 @@ namespace SheetWidgets {
 PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, bool wrap = false,
                   QWidget* parent = nullptr);
 QFont font(qreal size, QFont::Weight weight);
+// A text field in the shared colours (its fill, text and placeholder),
+// following the colour scheme.
+void styleField(QWidget* field, PulseColor fill = PulseColor::PulseSurface2);
 
 } // namespace SheetWidgets
 

@@ -46,6 +46,7 @@ SpreadsheetPickerSheet::SpreadsheetPickerSheet(std::unique_ptr<SpreadsheetPicker
     m_search->setAccessibleName(tr("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->setFont(PulseFont::regular14());
+    SheetWidgets::styleField(m_search, PulseColor::PulseBg);
     connect(m_search, &QLineEdit::textEdited, m_model.get(), &SpreadsheetPickerModel::setSearch);
     column->addWidget(m_search);
 
@@ -167,6 +168,7 @@ void SpreadsheetPickerSheet::refresh() {
         }
         rows->addStretch(1);
         scroll->setWidget(list);
+        list->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
         break;
     }
