@@ -11,8 +11,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <limits>
 
@@ -248,12 +247,8 @@ OwnedTask MentorSheetStore::confirmFile(QString fileId, QString fileName) {
     }
     co_await refreshStatus();
     setPicking(false);
-    if (m_reviewDelay.count() > 0) {
-        QTimer wait;
-        wait.setSingleShot(true);
-        wait.start(m_reviewDelay);
-        co_await qCoro(&wait, &QTimer::timeout);
-    }
+    if (m_reviewDelay.count() > 0)
+        co_await QCoro::sleepFor(m_reviewDelay);
     startMapping(MappingSession::Source::autoAfterPick);
 }
 

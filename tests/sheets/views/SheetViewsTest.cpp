@@ -34,8 +34,7 @@ const std::string files = R"j({"files":[
 
 struct ViewsFixture : ::testing::Test, BackendFixture {
     ManualClock clock{QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::UTC)};
-    SheetScreens screens{SheetScreens::Services{&api, nullptr, &network, &clock,
-                                                backend.baseUrl(),
+    SheetScreens screens{SheetScreens::Services{&api, nullptr, &network, &clock, backend.baseUrl(),
                                                 QUrl(QStringLiteral("https://sheets.example"))}};
     std::unique_ptr<MentorSheetStore> store = screens.makeStore();
 
@@ -48,10 +47,11 @@ struct ViewsFixture : ::testing::Test, BackendFixture {
                        200, R"j({"types":[{"id":"t1","name":"Run"}],"categories":[]})j"));
     }
     void openReview() {
-        backend.on("POST", "/api/tools/analyze-sheet",
-                   FakeBackend::Response::json(
-                       200, analysis(0.6, R"j([{"key":"sleep","label":"Sleep (h)","column":"I",)j"
-                                          R"j("type":"number","required":false,"confidence":0.7}])j")));
+        backend.on(
+            "POST", "/api/tools/analyze-sheet",
+            FakeBackend::Response::json(
+                200, analysis(0.6, R"j([{"key":"sleep","label":"Sleep (h)","column":"I",)j"
+                                   R"j("type":"number","required":false,"confidence":0.7}])j")));
         store->startMapping(MappingSession::Source::manual);
         ASSERT_TRUE(waitUntil([&] { return store->mappingState().kind == State::Kind::loaded; }));
     }
@@ -69,7 +69,8 @@ TEST_F(ViewsFixture, SectionAsksBeforeRemovingAndOpensTheSheet) {
     ASSERT_TRUE(waitUntil([&] { return section.button(QStringLiteral("Sync now")) != nullptr; }));
     section.button(QStringLiteral("Open in Google Sheets"))->click();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://sheets.example/spreadsheets/d/abc123/edit")));
+    EXPECT_EQ(opened.first(),
+              QUrl(QStringLiteral("https://sheets.example/spreadsheets/d/abc123/edit")));
 
     backend.on("POST", "/api/tools/disconnect-mentor-sheet", FakeBackend::Response::json(200, ""));
     section.button(QStringLiteral("Remove"))->click();
@@ -108,7 +109,8 @@ TEST_F(ViewsFixture, ReviewKeepsTheKeyboardWhileTheUserTypes) {
     label->end(false);
     QTest::keyClicks(label, QStringLiteral(" avg"));
     QTest::qWait(50);
-    EXPECT_EQ(store->mappingState().mapping->checkupFields[0].label, QStringLiteral("Sleep (h) avg"));
+    EXPECT_EQ(store->mappingState().mapping->checkupFields[0].label,
+              QStringLiteral("Sleep (h) avg"));
     auto* rebuilt = sheet.findChild<QLineEdit*>(QStringLiteral("label:0"));
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_TRUE(rebuilt->hasFocus());
@@ -140,29 +142,34 @@ TEST_F(ViewsFixture, ReviewKeepsTheKeyboardWhileTheUserTypes) {
 
 TEST_F(ViewsFixture, Snapshots) {
     await(store->refreshStatus());
-    store->setSyncBanner(MentorSheetStore::SyncBanner{MentorSheetStore::SyncBanner::Kind::success, 3});
-    renderBoth(QStringLiteral("MentorSheetSection-linked"), 420, [&] {
-        return new MentorSheetSection(screens.sectionModel(store.get()), {});
-    }, [](QWidget*) { QTest::qWait(50); });
+    store->setSyncBanner(
+        MentorSheetStore::SyncBanner{MentorSheetStore::SyncBanner::Kind::success, 3});
+    renderBoth(
+        QStringLiteral("MentorSheetSection-linked"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
 
     backend.on("GET", "/api/google/status",
                FakeBackend::Response::json(200, R"j({"connected":false,"hasFile":false})j"));
     await(store->refreshStatus());
-    renderBoth(QStringLiteral("MentorSheetSection-connect"), 420, [&] {
-        return new MentorSheetSection(screens.sectionModel(store.get()), {});
-    }, [](QWidget*) { QTest::qWait(50); });
+    renderBoth(
+        QStringLiteral("MentorSheetSection-connect"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
 
     for (const QSize size : {QSize(440, 560), QSize(800, 600)}) {
-        renderBoth(QStringLiteral("SpreadsheetPickerSheet-%1").arg(size.width()), size, [&] {
-            return new SpreadsheetPickerSheet(screens.pickerModel(QStringLiteral("tok")));
-        }, [](QWidget*) { QTest::qWait(300); });
+        renderBoth(
+            QStringLiteral("SpreadsheetPickerSheet-%1").arg(size.width()), size,
+            [&] { return new SpreadsheetPickerSheet(screens.pickerModel(QStringLiteral("tok"))); },
+            [](QWidget*) { QTest::qWait(300); });
     }
 
     openReview();
     store->chooseTargetLocation(QStringLiteral("fixedCells"));
     for (const QSize size : {QSize(560, 1900), QSize(900, 1700)}) {
-        renderBoth(QStringLiteral("MentorSheetSetupSheet-%1").arg(size.width()), size, [&] {
-            return new MentorSheetSetupSheet(screens.setupModel(store.get()));
-        }, [](QWidget*) { QTest::qWait(300); });
+        renderBoth(
+            QStringLiteral("MentorSheetSetupSheet-%1").arg(size.width()), size,
+            [&] { return new MentorSheetSetupSheet(screens.setupModel(store.get())); },
+            [](QWidget*) { QTest::qWait(300); });
     }
 }
