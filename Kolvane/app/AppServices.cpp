@@ -297,6 +297,9 @@ void AppServices::fillScreens() {
             inputs.onStructureChanged = context.reloadViewedDay;
             const std::optional<DayState>& state = context.dayState.state();
             inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+            // Training types map to sheet columns once a coach sheet is linked.
+            if (const MentorSheetStore* sheet = context.mentorSheet; sheet && sheet->status())
+                inputs.sheetConnected = sheet->status()->connected && sheet->status()->hasFile;
             AppStore* app = &context.app;
             inputs.onSetupFromPlan = [app] {
                 app->setMyDaySheetOpen(false);
