@@ -208,10 +208,9 @@ void MentorSheetSetupSheet::rebuild() {
     header->addWidget(SheetWidgets::label(
         tr("Confirm sheet layout"), SheetWidgets::font(18, QFont::Black), PulseColor::PulseInk));
     if (fields.fileName) {
-        auto* name = body(*fields.fileName, PulseColor::PulseInkMute, false);
+        auto* name = new MiddleElidedLabel(*fields.fileName, PulseFont::regular14(),
+                                           PulseColor::PulseInkMute);
         name->setObjectName(QStringLiteral("fileName"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setText(name->fontMetrics().elidedText(*fields.fileName, Qt::ElideMiddle, 480));
         header->addWidget(name);
     }
     column->addLayout(header);

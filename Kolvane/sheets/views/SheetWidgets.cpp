@@ -44,6 +44,39 @@ void styleField(QWidget* field, PulseColor fill) {
 
 } // namespace SheetWidgets
 
+// --- MiddleElidedLabel -------------------------------------------------------------
+
+MiddleElidedLabel::MiddleElidedLabel(QString text, const QFont& font, ThemedColor color,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+    , m_color(color) {
+    setFont(font);
+    setAccessibleName(m_text);
+    setToolTip(m_text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Appearance::current().followColorScheme(this);
+}
+
+QString MiddleElidedLabel::shownText() const {
+    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width());
+}
+
+QSize MiddleElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 3, fontMetrics().height()};
+}
+
+void MiddleElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(m_color.resolve());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
 // --- SheetSymbol ---------------------------------------------------------------
 
 SheetSymbol::SheetSymbol(QString name, qreal pointSize, ThemedColor color, QWidget* parent)

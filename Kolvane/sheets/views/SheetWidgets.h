@@ -27,6 +27,26 @@ void styleField(QWidget* field, PulseColor fill = PulseColor::PulseSurface2);
 
 } // namespace SheetWidgets
 
+// One line of text cut in the middle when it does not fit.
+class MiddleElidedLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    MiddleElidedLabel(QString text, const QFont& font, ThemedColor color,
+                      QWidget* parent = nullptr);
+    QString fullText() const { return m_text; }
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    ThemedColor m_color;
+};
+
 // One single-colour symbol in a square box.
 class SheetSymbol : public QWidget {
     Q_OBJECT

@@ -150,12 +150,8 @@ void SpreadsheetPickerSheet::refresh() {
             row->row()->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            auto* name = SheetWidgets::label(file.name, PulseFont::heavy15(), PulseColor::PulseInk);
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            name->setMinimumWidth(40);
-            const QFontMetrics metrics(name->font());
-            name->setText(metrics.elidedText(file.name, Qt::ElideMiddle, 300));
-            texts->addWidget(name);
+            texts->addWidget(
+                new MiddleElidedLabel(file.name, PulseFont::heavy15(), PulseColor::PulseInk));
             if (file.modifiedLabel)
                 texts->addWidget(SheetWidgets::label(*file.modifiedLabel, PulseFont::regular14(),
                                                      PulseColor::PulseInkMute));

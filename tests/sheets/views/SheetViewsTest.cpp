@@ -150,6 +150,17 @@ TEST_F(ViewsFixture, Snapshots) {
         [](QWidget*) { QTest::qWait(50); });
 
     backend.on("GET", "/api/google/status",
+               FakeBackend::Response::json(
+                   200, R"j({"connected":true,"hasFile":true,"fileName":"Coach Anna — )j"
+                        R"j(Macro log 2026 with a long name","syncStatus":"pending",)j"
+                        R"j("scopeMigrationRequired":true})j"));
+    await(store->refreshStatus());
+    renderBoth(
+        QStringLiteral("MentorSheetSection-pending"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
+
+    backend.on("GET", "/api/google/status",
                FakeBackend::Response::json(200, R"j({"connected":false,"hasFile":false})j"));
     await(store->refreshStatus());
     renderBoth(
