@@ -37,6 +37,9 @@ class WeightHistoryStore;
 class MentorSheetStore;
 class SheetScreens;
 class WebAuthenticationSession;
+class HealthKitService;
+class HealthStore;
+class HealthWeightSyncStore;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -165,6 +168,10 @@ public:
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
+    // The health store's gate (unavailable on this platform) and the weight
+    // sync switch the shell's import follows.
+    HealthKitService& healthKit() { return *m_healthKit; }
+    HealthWeightSyncStore& healthWeightSync() { return *m_healthWeightSync; }
 
     // The coach spreadsheet: the browser sign-in that connects Google (its
     // callback link arrives through the window), the area's screens, and one
@@ -229,4 +236,7 @@ private:
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
     std::unique_ptr<WebAuthenticationSession> m_webAuthentication;
     std::unique_ptr<SheetScreens> m_sheetScreens;
+    std::unique_ptr<HealthStore> m_healthStore;
+    std::unique_ptr<HealthKitService> m_healthKit;
+    std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;
 };

@@ -11,6 +11,7 @@ class AuthCoordinator;
 class ChatStreamingStore;
 class DayStateStore;
 class MentorSheetStore;
+class HealthWeightSyncStore;
 
 // What the chat shell does while it is on screen, apart from drawing: keeps
 // the viewed day and its chat loaded, reloads the day when a tool call
@@ -36,6 +37,11 @@ public:
     // The shell came on screen: installs the store callbacks, loads the
     // viewed day and its chat, and starts following the app state.
     void appear();
+
+    // The weight sync with the health store: when it is on, its import runs
+    // as the shell appears and whenever the app becomes active, and each
+    // finished import reloads the viewed day. Set before appear().
+    void setHealthSync(HealthWeightSyncStore* sync) { m_healthSync = sync; }
 
     bool splitActive() const { return m_splitActive; }
     void setSplitActive(bool active);
@@ -72,6 +78,7 @@ private:
     void inFlightChanged();
     void viewedDayChanged();
     void refreshDay(const QString& day);
+    void importHealthWeights();
 
     // The shell's stores outlive its model.
     AuthCoordinator* m_auth;
@@ -79,6 +86,7 @@ private:
     ChatStreamingStore* m_chat;
     DayStateStore* m_dayState;
     MentorSheetStore* m_mentorSheet = nullptr;
+    HealthWeightSyncStore* m_healthSync = nullptr;
     bool m_splitActive = false;
     bool m_appeared = false;
     bool m_lastInFlight = false;

@@ -14,6 +14,7 @@ class ChatShell;
 class ChatShellModel;
 class ChatStreamingStore;
 class DayStateStore;
+class HealthWeightSyncStore;
 class QStackedLayout;
 class ShellScreens;
 
@@ -23,6 +24,8 @@ struct ShellStores {
     std::unique_ptr<DayStateStore> dayState;
     // The link to the coach's spreadsheet.
     std::unique_ptr<MentorSheetStore> mentorSheet;
+    // The app's weight sync, shared by every shell; none in tests without it.
+    HealthWeightSyncStore* healthSync = nullptr;
 };
 
 // The root view of the window: the splash while the stored session is read,

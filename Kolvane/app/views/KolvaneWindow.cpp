@@ -62,6 +62,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
         stores.mentorSheet = services.makeMentorSheetStore();
+        stores.healthSync = &services.healthWeightSync();
         return stores;
     };
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
