@@ -5,6 +5,7 @@
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -100,12 +101,14 @@ TEST_F(SectionFixture, BannersGoAfterThreeSecondsOnlyIfStillTheSame) {
     Model model(&store, &clock, sheetsOrigin);
     store.setSyncBanner(Banner{Banner::Kind::success, 0});
     EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 0 row(s) updated."));
-    QTest::qWait(1800);
-    // Another banner replaces it: its own three seconds start now.
+    QTest::qWait(1500);
+    // Another banner replaces it: it stays its own three seconds, not what
+    // was left of the first one's.
     store.setSyncBanner(Banner{Banner::Kind::network, 0});
-    QTest::qWait(1800);
-    EXPECT_EQ(store.syncBanner(), (Banner{Banner::Kind::network, 0}));
-    EXPECT_TRUE(waitUntil([&] { return !store.syncBanner(); }, 3000));
+    QElapsedTimer shown;
+    shown.start();
+    ASSERT_TRUE(waitUntil([&] { return !store.syncBanner(); }, 10000));
+    EXPECT_GE(shown.elapsed(), Model::bannerSeconds * 1000 - 100);
 
     // "Paused" stays until the store replaces it.
     store.setSyncBanner(Banner{Banner::Kind::paused, 0});

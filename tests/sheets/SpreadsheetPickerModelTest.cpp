@@ -67,10 +67,10 @@ TEST_F(PickerFixture, TypingWaitsAndCancelsTheSearchBefore) {
     ASSERT_TRUE(waitUntil([&] { return model.phase() == Phase::loaded; }));
     drive.forgetRequests();
     // Keystrokes closer than the delay give one request with the last text.
-    for (const char* text : {"C", "Co", "Coa"}) {
+    for (const char* text : {"C", "Co", "Coa"})
         model.setSearch(QString::fromUtf8(text));
-        QTest::qWait(100);
-    }
+    EXPECT_EQ(drive.requestCount(), 0u);
+    ASSERT_TRUE(waitUntil([&] { return drive.requestCount() == 1; }));
     QTest::qWait(SpreadsheetPickerModel::searchDelayMs + 200);
     ASSERT_EQ(searches().size(), 1u);
     EXPECT_NE(searches()[0].find("\"Coa\""), std::string::npos);
