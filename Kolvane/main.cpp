@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/WebAddress.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/ThinScrollBarStyle.h"
 #include "voice/WavFileAudioInput.h"
@@ -60,6 +61,16 @@ int main(int argc, char* argv[]) {
                        "(a host other than loopback is always reached over wss)."),
         QStringLiteral("URL"));
     parser.addOption(realtimeOption);
+    const QCommandLineOption driveOption(
+        QStringLiteral("drive-origin"),
+        QStringLiteral("Where the Google Drive listing is asked (https, or http on this machine)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption sheetsOption(
+        QStringLiteral("sheets-origin"),
+        QStringLiteral("Where a coach spreadsheet opens (https, or http on this machine)."),
+        QStringLiteral("URL"));
+    parser.addOption(driveOption);
+    parser.addOption(sheetsOption);
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A kolvane:// or https magic link to open."),
                                  QStringLiteral("[link...]"));
@@ -125,6 +136,23 @@ int main(int argc, char* argv[]) {
     seams.scaleRadio = scaleRadio;
     seams.simulatedScalePaceMs = scalePace;
     AppServices services(origin, std::move(seams));
+    // The Drive token goes to the Drive origin: only https, or http on this
+    // machine, is taken.
+    QUrl driveOrigin = AppServices::defaultDriveOrigin();
+    QUrl sheetsOrigin = AppServices::defaultSheetsOrigin();
+    for (const auto& [option, target] :
+         {std::pair{&driveOption, &driveOrigin}, std::pair{&sheetsOption, &sheetsOrigin}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QUrl url(parser.value(*option), QUrl::StrictMode);
+        if (!isSecureWebAddress(url)) {
+            std::fprintf(stderr, "Kolvane: --%s needs an https origin (or http on this machine)\n",
+                         qPrintable(option->names().first()));
+            return 2;
+        }
+        *target = url;
+    }
+    services.setGoogleOrigins(driveOrigin, sheetsOrigin);
     KolvaneWindow window(services);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& arguments) {

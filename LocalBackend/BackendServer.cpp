@@ -13,6 +13,7 @@
 #include "RouteError.h"
 #include "ScaleService.h"
 #include "ScriptedAssistant.h"
+#include "SheetService.h"
 #include "TrainingService.h"
 #include "VoiceService.h"
 
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <chrono>
 #include <cmath>
@@ -107,6 +109,15 @@ BackendServer::BackendServer(Options options)
     m_images = std::make_unique<ImageService>(*m_store);
     m_estimates = std::make_unique<EstimateService>(*m_days);
     m_scales = std::make_unique<ScaleService>(*m_store);
+    m_sheets = std::make_unique<SheetService>(*m_store, *m_days, [this](const QString& link) {
+        if (m_options.appCommand.isEmpty())
+            return;
+        QStringList arguments = QProcess::splitCommand(m_options.appCommand);
+        if (arguments.isEmpty())
+            return;
+        const QString program = arguments.takeFirst();
+        QProcess::startDetached(program, arguments << link);
+    });
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
     m_voice = std::make_unique<VoiceService>([this] { return m_store->now(); },
                                              m_settings.dictationPhrase);
@@ -289,6 +300,12 @@ void BackendServer::registerRoutes() {
                                             : m_days->todayKey();
                    QJsonObject state = m_days->dayState(caller.userId, date);
                    m_checkups->decorate(caller.userId, date, state);
+                   // The coach sheet's sync line follows the stored link, once
+                   // there is one; activation leaves a suggestion on today.
+                   if (const auto sync = m_sheets->sheetSync(caller.userId))
+                       state.insert(QStringLiteral("sheetSync"), *sync);
+                   if (const auto suggestion = m_sheets->pendingSuggestion(caller.userId, date))
+                       state.insert(QStringLiteral("pendingTargetSuggestion"), *suggestion);
                    // A day with a training slot carries the day's suggestion.
                    for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
                        if (slot.toObject().value(QStringLiteral("slotType")).toString() ==
@@ -302,6 +319,75 @@ void BackendServer::registerRoutes() {
                    }
                    sendJson(res, 200, state);
                }));
+    // --- The coach spreadsheet and the Google stand-in ------------------------
+    server.Post("/api/google/prepare", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_sheets->prepare(caller.userId, origin()));
+                }));
+    server.Get("/google/consent", guarded([this](auto& req, auto& res) {
+                   res.set_content(
+                       m_sheets->consentPage(QString::fromStdString(req.get_param_value("state")))
+                           .toStdString(),
+                       "text/html; charset=utf-8");
+               }));
+    server.Get("/google/consent/answer", guarded([this](auto& req, auto& res) {
+                   const QString link =
+                       m_sheets->answerConsent(QString::fromStdString(req.get_param_value("state")),
+                                               req.get_param_value("allow") == "1");
+                   res.set_redirect(link.toStdString(), 302);
+               }));
+    server.Get("/api/google/status", authed([this](auto& caller, auto&, auto& res) {
+                   sendJson(res, 200, m_sheets->status(caller.userId));
+               }));
+    server.Post("/api/google/token", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_sheets->token(caller.userId));
+                }));
+    server.Post("/api/google/confirm-file", authed([this](auto& caller, auto& req, auto& res) {
+                    m_sheets->confirmFile(caller.userId, bodyOf(req));
+                    sendJson(res, 200, {});
+                }));
+    // Drive's files list, behind the short-lived tokens above.
+    server.Get("/drive/v3/files", guarded([this](auto& req, auto& res) {
+                   const int pageSize =
+                       req.has_param("pageSize")
+                           ? QString::fromStdString(req.get_param_value("pageSize")).toInt()
+                           : 100;
+                   sendJson(res, 200,
+                            m_sheets->driveFiles(header(req, "Authorization"),
+                                                 QString::fromStdString(req.get_param_value("q")),
+                                                 pageSize > 0 ? pageSize : 100));
+               }));
+    server.Get(R"(/spreadsheets/d/([^/]+)/edit)", guarded([this](auto& req, auto& res) {
+                   res.set_content(
+                       m_sheets->spreadsheetPage(QString::fromStdString(req.matches[1].str()))
+                           .toStdString(),
+                       "text/html; charset=utf-8");
+               }));
+    server.Post("/api/tools/analyze-sheet", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_sheets->analyze(caller.userId, bodyOf(req)));
+                }));
+    server.Post("/api/tools/confirm-sheet-mapping",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    m_sheets->confirmMapping(caller.userId, bodyOf(req));
+                    sendJson(res, 200, {});
+                }));
+    server.Post("/api/tools/sync-mentor-sheet", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_sheets->sync(caller.userId));
+                }));
+    server.Post("/api/tools/disconnect-mentor-sheet",
+                authed([this](auto& caller, auto&, auto& res) {
+                    m_sheets->disconnect(caller.userId);
+                    sendJson(res, 200, {});
+                }));
+    server.Post("/api/sync/target-suggestion/confirm",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    m_sheets->confirmSuggestion(caller.userId, bodyOf(req));
+                    sendJson(res, 200, {});
+                }));
+    server.Post("/api/sync/target-suggestion/reject",
+                authed([this](auto& caller, auto& req, auto& res) {
+                    m_sheets->rejectSuggestion(caller.userId, bodyOf(req));
+                    sendJson(res, 200, {});
+                }));
     server.Post("/api/tools/set-day-type", authed([this](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
                     sendJson(res, 200,

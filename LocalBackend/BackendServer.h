@@ -28,6 +28,7 @@ class ScaleService;
 class ScriptedAssistant;
 class RealtimePeer;
 class VoiceService;
+class SheetService;
 
 // The stand-in backend: the routes the app uses, over its own SQLite file
 // and settings in its data folder, served on 127.0.0.1 from a thread of its
@@ -50,6 +51,9 @@ public:
         std::optional<bool> realtimeFails;
         // The realtime socket's port (0: any free port).
         int realtimePort = 0;
+        // Run with a "kolvane://" callback link (the Google consent page's
+        // Allow and Deny), as the desktop's kolvane: handler would.
+        QString appCommand;
     };
 
     // Connections served at once, and how long a read of a request (or the
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<ScriptedAssistant> m_assistant;
     std::unique_ptr<VoiceService> m_voice;
     std::unique_ptr<RealtimePeer> m_realtime;
+    std::unique_ptr<SheetService> m_sheets;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

@@ -61,6 +61,12 @@ int main(int argc, char** argv) {
     parser.addOption(dataOption);
     parser.addOption(cardsOption);
     parser.addOption(noSeedOption);
+    const QCommandLineOption appCommandOption(
+        QStringLiteral("app-command"),
+        QStringLiteral("Command run with each kolvane:// link the Google consent page answers, "
+                       "as the desktop's link handler would (e.g. the app with its options)."),
+        QStringLiteral("command"));
+    parser.addOption(appCommandOption);
     parser.process(app);
 
     bool portOk = false;
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
             options.toolDisplayCards = true;
         if (parser.isSet(noSeedOption))
             options.seedDemoDays = false;
+        options.appCommand = parser.value(appCommandOption);
         localbackend::BackendServer server(options);
         const localbackend::BackendSettings& settings = server.settings();
         std::printf("kolvane-local-backend: data in %s\n", qPrintable(options.dataDir));

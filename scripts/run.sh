@@ -71,7 +71,13 @@ if [[ -n "$origin" ]]; then
   exec "$app" --backend-origin "$origin" "${app_args[@]}"
 fi
 
-"$backend" --port "$port" "${backend_args[@]}" &
+# The stand-in plays Google on the same origin: its consent page hands the
+# kolvane://google link back to the running app, as the desktop's link
+# handler would.
+local_origin="http://127.0.0.1:$port"
+app_command="$(printf '%q ' "$PWD/$app" --backend-origin "$local_origin" \
+  --drive-origin "$local_origin" --sheets-origin "$local_origin")"
+"$backend" --port "$port" --app-command "$app_command" "${backend_args[@]}" &
 backend_pid=$!
 trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
@@ -89,5 +95,5 @@ for _ in $(seq 100); do
 done
 
 # The stand-in's realtime transcription socket listens on the next port.
-"$app" --backend-origin "http://127.0.0.1:$port" \
-  --realtime-origin "ws://127.0.0.1:$((port + 1))" "${app_args[@]}"
+"$app" --backend-origin "$local_origin" --drive-origin "$local_origin" \
+  --sheets-origin "$local_origin" --realtime-origin "ws://127.0.0.1:$((port + 1))" "${app_args[@]}"

@@ -9,6 +9,7 @@
 #include "net/AccountEndpoints.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
+#include "platform/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -330,7 +331,7 @@ QCoro::Task<> AccountSheetModel::signOut() {
 }
 
 bool AccountSheetModel::isOpenableWebAddress(const QUrl& url) {
-    return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+    return isSecureWebAddress(url);
 }
 
 bool AccountSheetModel::openWebAddress(const QUrl& url) {

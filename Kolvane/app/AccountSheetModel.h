@@ -149,7 +149,8 @@ public:
     QCoro::Task<> signOut();
 
     // Opens a web address that came from the backend (the coach
-    // spreadsheet's link) in the browser: only an https address with a host;
+    // spreadsheet's link) in the browser: only an https address with a host (or http on
+    // this machine);
     // anything else is refused and logged. Gives whether it was opened.
     bool openWebAddress(const QUrl& url);
     static bool isOpenableWebAddress(const QUrl& url);

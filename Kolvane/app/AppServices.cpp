@@ -70,6 +70,7 @@
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/WebAuthenticationSession.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
 #include "reminders/ReminderScreens.h"
@@ -83,6 +84,10 @@
 #include "scale/ScalesSectionModel.h"
 #include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalesSection.h"
+#include "sheets/MentorSheetSectionModel.h"
+#include "sheets/MentorSheetStore.h"
+#include "sheets/SheetScreens.h"
+#include "sheets/views/MentorSheetSection.h"
 #include "ui/Appearance.h"
 #include "voice/AudioSession.h"
 #include "voice/QtAudioInput.h"
@@ -150,7 +155,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           *m_notifications, *m_notificationAuthorization, *m_remindersSettings, *m_clock))
     , m_reminderScreens(std::make_unique<ReminderScreens>(ReminderScreens::Services{
           m_remindersSettings.get(), m_notificationAuthorization.get(), m_reminderScheduler.get()}))
-    , m_urlOpener(std::make_unique<URLOpener>())
+    , m_urlOpener(seams.urlOpener ? std::move(seams.urlOpener) : std::make_unique<URLOpener>())
     , m_alternateIcons(std::make_unique<AlternateAppIcons>())
     , m_keychain(std::make_unique<KeychainStore>(KeychainStore::defaultDirectory()))
     , m_mutations(std::make_unique<RestMutationSignal>())
@@ -203,6 +208,10 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           std::make_unique<HealthWeightSyncStore>(m_healthKit.get(), m_defaults.get()))
     , m_scaleTimers(std::make_unique<TimerScheduler>()) {
     m_health->setWeightHistory(m_weightHistory.get());
+    m_webAuthentication = std::make_unique<WebAuthenticationSession>(m_urlOpener.get());
+    m_sheetScreens = std::make_unique<SheetScreens>(
+        SheetScreens::Services{m_api.get(), m_webAuthentication.get(), m_network.get(),
+                               m_clock.get(), defaultDriveOrigin(), defaultSheetsOrigin()});
     m_health->setMutations(m_mutations.get());
     m_health->setHealth(m_healthKit.get(), m_healthWeightSync.get());
     {
@@ -380,6 +389,9 @@ void AppServices::fillScreens() {
             inputs.onStructureChanged = context.reloadViewedDay;
             const std::optional<DayState>& state = context.dayState.state();
             inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+            // Training types map to sheet columns once a coach sheet is linked.
+            if (const MentorSheetStore* sheet = context.mentorSheet; sheet && sheet->status())
+                inputs.sheetConnected = sheet->status()->connected && sheet->status()->hasFile;
             AppStore* app = &context.app;
             inputs.onSetupFromPlan = [app] {
                 app->setMyDaySheetOpen(false);
@@ -459,6 +471,12 @@ void AppServices::fillScreens() {
         hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        if (MentorSheetStore* store = context.mentorSheet) {
+            hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
+                return new MentorSheetSection(m_sheetScreens->sectionModel(store),
+                                              std::move(onOpenSheet));
+            };
+        }
         DayStateStore* dayState = &context.dayState;
         hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
             auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
@@ -487,6 +505,22 @@ void AppServices::fillScreens() {
             collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
             parent);
     });
+}
+
+QUrl AppServices::defaultDriveOrigin() {
+    return QUrl(QStringLiteral("https://www.googleapis.com"));
+}
+
+QUrl AppServices::defaultSheetsOrigin() {
+    return QUrl(QStringLiteral("https://docs.google.com"));
+}
+
+void AppServices::setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin) {
+    m_sheetScreens->setOrigins(driveOrigin, sheetsOrigin);
+}
+
+std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* parent) {
+    return m_sheetScreens->makeStore(parent);
 }
 
 QUrl AppServices::defaultBackendOrigin() {

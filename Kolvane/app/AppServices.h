@@ -34,6 +34,9 @@ class GuestSessionStore;
 class HealthScreens;
 class ChatScreens;
 class WeightHistoryStore;
+class MentorSheetStore;
+class SheetScreens;
+class WebAuthenticationSession;
 class HealthKitService;
 class HealthStore;
 class HealthWeightSyncStore;
@@ -95,6 +98,8 @@ public:
         // transcription service's origin (empty: the one built in).
         std::unique_ptr<AudioInput> audioInput;
         QUrl realtimeOrigin;
+        // Opens web addresses in place of the desktop (tests record them).
+        std::unique_ptr<URLOpener> urlOpener;
     };
 
     explicit AppServices(const QUrl& backendOrigin);
@@ -187,6 +192,16 @@ public:
     // The Bluetooth scales' stores and screen models.
     ScaleScreens& scaleScreens() { return *m_scaleScreens; }
 
+    // The coach spreadsheet: the browser sign-in that connects Google (its
+    // callback link arrives through the window), the area's screens, and one
+    // link store per shown chat shell. The Google hosts are settings.
+    WebAuthenticationSession& webAuthentication() { return *m_webAuthentication; }
+    SheetScreens& sheetScreens() { return *m_sheetScreens; }
+    void setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin);
+    static QUrl defaultDriveOrigin();
+    static QUrl defaultSheetsOrigin();
+    std::unique_ptr<MentorSheetStore> makeMentorSheetStore(QObject* parent = nullptr);
+
 private:
     // Plugs the screens built so far into the shell's seam.
     void fillScreens();
@@ -238,6 +253,8 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<WebAuthenticationSession> m_webAuthentication;
+    std::unique_ptr<SheetScreens> m_sheetScreens;
     std::unique_ptr<HealthStore> m_healthStore;
     std::unique_ptr<HealthKitService> m_healthKit;
     std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;

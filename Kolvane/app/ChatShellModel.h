@@ -10,6 +10,7 @@ class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
 class DayStateStore;
+class MentorSheetStore;
 class HealthWeightSyncStore;
 
 // What the chat shell does while it is on screen, apart from drawing: keeps
@@ -29,6 +30,9 @@ public:
     AppStore& app() const { return *m_app; }
     ChatStreamingStore& chat() const { return *m_chat; }
     DayStateStore& dayState() const { return *m_dayState; }
+    // The shell's link to the coach's spreadsheet (none in a bare shell).
+    MentorSheetStore* mentorSheet() const { return m_mentorSheet; }
+    void setMentorSheet(MentorSheetStore* store) { m_mentorSheet = store; }
 
     // The shell came on screen: installs the store callbacks, loads the
     // viewed day and its chat, and starts following the app state.
@@ -81,6 +85,7 @@ private:
     AppStore* m_app;
     ChatStreamingStore* m_chat;
     DayStateStore* m_dayState;
+    MentorSheetStore* m_mentorSheet = nullptr;
     HealthWeightSyncStore* m_healthSync = nullptr;
     bool m_splitActive = false;
     bool m_appeared = false;

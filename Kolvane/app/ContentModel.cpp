@@ -5,6 +5,7 @@
 #include "app/state/AppStore.h"
 #include "auth/AuthCoordinator.h"
 #include "platform/Clock.h"
+#include "platform/WebAuthenticationSession.h"
 
 ContentModel::ContentModel(AuthCoordinator* auth, AppStore* app, OnboardingProgress* onboarding,
                            const Clock* clock, QUrl webOrigin, QObject* parent)
@@ -112,7 +113,9 @@ void ContentModel::handleScenePhaseChange(ApplicationState phase) {
 
 bool ContentModel::handleIncomingURL(const QUrl& url) {
     const std::optional<QString> token = IncomingLink::magicLinkToken(url, m_webOrigin);
-    if (!token || !m_auth)
+    if (!token)
+        return m_webSession && m_webSession->deliverCallback(url);
+    if (!m_auth)
         return false;
     m_auth->verifyMagicLink(*token);
     return true;

@@ -12,6 +12,7 @@ class AppStore;
 class AuthCoordinator;
 class Clock;
 class OnboardingProgress;
+class WebAuthenticationSession;
 
 // The root of the window: chooses between the splash, the onboarding and
 // sign-in screens and the chat shell from the sign-in phase and the
@@ -53,6 +54,9 @@ public:
     // it did. A link that arrives while a user is signed in is ignored by
     // the coordinator.
     bool handleIncomingURL(const QUrl& url);
+    // Where a link that is no sign-in link goes: the pending browser sign-in,
+    // which takes it only while it waits.
+    void setWebAuthenticationSession(WebAuthenticationSession* session) { m_webSession = session; }
 
 signals:
     void contentChanged(ContentModel::Content content);
@@ -68,6 +72,7 @@ private:
     QPointer<OnboardingProgress> m_onboarding;
     const Clock* m_clock;
     QUrl m_webOrigin;
+    WebAuthenticationSession* m_webSession = nullptr;
     Content m_content = Content::splash;
     QString m_authPhase;
     QString m_phaseKey;

@@ -396,3 +396,14 @@ OwnedTask DayScreenModel::removeEntry(AmountEditContext context) {
         throw APIError::server(200, *envelope.error);
     refresh();
 }
+
+std::unique_ptr<TargetSuggestionCardModel>
+DayScreenModel::targetSuggestionModel(const DayPendingTargetSuggestion& suggestion) {
+    auto model = std::make_unique<TargetSuggestionCardModel>(m_api, suggestion);
+    QPointer<DayScreenModel> self(this);
+    model->setOnResolved([self] {
+        if (self)
+            self->refresh();
+    });
+    return model;
+}

@@ -6,6 +6,7 @@
 #include "day/DayState.h"
 #include "day/DelayScheduler.h"
 #include "day/RelativeDayFormat.h"
+#include "day/TargetSuggestionCardModel.h"
 #include "platform/OwnedTask.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -112,6 +114,10 @@ public:
 
     // The children's actions.
     void refresh();
+    // The card model of a target suggestion read from the coach's sheet;
+    // answering it reloads the day.
+    std::unique_ptr<TargetSuggestionCardModel>
+    targetSuggestionModel(const DayPendingTargetSuggestion& suggestion);
     void startCheckup(const DaySlotInstance& slot);
     void editDay();
     void planTomorrow();

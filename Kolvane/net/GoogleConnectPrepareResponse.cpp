@@ -1,8 +1,10 @@
 #include "net/GoogleConnectPrepareResponse.h"
 
+#include "platform/WebAddress.h"
+
 std::optional<QUrl> GoogleConnectPrepareResponse::consentURL() const {
     const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
+    if (!isSecureWebAddress(parsed))
         return std::nullopt;
     return parsed;
 }

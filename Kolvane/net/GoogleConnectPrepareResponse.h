@@ -10,9 +10,10 @@
 struct GoogleConnectPrepareResponse {
     QString url;
 
-    // The consent page, only when it is an https address with a host. The
-    // backend's answer decides what the app opens in the browser, so anything
-    // else (another scheme, a local file, a custom scheme) is never opened.
+    // The consent page, only when it is an https address with a host (or
+    // http on this machine). The backend's answer decides what the app opens
+    // in the browser, so anything else (another scheme, a local file, a custom
+    // scheme) is never opened.
     std::optional<QUrl> consentURL() const;
 
     static GoogleConnectPrepareResponse fromJson(const JsonReader& json) {

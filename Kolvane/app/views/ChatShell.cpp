@@ -173,7 +173,8 @@ ShellContext ChatShell::context() const {
                         model->chat(),
                         model->dayState(),
                         [model] { model->reloadViewedDay(); },
-                        model->app().currentDate()};
+                        model->app().currentDate(),
+                        model->mentorSheet()};
 }
 
 void ChatShell::settle() {

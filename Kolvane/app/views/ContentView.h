@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ContentModel.h"
+#include "sheets/MentorSheetStore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,8 @@ class ShellScreens;
 struct ShellStores {
     std::unique_ptr<ChatStreamingStore> chat;
     std::unique_ptr<DayStateStore> dayState;
+    // The link to the coach's spreadsheet.
+    std::unique_ptr<MentorSheetStore> mentorSheet;
     // The app's weight sync, shared by every shell; none in tests without it.
     HealthWeightSyncStore* healthSync = nullptr;
 };

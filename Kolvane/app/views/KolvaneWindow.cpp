@@ -58,6 +58,9 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     m_model = std::make_unique<ContentModel>(&services.auth(), &services.appStore(),
                                              &services.onboarding(), &services.clock(),
                                              services.backendOrigin());
+    // A "kolvane:" link that is no sign-in link ends the pending browser
+    // sign-in (connecting Google).
+    m_model->setWebAuthenticationSession(&services.webAuthentication());
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
         auto* view = new SignInView(services.authScreens(), &services.urlOpener(), parent);
@@ -68,6 +71,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
+        stores.mentorSheet = services.makeMentorSheetStore();
         stores.healthSync = &services.healthWeightSync();
         return stores;
     };

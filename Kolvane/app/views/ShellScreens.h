@@ -10,6 +10,7 @@ class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
 class DayStateStore;
+class MentorSheetStore;
 class QWidget;
 
 // What a screen hosted by the chat shell is built from: the shell's own set
@@ -23,6 +24,8 @@ struct ShellContext {
     std::function<void()> reloadViewedDay;
     // The day a day sheet is built for (the viewed day, or the checkup date).
     QString date;
+    // The shell's link to the coach's spreadsheet.
+    MentorSheetStore* mentorSheet = nullptr;
 };
 
 // Sheets the shell has a place for whose screens the app does not build yet:

@@ -103,7 +103,8 @@ void ShellSheets::sync(const Sheet& sheet) {
                              m_model.chat(),
                              m_model.dayState(),
                              [model = &m_model] { model->reloadViewedDay(); },
-                             date};
+                             date,
+                             m_model.mentorSheet()};
         QWidget* view = (m_screens.*sheet.make)(context, dialog);
         layout->addWidget(view);
         dialog->resize(view->sizeHint().expandedTo(QSize(420, 560)));

@@ -31,8 +31,9 @@ public:
     };
 
     static Display derive(const std::optional<DaySheetSync>& sync);
-    // "HH:mm" in the local time zone of an ISO 8601 time, with or without
-    // fractional seconds; none when it does not parse.
+    // "HH:mm" in the local time zone of an internet date-time, with or
+    // without fractional seconds; none when it does not parse (a bare date or
+    // a time without a zone included).
     static std::optional<QString> syncTime(const QString& isoTime);
 
     explicit SheetSyncLine(DayStateStore* dayState, QWidget* parent = nullptr);

@@ -333,7 +333,7 @@ void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
         m_targetSuggestion = nullptr;
         if (built.targetSuggestion) {
             m_targetSuggestion = padded(new TargetSuggestionCard(
-                *built.state->pendingTargetSuggestion, [this] { m_model->refresh(); }));
+                m_model->targetSuggestionModel(*built.state->pendingTargetSuggestion)));
             m_columnLayout->insertWidget(0, m_targetSuggestion);
         }
     }

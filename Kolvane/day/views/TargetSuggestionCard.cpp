@@ -1,16 +1,154 @@
 #include "day/views/TargetSuggestionCard.h"
 
-#include "day/views/StandInCard.h"
+#include "ui/ActivitySpinner.h"
+#include "ui/CapsulePath.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
-TargetSuggestionCard::TargetSuggestionCard(DayPendingTargetSuggestion, std::function<void()>,
+namespace {
+
+// A capsule button that shares the row: filled or outlined.
+class CapsuleButton : public QAbstractButton {
+public:
+    CapsuleButton(const QString& text, bool filled, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+        , m_filled(filled) {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFont(filled ? PulseFont::heavy14() : PulseFont::makeSystem(14, QFont::DemiBold));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_spinner = new ActivitySpinner(ThemedColor::white(), 0.7, this);
+        m_spinner->hide();
+        Appearance::current().followColorScheme(this);
+    }
+    void setBusy(bool busy) {
+        m_busy = busy;
+        m_spinner->setVisible(busy && m_filled);
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 32, metrics.height() + 20};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const QSize side = m_spinner->sizeHint();
+        m_spinner->setGeometry(
+            QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side));
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_filled) {
+            QColor fill = PulsePalette::color(PulseColor::PulseBlue);
+            if (!isEnabled())
+                fill.setAlphaF(0.6);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+        } else {
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseLine), 1));
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.drawPath(capsule(box));
+        if (m_busy && m_filled)
+            return;
+        QColor ink = m_filled ? QColor(Qt::white) : PulsePalette::color(PulseColor::PulseInkSoft);
+        if (!isEnabled())
+            ink.setAlphaF(0.5);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_filled;
+    bool m_busy = false;
+    ActivitySpinner* m_spinner;
+};
+
+PulseLabel* makeLabel(const QFont& font, PulseColor color, bool wrap) {
+    auto* label = new PulseLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setColor(color);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+} // namespace
+
+TargetSuggestionCard::TargetSuggestionCard(std::unique_ptr<TargetSuggestionCardModel> model,
                                            QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("TargetSuggestionCard"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new StandInCard(tr("NEW TARGETS"), this);
-    card->addText(tr("Your coach suggested new macro targets."), false);
-    layout->addWidget(card);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(12);
+    auto* eyebrow = new PulseLabel(tr("SPREADSHEET"));
+    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
+    column->addWidget(eyebrow);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    m_suggestion = makeLabel(PulseFont::heavy17(), PulseColor::PulseInk, true);
+    m_date = makeLabel(PulseFont::regular14(), PulseColor::PulseInkMute, false);
+    lines->addWidget(m_suggestion);
+    lines->addWidget(m_date);
+    column->addLayout(lines);
+    m_notice = makeLabel(PulseFont::regular14(), PulseColor::PulseInkSoft, true);
+    column->addWidget(m_notice);
+    auto* question = makeLabel(PulseFont::regular17(), PulseColor::PulseInk, true);
+    question->setText(tr("Set these targets?"));
+    column->addWidget(question);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* reject = new CapsuleButton(tr("Reject"), false);
+    auto* confirm = new CapsuleButton(tr("Confirm"), true);
+    m_reject = reject;
+    m_confirm = confirm;
+    buttons->addWidget(reject);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    m_error = makeLabel(PulseFont::regular14(), PulseColor::PulseBad, true);
+    m_error->setObjectName(QStringLiteral("errorText"));
+    column->addWidget(m_error);
+    connect(reject, &QAbstractButton::clicked, m_model.get(),
+            [model = m_model.get()] { model->reject(); });
+    connect(confirm, &QAbstractButton::clicked, m_model.get(),
+            [model = m_model.get()] { model->confirm(); });
+    connect(m_model.get(), &TargetSuggestionCardModel::changed, this,
+            &TargetSuggestionCard::refresh);
+    Appearance::current().followColorScheme(this);
+    refresh();
+}
+
+TargetSuggestionCard::~TargetSuggestionCard() = default;
+
+void TargetSuggestionCard::refresh() {
+    const TargetSuggestionCardModel::Fields fields = m_model->fields();
+    m_suggestion->setText(fields.suggestionLine);
+    m_date->setText(fields.dateLine);
+    m_notice->setText(fields.replaceNotice);
+    m_reject->setEnabled(!fields.busy);
+    m_confirm->setEnabled(!fields.busy);
+    static_cast<CapsuleButton*>(m_confirm)->setBusy(fields.busy);
+    m_error->setVisible(fields.errorText.has_value());
+    m_error->setText(fields.errorText.value_or(QString()));
+}
+
+void TargetSuggestionCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(PulsePalette::color(PulseColor::PulseLine), 1));
+    painter.setBrush(PulsePalette::color(PulseColor::PulseBg));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }

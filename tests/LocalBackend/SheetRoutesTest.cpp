@@ -1,0 +1,106 @@
+#include "BackendCallsTest.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+class SheetRoutesTest : public BackendCallsTest {
+protected:
+    // Connects Google for the account by answering its consent page.
+    void connectGoogle(const std::string& token, bool allow = true) {
+        const Answer prepared = call("POST", "/api/google/prepare", {}, token);
+        ASSERT_EQ(prepared.status, 200);
+        const QUrl consent(prepared.json["url"].toString());
+        const std::string state =
+            QUrlQuery(consent).queryItemValue(QStringLiteral("state")).toStdString();
+        httplib::Client http("127.0.0.1", backend.port());
+        const auto answer =
+            http.Get("/google/consent/answer?state=" + state + "&allow=" + (allow ? "1" : "0"));
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 302);
+        lastCallback = answer->get_header_value("Location");
+        // Each attempt answers once.
+        const auto again = http.Get("/google/consent/answer?state=" + state + "&allow=1");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 404);
+    }
+    std::string lastCallback;
+};
+
+} // namespace
+
+TEST_F(SheetRoutesTest, ConsentDriveAndTheLink) {
+    const std::string token = signIn(QStringLiteral("sheet-routes@example.com"));
+    EXPECT_EQ(call("GET", "/api/google/status", {}, token).json["connected"].toBool(), false);
+    EXPECT_EQ(call("POST", "/api/google/token", {}, token).json["status"].toString(),
+              QStringLiteral("not_connected"));
+    connectGoogle(token, false);
+    EXPECT_EQ(lastCallback, "kolvane://google?status=error&reason=oauth_denied");
+    connectGoogle(token);
+    EXPECT_EQ(lastCallback, "kolvane://google?status=connected");
+
+    const QString drive =
+        call("POST", "/api/google/token", {}, token).json["accessToken"].toString();
+    ASSERT_FALSE(drive.isEmpty());
+    httplib::Client http("127.0.0.1", backend.port());
+    EXPECT_EQ(http.Get("/drive/v3/files")->status, 401);
+    const httplib::Headers bearer{{"Authorization", "Bearer " + drive.toStdString()}};
+    const auto all = http.Get("/drive/v3/files", bearer);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(QByteArray::fromStdString(all->body))["files"].toArray().size(), 3);
+    const auto paused = http.Get(
+        "/drive/v3/files?q=" +
+            QUrl::toPercentEncoding(QStringLiteral("trashed=false and name contains \"pau\""))
+                .toStdString(),
+        bearer);
+    const QJsonArray found =
+        QJsonDocument::fromJson(QByteArray::fromStdString(paused->body))["files"].toArray();
+    ASSERT_EQ(found.size(), 1);
+    const QString pausedId = found[0].toObject()["id"].toString();
+
+    // Pick, analyse, activate (refused below 0.8), sync.
+    EXPECT_EQ(call("POST", "/api/google/confirm-file",
+                   {{"fileId", pausedId}, {"fileName", "Paused"}}, token)
+                  .status,
+              200);
+    EXPECT_EQ(call("GET", "/api/google/status", {}, token).json["syncStatus"].toString(),
+              QStringLiteral("pending"));
+    QJsonObject mapping =
+        call("POST", "/api/tools/analyze-sheet", {}, token).json["mapping"].toObject();
+    const Answer refused =
+        call("POST", "/api/tools/confirm-sheet-mapping", {{"mapping", mapping}}, token);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("low_confidence_critical_field"), std::string::npos);
+    QJsonObject confidence = mapping["confidence"].toObject();
+    confidence["dateColumn"] = 1.0;
+    mapping["confidence"] = confidence;
+    EXPECT_EQ(
+        call("POST", "/api/tools/confirm-sheet-mapping", {{"mapping", mapping}}, token).status,
+        200);
+    const QJsonObject today = call("GET", "/api/chat/day-state", {}, token).json;
+    EXPECT_TRUE(today["sheetSync"].toObject()["connected"].toBool());
+    const QJsonObject suggestion = today["pendingTargetSuggestion"].toObject();
+    EXPECT_DOUBLE_EQ(suggestion["kcal"].toDouble(), 2300.5);
+
+    const Answer synced = call("POST", "/api/tools/sync-mentor-sheet", {}, token);
+    EXPECT_EQ(synced.json["status"].toString(), QStringLiteral("paused"));
+    EXPECT_EQ(call("GET", "/api/chat/day-state", {}, token)
+                  .json["sheetSync"]
+                  .toObject()["state"]
+                  .toString(),
+              QStringLiteral("paused"));
+
+    EXPECT_EQ(call("POST", "/api/sync/target-suggestion/reject",
+                   {{"suggestionKey", suggestion["suggestionKey"]}}, token)
+                  .status,
+              200);
+    EXPECT_FALSE(
+        call("GET", "/api/chat/day-state", {}, token).json.contains("pendingTargetSuggestion"));
+
+    EXPECT_EQ(call("POST", "/api/tools/disconnect-mentor-sheet", {}, token).status, 200);
+    EXPECT_EQ(call("POST", "/api/tools/disconnect-mentor-sheet", {}, token).status, 404);
+    EXPECT_EQ(call("POST", "/api/tools/sync-mentor-sheet", {}, token).status, 404);
+    EXPECT_FALSE(call("GET", "/api/google/status", {}, token).json["hasFile"].toBool());
+}

@@ -1,0 +1,186 @@
+#include "platform/Clock.h"
+#include "sheets/MentorSheetSectionModel.h"
+#include "sheets/MentorSheetSetupModel.h"
+#include "sheets/SheetScreens.h"
+#include "sheets/SheetTestData.h"
+#include "sheets/SpreadsheetPickerModel.h"
+#include "sheets/views/MentorSheetSection.h"
+#include "sheets/views/MentorSheetSetupSheet.h"
+#include "sheets/views/SheetWidgets.h"
+#include "sheets/views/SpreadsheetPickerSheet.h"
+#include "support/Await.h"
+#include "support/BackendFixture.h"
+#include "support/Snapshot.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = MentorSheetStore::MappingState;
+
+const std::string files = R"j({"files":[
+  {"id":"a","name":"Coach Anna \u2014 Macro log 2026","modifiedTime":"2026-03-07T08:00:00Z"},
+  {"id":"b","name":"Training journal","modifiedTime":"2026-02-01T08:00:00Z"},
+  {"id":"c","name":"A very long spreadsheet name that keeps going well past the width of the row"}]})j";
+
+struct ViewsFixture : ::testing::Test, BackendFixture {
+    ManualClock clock{QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::UTC)};
+    SheetScreens screens{SheetScreens::Services{&api, nullptr, &network, &clock, backend.baseUrl(),
+                                                QUrl(QStringLiteral("https://sheets.example"))}};
+    std::unique_ptr<MentorSheetStore> store = screens.makeStore();
+
+    ViewsFixture() {
+        signIn();
+        backend.on("GET", "/api/google/status", FakeBackend::Response::json(200, linkedStatus));
+        backend.on("GET", "/drive/v3/files", FakeBackend::Response::json(200, files));
+        backend.on("POST", "/api/tools/list-training-types",
+                   FakeBackend::Response::json(
+                       200, R"j({"types":[{"id":"t1","name":"Run"}],"categories":[]})j"));
+    }
+    void openReview() {
+        backend.on(
+            "POST", "/api/tools/analyze-sheet",
+            FakeBackend::Response::json(
+                200, analysis(0.6, R"j([{"key":"sleep","label":"Sleep (h)","column":"I",)j"
+                                   R"j("type":"number","required":false,"confidence":0.7}])j")));
+        store->startMapping(MappingSession::Source::manual);
+        ASSERT_TRUE(waitUntil([&] { return store->mappingState().kind == State::Kind::loaded; }));
+    }
+};
+
+} // namespace
+
+TEST_F(ViewsFixture, SectionAsksBeforeRemovingAndOpensTheSheet) {
+    await(store->refreshStatus());
+    QList<QUrl> opened;
+    MentorSheetSection section(screens.sectionModel(store.get()),
+                               [&](const QUrl& url) { opened << url; });
+    section.resize(420, 400);
+    section.show();
+    ASSERT_TRUE(waitUntil([&] { return section.button(QStringLiteral("Sync now")) != nullptr; }));
+    section.button(QStringLiteral("Open in Google Sheets"))->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(),
+              QUrl(QStringLiteral("https://sheets.example/spreadsheets/d/abc123/edit")));
+
+    backend.on("POST", "/api/tools/disconnect-mentor-sheet", FakeBackend::Response::json(200, ""));
+    section.button(QStringLiteral("Remove"))->click();
+    ASSERT_NE(section.removeAlert(), nullptr);
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : section.removeAlert()->buttons())
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    QTest::qWait(50);
+    for (const auto& request : backend.requests())
+        EXPECT_NE(request.path, "/api/tools/disconnect-mentor-sheet");
+    section.button(QStringLiteral("Remove"))->click();
+    ASSERT_TRUE(waitUntil([&] { return section.removeAlert() != nullptr; }));
+    for (QAbstractButton* button : section.removeAlert()->buttons())
+        if (button->text() == QStringLiteral("Remove"))
+            button->click();
+    ASSERT_TRUE(waitUntil([&] {
+        std::size_t n = 0;
+        for (const auto& request : backend.requests())
+            n += request.path == "/api/tools/disconnect-mentor-sheet";
+        return n == 1;
+    }));
+}
+
+TEST_F(ViewsFixture, ReviewKeepsTheKeyboardWhileTheUserTypes) {
+    openReview();
+    MentorSheetSetupSheet sheet(screens.setupModel(store.get()));
+    sheet.resize(560, 720);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto* label = sheet.findChild<QLineEdit*>(QStringLiteral("label:0"));
+    ASSERT_NE(label, nullptr);
+    label->setFocus();
+    label->end(false);
+    QTest::keyClicks(label, QStringLiteral(" avg"));
+    QTest::qWait(50);
+    EXPECT_EQ(store->mappingState().mapping->checkupFields[0].label,
+              QStringLiteral("Sleep (h) avg"));
+    auto* rebuilt = sheet.findChild<QLineEdit*>(QStringLiteral("label:0"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->hasFocus());
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("Sleep (h) avg"));
+
+    auto* column = sheet.findChild<QLineEdit*>(QStringLiteral("column:0"));
+    ASSERT_NE(column, nullptr);
+    column->setFocus();
+    column->selectAll();
+    QTest::keyClicks(column, QStringLiteral("b7-c"));
+    QTest::qWait(50);
+    EXPECT_EQ(store->mappingState().mapping->checkupFields[0].column, QStringLiteral("BC"));
+
+    // Tapping the amber tag vouches for the date column.
+    QAbstractButton* tag = nullptr;
+    for (auto* button : sheet.findChildren<ConfidenceTag*>())
+        if (button->isEnabled() && !tag)
+            tag = button;
+    ASSERT_NE(tag, nullptr);
+    tag->click();
+    EXPECT_DOUBLE_EQ(store->mappingState().mapping->confidence.dateColumn, 1.0);
+
+    // Cancel ends the review.
+    QSignalSpy dismissed(&sheet, &MentorSheetSetupSheet::dismissRequested);
+    sheet.cancelButton()->click();
+    EXPECT_EQ(dismissed.size(), 1);
+    EXPECT_FALSE(store->mappingSession());
+}
+
+TEST_F(ViewsFixture, Snapshots) {
+    await(store->refreshStatus());
+    store->setSyncBanner(
+        MentorSheetStore::SyncBanner{MentorSheetStore::SyncBanner::Kind::success, 3});
+    renderBoth(
+        QStringLiteral("MentorSheetSection-linked"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
+
+    backend.on("GET", "/api/google/status",
+               FakeBackend::Response::json(
+                   200, R"j({"connected":true,"hasFile":true,"fileName":"Coach Anna — )j"
+                        R"j(Macro log 2026 with a long name","syncStatus":"pending",)j"
+                        R"j("scopeMigrationRequired":true})j"));
+    await(store->refreshStatus());
+    renderBoth(
+        QStringLiteral("MentorSheetSection-pending"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
+
+    backend.on("GET", "/api/google/status",
+               FakeBackend::Response::json(200, R"j({"connected":false,"hasFile":false})j"));
+    await(store->refreshStatus());
+    renderBoth(
+        QStringLiteral("MentorSheetSection-connect"), 420,
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [](QWidget*) { QTest::qWait(50); });
+
+    for (const QSize size : {QSize(440, 560), QSize(800, 600)}) {
+        renderBoth(
+            QStringLiteral("SpreadsheetPickerSheet-%1").arg(size.width()), size,
+            [&] { return new SpreadsheetPickerSheet(screens.pickerModel(QStringLiteral("tok"))); },
+            [](QWidget*) { QTest::qWait(300); });
+    }
+
+    openReview();
+    store->chooseTargetLocation(QStringLiteral("fixedCells"));
+    for (const QSize size : {QSize(560, 1900), QSize(900, 1700)}) {
+        renderBoth(
+            QStringLiteral("MentorSheetSetupSheet-%1").arg(size.width()), size,
+            [&] { return new MentorSheetSetupSheet(screens.setupModel(store.get())); },
+            [](QWidget*) { QTest::qWait(300); });
+    }
+}
