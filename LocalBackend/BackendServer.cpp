@@ -7,6 +7,7 @@
 #include "DayService.h"
 #include "DayStructureService.h"
 #include "ImageService.h"
+#include "MemoryService.h"
 #include "ProfileService.h"
 #include "RouteError.h"
 #include "ScriptedAssistant.h"
@@ -98,6 +99,8 @@ BackendServer::BackendServer(Options options)
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
     m_assistant = std::make_unique<ScriptedAssistant>(ChatScripts::builtIn(), *m_days, *m_chat);
+    m_memories = std::make_unique<MemoryService>(*m_store);
+    m_assistant->setMemories(m_memories.get());
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and there are enough workers that a few
@@ -258,6 +261,23 @@ void BackendServer::registerRoutes() {
                     m_profiles->updateProfile(
                         caller.userId, {{QStringLiteral("gender"), text(bodyOf(req), "gender")}});
                     sendJson(res, 200, empty);
+                }));
+
+    // --- Memories ----------------------------------------------------------------
+    server.Post("/api/tools/list-memories", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_memories->list(caller.userId));
+                }));
+    server.Post("/api/tools/forget-memory", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_memories->forget(caller.userId, text(bodyOf(req), "id")));
+                }));
+    server.Post("/api/tools/confirm-memory", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QJsonObject result = m_memories->confirm(caller.userId, body);
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject(),
+                                             result.value(QStringLiteral("memoryId")).toString());
+                    sendJson(res, 200, result);
                 }));
 
     // --- The day -------------------------------------------------------------

@@ -22,6 +22,7 @@ class DayService;
 class TrainingService;
 class CheckupService;
 class ImageService;
+class MemoryService;
 class ProfileService;
 class ScriptedAssistant;
 
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<TrainingService> m_training;
     std::unique_ptr<CheckupService> m_checkups;
     std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<MemoryService> m_memories;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;
     std::unique_ptr<ScriptedAssistant> m_assistant;

@@ -59,6 +59,13 @@
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "profile/EditProfileModel.h"
+#include "profile/EditTargetsModel.h"
+#include "profile/MemoriesModel.h"
+#include "profile/ProfileScreens.h"
+#include "profile/views/EditProfileView.h"
+#include "profile/views/EditTargetsSheet.h"
+#include "profile/views/MemoriesView.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
 #include "reminders/ReminderScreens.h"
@@ -177,6 +184,8 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           }}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
     m_health->setWeightHistory(m_weightHistory.get());
+    m_profileScreens =
+        std::make_unique<ProfileScreens>(ProfileScreens::Services{m_api.get(), m_clock.get()});
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -314,6 +323,18 @@ void AppServices::fillScreens() {
         return new ChatSheetView(&context.chat, &context.app, view,
                                  /*embeddedInColumn=*/true, parent);
     });
+    // The chat header's calories open the targets editor for the viewed day;
+    // a save reloads that day.
+    m_screens->set<EditTargetsScreen>([this](const ShellContext& context,
+                                             QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        auto* sheet = new EditTargetsSheet(
+            m_profileScreens->editTargets(&context.dayState, context.date, context.reloadViewedDay),
+            parent);
+        QObject::connect(sheet, &EditTargetsSheet::closeRequested, app,
+                         [app] { app->setTargetsSheetOpen(false); });
+        return sheet;
+    });
     m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         AccountSheetModel::Collaborators collaborators;
         collaborators.auth = &context.auth;
@@ -327,6 +348,26 @@ void AppServices::fillScreens() {
         // No food estimate hand-off: the estimate flow is not in the app.
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        // The profile area's screens, over the shell's own stores.
+        AuthCoordinator* auth = &context.auth;
+        DayStateStore* dayState = &context.dayState;
+        hosted.editProfile = [this, auth, dayState]() -> QWidget* {
+            return new EditProfileView(m_profileScreens->editProfile(auth, dayState));
+        };
+        hosted.memories = [this]() -> QWidget* {
+            return new MemoriesView(m_profileScreens->memories());
+        };
+        hosted.editTargets = [this, dayState](const QString& date, std::function<void()> onSaved,
+                                              std::function<void()> onClose) -> QWidget* {
+            auto* sheet = new EditTargetsSheet(
+                m_profileScreens->editTargets(dayState, date, std::move(onSaved)));
+            QObject::connect(sheet, &EditTargetsSheet::closeRequested, sheet,
+                             [onClose = std::move(onClose)] {
+                                 if (onClose)
+                                     onClose();
+                             });
+            return sheet;
+        };
         hosted.reminders = [this]() -> QWidget* {
             std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
             auto* section = new RemindersSection(*model);

@@ -32,6 +32,7 @@ class DayStateStore;
 class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
+class ProfileScreens;
 class ChatScreens;
 class WeightHistoryStore;
 class ImageCache;
@@ -160,6 +161,8 @@ public:
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
+    // Edit profile, the targets editor and the memories screen.
+    ProfileScreens& profileScreens() { return *m_profileScreens; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -212,4 +215,5 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<ProfileScreens> m_profileScreens;
 };

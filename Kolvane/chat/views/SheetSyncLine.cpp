@@ -1,6 +1,7 @@
 #include "chat/views/SheetSyncLine.h"
 
 #include "day/DayStateStore.h"
+#include "platform/InternetDateTime.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -59,11 +60,10 @@ private:
 } // namespace
 
 std::optional<QString> SheetSyncLine::syncTime(const QString& isoTime) {
-    // Qt reads both forms (with and without fractional seconds) with one format.
-    const QDateTime instant = QDateTime::fromString(isoTime, Qt::ISODateWithMs);
-    if (!instant.isValid() || isoTime.isEmpty())
+    const std::optional<QDateTime> instant = parseInternetDateTime(isoTime);
+    if (!instant)
         return std::nullopt;
-    return instant.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return instant->toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 SheetSyncLine::Display SheetSyncLine::derive(const std::optional<DaySheetSync>& sync) {
