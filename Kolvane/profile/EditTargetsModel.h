@@ -29,6 +29,8 @@ public:
         fat
     };
 
+    Q_ENUM(Field)
+
     static constexpr double maxGrams = 1000;
 
     // The grams a field's text stands for: a decimal comma taken as a

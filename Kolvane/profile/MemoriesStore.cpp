@@ -112,7 +112,9 @@ OwnedTask MemoriesStore::load(bool isRefresh) {
     setPhase(answer->value->total == 0 ? Phase::empty : Phase::loaded);
 }
 
-void MemoriesStore::deleteMemory(const Memory& memory) {
+void MemoriesStore::deleteMemory(const Memory& given) {
+    // A copy: `given` may be a row of the list this removes it from.
+    const Memory memory = given;
     flushPendingDelete();
     const auto it = std::find(m_memories.begin(), m_memories.end(), memory);
     if (it == m_memories.end())
