@@ -8,7 +8,6 @@
 
 #include <QCalendarWidget>
 #include <QDateEdit>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -38,8 +37,6 @@ BirthdateRow::BirthdateRow(std::unique_ptr<BirthdateRowModel> model, QWidget* pa
     m_picker->setCalendarPopup(true);
     m_picker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
     m_picker->setFont(PulseFont::regular14());
-    m_dim = new QGraphicsOpacityEffect(m_picker);
-    m_picker->setGraphicsEffect(m_dim);
     line->addWidget(m_picker);
     column->addLayout(line);
     m_error = new PulseLabel(QString(), this);
@@ -59,13 +56,14 @@ BirthdateRow::BirthdateRow(std::unique_ptr<BirthdateRowModel> model, QWidget* pa
     });
     connect(m_picker, &QDateEdit::editingFinished, this, &BirthdateRow::commit);
     connect(m_model.get(), &BirthdateRowModel::changed, this, &BirthdateRow::sync);
+    Appearance::current().followColorScheme(this, [this] { sync(); });
     sync();
 }
 
 BirthdateRow::~BirthdateRow() = default;
 
 qreal BirthdateRow::pickerOpacity() const {
-    return m_dim->opacity();
+    return m_model->isSet() ? 1.0 : 0.6;
 }
 
 void BirthdateRow::showEvent(QShowEvent* event) {
@@ -86,7 +84,14 @@ void BirthdateRow::sync() {
     m_picker->setDateRange(m_model->earliest(), m_model->latest());
     m_picker->setDate(m_model->date());
     m_picker->setEnabled(!m_model->busy());
-    m_dim->setOpacity(m_model->isSet() ? 1.0 : 0.6);
+    // Dimmed to 60 % while no birthdate is stored.
+    QColor ink = PulsePalette::color(PulseColor::PulseInk);
+    ink.setAlphaF(pickerOpacity());
+    m_picker->setStyleSheet(
+        QStringLiteral("QDateEdit { color: %1; background: transparent; border: 1px solid %2;"
+                       " border-radius: 8px; padding: 4px 8px; }")
+            .arg(ink.name(QColor::HexArgb),
+                 PulsePalette::color(PulseColor::PulseLine).name(QColor::HexArgb)));
     m_notSet->setVisible(!m_model->isSet());
     m_spinner->setVisible(m_model->busy());
     m_error->setText(m_model->errorText().value_or(QString()));

@@ -9,7 +9,6 @@
 class ActivitySpinner;
 class PulseLabel;
 class QDateEdit;
-class QGraphicsOpacityEffect;
 
 // The profile screen's "BIRTHDATE" row: "Not set" and a dimmed picker while
 // no birthdate is stored; a date committed in the picker (chosen in its
@@ -37,7 +36,6 @@ private:
 
     std::unique_ptr<BirthdateRowModel> m_model;
     QDateEdit* m_picker;
-    QGraphicsOpacityEffect* m_dim;
     ActivitySpinner* m_spinner;
     PulseLabel* m_notSet;
     PulseLabel* m_error;

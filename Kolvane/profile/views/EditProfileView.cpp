@@ -91,6 +91,7 @@ EditProfileView::EditProfileView(std::unique_ptr<EditProfileModel> model, QWidge
     m_tryAgain = new QPushButton(tr("Try again"), m_error);
     m_tryAgain->setObjectName(QStringLiteral("ProfileTryAgain"));
     m_tryAgain->setFlat(true);
+    m_tryAgain->setAutoDefault(false);
     m_tryAgain->setCursor(Qt::PointingHandCursor);
     m_tryAgain->setFont(PulseFont::heavy14());
     errorColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
@@ -100,6 +101,15 @@ EditProfileView::EditProfileView(std::unique_ptr<EditProfileModel> model, QWidge
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_model->retry(); });
     connect(m_model.get(), &EditProfileModel::changed, this, &EditProfileView::sync);
     const auto colours = [this] {
+        // The sheet colour behind the scrolling column too.
+        for (QWidget* ground :
+             {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_scroll->widget()}) {
+            QPalette sheet = ground->palette();
+            sheet.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
+            sheet.setColor(QPalette::Base, PulsePalette::color(PulseColor::PulseSheet));
+            ground->setPalette(sheet);
+            ground->setAutoFillBackground(true);
+        }
         m_tryAgain->setStyleSheet(
             QStringLiteral("QPushButton { border: none; color: %1; background: transparent; }")
                 .arg(PulsePalette::color(PulseColor::PulseBlue).name()));
@@ -147,6 +157,7 @@ void EditProfileView::sync() {
         m_foods = new PreferredFoodsEditor(m_model->makePreferredFoods(), m_rows);
         rows->addWidget(m_foods);
         m_column->insertWidget(m_column->indexOf(m_loading), m_rows);
+        m_rows->show(); // now, so that the rows seed as they appear
     }
     m_loading->setVisible(block == EditProfileModel::Block::loading);
     m_error->setVisible(block == EditProfileModel::Block::error);

@@ -21,7 +21,7 @@ EditTargetsSheet::EditTargetsSheet(std::unique_ptr<EditTargetsModel> model, QWid
     , m_model(std::move(model)) {
     setObjectName(QStringLiteral("EditTargetsSheet"));
     setWindowTitle(tr("Edit targets"));
-    m_guard = new BusyDismissGuard(this, [this] { return m_model->busy(); });
+    m_guard = new BusyDismissGuard(this, [this] { return m_model && m_model->busy(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
@@ -136,6 +136,8 @@ EditTargetsSheet::EditTargetsSheet(std::unique_ptr<EditTargetsModel> model, QWid
     m_save->setObjectName(QStringLiteral("EditTargetsSave"));
     m_save->setAccessibleName(tr("Save targets"));
     m_save->setCursor(Qt::PointingHandCursor);
+    // Return in a field saves nothing: Save is the only way to save.
+    m_save->setAutoDefault(false);
     m_save->setFont(PulseFont::heavy14());
     m_save->setMinimumHeight(40);
     column->addWidget(m_save);
@@ -154,7 +156,10 @@ EditTargetsSheet::EditTargetsSheet(std::unique_ptr<EditTargetsModel> model, QWid
     sync();
 }
 
-EditTargetsSheet::~EditTargetsSheet() = default;
+EditTargetsSheet::~EditTargetsSheet() {
+    // Before the model goes: the guard asks it on every event it filters.
+    delete m_guard;
+}
 
 QLineEdit* EditTargetsSheet::field(EditTargetsModel::Field field) const {
     for (const Column& column : m_columns) {

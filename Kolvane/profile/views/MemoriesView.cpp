@@ -218,6 +218,7 @@ MemoriesView::MemoriesView(std::unique_ptr<MemoriesModel> model, QWidget* parent
     m_retry = new QPushButton(tr("Retry"), m_errorPage);
     m_retry->setObjectName(QStringLiteral("MemoriesRetry"));
     m_retry->setFlat(true);
+    m_retry->setAutoDefault(false);
     m_retry->setCursor(Qt::PointingHandCursor);
     m_retry->setFont(PulseFont::heavy15());
     static_cast<QVBoxLayout*>(m_errorPage->layout())->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -239,6 +240,7 @@ MemoriesView::MemoriesView(std::unique_ptr<MemoriesModel> model, QWidget* parent
     m_undo->setObjectName(QStringLiteral("MemoriesUndo"));
     m_undo->setAccessibleName(tr("Undo delete"));
     m_undo->setFlat(true);
+    m_undo->setAutoDefault(false);
     m_undo->setCursor(Qt::PointingHandCursor);
     m_undo->setFont(PulseFont::heavy14());
     toastRow->addWidget(m_undo);

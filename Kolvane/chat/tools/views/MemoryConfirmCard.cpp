@@ -77,7 +77,7 @@ MemoryConfirmCard::MemoryConfirmCard(Fields fields, QWidget* parent)
     : ToolCardFrame(8, PulseColor::PulseBg, parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("MemoryConfirmCard"));
-    content()->setContentsMargins(0, 4, 0, 4); // 12 points on every side
+    content()->setContentsMargins(horizontalPadding, 12, horizontalPadding, 12); // 12 all round
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     m_check = new CheckSymbol(this);
