@@ -94,8 +94,9 @@ MemoryConfirmCard::MemoryConfirmCard(Fields fields, QWidget* parent)
     content()->addLayout(row);
     connect(m_undo, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_fields.onUndo)
-            m_fields.onUndo();
+        // A copy: the chat redraws this card while the handler still runs.
+        if (const auto undo = m_fields.onUndo)
+            undo();
     });
     apply();
 }

@@ -101,13 +101,15 @@ MemoryProposeCard::MemoryProposeCard(Fields fields, QWidget* parent)
     content()->addWidget(m_buttons);
     connect(m_keep, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_fields.onKeep)
-            m_fields.onKeep();
+        // A copy: the chat redraws this card, new fields and all, while the
+        // handler still runs.
+        if (const auto keep = m_fields.onKeep)
+            keep();
     });
     connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_fields.onDismiss)
-            m_fields.onDismiss();
+        if (const auto dismiss = m_fields.onDismiss)
+            dismiss();
     });
 
     m_outcome = new QWidget(this);
