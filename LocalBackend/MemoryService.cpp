@@ -90,7 +90,9 @@ QJsonObject MemoryService::list(const QString& userId) {
 QJsonObject MemoryService::forget(const QString& userId, const QString& id) {
     auto guard = m_store.lock();
     const int changed =
-        m_store.prepare("UPDATE memories SET revoked = 1 WHERE id = ?1 AND user_id = ?2")
+        m_store
+            .prepare("UPDATE memories SET revoked = 1 WHERE id = ?1 AND user_id = ?2"
+                     " AND revoked = 0")
             .bind(1, id)
             .bind(2, userId)
             .run();

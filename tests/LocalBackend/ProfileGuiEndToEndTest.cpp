@@ -137,8 +137,13 @@ TEST_F(ProfileGuiEndToEndTest, KeepAMemoryFindItThenDeleteAndUndo) {
     waitForAnswer(chat->model().chat(), QStringLiteral("Shall I remember that?"));
 
     MemoryProposeCard* card = nullptr;
-    expectSoon([&] { return (card = visibleChild<MemoryProposeCard>(chat)) != nullptr; },
-               "the memory card");
+    // Laid out: a click lands on the button, not on an empty rectangle.
+    expectSoon(
+        [&] {
+            card = visibleChild<MemoryProposeCard>(chat);
+            return card && !card->keepButton()->rect().isEmpty();
+        },
+        "the memory card");
     ASSERT_NE(card, nullptr);
     click(card->keepButton());
     // Waits that also let deferred deletions run, as the app's own loop does.
