@@ -150,7 +150,7 @@ TEST(EditProfileViewTest, Pictures) {
             [&] { return new EditProfileView(world.model()); },
             [](QWidget* widget) {
                 auto* view = static_cast<EditProfileView*>(widget);
-                QTest::qWaitFor([&] { return view->genderRow() != nullptr; });
+                EXPECT_TRUE(QTest::qWaitFor([&] { return view->genderRow() != nullptr; }));
                 QTest::qWait(20);
             });
     }
@@ -161,7 +161,7 @@ TEST(EditProfileViewTest, Pictures) {
         [&] { return new EditProfileView(failing.model()); },
         [](QWidget* widget) {
             auto* view = static_cast<EditProfileView*>(widget);
-            QTest::qWaitFor([&] { return view->tryAgainButton()->isVisible(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->tryAgainButton()->isVisible(); }));
         });
     // The editor full, with a refused save's line.
     ProfileStore store(&world.api);
@@ -179,7 +179,7 @@ TEST(EditProfileViewTest, Pictures) {
         [](QWidget* widget) {
             auto* editor = static_cast<PreferredFoodsEditor*>(widget);
             editor->model().remove(QStringLiteral("Food 3"));
-            QTest::qWaitFor([&] { return editor->errorLine()->isVisible(); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->errorLine()->isVisible(); }));
         });
 }
 
@@ -315,7 +315,8 @@ TEST(MemoriesViewTest, Pictures) {
             },
             [](QWidget* widget) {
                 auto* view = static_cast<MemoriesView*>(widget);
-                QTest::qWaitFor([&] { return view->currentContent() == view->list(); });
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return view->currentContent() == view->list(); }));
                 view->model().remove(2);
             });
     }
@@ -334,8 +335,8 @@ TEST(MemoriesViewTest, Pictures) {
             },
             [](QWidget* widget) {
                 auto* view = static_cast<MemoriesView*>(widget);
-                QTest::qWaitFor(
-                    [&] { return view->model().content() != MemoriesModel::Content::spinner; });
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return view->model().content() != MemoriesModel::Content::spinner; }));
             });
     }
 }

@@ -90,12 +90,21 @@ MemoryProposeCard::MemoryProposeCard(Fields fields, QWidget* parent)
     m_keep = new CardButton(m_buttons);
     m_keep->setText(tr("Keep"));
     m_keep->setAccessibleName(tr("Keep this memory"));
-    m_keep->setLook({title, ThemedColor::white(), PulseColor::PulseBlue, ThemedColor::clear(), 8});
+    CardButton::Look keep;
+    keep.font = title;
+    keep.textColor = ThemedColor::white();
+    keep.fill = PulseColor::PulseBlue;
+    keep.verticalInset = 8;
+    m_keep->setLook(keep);
     m_dismiss = new CardButton(m_buttons);
     m_dismiss->setText(tr("Dismiss"));
     m_dismiss->setAccessibleName(tr("Dismiss this memory"));
-    m_dismiss->setLook({title, PulseColor::PulseInkMute, ThemedColor::clear(),
-                        ThemedColor(PulseColor::PulseInkMute, 0.45), 8});
+    CardButton::Look dismiss;
+    dismiss.font = title;
+    dismiss.textColor = PulseColor::PulseInkMute;
+    dismiss.outline = ThemedColor(PulseColor::PulseInkMute, 0.45);
+    dismiss.verticalInset = 8;
+    m_dismiss->setLook(dismiss);
     row->addWidget(m_keep, 1);
     row->addWidget(m_dismiss, 1);
     content()->addWidget(m_buttons);
