@@ -179,7 +179,9 @@ TEST(EditProfileViewTest, Pictures) {
         [](QWidget* widget) {
             auto* editor = static_cast<PreferredFoodsEditor*>(widget);
             editor->model().remove(QStringLiteral("Food 3"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->errorLine()->isVisible(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->model().errorText().has_value(); }));
+            EXPECT_TRUE(editor->limitLine()->isVisibleTo(editor));
+            EXPECT_FALSE(editor->field()->isVisibleTo(editor));
         });
 }
 
