@@ -5,7 +5,10 @@
 
 #include "AppGuiFixture.h"
 #include "auth/AuthCoordinator.h"
+#include "chat/tools/views/MemoryConfirmCard.h"
 #include "chat/tools/views/MemoryProposeCard.h"
+#include "net/APIClient.h"
+#include "net/MemoryEndpoints.h"
 #include "profile/views/EditProfileView.h"
 #include "profile/views/EditTargetsSheet.h"
 #include "profile/views/GenderRow.h"
@@ -203,6 +206,45 @@ TEST_F(ProfileGuiEndToEndTest, KeepAMemoryFindItThenDeleteAndUndo) {
     EXPECT_EQ(memories->list()->model()->rowCount(), rows);
     EXPECT_EQ(rowOf(QStringLiteral("Vegetarian")), row);
     EXPECT_FALSE(memories->toast()->isVisible());
+}
+
+TEST_F(ProfileGuiEndToEndTest, ASavedMemoryIsForgottenFromItsCard) {
+    openApp();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("saved@example.com")));
+    ChatView* chat = chatReady();
+    ASSERT_NE(chat, nullptr);
+    QTest::keyClicks(chat->field(), QStringLiteral("remember I train mornings"));
+    QTest::keyClick(chat->field(), Qt::Key_Return);
+    waitForAnswer(chat->model().chat(), QStringLiteral("Noted"));
+    const auto listed = [&] {
+        const auto answer = await(services->api().request(Endpoints::listMemories()));
+        QStringList values;
+        if (!answer.value)
+            return values;
+        for (const Memory& memory : answer.value->memories)
+            values.append(memory.value);
+        return values;
+    };
+    EXPECT_TRUE(listed().contains(QStringLiteral("Trains in the mornings")));
+
+    MemoryConfirmCard* card = nullptr;
+    expectSoon(
+        [&] {
+            card = visibleChild<MemoryConfirmCard>(chat);
+            return card && !card->undoButton()->rect().isEmpty();
+        },
+        "the saved-memory card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->display().text, QStringLiteral("Trains in the mornings"));
+    click(card->undoButton());
+    expectSoon(
+        [&] {
+            auto* now = visibleChild<MemoryConfirmCard>(chat);
+            return now && now->fields().isUndone;
+        },
+        "the undone card");
+    expectSoon([&] { return !listed().contains(QStringLiteral("Trains in the mornings")); },
+               "the memory forgotten");
 }
 
 } // namespace
