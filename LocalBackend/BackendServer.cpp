@@ -8,6 +8,7 @@
 #include "DayStructureService.h"
 #include "EstimateService.h"
 #include "ImageService.h"
+#include "MemoryService.h"
 #include "ProfileService.h"
 #include "RealtimePeer.h"
 #include "RouteError.h"
@@ -122,6 +123,8 @@ BackendServer::BackendServer(Options options)
     m_voice = std::make_unique<VoiceService>([this] { return m_store->now(); },
                                              m_settings.dictationPhrase);
     m_realtime = std::make_unique<RealtimePeer>(*m_voice, m_settings.realtimeFails);
+    m_memories = std::make_unique<MemoryService>(*m_store);
+    m_assistant->setMemories(m_memories.get());
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and there are enough workers that a few
@@ -291,6 +294,23 @@ void BackendServer::registerRoutes() {
                     m_profiles->updateProfile(
                         caller.userId, {{QStringLiteral("gender"), text(bodyOf(req), "gender")}});
                     sendJson(res, 200, empty);
+                }));
+
+    // --- Memories ----------------------------------------------------------------
+    server.Post("/api/tools/list-memories", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_memories->list(caller.userId));
+                }));
+    server.Post("/api/tools/forget-memory", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(res, 200, m_memories->forget(caller.userId, text(bodyOf(req), "id")));
+                }));
+    server.Post("/api/tools/confirm-memory", authed([this](auto& caller, auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const QJsonObject result = m_memories->confirm(caller.userId, body);
+                    if (body.contains(QStringLiteral("chatRef")))
+                        m_chat->recordAction(caller.userId,
+                                             body.value(QStringLiteral("chatRef")).toObject(),
+                                             result.value(QStringLiteral("memoryId")).toString());
+                    sendJson(res, 200, result);
                 }));
 
     // --- The day -------------------------------------------------------------

@@ -23,6 +23,7 @@ class EstimateService;
 class TrainingService;
 class CheckupService;
 class ImageService;
+class MemoryService;
 class ProfileService;
 class ScaleService;
 class ScriptedAssistant;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<TrainingService> m_training;
     std::unique_ptr<CheckupService> m_checkups;
     std::unique_ptr<ProfileService> m_profiles;
+    std::unique_ptr<MemoryService> m_memories;
     std::unique_ptr<ChatService> m_chat;
     std::unique_ptr<ImageService> m_images;
     std::unique_ptr<EstimateService> m_estimates;

@@ -3,6 +3,7 @@
 #include "BackendStore.h"
 #include "ChatService.h"
 #include "DayService.h"
+#include "MemoryService.h"
 #include "RouteError.h"
 
 #include <QJsonArray>
@@ -246,6 +247,13 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     }
     if (name == QLatin1String("getMacroTargets"))
         return m_days.macroTargets(userId, date);
+    if (name == QLatin1String("confirmMemory") && m_memories) {
+        // Saves what the input says, then reports it with its new id.
+        const QJsonObject saved = m_memories->confirm(userId, input);
+        return {{QStringLiteral("memoryId"), saved.value(QStringLiteral("memoryId"))},
+                {QStringLiteral("value"), input.value(QStringLiteral("value"))},
+                {QStringLiteral("persisted"), true}};
+    }
     throw RouteError::toolError(QStringLiteral("unknown_tool"));
 }
 

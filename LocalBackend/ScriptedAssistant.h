@@ -13,6 +13,7 @@ namespace localbackend {
 
 class ChatService;
 class DayService;
+class MemoryService;
 
 // Answers one chat turn without a model: picks the script for the user's
 // words, runs its tool against the user's data, stores the user's new
@@ -35,6 +36,9 @@ public:
         return answerTurn(userId, body).frames;
     }
 
+    // Where the memory tools keep what they save.
+    void setMemories(MemoryService* memories) { m_memories = memories; }
+
     // The text of the last user message of a turn body.
     static QString lastUserText(const QJsonObject& body);
     // How many images ("file" parts) the last user message holds.
@@ -53,6 +57,7 @@ private:
     QSet<QString> m_failedOnce; // user and message ids that already failed once
     DayService& m_days;
     ChatService& m_chat;
+    MemoryService* m_memories = nullptr;
 };
 
 } // namespace localbackend

@@ -32,6 +32,7 @@ class DayStateStore;
 class FoodScreens;
 class GuestSessionStore;
 class HealthScreens;
+class ProfileScreens;
 class ChatScreens;
 class WeightHistoryStore;
 class MentorSheetStore;
@@ -185,6 +186,8 @@ public:
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
+    // Edit profile, the targets editor and the memories screen.
+    ProfileScreens& profileScreens() { return *m_profileScreens; }
     // The health store's gate (unavailable on this platform) and the weight
     // sync switch the shell's import follows.
     HealthKitService& healthKit() { return *m_healthKit; }
@@ -255,6 +258,7 @@ private:
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
     std::unique_ptr<WebAuthenticationSession> m_webAuthentication;
     std::unique_ptr<SheetScreens> m_sheetScreens;
+    std::unique_ptr<ProfileScreens> m_profileScreens;
     std::unique_ptr<HealthStore> m_healthStore;
     std::unique_ptr<HealthKitService> m_healthKit;
     std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;

@@ -71,7 +71,7 @@ QCoro::Task<> GenderSelectModel::save(GenderChoice tapped) {
     const GenderChoice previous = m_selection;
     m_selection = tapped;
     if (m_dayState)
-        m_dayState->replaceState(dayGender(tapped));
+        m_dayState->setGender(dayGender(tapped));
     m_busy = true;
     m_errorText.reset();
     emit changed();
@@ -103,7 +103,7 @@ QCoro::Task<> GenderSelectModel::save(GenderChoice tapped) {
         co_return;
     }
     if (dayState)
-        dayState->replaceState(dayGender(previous));
+        dayState->setGender(dayGender(previous));
     if (self) {
         self->m_selection = previous;
         self->m_errorText = failure;

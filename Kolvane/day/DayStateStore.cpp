@@ -194,7 +194,7 @@ DayStateStore::Parts DayStateStore::changedParts(const std::optional<DayState>& 
     return parts;
 }
 
-void DayStateStore::replaceState(std::optional<DayGender> gender) {
+void DayStateStore::setGender(std::optional<DayGender> gender) {
     if (!m_state)
         return;
     m_state->gender = gender;

@@ -89,7 +89,7 @@ public:
 
     // Sets the gender of the shown state at once (before the choice is saved)
     // and writes it through to the cache. Nothing without a state.
-    void replaceState(std::optional<DayGender> gender);
+    void setGender(std::optional<DayGender> gender);
 
 signals:
     // The shown state changed in `parts`.

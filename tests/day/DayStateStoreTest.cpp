@@ -370,16 +370,16 @@ TEST_F(DayStateStoreTest, SilentRevalidationFeedsOnlyTheCachesAndReminders) {
 
 TEST_F(DayStateStoreTest, ReplacingTheGenderWritesThrough) {
     auto store = makeStore();
-    store->replaceState(DayGender::male);
+    store->setGender(DayGender::male);
     EXPECT_EQ(store->state(), std::nullopt);
     EXPECT_TRUE(cache.upserts.isEmpty());
 
     store->load(dayA);
     ASSERT_TRUE(settled(*store));
     QSignalSpy stateChanges(store.get(), &DayStateStore::stateChanged);
-    store->replaceState(DayGender::female); // the gender it already has
+    store->setGender(DayGender::female); // the gender it already has
     EXPECT_EQ(stateChanges.count(), 1);
-    store->replaceState(std::nullopt);
+    store->setGender(std::nullopt);
     EXPECT_EQ(stateChanges.count(), 2);
     EXPECT_EQ(store->state()->gender, std::nullopt);
     EXPECT_EQ(cache.dayState(dayA)->gender, std::nullopt);

@@ -6,6 +6,7 @@
 #include "chat/tools/CommitMealPlanOutput.h"
 #include "chat/tools/CommitRecipeOutput.h"
 #include "chat/tools/ConfirmFoodAddOutput.h"
+#include "chat/tools/ConfirmMemoryOutput.h"
 #include "chat/tools/DeleteMealEntriesOutput.h"
 #include "chat/tools/FoodToolRefusal.h"
 #include "chat/tools/GetFoodDetailsOutput.h"
@@ -15,6 +16,7 @@
 #include "chat/tools/LookupUsdaFoodOutput.h"
 #include "chat/tools/ProposeFoodAddOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
+#include "chat/tools/ProposeMemoryOutput.h"
 #include "chat/tools/ProposeRecipeOutput.h"
 #include "chat/tools/SearchFoodsOutput.h"
 #include "chat/tools/SetDayTypeOutput.h"
@@ -80,6 +82,10 @@ std::optional<bool> modelReads(const ToolRow& row, const UIMessage::ToolPart& pa
         return false;
     const JSONValue& output = *part.output;
     switch (row.number) {
+    case 1:
+        return ProposeMemoryOutput::fromToolOutput(output).has_value();
+    case 2:
+        return ConfirmMemoryOutput::fromToolOutput(output).has_value();
     case 3:
         return ToolJson::read(
                    output,

@@ -6,10 +6,12 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,8 +145,21 @@ void GenderSelectSheet::refresh() {
         m_rows[i]->update();
     }
     m_close->setEnabled(!m_model->busy());
+    const bool hadError = m_error->isVisibleTo(this);
     m_error->setText(m_model->errorText().value_or(QString()));
     m_error->setVisible(m_model->errorText().has_value());
+    // The error line comes in with a fade (none under reduce motion).
+    if (m_model->errorText() && !hadError && !Appearance::current().reduceMotion()) {
+        auto* fade = new QGraphicsOpacityEffect(m_error);
+        m_error->setGraphicsEffect(fade);
+        auto* animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(200);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        connect(animation, &QPropertyAnimation::finished, m_error,
+                [this] { m_error->setGraphicsEffect(nullptr); });
+        animation->start();
+    }
     for (QLabel* label : findChildren<QLabel*>()) {
         QPalette colours = label->palette();
         const PulseColor role = label == m_error                 ? PulseColor::PulseBad

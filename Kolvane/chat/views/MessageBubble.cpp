@@ -264,6 +264,9 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
     AssistantPartRow::Fields fields;
     fields.part = part;
     fields.cards = chatToolCardContext(*m_model);
+    fields.cards.keptMemoryCallIds = m_input.keptMemoryCallIds;
+    fields.cards.dismissedMemoryCallIds = m_input.dismissedMemoryCallIds;
+    fields.cards.undoneMemoryCallIds = m_input.undoneMemoryCallIds;
     fields.dayState = m_model->dayState();
     fields.isCommitDisabled = m_input.isSendDisabled;
     fields.inFlight = m_input.inFlight;

@@ -1,7 +1,9 @@
 #include "chat/tools/views/ToolCardRegistry.h"
 
 #include "chat/tools/AssistantPartDispatch.h"
+#include "chat/tools/ConfirmMemoryOutput.h"
 #include "chat/tools/GetTodayTotalsOutput.h"
+#include "chat/tools/ProposeMemoryOutput.h"
 #include "chat/tools/ToolJson.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
 #include "chat/tools/views/CheckupCard.h"
@@ -18,6 +20,8 @@
 #include "chat/tools/views/LogResultCard.h"
 #include "chat/tools/views/LookupUsdaFoodCard.h"
 #include "chat/tools/views/MealPlanCard.h"
+#include "chat/tools/views/MemoryConfirmCard.h"
+#include "chat/tools/views/MemoryProposeCard.h"
 #include "chat/tools/views/ProposeFoodAddCard.h"
 #include "chat/tools/views/ProposeFoodEstimateCard.h"
 #include "chat/tools/views/ProposeRecipeCard.h"
@@ -242,8 +246,51 @@ ConfirmFoodAddCard::Fields confirmFoodAddFields(const ConfirmFoodAddOutput& food
     return fields;
 }
 
+// A proposed memory: kept wins over dismissed; the buttons report the call
+// to the chat, which holds the choice.
+MemoryProposeCard::Fields proposeMemoryFields(const ProposeMemoryOutput& output,
+                                              const ToolCardContext& context) {
+    const QString callId = context.callId;
+    MemoryProposeCard::Fields fields;
+    fields.chipText = output.chipText;
+    fields.decision = MemoryProposeCard::decide(context.keptMemoryCallIds.contains(callId),
+                                                context.dismissedMemoryCallIds.contains(callId));
+    if (const auto keep = context.onKeepMemory)
+        fields.onKeep = [keep, callId, output] { keep(callId, output); };
+    if (const auto dismiss = context.onDismissMemory)
+        fields.onDismiss = [dismiss, callId] { dismiss(callId); };
+    fields.isActionDisabled = context.inFlight;
+    return fields;
+}
+
+MemoryConfirmCard::Fields confirmMemoryFields(const ConfirmMemoryOutput& output,
+                                              const ToolCardContext& context) {
+    const QString callId = context.callId;
+    MemoryConfirmCard::Fields fields;
+    fields.value = output.value;
+    fields.isUndone = context.undoneMemoryCallIds.contains(callId);
+    if (const auto undo = context.onUndoMemory)
+        fields.onUndo = [undo, callId, memoryId = output.memoryId] { undo(callId, memoryId); };
+    fields.isUndoDisabled = context.inFlight;
+    return fields;
+}
+
 QHash<QString, Entry> makeEntries() {
     QHash<QString, Entry> entries;
+    entries.insert(QStringLiteral("proposeMemory"),
+                   entryFor<MemoryProposeCard>(
+                       "Couldn't render memory.",
+                       [](const Part& p) { return ProposeMemoryOutput::fromToolOutput(*p.output); },
+                       [](const ProposeMemoryOutput& m, const ToolCardContext& c) {
+                           return proposeMemoryFields(m, c);
+                       }));
+    entries.insert(QStringLiteral("confirmMemory"),
+                   entryFor<MemoryConfirmCard>(
+                       "Couldn't render memory.",
+                       [](const Part& p) { return ConfirmMemoryOutput::fromToolOutput(*p.output); },
+                       [](const ConfirmMemoryOutput& m, const ToolCardContext& c) {
+                           return confirmMemoryFields(m, c);
+                       }));
     entries.insert(
         QStringLiteral("searchFoods"),
         entryFor<SearchFoodsCard>(

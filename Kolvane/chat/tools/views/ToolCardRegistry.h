@@ -19,6 +19,7 @@
 
 class DayStateStore;
 struct ProposeFoodAddOutput;
+struct ProposeMemoryOutput;
 #include "chat/tools/views/ToolCardPill.h"
 
 // What a card may read beyond its tool part. Beyond the day state, the
@@ -35,6 +36,15 @@ struct ToolCardContext {
     // visibility, a USDA lookup's way forward, an entry's amount editor);
     // null: every card is read-only.
     CardActionsRef actions;
+
+    // The memory cards: the calls the chat store holds as kept, dismissed
+    // and undone, and what their buttons do (null: nothing).
+    QSet<QString> keptMemoryCallIds;
+    QSet<QString> dismissedMemoryCallIds;
+    QSet<QString> undoneMemoryCallIds;
+    std::function<void(const QString& callId, const ProposeMemoryOutput& output)> onKeepMemory;
+    std::function<void(const QString& callId)> onDismissMemory;
+    std::function<void(const QString& callId, const QString& memoryId)> onUndoMemory;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

@@ -48,6 +48,8 @@ TEST(ToolCardHostTest, AnOutputThatGivesNoModelShowsTheToolsPill) {
         {"lookupUsdaFood", "Couldn't render USDA results."},
         {"getFoodDetails", "Couldn't render food details."},
         {"confirmFoodAdd", "Couldn't render new food."},
+        {"proposeMemory", "Couldn't render memory."},
+        {"confirmMemory", "Couldn't render memory."},
     };
     for (const auto& [name, text] : pills) {
         SCOPED_TRACE(name);

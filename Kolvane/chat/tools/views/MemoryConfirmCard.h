@@ -1,0 +1,50 @@
+#pragma once
+
+#include "chat/tools/views/ToolCardFrame.h"
+
+#include <functional>
+
+class PulseLabel;
+class QAbstractButton;
+class ToolCardText;
+
+// A "confirmMemory" call: the saved memory with Undo, or, once undone, the
+// line saying the app will forget it. A pure view: whether it is undone
+// lives in the chat store.
+class MemoryConfirmCard : public ToolCardFrame {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        QString value;
+        bool isUndone = false;
+        std::function<void()> onUndo;
+        bool isUndoDisabled = false;
+    };
+
+    struct Display {
+        QString text; // the value, "Saved." for none, or the removal line
+        bool showsUndo = true;
+        QString accessibilityText;
+        friend bool operator==(const Display&, const Display&) = default;
+    };
+
+    static Display derive(const Fields& fields);
+
+    explicit MemoryConfirmCard(Fields fields, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return m_fields; }
+    void setFields(Fields fields);
+    Display display() const { return derive(m_fields); }
+
+    QAbstractButton* undoButton() const { return m_undo; }
+    ToolCardText* textLine() const { return m_text; }
+
+private:
+    void apply();
+
+    Fields m_fields;
+    QWidget* m_check;
+    ToolCardText* m_text;
+    QAbstractButton* m_undo;
+};

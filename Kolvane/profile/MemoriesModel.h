@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/OwnedTask.h"
+#include "profile/MemoriesStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The "What the app remembers" screen: what its content shows for the
+// store's phase, its loads (on first appearance, Retry, refresh), the
+// delete and undo it forwards, and how a row writes a memory's kind and
+// date. Owns the screen's MemoriesStore.
+class MemoriesModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Content {
+        spinner,
+        list,
+        empty,
+        error
+    };
+
+    MemoriesModel(APIClient* api, DelayScheduler* scheduler, QObject* parent = nullptr);
+
+    MemoriesStore& store() { return *m_store; }
+    Content content() const;
+    // The removal notice shows while a delete waits for its window.
+    bool showsUndo() const { return m_store->pendingDelete().has_value(); }
+    bool isRefreshing() const { return m_refreshing; }
+
+    // "interpretation" and "fact" by name, any other kind with each word
+    // capitalised.
+    static QString kindLabel(const QString& kind);
+    // Only the exact "fact" is drawn in the good colour.
+    static bool isFact(const QString& kind) { return kind == QStringLiteral("fact"); }
+    // The medium date ("Mar 1, 2025") of an internet date-time, in local
+    // time; nothing when there is none or it does not read.
+    static std::optional<QString> dateText(const std::optional<QString>& lastConfirmedAt);
+
+    // The screen came on screen: loads a store that has never answered.
+    void shown();
+    OwnedTask retry();
+    OwnedTask refresh();
+    void remove(int row);
+    void undo();
+
+signals:
+    // The content, the notice or the refreshing flag changed.
+    void changed();
+
+private:
+    MemoriesStore* m_store;
+    bool m_refreshing = false;
+    bool m_loadStarted = false;
+};

@@ -1,0 +1,124 @@
+#include "profile/views/GenderRow.h"
+
+#include "ui/ActivitySpinner.h"
+#include "ui/PulseEyebrow.h"
+#include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// One choice: its label and, when marked, a check mark, on a rounded
+// rectangle filled and outlined in blue when marked.
+class GenderOption : public QAbstractButton {
+public:
+    GenderOption(const QString& label, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(label);
+        setAccessibleName(label);
+        setCheckable(true);
+        setMinimumHeight(52);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {280, 52}; }
+
+protected:
+    void nextCheckState() override {} // the model marks the option
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.5);
+        const bool marked = isChecked();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        if (marked)
+            painter.fillPath(shape, PulsePalette::color(PulseColor::PulseSurface2));
+        painter.strokePath(shape,
+                           QPen(PulsePalette::color(marked || hasFocus() ? PulseColor::PulseBlue
+                                                                         : PulseColor::PulseLine),
+                                1));
+        painter.setFont(PulseFont::regular17());
+        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
+        painter.drawText(rect().adjusted(14, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (marked) {
+            const QPointF c(width() - 14 - 8, height() / 2.0);
+            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2.4, Qt::SolidLine,
+                                Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(
+                QPolygonF({c + QPointF(-6, 0), c + QPointF(-2, 4.5), c + QPointF(6, -5)}));
+        }
+    }
+};
+
+} // namespace
+
+GenderRow::GenderRow(std::unique_ptr<GenderRowModel> model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(std::move(model)) {
+    setObjectName(QStringLiteral("GenderRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* eyebrow = new PulseLabel(tr("GENDER"), this);
+    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
+    header->addWidget(eyebrow);
+    m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6, this);
+    header->addWidget(m_spinner);
+    header->addStretch();
+    column->addLayout(header);
+    for (const GenderChoice choice : GenderSelectModel::allCases()) {
+        auto* option = new GenderOption(GenderSelectModel::label(choice), this);
+        connect(option, &QAbstractButton::clicked, this, [this, choice] { m_model->save(choice); });
+        column->addWidget(option);
+        m_options.append(option);
+    }
+    // The offer to match the app icon never shows here: the desktop has no
+    // alternate app icons.
+    auto* caption = new PulseLabel(tr("Used only to pick your body gauge artwork."), this);
+    caption->setFont(PulseFont::medium10());
+    caption->setColor(PulseColor::PulseInkMute);
+    caption->setWordWrap(true);
+    column->addWidget(caption);
+    m_error = new PulseLabel(QString(), this);
+    m_error->setObjectName(QStringLiteral("GenderError"));
+    m_error->setFont(PulseFont::regular14());
+    m_error->setColor(PulseColor::PulseBad);
+    m_error->setWordWrap(true);
+    m_error->setTextFormat(Qt::PlainText);
+    column->addWidget(m_error);
+    connect(m_model.get(), &GenderRowModel::changed, this, &GenderRow::sync);
+    sync();
+}
+
+GenderRow::~GenderRow() = default;
+
+QAbstractButton* GenderRow::option(GenderChoice choice) const {
+    return m_options.value(int(GenderSelectModel::allCases().indexOf(choice)));
+}
+
+void GenderRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_model->seed();
+}
+
+void GenderRow::sync() {
+    const auto cases = GenderSelectModel::allCases();
+    for (int i = 0; i < m_options.size(); ++i) {
+        m_options[i]->setChecked(cases[i] == m_model->selection());
+        m_options[i]->setEnabled(!m_model->busy());
+        m_options[i]->update();
+    }
+    m_spinner->setVisible(m_model->busy());
+    m_error->setText(m_model->errorText().value_or(QString()));
+    m_error->setVisible(m_model->errorText().has_value());
+}
