@@ -466,130 +466,126 @@ void AppServices::fillScreens() {
         QObject::connect(view, &EstimateFlowView::closeRequested, app,
                          [app] { app->setEstimateSheetOpen(false); });
         return view;
-        // The chat header's calories open the targets editor for the viewed day;
-        // a save reloads that day.
-        m_screens->set<EditTargetsScreen>([this](const ShellContext& context,
-                                                 QWidget* parent) -> QWidget* {
-            AppStore* app = &context.app;
-            auto* sheet =
-                new EditTargetsSheet(m_profileScreens->editTargets(&context.dayState, context.date,
-                                                                   context.reloadViewedDay),
-                                     parent);
-            QObject::connect(sheet, &EditTargetsSheet::closeRequested, app,
-                             [app] { app->setTargetsSheetOpen(false); });
+    });
+    // The chat header's calories open the targets editor for the viewed day;
+    // a save reloads that day.
+    m_screens->set<EditTargetsScreen>([this](const ShellContext& context,
+                                             QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        auto* sheet = new EditTargetsSheet(
+            m_profileScreens->editTargets(&context.dayState, context.date, context.reloadViewedDay),
+            parent);
+        QObject::connect(sheet, &EditTargetsSheet::closeRequested, app,
+                         [app] { app->setTargetsSheetOpen(false); });
+        return sheet;
+    });
+    m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
+        AccountSheetModel::Collaborators collaborators;
+        collaborators.auth = &context.auth;
+        collaborators.api = m_api.get();
+        collaborators.dayState = &context.dayState;
+        collaborators.defaults = m_defaults.get();
+        collaborators.opener = m_urlOpener.get();
+        AppStore* app = &context.app;
+        AccountSheetModel::AppHooks hooks;
+        hooks.currentDate = [app] { return app->currentDate(); };
+        hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
+        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
+        AccountSheet::Hosted hosted;
+        if (MentorSheetStore* store = context.mentorSheet) {
+            hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
+                return new MentorSheetSection(m_sheetScreens->sectionModel(store),
+                                              std::move(onOpenSheet));
+            };
+        }
+        // The profile area's screens, over the shell's own stores.
+        AuthCoordinator* auth = &context.auth;
+        DayStateStore* dayState = &context.dayState;
+        hosted.editProfile = [this, auth, dayState]() -> QWidget* {
+            return new EditProfileView(m_profileScreens->editProfile(auth, dayState));
+        };
+        hosted.memories = [this]() -> QWidget* {
+            return new MemoriesView(m_profileScreens->memories());
+        };
+        hosted.editTargets = [this, dayState](const QString& date, std::function<void()> onSaved,
+                                              std::function<void()> onClose) -> QWidget* {
+            auto* sheet = new EditTargetsSheet(
+                m_profileScreens->editTargets(dayState, date, std::move(onSaved)));
+            QObject::connect(sheet, &EditTargetsSheet::closeRequested, sheet,
+                             [onClose = std::move(onClose)] {
+                                 if (onClose)
+                                     onClose();
+                             });
             return sheet;
-        });
-        m_screens->set<AccountSheet>([this](const ShellContext& context,
-                                            QWidget* parent) -> QWidget* {
-            AccountSheetModel::Collaborators collaborators;
-            collaborators.auth = &context.auth;
-            collaborators.api = m_api.get();
-            collaborators.dayState = &context.dayState;
-            collaborators.defaults = m_defaults.get();
-            collaborators.opener = m_urlOpener.get();
-            AppStore* app = &context.app;
-            AccountSheetModel::AppHooks hooks;
-            hooks.currentDate = [app] { return app->currentDate(); };
-            hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
-            hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
-            AccountSheet::Hosted hosted;
-            if (MentorSheetStore* store = context.mentorSheet) {
-                hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
-                    return new MentorSheetSection(m_sheetScreens->sectionModel(store),
-                                                  std::move(onOpenSheet));
-                };
-            }
-            // The profile area's screens, over the shell's own stores.
-            AuthCoordinator* auth = &context.auth;
-            DayStateStore* dayState = &context.dayState;
-            hosted.editProfile = [this, auth, dayState]() -> QWidget* {
-                return new EditProfileView(m_profileScreens->editProfile(auth, dayState));
+        };
+        hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
+            auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
+            QObject::connect(row, &WeightTrendRow::opened, row, std::move(openTrend));
+            return row;
+        };
+        hosted.weightTrend = [this, dayState]() -> QWidget* {
+            return new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), false);
+        };
+        // Only where the health store exists (never on this platform).
+        if (m_healthKit->isHealthAvailable()) {
+            hosted.appleHealthSync = [this]() -> QWidget* {
+                return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
             };
-            hosted.memories = [this]() -> QWidget* {
-                return new MemoriesView(m_profileScreens->memories());
-            };
-            hosted.editTargets = [this, dayState](const QString& date,
-                                                  std::function<void()> onSaved,
-                                                  std::function<void()> onClose) -> QWidget* {
-                auto* sheet = new EditTargetsSheet(
-                    m_profileScreens->editTargets(dayState, date, std::move(onSaved)));
-                QObject::connect(sheet, &EditTargetsSheet::closeRequested, sheet,
-                                 [onClose = std::move(onClose)] {
-                                     if (onClose)
-                                         onClose();
-                                 });
-                return sheet;
-            };
-            hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
-                auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
-                QObject::connect(row, &WeightTrendRow::opened, row, std::move(openTrend));
-                return row;
-            };
-            hosted.weightTrend = [this, dayState]() -> QWidget* {
-                return new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), false);
-            };
-            // Only where the health store exists (never on this platform).
-            if (m_healthKit->isHealthAvailable()) {
-                hosted.appleHealthSync = [this]() -> QWidget* {
-                    return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
-                };
-            }
-            hosted.scales = [this]() -> QWidget* {
-                return new ScalesSection(m_scaleScreens->makeSection());
-            };
-            hosted.reminders = [this]() -> QWidget* {
-                std::unique_ptr<RemindersSectionModel> model =
-                    m_reminderScreens->makeSectionModel();
-                auto* section = new RemindersSection(*model);
-                model.release()->setParent(section);
-                return section;
-            };
-            return new AccountSheet(
-                collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
-                parent);
-        });
+        }
+        hosted.scales = [this]() -> QWidget* {
+            return new ScalesSection(m_scaleScreens->makeSection());
+        };
+        hosted.reminders = [this]() -> QWidget* {
+            std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
+            auto* section = new RemindersSection(*model);
+            model.release()->setParent(section);
+            return section;
+        };
+        return new AccountSheet(
+            collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
+            parent);
+    });
 }
 
 QUrl AppServices::defaultDriveOrigin() {
-        return QUrl(QStringLiteral("https://www.googleapis.com"));
+    return QUrl(QStringLiteral("https://www.googleapis.com"));
 }
 
 QUrl AppServices::defaultSheetsOrigin() {
-        return QUrl(QStringLiteral("https://docs.google.com"));
+    return QUrl(QStringLiteral("https://docs.google.com"));
 }
 
 void AppServices::setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin) {
-        m_sheetScreens->setOrigins(driveOrigin, sheetsOrigin);
+    m_sheetScreens->setOrigins(driveOrigin, sheetsOrigin);
 }
 
 std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* parent) {
-        return m_sheetScreens->makeStore(parent);
+    return m_sheetScreens->makeStore(parent);
 }
 
 QUrl AppServices::defaultBackendOrigin() {
-        return QUrl(QStringLiteral(KOLVANE_BACKEND_ORIGIN));
+    return QUrl(QStringLiteral(KOLVANE_BACKEND_ORIGIN));
 }
 
 void AppServices::setUpdateChecker(std::unique_ptr<UpdateChecker> checker) {
-        m_updateChecker = std::move(checker);
+    m_updateChecker = std::move(checker);
 }
 
 std::unique_ptr<DayStateStore> AppServices::makeDayStateStore(QObject* parent) {
-        return std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(),
-                                               m_mutations.get(), m_reminderScheduler.get(),
-                                               parent);
+    return std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get(),
+                                           m_reminderScheduler.get(), parent);
 }
 
 std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject* parent) {
-        ChatStreamingStore::Services services;
-        services.client = m_chatClient.get();
-        services.api = m_api.get();
-        services.cache = m_chatCache.get();
-        services.images = m_images.get();
-        services.mutations = m_mutations.get();
-        services.backgroundTasks = m_backgroundTasks.get();
-        services.appState = m_appState.get();
-        services.notifications = m_notifications.get();
-        services.clock = m_clock.get();
-        return std::make_unique<ChatStreamingStore>(services, parent);
+    ChatStreamingStore::Services services;
+    services.client = m_chatClient.get();
+    services.api = m_api.get();
+    services.cache = m_chatCache.get();
+    services.images = m_images.get();
+    services.mutations = m_mutations.get();
+    services.backgroundTasks = m_backgroundTasks.get();
+    services.appState = m_appState.get();
+    services.notifications = m_notifications.get();
+    services.clock = m_clock.get();
+    return std::make_unique<ChatStreamingStore>(services, parent);
 }
