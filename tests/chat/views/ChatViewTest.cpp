@@ -21,6 +21,13 @@
 #include <QTest>
 #include <QToolButton>
 
+// What the system libraries keep for the life of the process (as
+// support/lsan.supp lists), also when the test runs without that file; the
+// camera's device list brings the sound server's client.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libpulse\n";
+}
+
 namespace {
 
 class Field : public PasteableComposerField {

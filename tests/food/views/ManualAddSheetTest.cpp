@@ -27,9 +27,10 @@ extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
 // What the system libraries keep for the life of the process (as
-// support/lsan.supp lists), also when the test runs without that file.
+// support/lsan.supp lists), also when the test runs without that file; the
+// camera's device list brings the sound server's client.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libcrypto\n";
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libcrypto\nleak:libpulse\n";
 }
 
 namespace {
