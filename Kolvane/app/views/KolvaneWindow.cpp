@@ -62,6 +62,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
+        stores.healthSync = &services.healthWeightSync();
         return stores;
     };
     // The dictation indicators over whatever fills the window.
