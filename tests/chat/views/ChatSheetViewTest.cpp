@@ -96,7 +96,7 @@ TEST_F(ChatSheetViewTest, DismissEndsEditingThenLowersTheFlag) {
     sheet.dismiss(); // already closed: no notification
     EXPECT_EQ(changes.size(), 1);
 
-    ChatSheetView column(store.get(), &app, new QWidget, true);
+    ChatSheetView column(store.get(), &app, clock, new QWidget, true);
     EXPECT_EQ(column.header(), nullptr);
     EXPECT_EQ(column.fadeHeight(), 40);
 }

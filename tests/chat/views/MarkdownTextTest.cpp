@@ -272,8 +272,11 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
             streamed.setFields({step});
             QApplication::processEvents();
         }
-        MarkdownText whole({steps.last()});
+        // Styled before its text, as the streamed one is: a list's glyph
+        // takes its size from the font it was made with.
+        MarkdownText whole({});
         styleForTest(whole);
+        whole.setFields({steps.last()});
         whole.resize(260, 300);
         whole.show();
         QApplication::processEvents();
