@@ -184,7 +184,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
                                     m_images.get(), m_clock.get()}))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
-                                                       m_dayStateCache.get(),
+                                                       m_dayStateCache.get(), *m_clock,
                                                        m_reminderScheduler.get()))
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
     , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
@@ -424,7 +424,7 @@ void AppServices::fillScreens() {
         auto* view = new ChatView(m_chatScreens->makeScreenModel(stores));
         host->setParent(view);
         // The desktop shell shows the chat in its own column.
-        return new ChatSheetView(&context.chat, &context.app, view,
+        return new ChatSheetView(&context.chat, &context.app, *m_clock, view,
                                  /*embeddedInColumn=*/true, parent);
     });
     // The food-estimate flow for the viewed day. A confirm for that day

@@ -8,6 +8,7 @@
 #include "day/DayStateCache.h"
 #include "net/APIClient.h"
 #include "net/JsonWriter.h"
+#include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 
 #include <QJsonArray>
@@ -18,20 +19,21 @@
 #include <algorithm>
 
 ChatHistoryStore::ChatHistoryStore(APIClient* api, ChatHistoryStorage* storage,
-                                   DayStateCache* dayStates, ChatHistoryReminders* reminders,
-                                   QObject* parent)
+                                   DayStateCache* dayStates, const Clock& clock,
+                                   ChatHistoryReminders* reminders, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_storage(storage)
     , m_dayStates(dayStates)
+    , m_clock(clock)
     , m_reminders(reminders) {
     m_plannedDates = loadPlannedDates();
 }
 
 ChatHistoryStore::~ChatHistoryStore() = default;
 
-QString ChatHistoryStore::todayKey() {
-    return DayKey::today();
+QString ChatHistoryStore::todayKey() const {
+    return DayKey::fromInstant(m_clock.now());
 }
 
 std::optional<QDate> ChatHistoryStore::parseLocalDate(const QString& key) {

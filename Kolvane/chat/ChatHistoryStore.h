@@ -17,6 +17,7 @@
 class APIClient;
 class ChatHistoryReminders;
 class ChatHistoryStorage;
+class Clock;
 class DayStateCache;
 
 // The day drawer's list of days, newest first: one row per day that has a
@@ -52,10 +53,12 @@ public:
     // every day since.
     static constexpr int maxPlaceholderDays = 3 * 366;
 
-    // `reminders` is the reminder scheduler, when the app has one. Reads the
-    // planned days; builds no rows and sends nothing.
+    // `reminders` is the reminder scheduler, when the app has one; `clock`
+    // says which day is today. Reads the planned days; builds no rows and
+    // sends nothing.
     ChatHistoryStore(APIClient* api, ChatHistoryStorage* storage, DayStateCache* dayStates,
-                     ChatHistoryReminders* reminders = nullptr, QObject* parent = nullptr);
+                     const Clock& clock, ChatHistoryReminders* reminders = nullptr,
+                     QObject* parent = nullptr);
     ~ChatHistoryStore() override;
 
     const QList<DayRow>& rows() const { return m_rows; }
@@ -71,8 +74,8 @@ public:
     // Plans a day ahead. False when the day is not after today or was planned already.
     bool addPlannedDate(const QString& day);
 
-    // Today's day key, and the date a day key names.
-    static QString todayKey();
+    // Today's day key by the store's clock, and the date a day key names.
+    QString todayKey() const;
     static std::optional<QDate> parseLocalDate(const QString& key);
 
     // Finishes when the load started last has ended (tests, and callers
@@ -107,6 +110,7 @@ private:
     APIClient* m_api;
     ChatHistoryStorage* m_storage;
     DayStateCache* m_dayStates;
+    const Clock& m_clock;
     ChatHistoryReminders* m_reminders;
     quint64 m_loadGeneration = 0; // the load started last; older loads apply nothing
     bool m_loading = false;

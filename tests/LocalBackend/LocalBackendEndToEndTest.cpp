@@ -11,6 +11,7 @@
 #include "chat/ChatLocalCache.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateReminders.h"
 #include "day/DayStateStore.h"
@@ -144,7 +145,7 @@ ProposeMealPlanOutput planFrom(const JSONValue& output) {
 TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     AppOnLocalBackend app;
     const QString email = QStringLiteral("ada@example.com");
-    const QString today = ChatHistoryStore::todayKey();
+    const QString today = DayKey::today();
 
     // Sign in with the code the backend printed.
     await(app.auth.sendMagicLink(email));

@@ -6,6 +6,7 @@
 #include "day/DayStateCache.h"
 #include "day/DayStateFixture.h"
 #include "net/APIClient.h"
+#include "platform/Clock.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/FakeBackend.h"
@@ -21,8 +22,11 @@ namespace {
 
 using DayRow = ChatHistoryStore::DayRow;
 
+// Noon on a fixed local day: the store's today.
+const QDateTime noon(QDate(2026, 3, 10), QTime(12, 0));
+
 QString day(int offset) {
-    return DayKey::offsetDays(offset, QDateTime::currentDateTime());
+    return DayKey::offsetDays(offset, noon);
 }
 
 HistoryThread thread(const QString& id, const QString& date, bool hasOpenPlan = false) {
@@ -72,7 +76,7 @@ protected:
     ChatHistoryStoreTest() { signIn(QStringLiteral("tok"), QStringLiteral("u")); }
 
     std::unique_ptr<ChatHistoryStore> makeStore() {
-        return std::make_unique<ChatHistoryStore>(&api, &storage, &dayStates, &reminders);
+        return std::make_unique<ChatHistoryStore>(&api, &storage, &dayStates, clock, &reminders);
     }
 
     // Refreshes and lets the load end. Without a route for the threads the
@@ -88,6 +92,7 @@ protected:
     }
 
     LogCapture log;
+    ManualClock clock{noon};
     InMemoryChatHistoryStorage storage;
     InMemoryDayStateCache dayStates;
     RecordingReminders reminders;
@@ -185,6 +190,22 @@ TEST_F(ChatHistoryStoreTest, PlannedDates) {
     EXPECT_EQ(storedPlannedDates(), QStringList{day(1)});
     EXPECT_EQ(shape(next->rows()),
               QStringList({"T:" + day(3), "P:" + day(1), "D:" + day(0)}).join(' '));
+}
+
+// Today is the clock's: once it passes midnight, the planned day that came
+// is no longer ahead and leaves, and the today row moves to it.
+TEST_F(ChatHistoryStoreTest, TodayFollowsTheClock) {
+    auto store = makeStore();
+    ASSERT_TRUE(store->addPlannedDate(day(1)));
+    ASSERT_TRUE(store->addPlannedDate(day(2)));
+    EXPECT_EQ(store->todayKey(), day(0));
+
+    clock.advance(24 * 60 * 60 * 1000);
+    EXPECT_EQ(store->todayKey(), day(1));
+    EXPECT_FALSE(store->addPlannedDate(day(1)));
+    refreshed(*store);
+    EXPECT_EQ(store->plannedDates(), QSet<QString>{day(2)});
+    EXPECT_EQ(shape(store->rows()), QStringList({"P:" + day(2), "D:" + day(1)}).join(' '));
 }
 
 TEST_F(ChatHistoryStoreTest, StoredPlannedDatesThatHavePassedOrDoNotReadAreDropped) {

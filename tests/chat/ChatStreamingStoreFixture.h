@@ -13,6 +13,7 @@
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
+#include "day/DayKey.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "platform/AppStateProvider.h"
@@ -241,7 +242,7 @@ protected:
     QList<std::function<void()>> flushes;
     int signOuts = 0;
     std::unique_ptr<ChatStreamingStore> store;
-    const QString today = ChatHistoryStore::todayKey();
+    const QString today = DayKey::fromInstant(clock.now());
 };
 
 } // namespace

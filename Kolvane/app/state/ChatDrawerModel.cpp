@@ -8,8 +8,10 @@
 #include "chat/GenderSelectModel.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
+#include "day/RelativeDayFormat.h"
 #include "net/RestMutationSignal.h"
 #include "platform/AlternateAppIcons.h"
+#include "platform/Clock.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
 
@@ -219,6 +221,13 @@ bool ChatDrawerModel::showsBodyGauge() const {
         return false;
     const auto& targets = m_stores.dayState->state()->targets;
     return targets && targets->kcal && *targets->kcal >= 1;
+}
+
+QString ChatDrawerModel::gaugeTitle() const {
+    const QString day = m_stores.app ? m_stores.app->currentDate() : QString();
+    if (!m_stores.clock)
+        return RelativeDayFormat::shortDate(day, true);
+    return RelativeDayFormat::titleUppercased(day, m_stores.clock->now());
 }
 
 bool ChatDrawerModel::showsSheetSync() const {

@@ -66,6 +66,10 @@ public:
 
     qint64 streakCount() const;
     bool showsBodyGauge() const;
+    // The body gauge's title: the shown day named against the clock's today
+    // ("TODAY", "YESTERDAY", "TOMORROW" or the short date); the short date
+    // when there is no clock.
+    QString gaugeTitle() const;
     bool showsSheetSync() const;
 
     // The body-gauge card's app-icon offer. The female gender wants the

@@ -9,7 +9,6 @@
 #include "chat/views/SheetSyncLine.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
-#include "day/RelativeDayFormat.h"
 #include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
@@ -444,9 +443,7 @@ void ChatDrawerView::refreshGaugeCard() {
         QStringLiteral("<span style=\"font-size:18px; font-weight:600; color:%1\">%2</span>"
                        "<span style=\"font-size:11px; color:%3\"> / %4 kcal</span>")
             .arg(ink.name(), QString::number(eaten), mute.name(), QString::number(target)));
-    m_gaugeTitle->setText(RelativeDayFormat::titleUppercased(
-        stores.app ? stores.app->currentDate() : QString(),
-        stores.clock ? stores.clock->now().toLocalTime() : QDateTime::currentDateTime()));
+    m_gaugeTitle->setText(m_model->gaugeTitle());
 }
 
 void ChatDrawerView::openIconAlert() {

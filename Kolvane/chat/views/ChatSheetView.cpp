@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/RelativeDayFormat.h"
+#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
@@ -46,11 +47,12 @@ protected:
 
 } // namespace
 
-ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, QWidget* content,
-                             bool embeddedInColumn, QWidget* parent)
+ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Clock& clock,
+                             QWidget* content, bool embeddedInColumn, QWidget* parent)
     : QWidget(parent)
     , m_chat(chat)
     , m_app(app)
+    , m_clock(clock)
     , m_content(content)
     , m_embedded(embeddedInColumn)
     , m_fade(new TopFade(this)) {
@@ -82,8 +84,8 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, QWidget* c
     layoutChildren();
 }
 
-QString ChatSheetView::title(const QString& dayKey) {
-    const QString upper = RelativeDayFormat::titleUppercased(dayKey, QDateTime::currentDateTime());
+QString ChatSheetView::title(const QString& dayKey, const QDateTime& now) {
+    const QString upper = RelativeDayFormat::titleUppercased(dayKey, now);
     QString result;
     bool startOfWord = true;
     for (const QChar c : upper) {
@@ -100,7 +102,7 @@ bool ChatSheetView::dragDismisses(QPointF translation) {
 
 void ChatSheetView::refreshTitle() {
     if (auto* label = static_cast<PulseLabel*>(m_titleLabel))
-        label->setText(title(m_chat ? m_chat->currentDate() : QString()));
+        label->setText(title(m_chat ? m_chat->currentDate() : QString(), m_clock.now()));
 }
 
 void ChatSheetView::dismiss() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointF>
 #include <QWidget>
 
 class AppStore;
 class ChatStreamingStore;
+class Clock;
 
 // Hosts the chat screen as a sheet over the window (a header with the day's
 // title, a close button and a drag down on the header that closes it) or as
@@ -17,12 +19,14 @@ public:
     static constexpr qreal dragStartDistance = 12;
     static constexpr qreal dragDismissDistance = 60;
 
-    // `content` is the chat screen; the host takes it as a child.
-    ChatSheetView(ChatStreamingStore* chat, AppStore* app, QWidget* content, bool embeddedInColumn,
-                  QWidget* parent = nullptr);
+    // `content` is the chat screen; the host takes it as a child. The title
+    // names the chat's day against the `clock`'s today.
+    ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Clock& clock, QWidget* content,
+                  bool embeddedInColumn, QWidget* parent = nullptr);
 
-    // "Today", "Yesterday", "Tomorrow" or the short date, capitalised.
-    static QString title(const QString& dayKey);
+    // "Today", "Yesterday", "Tomorrow" or the short date, capitalised; `now`
+    // comes from the caller's Clock.
+    static QString title(const QString& dayKey, const QDateTime& now);
     // Whether a finished drag on the header closes the sheet.
     static bool dragDismisses(QPointF translation);
     int fadeHeight() const { return m_embedded ? 40 : 108; }
@@ -43,6 +47,7 @@ private:
 
     ChatStreamingStore* m_chat;
     AppStore* m_app;
+    const Clock& m_clock;
     QWidget* m_content;
     bool m_embedded;
     QWidget* m_fade;

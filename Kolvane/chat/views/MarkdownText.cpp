@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <md4c.h>
 #include <optional>
@@ -316,6 +318,11 @@ ObjectCache<QString, MarkdownBlocks>& blockCache() {
 
 // One paragraph or list item: a read-only document that wraps to the width it
 // is given and takes its full height. Links open through the URL opener.
+//
+// A streamed answer changes its last paragraph on every flush, so the
+// document stays laid out at the width it was last given: a text that only
+// grows gets just its new characters inserted, and the size hint is read off
+// that one layout instead of laying the text out again unwrapped.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent)
@@ -336,31 +343,45 @@ public:
     void setContent(const MarkdownInline& content) {
         if (content == m_content && m_built)
             return;
+        if (m_built && extends(m_content, content)) {
+            const qsizetype from = m_content.text.size();
+            m_content = content;
+            append(from);
+            return;
+        }
         m_content = content;
         build();
     }
 
     bool hasHeightForWidth() const override { return true; }
-    // Each width the document is set to lays the whole text out again: a
-    // streamed answer is asked its hint and its height for the row's width
-    // on every flush, so both are kept until the text changes.
+    // Each width the document is set to lays the whole text out again, so
+    // heights are kept per width until the text changes. At the hint's width
+    // or wider no line wraps: the height is the hint's, with no layout.
     int heightForWidth(int width) const override {
         if (const auto found = m_heights.constFind(width); found != m_heights.cend())
             return *found;
+        if (const QSize hint = sizeHint(); width >= hint.width())
+            return hint.height();
         setTextWidth(width);
         const int height = int(std::ceil(m_document.size().height()));
         m_heights.insert(width, height);
         return height;
     }
-    // At its ideal width no line wraps, so the unwrapped layout that gives
-    // the width gives the height too: one layout instead of two.
+    // The text's size with no line wrapped. Laid out at a width, each
+    // block's layout already knows its unwrapped width and the metrics of its
+    // lines, so the hint needs no second layout; only a word broken inside
+    // (one wider than the width) makes the text be laid out unwrapped.
     QSize sizeHint() const override {
         if (!m_hint) {
-            setTextWidth(-1);
-            const int ideal = int(std::ceil(m_document.idealWidth()));
-            const int height = int(std::ceil(m_document.size().height()));
-            m_heights.insert(ideal, height);
-            m_hint = QSize(ideal, height);
+            if (m_document.textWidth() >= 0)
+                m_hint = unwrappedSize();
+            if (!m_hint) {
+                setTextWidth(-1);
+                const int ideal = int(std::ceil(m_document.idealWidth()));
+                const int height = int(std::ceil(m_document.size().height()));
+                m_heights.insert(ideal, height);
+                m_hint = QSize(ideal, height);
+            }
         }
         return *m_hint;
     }
@@ -415,33 +436,122 @@ protected:
     }
 
 private:
-    void build() {
-        m_built = true;
-        m_heights.clear();
-        m_hint.reset();
-        m_document.clear();
-        // The text is laid out as it goes in; unwrapped, that layout is the
-        // one the size hint reads next.
-        setTextWidth(-1);
-        m_document.setDefaultFont(font());
-        QTextCursor cursor(&m_document);
-        QTextCharFormat base;
-        qsizetype at = 0;
+    // Whether `next` is `current` with text added at the end and every
+    // character of `current` keeping its format: then inserting the new
+    // characters gives the same document as building it again. A text that
+    // ends inside a CR LF pair or a surrogate pair is built again, since
+    // its last character reads differently once the rest arrives.
+    static bool extends(const MarkdownInline& current, const MarkdownInline& next) {
+        const qsizetype size = current.text.size();
+        if (size == 0 || next.text.size() <= size || !next.text.startsWith(current.text))
+            return false;
+        const QChar last = current.text.back();
+        if (last == u'\r' || last.isHighSurrogate())
+            return false;
+        // The new runs cut at the old end must be the old runs.
+        qsizetype matched = 0;
+        for (const auto& run : next.runs) {
+            if (run.start >= size)
+                break;
+            if (matched >= current.runs.size())
+                return false;
+            const auto& old = current.runs[matched++];
+            const int length = int(std::min<qsizetype>(run.length, size - run.start));
+            if (old.start != run.start || old.length != length || old.format != run.format)
+                return false;
+        }
+        return matched == current.runs.size();
+    }
+
+    // Inserts m_content's text from `from` on, run by run, as one edit so
+    // the document lays the changed block out once.
+    void insertContent(QTextCursor& cursor, qsizetype from) {
         const QColor link = PulsePalette::color(PulseColor::PulseBlue);
+        const QTextCharFormat base;
+        qsizetype at = from;
+        cursor.beginEditBlock();
         for (const auto& run : m_content.runs) {
+            const qsizetype end = run.start + run.length;
+            if (end <= at)
+                continue;
             if (run.start > at)
                 cursor.insertText(m_content.text.mid(at, run.start - at), base);
+            const qsizetype start = std::max<qsizetype>(run.start, at);
             QTextCharFormat format = run.format;
             if (format.isAnchor())
                 format.setForeground(link);
-            cursor.insertText(m_content.text.mid(run.start, run.length), format);
-            at = run.start + run.length;
+            cursor.insertText(m_content.text.mid(start, end - start), format);
+            at = end;
         }
         if (at < m_content.text.size())
             cursor.insertText(m_content.text.mid(at), base);
+        cursor.endEditBlock();
+    }
+
+    void changed() {
+        m_heights.clear();
+        m_hint.reset();
         setAccessibleName(m_content.text);
         updateGeometry(); // a grown text asks its row for room
         update();
+    }
+
+    void append(qsizetype from) {
+        QTextCursor cursor(&m_document);
+        cursor.movePosition(QTextCursor::End);
+        insertContent(cursor, from);
+        changed();
+    }
+
+    void build() {
+        m_built = true;
+        // Laid out unwrapped until a width is known; after that at the
+        // width the row gives, which is the layout the row asks for next.
+        const qreal width = this->width() > 0 ? qreal(this->width()) : m_document.textWidth();
+        m_document.clear();
+        setTextWidth(width);
+        m_document.setDefaultFont(font());
+        QTextCursor cursor(&m_document);
+        insertContent(cursor, 0);
+        changed();
+    }
+
+    // The size the document would have laid out with no width, read off its
+    // layout at the width it has: each block on one line as wide as all its
+    // text, as tall as the highest ascent and the deepest descent of its
+    // wrapped lines. None when a line ends inside a word: the widths of the
+    // pieces of a broken word do not add up to the word's.
+    std::optional<QSize> unwrappedSize() const {
+        // Reading the size finishes any layout still pending.
+        m_document.size();
+        qreal widest = 0;
+        qreal height = 0;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            if (!layout || layout->lineCount() == 0)
+                continue;
+            const QString text = block.text();
+            for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int end = line.textStart() + line.textLength();
+                if (end <= 0 || end > text.size() || !text.at(end - 1).isSpace())
+                    return std::nullopt;
+            }
+            widest = std::max(widest, layout->maximumWidth());
+            qreal ascent = 0;
+            qreal descent = 0;
+            qreal leading = 0;
+            bool withLeading = false;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                ascent = std::max(ascent, line.ascent());
+                descent = std::max(descent, line.descent());
+                leading = std::max(leading, line.leading());
+                withLeading = withLeading || line.leadingIncluded();
+            }
+            height += std::ceil(ascent + descent + (withLeading ? leading : 0));
+        }
+        return QSize(int(std::ceil(widest)), int(std::ceil(height)));
     }
 
     // Any change of the width lays the whole document out again, even to the
@@ -489,6 +599,34 @@ void MarkdownText::setFields(Fields fields) {
         return;
     m_blocks = cachedBlocks(m_fields.text);
     rebuild();
+}
+
+namespace {
+
+void invalidateTree(QLayout* layout) {
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* nested = layout->itemAt(i)->layout())
+            invalidateTree(nested);
+}
+
+} // namespace
+
+// Qt carries a change of size up one layout per pass of the event loop and
+// leaves nested layouts to the pass that reaches them, so meanwhile the
+// layouts above would ask a streamed text for its height at its last
+// flush's size: a layout of the whole text each time. Marked stale at once,
+// up to the widget that is not in a layout (the row), they ask at the new
+// size, which needs none.
+void MarkdownText::sizeChanged() {
+    updateGeometry();
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (QLayout* layout = widget->layout())
+            invalidateTree(layout);
+        if (!widget->parentWidget() || !widget->parentWidget()->layout())
+            break;
+        widget->updateGeometry();
+    }
 }
 
 // Blocks are rebuilt in place by position, so a streamed answer only redraws
@@ -557,7 +695,7 @@ void MarkdownText::rebuild() {
             text->setContent(block.items[row]);
         }
     }
-    updateGeometry();
+    sizeChanged();
 }
 
 MarkdownBlocks MarkdownText::cachedBlocks(const QString& text) {

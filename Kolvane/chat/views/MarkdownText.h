@@ -69,6 +69,7 @@ public:
 
 private:
     void rebuild();
+    void sizeChanged();
 
     Fields m_fields;
     MarkdownBlocks m_blocks;

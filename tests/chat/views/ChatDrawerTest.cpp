@@ -11,6 +11,7 @@
 #include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "day/RelativeDayFormat.h"
 #include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
 #include "support/QtPrinters.h"
@@ -71,10 +72,10 @@ protected:
         ASSERT_TRUE(turnEnded());
     }
 
-    AppStore app{ChatHistoryStore::todayKey()};
+    AppStore app{DayKey::today()};
     InMemoryChatHistoryStorage storage;
     InMemoryDayStateCache dayStates;
-    ChatHistoryStore history{&api, &storage, &dayStates};
+    ChatHistoryStore history{&api, &storage, &dayStates, clock};
     DayStateStore dayState{&api, &dayStates, &mutations};
     // The drawer's own mutation signal, so that the chat store's requests do
     // not reload the history behind a test's back.
@@ -396,6 +397,23 @@ TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
     EXPECT_EQ(sheet.calendar()->minimumDate(), QDate::currentDate().addDays(1));
     sheet.confirm();
     EXPECT_EQ(confirmed, QStringList{DayKey::offsetDays(1, QDateTime::currentDateTime())});
+}
+
+// The gauge's title names the shown day against the drawer's clock, and
+// follows it past midnight.
+TEST_F(ChatDrawerTest, GaugeTitleNamesTheShownDayByTheClock) {
+    const QDateTime noon(QDate(2026, 3, 10), QTime(12, 0));
+    ManualClock manual(noon);
+    ChatDrawerModel model(ChatDrawerModel::Stores{&app, store.get(), nullptr, &dayState, &history,
+                                                  &mutations, defaults.get(), &manual});
+    const QString yesterday = DayKey::offsetDays(-1, noon);
+    app.setCurrentDate(yesterday);
+    EXPECT_EQ(model.gaugeTitle(), u"YESTERDAY"_qs);
+    app.setCurrentDate(DayKey::offsetDays(0, noon));
+    EXPECT_EQ(model.gaugeTitle(), u"TODAY"_qs);
+    app.setCurrentDate(yesterday);
+    manual.advance(24 * 60 * 60 * 1000);
+    EXPECT_EQ(model.gaugeTitle(), RelativeDayFormat::shortDate(yesterday, true));
 }
 
 TEST_F(ChatDrawerTest, ViewShowsRowsAndTapsSelectADay) {

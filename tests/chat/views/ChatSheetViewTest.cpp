@@ -16,7 +16,7 @@ namespace {
 
 class ChatSheetViewTest : public ChatStreamingStoreTest {
 protected:
-    AppStore app{ChatHistoryStore::todayKey()};
+    AppStore app{DayKey::today()};
 };
 
 // Presses on the header, moves by `by` in two steps and releases.
@@ -34,15 +34,28 @@ void drag(QWidget* header, QPoint by) {
 
 } // namespace
 
-TEST_F(ChatSheetViewTest, TitleFollowsTheChatsDay) {
-    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(0, QDateTime::currentDateTime())),
-              u"Today"_qs);
-    EXPECT_EQ(ChatSheetView::title(DayKey::offsetDays(-1, QDateTime::currentDateTime())),
-              u"Yesterday"_qs);
-    const QString other = DayKey::offsetDays(-5, QDateTime::currentDateTime());
-    const QString expected = ChatSheetView::title(other);
+TEST_F(ChatSheetViewTest, TitleNamesTheChatsDayAgainstTheClock) {
+    const QDateTime noon(QDate(2026, 3, 10), QTime(12, 0));
+    const auto day = [&](int offset) { return DayKey::offsetDays(offset, noon); };
+    EXPECT_EQ(ChatSheetView::title(day(0), noon), u"Today"_qs);
+    EXPECT_EQ(ChatSheetView::title(day(-1), noon), u"Yesterday"_qs);
+    EXPECT_EQ(ChatSheetView::title(day(1), noon), u"Tomorrow"_qs);
+    const QString expected = ChatSheetView::title(day(-5), noon);
     EXPECT_TRUE(expected.at(0).isUpper());
     EXPECT_EQ(expected.mid(1, 2), expected.mid(1, 2).toLower());
+
+    // The header names the chat's day by the clock it was given.
+    ManualClock manual(noon);
+    ChatSheetView sheet(store.get(), &app, manual, new QWidget, false);
+    auto* label = sheet.header()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    store->selectDate(day(-1));
+    EXPECT_EQ(label->text(), u"Yesterday"_qs);
+    manual.advance(24 * 60 * 60 * 1000);
+    store->selectDate(day(0));
+    EXPECT_EQ(label->text(), u"Yesterday"_qs);
+    store->selectDate(day(1));
+    EXPECT_EQ(label->text(), u"Today"_qs);
 }
 
 TEST_F(ChatSheetViewTest, DragOnTheHeaderClosesOnlyPastSixtyPoints) {
@@ -53,7 +66,7 @@ TEST_F(ChatSheetViewTest, DragOnTheHeaderClosesOnlyPastSixtyPoints) {
         EXPECT_EQ(ChatSheetView::dragDismisses(by), closes) << by.x() << "," << by.y();
 
     auto* content = new QLineEdit;
-    ChatSheetView sheet(store.get(), &app, content, false);
+    ChatSheetView sheet(store.get(), &app, clock, content, false);
     sheet.resize(360, 600);
     sheet.show();
     QApplication::processEvents();
@@ -71,7 +84,7 @@ TEST_F(ChatSheetViewTest, DragOnTheHeaderClosesOnlyPastSixtyPoints) {
 
 TEST_F(ChatSheetViewTest, DismissEndsEditingThenLowersTheFlag) {
     auto* content = new QLineEdit;
-    ChatSheetView sheet(store.get(), &app, content, false);
+    ChatSheetView sheet(store.get(), &app, clock, content, false);
     sheet.show();
     sheet.activateWindow();
     content->setFocus();
@@ -83,7 +96,7 @@ TEST_F(ChatSheetViewTest, DismissEndsEditingThenLowersTheFlag) {
     sheet.dismiss(); // already closed: no notification
     EXPECT_EQ(changes.size(), 1);
 
-    ChatSheetView column(store.get(), &app, new QWidget, true);
+    ChatSheetView column(store.get(), &app, clock, new QWidget, true);
     EXPECT_EQ(column.header(), nullptr);
     EXPECT_EQ(column.fadeHeight(), 40);
 }
@@ -98,7 +111,7 @@ TEST_F(ChatSheetViewTest, Snapshot) {
             layout->addWidget(line);
         }
         layout->addStretch();
-        ChatSheetView sheet(store.get(), &app, content, false);
+        ChatSheetView sheet(store.get(), &app, clock, content, false);
         Snapshot::render(&sheet, {360, 320}, scheme, u"ChatSheetView"_qs);
     }
 }

@@ -196,3 +196,102 @@ TEST(MarkdownTextTest, Snapshot) {
         Snapshot::render(&view, {340, 240}, scheme, u"MarkdownText"_qs);
     }
 }
+
+namespace {
+
+// The text runs of a view (the widgets that wrap to a width), by their text.
+QList<std::pair<QString, QWidget*>> textRuns(const QWidget& view) {
+    QList<std::pair<QString, QWidget*>> runs;
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (child->sizePolicy().hasHeightForWidth())
+            runs.append({child->accessibleName(), child});
+    std::sort(runs.begin(), runs.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return runs;
+}
+
+void styleForTest(QWidget& view) {
+    view.setFont(PulseFont::regular17());
+    QPalette colours = view.palette();
+    colours.setColor(QPalette::WindowText, PulsePalette::color(PulseColor::PulseInk));
+    view.setPalette(colours);
+}
+
+} // namespace
+
+// A run laid out at a width reports the size it would have unwrapped, the
+// same as one that was never given a width.
+TEST(MarkdownTextTest, SizeHintIsTheUnwrappedSizeWhateverTheWidth) {
+    const QList<QString> texts = {
+        u"Short"_qs,
+        u"A long plain sentence about oats, milk and a banana that wraps on narrow rows"_qs,
+        u"Mixed **bold words**, *italics*, `monospaced code` and a "
+        u"[link to the guide](https://example.com) in one paragraph"_qs,
+        u"Two lines\r\nsplit by a soft break, the second one longer than the first"_qs,
+        u"Trailing spaces   "_qs,
+        u"- an item in a list that is long enough to wrap under its own text"_qs};
+    for (const QString& text : texts) {
+        for (const int width : {20, 150, 2000}) {
+            MarkdownText laidOut({text});
+            MarkdownText unwrapped({text});
+            styleForTest(laidOut);
+            styleForTest(unwrapped);
+            const auto runs = textRuns(laidOut);
+            const auto references = textRuns(unwrapped);
+            ASSERT_EQ(runs.size(), references.size());
+            for (qsizetype i = 0; i < runs.size(); ++i) {
+                runs[i].second->heightForWidth(width);
+                EXPECT_EQ(runs[i].second->sizeHint(), references[i].second->sizeHint())
+                    << text.toStdString() << " at " << width;
+            }
+        }
+    }
+}
+
+// A streamed answer grows by inserting what is new; what is drawn and the
+// sizes asked for are those of the final text built in one go, through
+// runs that close, links that complete and breaks split across flushes.
+TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
+    const QList<QList<QString>> streams = {
+        {u"Eggs"_qs, u"Eggs and"_qs,
+         u"Eggs and toast for breakfast, then a long walk that wraps the line twice over"_qs},
+        {u"Try **oat"_qs, u"Try **oats**"_qs, u"Try **oats** with milk"_qs,
+         u"Try **oats** with milk and *honey*, then more"_qs},
+        {u"See [the guide"_qs, u"See [the guide](https://exa"_qs,
+         u"See [the guide](https://example.com) today"_qs},
+        {u"Line one\r"_qs, u"Line one\r\nline two"_qs, u"Line one\r\nline two grows"_qs},
+        {u"Use `co"_qs, u"Use `code` here"_qs, u"Use `code` here ~~and~~ there"_qs},
+        {u"Intro"_qs, u"Intro\n\n- one"_qs, u"Intro\n\n- one\n- two and a longer item"_qs}};
+    for (const auto& steps : streams) {
+        MarkdownText streamed({steps.first()});
+        styleForTest(streamed);
+        streamed.resize(260, 300);
+        streamed.show();
+        QApplication::processEvents();
+        for (const QString& step : steps) {
+            streamed.setFields({step});
+            QApplication::processEvents();
+        }
+        // Styled before its text, as the streamed one is: a list's glyph
+        // takes its size from the font it was made with.
+        MarkdownText whole({});
+        styleForTest(whole);
+        whole.setFields({steps.last()});
+        whole.resize(260, 300);
+        whole.show();
+        QApplication::processEvents();
+
+        const auto runs = textRuns(streamed);
+        const auto references = textRuns(whole);
+        ASSERT_EQ(runs.size(), references.size()) << steps.last().toStdString();
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].first, references[i].first);
+            EXPECT_EQ(runs[i].second->sizeHint(), references[i].second->sizeHint())
+                << runs[i].first.toStdString();
+            EXPECT_EQ(runs[i].second->heightForWidth(120),
+                      references[i].second->heightForWidth(120))
+                << runs[i].first.toStdString();
+        }
+        EXPECT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << steps.last().toStdString();
+    }
+}

@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "chat/ChatScreenWorld.h"
 #include "chat/views/ComposerExtrasView.h"
+#include "day/DayKey.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/ChatHeader.h"
 #include "day/views/ContextChipStrip.h"
@@ -49,7 +50,7 @@ protected:
     }
     size_t historyRequests() const { return requestsTo("GET", "/api/chat/threads").size(); }
 
-    AppStore app{ChatHistoryStore::todayKey()};
+    AppStore app{DayKey::today()};
 };
 
 TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheyShould) {
