@@ -24,6 +24,7 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("reviewEmail"), settings.reviewEmail},
         {QStringLiteral("reviewPassword"), settings.reviewPassword},
         {QStringLiteral("guestSessionMinutes"), settings.guestSessionMinutes},
+        {QStringLiteral("guestSessionRateLimited"), settings.guestSessionRateLimited},
         {QStringLiteral("userSessionDays"), settings.userSessionDays},
         {QStringLiteral("codeMinutes"), settings.codeMinutes},
         {QStringLiteral("streamPauseMs"), settings.streamPauseMs},
@@ -68,6 +69,8 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
         settings.reviewPassword = json.value(QStringLiteral("reviewPassword")).toString();
         settings.guestSessionMinutes =
             json.value(QStringLiteral("guestSessionMinutes")).toInt(settings.guestSessionMinutes);
+        settings.guestSessionRateLimited = json.value(QStringLiteral("guestSessionRateLimited"))
+                                               .toBool(settings.guestSessionRateLimited);
         settings.userSessionDays =
             json.value(QStringLiteral("userSessionDays")).toInt(settings.userSessionDays);
         settings.codeMinutes =
@@ -80,7 +83,7 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("toolDisplayCards")).toBool(settings.toolDisplayCards);
         settings.checkupSheetFields =
             json.value(QStringLiteral("checkupSheetFields")).toBool(settings.checkupSheetFields);
-        changed = json.size() != 9;
+        changed = json.size() != 10;
     } else {
         changed = true;
     }

@@ -7,8 +7,6 @@
 #   scripts/run.sh --backend-origin https://HOST    app against that backend only
 #   scripts/run.sh --port 9000                      stand-in on another port
 #   scripts/run.sh --tool-cards                     stand-in shows tool results as cards
-#   scripts/run.sh --standalone-chat                the chat on its own, as the guest demo
-#                                                   shows it (header, catch-up banner)
 #
 # Other arguments go to the app. Sign-in codes and links appear in this
 # terminal (the stand-in sends no mail); the review account's password is
@@ -40,10 +38,6 @@ while (($#)); do
       ;;
     --tool-cards)
       backend_args+=(--tool-cards)
-      shift
-      ;;
-    --standalone-chat)
-      export KOLVANE_STANDALONE_CHAT=1
       shift
       ;;
     *)

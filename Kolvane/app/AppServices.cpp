@@ -2,7 +2,6 @@
 
 #include "app/AppIconMatchDisclaimer.h"
 #include "app/NotificationCenterDelegate.h"
-#include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
 #include "app/state/AppStore.h"
@@ -27,7 +26,6 @@
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
-#include "chat/views/StandaloneChatView.h"
 #include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/views/CheckupFormSheet.h"
@@ -46,6 +44,8 @@
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "net/APIClient.h"
+#include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/OnboardingScreens.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
 #include "platform/AlternateAppIcons.h"
@@ -70,6 +70,7 @@
 #include <QAudioDevice>
 #include <QDBusConnection>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMediaDevices>
 #include <QNetworkAccessManager>
 
@@ -152,7 +153,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
                                                        m_reminderScheduler.get()))
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
     , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
-    , m_onboarding(std::make_unique<FinishedOnboarding>())
+    , m_onboarding(std::make_unique<OnboardingCoordinator>(*m_defaults, *m_clock))
     , m_updateChecker(std::make_unique<UpdateLoader>(
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
@@ -177,6 +178,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           }}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
     m_health->setWeightHistory(m_weightHistory.get());
+    fillOnboarding();
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -213,6 +215,33 @@ void AppServices::wireReminders() {
         if (auth->state().is(AuthState::Case::signedOut))
             scheduler->clearLastSeenDayState();
     });
+}
+
+void AppServices::fillOnboarding() {
+    OnboardingScreens::Services onboarding;
+    onboarding.coordinator = m_onboarding.get();
+    onboarding.auth = m_auth.get();
+    onboarding.demo.auth = m_auth.get();
+    onboarding.demo.guest = m_guest.get();
+    onboarding.demo.app = m_appStore.get();
+    onboarding.demo.locale = QLocale::system().name();
+    // The demo's chat screen: the standalone screen over the demo's stores,
+    // with the app state as its host.
+    onboarding.demo.makeChatScreen = [this](ChatStreamingStore& chat, DayStateStore& dayState,
+                                            ChatScreenModel::Options options) {
+        auto* host = new AppChatScreenHost(m_appStore.get(), m_clock.get());
+        std::unique_ptr<ChatScreenModel> screen =
+            m_chatScreens->makeScreenModel({&chat, host, &dayState}, std::move(options));
+        host->setParent(screen.get());
+        return screen;
+    };
+    // The demo's own stores: no sign-out handler, the guest's token.
+    onboarding.makeChatStore = [this] { return makeChatStreamingStore(); };
+    onboarding.makeDayStateStore = [this] { return makeDayStateStore(); };
+    onboarding.notifications = m_notificationAuthorization.get();
+    ReminderScheduler* scheduler = m_reminderScheduler.get();
+    onboarding.reconcile = [scheduler] { return scheduler->reconcile(); };
+    m_onboardingScreens = std::make_unique<OnboardingScreens>(std::move(onboarding));
 }
 
 AnalyticsService& AppServices::analytics() {
@@ -255,8 +284,8 @@ void AppServices::fillScreens() {
             return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
         });
     m_screens->set<DayBodyView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
-                               *m_dayScreens, parent);
+        return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
+                               false, *m_dayScreens, parent);
     });
     m_screens->set<WeekView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         AppStore* app = &context.app;
@@ -299,15 +328,6 @@ void AppServices::fillScreens() {
     m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         auto* host = new AppChatScreenHost(&context.app, m_clock.get());
         const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
-        if (StandaloneChatView::requested()) {
-            ChatScreenModel::Options options;
-            options.isStandalone = true;
-            auto* standalone =
-                new StandaloneChatView(m_chatScreens->makeScreenModel(stores, std::move(options)),
-                                       &context.app, nullptr, parent);
-            host->setParent(standalone);
-            return standalone;
-        }
         auto* view = new ChatView(m_chatScreens->makeScreenModel(stores));
         host->setParent(view);
         // The desktop shell shows the chat in its own column.

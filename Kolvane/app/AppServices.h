@@ -13,7 +13,8 @@ class AlternateAppIcons;
 class AnalyticsClient;
 class AppStore;
 class NotificationCenterDelegate;
-class OnboardingProgress;
+class OnboardingCoordinator;
+class OnboardingScreens;
 class ShellScreens;
 class UpdateChecker;
 class AnalyticsService;
@@ -139,7 +140,9 @@ public:
     void setOnNotificationClicked(std::function<void()> handler) {
         m_onNotificationClicked = std::move(handler);
     }
-    OnboardingProgress& onboarding() { return *m_onboarding; }
+    // The onboarding funnel's position (one per app window) and its screens.
+    OnboardingCoordinator& onboarding() { return *m_onboarding; }
+    OnboardingScreens& onboardingScreens() { return *m_onboardingScreens; }
     // The update plug-in's loader: started at start-up, asked from "Check for
     // Updates…". Tests put another checker in its place.
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
@@ -164,6 +167,8 @@ public:
 private:
     // Plugs the screens built so far into the shell's seam.
     void fillScreens();
+    // The onboarding funnel's screens.
+    void fillOnboarding();
     // Connects the reminders' stores, the notification clicks and sign-out.
     void wireReminders();
     // The meal cards' "Add a food" row, over the food screens.
@@ -202,7 +207,7 @@ private:
     std::unique_ptr<ChatHistoryStore> m_chatHistory;
     std::unique_ptr<AppStore> m_appStore;
     std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
-    std::unique_ptr<OnboardingProgress> m_onboarding;
+    std::unique_ptr<OnboardingCoordinator> m_onboarding;
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<FoodScreens> m_foodScreens;
     std::unique_ptr<Appearance> m_appearance;
@@ -212,4 +217,5 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<OnboardingScreens> m_onboardingScreens;
 };

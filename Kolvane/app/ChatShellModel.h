@@ -6,9 +6,13 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
+class CoachMarkStore;
+class DelayScheduler;
 class DayStateStore;
 
 // What the chat shell does while it is on screen, apart from drawing: keeps
@@ -23,11 +27,20 @@ class ChatShellModel : public QObject {
 public:
     ChatShellModel(AuthCoordinator& auth, AppStore& app, ChatStreamingStore& chat,
                    DayStateStore& dayState, QObject* parent = nullptr);
+    ~ChatShellModel() override;
 
     AuthCoordinator& auth() const { return *m_auth; }
     AppStore& app() const { return *m_app; }
     ChatStreamingStore& chat() const { return *m_chat; }
     DayStateStore& dayState() const { return *m_dayState; }
+    CoachMarkStore* coachMarks() const { return m_coachMarks; }
+
+    // The shell's one-time tips: after the first logged meal (an
+    // "addMealEntries" that left the day's plan with entries, checked a
+    // quarter second after the day reload) the day-plan tip shows.
+    // `scheduler` runs that wait; a timer when none.
+    void setCoachMarks(CoachMarkStore* coachMarks, DelayScheduler* scheduler = nullptr);
+    static constexpr qint64 firstLogCheckDelayMs = 250;
 
     // The shell came on screen: installs the store callbacks, loads the
     // viewed day and its chat, and starts following the app state.
@@ -68,6 +81,7 @@ private:
     void inFlightChanged();
     void viewedDayChanged();
     void refreshDay(const QString& day);
+    void checkFirstLog();
 
     // The shell's stores outlive its model.
     AuthCoordinator* m_auth;
@@ -77,4 +91,7 @@ private:
     bool m_splitActive = false;
     bool m_appeared = false;
     bool m_lastInFlight = false;
+    CoachMarkStore* m_coachMarks = nullptr;
+    DelayScheduler* m_scheduler = nullptr;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
 };

@@ -1,7 +1,7 @@
 #include "app/ContentModel.h"
 
 #include "app/IncomingLink.h"
-#include "app/OnboardingProgress.h"
+#include "app/state/OnboardingProgress.h"
 #include "app/state/AppStore.h"
 #include "auth/AuthCoordinator.h"
 #include "platform/Clock.h"

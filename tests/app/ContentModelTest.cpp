@@ -1,6 +1,6 @@
 #include "app/ContentModel.h"
 
-#include "app/OnboardingProgress.h"
+#include "app/state/OnboardingProgress.h"
 #include "app/state/AppStore.h"
 #include "auth/AuthWorld.h"
 #include "net/SessionPayload.h"

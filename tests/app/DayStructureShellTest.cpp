@@ -4,6 +4,7 @@
 #include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "onboarding/OnboardingCoordinator.h"
 #include "app/views/ShellSheets.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayStructureSetupSheet.h"
@@ -47,6 +48,7 @@ TEST(DayStructureShellTest, MyDayOpensOnItsFlagAndHandsAnEmptyStructureToTheSetU
     AppServices services(backend.baseUrl());
     services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                             std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
     KolvaneWindow window(services);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();

@@ -5,6 +5,7 @@
 #include "app/views/PlaceholderView.h"
 #include "app/views/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
@@ -123,6 +124,7 @@ void ContentView::showContent(ContentModel::Content content) {
             m_shellStores = m_seams.makeShellStores();
             m_shellModel = std::make_unique<ChatShellModel>(
                 *m_model.auth(), *m_model.app(), *m_shellStores.chat, *m_shellStores.dayState);
+            m_shellModel->setCoachMarks(m_shellStores.coachMarks.get());
             m_shell = new ChatShell(*m_shellModel, m_screens, this);
             m_stack->addWidget(m_shell);
         }

@@ -12,6 +12,7 @@
 class ChatShell;
 class ChatShellModel;
 class ChatStreamingStore;
+class CoachMarkStore;
 class DayStateStore;
 class QStackedLayout;
 class ShellScreens;
@@ -20,6 +21,8 @@ class ShellScreens;
 struct ShellStores {
     std::unique_ptr<ChatStreamingStore> chat;
     std::unique_ptr<DayStateStore> dayState;
+    // The shell's one-time tips; none: the shell shows no tips.
+    std::unique_ptr<CoachMarkStore> coachMarks;
 };
 
 // The root view of the window: the splash while the stored session is read,

@@ -3,7 +3,7 @@
 #include "app/AppServices.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
-#include "app/OnboardingProgress.h"
+#include "onboarding/OnboardingCoordinator.h"
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
@@ -12,7 +12,9 @@
 #include "app/views/ThemePalettes.h"
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "onboarding/views/OnboardingRootView.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
 #include "reminders/NotificationAuthorizationStore.h"
@@ -50,14 +52,18 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
                                              services.backendOrigin());
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
-        auto* view = new SignInView(services.authScreens(), &services.urlOpener(), parent);
-        view->setObjectName(QStringLiteral("OnboardingRootView"));
-        return view;
+        return new OnboardingRootView(
+            services.onboardingScreens(),
+            [&services](QWidget* host) -> QWidget* {
+                return new SignInView(services.authScreens(), &services.urlOpener(), host);
+            },
+            parent);
     };
     seams.makeShellStores = [&services] {
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
+        stores.coachMarks = std::make_unique<CoachMarkStore>(services.defaults());
         return stores;
     };
     m_content = new ContentView(*m_model, screens, std::move(seams), this);

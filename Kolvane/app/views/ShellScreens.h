@@ -8,6 +8,7 @@
 
 class AppStore;
 class AuthCoordinator;
+class CoachMarkStore;
 class ChatStreamingStore;
 class DayStateStore;
 class QWidget;
@@ -23,6 +24,8 @@ struct ShellContext {
     std::function<void()> reloadViewedDay;
     // The day a day sheet is built for (the viewed day, or the checkup date).
     QString date;
+    // The shell's one-time tips; none where the shell has no tips.
+    CoachMarkStore* coachMarks = nullptr;
 };
 
 // Sheets the shell has a place for whose screens the app does not build yet:
