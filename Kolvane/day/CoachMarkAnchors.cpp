@@ -19,17 +19,24 @@ void CoachMarkAnchors::publish(CoachMarkStep step, QObject* target) {
         return;
     if (m_targets.value(step) == target)
         return;
+    bool watched = false;
+    for (const QPointer<QObject>& known : std::as_const(m_targets))
+        watched = watched || known == target;
     m_targets.insert(step, target);
-    connect(target, &QObject::destroyed, this, [this] {
-        // QPointer already cleared it: drop the empty entries.
-        for (auto it = m_targets.begin(); it != m_targets.end();)
-            it = it->isNull() ? m_targets.erase(it) : std::next(it);
-        emit changed();
-    }, Qt::UniqueConnection);
+    if (!watched) {
+        connect(target, &QObject::destroyed, this, [this] {
+            // Its pointers are already cleared: drop the empty entries.
+            for (auto it = m_targets.begin(); it != m_targets.end();)
+                it = it->isNull() ? m_targets.erase(it) : std::next(it);
+            emit changed();
+        });
+    }
     emit changed();
 }
 
 void CoachMarkAnchors::withdraw(QObject* target) {
+    if (target)
+        disconnect(target, &QObject::destroyed, this, nullptr);
     bool removed = false;
     for (auto it = m_targets.begin(); it != m_targets.end();) {
         if (it->data() == target || it->isNull()) {

@@ -132,7 +132,8 @@ std::string dayWithEntries(int entries) {
                                R"("carbsG":1,"fatG":10}})")
                     .arg(i ? QStringLiteral(",") : QString())
                     .arg(i);
-    return QStringLiteral(R"({"date":"2024-03-09","plan":{"entries":[%1]},"totals":{}})")
+    return QStringLiteral(R"({"date":"2024-03-09","streak":{"current":0,"longest":0},)"
+                          R"("plan":{"entries":[%1],"mealBreakdown":[],"totals":{}}})")
         .arg(list)
         .toStdString();
 }

@@ -77,7 +77,7 @@ CoachMarkOverlay::Geometry CoachMarkOverlay::layout(const QRectF& targetFrame,
                                                     const QSizeF& bubbleSize) {
     const qreal W = overlaySize.width();
     Geometry g;
-    g.hole = targetFrame.adjusted(-cutoutInset, -cutoutInset, cutoutInset, cutoutInset);
+    g.hole = targetFrame.adjusted(cutoutInset, cutoutInset, -cutoutInset, -cutoutInset);
     g.arrowTop = g.hole.bottom() + 4;
     const qreal arrowLow = bubbleSideInset + arrowWidth;
     const qreal arrowHigh = W - bubbleSideInset - arrowWidth;

@@ -52,6 +52,10 @@ FunnelScrollScreen::FunnelScrollScreen(QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
     m_scroll->setWidget(m_content);
+    // The screen paints its own background under the column.
+    m_content->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 
     m_bar = new FadeBar(this);
     m_barLayout = new QVBoxLayout(m_bar);

@@ -131,7 +131,7 @@ void WelcomeView::updateSizeClass() {
     m_outer->setStretch(1, regular ? 0 : 1);
     m_outer->setStretch(2, regular ? 1 : 0);
     m_column->setSizePolicy(QSizePolicy::Preferred,
-                            regular ? QSizePolicy::Maximum : QSizePolicy::Expanding);
+                            regular ? QSizePolicy::Preferred : QSizePolicy::Expanding);
     m_columnLayout->invalidate();
     m_outer->invalidate();
 }
