@@ -4,8 +4,8 @@
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
-#include "day/DelayScheduler.h"
 #include "day/DayStateStore.h"
+#include "day/DelayScheduler.h"
 
 #include <QPointer>
 

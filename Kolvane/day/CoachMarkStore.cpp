@@ -3,10 +3,10 @@
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
-#include <QStringList>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QStringList>
 
 namespace {
 
@@ -36,9 +36,9 @@ CoachMarkStateStore::State decode(const QByteArray& data) {
         const std::optional<CoachMarkStep> step =
             value.isString() ? coachMarkStepFromString(value.toString()) : std::nullopt;
         if (!step)
-            throw DecodeError("Cannot initialize Step from invalid value " +
-                              QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)
-                                  .toStdString());
+            throw DecodeError(
+                "Cannot initialize Step from invalid value " +
+                QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString());
         state.shown.insert(*step);
     }
     state.hasEverLogged = logged.toBool();
@@ -62,7 +62,8 @@ std::optional<CoachMarkStateStore::State> CoachMarkStateStore::load(UserDefaults
         return state;
     } catch (const DecodeError& error) {
         qCCritical(lcCoachMarkStateStore).noquote()
-            << QStringLiteral("decode failed: %1 \u2014 clearing").arg(QString::fromUtf8(error.what()));
+            << QStringLiteral("decode failed: %1 \u2014 clearing")
+                   .arg(QString::fromUtf8(error.what()));
         defaults.remove(key);
         return std::nullopt;
     }
@@ -88,7 +89,8 @@ void CoachMarkStateStore::save(UserDefaults& defaults, const State& state) {
 CoachMarkStore::CoachMarkStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults) {
-    if (const std::optional<CoachMarkStateStore::State> stored = CoachMarkStateStore::load(defaults)) {
+    if (const std::optional<CoachMarkStateStore::State> stored =
+            CoachMarkStateStore::load(defaults)) {
         m_shown = stored->shown;
         m_hasEverLogged = stored->hasEverLogged;
     }

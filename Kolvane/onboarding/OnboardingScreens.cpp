@@ -15,7 +15,6 @@ std::unique_ptr<DemoModel> OnboardingScreens::makeDemo(DemoModel::Actions action
 
 std::unique_ptr<NotificationsRationaleModel>
 OnboardingScreens::makeNotificationsRationale(std::function<void()> onContinue) const {
-    return std::make_unique<NotificationsRationaleModel>(*m_services.notifications,
-                                                         m_services.reconcile,
-                                                         std::move(onContinue));
+    return std::make_unique<NotificationsRationaleModel>(
+        *m_services.notifications, m_services.reconcile, std::move(onContinue));
 }

@@ -107,9 +107,9 @@ OnboardingState OnboardingState::fromJson(const QByteArray& json, const QDateTim
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw OnboardingStateDecodingError(
-            QStringLiteral("The data is not valid JSON: %1").arg(parseError.errorString())
-                .toStdString());
+        throw OnboardingStateDecodingError(QStringLiteral("The data is not valid JSON: %1")
+                                               .arg(parseError.errorString())
+                                               .toStdString());
     if (!document.isObject())
         throw OnboardingStateDecodingError("Expected a JSON object");
     const QJsonObject object = document.object();
@@ -146,8 +146,8 @@ OnboardingState OnboardingState::fromJson(const QByteArray& json, const QDateTim
         if (!value.isDouble() || !std::isfinite(value.toDouble()))
             throw OnboardingStateDecodingError("Expected a number for \"seenAt\"");
         const double seconds = value.toDouble() + double(referenceDateOffset);
-        state.seenAt = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)),
-                                                      Qt::UTC);
+        state.seenAt =
+            QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
     } else {
         state.seenAt = now.toUTC();
     }
@@ -171,12 +171,13 @@ std::optional<OnboardingState> OnboardingStateStore::load() const {
         OnboardingState state = OnboardingState::fromJson(*data, m_clock.now());
         qCInfo(lcOnboardingStateStore).noquote()
             << QStringLiteral("loaded onboarding state: step=%1 completed=%2")
-                   .arg(toString(state.furthestStep), state.completed ? QStringLiteral("1")
-                                                                      : QStringLiteral("0"));
+                   .arg(toString(state.furthestStep),
+                        state.completed ? QStringLiteral("1") : QStringLiteral("0"));
         return state;
     } catch (const OnboardingStateDecodingError& error) {
         qCCritical(lcOnboardingStateStore).noquote()
-            << QStringLiteral("decode failed: %1 \u2014 clearing").arg(QString::fromUtf8(error.what()));
+            << QStringLiteral("decode failed: %1 \u2014 clearing")
+                   .arg(QString::fromUtf8(error.what()));
         m_defaults.remove(key);
         return std::nullopt;
     }
@@ -185,7 +186,8 @@ std::optional<OnboardingState> OnboardingStateStore::load() const {
 void OnboardingStateStore::save(const OnboardingState& state) const {
     if (!state.seenAt.isValid()) {
         qCCritical(lcOnboardingStateStore).noquote()
-            << QStringLiteral("encode failed: %1").arg(QStringLiteral("seenAt is not a valid date"));
+            << QStringLiteral("encode failed: %1")
+                   .arg(QStringLiteral("seenAt is not a valid date"));
         return;
     }
     m_defaults.setData(key, state.toJson());

@@ -1,11 +1,11 @@
 #include "app/ChatShellModel.h"
-#include "day/CoachMarkStore.h"
-#include "day/DelayScheduler.h"
-#include "platform/Clock.h"
 
 #include "app/ShellWorld.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/UIMessage.h"
+#include "day/CoachMarkStore.h"
+#include "day/DelayScheduler.h"
+#include "platform/Clock.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>

@@ -102,8 +102,7 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     backend.on("POST", "/api/auth/native-send-magic-link", FakeBackend::Response::json(200, "{}"));
     await(services.auth().sendMagicLink(QStringLiteral("a@b.c")));
     window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
-    ASSERT_TRUE(
-        waitUntil([&] { return services.auth().state().is(AuthState::Case::signedIn); }));
+    ASSERT_TRUE(waitUntil([&] { return services.auth().state().is(AuthState::Case::signedIn); }));
     // Signed in on the welcome: the funnel goes on until it is finished.
     EXPECT_EQ(window.contentView()->shell(), nullptr);
     services.onboarding().finish();

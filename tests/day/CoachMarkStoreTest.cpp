@@ -1,8 +1,8 @@
 #include "day/CoachMarkStore.h"
 
 #include "platform/UserDefaults.h"
-#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,8 +84,7 @@ TEST(CoachMarkStoreTest, AnEntryThatDoesNotReadIsRemovedAndTheStoreStartsEmpty) 
     world.defaults.setData(CoachMarkStateStore::key, R"({"hasEverLogged":false,"shown":[]})");
     LogCapture logs;
     CoachMarkStore store(world.defaults);
-    EXPECT_EQ(logs.texts(category),
-              QStringList{QStringLiteral("loaded: shown=0 hasEverLogged=0")});
+    EXPECT_EQ(logs.texts(category), QStringList{QStringLiteral("loaded: shown=0 hasEverLogged=0")});
 }
 
 TEST(CoachMarkStoreTest, AnchorsFollowTheLifeOfTheirTarget) {

@@ -9,11 +9,11 @@
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingScreens.h"
 #include "platform/Haptics.h"
-#include "support/QtPrinters.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,13 +39,14 @@ QByteArray toolTurn(const QString& tool, bool completes) {
     static int turn = 0;
     QList<QJsonObject> frames{
         frame("start", {{QStringLiteral("messageId"), QStringLiteral("A%1").arg(++turn)}}),
-        frame("tool-input-start",
-              {{QStringLiteral("toolCallId"), QStringLiteral("c1")}, {QStringLiteral("toolName"), tool}}),
+        frame("tool-input-start", {{QStringLiteral("toolCallId"), QStringLiteral("c1")},
+                                   {QStringLiteral("toolName"), tool}}),
     };
     if (completes)
-        frames.append(frame("tool-output-available",
-                            {{QStringLiteral("toolCallId"), QStringLiteral("c1")},
-                             {QStringLiteral("output"), QJsonObject{{QStringLiteral("ok"), true}}}}));
+        frames.append(
+            frame("tool-output-available",
+                  {{QStringLiteral("toolCallId"), QStringLiteral("c1")},
+                   {QStringLiteral("output"), QJsonObject{{QStringLiteral("ok"), true}}}}));
     frames.append(frame("finish"));
     return sse(frames);
 }
@@ -67,7 +68,8 @@ protected:
     }
     static FakeBackend::Response minted() {
         return FakeBackend::Response::json(
-            200, R"({"sessionId":"g-1","bearerToken":"guest-tok","expiresAt":"2099-01-01T00:00:00Z"})");
+            200,
+            R"({"sessionId":"g-1","bearerToken":"guest-tok","expiresAt":"2099-01-01T00:00:00Z"})");
     }
     void answerChat(const QByteArray& body) {
         FakeBackend::Response response;
@@ -144,7 +146,8 @@ TEST_F(DemoModelTest, AStartThatFailsShowsItsReasonAndContinueSkips) {
     };
     const Case cases[] = {
         {"rate limited", FakeBackend::Response::json(429, R"({"error":"rate_limited"})"),
-         DemoModel::busyMessage, QStringLiteral("guest-session 429 rate_limited \u2014 skipping demo")},
+         DemoModel::busyMessage,
+         QStringLiteral("guest-session 429 rate_limited \u2014 skipping demo")},
         {"server", FakeBackend::Response::json(500, "{}"), DemoModel::failedMessage,
          QStringLiteral("guest-session failed: ")},
     };
@@ -260,15 +263,16 @@ TEST_F(DemoModelTest, OnlyARefusedGuestTokenOnTheShownDayLeavesTheDemo) {
     chat.setStreamErrorByDate({{other, ChatStreamError::unauthorized()}});
     EXPECT_EQ(continued, 0) << "another day";
     for (const ChatStreamError& error :
-         {ChatStreamError::server(500, std::nullopt), ChatStreamError::transport(QStringLiteral("x")),
+         {ChatStreamError::server(500, std::nullopt),
+          ChatStreamError::transport(QStringLiteral("x")),
           ChatStreamError::decoding(QStringLiteral("x")),
           ChatStreamError::protocolError(QStringLiteral("x")), ChatStreamError::canceled()})
         chat.setStreamErrorByDate({{today, error}});
     EXPECT_EQ(continued, 0) << "other failures";
 
     chat.setStreamErrorByDate({{today, ChatStreamError::unauthorized()}});
-    chat.setStreamErrorByDate({{today, ChatStreamError::unauthorized()},
-                               {other, ChatStreamError::unauthorized()}});
+    chat.setStreamErrorByDate(
+        {{today, ChatStreamError::unauthorized()}, {other, ChatStreamError::unauthorized()}});
     EXPECT_EQ(continued, 1) << "the same error staying in place";
     chat.setHydrationErrorByDate({{today, ChatStreamError::unauthorized()}});
     EXPECT_EQ(continued, 2) << "the history's refusal counts on its own";

@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,16 +158,16 @@ TEST(OnboardingCoordinatorTest, ResetStartsAFreshRecordAndFinishCompletesIt) {
     EXPECT_FALSE(reset.value(QStringLiteral("weLivedThisSeen")).toBool());
     EXPECT_FALSE(reset.contains(QStringLiteral("qualifierResult")));
     EXPECT_FALSE(reset.value(QStringLiteral("completed")).toBool());
-    EXPECT_DOUBLE_EQ(reset.value(QStringLiteral("seenAt")).toDouble(),
-                     double(world.clock.now().toSecsSinceEpoch() -
-                            OnboardingState::referenceDateOffset));
+    EXPECT_DOUBLE_EQ(
+        reset.value(QStringLiteral("seenAt")).toDouble(),
+        double(world.clock.now().toSecsSinceEpoch() - OnboardingState::referenceDateOffset));
 
     funnel.finish();
     EXPECT_EQ(funnel.step(), Step::finished);
     EXPECT_EQ(world.stored().value(QStringLiteral("furthestStep")).toString(), "finished");
     EXPECT_TRUE(world.stored().value(QStringLiteral("completed")).toBool());
-    EXPECT_EQ(logs.texts(funnelLog), (QStringList{QStringLiteral("reset to welcome"),
-                                                  QStringLiteral("funnel finished")}));
+    EXPECT_EQ(logs.texts(funnelLog),
+              (QStringList{QStringLiteral("reset to welcome"), QStringLiteral("funnel finished")}));
 }
 
 } // namespace

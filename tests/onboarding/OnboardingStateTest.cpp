@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
-#include "support/QtPrinters.h"
 #include "support/LogCapture.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +45,8 @@ TEST(OnboardingStateTest, StoredRecordsReadLenientlyAndWriteBackInTheCurrentForm
         // Older names of the story step, and the older seen flag.
         {R"({"furthestStep":"founder","painMirrorAllConfirmed":true})", OnboardingStep::weLivedThis,
          true, std::nullopt, false},
-        {R"({"furthestStep":"painMirror"})", OnboardingStep::weLivedThis, false, std::nullopt, false},
+        {R"({"furthestStep":"painMirror"})", OnboardingStep::weLivedThis, false, std::nullopt,
+         false},
         // The current flag decides when both are there, even when false.
         {R"({"furthestStep":"demo","weLivedThisSeen":false,"painMirrorAllConfirmed":true})",
          OnboardingStep::demo, false, std::nullopt, false},
@@ -83,9 +84,9 @@ TEST(OnboardingStateTest, SeenAtCountsFromTheYear2001AndDefaultsToTheTimeOfReadi
     const std::optional<OnboardingState> undated = world.store.load();
     EXPECT_EQ(undated->seenAt, world.clock.now());
     world.store.save(*undated);
-    EXPECT_DOUBLE_EQ(world.stored().value(QStringLiteral("seenAt")).toDouble(),
-                     double(world.clock.now().toSecsSinceEpoch() -
-                            OnboardingState::referenceDateOffset));
+    EXPECT_DOUBLE_EQ(
+        world.stored().value(QStringLiteral("seenAt")).toDouble(),
+        double(world.clock.now().toSecsSinceEpoch() - OnboardingState::referenceDateOffset));
 }
 
 TEST(OnboardingStateTest, AnUnreadableRecordIsLoggedRemovedAndThenSilent) {

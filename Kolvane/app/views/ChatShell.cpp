@@ -8,8 +8,8 @@
 #include "chat/views/ChatSheetView.h"
 #include "day/CoachMarkStore.h"
 #include "day/views/DayBodyView.h"
-#include "onboarding/views/CoachMarkOverlay.h"
 #include "day/views/WeekView.h"
+#include "onboarding/views/CoachMarkOverlay.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -255,11 +255,11 @@ void ChatShell::resizeEvent(QResizeEvent* event) {
 
 void ChatShell::updateCoachMark() {
     CoachMarkStore* tips = m_model.coachMarks();
-    auto* target = tips ? qobject_cast<QWidget*>(
-                              tips->anchors().target(CoachMarkStep::dailyPlanAfterFirstLog))
-                        : nullptr;
-    const bool shows = tips && tips->activeStep() && target && target->isVisible() &&
-                       isAncestorOf(target);
+    auto* target =
+        tips ? qobject_cast<QWidget*>(tips->anchors().target(CoachMarkStep::dailyPlanAfterFirstLog))
+             : nullptr;
+    const bool shows =
+        tips && tips->activeStep() && target && target->isVisible() && isAncestorOf(target);
     // Follow the target and everything that carries it.
     QList<QPointer<QWidget>> watched;
     for (QWidget* widget = shows ? target : nullptr; widget && widget != this;

@@ -138,8 +138,8 @@ DemoView::DemoView(std::unique_ptr<DemoModel> model, QWidget* parent)
     barRow->setSpacing(8);
     m_banner = new DemoBanner(bar);
     barRow->addWidget(m_banner, 1);
-    auto* skip = new FunnelTextButton(tr("Skip"), PulseFont::regular14(), PulseColor::PulseInkSoft,
-                                      bar);
+    auto* skip =
+        new FunnelTextButton(tr("Skip"), PulseFont::regular14(), PulseColor::PulseInkSoft, bar);
     skip->setAccessibleName(tr("Skip the demo"));
     m_skip = skip;
     barRow->addWidget(m_skip);

@@ -82,9 +82,8 @@ bool FunnelScrollScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void FunnelScrollScreen::placeBar() {
     m_scroll->setGeometry(rect());
-    const int height = m_barLayout->hasHeightForWidth()
-                           ? m_barLayout->heightForWidth(width())
-                           : m_barLayout->sizeHint().height();
+    const int height = m_barLayout->hasHeightForWidth() ? m_barLayout->heightForWidth(width())
+                                                        : m_barLayout->sizeHint().height();
     m_bar->setGeometry(0, this->height() - height, width(), height);
     m_bar->raise();
     if (height != m_barHeight) {

@@ -41,8 +41,8 @@ bool paintFunnelImage(QPainter& painter, const QString& name, const QRectF& box,
     if (!renderer.isValid())
         return false;
     const QSizeF natural = renderer.defaultSize();
-    QSizeF size = natural.scaled(box.size(), fill ? Qt::KeepAspectRatioByExpanding
-                                                  : Qt::KeepAspectRatio);
+    QSizeF size =
+        natural.scaled(box.size(), fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     QRectF target(QPointF(), size);
     target.moveCenter(box.center());
     painter.save();

@@ -17,8 +17,7 @@ PulseLabel* funnelLabel(const QString& text, const QFont& font, const ThemedColo
 // Paints an image of the onboarding's artwork ("BrandMark", "founder-stage0",
 // ...) to fill `box`, cropped to keep its aspect (scaled to fill) or fitted
 // inside it. False when there is no such image.
-bool paintFunnelImage(class QPainter& painter, const QString& name, const QRectF& box,
-                      bool fill);
+bool paintFunnelImage(class QPainter& painter, const QString& name, const QRectF& box, bool fill);
 bool funnelImageExists(const QString& name);
 
 // A plain button of the funnel's screens: its text in `font` and `color`,

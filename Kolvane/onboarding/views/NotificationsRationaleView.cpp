@@ -49,8 +49,8 @@ NotificationsRationaleView::NotificationsRationaleView(
     turnOnRow->addWidget(m_turnOn);
     layout->addLayout(turnOnRow);
     layout->addSpacing(12);
-    auto* notNow = new FunnelTextButton(tr("Not now"), PulseFont::regular17(),
-                                        PulseColor::PulseInkSoft, this);
+    auto* notNow =
+        new FunnelTextButton(tr("Not now"), PulseFont::regular17(), PulseColor::PulseInkSoft, this);
     notNow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_notNow = notNow;
     auto* notNowRow = new QHBoxLayout;
@@ -60,8 +60,7 @@ NotificationsRationaleView::NotificationsRationaleView(
     layout->addSpacing(32);
 
     NotificationsRationaleModel* screen = m_model.get();
-    connect(m_turnOn, &QAbstractButton::clicked, screen,
-            [screen] { screen->turnOnReminders(); });
+    connect(m_turnOn, &QAbstractButton::clicked, screen, [screen] { screen->turnOnReminders(); });
     connect(m_notNow, &QAbstractButton::clicked, screen, [screen] { screen->notNow(); });
     connect(screen, &NotificationsRationaleModel::requestInFlightChanged, this,
             &NotificationsRationaleView::refresh);

@@ -45,9 +45,9 @@ public:
     }
 
     QPixmap old;
-    QPoint oldOffset;    // where the old picture is drawn now
-    QRect cover;         // where the new screen is now
-    qreal progress = 1;  // 0 at the start, 1 at the end
+    QPoint oldOffset;   // where the old picture is drawn now
+    QRect cover;        // where the new screen is now
+    qreal progress = 1; // 0 at the start, 1 at the end
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -155,8 +155,8 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
             {advance, forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}, this);
     case OnboardingStep::demo:
         return new DemoView(
-            m_screens.makeDemo(
-                {advance, advance, forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}),
+            m_screens.makeDemo({advance, advance,
+                                forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}),
             this);
     case OnboardingStep::weLivedThis: {
         QPointer<OnboardingRootView> self(this);
@@ -167,10 +167,12 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
         return new WeLivedThisView({advance, seen, {}, WeLivedThisView::founderStory()}, this);
     }
     case OnboardingStep::qualifier:
-        return new QualifierView({funnel->weLivedThisSeen(), advance, forStep(step, [funnel] {
-                                      funnel->setQualifierResult(QualifierResult::rejected);
-                                      funnel->goTo(OnboardingStep::qualifierRejected);
-                                  }),
+        return new QualifierView({funnel->weLivedThisSeen(), advance,
+                                  forStep(step,
+                                          [funnel] {
+                                              funnel->setQualifierResult(QualifierResult::rejected);
+                                              funnel->goTo(OnboardingStep::qualifierRejected);
+                                          }),
                                   QualifierView::defaultIsMe(), QualifierView::defaultIsntMe()},
                                  this);
     case OnboardingStep::qualifierRejected:

@@ -76,10 +76,10 @@ PulseLabel* heading(const QString& text, const ThemedColor& color, QWidget* pare
 } // namespace
 
 const QStringList& QualifierView::defaultIsMe() {
-    static const QStringList list{
-        QStringLiteral("Want precision, not estimates"), QStringLiteral("Use a kitchen scale"),
-        QStringLiteral("Read the labels on what they eat"),
-        QStringLiteral("Want to become the best version of themselves")};
+    static const QStringList list{QStringLiteral("Want precision, not estimates"),
+                                  QStringLiteral("Use a kitchen scale"),
+                                  QStringLiteral("Read the labels on what they eat"),
+                                  QStringLiteral("Want to become the best version of themselves")};
     return list;
 }
 
@@ -107,8 +107,7 @@ QualifierView::QualifierView(Fields fields, QWidget* parent)
     layout->addWidget(
         bulletList(isMe, QStringLiteral("checkmark"), PulseColor::PulseBlue, content));
     layout->addSpacing(20);
-    layout->addWidget(
-        heading(tr("This is not for people who"), PulseColor::PulseInkSoft, content));
+    layout->addWidget(heading(tr("This is not for people who"), PulseColor::PulseInkSoft, content));
     layout->addWidget(
         bulletList(isntMe, QStringLiteral("xmark"), PulseColor::PulseInkMute, content));
     layout->addSpacing(32);
@@ -151,10 +150,10 @@ QualifierGoodbyeView::QualifierGoodbyeView(std::function<void()> onBackToStart, 
     layout->addWidget(avatar, 0, Qt::AlignHCenter);
     layout->addWidget(funnelLabel(tr("Thanks for trying us."), PulseFont::heavy30(),
                                   PulseColor::PulseInk, Qt::AlignCenter, this));
-    PulseLabel* message = funnelLabel(tr("We're not for everyone, and that's the point. If you "
-                                         "change your mind, we'll be here."),
-                                      PulseFont::regular17(), PulseColor::PulseInkSoft,
-                                      Qt::AlignCenter, this);
+    PulseLabel* message =
+        funnelLabel(tr("We're not for everyone, and that's the point. If you "
+                       "change your mind, we'll be here."),
+                    PulseFont::regular17(), PulseColor::PulseInkSoft, Qt::AlignCenter, this);
     message->setContentsMargins(24, 0, 24, 0);
     layout->addWidget(message);
     layout->addStretch(1);

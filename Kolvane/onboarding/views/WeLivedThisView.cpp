@@ -10,9 +10,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,9 +59,10 @@ QWidget* transformationStrip(QWidget* parent) {
         QString label;
         QString imageName;
     };
-    const QList<Stage> stages{{0, WeLivedThisView::tr("Week 0"), QStringLiteral("founder-stage0")},
-                              {1, WeLivedThisView::tr("6 weeks"), QStringLiteral("founder-stage1")},
-                              {2, WeLivedThisView::tr("3 months"), QStringLiteral("founder-stage2")}};
+    const QList<Stage> stages{
+        {0, WeLivedThisView::tr("Week 0"), QStringLiteral("founder-stage0")},
+        {1, WeLivedThisView::tr("6 weeks"), QStringLiteral("founder-stage1")},
+        {2, WeLivedThisView::tr("3 months"), QStringLiteral("founder-stage2")}};
     auto* strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("TransformationStrip"));
     strip->setAccessibleName(
@@ -75,8 +76,8 @@ QWidget* transformationStrip(QWidget* parent) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(new StagePhoto(stage.imageName, cell));
-        column->addWidget(funnelLabel(stage.label, PulseFont::regular14(),
-                                      PulseColor::PulseInkSoft, Qt::AlignCenter, cell));
+        column->addWidget(funnelLabel(stage.label, PulseFont::regular14(), PulseColor::PulseInkSoft,
+                                      Qt::AlignCenter, cell));
         row->addWidget(cell, 1, Qt::AlignTop);
     }
     return strip;
@@ -124,11 +125,11 @@ public:
         row->addWidget(new TestimonialAvatar(testimonial, this), 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
         text->setSpacing(4);
-        text->addWidget(funnelLabel(testimonial.quote, PulseFont::regular17(),
-                                    PulseColor::PulseInk, Qt::AlignLeft, this));
-        text->addWidget(funnelLabel(
-            WeLivedThisView::tr("%1, %2").arg(testimonial.firstName, testimonial.city),
-            PulseFont::regular14(), PulseColor::PulseInkSoft, Qt::AlignLeft, this));
+        text->addWidget(funnelLabel(testimonial.quote, PulseFont::regular17(), PulseColor::PulseInk,
+                                    Qt::AlignLeft, this));
+        text->addWidget(
+            funnelLabel(WeLivedThisView::tr("%1, %2").arg(testimonial.firstName, testimonial.city),
+                        PulseFont::regular14(), PulseColor::PulseInkSoft, Qt::AlignLeft, this));
         row->addLayout(text, 1);
         setAccessibleName(testimonial.quote + QStringLiteral(", ") + testimonial.firstName +
                           QStringLiteral(", ") + testimonial.city);
@@ -186,9 +187,9 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
     QVBoxLayout* layout = column();
     layout->addSpacing(32);
     layout->addWidget(eyebrow(tr("WHY WE BUILT THIS"), content));
-    PulseLabel* headline = funnelLabel(tr(qUtf8Printable(PainBeat::all().first().copy)),
-                                       PulseFont::bold22(), PulseColor::PulseInk, Qt::AlignLeft,
-                                       content);
+    PulseLabel* headline =
+        funnelLabel(tr(qUtf8Printable(PainBeat::all().first().copy)), PulseFont::bold22(),
+                    PulseColor::PulseInk, Qt::AlignLeft, content);
     headline->setContentsMargins(16, 0, 16, 0);
     layout->addWidget(headline);
     layout->addWidget(transformationStrip(content));
@@ -199,9 +200,8 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
     founderColumn->setSpacing(12);
     founderColumn->addWidget(funnelLabel(m_fields.founderQuote, PulseFont::regular17(),
                                          PulseColor::PulseInk, Qt::AlignLeft, founder));
-    founderColumn->addWidget(funnelLabel(founderFirstName + tr(", founder"),
-                                         PulseFont::regular14(), PulseColor::PulseInkSoft,
-                                         Qt::AlignLeft, founder));
+    founderColumn->addWidget(funnelLabel(founderFirstName + tr(", founder"), PulseFont::regular14(),
+                                         PulseColor::PulseInkSoft, Qt::AlignLeft, founder));
     layout->addWidget(founder);
 
     m_showsTestimonials = !m_fields.testimonials.isEmpty();
@@ -223,8 +223,7 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
     layout->addSpacing(32);
     layout->addStretch(1);
 
-    m_continue =
-        new OnboardingPrimaryButton(tr("See if it's for you  \u2192"), false, barWidget());
+    m_continue = new OnboardingPrimaryButton(tr("See if it's for you  \u2192"), false, barWidget());
     bar()->addWidget(m_continue);
     connect(m_continue, &QAbstractButton::clicked, this, [this] {
         if (m_fields.onContinue)

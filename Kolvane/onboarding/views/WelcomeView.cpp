@@ -63,14 +63,14 @@ WelcomeView::WelcomeView(Fields fields, QWidget* parent)
     wordMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(wordMark);
     column->addSpacing(14);
-    m_headline = funnelLabel(tr("Hit your macros within 5g.") + QLatin1Char('\n') +
-                                 tr("No meal prep."),
-                             PulseFont::heavy30(), PulseColor::PulseInk, Qt::AlignCenter, inner);
+    m_headline =
+        funnelLabel(tr("Hit your macros within 5g.") + QLatin1Char('\n') + tr("No meal prep."),
+                    PulseFont::heavy30(), PulseColor::PulseInk, Qt::AlignCenter, inner);
     column->addWidget(m_headline);
     column->addSpacing(14);
     column->addWidget(funnelLabel(tr("Kolvane handles the math. You handle the eating."),
-                                  PulseFont::regular17(), PulseColor::PulseInkSoft,
-                                  Qt::AlignCenter, inner));
+                                  PulseFont::regular17(), PulseColor::PulseInkSoft, Qt::AlignCenter,
+                                  inner));
     m_actionsGap = new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding);
     column->addItem(m_actionsGap);
     m_continue = new OnboardingPrimaryButton(tr("Try the planner \u2192"), false, inner);
@@ -147,9 +147,8 @@ void WelcomeView::fitHeadline() {
         font = PulseFont::makeSystem(headlineSize * scale, PulseFont::heavy);
         const QFontMetrics metrics(font);
         int widest = 0;
-        for (const QString& word :
-             m_headline->text().split(QRegularExpression(QStringLiteral("\\s+")),
-                                      Qt::SkipEmptyParts))
+        for (const QString& word : m_headline->text().split(
+                 QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             widest = std::max(widest, metrics.horizontalAdvance(word));
         if (widest <= available)
             break;

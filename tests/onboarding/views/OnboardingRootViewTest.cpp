@@ -14,10 +14,10 @@
 #include "onboarding/views/WeLivedThisView.h"
 #include "onboarding/views/WelcomeView.h"
 #include "platform/UserDefaults.h"
-#include "support/QtPrinters.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
+#include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 
 #include <QAbstractButton>
@@ -37,8 +37,9 @@ class OnboardingRootViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         backend.on("POST", "/api/auth/guest-session",
-                   FakeBackend::Response::json(200, R"({"sessionId":"g-1","bearerToken":"guest-tok",)"
-                                                    R"("expiresAt":"2099-01-01T00:00:00Z"})"));
+                   FakeBackend::Response::json(200,
+                                               R"({"sessionId":"g-1","bearerToken":"guest-tok",)"
+                                               R"("expiresAt":"2099-01-01T00:00:00Z"})"));
         backend.on("GET", "/api/chat/threads",
                    FakeBackend::Response::json(200, R"({"threads":[]})"));
         backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
