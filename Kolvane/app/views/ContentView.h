@@ -15,6 +15,7 @@ class ChatStreamingStore;
 class CoachMarkStore;
 class DayStateStore;
 class QStackedLayout;
+class QVariantAnimation;
 class ShellScreens;
 
 // The stores of one shown chat shell; a new sign-in gets a new set.
@@ -65,6 +66,9 @@ protected:
 
 private:
     void showContent(ContentModel::Content content);
+    // Lays a picture of `shown` over the window and fades it away.
+    void fadeOut(QWidget* shown);
+    static constexpr int fadeMs = 250;
     void tearDownShell(bool now = false);
 
     ContentModel& m_model;
@@ -78,4 +82,6 @@ private:
     std::unique_ptr<ChatShellModel> m_shellModel;
     QPointer<QWidget> m_awaitingPaint;
     QList<QWidget*> m_overlays;
+    QPointer<QWidget> m_fade;
+    QVariantAnimation* m_fadeAnimation = nullptr;
 };
