@@ -3,7 +3,9 @@
 #include "app/AppServices.h"
 #include "app/state/AppStore.h"
 #include "auth/AuthCoordinator.h"
+#include "chat/ChatBubbleActions.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/tools/ProposeMealPlanOutput.h"
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
@@ -17,6 +19,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,12 @@ TEST_F(DemoModelTest, KeepingAMealPlanStopsTheTurnAndHandsOverOnce) {
     std::unique_ptr<ChatScreenModel> screen = demo->makeChatScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->isStandalone());
+    const std::size_t requestsBefore = backend.requests().size();
+    screen->bubbles().commitPlan(QStringLiteral("c9"), ProposeMealPlanOutput{});
+    screen->bubbles().commitAndEat(QStringLiteral("c9"), ProposeMealPlanOutput{});
+    EXPECT_EQ(commitIntents, 3);
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), requestsBefore) << "nothing committed";
 }
 
 TEST_F(DemoModelTest, ATurnReloadsTheDayOnlyForToolsInTheReloadSet) {
