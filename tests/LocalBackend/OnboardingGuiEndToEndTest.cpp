@@ -3,6 +3,7 @@
 // and its first tip, and a restart in the middle of the funnel.
 
 #include "AppGuiFixture.h"
+#include "day/views/UpNextEyebrow.h"
 #include "onboarding/DemoModel.h"
 #include "onboarding/OnboardingCoordinator.h"
 #include "onboarding/views/CoachMarkOverlay.h"
@@ -79,6 +80,12 @@ TEST_F(OnboardingGuiEndToEndTest, ANewUserTriesTheDemoSignsInAndGetsTheDayPlanTi
                "the day-plan tip");
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->fields().title, QStringLiteral("Your day plan"));
+    // It points at the up-next card's eyebrow, which is not squeezed away.
+    auto* eyebrow = visibleChild<UpNextEyebrow>(window);
+    ASSERT_NE(eyebrow, nullptr);
+    expectSoon([&] { return tip->fields().targetFrame.height() == eyebrow->height(); },
+               "the tip over the eyebrow");
+    EXPECT_GT(eyebrow->height(), 0);
     click(tip->ctaButton());
     expectSoon([&] { return visibleChild<CoachMarkOverlay>(window) == nullptr; },
                "the tip dismissed");
