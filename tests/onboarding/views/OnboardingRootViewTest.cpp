@@ -237,3 +237,35 @@ TEST_F(OnboardingRootViewTest, Snapshots) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WeLivedThisViewTest, TestimonialsShowInOrderAndEachShowingReportsTheScreenSeen) {
+    int seen = 0;
+    WeLivedThisView story({{},
+                           [&](bool value) { seen += value ? 1 : 0; },
+                           {{QUuid::createUuid(), QStringLiteral("Mara"), QStringLiteral("Lyon"),
+                             QStringLiteral("First quote"), QStringLiteral("no-such-image")},
+                            {QUuid::createUuid(), QString(), QStringLiteral("Oslo"),
+                             QStringLiteral("Second quote"), QString()}},
+                           WeLivedThisView::founderStory()});
+    story.setAttribute(Qt::WA_DontShowOnScreen);
+    story.resize(420, 760);
+    story.show();
+    EXPECT_TRUE(story.showsTestimonials());
+    QStringList cards;
+    for (QWidget* card : story.findChildren<QWidget*>(QStringLiteral("TestimonialCard")))
+        cards.append(card->accessibleName());
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_TRUE(cards[0].startsWith(QStringLiteral("First quote")));
+    EXPECT_TRUE(cards[1].startsWith(QStringLiteral("Second quote")));
+    auto* strip = story.findChild<QWidget*>(QStringLiteral("TransformationStrip"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->accessibleName(),
+              QStringLiteral("Founder's personal transformation, Week 0, 6 weeks, 3 months"));
+    story.hide();
+    story.show();
+    EXPECT_EQ(seen, 2);
+}
+
+} // namespace
