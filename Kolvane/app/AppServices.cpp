@@ -242,6 +242,11 @@ void AppServices::fillOnboarding() {
     ReminderScheduler* scheduler = m_reminderScheduler.get();
     onboarding.reconcile = [scheduler] { return scheduler->reconcile(); };
     m_onboardingScreens = std::make_unique<OnboardingScreens>(std::move(onboarding));
+    // Every user sign-in forgets the stored funnel position; the window's
+    // funnel keeps its own and saves it again with its next move.
+    m_auth->setClearOnboardingState([defaults = m_defaults.get(), clock = m_clock.get()] {
+        OnboardingStateStore(*defaults, *clock).clear();
+    });
 }
 
 AnalyticsService& AppServices::analytics() {

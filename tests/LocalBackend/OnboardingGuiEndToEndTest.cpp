@@ -11,6 +11,7 @@
 #include "onboarding/views/OnboardingPrimaryButton.h"
 #include "onboarding/views/QualifierView.h"
 #include "onboarding/views/WeLivedThisView.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -58,7 +59,11 @@ TEST_F(OnboardingGuiEndToEndTest, ANewUserTriesTheDemoSignsInAndGetsTheDayPlanTi
 
     auto* rationale = waitForScreen<NotificationsRationaleView>("the reminders question");
     ASSERT_NE(rationale, nullptr);
+    // The sign-in forgot the stored position; finishing stores it again.
+    EXPECT_FALSE(services->defaults().contains(OnboardingStateStore::key));
     click(rationale->notNowButton());
+    EXPECT_EQ(OnboardingStateStore(services->defaults(), services->clock()).load()->completed,
+              true);
     expectSoon([&] { return window->contentModel().content() == ContentModel::Content::shell; },
                "the signed-in shell");
 
