@@ -6,6 +6,7 @@
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
+#include "health/HealthWeightSyncStore.h"
 
 #include <QPointer>
 
@@ -61,6 +62,17 @@ void ChatShellModel::appear() {
     reloadViewedDay();
     m_chat->selectDate(m_app->currentDate());
     m_chat->hydrateCurrentDate();
+
+    if (m_healthSync) {
+        connect(m_healthSync, &HealthWeightSyncStore::importedTickChanged, this,
+                &ChatShellModel::reloadViewedDay);
+        importHealthWeights();
+    }
+}
+
+void ChatShellModel::importHealthWeights() {
+    if (m_healthSync && m_healthSync->isEnabled())
+        m_healthSync->syncIfEnabled();
 }
 
 void ChatShellModel::setSplitActive(bool active) {
@@ -125,6 +137,7 @@ void ChatShellModel::handleScenePhaseChange(ApplicationState phase) {
         return;
     // Reconciles an interrupted turn from the server; nothing is sent again.
     m_chat->retryLastTurn();
+    importHealthWeights();
 }
 
 void ChatShellModel::chatSheetOpenChanged() {

@@ -14,6 +14,7 @@ class ChatShellModel;
 class ChatStreamingStore;
 class CoachMarkStore;
 class DayStateStore;
+class HealthWeightSyncStore;
 class QStackedLayout;
 class QVariantAnimation;
 class ShellScreens;
@@ -24,6 +25,8 @@ struct ShellStores {
     std::unique_ptr<DayStateStore> dayState;
     // The shell's one-time tips; none: the shell shows no tips.
     std::unique_ptr<CoachMarkStore> coachMarks;
+    // The app's weight sync, shared by every shell; none in tests without it.
+    HealthWeightSyncStore* healthSync = nullptr;
 };
 
 // The root view of the window: the splash while the stored session is read,

@@ -64,6 +64,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
         stores.coachMarks = std::make_unique<CoachMarkStore>(services.defaults());
+        stores.healthSync = &services.healthWeightSync();
         return stores;
     };
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
