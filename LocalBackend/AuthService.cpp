@@ -140,6 +140,8 @@ AuthService::SignIn AuthService::signInWithPassword(const QString& email, const 
 QJsonObject AuthService::guestSession(const QString& deviceId) {
     if (deviceId.trimmed().isEmpty())
         throw RouteError::badRequest();
+    if (m_settings.guestSessionRateLimited)
+        throw RouteError(429, QStringLiteral("rate_limited"));
     auto guard = m_store.lock();
     const QString userId = BackendStore::newId();
     const QDateTime now = m_store.now();

@@ -24,6 +24,7 @@ void write(const QString& path, const BackendSettings& settings) {
         {QStringLiteral("reviewEmail"), settings.reviewEmail},
         {QStringLiteral("reviewPassword"), settings.reviewPassword},
         {QStringLiteral("guestSessionMinutes"), settings.guestSessionMinutes},
+        {QStringLiteral("guestSessionRateLimited"), settings.guestSessionRateLimited},
         {QStringLiteral("userSessionDays"), settings.userSessionDays},
         {QStringLiteral("codeMinutes"), settings.codeMinutes},
         {QStringLiteral("streamPauseMs"), settings.streamPauseMs},
@@ -72,6 +73,8 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
         settings.reviewPassword = json.value(QStringLiteral("reviewPassword")).toString();
         settings.guestSessionMinutes =
             json.value(QStringLiteral("guestSessionMinutes")).toInt(settings.guestSessionMinutes);
+        settings.guestSessionRateLimited = json.value(QStringLiteral("guestSessionRateLimited"))
+                                               .toBool(settings.guestSessionRateLimited);
         settings.userSessionDays =
             json.value(QStringLiteral("userSessionDays")).toInt(settings.userSessionDays);
         settings.codeMinutes =
@@ -92,7 +95,7 @@ BackendSettings BackendSettings::loadOrCreate(const QString& dataDir, bool* crea
             json.value(QStringLiteral("dictationPhrase")).toString(settings.dictationPhrase);
         settings.realtimeFails =
             json.value(QStringLiteral("realtimeFails")).toBool(settings.realtimeFails);
-        changed = json.size() != 13;
+        changed = json.size() != 14;
     } else {
         changed = true;
     }

@@ -12,6 +12,9 @@ struct BackendSettings {
     QString reviewEmail = QStringLiteral("review@kolvane.local");
     QString reviewPassword;
     int guestSessionMinutes = 60;
+    // Answers every guest-session request 429 "rate_limited", as a busy
+    // backend would, so the guest demo's busy message can be seen.
+    bool guestSessionRateLimited = false;
     int userSessionDays = 90;
     int codeMinutes = 15;
     // Pause between two frames of a streamed answer.

@@ -821,6 +821,11 @@ void DayService::ensureSeeded(const QString& userId) {
     auto guard = m_store.lock();
     if (isDemoUser(m_store, userId))
         return;
+    // A guest's demo starts empty, as the app's demo greets a guest itself.
+    auto guest = m_store.prepare("SELECT is_guest FROM users WHERE id = ?1");
+    guest.bind(1, userId);
+    if (guest.next() && guest.integer(0) != 0)
+        return;
     // Only an account with nothing of its own yet gets the demo week.
     auto any = m_store.prepare("SELECT 1 FROM meal_entries WHERE user_id = ?1 UNION ALL "
                                "SELECT 1 FROM threads WHERE user_id = ?1 LIMIT 1");

@@ -7,8 +7,6 @@
 #   scripts/run.sh --backend-origin https://HOST    app against that backend only
 #   scripts/run.sh --port 9000                      stand-in on another port
 #   scripts/run.sh --tool-cards                     stand-in shows tool results as cards
-#   scripts/run.sh --standalone-chat                the chat on its own, as the guest demo
-#                                                   shows it (header, catch-up banner)
 #   scripts/run.sh --simulated-scale                a simulated Bluetooth scale in place of
 #                                                   the adapter, to try pairing and weigh-ins
 #
@@ -43,10 +41,6 @@ while (($#)); do
       ;;
     --tool-cards)
       backend_args+=(--tool-cards)
-      shift
-      ;;
-    --standalone-chat)
-      export KOLVANE_STANDALONE_CHAT=1
       shift
       ;;
     --simulated-scale)

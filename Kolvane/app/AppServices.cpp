@@ -3,7 +3,6 @@
 #include "app/AppChatVoice.h"
 #include "app/AppIconMatchDisclaimer.h"
 #include "app/NotificationCenterDelegate.h"
-#include "app/OnboardingProgress.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
 #include "app/state/AppStore.h"
@@ -28,7 +27,6 @@
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
-#include "chat/views/StandaloneChatView.h"
 #include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
@@ -58,6 +56,8 @@
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
 #include "net/TranscriptionResponse.h"
+#include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/OnboardingScreens.h"
 #include "platform/AlternateAppIcons.h"
 #include "platform/AnalyticsClient.h"
 #include "platform/AppStateProvider.h"
@@ -106,6 +106,8 @@
 #include <QDBusConnection>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QMediaDevices>
 #include <QNetworkAccessManager>
 #include <QVBoxLayout>
 
@@ -188,7 +190,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
                                                        m_reminderScheduler.get()))
     , m_appStore(std::make_unique<AppStore>(AppStore::localDateString(m_clock->now())))
     , m_notificationTaps(std::make_unique<NotificationCenterDelegate>())
-    , m_onboarding(std::make_unique<FinishedOnboarding>())
+    , m_onboarding(std::make_unique<OnboardingCoordinator>(*m_defaults, *m_clock))
     , m_updateChecker(std::make_unique<UpdateLoader>(
           UpdateLoader::Settings{UpdateLoader::defaultPluginsDirectory(),
                                  UpdateLoader::defaultFeedURL(), UpdateLoader::defaultVersion()},
@@ -221,6 +223,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
                                m_clock.get(), defaultDriveOrigin(), defaultSheetsOrigin()});
     m_profileScreens =
         std::make_unique<ProfileScreens>(ProfileScreens::Services{m_api.get(), m_clock.get()});
+    fillOnboarding();
     m_health->setMutations(m_mutations.get());
     m_health->setHealth(m_healthKit.get(), m_healthWeightSync.get());
     {
@@ -300,6 +303,38 @@ void AppServices::wireReminders() {
     });
 }
 
+void AppServices::fillOnboarding() {
+    OnboardingScreens::Services onboarding;
+    onboarding.coordinator = m_onboarding.get();
+    onboarding.auth = m_auth.get();
+    onboarding.demo.auth = m_auth.get();
+    onboarding.demo.guest = m_guest.get();
+    onboarding.demo.app = m_appStore.get();
+    onboarding.demo.locale = QLocale::system().name();
+    // The demo's chat screen: the standalone screen over the demo's stores,
+    // with the app state as its host.
+    onboarding.demo.makeChatScreen = [this](ChatStreamingStore& chat, DayStateStore& dayState,
+                                            ChatScreenModel::Options options) {
+        auto* host = new AppChatScreenHost(m_appStore.get(), m_clock.get());
+        std::unique_ptr<ChatScreenModel> screen =
+            m_chatScreens->makeScreenModel({&chat, host, &dayState}, std::move(options));
+        host->setParent(screen.get());
+        return screen;
+    };
+    // The demo's own stores: no sign-out handler, the guest's token.
+    onboarding.makeChatStore = [this] { return makeChatStreamingStore(); };
+    onboarding.makeDayStateStore = [this] { return makeDayStateStore(); };
+    onboarding.notifications = m_notificationAuthorization.get();
+    ReminderScheduler* scheduler = m_reminderScheduler.get();
+    onboarding.reconcile = [scheduler] { return scheduler->reconcile(); };
+    m_onboardingScreens = std::make_unique<OnboardingScreens>(std::move(onboarding));
+    // Every user sign-in forgets the stored funnel position; the window's
+    // funnel keeps its own and saves it again with its next move.
+    m_auth->setClearOnboardingState([defaults = m_defaults.get(), clock = m_clock.get()] {
+        OnboardingStateStore(*defaults, *clock).clear();
+    });
+}
+
 AnalyticsService& AppServices::analytics() {
     return *m_analytics;
 }
@@ -361,8 +396,8 @@ void AppServices::fillScreens() {
             return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
         });
     m_screens->set<DayBodyView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        return new DayBodyView(&context.chat, &context.app, &context.dayState, nullptr, false,
-                               *m_dayScreens, parent);
+        return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
+                               false, *m_dayScreens, parent);
     });
     m_screens->set<WeekView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         AppStore* app = &context.app;
@@ -412,15 +447,6 @@ void AppServices::fillScreens() {
     m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         auto* host = new AppChatScreenHost(&context.app, m_clock.get());
         const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
-        if (StandaloneChatView::requested()) {
-            ChatScreenModel::Options options;
-            options.isStandalone = true;
-            auto* standalone =
-                new StandaloneChatView(m_chatScreens->makeScreenModel(stores, std::move(options)),
-                                       &context.app, nullptr, parent);
-            host->setParent(standalone);
-            return standalone;
-        }
         auto* view = new ChatView(m_chatScreens->makeScreenModel(stores));
         host->setParent(view);
         // The desktop shell shows the chat in its own column.

@@ -13,7 +13,8 @@ class AlternateAppIcons;
 class AnalyticsClient;
 class AppStore;
 class NotificationCenterDelegate;
-class OnboardingProgress;
+class OnboardingCoordinator;
+class OnboardingScreens;
 class ShellScreens;
 class UpdateChecker;
 class AnalyticsService;
@@ -165,7 +166,9 @@ public:
     void setOnNotificationClicked(std::function<void()> handler) {
         m_onNotificationClicked = std::move(handler);
     }
-    OnboardingProgress& onboarding() { return *m_onboarding; }
+    // The onboarding funnel's position (one per app window) and its screens.
+    OnboardingCoordinator& onboarding() { return *m_onboarding; }
+    OnboardingScreens& onboardingScreens() { return *m_onboardingScreens; }
     // The update plug-in's loader: started at start-up, asked from "Check for
     // Updates…". Tests put another checker in its place.
     UpdateChecker* updateChecker() { return m_updateChecker.get(); }
@@ -208,6 +211,8 @@ public:
 private:
     // Plugs the screens built so far into the shell's seam.
     void fillScreens();
+    // The onboarding funnel's screens.
+    void fillOnboarding();
     // Connects the reminders' stores, the notification clicks and sign-out.
     void wireReminders();
     // The meal cards' "Add a food" row, over the food screens.
@@ -246,7 +251,7 @@ private:
     std::unique_ptr<ChatHistoryStore> m_chatHistory;
     std::unique_ptr<AppStore> m_appStore;
     std::unique_ptr<NotificationCenterDelegate> m_notificationTaps;
-    std::unique_ptr<OnboardingProgress> m_onboarding;
+    std::unique_ptr<OnboardingCoordinator> m_onboarding;
     std::unique_ptr<UpdateChecker> m_updateChecker;
     std::unique_ptr<FoodScreens> m_foodScreens;
     std::unique_ptr<Appearance> m_appearance;
@@ -259,6 +264,7 @@ private:
     std::unique_ptr<WebAuthenticationSession> m_webAuthentication;
     std::unique_ptr<SheetScreens> m_sheetScreens;
     std::unique_ptr<ProfileScreens> m_profileScreens;
+    std::unique_ptr<OnboardingScreens> m_onboardingScreens;
     std::unique_ptr<HealthStore> m_healthStore;
     std::unique_ptr<HealthKitService> m_healthKit;
     std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;

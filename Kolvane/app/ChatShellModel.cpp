@@ -3,7 +3,9 @@
 #include "app/state/AppStore.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "day/DelayScheduler.h"
 #include "health/HealthWeightSyncStore.h"
 
 #include <QPointer>
@@ -15,6 +17,17 @@ ChatShellModel::ChatShellModel(AuthCoordinator& auth, AppStore& app, ChatStreami
     , m_app(&app)
     , m_chat(&chat)
     , m_dayState(&dayState) {}
+
+ChatShellModel::~ChatShellModel() = default;
+
+void ChatShellModel::setCoachMarks(CoachMarkStore* coachMarks, DelayScheduler* scheduler) {
+    m_coachMarks = coachMarks;
+    m_scheduler = scheduler;
+    if (!m_scheduler && coachMarks) {
+        m_ownScheduler = std::make_unique<TimerScheduler>();
+        m_scheduler = m_ownScheduler.get();
+    }
+}
 
 void ChatShellModel::appear() {
     if (m_appeared)
@@ -93,6 +106,24 @@ void ChatShellModel::handleToolCompleted(const QString& toolName, const QString&
     if (!refreshSet().contains(toolName))
         return;
     refreshDay(day);
+    if (toolName == QLatin1String("addMealEntries"))
+        checkFirstLog();
+}
+
+void ChatShellModel::checkFirstLog() {
+    if (!m_coachMarks || m_coachMarks->hasEverLogged() || !m_dayState->state())
+        return;
+    // The reloaded day needs a moment to arrive.
+    QPointer<ChatShellModel> self(this);
+    m_scheduler->schedule(firstLogCheckDelayMs, [self] {
+        if (!self || !self->m_coachMarks || self->m_coachMarks->hasEverLogged())
+            return;
+        const std::optional<DayState>& state = self->m_dayState->state();
+        if (!state || !state->plan || state->plan->entries.isEmpty())
+            return;
+        self->m_coachMarks->noteFirstLog();
+        self->m_coachMarks->activateDailyPlanTipIfNeeded();
+    });
 }
 
 void ChatShellModel::handleToolsReconciled(const QSet<QString>& toolNames, const QString& day) {

@@ -6,9 +6,13 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
+class CoachMarkStore;
+class DelayScheduler;
 class DayStateStore;
 class MentorSheetStore;
 class HealthWeightSyncStore;
@@ -25,6 +29,7 @@ class ChatShellModel : public QObject {
 public:
     ChatShellModel(AuthCoordinator& auth, AppStore& app, ChatStreamingStore& chat,
                    DayStateStore& dayState, QObject* parent = nullptr);
+    ~ChatShellModel() override;
 
     AuthCoordinator& auth() const { return *m_auth; }
     AppStore& app() const { return *m_app; }
@@ -33,6 +38,14 @@ public:
     // The shell's link to the coach's spreadsheet (none in a bare shell).
     MentorSheetStore* mentorSheet() const { return m_mentorSheet; }
     void setMentorSheet(MentorSheetStore* store) { m_mentorSheet = store; }
+    CoachMarkStore* coachMarks() const { return m_coachMarks; }
+
+    // The shell's one-time tips: after the first logged meal (an
+    // "addMealEntries" that left the day's plan with entries, checked a
+    // quarter second after the day reload) the day-plan tip shows.
+    // `scheduler` runs that wait; a timer when none.
+    void setCoachMarks(CoachMarkStore* coachMarks, DelayScheduler* scheduler = nullptr);
+    static constexpr qint64 firstLogCheckDelayMs = 250;
 
     // The shell came on screen: installs the store callbacks, loads the
     // viewed day and its chat, and starts following the app state.
@@ -78,6 +91,7 @@ private:
     void inFlightChanged();
     void viewedDayChanged();
     void refreshDay(const QString& day);
+    void checkFirstLog();
     void importHealthWeights();
 
     // The shell's stores outlive its model.
@@ -90,4 +104,7 @@ private:
     bool m_splitActive = false;
     bool m_appeared = false;
     bool m_lastInFlight = false;
+    CoachMarkStore* m_coachMarks = nullptr;
+    DelayScheduler* m_scheduler = nullptr;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
 };

@@ -1,8 +1,8 @@
 #include "app/ContentModel.h"
 
 #include "app/IncomingLink.h"
-#include "app/OnboardingProgress.h"
 #include "app/state/AppStore.h"
+#include "app/state/OnboardingProgress.h"
 #include "auth/AuthCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/WebAuthenticationSession.h"

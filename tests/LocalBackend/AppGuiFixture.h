@@ -46,6 +46,9 @@
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "onboarding/views/NotificationsRationaleView.h"
+#include "onboarding/views/OnboardingRootView.h"
+#include "onboarding/views/WelcomeView.h"
 #include "platform/Clock.h"
 #include "platform/DesktopNotificationCenter.h"
 #include "platform/NotificationPermissionPrompt.h"
@@ -173,10 +176,18 @@ protected:
 
     QWidget* content() const { return window->contentView()->currentContent(); }
 
-    void signIn(const QString& email) {
-        expectSoon([&] { return qobject_cast<SignInView*>(content()) != nullptr; },
-                   "the sign-in screen");
-        auto* signInView = qobject_cast<SignInView*>(content());
+    // The onboarding funnel's root, while it fills the window.
+    OnboardingRootView* funnel() const { return qobject_cast<OnboardingRootView*>(content()); }
+
+    // Signs in by code on the sign-in screen the funnel shows now.
+    void signInByCode(const QString& email) {
+        SignInView* signInView = nullptr;
+        expectSoon(
+            [&] {
+                OnboardingRootView* root = funnel();
+                return root && (signInView = qobject_cast<SignInView*>(root->currentScreen()));
+            },
+            "the sign-in screen");
         ASSERT_NE(signInView, nullptr);
         click(signInView->continueButton());
 
@@ -200,6 +211,33 @@ protected:
         if (auto* button = visibleChild<SignInPrimaryButton>(codeScreen);
             button && button->isEnabled())
             click(button);
+    }
+
+    // From the welcome screen of a fresh app to the signed-in shell: the
+    // welcome's sign-in link, a sign-in by code, then "Not now" on the
+    // reminders question.
+    void signIn(const QString& email) {
+        WelcomeView* welcome = nullptr;
+        expectSoon(
+            [&] {
+                OnboardingRootView* root = funnel();
+                return root && (welcome = qobject_cast<WelcomeView*>(root->currentScreen()));
+            },
+            "the welcome screen");
+        ASSERT_NE(welcome, nullptr);
+        click(welcome->signInLink());
+        ASSERT_NO_FATAL_FAILURE(signInByCode(email));
+
+        NotificationsRationaleView* rationale = nullptr;
+        expectSoon(
+            [&] {
+                OnboardingRootView* root = funnel();
+                return root && (rationale = qobject_cast<NotificationsRationaleView*>(
+                                    root->currentScreen()));
+            },
+            "the reminders question");
+        ASSERT_NE(rationale, nullptr);
+        click(rationale->notNowButton());
 
         expectSoon([&] { return window->contentModel().content() == ContentModel::Content::shell; },
                    "the signed-in shell");

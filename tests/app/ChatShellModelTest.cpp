@@ -3,8 +3,11 @@
 #include "app/ShellWorld.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/UIMessage.h"
+#include "day/CoachMarkStore.h"
+#include "day/DelayScheduler.h"
 #include "health/HealthKitService.h"
 #include "health/HealthWeightSyncStore.h"
+#include "platform/Clock.h"
 #include "platform/HealthStore.h"
 #include "platform/UserDefaults.h"
 #include "support/AppDataSandbox.h"
@@ -119,6 +122,78 @@ TEST(ChatShellModelTest, ARejectedDayStateTokenSignsOut) {
     world.model.appear();
     EXPECT_TRUE(
         waitUntil([&] { return world.services.auth().state().is(AuthState::Case::signedOut); }));
+}
+
+} // namespace
+
+namespace {
+
+// The day the backend answers: with `entries` planned meals.
+std::string dayWithEntries(int entries) {
+    QString list;
+    for (int i = 0; i < entries; ++i)
+        list += QStringLiteral(R"(%1{"id":"e%2","verified":false,"mealType":"lunch","amountG":100,)"
+                               R"("food":{"name":"Egg","kcalPer100g":140,"proteinG":12,)"
+                               R"("carbsG":1,"fatG":10}})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i);
+    return QStringLiteral(R"({"date":"2024-03-09","streak":{"current":0,"longest":0},)"
+                          R"("plan":{"entries":[%1],"mealBreakdown":[],"totals":{}}})")
+        .arg(list)
+        .toStdString();
+}
+
+TEST(ChatShellModelTest, TheFirstLoggedMealShowsTheDayPlanTipAQuarterSecondAfterTheReload) {
+    struct Case {
+        const char* name;
+        const char* tool;
+        int entries;
+        bool tip;
+    };
+    const Case cases[] = {
+        {"a meal logged", "addMealEntries", 1, true},
+        {"the reloaded day has no entries", "addMealEntries", 0, false},
+        {"another tool", "logWeight", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellWorld world;
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        CoachMarkStore tips(world.services.defaults());
+        world.model.setCoachMarks(&tips, &scheduler);
+        world.backend.on("GET", "/api/chat/day-state",
+                         FakeBackend::Response::json(200, dayWithEntries(0)));
+        world.model.appear();
+        ASSERT_TRUE(waitUntil([&] { return world.dayState->state().has_value(); }));
+
+        world.backend.on("GET", "/api/chat/day-state",
+                         FakeBackend::Response::json(200, dayWithEntries(c.entries)));
+        world.model.handleToolCompleted(QString::fromLatin1(c.tool), "2024-03-09");
+        ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return !world.dayState->isRefreshing(); }));
+        scheduler.advance(ChatShellModel::firstLogCheckDelayMs - 1);
+        EXPECT_FALSE(tips.hasEverLogged()) << "not before the wait is over";
+        scheduler.advance(1);
+        EXPECT_EQ(tips.hasEverLogged(), c.tip);
+        EXPECT_EQ(tips.activeStep().has_value(), c.tip);
+    }
+}
+
+TEST(ChatShellModelTest, TheFirstLogCheckRunsOnlyUntilAMealWasSeen) {
+    ShellWorld world;
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    CoachMarkStore tips(world.services.defaults());
+    world.model.setCoachMarks(&tips, &scheduler);
+    world.backend.on("GET", "/api/chat/day-state",
+                     FakeBackend::Response::json(200, dayWithEntries(1)));
+    world.model.appear();
+    ASSERT_TRUE(waitUntil([&] { return world.dayState->state().has_value(); }));
+    tips.noteFirstLog();
+    world.model.handleToolCompleted(QStringLiteral("addMealEntries"), "2024-03-09");
+    EXPECT_EQ(scheduler.pending(), 0);
+    EXPECT_FALSE(tips.activeStep());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/ContentModel.h"
 
-#include "app/OnboardingProgress.h"
 #include "app/state/AppStore.h"
+#include "app/state/OnboardingProgress.h"
 #include "auth/AuthWorld.h"
 #include "net/SessionPayload.h"
 #include "platform/Clock.h"

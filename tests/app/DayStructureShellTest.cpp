@@ -11,6 +11,7 @@
 #include "day/views/MyDayEditorSheet.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -47,6 +48,7 @@ TEST(DayStructureShellTest, MyDayOpensOnItsFlagAndHandsAnEmptyStructureToTheSetU
     AppServices services(backend.baseUrl());
     services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                             std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
     KolvaneWindow window(services);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();

@@ -41,7 +41,7 @@ QString socketPath() {
     return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("kolvane.socket"));
 }
 
-TEST(KolvaneBinaryTest, AFreshStartReachesTheSignInScreenAndQuitsCleanly) {
+TEST(KolvaneBinaryTest, AFreshStartReachesTheWelcomeScreenAndQuitsCleanly) {
     AppDataSandbox sandbox;
     FakeBackend backend;
     AppProcess app(backend.baseUrl(), {}, {QStringLiteral("KOLVANE_QUIT_AFTER_FIRST_PAINT=1")});
@@ -49,7 +49,7 @@ TEST(KolvaneBinaryTest, AFreshStartReachesTheSignInScreenAndQuitsCleanly) {
         << app.process.readAllStandardError().constData();
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0) << app.process.readAllStandardError().constData();
-    EXPECT_EQ(app.output().trimmed(), "first paint: onboarding (SignInView)");
+    EXPECT_EQ(app.output().trimmed(), "first paint: onboarding (OnboardingRootView)");
     // Its files went to the sandbox's private data folder, and it left no socket.
     EXPECT_TRUE(QFileInfo(sandbox.path(QStringLiteral(".local/share/Kolvane"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(socketPath()));

@@ -12,6 +12,9 @@
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/views/OnboardingRootView.h"
+#include "onboarding/views/WelcomeView.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -59,10 +62,12 @@ TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader)
     window.checkForUpdatesAction()->trigger();
     EXPECT_EQ(counting->checks, 1);
 
-    // With no stored session the window settles on the sign-in screen.
+    // With no stored session the window settles on the funnel's welcome.
     ASSERT_TRUE(waitUntil(
         [&] { return window.contentModel().content() == ContentModel::Content::onboarding; }));
-    EXPECT_NE(qobject_cast<SignInView*>(window.contentView()->currentContent()), nullptr);
+    auto* funnel = qobject_cast<OnboardingRootView*>(window.contentView()->currentContent());
+    ASSERT_NE(funnel, nullptr);
+    EXPECT_NE(qobject_cast<WelcomeView*>(funnel->currentScreen()), nullptr);
 }
 
 TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
@@ -76,6 +81,7 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     AppServices services(backend.baseUrl());
     services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                             std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
     KolvaneWindow window(services);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
@@ -85,16 +91,21 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     services.appStore().setAccountSheetOpen(true);
     QApplication::processEvents();
 
-    // Signing out with the account sheet open.
+    // Signing out with the account sheet open: the funnel starts over.
     await(services.auth().signOut());
     EXPECT_EQ(window.contentModel().content(), ContentModel::Content::onboarding);
     ASSERT_TRUE(waitUntil([&] { return firstShell.isNull(); }));
     EXPECT_EQ(window.contentView()->shellModel(), nullptr);
+    EXPECT_EQ(services.onboarding().step(), OnboardingStep::welcome);
 
     // The user asks for a sign-in link and opens it.
     backend.on("POST", "/api/auth/native-send-magic-link", FakeBackend::Response::json(200, "{}"));
     await(services.auth().sendMagicLink(QStringLiteral("a@b.c")));
     window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
+    ASSERT_TRUE(waitUntil([&] { return services.auth().state().is(AuthState::Case::signedIn); }));
+    // Signed in on the welcome: the funnel goes on until it is finished.
+    EXPECT_EQ(window.contentView()->shell(), nullptr);
+    services.onboarding().finish();
     ASSERT_TRUE(waitUntil([&] { return window.contentView()->shell() != nullptr; }));
     // A new sign-in starts with the account sheet closed and its own stores.
     EXPECT_FALSE(services.appStore().accountSheetOpen());

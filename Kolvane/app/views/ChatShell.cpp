@@ -6,8 +6,10 @@
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
+#include "day/CoachMarkStore.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/WeekView.h"
+#include "onboarding/views/CoachMarkOverlay.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -100,6 +103,43 @@ private:
     double m_radius = 0;
 };
 
+namespace {
+
+// Calls back when a watched widget moves, resizes, shows or hides.
+class TipTargetTracker : public QObject {
+public:
+    TipTargetTracker(std::function<void()> changed, QObject* parent)
+        : QObject(parent)
+        , m_changed(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (!m_pending) {
+                m_pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    m_changed();
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+    bool m_pending = false;
+};
+
+} // namespace
+
 ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -107,6 +147,12 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     setObjectName(QStringLiteral("ChatShell"));
     setAccessibleName(QStringLiteral("ChatShell"));
     Appearance::current().followColorScheme(this);
+    if (CoachMarkStore* tips = model.coachMarks()) {
+        m_tipTracker = new TipTargetTracker([this] { updateCoachMark(); }, this);
+        connect(tips, &CoachMarkStore::activeStepChanged, this, &ChatShell::updateCoachMark);
+        connect(&tips->anchors(), &CoachMarkAnchors::changed, this,
+                [this] { QTimer::singleShot(0, this, &ChatShell::updateCoachMark); });
+    }
 
     const ShellContext shell = context();
     m_drawer = screens.make<ChatDrawerView>(shell, this);
@@ -174,7 +220,8 @@ ShellContext ChatShell::context() const {
                         model->dayState(),
                         [model] { model->reloadViewedDay(); },
                         model->app().currentDate(),
-                        model->mentorSheet()};
+                        model->mentorSheet(),
+                        model->coachMarks()};
 }
 
 void ChatShell::settle() {
@@ -204,6 +251,49 @@ void ChatShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateSplit(false);
     relayout();
+    updateCoachMark();
+}
+
+void ChatShell::updateCoachMark() {
+    CoachMarkStore* tips = m_model.coachMarks();
+    auto* target =
+        tips ? qobject_cast<QWidget*>(tips->anchors().target(CoachMarkStep::dailyPlanAfterFirstLog))
+             : nullptr;
+    const bool shows =
+        tips && tips->activeStep() && target && target->isVisible() && isAncestorOf(target);
+    // Follow the target and everything that carries it.
+    QList<QPointer<QWidget>> watched;
+    for (QWidget* widget = shows ? target : nullptr; widget && widget != this;
+         widget = widget->parentWidget())
+        watched.append(widget);
+    if (watched != m_tipWatched) {
+        for (const QPointer<QWidget>& widget : std::as_const(m_tipWatched)) {
+            if (widget)
+                widget->removeEventFilter(m_tipTracker);
+        }
+        for (const QPointer<QWidget>& widget : std::as_const(watched))
+            widget->installEventFilter(m_tipTracker);
+        m_tipWatched = watched;
+    }
+    if (!shows) {
+        delete m_coachMark.data();
+        return;
+    }
+    const QRectF frame(QPointF(target->mapTo(this, QPoint(0, 0))), QSizeF(target->size()));
+    if (!m_coachMark) {
+        m_coachMark = new CoachMarkOverlay(
+            {frame, tr("Your day plan"),
+             tr("Tap here to see your day plan. Everything you logged and planned lives in this "
+                "list."),
+             tr("Got it"), [tips] { tips->dismissActiveStep(); }},
+            this);
+        m_coachMark->setGeometry(rect());
+        m_coachMark->show();
+    } else {
+        m_coachMark->setGeometry(rect());
+        m_coachMark->setTargetFrame(frame);
+    }
+    m_coachMark->raise();
 }
 
 void ChatShell::keyPressEvent(QKeyEvent* event) {

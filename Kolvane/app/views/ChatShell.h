@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ShellLayout.h"
+#include "onboarding/views/CoachMarkOverlay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -40,6 +41,8 @@ public:
     QWidget* dayPane() const;
     QWidget* weekCover() const { return m_weekCover; }
     ShellSheets* sheets() const { return m_sheets.get(); }
+    // The one-time tip over the shell, while one shows.
+    CoachMarkOverlay* coachMarkOverlay() const { return m_coachMark; }
 
     // Ends running animations at their targets (tests, snapshots).
     void settle();
@@ -59,6 +62,8 @@ private:
     void animateChatPanel();
     void updateWeekCover();
     void dragMoved(const QPointF& position, bool ended);
+    // Shows the active tip over its target, follows the target, or hides it.
+    void updateCoachMark();
 
     ChatShellModel& m_model;
     const ShellScreens& m_screens;
@@ -72,6 +77,9 @@ private:
     QGraphicsDropShadowEffect* m_cardShadow = nullptr;
     QGraphicsDropShadowEffect* m_drawerShadow = nullptr;
     std::unique_ptr<ShellSheets> m_sheets;
+    QPointer<CoachMarkOverlay> m_coachMark;
+    QObject* m_tipTracker = nullptr;
+    QList<QPointer<QWidget>> m_tipWatched;
 
     bool m_split = false;
     bool m_appeared = false;

@@ -5,6 +5,7 @@
 #include "app/views/PlaceholderView.h"
 #include "app/views/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -29,6 +31,27 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
+    }
+};
+
+// The content that was shown, fading out over the new one.
+class ContentFade : public QWidget {
+public:
+    explicit ContentFade(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("ContentFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    QPixmap picture;
+    qreal opacity = 1;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(opacity);
+        painter.drawPixmap(0, 0, picture);
     }
 };
 
@@ -102,7 +125,41 @@ void ContentView::tearDownShell(bool now) {
     shell->deleteLater();
 }
 
+void ContentView::fadeOut(QWidget* shown) {
+    if (!shown || !isVisible() || shown->size().isEmpty() || Appearance::current().reduceMotion())
+        return;
+    if (!m_fade) {
+        m_fade = new ContentFade(this);
+        m_fadeAnimation = new QVariantAnimation(this);
+        m_fadeAnimation->setDuration(fadeMs);
+        m_fadeAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        m_fadeAnimation->setStartValue(1.0);
+        m_fadeAnimation->setEndValue(0.0);
+        connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            auto* fade = static_cast<ContentFade*>(m_fade.data());
+            fade->opacity = v.toReal();
+            fade->update();
+        });
+        connect(m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
+            auto* fade = static_cast<ContentFade*>(m_fade.data());
+            fade->hide();
+            fade->picture = QPixmap();
+        });
+    }
+    auto* fade = static_cast<ContentFade*>(m_fade.data());
+    m_fadeAnimation->stop();
+    fade->picture = shown->grab();
+    fade->opacity = 1;
+    fade->setGeometry(rect());
+    fade->show();
+    fade->raise();
+    m_fadeAnimation->start();
+}
+
 void ContentView::showContent(ContentModel::Content content) {
+    // The content being left cross-fades into the new one.
+    if (QWidget* shown = m_stack->currentWidget(); shown && shown->isVisible())
+        fadeOut(shown);
     QWidget* target = m_splash;
     if (content != ContentModel::Content::shell)
         tearDownShell();
@@ -124,6 +181,7 @@ void ContentView::showContent(ContentModel::Content content) {
             m_shellModel = std::make_unique<ChatShellModel>(
                 *m_model.auth(), *m_model.app(), *m_shellStores.chat, *m_shellStores.dayState);
             m_shellModel->setMentorSheet(m_shellStores.mentorSheet.get());
+            m_shellModel->setCoachMarks(m_shellStores.coachMarks.get());
             m_shellModel->setHealthSync(m_shellStores.healthSync);
             m_shell = new ChatShell(*m_shellModel, m_screens, this);
             m_stack->addWidget(m_shell);
@@ -132,6 +190,8 @@ void ContentView::showContent(ContentModel::Content content) {
         break;
     }
     m_stack->setCurrentWidget(target);
+    if (m_fade && m_fade->isVisible())
+        m_fade->raise();
     for (QWidget* overlay : std::as_const(m_overlays))
         overlay->raise();
     if (target != m_splash) {

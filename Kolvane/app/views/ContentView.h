@@ -13,9 +13,11 @@
 class ChatShell;
 class ChatShellModel;
 class ChatStreamingStore;
+class CoachMarkStore;
 class DayStateStore;
 class HealthWeightSyncStore;
 class QStackedLayout;
+class QVariantAnimation;
 class ShellScreens;
 
 // The stores of one shown chat shell; a new sign-in gets a new set.
@@ -24,6 +26,8 @@ struct ShellStores {
     std::unique_ptr<DayStateStore> dayState;
     // The link to the coach's spreadsheet.
     std::unique_ptr<MentorSheetStore> mentorSheet;
+    // The shell's one-time tips; none: the shell shows no tips.
+    std::unique_ptr<CoachMarkStore> coachMarks;
     // The app's weight sync, shared by every shell; none in tests without it.
     HealthWeightSyncStore* healthSync = nullptr;
 };
@@ -68,6 +72,9 @@ protected:
 
 private:
     void showContent(ContentModel::Content content);
+    // Lays a picture of `shown` over the window and fades it away.
+    void fadeOut(QWidget* shown);
+    static constexpr int fadeMs = 250;
     void tearDownShell(bool now = false);
 
     ContentModel& m_model;
@@ -81,4 +88,6 @@ private:
     std::unique_ptr<ChatShellModel> m_shellModel;
     QPointer<QWidget> m_awaitingPaint;
     QList<QWidget*> m_overlays;
+    QPointer<QWidget> m_fade;
+    QVariantAnimation* m_fadeAnimation = nullptr;
 };

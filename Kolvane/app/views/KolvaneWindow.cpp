@@ -4,7 +4,6 @@
 #include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
-#include "app/OnboardingProgress.h"
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
@@ -15,7 +14,10 @@
 #include "app/views/VoiceOverlays.h"
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/views/OnboardingRootView.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
 #include "reminders/NotificationAuthorizationStore.h"
@@ -63,15 +65,19 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     m_model->setWebAuthenticationSession(&services.webAuthentication());
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
-        auto* view = new SignInView(services.authScreens(), &services.urlOpener(), parent);
-        view->setObjectName(QStringLiteral("OnboardingRootView"));
-        return view;
+        return new OnboardingRootView(
+            services.onboardingScreens(),
+            [&services](QWidget* host) -> QWidget* {
+                return new SignInView(services.authScreens(), &services.urlOpener(), host);
+            },
+            parent);
     };
     seams.makeShellStores = [&services] {
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
         stores.mentorSheet = services.makeMentorSheetStore();
+        stores.coachMarks = std::make_unique<CoachMarkStore>(services.defaults());
         stores.healthSync = &services.healthWeightSync();
         return stores;
     };

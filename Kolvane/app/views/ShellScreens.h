@@ -8,6 +8,7 @@
 
 class AppStore;
 class AuthCoordinator;
+class CoachMarkStore;
 class ChatStreamingStore;
 class DayStateStore;
 class MentorSheetStore;
@@ -26,6 +27,8 @@ struct ShellContext {
     QString date;
     // The shell's link to the coach's spreadsheet.
     MentorSheetStore* mentorSheet = nullptr;
+    // The shell's one-time tips; none where the shell has no tips.
+    CoachMarkStore* coachMarks = nullptr;
 };
 
 // Sheets the shell has a place for whose screens the app does not build yet:

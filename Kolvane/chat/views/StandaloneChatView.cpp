@@ -20,10 +20,6 @@ constexpr int bannerMs = 250;
 
 } // namespace
 
-bool StandaloneChatView::requested() {
-    return qEnvironmentVariableIntValue("KOLVANE_STANDALONE_CHAT") == 1;
-}
-
 StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, AppStore* app,
                                        ChatImagePicker* picker, QWidget* parent)
     : QWidget(parent) {

@@ -31,10 +31,6 @@ public:
     CatchUpBannerView* banner() const { return m_banner; }
     QWidget* catchUpDialog() const { return m_catchUpDialog; }
 
-    // Whether the app shows the chat on its own (KOLVANE_STANDALONE_CHAT=1
-    // in the environment): the stand-in for the guest demo's host.
-    static bool requested();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

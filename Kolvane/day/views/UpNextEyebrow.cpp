@@ -49,6 +49,10 @@ QSize UpNextEyebrow::sizeHint() const {
     return {metrics.horizontalAdvance(text(m_fields)) + 2, metrics.height()};
 }
 
+QSize UpNextEyebrow::minimumSizeHint() const {
+    return {0, QFontMetrics(eyebrowFont()).height()};
+}
+
 void UpNextEyebrow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(eyebrowFont());

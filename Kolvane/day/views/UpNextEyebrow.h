@@ -28,6 +28,8 @@ public:
 
     explicit UpNextEyebrow(Fields fields, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Never squeezed out of its card: a tip points at it.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -317,8 +317,20 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
     outer->addWidget(frame);
     QVBoxLayout* content = frame->content();
 
-    content->addWidget(
-        new UpNextEyebrow({DaySlotType::meal, in.slot.usualTime, SlotAccent::blue}, frame));
+    auto* eyebrow =
+        new UpNextEyebrow({DaySlotType::meal, in.slot.usualTime, SlotAccent::blue}, frame);
+    content->addWidget(eyebrow);
+    // The eyebrow is where an active tip points.
+    if (CoachMarkStore* tips = fields.coachMarks) {
+        auto publish = [tips, eyebrow] {
+            if (const std::optional<CoachMarkStore::Step> step = tips->activeStep())
+                tips->anchors().publish(*step, eyebrow);
+            else
+                tips->anchors().withdraw(eyebrow);
+        };
+        connect(tips, &CoachMarkStore::activeStepChanged, eyebrow, publish);
+        publish();
+    }
 
     if (in.entries.isEmpty()) {
         content->addWidget(DayPainting::label(tr("Nothing planned for this meal."),
