@@ -50,7 +50,10 @@ CheckupFormModel* HealthScreens::makeCheckupForm(DayStateStore* dayState, const 
 WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, const QString& date,
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
-    return new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+    auto* model =
+        new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+    model->setHealthSync(m_healthSync);
+    return model;
 }
 
 WeightMiniTrendModel* HealthScreens::makeWeightMiniTrend(DayStateStore* dayState, QObject* parent) {
