@@ -37,11 +37,13 @@
 #include "day/views/WeekView.h"
 #include "food/FoodScreens.h"
 #include "food/views/InlineAddFoodRow.h"
+#include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
@@ -332,6 +334,14 @@ void AppServices::fillScreens() {
             auto* section = new RemindersSection(*model);
             model.release()->setParent(section);
             return section;
+        };
+        DayStateStore* dayState = &context.dayState;
+        hosted.checkupFields = [this, dayState]() -> QWidget* {
+            // Pushed on the sheet's stack; the sheet goes back after a save.
+            auto* view = new CheckupFieldConfigView(
+                m_health->makeCheckupFieldConfig(dayState, {}, {}, nullptr));
+            view->model()->setParent(view);
+            return view;
         };
         return new AccountSheet(
             collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
