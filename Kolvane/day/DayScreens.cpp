@@ -33,6 +33,10 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                               m_services.clock, std::move(date));
 }
 
+std::unique_ptr<SlotSkipButtonModel> DayScreens::slotSkip(SlotSkipInputs inputs) const {
+    return std::make_unique<SlotSkipButtonModel>(m_services.api, std::move(inputs));
+}
+
 std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,
                                                       DayStateStore* dayState) const {
     return std::make_unique<DayScreenModel>(host, dayState, m_services.api, m_services.defaults,

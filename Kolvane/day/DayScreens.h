@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/SlotQueueModel.h"
+#include "day/SlotSkip.h"
 
 #include <QString>
 
@@ -65,6 +66,8 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The "Skip today" control of an up-next card.
+    std::unique_ptr<SlotSkipButtonModel> slotSkip(SlotSkipInputs inputs) const;
     // The card of a day with nothing planned yet.
     std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
 

@@ -427,12 +427,13 @@ TEST(UpNextCardsTest, CheckupCardFollowsSourceAndCompletion) {
         fields.source = c.source;
         fields.completion = c.completion;
         int starts = 0;
-        fields.onStart = [&] { ++starts; };
         const auto d = UpNextCheckupCard::derive(fields);
         EXPECT_EQ(d.subtitle, c.subtitle);
         EXPECT_EQ(d.progress, c.progress);
         EXPECT_EQ(d.buttonLabel, c.button);
-        UpNextCheckupCard card(fields);
+        UpNextCheckupCard card(fields,
+                               std::make_unique<SlotSkipButtonModel>(nullptr, SlotSkipInputs{}));
+        QObject::connect(&card, &UpNextCheckupCard::startRequested, [&] { ++starts; });
         EXPECT_EQ(card.skipButton() != nullptr, c.skip);
         card.startButton()->click();
         card.startButton()->click();
@@ -641,7 +642,8 @@ TEST(UpNextCardsTest, Snapshots) {
             fields.slot.name = QStringLiteral("Morning check-in");
             fields.slot.usualTime = QStringLiteral("07:00");
             fields.completion = completion;
-            return new UpNextCheckupCard(fields);
+            return new UpNextCheckupCard(
+                fields, std::make_unique<SlotSkipButtonModel>(&world.api, SlotSkipInputs{}));
         });
     }
     renderBoth("UnscheduledGroupRow", {400, 160}, [] {
@@ -676,7 +678,7 @@ TEST(UpNextCardsTest, Snapshots) {
     renderBoth("SlotSkipButton", {320, 38}, [&] {
         SlotSkipInputs in;
         in.slot = lunch();
-        return new SlotSkipButton({in, &world.api});
+        return new SlotSkipButton(std::make_unique<SlotSkipButtonModel>(&world.api, in));
     });
     renderBoth("SlotSkipSheet", {420, 400}, [&] {
         SlotSkipInputs in;
@@ -685,7 +687,7 @@ TEST(UpNextCardsTest, Snapshots) {
         in.slot.name = QStringLiteral("Evening run");
         in.availableTargetTypes = {{"t", "Training", "More carbs", false, true},
                                    {"r", "Rest", "Fewer carbs on days off", true, false}};
-        return new SlotSkipSheet(&world.api, in);
+        return new SlotSkipSheet(std::make_unique<SlotSkipSheetModel>(&world.api, in));
     });
 }
 

@@ -365,15 +365,19 @@ QWidget* SlotQueueView::checkupCard(const SlotQueue::Row& row, QWidget* parent) 
     fields.availableTargetTypes = inputs.availableTargetTypes;
     fields.activeTargetType = inputs.activeTargetType;
     fields.date = m_model->date();
-    fields.onStart = [this, slot] {
+    std::unique_ptr<SlotSkipButtonModel> skip;
+    if (UpNextCheckupCard::derive(fields).showsSkip)
+        skip = m_screens.slotSkip(
+            {slot, fields.availableTargetTypes, fields.activeTargetType, fields.date,
+             [model = QPointer<SlotQueueModel>(m_model), slot](SlotQueueModel::Undo undo) {
+                 if (model)
+                     model->cardSkipped(slot, std::move(undo));
+             },
+             [] {}});
+    auto* card = new UpNextCheckupCard(std::move(fields), std::move(skip), parent);
+    connect(card, &UpNextCheckupCard::startRequested, this, [this, slot] {
         if (m_model->callbacks().onStartCheckup)
             m_model->callbacks().onStartCheckup(slot);
-    };
-    fields.onSkipped = [model = QPointer<SlotQueueModel>(m_model),
-                        slot](SlotQueueModel::Undo undo) {
-        if (model)
-            model->cardSkipped(slot, std::move(undo));
-    };
-    fields.api = m_screens.services().api;
-    return new UpNextCheckupCard(std::move(fields), parent);
+    });
+    return card;
 }

@@ -430,7 +430,8 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
     content->addWidget(m_message);
 
     if (model.showsSkip()) {
-        m_skip = new SlotSkipButton({std::move(skipInputs), api}, frame);
+        m_skip = new SlotSkipButton(
+            std::make_unique<SlotSkipButtonModel>(api, std::move(skipInputs)), frame);
         content->addWidget(m_skip);
     }
 

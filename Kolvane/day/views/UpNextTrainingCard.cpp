@@ -195,15 +195,14 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
     // The skip control, while nothing is logged; it has nowhere to move a
     // training slot to.
     if (m_fields.loggedTraining.isEmpty()) {
-        SlotSkipButton::Fields skip;
-        skip.inputs = {m_fields.slot,
-                       m_fields.availableTargetTypes,
-                       m_fields.activeTargetType,
-                       m_fields.date,
-                       m_fields.onSkipped,
-                       [] {}};
-        skip.api = m_fields.api;
-        m_skip = new SlotSkipButton(std::move(skip), this);
+        SlotSkipInputs skip{m_fields.slot,
+                            m_fields.availableTargetTypes,
+                            m_fields.activeTargetType,
+                            m_fields.date,
+                            m_fields.onSkipped,
+                            [] {}};
+        m_skip = new SlotSkipButton(
+            std::make_unique<SlotSkipButtonModel>(m_fields.api, std::move(skip)), this);
         layout->addWidget(m_skip);
     }
 
