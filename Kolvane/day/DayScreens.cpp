@@ -3,6 +3,7 @@
 #include "day/DayCompleteModel.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStructureSetupModel.h"
+#include "day/DayTypeChipModel.h"
 #include "day/MorningForkModel.h"
 #include "day/RepeatTomorrowModel.h"
 #include "day/WeekViewModel.h"
@@ -31,6 +32,11 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                                           QString date) const {
     return std::make_unique<MorningForkModel>(dayState, m_services.api, m_services.defaults,
                                               m_services.clock, std::move(date));
+}
+
+std::unique_ptr<DayTypeChipModel> DayScreens::dayTypeChips(DayStateStore* dayState,
+                                                           QString date) const {
+    return std::make_unique<DayTypeChipModel>(dayState, m_services.api, std::move(date));
 }
 
 std::unique_ptr<SlotSkipButtonModel> DayScreens::slotSkip(SlotSkipInputs inputs) const {

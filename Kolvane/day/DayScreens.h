@@ -15,6 +15,7 @@ class DayScreenHost;
 class DayCompleteModel;
 class DayScreenModel;
 class DayStructureSetupModel;
+class DayTypeChipModel;
 class DayStateStore;
 class DelayScheduler;
 class MorningForkModel;
@@ -66,6 +67,8 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The day-type chip of the day `date` of `dayState`.
+    std::unique_ptr<DayTypeChipModel> dayTypeChips(DayStateStore* dayState, QString date) const;
     // The "Skip today" control of an up-next card.
     std::unique_ptr<SlotSkipButtonModel> slotSkip(SlotSkipInputs inputs) const;
     // The card of a day with nothing planned yet.

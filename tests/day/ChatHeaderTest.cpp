@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "day/DayTypeChipModel.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
@@ -136,7 +137,9 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     cache.upsertDayState(state, u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ChatHeader header(&app, &dayState);
+        ChatHeader header(
+            &app, &dayState,
+            std::make_unique<DayTypeChipModel>(&dayState, &world.api, app.currentDate()));
         Snapshot::render(&header, {380, 200}, scheme, u"ChatHeader"_qs);
     }
     ChatHeader header(&app, &dayState);

@@ -1,5 +1,6 @@
 #include "chat/views/StandaloneChatView.h"
 
+#include "day/DayTypeChipModel.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
 #include "day/views/ChatHeader.h"
@@ -35,7 +36,9 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new ChatHeader(app, model->dayState(), model->api(), this);
+    m_header = new ChatHeader(
+        app, model->dayState(),
+        std::make_unique<DayTypeChipModel>(model->dayState(), model->api(), QString()), this);
     column->addWidget(m_header);
 
     m_chat = new ChatView(std::move(model), picker, 0, this);

@@ -2,6 +2,7 @@
 
 #include "app/state/AppStore.h"
 #include "day/DayStateStore.h"
+#include "day/DayTypeChipModel.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AppDayScreenHost.h"
 #include "day/views/BlankDayChecklistCard.h"
@@ -103,7 +104,8 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new ChatHeader(app, dayState, m_screens.services().api, this);
+    m_header =
+        new ChatHeader(app, dayState, m_screens.dayTypeChips(dayState, app->currentDate()), this);
     layout->addWidget(m_header);
     m_catchUpBanner = new CatchUpBannerView({0, [this] { m_model->openCatchUp(); }}, this);
     m_catchUpBanner->hide();
