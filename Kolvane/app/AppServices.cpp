@@ -282,22 +282,23 @@ void AppServices::fillScreens() {
                 m_dayScreens->daySetup(&context.dayState, context.reloadViewedDay), *m_dayScreens,
                 parent);
         });
-    m_screens->set<MyDayEditorSheet>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            // "Set up from my plan" closes the editor and opens the set-up sheet;
-            // a plan with an entry counts as a plan.
-            MyDayEditorModel::Inputs inputs;
-            inputs.onStructureChanged = context.reloadViewedDay;
-            const std::optional<DayState>& state = context.dayState.state();
-            inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
-            AppStore* app = &context.app;
-            inputs.onSetupFromPlan = [app] {
-                app->setMyDaySheetOpen(false);
-                app->setDaySetupSheetOpen(true);
-            };
-            return new MyDayEditorSheet({m_api.get(), m_clock.get(), nullptr}, std::move(inputs),
-                                        parent);
-        });
+    m_screens->set<MyDayEditorSheet>([this](const ShellContext& context,
+                                            QWidget* parent) -> QWidget* {
+        // "Set up from my plan" closes the editor and opens the set-up sheet;
+        // a plan with an entry counts as a plan.
+        MyDayEditorModel::Inputs inputs;
+        inputs.onStructureChanged = context.reloadViewedDay;
+        const std::optional<DayState>& state = context.dayState.state();
+        inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+        AppStore* app = &context.app;
+        inputs.onSetupFromPlan = [app] {
+            app->setMyDaySheetOpen(false);
+            app->setDaySetupSheetOpen(true);
+        };
+        ManageTrainingTypesModel* types =
+            m_health->makeManageTypes(inputs.sheetConnected, inputs.onStructureChanged, nullptr);
+        return new MyDayEditorSheet(m_dayScreens->myDayEditor(std::move(inputs)), types, parent);
+    });
     m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         auto* host = new AppChatScreenHost(&context.app, m_clock.get());
         const ChatScreens::Stores stores{&context.chat, host, &context.dayState};

@@ -34,6 +34,17 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                               m_services.clock, std::move(date));
 }
 
+std::unique_ptr<MyDayEditorModel> DayScreens::myDayEditor(MyDayEditorModel::Inputs inputs) const {
+    return std::make_unique<MyDayEditorModel>(m_services.api, m_services.scheduler,
+                                              std::move(inputs), nullptr, m_services.clock);
+}
+
+std::unique_ptr<AddToMyDayModel>
+DayScreens::addToMyDay(DayStructureStore* store,
+                       std::function<void(const ProposedSlot&)> onAddDraft) const {
+    return AddToMyDayModel::make(m_services.api, store, {}, std::move(onAddDraft));
+}
+
 std::unique_ptr<DayTypeChipModel> DayScreens::dayTypeChips(DayStateStore* dayState,
                                                            QString date) const {
     return std::make_unique<DayTypeChipModel>(dayState, m_services.api, std::move(date));

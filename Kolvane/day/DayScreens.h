@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/MyDayEditorModel.h"
 #include "day/SlotQueueModel.h"
 #include "day/SlotSkip.h"
 
@@ -67,6 +68,12 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The "My day" editor.
+    std::unique_ptr<MyDayEditorModel> myDayEditor(MyDayEditorModel::Inputs inputs) const;
+    // The add sheet of the day's structure: into `store` (none: only
+    // `onAddDraft` hears of the new slot).
+    std::unique_ptr<AddToMyDayModel>
+    addToMyDay(DayStructureStore* store, std::function<void(const ProposedSlot&)> onAddDraft) const;
     // The day-type chip of the day `date` of `dayState`.
     std::unique_ptr<DayTypeChipModel> dayTypeChips(DayStateStore* dayState, QString date) const;
     // The "Skip today" control of an up-next card.
