@@ -163,8 +163,11 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           std::make_unique<FoodScreens>(FoodScreens::Services{m_api.get(), m_foods.get()}))
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
-    , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
-          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow()}))
+    , m_dayScreens(std::make_unique<DayScreens>(
+          DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow(),
+                               [this](QObject* parent) -> TrainingTypeListModel* {
+                                   return m_health->makeTypeList(std::nullopt, parent);
+                               }}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{

@@ -1,5 +1,6 @@
 #include "day/DayScreens.h"
 
+#include "day/CatchUpSheetModel.h"
 #include "day/DayCompleteModel.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStructureSetupModel.h"
@@ -32,6 +33,15 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                                           QString date) const {
     return std::make_unique<MorningForkModel>(dayState, m_services.api, m_services.defaults,
                                               m_services.clock, std::move(date));
+}
+
+std::unique_ptr<CatchUpSheetModel>
+DayScreens::catchUp(DayStateStore* dayState, QString date,
+                    std::function<void(const QString&)> onAddSomething,
+                    std::function<void()> dismiss) const {
+    return std::make_unique<CatchUpSheetModel>(
+        CatchUpSheetModel::Services{dayState, m_services.api, m_services.scheduler},
+        std::move(date), std::move(onAddSomething), std::move(dismiss));
 }
 
 std::unique_ptr<MyDayEditorModel> DayScreens::myDayEditor(MyDayEditorModel::Inputs inputs) const {

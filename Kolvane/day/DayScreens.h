@@ -17,6 +17,9 @@ class DayCompleteModel;
 class DayScreenModel;
 class DayStructureSetupModel;
 class DayTypeChipModel;
+class CatchUpSheetModel;
+class QObject;
+class TrainingTypeListModel;
 class DayStateStore;
 class DelayScheduler;
 class MorningForkModel;
@@ -44,6 +47,10 @@ public:
         // Builds a meal card's "Add a food" row (none: no row). The app fills
         // it, since the food screens sit above the day's.
         AddFoodRowFactory addFoodRow;
+        // Builds the catalogue model of a training-type list (none: the list
+        // keeps none). The app fills it, since the training models sit above
+        // the day's.
+        std::function<TrainingTypeListModel*(QObject* parent)> trainingTypeList;
     };
 
     explicit DayScreens(Services services);
@@ -68,6 +75,10 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The catch-up sheet of the day `date`; `dismiss` closes its window.
+    std::unique_ptr<CatchUpSheetModel> catchUp(DayStateStore* dayState, QString date,
+                                               std::function<void(const QString&)> onAddSomething,
+                                               std::function<void()> dismiss) const;
     // The "My day" editor.
     std::unique_ptr<MyDayEditorModel> myDayEditor(MyDayEditorModel::Inputs inputs) const;
     // The add sheet of the day's structure: into `store` (none: only

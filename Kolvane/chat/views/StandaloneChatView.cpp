@@ -1,10 +1,12 @@
 #include "chat/views/StandaloneChatView.h"
 
+#include "day/CatchUpSheetModel.h"
 #include "day/DayTypeChipModel.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
 #include "day/views/ChatHeader.h"
 #include "day/views/MealDeviationSheet.h"
+#include "health/TrainingTypeListModel.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -117,15 +119,18 @@ void StandaloneChatView::presentCatchUp() {
     ChatScreenModel& chat = m_chat->model();
     APIClient* api = chat.api();
     layout->addWidget(new CatchUpSheet(
-        {api, chat.scheduler(),
-         CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
-         MealDeviationSheet::factory<MealDeviationRequest>(api)},
-        chat.dayState(), chat.host()->currentDate(),
-        [screen](const QString& text) {
-            if (screen)
-                screen->catchUpAddSomething(text);
-        },
-        [dialog] { dialog->close(); }, dialog));
+        std::make_unique<CatchUpSheetModel>(
+            CatchUpSheetModel::Services{chat.dayState(), api, chat.scheduler()},
+            chat.host()->currentDate(),
+            [screen](const QString& text) {
+                if (screen)
+                    screen->catchUpAddSomething(text);
+            },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
+         MealDeviationSheet::factory<MealDeviationRequest>(api),
+         [api](QObject* parent) { return new TrainingTypeListModel(api, std::nullopt, parent); }},
+        dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);

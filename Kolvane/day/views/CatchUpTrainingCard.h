@@ -7,6 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class TrainingTypeListModel;
+
 class CatchUpCardButton;
 class FlowLayout;
 class PulseLabel;
@@ -18,8 +23,13 @@ class CatchUpTrainingCard : public QWidget {
     Q_OBJECT
 
 public:
-    CatchUpTrainingCard(APIClient* api, CatchUpTrainingCardModel::Inputs inputs,
-                        QWidget* parent = nullptr);
+    // Builds the list model of the training-type list (none: the list keeps
+    // no catalogue of its own).
+    using TypeListFactory = std::function<TrainingTypeListModel*(QObject* parent)>;
+
+    // Takes the model over.
+    CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardModel> model,
+                        TypeListFactory typeList = {}, QWidget* parent = nullptr);
 
     CatchUpTrainingCardModel& model() { return *m_model; }
     CatchUpCardButton* doneButton() const { return m_done; }
@@ -37,7 +47,7 @@ private:
     void apply();
     void rebuildTokens();
 
-    APIClient* m_api;
+    TypeListFactory m_makeTypeList;
     CatchUpTrainingCardModel* m_model;
     FlowLayout* m_flow;
     QAbstractButton* m_addTile;

@@ -442,13 +442,15 @@ void DayBodyView::catchUpChanged() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
+    const DayScreens::Services& services = m_screens.services();
     layout->addWidget(new CatchUpSheet(
-        {m_screens.services().api, m_screens.services().scheduler,
-         CheckupFormSheet::factory(m_screens.services().api, m_screens.services().clock,
-                                   m_screens.services().scheduler, m_dayState),
-         MealDeviationSheet::factory<MealDeviationRequest>(m_screens.services().api)},
-        m_dayState, m_host->viewedDate(),
-        [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
+        m_screens.catchUp(
+            m_dayState, m_host->viewedDate(),
+            [this](const QString& text) { m_model->addSomething(text); },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(services.api, services.clock, services.scheduler, m_dayState),
+         MealDeviationSheet::factory<MealDeviationRequest>(services.api),
+         services.trainingTypeList},
         dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;
