@@ -165,8 +165,8 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
     , m_dayScreens(std::make_unique<DayScreens>(
           DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow(),
-                               [this](QObject* parent) -> TrainingTypeListModel* {
-                                   return m_health->makeTypeList(std::nullopt, parent);
+                               [this](const std::optional<QString>& category, QObject* parent) {
+                                   return m_health->makeTypeList(category, parent);
                                }}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))

@@ -35,6 +35,12 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                               m_services.clock, std::move(date));
 }
 
+std::unique_ptr<UpNextTrainingModel>
+DayScreens::upNextTraining(UpNextTrainingModel::Inputs inputs) const {
+    return std::make_unique<UpNextTrainingModel>(std::move(inputs), m_services.api,
+                                                 m_services.clock);
+}
+
 std::unique_ptr<CatchUpSheetModel>
 DayScreens::catchUp(DayStateStore* dayState, QString date,
                     std::function<void(const QString&)> onAddSomething,

@@ -3,6 +3,7 @@
 #include "day/MyDayEditorModel.h"
 #include "day/SlotQueueModel.h"
 #include "day/SlotSkip.h"
+#include "day/UpNextTrainingModel.h"
 
 #include <QString>
 
@@ -36,6 +37,11 @@ class WeekViewModel;
 using AddFoodRowFactory = std::function<QWidget*(const QString& date, const QString& mealType,
                                                  std::function<void()> onAdded, QWidget* parent)>;
 
+// Builds the catalogue model of a training-type list, restricted to one
+// category or not; the list's dialog is the parent.
+using TrainingTypeListFactory = std::function<TrainingTypeListModel*(
+    const std::optional<QString>& restrictToCategory, QObject* parent)>;
+
 class DayScreens {
 public:
     struct Services {
@@ -50,7 +56,7 @@ public:
         // Builds the catalogue model of a training-type list (none: the list
         // keeps none). The app fills it, since the training models sit above
         // the day's.
-        std::function<TrainingTypeListModel*(QObject* parent)> trainingTypeList;
+        TrainingTypeListFactory trainingTypeList;
     };
 
     explicit DayScreens(Services services);
@@ -75,6 +81,8 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The up-next training card's model.
+    std::unique_ptr<UpNextTrainingModel> upNextTraining(UpNextTrainingModel::Inputs inputs) const;
     // The catch-up sheet of the day `date`; `dismiss` closes its window.
     std::unique_ptr<CatchUpSheetModel> catchUp(DayStateStore* dayState, QString date,
                                                std::function<void(const QString&)> onAddSomething,

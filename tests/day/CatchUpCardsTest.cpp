@@ -611,8 +611,8 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     Answers answers;
     CatchUpTrainingCard card(
         std::make_unique<CatchUpTrainingCardModel>(&world.api, answers.training(std::nullopt)),
-        [&world](QObject* parent) {
-            return new TrainingTypeListModel(&world.api, std::nullopt, parent);
+        [&world](const std::optional<QString>& category, QObject* parent) {
+            return new TrainingTypeListModel(&world.api, category, parent);
         });
     card.resize(420, 360);
     card.show();

@@ -129,7 +129,9 @@ void StandaloneChatView::presentCatchUp() {
             [dialog] { dialog->close(); }),
         {CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
          MealDeviationSheet::factory<MealDeviationRequest>(api),
-         [api](QObject* parent) { return new TrainingTypeListModel(api, std::nullopt, parent); }},
+         [api](const std::optional<QString>& category, QObject* parent) {
+             return new TrainingTypeListModel(api, category, parent);
+         }},
         dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.

@@ -37,7 +37,7 @@ public:
         CheckupFormFactory checkupForm;
         MealDeviationFactory deviationSheet;
         // None: the training list keeps no catalogue of its own.
-        CatchUpTrainingCard::TypeListFactory trainingTypeList;
+        TrainingTypeListFactory trainingTypeList;
     };
 
     // Takes the model over.

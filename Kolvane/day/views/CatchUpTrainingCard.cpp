@@ -51,7 +51,7 @@ protected:
 } // namespace
 
 CatchUpTrainingCard::CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardModel> model,
-                                         TypeListFactory typeList, QWidget* parent)
+                                         TrainingTypeListFactory typeList, QWidget* parent)
     : QWidget(parent)
     , m_makeTypeList(std::move(typeList))
     , m_model(model.release()) {
@@ -186,7 +186,7 @@ void CatchUpTrainingCard::apply() {
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         if (m_makeTypeList)
-            fields.model = m_makeTypeList(dialog);
+            fields.model = m_makeTypeList(std::nullopt, dialog);
         *listed = new TrainingTypeListSheet(fields, dialog);
         layout->addWidget(*listed);
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);

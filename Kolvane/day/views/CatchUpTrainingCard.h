@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/CatchUpTrainingCardModel.h"
+#include "day/DayScreens.h"
 #include "health/views/TrainingTypeListSheet.h"
 
 #include <QDialog>
@@ -9,8 +10,6 @@
 
 #include <functional>
 #include <memory>
-
-class TrainingTypeListModel;
 
 class CatchUpCardButton;
 class FlowLayout;
@@ -23,13 +22,9 @@ class CatchUpTrainingCard : public QWidget {
     Q_OBJECT
 
 public:
-    // Builds the list model of the training-type list (none: the list keeps
-    // no catalogue of its own).
-    using TypeListFactory = std::function<TrainingTypeListModel*(QObject* parent)>;
-
     // Takes the model over.
     CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardModel> model,
-                        TypeListFactory typeList = {}, QWidget* parent = nullptr);
+                        TrainingTypeListFactory typeList = {}, QWidget* parent = nullptr);
 
     CatchUpTrainingCardModel& model() { return *m_model; }
     CatchUpCardButton* doneButton() const { return m_done; }
@@ -47,7 +42,7 @@ private:
     void apply();
     void rebuildTokens();
 
-    TypeListFactory m_makeTypeList;
+    TrainingTypeListFactory m_makeTypeList;
     CatchUpTrainingCardModel* m_model;
     FlowLayout* m_flow;
     QAbstractButton* m_addTile;

@@ -300,12 +300,16 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.availableTargetTypes = inputs.availableTargetTypes;
             fields.activeTargetType = inputs.activeTargetType;
             fields.date = m_model->date();
-            fields.onAnswered = onAnswered;
-            fields.onSkipped = onSkipped;
-            fields.onSlotChanged = callbacks.onRefresh;
-            fields.api = services.api;
-            fields.clock = services.clock;
-            card = new UpNextTrainingCard(std::move(fields), box);
+            UpNextTrainingModel::Inputs model{
+                slot,       fields.trainingSuggestion, fields.loggedTraining, fields.date,
+                onAnswered, callbacks.onRefresh};
+            std::unique_ptr<SlotSkipButtonModel> skip;
+            if (fields.loggedTraining.isEmpty())
+                skip = m_screens.slotSkip({slot, fields.availableTargetTypes,
+                                           fields.activeTargetType, fields.date, onSkipped, [] {}});
+            card = new UpNextTrainingCard(std::move(fields),
+                                          m_screens.upNextTraining(std::move(model)),
+                                          std::move(skip), services.trainingTypeList, box);
         } else {
             UpNextMealCard::Fields fields;
             fields.slot = slot;
