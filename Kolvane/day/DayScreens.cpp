@@ -35,6 +35,11 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                               m_services.clock, std::move(date));
 }
 
+std::unique_ptr<UpNextMealCardModel>
+DayScreens::upNextMeal(UpNextMealCardModel::Inputs inputs) const {
+    return std::make_unique<UpNextMealCardModel>(m_services.api, std::move(inputs));
+}
+
 std::unique_ptr<UpNextTrainingModel>
 DayScreens::upNextTraining(UpNextTrainingModel::Inputs inputs) const {
     return std::make_unique<UpNextTrainingModel>(std::move(inputs), m_services.api,

@@ -3,6 +3,7 @@
 #include "day/MyDayEditorModel.h"
 #include "day/SlotQueueModel.h"
 #include "day/SlotSkip.h"
+#include "day/UpNextMealCardModel.h"
 #include "day/UpNextTrainingModel.h"
 
 #include <QString>
@@ -81,6 +82,8 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The up-next meal card's model.
+    std::unique_ptr<UpNextMealCardModel> upNextMeal(UpNextMealCardModel::Inputs inputs) const;
     // The up-next training card's model.
     std::unique_ptr<UpNextTrainingModel> upNextTraining(UpNextTrainingModel::Inputs inputs) const;
     // The catch-up sheet of the day `date`; `dismiss` closes its window.
