@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class APIClient;
 class DayStructureStore;
 class FlowLayout;
 class ModalPrimaryButton;

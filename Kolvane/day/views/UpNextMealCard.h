@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class APIClient;
 class ChatImagePicker;
 class FoodScreens;
 class PulseLabel;
