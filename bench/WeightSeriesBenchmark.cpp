@@ -1,6 +1,17 @@
+#include "app/AppServices.h"
+#include "day/DayStateCache.h"
+#include "day/DayStateStore.h"
+#include "health/HealthScreens.h"
+#include "health/WeightHistoryListModel.h"
 #include "health/WeightSeries.h"
+#include "health/WeightTrendModel.h"
+#include "net/RestMutationSignal.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -57,5 +68,56 @@ void BM_WeightSeriesFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WeightSeriesFloor)->Unit(benchmark::kMicrosecond);
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "KolvaneBenchmarks";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
+}
+
+// The history under the trend jumps 900 days back from its 30-day window (a
+// tap on an old chart point): the list grows to 931 days and opens the day.
+// Reports the rows and how many times the list was reset (it moves row by
+// row, so none), and the main-thread time of the jump.
+void BM_WeightHistoryJump900Days(benchmark::State& state) {
+    ensureApplication();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    // Signed out, so the day's fetch ends at once without a request.
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    InMemoryDayStateCache cache;
+    RestMutationSignal mutations;
+    DayStateStore store(&services.api(), &cache, &mutations);
+    const QDate target = QDate::currentDate().addDays(-900);
+
+    qint64 resets = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        std::unique_ptr<WeightTrendModel> trend(services.health().makeWeightTrend(&store, nullptr));
+        WeightHistoryListModel* list = trend->list();
+        QObject::connect(list, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+        QElapsedTimer timer;
+        timer.start();
+        list->focus(target);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        rows = list->rowCount();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["rows_reset"] = double(resets);
+}
+BENCHMARK(BM_WeightHistoryJump900Days)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20);
 
 } // namespace

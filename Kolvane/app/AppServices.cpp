@@ -39,14 +39,19 @@
 #include "food/views/InlineAddFoodRow.h"
 #include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
+#include "health/HealthKitService.h"
 #include "health/HealthScreens.h"
+#include "health/HealthWeightSyncStore.h"
 #include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/views/AppleHealthSyncSection.h"
 #include "health/views/CheckupFieldConfigView.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "health/views/WeightTrendRow.h"
+#include "health/views/WeightTrendView.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -57,6 +62,7 @@
 #include "platform/Clock.h"
 #include "platform/CrashReporter.h"
 #include "platform/DesktopNotificationCenter.h"
+#include "platform/HealthStore.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
@@ -71,9 +77,11 @@
 
 #include <QAudioDevice>
 #include <QDBusConnection>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMediaDevices>
 #include <QNetworkAccessManager>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -180,8 +188,14 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
               voice->micProbe = [] { return QMediaDevices::audioInputs().isEmpty(); };
               return std::unique_ptr<ChatVoice>(std::move(voice));
           }}))
-    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get())) {
+    , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get()))
+    , m_healthStore(std::make_unique<UnavailableHealthStore>())
+    , m_healthKit(std::make_unique<HealthKitService>(m_healthStore.get()))
+    , m_healthWeightSync(
+          std::make_unique<HealthWeightSyncStore>(m_healthKit.get(), m_defaults.get())) {
     m_health->setWeightHistory(m_weightHistory.get());
+    m_health->setMutations(m_mutations.get());
+    m_health->setHealth(m_healthKit.get(), m_healthWeightSync.get());
     wireReminders();
     fillScreens();
     CrashReporter::install(CrashReporter::defaultReportPath(), UpdateLoader::defaultVersion());
@@ -249,6 +263,23 @@ void AppServices::fillScreens() {
                                                                   context.reloadViewedDay, nullptr);
         auto* card =
             new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
+        // The card opens the full trend in a sheet of its own over the log.
+        DayStateStore* dayState = &context.dayState;
+        QObject::connect(card, &WeightMiniTrendCard::opened, card, [this, card, dayState] {
+            auto* dialog = new QDialog(card->window());
+            dialog->setObjectName(QStringLiteral("WeightTrendSheet"));
+            dialog->setWindowTitle(QObject::tr("Weight Trend"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            auto* layout = new QVBoxLayout(dialog);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view =
+                new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), true, dialog);
+            layout->addWidget(view);
+            QObject::connect(view, &WeightTrendView::closeRequested, dialog, &QDialog::close);
+            dialog->resize(560, 760);
+            dialog->open();
+        });
         return new WeightQuickLogSheet(model, card, parent);
     });
     m_screens->set<ChatDrawerView>(
@@ -333,13 +364,27 @@ void AppServices::fillScreens() {
         // No food estimate hand-off: the estimate flow is not in the app.
         hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
         AccountSheet::Hosted hosted;
+        DayStateStore* dayState = &context.dayState;
+        hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
+            auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
+            QObject::connect(row, &WeightTrendRow::opened, row, std::move(openTrend));
+            return row;
+        };
+        hosted.weightTrend = [this, dayState]() -> QWidget* {
+            return new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), false);
+        };
+        // Only where the health store exists (never on this platform).
+        if (m_healthKit->isHealthAvailable()) {
+            hosted.appleHealthSync = [this]() -> QWidget* {
+                return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
+            };
+        }
         hosted.reminders = [this]() -> QWidget* {
             std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
             auto* section = new RemindersSection(*model);
             model.release()->setParent(section);
             return section;
         };
-        DayStateStore* dayState = &context.dayState;
         hosted.checkupFields = [this, dayState]() -> QWidget* {
             // Pushed on the sheet's stack; the sheet goes back after a save.
             auto* view = new CheckupFieldConfigView(

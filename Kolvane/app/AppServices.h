@@ -34,6 +34,9 @@ class GuestSessionStore;
 class HealthScreens;
 class ChatScreens;
 class WeightHistoryStore;
+class HealthKitService;
+class HealthStore;
+class HealthWeightSyncStore;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
@@ -160,6 +163,10 @@ public:
     // The models of the training, checkup and weight screens.
     HealthScreens& health() { return *m_health; }
     ChatScreens& chatScreens() { return *m_chatScreens; }
+    // The health store's gate (unavailable on this platform) and the weight
+    // sync switch the shell's import follows.
+    HealthKitService& healthKit() { return *m_healthKit; }
+    HealthWeightSyncStore& healthWeightSync() { return *m_healthWeightSync; }
 
 private:
     // Plugs the screens built so far into the shell's seam.
@@ -212,4 +219,7 @@ private:
     std::unique_ptr<HealthScreens> m_health;
     std::unique_ptr<ChatScreens> m_chatScreens;
     std::unique_ptr<WeightHistoryStore> m_weightHistory;
+    std::unique_ptr<HealthStore> m_healthStore;
+    std::unique_ptr<HealthKitService> m_healthKit;
+    std::unique_ptr<HealthWeightSyncStore> m_healthWeightSync;
 };

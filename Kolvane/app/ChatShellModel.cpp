@@ -4,6 +4,7 @@
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
+#include "health/HealthWeightSyncStore.h"
 
 #include <QPointer>
 
@@ -48,6 +49,17 @@ void ChatShellModel::appear() {
     reloadViewedDay();
     m_chat->selectDate(m_app->currentDate());
     m_chat->hydrateCurrentDate();
+
+    if (m_healthSync) {
+        connect(m_healthSync, &HealthWeightSyncStore::importedTickChanged, this,
+                &ChatShellModel::reloadViewedDay);
+        importHealthWeights();
+    }
+}
+
+void ChatShellModel::importHealthWeights() {
+    if (m_healthSync && m_healthSync->isEnabled())
+        m_healthSync->syncIfEnabled();
 }
 
 void ChatShellModel::setSplitActive(bool active) {
@@ -94,6 +106,7 @@ void ChatShellModel::handleScenePhaseChange(ApplicationState phase) {
         return;
     // Reconciles an interrupted turn from the server; nothing is sent again.
     m_chat->retryLastTurn();
+    importHealthWeights();
 }
 
 void ChatShellModel::chatSheetOpenChanged() {

@@ -10,6 +10,7 @@ class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
 class DayStateStore;
+class HealthWeightSyncStore;
 
 // What the chat shell does while it is on screen, apart from drawing: keeps
 // the viewed day and its chat loaded, reloads the day when a tool call
@@ -32,6 +33,11 @@ public:
     // The shell came on screen: installs the store callbacks, loads the
     // viewed day and its chat, and starts following the app state.
     void appear();
+
+    // The weight sync with the health store: when it is on, its import runs
+    // as the shell appears and whenever the app becomes active, and each
+    // finished import reloads the viewed day. Set before appear().
+    void setHealthSync(HealthWeightSyncStore* sync) { m_healthSync = sync; }
 
     bool splitActive() const { return m_splitActive; }
     void setSplitActive(bool active);
@@ -68,12 +74,14 @@ private:
     void inFlightChanged();
     void viewedDayChanged();
     void refreshDay(const QString& day);
+    void importHealthWeights();
 
     // The shell's stores outlive its model.
     AuthCoordinator* m_auth;
     AppStore* m_app;
     ChatStreamingStore* m_chat;
     DayStateStore* m_dayState;
+    HealthWeightSyncStore* m_healthSync = nullptr;
     bool m_splitActive = false;
     bool m_appeared = false;
     bool m_lastInFlight = false;

@@ -32,3 +32,7 @@ InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QStrin
         row = new InlineAddFoodRowModel(m_services.api, date, mealType, this);
     return row;
 }
+
+std::unique_ptr<DepthCaptureModel> FoodScreens::makeDepthCapture() const {
+    return std::make_unique<DepthCaptureModel>(std::make_unique<UnsupportedDepthFrameSource>());
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "food/DepthCaptureModel.h"
 #include "food/InlineAddFoodRowModel.h"
 #include "food/ManualAddSheetModel.h"
 
@@ -38,6 +39,9 @@ public:
                                             QObject* parent);
     // The add row of one meal of one day; the same object on every call.
     InlineAddFoodRowModel* addFoodRow(const QString& date, const QString& mealType);
+    // A depth capture with a camera session of its own, for one presentation.
+    // This platform has no depth camera: its session never has a frame.
+    std::unique_ptr<DepthCaptureModel> makeDepthCapture() const;
 
 private:
     Services m_services;

@@ -1,6 +1,7 @@
 #include "health/HealthScreens.h"
 
 #include "day/DelayScheduler.h"
+#include "health/AppleHealthSyncSectionModel.h"
 #include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/ManageTrainingTypesModel.h"
@@ -8,6 +9,8 @@
 #include "health/TrainingTypeListModel.h"
 #include "health/WeightMiniTrendModel.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/WeightTrendModel.h"
+#include "health/WeightTrendRowModel.h"
 
 HealthScreens::HealthScreens(APIClient* api, const Clock* clock, DelayScheduler* scheduler)
     : m_api(api)
@@ -56,9 +59,31 @@ CheckupFieldConfigModel* HealthScreens::makeCheckupFieldConfig(DayStateStore* da
 WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, const QString& date,
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
-    return new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+    auto* model =
+        new WeightQuickLogModel(m_api, m_clock, dayState, date, std::move(onSaved), parent);
+    model->setHealthSync(m_healthSync);
+    return model;
 }
 
 WeightMiniTrendModel* HealthScreens::makeWeightMiniTrend(DayStateStore* dayState, QObject* parent) {
     return new WeightMiniTrendModel(m_weightHistory, dayState, m_clock, parent);
+}
+
+WeightTrendModel* HealthScreens::makeWeightTrend(DayStateStore* dayState, QObject* parent) {
+    WeightHistoryListModel::Services services;
+    services.api = m_api;
+    services.history = m_weightHistory;
+    services.dayState = dayState;
+    services.mutations = m_mutations;
+    services.health = m_healthKit;
+    services.clock = m_clock;
+    return new WeightTrendModel(services, WeightRange::month, parent);
+}
+
+WeightTrendRowModel* HealthScreens::makeWeightTrendRow(DayStateStore* dayState, QObject* parent) {
+    return new WeightTrendRowModel(dayState, parent);
+}
+
+AppleHealthSyncSectionModel* HealthScreens::makeAppleHealthSync(QObject* parent) {
+    return new AppleHealthSyncSectionModel(m_healthSync, parent);
 }

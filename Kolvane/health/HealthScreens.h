@@ -19,6 +19,12 @@ class TrainingTypeListModel;
 class WeightHistoryStore;
 class WeightMiniTrendModel;
 class WeightQuickLogModel;
+class AppleHealthSyncSectionModel;
+class HealthKitService;
+class HealthWeightSyncStore;
+class RestMutationSignal;
+class WeightTrendModel;
+class WeightTrendRowModel;
 
 // Builds the models of the training screens from the services the
 // composition root hands it. The half-second waits of the training saves run
@@ -58,10 +64,28 @@ public:
     WeightQuickLogModel* makeWeightQuickLog(DayStateStore* dayState, const QString& date,
                                             std::function<void()> onSaved, QObject* parent);
 
+    // The history change signal the weight history list refreshes on, and
+    // the health store's gate and sync switch; set by the composition root.
+    void setMutations(RestMutationSignal* mutations) { m_mutations = mutations; }
+    void setHealth(HealthKitService* service, HealthWeightSyncStore* sync) {
+        m_healthKit = service;
+        m_healthSync = sync;
+    }
+    HealthWeightSyncStore* healthSync() const { return m_healthSync; }
+    // The full weight trend on the one-month range, with its history list.
+    WeightTrendModel* makeWeightTrend(DayStateStore* dayState, QObject* parent);
+    // The one-line weight summary of the shown day.
+    WeightTrendRowModel* makeWeightTrendRow(DayStateStore* dayState, QObject* parent);
+    // The weight sync settings block.
+    AppleHealthSyncSectionModel* makeAppleHealthSync(QObject* parent);
+
 private:
     APIClient* m_api;
     const Clock* m_clock;
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler;
     WeightHistoryStore* m_weightHistory = nullptr;
+    RestMutationSignal* m_mutations = nullptr;
+    HealthKitService* m_healthKit = nullptr;
+    HealthWeightSyncStore* m_healthSync = nullptr;
 };

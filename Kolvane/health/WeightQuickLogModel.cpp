@@ -4,6 +4,7 @@
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "day/RelativeDayFormat.h"
+#include "health/HealthWeightSyncStore.h"
 #include "net/APIClient.h"
 #include "net/LogWeightBody.h"
 #include "net/LoggingEndpoints.h"
@@ -122,6 +123,13 @@ OwnedTask WeightQuickLogModel::save() {
     }
     if (saved) {
         Haptics::impact(HapticImpactStyle::light);
+        if (m_healthSync) {
+            // Logged for local noon of another day, or now for today.
+            const QDateTime at = body.loggedAt
+                                     ? QDateTime::fromString(*body.loggedAt, Qt::ISODateWithMs)
+                                     : m_clock->now();
+            m_healthSync->exportLoggedWeight(*kg, at.isValid() ? at : m_clock->now());
+        }
         if (m_onSaved)
             m_onSaved();
         emit dismissRequested();

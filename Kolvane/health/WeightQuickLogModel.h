@@ -11,6 +11,7 @@
 class APIClient;
 class Clock;
 class DayStateStore;
+class HealthWeightSyncStore;
 
 // The quick weight log: one weight typed by hand, in kilograms, logged to the
 // day the app shows. Holds the field's text and prompt, the save in flight
@@ -27,6 +28,10 @@ public:
     // save and after a scale weigh-in (the presenter reloads the day).
     WeightQuickLogModel(APIClient* api, const Clock* clock, DayStateStore* dayState, QString date,
                         std::function<void()> onSaved, QObject* parent = nullptr);
+
+    // Each saved weigh-in is also handed to the device's health data (none:
+    // not handed on).
+    void setHealthSync(HealthWeightSyncStore* sync) { m_healthSync = sync; }
 
     // The weight `text` stands for, rounded to 0.1 kg: a decimal comma or
     // point, blanks and tabs around it, the whole rest read as one C-locale
@@ -70,6 +75,7 @@ private:
     DayStateStore* m_dayState;
     QString m_date;
     std::function<void()> m_onSaved;
+    HealthWeightSyncStore* m_healthSync = nullptr;
     QString m_text;
     std::optional<QString> m_placeholder;
     bool m_busy = false;

@@ -5,7 +5,10 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcWeightHistoryStore, "com.kolvane.app.WeightHistoryStore")
+namespace {
+// The removal is the weight history list's: its lines go under its category.
+Q_LOGGING_CATEGORY(lcWeightDeletion, "com.kolvane.app.WeightHistory")
+} // namespace
 
 QCoro::Task<bool> deleteWeightSamples(APIClient& api, QStringList ids) {
     try {
@@ -13,8 +16,7 @@ QCoro::Task<bool> deleteWeightSamples(APIClient& api, QStringList ids) {
         if (const std::optional<bool> done = bulk.bulkDeletionDone(ids))
             co_return *done;
     } catch (const std::exception& error) {
-        qCWarning(lcWeightHistoryStore, "bulk delete-weight failed, falling back: %s",
-                  error.what());
+        qCCritical(lcWeightDeletion, "bulk delete-weight failed, falling back: %s", error.what());
     }
 
     bool allDeleted = true;
@@ -24,7 +26,7 @@ QCoro::Task<bool> deleteWeightSamples(APIClient& api, QStringList ids) {
             if (!single.countsAsDeleted())
                 allDeleted = false;
         } catch (const std::exception& error) {
-            qCWarning(lcWeightHistoryStore, "delete-weight failed: %s", error.what());
+            qCCritical(lcWeightDeletion, "delete-weight failed: %s", error.what());
             allDeleted = false;
         }
     }

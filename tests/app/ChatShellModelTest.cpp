@@ -3,6 +3,11 @@
 #include "app/ShellWorld.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/UIMessage.h"
+#include "health/HealthKitService.h"
+#include "health/HealthWeightSyncStore.h"
+#include "platform/HealthStore.h"
+#include "platform/UserDefaults.h"
+#include "support/AppDataSandbox.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>
@@ -117,3 +122,40 @@ TEST(ChatShellModelTest, ARejectedDayStateTokenSignsOut) {
 }
 
 } // namespace
+
+namespace {
+
+// A health store that counts how often the import asked for its status.
+class CountingHealthStore final : public HealthStore {
+public:
+    mutable int statusReads = 0;
+    bool isAvailable() const override { return false; }
+    HealthShareStatus weightShareStatus() const override {
+        ++statusReads;
+        return HealthShareStatus::unavailable;
+    }
+    QCoro::Task<> requestWeightAccess() override { co_return; }
+    QCoro::Task<> writeWeight(double, QDateTime) override { co_return; }
+};
+
+} // namespace
+
+TEST(ChatShellModelTest, TheHealthImportRunsOnAppearingAndActivatingOnlyWhenSwitchedOn) {
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "on" : "off");
+        ShellWorld world;
+        AppDataSandbox sandbox;
+        UserDefaults defaults(sandbox.path("data/UserDefaults.cbor"));
+        defaults.setBool(HealthWeightSyncStore::enabledKey, enabled);
+        CountingHealthStore store;
+        HealthKitService service(&store);
+        HealthWeightSyncStore sync(&service, &defaults);
+        world.model.setHealthSync(&sync);
+        world.model.appear();
+        EXPECT_EQ(store.statusReads, enabled ? 1 : 0);
+        world.model.handleScenePhaseChange(ApplicationState::background);
+        world.model.handleScenePhaseChange(ApplicationState::active);
+        EXPECT_EQ(store.statusReads, enabled ? 2 : 0);
+        EXPECT_EQ(sync.importedTick(), 0);
+    }
+}

@@ -138,7 +138,7 @@ TEST_F(EndpointsOverClientTest, WeightSelectionIsDeletedOnlyWhenEveryIdIsGone) {
         EXPECT_EQ(backend.requestCount() - before, 1 + c.singleRequests);
         if (c.bulkStatus != 200) {
             EXPECT_TRUE(
-                logs.texts(QStringLiteral("com.kolvane.app.WeightHistoryStore"))
+                logs.texts(QStringLiteral("com.kolvane.app.WeightHistory"))
                     .value(0)
                     .startsWith(QStringLiteral("bulk delete-weight failed, falling back: ")));
         }

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLayout>
+#include <QStackedLayout>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -116,6 +117,10 @@ void checkPlace(const QWidget* widget, const QWidget* root, QStringList& faults)
 void checkSiblings(const QWidget* parent, const QWidget* root, QStringList& faults) {
     const QLayout* layout = parent->layout();
     if (!layout)
+        return;
+    // Layers stacked on purpose (a picture under its controls).
+    if (const auto* stack = qobject_cast<const QStackedLayout*>(layout);
+        stack && stack->stackingMode() == QStackedLayout::StackAll)
         return;
     QList<const QWidget*> placed;
     for (const QObject* child : parent->children()) {

@@ -390,8 +390,23 @@ void AccountSheet::build() {
         auto* weight = new QWidget;
         auto* weightColumn = columnFrame(weight);
         weightColumn->addWidget(eyebrow(tr("WEIGHT")));
-        weightColumn->addWidget(hosted(m_hosted.weightTrendRow, QStringLiteral("WeightTrendRow")));
+        weightColumn->addWidget(hosted(
+            [this] {
+                return m_hosted.weightTrendRow([this] {
+                    push(hosted(m_hosted.weightTrend, QStringLiteral("WeightTrendView")));
+                });
+            },
+            QStringLiteral("WeightTrendRow")));
         column->addWidget(weight);
+    }
+
+    // The weight sync with the health store, where there is one.
+    if (m_hosted.appleHealthSync) {
+        column->addWidget(new Divider);
+        auto* health = new QWidget;
+        columnFrame(health)->addWidget(
+            hosted(m_hosted.appleHealthSync, QStringLiteral("AppleHealthSyncSection")));
+        column->addWidget(health);
     }
 
     // 7. Scales.

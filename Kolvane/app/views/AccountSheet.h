@@ -52,9 +52,12 @@ public:
                                std::function<void()> onClose)>
             editTargets; // EditTargetsSheet
         // Placed in the column.
-        std::function<QWidget*()> weightTrendRow; // WeightTrendRow
-        std::function<QWidget*()> scales;         // ScalesSection
-        std::function<QWidget*()> reminders;      // RemindersSection
+        // WeightTrendRow, given the action that pushes the weight trend.
+        std::function<QWidget*(std::function<void()> openTrend)> weightTrendRow;
+        // AppleHealthSyncSection: set only where the health store exists.
+        std::function<QWidget*()> appleHealthSync;
+        std::function<QWidget*()> scales;    // ScalesSection
+        std::function<QWidget*()> reminders; // RemindersSection
         // MentorSheetSection, given the action that opens its spreadsheet.
         std::function<QWidget*(std::function<void(const QUrl&)> onOpenSheet)> mentorSheet;
     };

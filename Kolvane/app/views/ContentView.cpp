@@ -123,6 +123,7 @@ void ContentView::showContent(ContentModel::Content content) {
             m_shellStores = m_seams.makeShellStores();
             m_shellModel = std::make_unique<ChatShellModel>(
                 *m_model.auth(), *m_model.app(), *m_shellStores.chat, *m_shellStores.dayState);
+            m_shellModel->setHealthSync(m_shellStores.healthSync);
             m_shell = new ChatShell(*m_shellModel, m_screens, this);
             m_stack->addWidget(m_shell);
         }

@@ -13,6 +13,7 @@ class ChatShell;
 class ChatShellModel;
 class ChatStreamingStore;
 class DayStateStore;
+class HealthWeightSyncStore;
 class QStackedLayout;
 class ShellScreens;
 
@@ -20,6 +21,8 @@ class ShellScreens;
 struct ShellStores {
     std::unique_ptr<ChatStreamingStore> chat;
     std::unique_ptr<DayStateStore> dayState;
+    // The app's weight sync, shared by every shell; none in tests without it.
+    HealthWeightSyncStore* healthSync = nullptr;
 };
 
 // The root view of the window: the splash while the stored session is read,

@@ -58,6 +58,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
         ShellStores stores;
         stores.chat = services.makeChatStreamingStore();
         stores.dayState = services.makeDayStateStore();
+        stores.healthSync = &services.healthWeightSync();
         return stores;
     };
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
