@@ -28,7 +28,15 @@ std::optional<QString> DayTypeChipModel::activeTypeId() const {
     return m_dayState->state()->activeTargetType->id;
 }
 
+namespace {
+QCoro::Task<> noSwitch() {
+    co_return;
+}
+} // namespace
+
 QCoro::Task<> DayTypeChipModel::select(QString targetTypeId) const {
+    if (!m_api)
+        return noSwitch(); // a chip without a client only shows the type
     // Copies: the switch runs on after the chip (and this model) went.
     return DayTypeChoice::switchDayType(m_api, m_dayState, std::move(targetTypeId), m_date);
 }

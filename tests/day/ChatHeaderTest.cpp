@@ -169,3 +169,16 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     // The face is our own symbol.
     EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(u"line.3.horizontal"_qs)));
 }
+
+TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayStateStore dayState(&world.api, &cache, &world.mutations);
+    AppStore app(u"2026-03-10"_qs);
+    ChatHeader header(&app, &dayState);
+    EXPECT_FALSE(header.display().hasTargets);
+    // The day arrives after the header was built: its targets show.
+    cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
+    dayState.load(u"2026-03-10"_qs);
+    EXPECT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
+}

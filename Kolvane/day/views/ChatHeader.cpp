@@ -183,7 +183,7 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (!chips)
-        chips = std::make_unique<DayTypeChipModel>(nullptr, nullptr, app->currentDate());
+        chips = std::make_unique<DayTypeChipModel>(dayState, nullptr, app->currentDate());
     m_chips = new DayTypeChipRow(std::move(chips), this);
     m_chips->setDate(app->currentDate()); // the chip follows the app's day
     layout->addWidget(m_chips);
@@ -196,7 +196,8 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
         refresh();
     });
     connect(m_app, &AppStore::drawerOpenChanged, this, [this] { refresh(); });
-    connect(m_dayState, &DayStateStore::stateChanged, this, [this] { refresh(); });
+    // The chip's model is the header's one listener to the day store.
+    connect(&m_chips->model(), &DayTypeChipModel::changed, this, [this] { refresh(); });
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }

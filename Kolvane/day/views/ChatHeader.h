@@ -54,7 +54,9 @@ public:
 
     static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());
 
-    // `chips` is the day-type chip's model (none: a chip that never shows).
+    // `chips` is the day-type chip's model over `dayState` (none: a chip that
+    // shows the day's type but cannot switch it). Its changes redraw the
+    // whole header.
     ChatHeader(AppStore* app, DayStateStore* dayState,
                std::unique_ptr<DayTypeChipModel> chips = nullptr, QWidget* parent = nullptr);
     const Display& display() const { return m_display; }
