@@ -39,6 +39,7 @@
 #include "food/views/DepthCaptureView.h"
 #include "food/views/EstimateFlowView.h"
 #include "food/views/InlineAddFoodRow.h"
+#include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthKitService.h"
 #include "health/HealthScreens.h"
@@ -47,6 +48,7 @@
 #include "health/WeightHistoryStore.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/views/AppleHealthSyncSection.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
@@ -199,8 +201,11 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           FoodScreens::Services{m_api.get(), m_foods.get(), nullptr, m_clock.get()}))
     , m_appearance(std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
-    , m_dayScreens(std::make_unique<DayScreens>(DayScreens::Services{
-          m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow()}))
+    , m_dayScreens(std::make_unique<DayScreens>(
+          DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow(),
+                               [this](const std::optional<QString>& category, QObject* parent) {
+                                   return m_health->makeTypeList(category, parent);
+                               }}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
@@ -425,25 +430,26 @@ void AppServices::fillScreens() {
                 m_dayScreens->daySetup(&context.dayState, context.reloadViewedDay), *m_dayScreens,
                 parent);
         });
-    m_screens->set<MyDayEditorSheet>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            // "Set up from my plan" closes the editor and opens the set-up sheet;
-            // a plan with an entry counts as a plan.
-            MyDayEditorModel::Inputs inputs;
-            inputs.onStructureChanged = context.reloadViewedDay;
-            const std::optional<DayState>& state = context.dayState.state();
-            inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
-            // Training types map to sheet columns once a coach sheet is linked.
-            if (const MentorSheetStore* sheet = context.mentorSheet; sheet && sheet->status())
-                inputs.sheetConnected = sheet->status()->connected && sheet->status()->hasFile;
-            AppStore* app = &context.app;
-            inputs.onSetupFromPlan = [app] {
-                app->setMyDaySheetOpen(false);
-                app->setDaySetupSheetOpen(true);
-            };
-            return new MyDayEditorSheet({m_api.get(), m_clock.get(), nullptr}, std::move(inputs),
-                                        parent);
-        });
+    m_screens->set<MyDayEditorSheet>([this](const ShellContext& context,
+                                            QWidget* parent) -> QWidget* {
+        // "Set up from my plan" closes the editor and opens the set-up sheet;
+        // a plan with an entry counts as a plan.
+        MyDayEditorModel::Inputs inputs;
+        inputs.onStructureChanged = context.reloadViewedDay;
+        const std::optional<DayState>& state = context.dayState.state();
+        inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+        // Training types map to sheet columns once a coach sheet is linked.
+        if (const MentorSheetStore* sheet = context.mentorSheet; sheet && sheet->status())
+            inputs.sheetConnected = sheet->status()->connected && sheet->status()->hasFile;
+        AppStore* app = &context.app;
+        inputs.onSetupFromPlan = [app] {
+            app->setMyDaySheetOpen(false);
+            app->setDaySetupSheetOpen(true);
+        };
+        ManageTrainingTypesModel* types =
+            m_health->makeManageTypes(inputs.sheetConnected, inputs.onStructureChanged, nullptr);
+        return new MyDayEditorSheet(m_dayScreens->myDayEditor(std::move(inputs)), types, parent);
+    });
     m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
         auto* host = new AppChatScreenHost(&context.app, m_clock.get());
         const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
@@ -566,6 +572,13 @@ void AppServices::fillScreens() {
             auto* section = new RemindersSection(*model);
             model.release()->setParent(section);
             return section;
+        };
+        hosted.checkupFields = [this, dayState]() -> QWidget* {
+            // Pushed on the sheet's stack; the sheet goes back after a save.
+            auto* view = new CheckupFieldConfigView(
+                m_health->makeCheckupFieldConfig(dayState, {}, {}, nullptr));
+            view->model()->setParent(view);
+            return view;
         };
         return new AccountSheet(
             collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),

@@ -1,6 +1,7 @@
 #include "auth/AuthScreens.h"
 
 #include "auth/MagicLinkSentModel.h"
+#include "auth/ReviewPasswordSignInModel.h"
 
 AuthScreens::AuthScreens(AuthCoordinator* auth, const Clock* clock)
     : m_auth(auth)
@@ -8,4 +9,13 @@ AuthScreens::AuthScreens(AuthCoordinator* auth, const Clock* clock)
 
 std::unique_ptr<MagicLinkSentModel> AuthScreens::magicLinkSent(QString email) const {
     return std::make_unique<MagicLinkSentModel>(m_auth, m_clock, std::move(email));
+}
+
+std::unique_ptr<EmailSignInModel>
+AuthScreens::emailSignIn(EmailSignInModel::RouteSetter setRoute) const {
+    return std::make_unique<EmailSignInModel>(m_auth, std::move(setRoute));
+}
+
+std::unique_ptr<ReviewPasswordSignInModel> AuthScreens::reviewPasswordSignIn() const {
+    return std::make_unique<ReviewPasswordSignInModel>(m_auth);
 }

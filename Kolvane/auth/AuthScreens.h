@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/EmailSignInModel.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,6 +9,7 @@
 class AuthCoordinator;
 class Clock;
 class MagicLinkSentModel;
+class ReviewPasswordSignInModel;
 
 // The sign-in screens' factory: filled by the composition root with the
 // coordinator and the clock, it builds the models of the screens the sign-in
@@ -19,6 +22,10 @@ public:
 
     // The code screen for a link sent to `email`.
     std::unique_ptr<MagicLinkSentModel> magicLinkSent(QString email) const;
+    // The e-mail screen; `setRoute` moves the flow on once the link is sent.
+    std::unique_ptr<EmailSignInModel> emailSignIn(EmailSignInModel::RouteSetter setRoute) const;
+    // The hidden password sign-in sheet.
+    std::unique_ptr<ReviewPasswordSignInModel> reviewPasswordSignIn() const;
 
 private:
     AuthCoordinator* m_auth;

@@ -8,6 +8,16 @@
 
 #include <QSet>
 
+std::unique_ptr<AddToMyDayModel>
+AddToMyDayModel::make(APIClient* api, DayStructureStore* store, std::function<void()> onAdded,
+                      std::function<void(const ProposedSlot&)> onAddDraft) {
+    auto* types = new TrainingTypesStore(api);
+    auto model =
+        std::make_unique<AddToMyDayModel>(store, std::move(onAdded), std::move(onAddDraft), types);
+    types->setParent(model.get());
+    return model;
+}
+
 AddToMyDayModel::AddToMyDayModel(DayStructureStore* store, std::function<void()> onAdded,
                                  std::function<void(const ProposedSlot&)> onAddDraft,
                                  TrainingTypesStore* trainingTypes, QObject* parent)

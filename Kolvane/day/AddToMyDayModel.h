@@ -9,7 +9,9 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 
+class APIClient;
 class DayStructureStore;
 class TrainingTypesStore;
 
@@ -22,6 +24,11 @@ class AddToMyDayModel : public QObject {
     Q_OBJECT
 
 public:
+    // A model with a training catalogue of its own over `api`, which it owns.
+    static std::unique_ptr<AddToMyDayModel>
+    make(APIClient* api, DayStructureStore* store, std::function<void()> onAdded,
+         std::function<void(const ProposedSlot&)> onAddDraft);
+
     AddToMyDayModel(DayStructureStore* store, std::function<void()> onAdded,
                     std::function<void(const ProposedSlot&)> onAddDraft,
                     TrainingTypesStore* trainingTypes, QObject* parent = nullptr);

@@ -125,6 +125,16 @@ void CatchUpSheetModel::takeSlotsThatCameDue() {
     emit changed();
 }
 
+std::unique_ptr<CatchUpTrainingCardModel>
+CatchUpSheetModel::makeTrainingCard(CatchUpTrainingCardModel::Inputs inputs) const {
+    return std::make_unique<CatchUpTrainingCardModel>(m_services.api, std::move(inputs));
+}
+
+std::unique_ptr<CatchUpMealCardModel>
+CatchUpSheetModel::makeMealCard(CatchUpMealCardModel::Inputs inputs) const {
+    return std::make_unique<CatchUpMealCardModel>(m_services.api, std::move(inputs));
+}
+
 CatchUpSheetModel::~CatchUpSheetModel() {
     cancelToastTimer();
 }

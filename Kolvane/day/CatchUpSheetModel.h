@@ -1,6 +1,8 @@
 #pragma once
 
 #include "day/CatchUpCardSupport.h"
+#include "day/CatchUpMealCardModel.h"
+#include "day/CatchUpTrainingCardModel.h"
 #include "day/DayState.h"
 #include "day/DelayScheduler.h"
 #include "platform/OwnedTask.h"
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -48,6 +51,11 @@ public:
 
     const QString& date() const { return m_date; }
     APIClient* api() const { return m_services.api; }
+    DayStateStore* dayState() const { return m_dayState; }
+    // The models of the cards the sheet shows, over the same client.
+    std::unique_ptr<CatchUpTrainingCardModel>
+    makeTrainingCard(CatchUpTrainingCardModel::Inputs inputs) const;
+    std::unique_ptr<CatchUpMealCardModel> makeMealCard(CatchUpMealCardModel::Inputs inputs) const;
     const QList<DaySlotInstance>& slotList() const { return m_slots; }
     const QSet<QString>& answered() const { return m_answered; }
     int index() const { return m_index; }

@@ -1,8 +1,10 @@
 #include "day/DayScreens.h"
 
+#include "day/CatchUpSheetModel.h"
 #include "day/DayCompleteModel.h"
 #include "day/DayScreenModel.h"
 #include "day/DayStructureSetupModel.h"
+#include "day/DayTypeChipModel.h"
 #include "day/MorningForkModel.h"
 #include "day/RepeatTomorrowModel.h"
 #include "day/WeekViewModel.h"
@@ -31,6 +33,46 @@ std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayStat
                                                           QString date) const {
     return std::make_unique<MorningForkModel>(dayState, m_services.api, m_services.defaults,
                                               m_services.clock, std::move(date));
+}
+
+std::unique_ptr<UpNextMealCardModel>
+DayScreens::upNextMeal(UpNextMealCardModel::Inputs inputs) const {
+    return std::make_unique<UpNextMealCardModel>(m_services.api, std::move(inputs));
+}
+
+std::unique_ptr<UpNextTrainingModel>
+DayScreens::upNextTraining(UpNextTrainingModel::Inputs inputs) const {
+    return std::make_unique<UpNextTrainingModel>(std::move(inputs), m_services.api,
+                                                 m_services.clock);
+}
+
+std::unique_ptr<CatchUpSheetModel>
+DayScreens::catchUp(DayStateStore* dayState, QString date,
+                    std::function<void(const QString&)> onAddSomething,
+                    std::function<void()> dismiss) const {
+    return std::make_unique<CatchUpSheetModel>(
+        CatchUpSheetModel::Services{dayState, m_services.api, m_services.scheduler},
+        std::move(date), std::move(onAddSomething), std::move(dismiss));
+}
+
+std::unique_ptr<MyDayEditorModel> DayScreens::myDayEditor(MyDayEditorModel::Inputs inputs) const {
+    return std::make_unique<MyDayEditorModel>(m_services.api, m_services.scheduler,
+                                              std::move(inputs), nullptr, m_services.clock);
+}
+
+std::unique_ptr<AddToMyDayModel>
+DayScreens::addToMyDay(DayStructureStore* store,
+                       std::function<void(const ProposedSlot&)> onAddDraft) const {
+    return AddToMyDayModel::make(m_services.api, store, {}, std::move(onAddDraft));
+}
+
+std::unique_ptr<DayTypeChipModel> DayScreens::dayTypeChips(DayStateStore* dayState,
+                                                           QString date) const {
+    return std::make_unique<DayTypeChipModel>(dayState, m_services.api, std::move(date));
+}
+
+std::unique_ptr<SlotSkipButtonModel> DayScreens::slotSkip(SlotSkipInputs inputs) const {
+    return std::make_unique<SlotSkipButtonModel>(m_services.api, std::move(inputs));
 }
 
 std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "day/MyDayEditorModel.h"
 #include "day/SlotQueueModel.h"
+#include "day/SlotSkip.h"
+#include "day/UpNextMealCardModel.h"
+#include "day/UpNextTrainingModel.h"
 
 #include <QString>
 
@@ -14,6 +18,10 @@ class DayScreenHost;
 class DayCompleteModel;
 class DayScreenModel;
 class DayStructureSetupModel;
+class DayTypeChipModel;
+class CatchUpSheetModel;
+class QObject;
+class TrainingTypeListModel;
 class DayStateStore;
 class DelayScheduler;
 class MorningForkModel;
@@ -30,6 +38,11 @@ class WeekViewModel;
 using AddFoodRowFactory = std::function<QWidget*(const QString& date, const QString& mealType,
                                                  std::function<void()> onAdded, QWidget* parent)>;
 
+// Builds the catalogue model of a training-type list, restricted to one
+// category or not; the list's dialog is the parent.
+using TrainingTypeListFactory = std::function<TrainingTypeListModel*(
+    const std::optional<QString>& restrictToCategory, QObject* parent)>;
+
 class DayScreens {
 public:
     struct Services {
@@ -41,6 +54,10 @@ public:
         // Builds a meal card's "Add a food" row (none: no row). The app fills
         // it, since the food screens sit above the day's.
         AddFoodRowFactory addFoodRow;
+        // Builds the catalogue model of a training-type list (none: the list
+        // keeps none). The app fills it, since the training models sit above
+        // the day's.
+        TrainingTypeListFactory trainingTypeList;
     };
 
     explicit DayScreens(Services services);
@@ -65,6 +82,24 @@ public:
     std::unique_ptr<DayCompleteModel> dayComplete() const;
     std::unique_ptr<RepeatTomorrowModel> repeatTomorrow(DayStateStore* dayState,
                                                         QString date) const;
+    // The up-next meal card's model.
+    std::unique_ptr<UpNextMealCardModel> upNextMeal(UpNextMealCardModel::Inputs inputs) const;
+    // The up-next training card's model.
+    std::unique_ptr<UpNextTrainingModel> upNextTraining(UpNextTrainingModel::Inputs inputs) const;
+    // The catch-up sheet of the day `date`; `dismiss` closes its window.
+    std::unique_ptr<CatchUpSheetModel> catchUp(DayStateStore* dayState, QString date,
+                                               std::function<void(const QString&)> onAddSomething,
+                                               std::function<void()> dismiss) const;
+    // The "My day" editor.
+    std::unique_ptr<MyDayEditorModel> myDayEditor(MyDayEditorModel::Inputs inputs) const;
+    // The add sheet of the day's structure: into `store` (none: only
+    // `onAddDraft` hears of the new slot).
+    std::unique_ptr<AddToMyDayModel>
+    addToMyDay(DayStructureStore* store, std::function<void(const ProposedSlot&)> onAddDraft) const;
+    // The day-type chip of the day `date` of `dayState`.
+    std::unique_ptr<DayTypeChipModel> dayTypeChips(DayStateStore* dayState, QString date) const;
+    // The "Skip today" control of an up-next card.
+    std::unique_ptr<SlotSkipButtonModel> slotSkip(SlotSkipInputs inputs) const;
     // The card of a day with nothing planned yet.
     std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
 

@@ -12,14 +12,25 @@ struct MyDayEditorModel::Sending {
 };
 
 MyDayEditorModel::MyDayEditorModel(APIClient* api, DelayScheduler* scheduler, Inputs inputs,
-                                   QObject* parent)
+                                   QObject* parent, const Clock* clock)
     : QObject(parent)
-    , m_scheduler(scheduler)
+    , m_ownScheduler(scheduler ? nullptr : std::make_unique<TimerScheduler>())
+    , m_scheduler(scheduler ? scheduler : m_ownScheduler.get())
+    , m_api(api)
+    , m_clock(clock)
     , m_inputs(std::move(inputs))
     , m_store(new DayStructureStore(api))
     , m_sending(std::make_shared<Sending>()) {
     m_sending->store = m_store;
     connect(m_store, &DayStructureStore::changed, this, &MyDayEditorModel::changed);
+}
+
+std::unique_ptr<SlotRowModel> MyDayEditorModel::makeRow(SlotRowModel::Inputs inputs) const {
+    return std::make_unique<SlotRowModel>(m_store, m_clock, std::move(inputs));
+}
+
+std::unique_ptr<AddToMyDayModel> MyDayEditorModel::makeAddToMyDay() const {
+    return AddToMyDayModel::make(m_api, m_store, {}, {});
 }
 
 MyDayEditorModel::~MyDayEditorModel() {

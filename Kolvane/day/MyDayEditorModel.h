@@ -1,7 +1,9 @@
 #pragma once
 
+#include "day/AddToMyDayModel.h"
 #include "day/DayStructureStore.h"
 #include "day/DelayScheduler.h"
+#include "day/SlotRowModel.h"
 #include "platform/OwnedTask.h"
 
 #include <QList>
@@ -37,11 +39,17 @@ public:
 
     static constexpr qint64 undoWindowMs = 5000;
 
+    // Without a scheduler the model keeps timers of its own; without a clock
+    // its rows read the system's.
     MyDayEditorModel(APIClient* api, DelayScheduler* scheduler, Inputs inputs,
-                     QObject* parent = nullptr);
+                     QObject* parent = nullptr, const Clock* clock = nullptr);
     ~MyDayEditorModel() override;
 
     DayStructureStore& store() { return *m_store; }
+    // The model of one slot's row, over this editor's structure.
+    std::unique_ptr<SlotRowModel> makeRow(SlotRowModel::Inputs inputs) const;
+    // The add sheet over this editor's structure.
+    std::unique_ptr<AddToMyDayModel> makeAddToMyDay() const;
     const Inputs& inputs() const { return m_inputs; }
 
     const std::optional<QString>& selectedWeekday() const { return m_selectedWeekday; }
@@ -97,7 +105,10 @@ private:
     static QCoro::Task<> sendRemovals(std::shared_ptr<Sending> sending, QStringList ids,
                                       QPointer<MyDayEditorModel> model);
 
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler;
+    APIClient* m_api;
+    const Clock* m_clock;
     Inputs m_inputs;
     // Outlives the sheet while removals it was given are still being sent.
     DayStructureStore* m_store;

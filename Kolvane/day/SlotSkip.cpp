@@ -67,6 +67,11 @@ SlotSkipButtonModel::SlotSkipButtonModel(APIClient* api, SlotSkipInputs inputs)
     , m_inputs(std::move(inputs))
     , m_state(std::make_shared<State>()) {}
 
+std::unique_ptr<SlotSkipSheetModel>
+SlotSkipButtonModel::makeSheetModel(SlotSkipInputs inputs) const {
+    return std::make_unique<SlotSkipSheetModel>(m_api, std::move(inputs));
+}
+
 SlotSkipButtonModel::~SlotSkipButtonModel() {
     // A skip still running keeps the state; it must not call into a view
     // that is gone.

@@ -13,6 +13,7 @@
 #include <optional>
 
 class APIClient;
+class SlotSkipSheetModel;
 
 // Takes back what a slot card announced (a skip, a logged meal). It reports no
 // error: a failed undo is silent, and the owner reloads the day either way.
@@ -79,6 +80,9 @@ public:
 
     // Called after each change of inFlight or showSheet.
     void setOnChange(std::function<void()> onChange);
+    // The sheet's model, over the same client, with the inputs the presenter
+    // gives it.
+    std::unique_ptr<SlotSkipSheetModel> makeSheetModel(SlotSkipInputs inputs) const;
 
     void tap();
     // What the sheet reports.

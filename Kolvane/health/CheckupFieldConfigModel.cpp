@@ -6,8 +6,16 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/CheckupEndpoints.h"
+#include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
+#include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcFieldConfig, "com.kolvane.app.CheckupFieldConfig")
+}
 
 CheckupFieldConfigModel::CheckupFieldConfigModel(APIClient* api, const Clock* clock,
                                                  DayStateStore* dayState,
@@ -21,6 +29,7 @@ CheckupFieldConfigModel::CheckupFieldConfigModel(APIClient* api, const Clock* cl
     , m_dismiss(std::move(dismiss)) {}
 
 void CheckupFieldConfigModel::appear() {
+    loadTrainingTypesIfNeeded();
     if (m_seeded || !m_dayState || !m_dayState->state())
         return;
     m_seeded = true;
@@ -28,7 +37,13 @@ void CheckupFieldConfigModel::appear() {
     if (!defs)
         return;
     for (const DayCheckupField& field : defs->fields) {
-        Draft draft{field.key, field.label, field.required, DayCheckupSlot::morning, {}, {}};
+        Draft draft{field.key,
+                    field.label,
+                    field.required,
+                    DayCheckupSlot::morning,
+                    {},
+                    {},
+                    field.trainingLinkSuggestion};
         // Exact spelling only: anything else is the morning.
         if (field.slot == QStringLiteral("evening"))
             draft.slot = DayCheckupSlot::evening;
@@ -43,6 +58,38 @@ void CheckupFieldConfigModel::appear() {
     m_seed = m_draft;
     emit draftChanged();
     emit stateChanged();
+}
+
+bool CheckupFieldConfigModel::fromSheet() const {
+    return m_dayState && m_dayState->state() && m_dayState->state()->checkupFieldDefs &&
+           m_dayState->state()->checkupFieldDefs->source == DayCheckupFieldSource::sheet;
+}
+
+QList<TrainingTypeItem> CheckupFieldConfigModel::rowTrainingTypes() const {
+    return fromSheet() ? m_trainingTypes : QList<TrainingTypeItem>();
+}
+
+OwnedTask CheckupFieldConfigModel::loadTrainingTypesIfNeeded() {
+    // One request at a time: an editor shown twice quickly asks once.
+    if (!fromSheet() || !m_trainingTypes.isEmpty() || m_loadingTypes)
+        co_return;
+    m_loadingTypes = true;
+    try {
+        const auto envelope = co_await m_api->request(Endpoints::listTrainingTypes());
+        if (!envelope.error) {
+            m_trainingTypes = envelope.value ? envelope.value->types : QList<TrainingTypeItem>();
+            emit trainingTypesChanged();
+        }
+    } catch (const std::exception& error) {
+        qCInfo(lcFieldConfig) << "Listing training types failed:" << describe(error);
+    }
+    m_loadingTypes = false;
+}
+
+void CheckupFieldConfigModel::reloadDay() {
+    if (m_dayState)
+        m_dayState->load(m_dayState->loadedDate().value_or(
+            DayKey::fromInstant(m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc())));
 }
 
 bool CheckupFieldConfigModel::hasChanges() const {
@@ -89,9 +136,7 @@ OwnedTask CheckupFieldConfigModel::saveFields() {
     }
     if (!m_errorText) {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_dayState)
-            m_dayState->load(m_dayState->loadedDate().value_or(
-                DayKey::fromInstant(m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc())));
+        reloadDay();
         m_seed = m_draft;
         if (m_onSaved)
             m_onSaved();
@@ -100,6 +145,8 @@ OwnedTask CheckupFieldConfigModel::saveFields() {
     }
     m_busy = false;
     emit stateChanged();
+    if (!m_errorText)
+        emit fieldsSaved();
 }
 
 OwnedTask CheckupFieldConfigModel::saveTrainingLink(QString key, QStringList typeIds,
@@ -120,8 +167,14 @@ OwnedTask CheckupFieldConfigModel::saveTrainingLink(QString key, QStringList typ
         const CheckupFieldTrainingLinkBody body{std::move(key), std::move(typeIds),
                                                 std::move(category)};
         co_await m_api->request(Endpoints::checkupFieldTrainingLink(body));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        qCInfo(lcFieldConfig) << "Saving a training link failed:" << describe(error);
         m_errorText = tr("Could not update the training link. Please try again.");
         emit stateChanged();
+        co_return;
     }
+    Haptics::impact(HapticImpactStyle::light);
+    reloadDay();
+    if (m_onSaved)
+        m_onSaved();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/DayCheckupFieldDefs.h"
+#include "net/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QObject>
@@ -26,6 +27,8 @@ public:
         DayCheckupSlot slot = DayCheckupSlot::morning;
         QStringList trainingTypeIds;
         std::optional<QString> trainingCategory;
+        // The backend's suggested link, offered while the field has none.
+        std::optional<DayCheckupTrainingLink> suggestion;
         friend bool operator==(const Draft&, const Draft&) = default;
     };
 
@@ -33,24 +36,37 @@ public:
                             std::function<void()> onSaved, std::function<void()> dismiss,
                             QObject* parent = nullptr);
 
-    // Seeds the copy from the day, the first time only.
+    // Seeds the copy from the day, the first time only, and loads the
+    // training catalogue while the fields come from the spreadsheet and none
+    // is loaded yet.
     void appear();
     const QList<Draft>& draft() const { return m_draft; }
     // Key and slot differ somewhere, position by position.
     bool hasChanges() const;
     bool busy() const { return m_busy; }
     const std::optional<QString>& errorText() const { return m_errorText; }
+    // The catalogue the rows' training links choose from; empty (no link
+    // controls) unless the day's fields come from the spreadsheet.
+    QList<TrainingTypeItem> rowTrainingTypes() const;
 
     void move(const QList<int>& offsets, int destination);
     void setSlot(int row, DayCheckupSlot slot);
     OwnedTask saveFields();
+    // Saves one field's link at once; it never enables "Save fields".
     OwnedTask saveTrainingLink(QString key, QStringList typeIds, std::optional<QString> category);
 
 signals:
     void draftChanged();
     void stateChanged(); // busy, errorText or hasChanges
+    void trainingTypesChanged();
+    // "Save fields" succeeded, after onSaved and dismiss ran.
+    void fieldsSaved();
 
 private:
+    bool fromSheet() const;
+    OwnedTask loadTrainingTypesIfNeeded();
+    void reloadDay();
+
     APIClient* m_api;
     const Clock* m_clock;
     DayStateStore* m_dayState;
@@ -61,4 +77,6 @@ private:
     bool m_seeded = false;
     bool m_busy = false;
     std::optional<QString> m_errorText;
+    QList<TrainingTypeItem> m_trainingTypes;
+    bool m_loadingTypes = false;
 };

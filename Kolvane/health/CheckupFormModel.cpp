@@ -3,6 +3,7 @@
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "health/CheckupFieldConfigModel.h"
+#include "health/CheckupTrainingLinkedRowModel.h"
 #include "health/CheckupTrainingSectionModel.h"
 #include "net/APIClient.h"
 #include "net/CheckupEndpoints.h"
@@ -542,7 +543,10 @@ CheckupFieldConfigModel* CheckupFormModel::makeFieldConfig(std::function<void()>
 }
 
 bool CheckupFormModel::isIdle() const {
-    return !m_running && m_ticket == 0 && !m_catchUpBusy &&
+    const bool rowsIdle =
+        std::all_of(m_linkedRows.cbegin(), m_linkedRows.cend(),
+                    [](CheckupTrainingLinkedRowModel* row) { return row->saver().isIdle(); });
+    return !m_running && m_ticket == 0 && !m_catchUpBusy && rowsIdle &&
            (!m_trainingSection || m_trainingSection->saver().isIdle());
 }
 
@@ -555,6 +559,30 @@ CheckupTrainingSectionModel* CheckupFormModel::trainingSection() {
                 &CheckupFormModel::releaseIfIdle);
     }
     return m_trainingSection;
+}
+
+CheckupTrainingLinkedRowModel* CheckupFormModel::linkedRow(const QString& key) {
+    if (CheckupTrainingLinkedRowModel* row = m_linkedRows.value(key))
+        return row;
+    auto inputs = [this, key] {
+        CheckupTrainingLinkedRowModel::Inputs inputs;
+        for (const DayCheckupField& field : rows()) {
+            if (field.key == key && field.trainingLink) {
+                inputs.label = field.label;
+                inputs.link = *field.trainingLink;
+                inputs.loggedValue = loggedSummary(field);
+                break;
+            }
+        }
+        return inputs;
+    };
+    auto* row = new CheckupTrainingLinkedRowModel(
+        m_api, m_scheduler, m_date, std::move(inputs), [this] { return training(); },
+        [this] { reloadDay(); }, this, m_clock);
+    connect(&row->saver(), &TrainingSelectionSaver::becameIdle, this,
+            &CheckupFormModel::releaseIfIdle);
+    m_linkedRows.insert(key, row);
+    return row;
 }
 
 void CheckupFormModel::reloadDay() {

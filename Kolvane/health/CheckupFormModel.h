@@ -18,6 +18,7 @@
 
 class APIClient;
 class CheckupFieldConfigModel;
+class CheckupTrainingLinkedRowModel;
 class CheckupTrainingSectionModel;
 class Clock;
 class DayStateStore;
@@ -118,6 +119,9 @@ public:
     CheckupFieldConfigModel* makeFieldConfig(std::function<void()> dismiss, QObject* parent);
     // The training block's model, made on first use.
     CheckupTrainingSectionModel* trainingSection();
+    // The row of the training-linked field `key`, made on first use and kept
+    // while the form lives, so its catalogue and ticks survive a reload.
+    CheckupTrainingLinkedRowModel* linkedRow(const QString& key);
     // Reloads the form's day (after training was logged from a row).
     void reloadDay();
 
@@ -186,4 +190,5 @@ private:
     bool m_appeared = false;
     QList<TrainingTypeItem> m_trainingTypes;
     CheckupTrainingSectionModel* m_trainingSection = nullptr;
+    QHash<QString, CheckupTrainingLinkedRowModel*> m_linkedRows;
 };

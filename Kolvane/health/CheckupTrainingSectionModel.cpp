@@ -29,6 +29,8 @@ CheckupTrainingSectionModel::CheckupTrainingSectionModel(
     m_listModel = new TrainingTypeListModel(api, std::nullopt, this, clock);
     if (onLogged)
         connect(m_saver, &TrainingSelectionSaver::saved, this, std::move(onLogged));
+    connect(m_saver, &TrainingSelectionSaver::started, this,
+            &CheckupTrainingSectionModel::busyChanged);
     connect(m_saver, &TrainingSelectionSaver::becameIdle, this,
             &CheckupTrainingSectionModel::busyChanged);
 }

@@ -2,6 +2,7 @@
 
 #include "day/DelayScheduler.h"
 #include "health/AppleHealthSyncSectionModel.h"
+#include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingPickerModel.h"
@@ -45,6 +46,14 @@ CheckupFormModel* HealthScreens::makeCheckupForm(DayStateStore* dayState, const 
                                                  std::function<void()> onSaved, QObject* parent) {
     return new CheckupFormModel(m_api, m_clock, m_scheduler, dayState, date, std::move(slotKey),
                                 std::move(onSaved), parent);
+}
+
+CheckupFieldConfigModel* HealthScreens::makeCheckupFieldConfig(DayStateStore* dayState,
+                                                               std::function<void()> onSaved,
+                                                               std::function<void()> dismiss,
+                                                               QObject* parent) {
+    return new CheckupFieldConfigModel(m_api, m_clock, dayState, std::move(onSaved),
+                                       std::move(dismiss), parent);
 }
 
 WeightQuickLogModel* HealthScreens::makeWeightQuickLog(DayStateStore* dayState, const QString& date,

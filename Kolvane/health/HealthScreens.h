@@ -7,6 +7,7 @@
 #include <optional>
 
 class APIClient;
+class CheckupFieldConfigModel;
 class CheckupFormModel;
 class Clock;
 class DayStateStore;
@@ -44,6 +45,11 @@ public:
     CheckupFormModel* makeCheckupForm(DayStateStore* dayState, const QString& date,
                                       std::optional<QString> slotKey, std::function<void()> onSaved,
                                       QObject* parent);
+    // The checkup field editor over the day of `dayState`; `onSaved` runs
+    // after every save, `dismiss` after "Save fields".
+    CheckupFieldConfigModel* makeCheckupFieldConfig(DayStateStore* dayState,
+                                                    std::function<void()> onSaved,
+                                                    std::function<void()> dismiss, QObject* parent);
     TrainingTypeListModel* makeTypeList(std::optional<QString> restrictToCategory, QObject* parent);
     ManageTrainingTypesModel* makeManageTypes(bool sheetConnected, std::function<void()> onChanged,
                                               QObject* parent);

@@ -44,6 +44,7 @@ void TrainingSelectionSaver::start() {
         return;
     }
     m_running = true;
+    emit started();
     run();
 }
 

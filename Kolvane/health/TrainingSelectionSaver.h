@@ -45,6 +45,8 @@ public:
     bool isIdle() const { return !m_running && m_ticket == 0; }
 
 signals:
+    // A save began to run.
+    void started();
     // A save changed the day; the light haptic was played.
     void saved();
     // Nothing waits and nothing runs any more.

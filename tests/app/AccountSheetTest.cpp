@@ -1,11 +1,17 @@
 #include "app/views/AccountSheet.h"
 
 #include "app/AccountWorld.h"
+#include "health/CheckupFieldConfigModel.h"
+#include "health/views/CheckupFieldConfigView.h"
+#include "health/views/TrainingLinkControl.h"
+#include "platform/Clock.h"
+#include "support/Gate.h"
 #include "support/Snapshot.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -138,6 +144,60 @@ TEST_F(AccountSheetTest, ClicksReachTheModel) {
     confirm->click();
     EXPECT_TRUE(waitUntil(
         [&] { return !world.auth.state().description().startsWith(QStringLiteral("signedIn")); }));
+}
+
+TEST_F(AccountSheetTest, TheFieldEditorIsPushedAndHoldsTheDialogWhileItSaves) {
+    world.loadDay(QStringLiteral("2024-03-09"), R"({"date":"2024-03-09",
+        "checkupFieldDefs":{"source":"sheet","fields":[
+            {"key":"sleep","label":"Sleep","inputKind":"number"},
+            {"key":"run","label":"Run","inputKind":"number","slot":"evening"}]}})");
+    world.backend.on(
+        "POST", "/api/tools/list-training-types",
+        FakeBackend::Response::json(200, R"({"types":[{"id":"r","name":"Running"}]})"));
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(), [](Gate* g) { g->open(); });
+    world.backend.on("POST", "/api/checkup/field-config", [gate](const FakeBackend::Request&) {
+        gate->wait();
+        return FakeBackend::Response::json(200, "{}");
+    });
+    ManualClock clock(QDateTime(QDate(2024, 3, 9), QTime(12, 0)));
+    AccountSheet::Hosted hosted;
+    hosted.checkupFields = [&]() -> QWidget* {
+        auto* view = new CheckupFieldConfigView(
+            new CheckupFieldConfigModel(&world.api, &clock, &world.dayState, {}, {}));
+        view->model()->setParent(view);
+        return view;
+    };
+    QDialog dialog;
+    auto* sheet = new AccountSheet(
+        world.collaborators(), std::nullopt, [&] { ++dismissed; }, std::move(hosted), &dialog);
+    dialog.resize(420, 900);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    sheet->shortcut(QStringLiteral("Checkup fields"))->click();
+    auto* editor = qobject_cast<CheckupFieldConfigView*>(sheet->pushedScreen());
+    ASSERT_NE(editor, nullptr);
+    // Fields from the spreadsheet offer their training link.
+    ASSERT_TRUE(waitUntil(
+        [&] { return editor->list()->count() == 2 && editor->findChild<TrainingLinkControl*>(); }));
+
+    editor->model()->setSlot(0, DayCheckupSlot::both);
+    editor->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return editor->busy(); }));
+    // Neither the window, Escape, the close button nor back leaves a saving editor.
+    dialog.close();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    sheet->popScreen();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(sheet->pushedScreen(), editor);
+
+    // Saved: back on the sheet's own page, and the dialog closes again.
+    gate->open();
+    EXPECT_TRUE(waitUntil([&] { return sheet->pushedScreen() == nullptr; }));
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(AccountSheetTest, TheAdvancedSectionSlidesOpenAndClosed) {

@@ -19,7 +19,8 @@ namespace {
 // The email screen as the sign-in screen shows it, with its route recorded.
 struct EmailScreen {
     explicit EmailScreen(AuthWorld& world)
-        : view(&world.auth, [this](std::optional<AuthRoute> next) { routes.append(next); }) {}
+        : view(std::make_unique<EmailSignInModel>(
+              &world.auth, [this](std::optional<AuthRoute> next) { routes.append(next); })) {}
 
     QList<std::optional<AuthRoute>> routes;
     EmailSignInView view;
@@ -158,8 +159,8 @@ TEST(EmailSignInViewTest, FailedSendsKeepTheAddressAndSayWhy) {
     const auto unreachable = world.unreachableClient();
     AuthCoordinator offline(&world.keychain, unreachable.get(), world.services());
     QList<std::optional<AuthRoute>> routes;
-    EmailSignInView view(&offline,
-                         [&routes](std::optional<AuthRoute> next) { routes.append(next); });
+    EmailSignInView view(std::make_unique<EmailSignInModel>(
+        &offline, [&routes](std::optional<AuthRoute> next) { routes.append(next); }));
     view.emailField()->setText(QStringLiteral("ada@example.com"));
     await(view.submit());
     EXPECT_EQ(view.display().errorText,

@@ -19,7 +19,11 @@ using Failure = AuthCoordinator::PasswordSignInFailure;
 
 struct Sheet {
     explicit Sheet(AuthCoordinator* auth)
-        : view(auth, [this](bool presented) { presentedWrites.append(presented); }) {}
+        : view(std::make_unique<ReviewPasswordSignInModel>(auth)) {
+        // Signed in: the host is asked to close the sheet.
+        QObject::connect(&view, &ReviewPasswordSignInSheet::dismissRequested,
+                         [this] { presentedWrites.append(false); });
+    }
 
     QList<bool> presentedWrites;
     ReviewPasswordSignInSheet view;
@@ -132,7 +136,7 @@ TEST(ReviewPasswordSignInSheetTest, TheNextAttemptClearsTheErrorBeforeItStarts) 
 
     world.backend.on("POST", kPasswordPath, signInAnswer("tok", userBody()));
     sheet.view.passwordField()->setText(QStringLiteral("right"));
-    QCoro::Task<> attempt = sheet.view.submit();
+    OwnedTask attempt = sheet.view.submit();
     EXPECT_EQ(sheet.view.display().errorText, std::nullopt);
     EXPECT_TRUE(sheet.view.display().buttonShowsSpinner);
     EXPECT_FALSE(sheet.view.passwordField()->isEnabled());

@@ -85,13 +85,13 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
 TEST_F(SnapshotTest, EmailEntryScreen) {
     AuthWorld world;
     renderBoth(QStringLiteral("email-compact"), kCompact, [&] {
-        auto* view = new EmailSignInView(&world.auth, {});
+        auto* view = new EmailSignInView(std::make_unique<EmailSignInModel>(&world.auth, nullptr));
         view->emailField()->setText(QStringLiteral("ada@example"));
         await(view->submit());
         return view;
     });
     renderBoth(QStringLiteral("email-regular"), kRegular, [&] {
-        auto* view = new EmailSignInView(&world.auth, {});
+        auto* view = new EmailSignInView(std::make_unique<EmailSignInModel>(&world.auth, nullptr));
         view->emailField()->setText(QStringLiteral("ada@example.com"));
         return view;
     });
@@ -123,7 +123,8 @@ TEST_F(SnapshotTest, ReviewPasswordSheet) {
     AuthWorld world;
     world.backend.on("POST", kPasswordPath, FakeBackend::Response::json(401, "{}"));
     renderBoth(QStringLiteral("review-sheet"), QSize(420, 460), [&] {
-        auto* sheet = new ReviewPasswordSignInSheet(&world.auth, {});
+        auto* sheet =
+            new ReviewPasswordSignInSheet(std::make_unique<ReviewPasswordSignInModel>(&world.auth));
         sheet->emailField()->setText(QStringLiteral("review@example.com"));
         sheet->passwordField()->setText(QStringLiteral("secret"));
         await(sheet->submit());

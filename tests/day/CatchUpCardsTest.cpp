@@ -11,6 +11,7 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/SlotUndoToast.h"
+#include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "platform/Haptics.h"
@@ -258,7 +259,8 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     Answers answers;
     {
-        CatchUpMealCard card(&world.api, answers.meal({}), {});
+        CatchUpMealCard card(std::make_unique<CatchUpMealCardModel>(&world.api, answers.meal({})),
+                             {});
         EXPECT_TRUE(card.confirmButton()->isHidden());
         EXPECT_TRUE(card.changedButton()->isHidden());
         EXPECT_FALSE(card.addButton()->isHidden());
@@ -270,7 +272,9 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
     std::optional<MealDeviationRequest> asked;
     QPointer<QDialog> shown;
     CatchUpMealCard card(
-        &world.api, answers.meal({entryOf(DayJson::entry("a", "lunch", 150, true, "Rice", 101))}),
+        std::make_unique<CatchUpMealCardModel>(
+            &world.api,
+            answers.meal({entryOf(DayJson::entry("a", "lunch", 150, true, "Rice", 101))})),
         [&](const MealDeviationRequest& request, QWidget* parent) {
             asked = request;
             shown = new QDialog(parent);
@@ -451,8 +455,11 @@ TEST(CatchUpCardsTest, TheSheetWalksItsCardsToTheEnd) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/verify-meal-entries", 200, {{"verifiedCount", 1}});
     int dismissed = 0;
-    CatchUpSheet sheet({&world.api, &world.scheduler, {}, {}}, &world.dayState, world.today(), {},
-                       [&] { ++dismissed; });
+    CatchUpSheet sheet(
+        std::make_unique<CatchUpSheetModel>(
+            CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
+            world.today(), nullptr, [&] { ++dismissed; }),
+        {});
     sheet.resize(420, 700);
     sheet.show();
     EXPECT_EQ(sheet.captionText(), "0 of 3 answered");
@@ -510,8 +517,11 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
                           DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30"))});
     world.show(day);
     renderBoth("CatchUpSheet", {420, 700}, [&]() -> QWidget* {
-        auto* sheet = new CatchUpSheet({&world.api, &world.scheduler, {}, {}}, &world.dayState,
-                                       world.today(), {}, {});
+        auto* sheet = new CatchUpSheet(
+            std::make_unique<CatchUpSheetModel>(
+                CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
+                world.today(), nullptr, nullptr),
+            {});
         sheet->model().seed();
         sheet->model().showToast("Breakfast logged", {});
         return sheet;
@@ -520,8 +530,8 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
     renderBoth(
         "CatchUpTrainingCard", {420, 360},
         [&]() -> QWidget* {
-            return new CatchUpTrainingCard(&world.api,
-                                           answers.training(suggestion("r", "Running")));
+            return new CatchUpTrainingCard(std::make_unique<CatchUpTrainingCardModel>(
+                &world.api, answers.training(suggestion("r", "Running"))));
         },
         [](QWidget* card) {
             waitUntil(
@@ -533,8 +543,11 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
             QTest::qWait(20);
         });
     renderBoth("CatchUpSheetSettled", {420, 600}, [&]() -> QWidget* {
-        auto* sheet = new CatchUpSheet({&world.api, &world.scheduler, {}, {}}, &world.dayState,
-                                       world.today(), {}, {});
+        auto* sheet = new CatchUpSheet(
+            std::make_unique<CatchUpSheetModel>(
+                CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
+                world.today(), nullptr, nullptr),
+            {});
         sheet->model().seed();
         sheet->model().markAnswered("b");
         sheet->model().markAnswered("l");
@@ -548,8 +561,10 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
     });
     renderBoth("CatchUpMealCardFailed", {420, 360}, [&]() -> QWidget* {
         auto* card = new CatchUpMealCard(
-            &world.api,
-            answers.meal({entryOf(DayJson::entry("a", "lunch", 150, false, "Rice", 101))}), {});
+            std::make_unique<CatchUpMealCardModel>(
+                &world.api,
+                answers.meal({entryOf(DayJson::entry("a", "lunch", 150, false, "Rice", 101))})),
+            {});
         world.answer("/api/tools/skip-slot", 200, {{"error", "x"}});
         card->model().skipMeal();
         waitUntil([card] { return !card->model().inFlight(); }, 2000);
@@ -594,7 +609,11 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     world.answer("/api/tools/list-training-types", 200,
                  {{"types", QJsonArray{type("y", "Yoga"), type("r", "Run", true)}}});
     Answers answers;
-    CatchUpTrainingCard card(&world.api, answers.training(std::nullopt));
+    CatchUpTrainingCard card(
+        std::make_unique<CatchUpTrainingCardModel>(&world.api, answers.training(std::nullopt)),
+        [&world](const std::optional<QString>& category, QObject* parent) {
+            return new TrainingTypeListModel(&world.api, category, parent);
+        });
     card.resize(420, 360);
     card.show();
     ASSERT_TRUE(waitUntil([&] { return card.model().allTypes().size() == 2; }));

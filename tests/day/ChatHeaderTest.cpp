@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
+#include "day/DayTypeChipModel.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
@@ -136,7 +137,9 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     cache.upsertDayState(state, u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ChatHeader header(&app, &dayState);
+        ChatHeader header(
+            &app, &dayState,
+            std::make_unique<DayTypeChipModel>(&dayState, &world.api, app.currentDate()));
         Snapshot::render(&header, {380, 200}, scheme, u"ChatHeader"_qs);
     }
     ChatHeader header(&app, &dayState);
@@ -165,4 +168,17 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     EXPECT_EQ(header.findChildren<QAbstractButton*>(u"drawerButton"_qs).size(), 1);
     // The face is our own symbol.
     EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(u"line.3.horizontal"_qs)));
+}
+
+TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayStateStore dayState(&world.api, &cache, &world.mutations);
+    AppStore app(u"2026-03-10"_qs);
+    ChatHeader header(&app, &dayState);
+    EXPECT_FALSE(header.display().hasTargets);
+    // The day arrives after the header was built: its targets show.
+    cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
+    dayState.load(u"2026-03-10"_qs);
+    EXPECT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
 }

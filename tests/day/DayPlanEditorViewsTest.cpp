@@ -10,6 +10,7 @@
 #include "day/views/SlotSkipButton.h"
 #include "day/views/TrainingTokenView.h"
 #include "day/views/UpNextTrainingCard.h"
+#include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "support/Await.h"
@@ -49,7 +50,8 @@ QJsonObject catalogue() {
         {"categories", QJsonArray{"Cardio", "Strength"}}};
 }
 
-UpNextTrainingCard::Fields trainingFields(DayScreenWorld& world, QStringList* answered) {
+// The training card as the day's queue builds it, over the world's client.
+UpNextTrainingCard* trainingCard(DayScreenWorld& world, QStringList* answered) {
     UpNextTrainingCard::Fields fields;
     fields.slot = slotOf(DayJson::slot("t", "training", "Evening run", "upcoming", std::nullopt,
                                        QStringLiteral("18:00")));
@@ -59,13 +61,22 @@ UpNextTrainingCard::Fields trainingFields(DayScreenWorld& world, QStringList* an
     suggestion.reason = QStringLiteral("most_due");
     fields.trainingSuggestion = suggestion;
     fields.date = world.today();
-    fields.onAnswered = [answered](const QString& text, UpNextTrainingCard::Undo) {
-        if (answered)
-            answered->append(text);
-    };
-    fields.api = &world.api;
-    fields.clock = &world.clock;
-    return fields;
+    UpNextTrainingModel::Inputs inputs{fields.slot,
+                                       fields.trainingSuggestion,
+                                       fields.loggedTraining,
+                                       fields.date,
+                                       [answered](const QString& text, UpNextTrainingCard::Undo) {
+                                           if (answered)
+                                               answered->append(text);
+                                       },
+                                       {}};
+    DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}});
+    return new UpNextTrainingCard(
+        fields, screens.upNextTraining(std::move(inputs)),
+        screens.slotSkip({fields.slot, {}, {}, fields.date, {}, [] {}}),
+        [&world](const std::optional<QString>& category, QObject* parent) {
+            return new TrainingTypeListModel(&world.api, category, parent, &world.clock);
+        });
 }
 
 DayPlanEntry planEntry(const QString& id, double amountG, const QString& food, double kcal) {
@@ -149,7 +160,8 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     world.answer("/api/tools/log-training", 200,
                  {{"sessions", QJsonArray{QJsonObject{{"id", "log-1"}}}}});
     QStringList answered;
-    UpNextTrainingCard card(trainingFields(world, &answered));
+    std::unique_ptr<UpNextTrainingCard> owned(trainingCard(world, &answered));
+    UpNextTrainingCard& card = *owned;
     card.resize(420, 400);
     card.show();
     QTRY_VERIFY_WITH_TIMEOUT(card.model()->allTypes().size() == 2, 3000);
@@ -390,7 +402,7 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
     world.answer("/api/tools/list-training-types", 200, catalogue());
     renderBoth(
         QStringLiteral("UpNextTrainingCard"), {440, 380},
-        [&] { return new UpNextTrainingCard(trainingFields(world, nullptr)); },
+        [&] { return trainingCard(world, nullptr); },
         [](QWidget* widget) {
             auto* card = static_cast<UpNextTrainingCard*>(widget);
             EXPECT_TRUE(

@@ -259,8 +259,10 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
         return card;
     });
 
-    renderBoth(QStringLiteral("DayTypeChipRow"), {360, 60},
-               [&] { return new DayTypeChipRow(&world.dayState, &world.api, world.today()); });
+    renderBoth(QStringLiteral("DayTypeChipRow"), {360, 60}, [&] {
+        return new DayTypeChipRow(
+            std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, world.today()));
+    });
 
     renderBoth(QStringLiteral("PastDayHistoryView"), {420, 420},
                [&] { return new PastDayHistoryView(day, world.today()); });
@@ -287,7 +289,8 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     ViewWorld world;
     world.show(todayJson(world.today()));
     world.answer("/api/tools/set-day-type", 200, {{"ok", true}});
-    DayTypeChipRow row(&world.dayState, &world.api, world.today());
+    DayTypeChipRow row(
+        std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, world.today()));
     row.resize(360, 40);
     row.show();
     ASSERT_TRUE(row.chip());

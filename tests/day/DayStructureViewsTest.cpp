@@ -11,6 +11,7 @@
 #include "day/views/SlotRowView.h"
 #include "day/views/StructureRowChrome.h"
 #include "day/views/WeekdayStripView.h"
+#include "health/ManageTrainingTypesModel.h"
 #include "support/Await.h"
 #include "support/Gate.h"
 #include "support/Snapshot.h"
@@ -78,7 +79,10 @@ struct ViewWorld : DayScreenWorld {
         inputs.onStructureChanged = [this] { ++changes; };
         inputs.hasPlan = true;
         inputs.onSetupFromPlan = [] {};
-        return new MyDayEditorSheet({&api, &clock, &scheduler}, inputs);
+        return new MyDayEditorSheet(
+            std::make_unique<MyDayEditorModel>(&api, &scheduler, inputs, nullptr, &clock),
+            new ManageTrainingTypesModel(&api, inputs.sheetConnected, inputs.onStructureChanged,
+                                         nullptr, &clock));
     }
 };
 
@@ -227,7 +231,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     });
     renderBoth(QStringLiteral("AddToMyDaySheet"), {420, 560}, [&] {
         auto* sheet = new AddToMyDaySheet(
-            nullptr, {}, [](const ProposedSlot&) {}, &world.api);
+            AddToMyDayModel::make(&world.api, nullptr, {}, [](const ProposedSlot&) {}));
         sheet->model().setName(QStringLiteral("Lunch"));
         sheet->model().setSetTime(true);
         return sheet;

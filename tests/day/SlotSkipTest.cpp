@@ -268,8 +268,8 @@ TEST(SlotSkipTest, ControlDestroyedWhileItsSkipIsPending) {
         gate.wait();
         return FakeBackend::Response::json(200, R"({"skipped":true})");
     });
-    auto* button =
-        new SlotSkipButton({world.inputs(slotOf("s", DaySlotType::meal, "Lunch")), &world.api});
+    auto* button = new SlotSkipButton(std::make_unique<SlotSkipButtonModel>(
+        &world.api, world.inputs(slotOf("s", DaySlotType::meal, "Lunch"))));
     button->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.backend.requestCount() == 1; }, 3000));
     EXPECT_FALSE(button->isEnabled());
@@ -286,8 +286,8 @@ TEST(SlotSkipTest, SheetRefusesToCloseWhileItsSkipRuns) {
         return FakeBackend::Response::json(200, R"({"error":"x"})");
     });
     const QList<DayAvailableTargetType> types = {type("train", true), type("rest", false)};
-    SlotSkipButton button(
-        {world.inputs(slotOf("t", DaySlotType::training, "Run"), types), &world.api});
+    SlotSkipButton button(std::make_unique<SlotSkipButtonModel>(
+        &world.api, world.inputs(slotOf("t", DaySlotType::training, "Run"), types)));
     button.show();
     button.click();
     SlotSkipSheet* sheet = button.sheet();

@@ -75,16 +75,20 @@ struct CardWorld : DayScreenWorld {
         in.onFoodAdded = [this] { ++foodAdded; };
         return in;
     }
-    UpNextMealCard::Fields cardFields(QList<DayPlanEntry> entries) {
-        const auto in = inputs(std::move(entries));
-        UpNextMealCard::Fields f;
-        f.slot = in.slot;
-        f.entries = in.entries;
-        f.date = in.date;
-        f.onAnswered = in.onAnswered;
-        f.onFoodAdded = in.onFoodAdded;
-        f.api = &api;
-        return f;
+    // The meal card as the day's queue builds it: its model, and the skip
+    // control's while the card offers it.
+    UpNextMealCard* card(QList<DayPlanEntry> entries, UpNextMealCard::Hosts hosts = {},
+                         const std::function<void(UpNextMealCardModel::Inputs&)>& adjust = {}) {
+        auto in = inputs(std::move(entries));
+        if (adjust)
+            adjust(in);
+        auto model = std::make_unique<UpNextMealCardModel>(&api, in);
+        std::unique_ptr<SlotSkipButtonModel> skip;
+        if (model->showsSkip())
+            skip = std::make_unique<SlotSkipButtonModel>(
+                &api, SlotSkipInputs{in.slot, in.availableTargetTypes, in.activeTargetType, in.date,
+                                     in.onSkipped, [] {}});
+        return new UpNextMealCard(std::move(model), std::move(skip), std::move(hosts));
     }
     QStringList sentIds(const std::string& path) const {
         QStringList ids;
@@ -173,7 +177,7 @@ TEST(UpNextCardsTest, CardDestroyedWhileItsLogIsPending) {
                          gate.wait();
                          return FakeBackend::Response::json(200, R"({"verifiedCount":1})");
                      });
-    auto* card = new UpNextMealCard(world.cardFields({entry("a", 100, false)}));
+    auto* card = world.card({entry("a", 100, false)});
     ASSERT_NE(card->primaryButton(), nullptr);
     card->primaryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.backend.requestCount() == 1; }, 3000));
@@ -308,7 +312,8 @@ TEST(UpNextCardsTest, ProposalsForOtherEntriesLeaveTheAskButton) {
     world.answer("/api/tools/propose-meal-plan", 200,
                  {{"proposals", QJsonArray{QJsonObject{{"entryId", "elsewhere"}, {"amountG", 30}}}},
                   {"feasible", true}});
-    UpNextMealCard card(world.cardFields({entry("u1", std::nullopt, false)}));
+    std::unique_ptr<UpNextMealCard> owned(world.card({entry("u1", std::nullopt, false)}));
+    UpNextMealCard& card = *owned;
     ASSERT_NE(card.sizeButton(), nullptr);
     card.sizeButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.model().optimizing(); }, 3000));
@@ -350,7 +355,8 @@ TEST(UpNextCardsTest, WhatTheMealCardOffers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        UpNextMealCard card(world.cardFields(c.entries));
+        std::unique_ptr<UpNextMealCard> owned(world.card(c.entries));
+        UpNextMealCard& card = *owned;
         EXPECT_EQ(card.model().primaryAction(), c.primary);
         EXPECT_EQ(card.primaryButton() != nullptr,
                   c.primary != UpNextMealCardModel::PrimaryAction::none);
@@ -374,15 +380,18 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
     CardWorld world;
     QStringList seeds;
     int saved = 0;
-    UpNextMealCard::Fields fields = world.cardFields({entry("a", 100, false)});
-    fields.onComposerSeed = [&](const QString& text) { seeds.append(text); };
-    fields.onDeviationSaved = [&] { ++saved; };
     std::optional<UpNextMealCard::DeviationRequest> asked;
-    fields.openDeviation = [&](const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
+    UpNextMealCard::Hosts hosts;
+    hosts.openDeviation = [&](const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
         asked = request;
         return new QDialog(parent);
     };
-    UpNextMealCard card(fields);
+    std::unique_ptr<UpNextMealCard> owned(
+        world.card({entry("a", 100, false)}, hosts, [&](UpNextMealCardModel::Inputs& in) {
+            in.onComposerSeed = [&](const QString& text) { seeds.append(text); };
+            in.onDeviationSaved = [&] { ++saved; };
+        }));
+    UpNextMealCard& card = *owned;
     card.show();
     card.somethingChangedButton()->click();
     ASSERT_TRUE(asked);
@@ -427,12 +436,13 @@ TEST(UpNextCardsTest, CheckupCardFollowsSourceAndCompletion) {
         fields.source = c.source;
         fields.completion = c.completion;
         int starts = 0;
-        fields.onStart = [&] { ++starts; };
         const auto d = UpNextCheckupCard::derive(fields);
         EXPECT_EQ(d.subtitle, c.subtitle);
         EXPECT_EQ(d.progress, c.progress);
         EXPECT_EQ(d.buttonLabel, c.button);
-        UpNextCheckupCard card(fields);
+        UpNextCheckupCard card(fields,
+                               std::make_unique<SlotSkipButtonModel>(nullptr, SlotSkipInputs{}));
+        QObject::connect(&card, &UpNextCheckupCard::startRequested, [&] { ++starts; });
         EXPECT_EQ(card.skipButton() != nullptr, c.skip);
         card.startButton()->click();
         card.startButton()->click();
@@ -623,15 +633,13 @@ TEST(UpNextCardsTest, Snapshots) {
     const QList<DayPlanEntry> entries = {entry("a", 120, true, "Chicken rice bowl", 160),
                                          entry("b", 80, false, "Greek yogurt", 97),
                                          entry("u", std::nullopt, false, "Side salad", 40)};
-    renderBoth("UpNextMealCard", {400, 560},
-               [&] { return new UpNextMealCard(world.cardFields(entries)); });
+    renderBoth("UpNextMealCard", {400, 560}, [&] { return world.card(entries); });
     renderBoth("UpNextMealCard-proposals", {400, 600}, [&] {
-        auto* card = new UpNextMealCard(world.cardFields(entries));
+        auto* card = world.card(entries);
         await(card->model().proposePortions());
         return card;
     });
-    renderBoth("UpNextMealCard-empty", {400, 300},
-               [&] { return new UpNextMealCard(world.cardFields({})); });
+    renderBoth("UpNextMealCard-empty", {400, 300}, [&] { return world.card({}); });
     for (const auto& [name, completion] : QList<QPair<QString, DayCheckupCompletion>>{
              {"untouched", DayCheckupCompletion::untouched()},
              {"partial", DayCheckupCompletion::partial(2, 5)},
@@ -641,7 +649,8 @@ TEST(UpNextCardsTest, Snapshots) {
             fields.slot.name = QStringLiteral("Morning check-in");
             fields.slot.usualTime = QStringLiteral("07:00");
             fields.completion = completion;
-            return new UpNextCheckupCard(fields);
+            return new UpNextCheckupCard(
+                fields, std::make_unique<SlotSkipButtonModel>(&world.api, SlotSkipInputs{}));
         });
     }
     renderBoth("UnscheduledGroupRow", {400, 160}, [] {
@@ -676,7 +685,7 @@ TEST(UpNextCardsTest, Snapshots) {
     renderBoth("SlotSkipButton", {320, 38}, [&] {
         SlotSkipInputs in;
         in.slot = lunch();
-        return new SlotSkipButton({in, &world.api});
+        return new SlotSkipButton(std::make_unique<SlotSkipButtonModel>(&world.api, in));
     });
     renderBoth("SlotSkipSheet", {420, 400}, [&] {
         SlotSkipInputs in;
@@ -685,7 +694,7 @@ TEST(UpNextCardsTest, Snapshots) {
         in.slot.name = QStringLiteral("Evening run");
         in.availableTargetTypes = {{"t", "Training", "More carbs", false, true},
                                    {"r", "Rest", "Fewer carbs on days off", true, false}};
-        return new SlotSkipSheet(&world.api, in);
+        return new SlotSkipSheet(std::make_unique<SlotSkipSheetModel>(&world.api, in));
     });
 }
 

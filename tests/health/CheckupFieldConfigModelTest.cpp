@@ -15,7 +15,7 @@ struct EditorWorld : DayScreenWorld {
     int saved = 0;
     int dismissed = 0;
 
-    EditorWorld() {
+    explicit EditorWorld(const char* source = "sheet") {
         QJsonObject day = DayJson::day(today());
         const auto field = [](const char* key, const char* slot) {
             QJsonObject json{{"key", key}, {"label", key}, {"inputKind", "number"}};
@@ -25,12 +25,14 @@ struct EditorWorld : DayScreenWorld {
         };
         day.insert(
             "checkupFieldDefs",
-            QJsonObject{{"source", "sheet"},
+            QJsonObject{{"source", source},
                         {"fields", QJsonArray{field("sleep", nullptr), field("mood", "evening"),
                                               field("energy", "both"), field("odd", "Evening ")}}});
         show(day);
         answer("/api/checkup/field-config", 200, {});
         answer("/api/checkup/field-training-link", 200, {});
+        answer("/api/tools/list-training-types", 200,
+               {{"types", QJsonArray{QJsonObject{{"id", "t-yoga"}, {"name", "Yoga"}}}}});
     }
     std::unique_ptr<CheckupFieldConfigModel> editor() {
         auto model = std::make_unique<CheckupFieldConfigModel>(
@@ -99,4 +101,43 @@ TEST(CheckupFieldConfigModelTest, SaveSendsEveryFieldInOrderAndNamesItsFailures)
                     QJsonObject{{"fieldKey", "sleep"}, {"slot", "evening"}, {"sortOrder", 1}},
                     QJsonObject{{"fieldKey", "mood"}, {"slot", "evening"}, {"sortOrder", 2}},
                     QJsonObject{{"fieldKey", "energy"}, {"slot", "both"}, {"sortOrder", 3}}}));
+}
+
+TEST(CheckupFieldConfigModelTest, LinksComeFromTheSpreadsheetAndASavedLinkReloadsTheDay) {
+    // Default fields: no catalogue, no link controls.
+    EditorWorld plain("default");
+    auto defaults = plain.editor();
+    plain.settle();
+    EXPECT_TRUE(plain.requestsTo("/api/tools/list-training-types").empty());
+    EXPECT_TRUE(defaults->rowTrainingTypes().isEmpty());
+
+    EditorWorld world;
+    auto editor = world.editor();
+    ASSERT_TRUE(waitUntil([&] { return !editor->rowTrainingTypes().isEmpty(); }));
+    editor->appear(); // shown again: the catalogue is not asked for twice
+    world.settle();
+    EXPECT_EQ(world.requestsTo("/api/tools/list-training-types").size(), 1u);
+
+    const auto loads = [&] {
+        std::size_t count = 0;
+        for (const auto& request : world.backend.requests())
+            count += request.path == "/api/chat/day-state";
+        return count;
+    };
+    const std::size_t before = loads();
+    Haptics::clearRecorded();
+    await(editor->saveTrainingLink("sleep", {"t-yoga"}, QStringLiteral("Mobility")));
+    EXPECT_EQ(world.saved, 1);
+    EXPECT_EQ(world.dismissed, 0);
+    EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});
+    EXPECT_TRUE(waitUntil([&] { return loads() > before; }));
+    EXPECT_EQ(editor->draft()[0].trainingCategory, "Mobility");
+
+    // A failed link keeps the choice and says so.
+    world.answer("/api/checkup/field-training-link", 500, {{"error", "nope"}});
+    await(editor->saveTrainingLink("sleep", {}, std::nullopt));
+    EXPECT_EQ(editor->errorText(), "Could not update the training link. Please try again.");
+    EXPECT_EQ(world.saved, 1);
+    EXPECT_TRUE(editor->draft()[0].trainingTypeIds.isEmpty());
+    EXPECT_FALSE(editor->hasChanges());
 }

@@ -5,6 +5,7 @@
 #include "health/views/CheckupFieldConfigView.h"
 #include "health/views/CheckupFormRow.h"
 #include "health/views/CheckupTrainingSection.h"
+#include "health/views/TrainingLinkControl.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/QuickLogChip.h"
@@ -256,6 +257,22 @@ TEST(CheckupFormSheetTest, Snapshots) {
         form->setParent(view);
         return view;
     });
+    // Fields from the spreadsheet show their training link.
+    world.answer("/api/tools/list-training-types", 200,
+                 {{"types", QJsonArray{QJsonObject{{"id", "r"}, {"name", "Running"}},
+                                       QJsonObject{{"id", "walk"}, {"name", "Walking"}}}}});
+    renderBoth(
+        "CheckupFieldConfigView-links", {420, 900},
+        [&] {
+            auto* form = new CheckupFormModel(&world.api, &world.clock, &world.scheduler,
+                                              &world.dayState, world.today(), std::nullopt, {});
+            auto* view = new CheckupFieldConfigView(form->makeFieldConfig({}, form));
+            form->setParent(view);
+            return view;
+        },
+        [](QWidget* widget) {
+            waitUntil([&] { return widget->findChild<TrainingLinkControl*>() != nullptr; });
+        });
     renderBoth("CheckupFormSheet-unavailable", {420, 300}, [] {
         return new CheckupFormSheet({"2026-12-15", std::nullopt, std::nullopt, {}, {}});
     });

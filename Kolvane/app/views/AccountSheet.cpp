@@ -1,5 +1,6 @@
 #include "app/views/AccountSheet.h"
 
+#include "health/views/CheckupFieldConfigView.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -234,7 +236,7 @@ void AccountSheet::build() {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 4);
     m_closeButton = new CloseCircleButton({closeButtonDiameter, false, [this] {
-                                               if (m_dismiss)
+                                               if (m_dismiss && !pushedScreenBusy())
                                                    m_dismiss();
                                            }});
     bar->addWidget(m_closeButton);
@@ -464,7 +466,12 @@ void AccountSheet::build() {
     m_checkupFields = shortcutRow(QStringLiteral("checklist"), tr("Checkup fields"),
                                   tr("Choose morning, evening, or both, and reorder."));
     connect(m_checkupFields, &QAbstractButton::clicked, this, [this] {
-        push(hosted(m_hosted.checkupFields, QStringLiteral("CheckupFieldConfigView")));
+        QWidget* screen = hosted(m_hosted.checkupFields, QStringLiteral("CheckupFieldConfigView"));
+        // A saved editor goes back to the sheet's own page.
+        if (auto* editor = qobject_cast<CheckupFieldConfigView*>(screen))
+            connect(editor, &CheckupFieldConfigView::dismissRequested, this,
+                    &AccountSheet::popScreen, Qt::QueuedConnection);
+        push(screen);
     });
     addDivider(column, m_checkupFields);
     column->addWidget(m_checkupFields);
@@ -566,6 +573,16 @@ void AccountSheet::build() {
 }
 
 bool AccountSheet::eventFilter(QObject* watched, QEvent* event) {
+    // The sheet's dialog stays open while a pushed screen is saving.
+    if (watched == window() && watched != this && pushedScreenBusy()) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+    }
     // The dots of the target rows.
     if (event->type() == QEvent::Paint) {
         auto* dot = qobject_cast<QWidget*>(watched);
@@ -751,6 +768,10 @@ void AccountSheet::presentTargetsEditor(bool shown) {
 }
 
 void AccountSheet::push(QWidget* screen) {
+    if (pushedScreenBusy())
+        return;
+    if (QWidget* dialog = window(); dialog != this)
+        dialog->installEventFilter(this); // installing it again keeps one
     while (m_stack->count() > 1)
         popScreen();
     m_stack->addWidget(screen);
@@ -762,9 +783,14 @@ QWidget* AccountSheet::pushedScreen() const {
     return m_stack->currentIndex() > 0 ? m_stack->currentWidget() : nullptr;
 }
 
+bool AccountSheet::pushedScreenBusy() const {
+    const auto* editor = qobject_cast<const CheckupFieldConfigView*>(pushedScreen());
+    return editor && editor->busy();
+}
+
 void AccountSheet::popScreen() {
     QWidget* screen = pushedScreen();
-    if (!screen)
+    if (!screen || pushedScreenBusy())
         return;
     m_stack->removeWidget(screen);
     screen->deleteLater();

@@ -90,7 +90,10 @@ public:
     QDialog* targetsEditor() const;
     // The pushed screen, or nullptr on the sheet's own page.
     QWidget* pushedScreen() const;
+    // Back to the sheet's own page; refused while the pushed screen saves.
     void popScreen();
+    // The pushed screen is saving: the sheet's dialog does not close.
+    bool pushedScreenBusy() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,40 +1,15 @@
 #include "auth/views/EmailSignInView.h"
 
-#include "auth/AuthCoordinator.h"
 #include "auth/views/SignInForm.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
-#include "net/APIError.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
-#include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool EmailSignInView::isValidEmail(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^.+@.+\\..+$"));
-    return pattern.match(text.trimmed()).hasMatch();
-}
-
-QString EmailSignInView::sendFailureText(const std::exception& error) {
-    if (const auto* api = dynamic_cast<const APIError*>(&error)) {
-        switch (api->kind()) {
-        case APIError::Case::transport:
-            return tr("Couldn't reach Kolvane. Check connection.");
-        case APIError::Case::rateLimited:
-            return tr("Too many requests. Try again in a moment.");
-        case APIError::Case::emailInvalid:
-            return tr("Enter a valid email.");
-        default:
-            break;
-        }
-    }
-    return tr("Couldn't send. Try again.");
-}
 
 EmailSignInView::Display EmailSignInView::derive(const Fields& fields) {
     return Display{
@@ -47,10 +22,9 @@ EmailSignInView::Display EmailSignInView::derive(const Fields& fields) {
     };
 }
 
-EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QWidget* parent)
+EmailSignInView::EmailSignInView(std::unique_ptr<EmailSignInModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_auth(auth)
-    , m_setRoute(std::move(setRoute)) {
+    , m_model(std::move(model)) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     SignInScreenColumn::addHeader(column, tr("EMAIL"), tr("What's your email?"));
@@ -82,8 +56,11 @@ EmailSignInView::EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QW
     connect(m_field, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(m_model.get(), &EmailSignInModel::changed, this, &EmailSignInView::applyDisplay);
     applyDisplay();
 }
+
+EmailSignInView::~EmailSignInView() = default;
 
 void EmailSignInView::applySizeClass(UserInterfaceSizeClass sizeClass) {
     // Regular: the field follows the subtitle. Compact: the free height goes
@@ -97,7 +74,8 @@ void EmailSignInView::applySizeClass(UserInterfaceSizeClass sizeClass) {
 }
 
 EmailSignInView::Fields EmailSignInView::fields() const {
-    return {m_field->text(), m_isSending, m_errorText, m_field->hasFocus(), m_column->sizeClass()};
+    return {m_field->text(), m_model->isSending(), m_model->errorText(), m_field->hasFocus(),
+            m_column->sizeClass()};
 }
 
 void EmailSignInView::applyDisplay() {
@@ -107,16 +85,6 @@ void EmailSignInView::applyDisplay() {
         {m_field}, m_button, m_errorSlot);
 }
 
-void EmailSignInView::setSending(bool sending) {
-    m_isSending = sending;
-    applyDisplay();
-}
-
-void EmailSignInView::setErrorText(std::optional<QString> text) {
-    m_errorText = std::move(text);
-    applyDisplay();
-}
-
 void EmailSignInView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The keyboard goes to the field as soon as the screen shows.
@@ -124,35 +92,5 @@ void EmailSignInView::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<> EmailSignInView::submit() {
-    if (m_isSending)
-        co_return;
-    const QString address = m_field->text().trimmed();
-    if (!isValidEmail(address)) {
-        setErrorText(tr("Enter a valid email."));
-        co_return;
-    }
-    setErrorText(std::nullopt);
-    setSending(true);
-
-    const QPointer<EmailSignInView> self(this);
-    AuthCoordinator* auth = m_auth;
-    const RouteSetter setRoute = m_setRoute;
-    std::optional<QString> failure;
-    try {
-        co_await auth->sendMagicLink(address);
-    } catch (const std::exception& error) {
-        failure = sendFailureText(error);
-    }
-    if (!failure) {
-        // Moves on even when the user has left the screen meanwhile.
-        if (setRoute)
-            setRoute(AuthRoute::magicLinkSent(address));
-        if (self)
-            self->setSending(false);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    setErrorText(failure);
-    setSending(false);
+    return m_model->submit(m_field->text());
 }

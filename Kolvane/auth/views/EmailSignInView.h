@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/AuthRoute.h"
+#include "auth/EmailSignInModel.h"
 #include "auth/views/SignInPillSlot.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/PulsePalette.h"
@@ -10,10 +10,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <functional>
+#include <memory>
 #include <optional>
 
-class AuthCoordinator;
 class QSpacerItem;
 class SignInPill;
 class SignInPrimaryButton;
@@ -28,8 +27,6 @@ class EmailSignInView : public QWidget {
     Q_OBJECT
 
 public:
-    using RouteSetter = std::function<void(std::optional<AuthRoute>)>;
-
     // The screen's own state.
     struct Fields {
         QString email; // as typed, untrimmed
@@ -51,13 +48,15 @@ public:
     static constexpr int regularFieldGap = 20;
 
     static Display derive(const Fields& fields);
-    // The address check: after trimming, something, an at sign, something, a
-    // dot and something.
-    static bool isValidEmail(const QString& text);
-    // The words for a failed send.
-    static QString sendFailureText(const std::exception& error);
+    static bool isValidEmail(const QString& text) { return EmailSignInModel::isValidEmail(text); }
+    static QString sendFailureText(const std::exception& error) {
+        return EmailSignInModel::sendFailureText(error);
+    }
 
-    EmailSignInView(AuthCoordinator* auth, RouteSetter setRoute, QWidget* parent = nullptr);
+    explicit EmailSignInView(std::unique_ptr<EmailSignInModel> model, QWidget* parent = nullptr);
+    ~EmailSignInView() override;
+
+    EmailSignInModel& model() const { return *m_model; }
 
     Fields fields() const;
     Display display() const { return derive(fields()); }
@@ -75,14 +74,9 @@ protected:
 
 private:
     void applySizeClass(UserInterfaceSizeClass sizeClass);
-    void setSending(bool sending);
-    void setErrorText(std::optional<QString> text);
     void applyDisplay();
 
-    AuthCoordinator* m_auth;
-    RouteSetter m_setRoute;
-    bool m_isSending = false;
-    std::optional<QString> m_errorText;
+    std::unique_ptr<EmailSignInModel> m_model;
 
     SignInScreenColumn* m_column;
     SignInTextField* m_field;

@@ -1,6 +1,5 @@
 #include "auth/views/ReviewPasswordSignInSheet.h"
 
-#include "auth/AuthCoordinator.h"
 #include "auth/views/SignInForm.h"
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
@@ -10,29 +9,8 @@
 #include "ui/PulseLabel.h"
 
 #include <QPainter>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool ReviewPasswordSignInSheet::canSubmit(const QString& email, const QString& password) {
-    return !email.trimmed().isEmpty() && !password.isEmpty();
-}
-
-QString ReviewPasswordSignInSheet::failureText(const std::exception& error) {
-    using Failure = AuthCoordinator::PasswordSignInFailure;
-    if (const auto* failure = dynamic_cast<const Failure*>(&error)) {
-        switch (failure->kind()) {
-        case Failure::Case::invalidCredentials:
-            return tr("Email or password is incorrect.");
-        case Failure::Case::transport:
-            return tr("Couldn't reach Kolvane. Check connection.");
-        case Failure::Case::other:
-            break;
-        }
-    }
-    // A server or any other failure says nothing about the credentials.
-    return tr("Sign-in failed. Try again.");
-}
 
 ReviewPasswordSignInSheet::Display ReviewPasswordSignInSheet::derive(const Fields& fields) {
     return Display{
@@ -45,11 +23,10 @@ ReviewPasswordSignInSheet::Display ReviewPasswordSignInSheet::derive(const Field
     };
 }
 
-ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
-                                                     PresentedSetter setPresented, QWidget* parent)
+ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(
+    std::unique_ptr<ReviewPasswordSignInModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_auth(auth)
-    , m_setPresented(std::move(setPresented)) {
+    , m_model(std::move(model)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(0);
@@ -89,9 +66,15 @@ ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(AuthCoordinator* auth,
             [this] { m_password->setFocus(Qt::TabFocusReason); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
+    connect(m_model.get(), &ReviewPasswordSignInModel::changed, this,
+            &ReviewPasswordSignInSheet::applyDisplay);
+    connect(m_model.get(), &ReviewPasswordSignInModel::signedIn, this,
+            &ReviewPasswordSignInSheet::dismissRequested);
     Appearance::current().followColorScheme(this);
     applyDisplay();
 }
+
+ReviewPasswordSignInSheet::~ReviewPasswordSignInSheet() = default;
 
 ReviewPasswordSignInSheet::Fields ReviewPasswordSignInSheet::fields() const {
     std::optional<Field> focused;
@@ -99,7 +82,8 @@ ReviewPasswordSignInSheet::Fields ReviewPasswordSignInSheet::fields() const {
         focused = Field::email;
     else if (m_password->hasFocus())
         focused = Field::password;
-    return {m_email->text(), m_password->text(), m_isSubmitting, m_errorText, focused};
+    return {m_email->text(), m_password->text(), m_model->isSubmitting(), m_model->errorText(),
+            focused};
 }
 
 void ReviewPasswordSignInSheet::applyDisplay() {
@@ -119,36 +103,6 @@ void ReviewPasswordSignInSheet::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), ThemedColor(PulseColor::PulseBg).resolve());
 }
 
-QCoro::Task<> ReviewPasswordSignInSheet::submit() {
-    const QString email = m_email->text().trimmed();
-    const QString password = m_password->text();
-    if (email.isEmpty() || password.isEmpty() || m_isSubmitting)
-        co_return;
-    m_errorText.reset();
-    m_isSubmitting = true;
-    applyDisplay();
-
-    const QPointer<ReviewPasswordSignInSheet> self(this);
-    AuthCoordinator* auth = m_auth;
-    const PresentedSetter setPresented = m_setPresented;
-    std::optional<QString> failure;
-    try {
-        co_await auth->signInWithPassword(email, password);
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!failure) {
-        if (setPresented)
-            setPresented(false);
-        if (self) {
-            m_isSubmitting = false;
-            applyDisplay();
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_errorText = failure;
-    m_isSubmitting = false;
-    applyDisplay();
+OwnedTask ReviewPasswordSignInSheet::submit() {
+    return m_model->submit(m_email->text(), m_password->text());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/ReviewPasswordSignInModel.h"
 #include "auth/views/SignInPillSlot.h"
 #include "ui/PulsePalette.h"
 
@@ -8,10 +9,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <functional>
+#include <memory>
 #include <optional>
 
-class AuthCoordinator;
 class SignInPill;
 class SignInPrimaryButton;
 class SignInTextField;
@@ -23,8 +23,6 @@ class ReviewPasswordSignInSheet : public QWidget {
     Q_OBJECT
 
 public:
-    using PresentedSetter = std::function<void(bool)>;
-
     enum class Field {
         email,
         password
@@ -48,14 +46,18 @@ public:
     };
 
     static Display derive(const Fields& fields);
-    // Something in the address (besides blanks) and any password at all.
-    static bool canSubmit(const QString& email, const QString& password);
-    // The words for a failed sign-in: the connection, the credentials, or
-    // anything else.
-    static QString failureText(const std::exception& error);
+    static bool canSubmit(const QString& email, const QString& password) {
+        return ReviewPasswordSignInModel::canSubmit(email, password);
+    }
+    static QString failureText(const std::exception& error) {
+        return ReviewPasswordSignInModel::failureText(error);
+    }
 
-    ReviewPasswordSignInSheet(AuthCoordinator* auth, PresentedSetter setPresented,
-                              QWidget* parent = nullptr);
+    explicit ReviewPasswordSignInSheet(std::unique_ptr<ReviewPasswordSignInModel> model,
+                                       QWidget* parent = nullptr);
+    ~ReviewPasswordSignInSheet() override;
+
+    ReviewPasswordSignInModel& model() const { return *m_model; }
 
     Fields fields() const;
     Display display() const { return derive(fields()); }
@@ -67,7 +69,11 @@ public:
 
     // Signs in with what the fields hold. Started by the Return key of the
     // password field and by the button.
-    QCoro::Task<> submit();
+    OwnedTask submit();
+
+signals:
+    // Signed in: the host closes the sheet.
+    void dismissRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,10 +82,7 @@ protected:
 private:
     void applyDisplay();
 
-    AuthCoordinator* m_auth;
-    PresentedSetter m_setPresented;
-    bool m_isSubmitting = false;
-    std::optional<QString> m_errorText;
+    std::unique_ptr<ReviewPasswordSignInModel> m_model;
 
     SignInTextField* m_email;
     SignInTextField* m_password;

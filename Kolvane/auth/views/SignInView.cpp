@@ -448,7 +448,7 @@ void SignInView::setRoute(std::optional<AuthRoute> route) {
     QWidget* screen = nullptr;
     switch (m_route->kind()) {
     case AuthRoute::Case::email:
-        screen = new EmailSignInView(m_auth, writeRoute);
+        screen = new EmailSignInView(m_screens.emailSignIn(writeRoute));
         break;
     case AuthRoute::Case::magicLinkSent: {
         auto* sent = new MagicLinkSentView(m_screens.magicLinkSent(m_route->address()));
@@ -473,17 +473,16 @@ void SignInView::setShowReviewPasswordSheet(bool show) {
             m_sheetDialog->close();
         return;
     }
-    const QPointer<SignInView> self(this);
     auto* dialog = new QDialog(window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(tr("Review sign in"));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ReviewPasswordSignInSheet(m_auth, [self](bool presented) {
-        if (self)
-            self->setShowReviewPasswordSheet(presented);
-    }));
+    auto* sheet = new ReviewPasswordSignInSheet(m_screens.reviewPasswordSignIn());
+    connect(sheet, &ReviewPasswordSignInSheet::dismissRequested, this,
+            [this] { setShowReviewPasswordSheet(false); });
+    layout->addWidget(sheet);
     connect(dialog, &QDialog::finished, this, [this] { setShowReviewPasswordSheet(false); });
     dialog->resize(420, 460);
     m_sheetDialog = dialog;

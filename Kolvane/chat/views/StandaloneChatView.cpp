@@ -1,9 +1,12 @@
 #include "chat/views/StandaloneChatView.h"
 
+#include "day/CatchUpSheetModel.h"
+#include "day/DayTypeChipModel.h"
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
 #include "day/views/ChatHeader.h"
 #include "day/views/MealDeviationSheet.h"
+#include "health/TrainingTypeListModel.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -31,7 +34,9 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new ChatHeader(app, model->dayState(), model->api(), this);
+    m_header = new ChatHeader(
+        app, model->dayState(),
+        std::make_unique<DayTypeChipModel>(model->dayState(), model->api(), QString()), this);
     column->addWidget(m_header);
 
     m_chat = new ChatView(std::move(model), picker, 0, this);
@@ -110,15 +115,20 @@ void StandaloneChatView::presentCatchUp() {
     ChatScreenModel& chat = m_chat->model();
     APIClient* api = chat.api();
     layout->addWidget(new CatchUpSheet(
-        {api, chat.scheduler(),
-         CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
-         MealDeviationSheet::factory<MealDeviationRequest>(api)},
-        chat.dayState(), chat.host()->currentDate(),
-        [screen](const QString& text) {
-            if (screen)
-                screen->catchUpAddSomething(text);
-        },
-        [dialog] { dialog->close(); }, dialog));
+        std::make_unique<CatchUpSheetModel>(
+            CatchUpSheetModel::Services{chat.dayState(), api, chat.scheduler()},
+            chat.host()->currentDate(),
+            [screen](const QString& text) {
+                if (screen)
+                    screen->catchUpAddSomething(text);
+            },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
+         MealDeviationSheet::factory<MealDeviationRequest>(api),
+         [api](const std::optional<QString>& category, QObject* parent) {
+             return new TrainingTypeListModel(api, category, parent);
+         }},
+        dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);

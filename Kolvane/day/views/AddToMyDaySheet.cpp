@@ -33,13 +33,9 @@ const QList<std::pair<QString, QString>>& typeSegments() {
 
 } // namespace
 
-AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()> onAdded,
-                                 std::function<void(const ProposedSlot&)> onAddDraft,
-                                 APIClient* api, QWidget* parent)
+AddToMyDaySheet::AddToMyDaySheet(std::unique_ptr<AddToMyDayModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_trainingTypes(new TrainingTypesStore(api, this))
-    , m_model(new AddToMyDayModel(store, std::move(onAdded), std::move(onAddDraft), m_trainingTypes,
-                                  this)) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("AddToMyDaySheet"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -67,7 +63,7 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
     m_name->setPlaceholderText(tr("Name"));
     m_name->setFont(PulseFont::regular17());
     m_name->setMinimumHeight(44);
-    connect(m_name, &QLineEdit::textEdited, m_model, &AddToMyDayModel::setName);
+    connect(m_name, &QLineEdit::textEdited, m_model.get(), &AddToMyDayModel::setName);
     column->addWidget(m_name);
 
     m_chips = new QWidget(content);
@@ -77,13 +73,13 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
 
     m_setTime = new QCheckBox(tr("Set a usual time"), content);
     m_setTime->setFont(PulseFont::regular17());
-    connect(m_setTime, &QCheckBox::toggled, m_model, &AddToMyDayModel::setSetTime);
+    connect(m_setTime, &QCheckBox::toggled, m_model.get(), &AddToMyDayModel::setSetTime);
     column->addWidget(m_setTime);
 
     m_time = new QTimeEdit(content);
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     m_time->setTime(m_model->time());
-    connect(m_time, &QTimeEdit::timeChanged, m_model, &AddToMyDayModel::setUsualTime);
+    connect(m_time, &QTimeEdit::timeChanged, m_model.get(), &AddToMyDayModel::setUsualTime);
     column->addWidget(m_time);
     column->addStretch(1);
 
@@ -101,7 +97,7 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
     m_add = new ModalPrimaryButton(tr("Add to my day"), footer);
     m_add->setObjectName(QStringLiteral("addToMyDay"));
     footerLayout->addWidget(m_add);
-    connect(m_add, &QAbstractButton::clicked, m_model, [this] { m_model->add(); });
+    connect(m_add, &QAbstractButton::clicked, m_model.get(), [this] { m_model->add(); });
 
     ModalScaffold::Config config;
     config.title = tr("Add to my day");
@@ -114,16 +110,17 @@ AddToMyDaySheet::AddToMyDaySheet(DayStructureStore* store, std::function<void()>
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
 
-    connect(m_model, &AddToMyDayModel::changed, this, &AddToMyDaySheet::apply);
-    connect(m_model, &AddToMyDayModel::dismissRequested, this,
+    connect(m_model.get(), &AddToMyDayModel::changed, this, &AddToMyDaySheet::apply);
+    connect(m_model.get(), &AddToMyDayModel::dismissRequested, this,
             [this] { StructureRowChrome::closeSheetOf(this); });
     apply();
 }
 
-AddToMyDaySheet* AddToMyDaySheet::present(QWidget* presenter, DayStructureStore* store,
-                                          std::function<void(const ProposedSlot&)> onAddDraft,
-                                          APIClient* api) {
-    auto* sheet = new AddToMyDaySheet(store, {}, std::move(onAddDraft), api);
+AddToMyDaySheet::~AddToMyDaySheet() = default;
+
+AddToMyDaySheet* AddToMyDaySheet::present(QWidget* presenter,
+                                          std::unique_ptr<AddToMyDayModel> model) {
+    auto* sheet = new AddToMyDaySheet(std::move(model));
     StructureRowChrome::present(presenter, sheet, QSize(420, 560));
     return sheet;
 }

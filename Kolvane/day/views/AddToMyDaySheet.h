@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class APIClient;
 class DayStructureStore;
 class FlowLayout;
 class ModalPrimaryButton;
@@ -23,14 +22,11 @@ class AddToMyDaySheet : public QWidget {
     Q_OBJECT
 
 public:
-    AddToMyDaySheet(DayStructureStore* store, std::function<void()> onAdded,
-                    std::function<void(const ProposedSlot&)> onAddDraft, APIClient* api,
-                    QWidget* parent = nullptr);
+    explicit AddToMyDaySheet(std::unique_ptr<AddToMyDayModel> model, QWidget* parent = nullptr);
+    ~AddToMyDaySheet() override;
 
     // Shows a new sheet window-modally over `presenter`.
-    static AddToMyDaySheet* present(QWidget* presenter, DayStructureStore* store,
-                                    std::function<void(const ProposedSlot&)> onAddDraft,
-                                    APIClient* api);
+    static AddToMyDaySheet* present(QWidget* presenter, std::unique_ptr<AddToMyDayModel> model);
 
     AddToMyDayModel& model() { return *m_model; }
     QLineEdit* nameField() const { return m_name; }
@@ -43,8 +39,7 @@ protected:
 private:
     void apply();
 
-    TrainingTypesStore* m_trainingTypes;
-    AddToMyDayModel* m_model;
+    std::unique_ptr<AddToMyDayModel> m_model;
     QButtonGroup* m_types = nullptr;
     QLineEdit* m_name = nullptr;
     QWidget* m_chips = nullptr;

@@ -46,11 +46,12 @@ QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* par
 
 } // namespace
 
-CatchUpMealCard::CatchUpMealCard(APIClient* api, CatchUpMealCardModel::Inputs inputs,
+CatchUpMealCard::CatchUpMealCard(std::unique_ptr<CatchUpMealCardModel> model,
                                  MealDeviationFactory deviationSheet, QWidget* parent)
     : QWidget(parent)
-    , m_model(new CatchUpMealCardModel(api, std::move(inputs), this))
+    , m_model(model.release())
     , m_factory(std::move(deviationSheet)) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("CatchUpMealCard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

@@ -32,7 +32,8 @@ class CatchUpMealCard : public QWidget {
 public:
     // Without a factory "Changed" opens a plain stand-in with the sheet's
     // three choices.
-    CatchUpMealCard(APIClient* api, CatchUpMealCardModel::Inputs inputs,
+    // Takes the model over.
+    CatchUpMealCard(std::unique_ptr<CatchUpMealCardModel> model,
                     MealDeviationFactory deviationSheet, QWidget* parent = nullptr);
 
     CatchUpMealCardModel& model() { return *m_model; }

@@ -121,15 +121,12 @@ public:
 
 } // namespace
 
-CatchUpSheet::CatchUpSheet(Services services, DayStateStore* dayState, QString date,
-                           std::function<void(const QString&)> onAddSomething,
-                           std::function<void()> dismiss, QWidget* parent)
+CatchUpSheet::CatchUpSheet(std::unique_ptr<CatchUpSheetModel> sheetModel, Factories factories,
+                           QWidget* parent)
     : QWidget(parent)
-    , m_services(std::move(services))
-    , m_dayState(dayState)
-    , m_model(new CatchUpSheetModel({dayState, m_services.api, m_services.scheduler},
-                                    std::move(date), std::move(onAddSomething), std::move(dismiss),
-                                    this)) {
+    , m_factories(std::move(factories))
+    , m_model(sheetModel.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("CatchUpSheet"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -386,9 +383,9 @@ QWidget* CatchUpSheet::makeCard(const DaySlotInstance& slot) {
                                       m_contentHost);
     case DaySlotType::training:
         return new CatchUpTrainingCard(
-            m_services.api,
-            {slot, m_model->trainingSuggestion(), m_model->date(), onAnswered, onSettled},
-            m_contentHost);
+            m_model->makeTrainingCard(
+                {slot, m_model->trainingSuggestion(), m_model->date(), onAnswered, onSettled}),
+            m_factories.trainingTypeList, m_contentHost);
     case DaySlotType::meal:
     case DaySlotType::unknown:
         break;
@@ -402,7 +399,7 @@ QWidget* CatchUpSheet::makeCard(const DaySlotInstance& slot) {
                                             if (model)
                                                 model->addSomething(text);
                                         }};
-    return new CatchUpMealCard(m_services.api, std::move(inputs), m_services.deviationSheet,
+    return new CatchUpMealCard(m_model->makeMealCard(std::move(inputs)), m_factories.deviationSheet,
                                m_contentHost);
 }
 
@@ -478,7 +475,7 @@ void CatchUpSheet::checkupChanged() {
         fields.date = m_model->date();
         fields.slotKey = slot->checkupSlotKey;
         fields.slotName = slot->name;
-        QPointer<DayStateStore> dayState = m_dayState;
+        QPointer<DayStateStore> dayState = m_model->dayState();
         const QString date = m_model->date();
         fields.onSaved = [dayState, date] {
             if (dayState)
@@ -499,8 +496,8 @@ void CatchUpSheet::checkupChanged() {
                 model->settleCheckup(slotId);
         };
         fields.catchUp = catchUp;
-        form = m_services.checkupForm ? m_services.checkupForm(fields, nullptr)
-                                      : new CheckupFormSheet(fields);
+        form = m_factories.checkupForm ? m_factories.checkupForm(fields, nullptr)
+                                       : new CheckupFormSheet(fields);
     }
     if (!form)
         form = new QWidget; // no slot has that id: an empty page

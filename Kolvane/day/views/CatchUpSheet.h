@@ -2,6 +2,7 @@
 
 #include "day/CatchUpSheetModel.h"
 #include "day/views/CatchUpMealCard.h"
+#include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
 
 #include <QPointer>
@@ -30,16 +31,17 @@ class CatchUpSheet : public QWidget {
     Q_OBJECT
 
 public:
-    struct Services {
-        APIClient* api = nullptr;
-        DelayScheduler* scheduler = nullptr;
+    // The screens the sheet opens from its cards.
+    struct Factories {
         // None: the stand-ins (a plain page; a plain dialog).
         CheckupFormFactory checkupForm;
         MealDeviationFactory deviationSheet;
+        // None: the training list keeps no catalogue of its own.
+        TrainingTypeListFactory trainingTypeList;
     };
 
-    CatchUpSheet(Services services, DayStateStore* dayState, QString date,
-                 std::function<void(const QString&)> onAddSomething, std::function<void()> dismiss,
+    // Takes the model over.
+    CatchUpSheet(std::unique_ptr<CatchUpSheetModel> model, Factories factories,
                  QWidget* parent = nullptr);
     ~CatchUpSheet() override;
 
@@ -70,8 +72,7 @@ private:
     QWidget* makeAnsweredView(const DaySlotInstance& slot);
     QWidget* makeEndView();
 
-    Services m_services;
-    QPointer<DayStateStore> m_dayState;
+    Factories m_factories;
     CatchUpSheetModel* m_model;
     ModalScaffold* m_scaffold;
     PulseLabel* m_caption;

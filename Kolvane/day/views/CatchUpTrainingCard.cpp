@@ -50,11 +50,12 @@ protected:
 
 } // namespace
 
-CatchUpTrainingCard::CatchUpTrainingCard(APIClient* api, CatchUpTrainingCardModel::Inputs inputs,
-                                         QWidget* parent)
+CatchUpTrainingCard::CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardModel> model,
+                                         TrainingTypeListFactory typeList, QWidget* parent)
     : QWidget(parent)
-    , m_api(api)
-    , m_model(new CatchUpTrainingCardModel(api, std::move(inputs), this)) {
+    , m_makeTypeList(std::move(typeList))
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("CatchUpTrainingCard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -184,8 +185,8 @@ void CatchUpTrainingCard::apply() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (m_api)
-            fields.model = new TrainingTypeListModel(m_api, std::nullopt, dialog);
+        if (m_makeTypeList)
+            fields.model = m_makeTypeList(std::nullopt, dialog);
         *listed = new TrainingTypeListSheet(fields, dialog);
         layout->addWidget(*listed);
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);

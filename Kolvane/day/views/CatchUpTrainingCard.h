@@ -1,11 +1,15 @@
 #pragma once
 
 #include "day/CatchUpTrainingCardModel.h"
+#include "day/DayScreens.h"
 #include "health/views/TrainingTypeListSheet.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class CatchUpCardButton;
 class FlowLayout;
@@ -18,8 +22,9 @@ class CatchUpTrainingCard : public QWidget {
     Q_OBJECT
 
 public:
-    CatchUpTrainingCard(APIClient* api, CatchUpTrainingCardModel::Inputs inputs,
-                        QWidget* parent = nullptr);
+    // Takes the model over.
+    CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardModel> model,
+                        TrainingTypeListFactory typeList = {}, QWidget* parent = nullptr);
 
     CatchUpTrainingCardModel& model() { return *m_model; }
     CatchUpCardButton* doneButton() const { return m_done; }
@@ -37,7 +42,7 @@ private:
     void apply();
     void rebuildTokens();
 
-    APIClient* m_api;
+    TrainingTypeListFactory m_makeTypeList;
     CatchUpTrainingCardModel* m_model;
     FlowLayout* m_flow;
     QAbstractButton* m_addTile;

@@ -174,14 +174,18 @@ ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) 
     return d;
 }
 
-ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api, QWidget* parent)
+ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
+                       std::unique_ptr<DayTypeChipModel> chips, QWidget* parent)
     : QWidget(parent)
     , m_app(app)
     , m_dayState(dayState) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_chips = new DayTypeChipRow(dayState, api, app->currentDate(), this);
+    if (!chips)
+        chips = std::make_unique<DayTypeChipModel>(dayState, nullptr, app->currentDate());
+    m_chips = new DayTypeChipRow(std::move(chips), this);
+    m_chips->setDate(app->currentDate()); // the chip follows the app's day
     layout->addWidget(m_chips);
     auto* bottomRule = new QWidget(this);
     bottomRule->setObjectName(QStringLiteral("bottomRule"));
@@ -192,7 +196,8 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api, Q
         refresh();
     });
     connect(m_app, &AppStore::drawerOpenChanged, this, [this] { refresh(); });
-    connect(m_dayState, &DayStateStore::stateChanged, this, [this] { refresh(); });
+    // The chip's model is the header's one listener to the day store.
+    connect(&m_chips->model(), &DayTypeChipModel::changed, this, [this] { refresh(); });
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }

@@ -7,11 +7,12 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class APIClient;
 class AppStore;
 class DayStateStore;
+class DayTypeChipModel;
 class DayTypeChipRow;
 
 // The strip above a standalone chat: the day's title, its calories (left,
@@ -53,9 +54,11 @@ public:
 
     static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());
 
-    // `api` lets the day-type chips switch the day's type.
-    ChatHeader(AppStore* app, DayStateStore* dayState, APIClient* api = nullptr,
-               QWidget* parent = nullptr);
+    // `chips` is the day-type chip's model over `dayState` (none: a chip that
+    // shows the day's type but cannot switch it). Its changes redraw the
+    // whole header.
+    ChatHeader(AppStore* app, DayStateStore* dayState,
+               std::unique_ptr<DayTypeChipModel> chips = nullptr, QWidget* parent = nullptr);
     const Display& display() const { return m_display; }
     DayTypeChipRow* chipRow() const { return m_chips; }
 

@@ -7,6 +7,7 @@
 #include "health/TrainingLinkPickerModel.h"
 #include "health/views/CheckupFieldConfigView.h"
 #include "health/views/CheckupFormRow.h"
+#include "health/views/CheckupTrainingLinkedRow.h"
 #include "health/views/CheckupTrainingSection.h"
 #include "health/views/TrainingLinkPickerSheet.h"
 #include "ui/Appearance.h"
@@ -339,17 +340,9 @@ void CheckupFormSheet::buildRows() {
             m_rowsLayout->addWidget(divider(m_rows));
         first = false;
         if (field.trainingLink) {
-            // A training-linked field shows what the day logged for it.
-            auto* linked = new QWidget(m_rows);
+            // A training-linked field is answered by logging training.
+            auto* linked = new CheckupTrainingLinkedRow(m_model->linkedRow(field.key), m_rows);
             linked->setObjectName(QStringLiteral("CheckupLinkedRow_") + field.key);
-            auto* line = new QHBoxLayout(linked);
-            line->setContentsMargins(0, 8, 0, 8);
-            line->addWidget(DayPainting::label(field.label, PulseFont::heavy15(),
-                                               PulseColor::PulseInk, linked));
-            line->addStretch(1);
-            line->addWidget(
-                DayPainting::label(m_model->loggedSummary(field).value_or(tr("Not logged")),
-                                   PulseFont::regular14(), PulseColor::PulseInkMute, linked));
             m_rowsLayout->addWidget(linked);
             continue;
         }
@@ -391,6 +384,8 @@ void CheckupFormSheet::refreshValues() {
             fields.placeholder = m_model->weightPlaceholder();
         row->setFields(fields);
     }
+    for (CheckupTrainingLinkedRow* linked : m_rows->findChildren<CheckupTrainingLinkedRow*>())
+        linked->refresh();
 }
 
 void CheckupFormSheet::applyStatus() {

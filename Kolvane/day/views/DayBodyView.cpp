@@ -2,6 +2,7 @@
 
 #include "app/state/AppStore.h"
 #include "day/DayStateStore.h"
+#include "day/DayTypeChipModel.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/AppDayScreenHost.h"
 #include "day/views/BlankDayChecklistCard.h"
@@ -103,7 +104,8 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new ChatHeader(app, dayState, m_screens.services().api, this);
+    m_header =
+        new ChatHeader(app, dayState, m_screens.dayTypeChips(dayState, app->currentDate()), this);
     layout->addWidget(m_header);
     m_catchUpBanner = new CatchUpBannerView({0, [this] { m_model->openCatchUp(); }}, this);
     m_catchUpBanner->hide();
@@ -438,13 +440,15 @@ void DayBodyView::catchUpChanged() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
+    const DayScreens::Services& services = m_screens.services();
     layout->addWidget(new CatchUpSheet(
-        {m_screens.services().api, m_screens.services().scheduler,
-         CheckupFormSheet::factory(m_screens.services().api, m_screens.services().clock,
-                                   m_screens.services().scheduler, m_dayState),
-         MealDeviationSheet::factory<MealDeviationRequest>(m_screens.services().api)},
-        m_dayState, m_host->viewedDate(),
-        [this](const QString& text) { m_model->addSomething(text); }, [dialog] { dialog->close(); },
+        m_screens.catchUp(
+            m_dayState, m_host->viewedDate(),
+            [this](const QString& text) { m_model->addSomething(text); },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(services.api, services.clock, services.scheduler, m_dayState),
+         MealDeviationSheet::factory<MealDeviationRequest>(services.api),
+         services.trainingTypeList},
         dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;

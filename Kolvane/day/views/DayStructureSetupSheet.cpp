@@ -61,13 +61,11 @@ DayStructureSetupSheet::DayStructureSetupSheet(std::unique_ptr<DayStructureSetup
         if (m_model->persisting())
             return;
         const QPointer<DayStructureSetupModel> model = m_model;
-        AddToMyDaySheet::present(
-            this, nullptr,
-            [model](const ProposedSlot& slot) {
-                if (model)
-                    model->appendDraft(slot);
-            },
-            m_screens.services().api);
+        AddToMyDaySheet::present(this,
+                                 m_screens.addToMyDay(nullptr, [model](const ProposedSlot& slot) {
+                                     if (model)
+                                         model->appendDraft(slot);
+                                 }));
     });
     column->addWidget(m_add);
 

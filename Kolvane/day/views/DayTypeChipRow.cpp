@@ -21,6 +21,10 @@
 
 namespace {
 
+QCoro::Task<> noSwitch() {
+    co_return;
+}
+
 // One type of the picker: its display name, its description and a trailing
 // mark (a check on the current type, a spinner while switching to it).
 class DayTypeRow : public QAbstractButton {
@@ -201,25 +205,24 @@ QFont chipFont() {
 
 } // namespace
 
-DayTypeChipRow::DayTypeChipRow(DayStateStore* dayState, APIClient* api, QString date,
-                               QWidget* parent)
+DayTypeChipRow::DayTypeChipRow(std::unique_ptr<DayTypeChipModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_dayState(dayState)
-    , m_api(api)
-    , m_date(std::move(date)) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("DayTypeChipRow"));
     setCursor(Qt::PointingHandCursor);
     Appearance::current().followColorScheme(this);
-    connect(dayState, &DayStateStore::stateChanged, this, &DayTypeChipRow::refresh);
+    connect(m_model.get(), &DayTypeChipModel::changed, this, &DayTypeChipRow::refresh);
     refresh();
 }
 
+DayTypeChipRow::~DayTypeChipRow() = default;
+
 void DayTypeChipRow::setDate(const QString& date) {
-    m_date = date;
+    m_model->setDate(date);
 }
 
 std::optional<DayTypeChoice::Chip> DayTypeChipRow::chip() const {
-    return DayTypeChoice::chip(m_dayState->state());
+    return m_model->chip();
 }
 
 void DayTypeChipRow::refresh() {
@@ -271,17 +274,15 @@ void DayTypeChipRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DayTypeChipRow::openPicker() {
-    const auto& state = m_dayState->state();
-    if (!state || !state->activeTargetType || m_picker)
+    const std::optional<QString> active = m_model->activeTypeId();
+    if (!active || m_picker)
         return;
-    const QPointer<DayStateStore> store(m_dayState);
-    APIClient* api = m_api;
-    const QString date = m_date;
-    auto onSelect = [api, store, date](QString id) -> QCoro::Task<> {
-        return DayTypeChoice::switchDayType(api, store, std::move(id), date);
+    const QPointer<DayTypeChipModel> model(m_model.get());
+    auto onSelect = [model](QString id) -> QCoro::Task<> {
+        // The picker closes with its row: a switch asked for by then is dropped.
+        return model ? model->select(std::move(id)) : noSwitch();
     };
-    m_picker = new DayTypePickerSheet(state->availableTargetTypes, state->activeTargetType->id,
-                                      onSelect, this);
+    m_picker = new DayTypePickerSheet(m_model->availableTypes(), *active, onSelect, this);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker->open();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "day/DayTypeChoice.h"
+#include "day/DayTypeChipModel.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
-class APIClient;
-class DayStateStore;
-#include <QDialog>
+#include <memory>
 
 // The day type of the viewed day as a chip at the leading edge; a tap opens
 // the picker, which switches the viewed day to another of the user's types.
@@ -16,8 +15,10 @@ class DayTypeChipRow : public QWidget {
     Q_OBJECT
 
 public:
-    DayTypeChipRow(DayStateStore* dayState, APIClient* api, QString date,
-                   QWidget* parent = nullptr);
+    explicit DayTypeChipRow(std::unique_ptr<DayTypeChipModel> model, QWidget* parent = nullptr);
+    ~DayTypeChipRow() override;
+
+    DayTypeChipModel& model() const { return *m_model; }
 
     void setDate(const QString& date);
     std::optional<DayTypeChoice::Chip> chip() const;
@@ -35,8 +36,6 @@ private:
     void refresh();
     QRectF chipRect() const;
 
-    DayStateStore* m_dayState;
-    APIClient* m_api;
-    QString m_date;
+    std::unique_ptr<DayTypeChipModel> m_model;
     QPointer<QDialog> m_picker;
 };

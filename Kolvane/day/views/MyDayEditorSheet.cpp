@@ -47,14 +47,11 @@ protected:
 
 } // namespace
 
-MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs inputs,
-                                   QWidget* parent)
+MyDayEditorSheet::MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
+                                   ManageTrainingTypesModel* trainingTypes, QWidget* parent)
     : QWidget(parent)
-    , m_ownScheduler(services.scheduler ? nullptr : std::make_unique<TimerScheduler>())
-    , m_services(services)
-    , m_model(new MyDayEditorModel(services.api,
-                                   services.scheduler ? services.scheduler : m_ownScheduler.get(),
-                                   std::move(inputs), this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("MyDayEditorSheet"));
 
     // Bar items: close or "Cancel" on the left, the edit toggle or "Done" on
@@ -205,11 +202,15 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     typesLayout->setContentsMargins(0, 0, 0, 0);
     auto* back = new ModalBackButton(typesPage);
     typesLayout->addWidget(back, 0, Qt::AlignLeft);
-    auto* typesModel = new ManageTrainingTypesModel(
-        m_services.api, m_model->inputs().sheetConnected, m_model->inputs().onStructureChanged,
-        typesPage, m_services.clock);
-    typesLayout->addWidget(new ManageTrainingTypesView(typesModel, typesPage), 1);
-    if (QStackedWidget* stack = m_scaffold->navigationStack()) {
+    QStackedWidget* stack = trainingTypes ? m_scaffold->navigationStack() : nullptr;
+    if (trainingTypes) {
+        trainingTypes->setParent(typesPage);
+        typesLayout->addWidget(new ManageTrainingTypesView(trainingTypes, typesPage), 1);
+    }
+    m_typesRow->setVisible(stack != nullptr);
+    if (!stack)
+        delete typesPage;
+    if (stack) {
         stack->addWidget(typesPage);
         connect(m_typesRow, &TapRow::clicked, stack,
                 [stack, typesPage] { stack->setCurrentWidget(typesPage); });
@@ -217,7 +218,7 @@ MyDayEditorSheet::MyDayEditorSheet(Services services, MyDayEditorModel::Inputs i
     }
 
     connect(m_addRow, &TapRow::clicked, this,
-            [this] { AddToMyDaySheet::present(this, &m_model->store(), {}, m_services.api); });
+            [this] { AddToMyDaySheet::present(this, m_model->makeAddToMyDay()); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_model,
             [this](Qt::ApplicationState state) {
                 if (state != Qt::ApplicationActive)
@@ -287,7 +288,7 @@ void MyDayEditorSheet::rebuildRows() {
         m_list->clear();
         for (const DayStructureSlot& slot : visible) {
             auto* item = new QListWidgetItem(m_list);
-            auto* view = new SlotRowView(&m_model->store(), m_services.clock, rowInputs(slot));
+            auto* view = new SlotRowView(m_model->makeRow(rowInputs(slot)));
             item->setSizeHint(view->sizeHint());
             m_list->setItemWidget(item, view);
             connect(view, &SlotRowView::heightChanged, m_list,

@@ -10,9 +10,7 @@
 
 #include <memory>
 
-class APIClient;
-class Clock;
-
+class ManageTrainingTypesModel;
 class ModalScaffold;
 class PulseLabel;
 class QListWidget;
@@ -30,14 +28,10 @@ class MyDayEditorSheet : public QWidget {
     Q_OBJECT
 
 public:
-    struct Services {
-        APIClient* api = nullptr;
-        const Clock* clock = nullptr;
-        // None: the sheet makes a QTimer-based one of its own.
-        DelayScheduler* scheduler = nullptr;
-    };
-
-    MyDayEditorSheet(Services services, MyDayEditorModel::Inputs inputs, QWidget* parent = nullptr);
+    // Takes both models over; without `trainingTypes` the sheet offers no
+    // page for the training catalogue.
+    MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
+                     ManageTrainingTypesModel* trainingTypes, QWidget* parent = nullptr);
     ~MyDayEditorSheet() override;
 
     MyDayEditorModel& model() { return *m_model; }
@@ -61,8 +55,6 @@ private:
     void rebuildRows();
     SlotRowModel::Inputs rowInputs(const DayStructureSlot& slot) const;
 
-    std::unique_ptr<DelayScheduler> m_ownScheduler;
-    Services m_services;
     MyDayEditorModel* m_model;
     ModalScaffold* m_scaffold = nullptr;
     QWidget* m_close = nullptr;

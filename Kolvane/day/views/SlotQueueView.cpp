@@ -300,38 +300,46 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.availableTargetTypes = inputs.availableTargetTypes;
             fields.activeTargetType = inputs.activeTargetType;
             fields.date = m_model->date();
-            fields.onAnswered = onAnswered;
-            fields.onSkipped = onSkipped;
-            fields.onSlotChanged = callbacks.onRefresh;
-            fields.api = services.api;
-            fields.clock = services.clock;
-            card = new UpNextTrainingCard(std::move(fields), box);
+            UpNextTrainingModel::Inputs model{
+                slot,       fields.trainingSuggestion, fields.loggedTraining, fields.date,
+                onAnswered, callbacks.onRefresh};
+            std::unique_ptr<SlotSkipButtonModel> skip;
+            if (fields.loggedTraining.isEmpty())
+                skip = m_screens.slotSkip({slot, fields.availableTargetTypes,
+                                           fields.activeTargetType, fields.date, onSkipped, [] {}});
+            card = new UpNextTrainingCard(std::move(fields),
+                                          m_screens.upNextTraining(std::move(model)),
+                                          std::move(skip), services.trainingTypeList, box);
         } else {
-            UpNextMealCard::Fields fields;
-            fields.slot = slot;
-            fields.entries = row.entries;
-            fields.availableTargetTypes = inputs.availableTargetTypes;
-            fields.activeTargetType = inputs.activeTargetType;
-            fields.date = m_model->date();
-            fields.onAnswered = onAnswered;
-            fields.onSkipped = onSkipped;
-            fields.onEntryTap = callbacks.onEntryTap;
-            fields.onLogMeal = [callbacks, slot] {
+            UpNextMealCardModel::Inputs in;
+            in.slot = slot;
+            in.entries = row.entries;
+            in.availableTargetTypes = inputs.availableTargetTypes;
+            in.activeTargetType = inputs.activeTargetType;
+            in.date = m_model->date();
+            in.onAnswered = onAnswered;
+            in.onSkipped = onSkipped;
+            in.onEntryTap = callbacks.onEntryTap;
+            in.onLogMeal = [callbacks, slot] {
                 if (callbacks.onLogMeal)
                     callbacks.onLogMeal(slot);
             };
-            fields.onComposerSeed = callbacks.onComposerSeed;
-            fields.onDeviationSaved = [model] {
+            in.onComposerSeed = callbacks.onComposerSeed;
+            in.onDeviationSaved = [model] {
                 if (model)
                     model->cardChanged();
             };
-            fields.onFoodAdded = callbacks.onRefresh;
-            fields.coachMarks = m_coachMarks;
-            fields.api = services.api;
-            fields.addFoodRow = services.addFoodRow;
-            fields.openDeviation =
-                MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api);
-            card = new UpNextMealCard(std::move(fields), box);
+            in.onFoodAdded = callbacks.onRefresh;
+            std::unique_ptr<UpNextMealCardModel> meal = m_screens.upNextMeal(in);
+            std::unique_ptr<SlotSkipButtonModel> skip;
+            if (meal->showsSkip())
+                skip = m_screens.slotSkip({slot, in.availableTargetTypes, in.activeTargetType,
+                                           in.date, onSkipped, [] {}});
+            card = new UpNextMealCard(
+                std::move(meal), std::move(skip),
+                {services.addFoodRow,
+                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api)},
+                box);
         }
         layout->addWidget(padded(card, 16, 0, 16, 0, box));
         break;
@@ -365,15 +373,19 @@ QWidget* SlotQueueView::checkupCard(const SlotQueue::Row& row, QWidget* parent) 
     fields.availableTargetTypes = inputs.availableTargetTypes;
     fields.activeTargetType = inputs.activeTargetType;
     fields.date = m_model->date();
-    fields.onStart = [this, slot] {
+    std::unique_ptr<SlotSkipButtonModel> skip;
+    if (UpNextCheckupCard::derive(fields).showsSkip)
+        skip = m_screens.slotSkip(
+            {slot, fields.availableTargetTypes, fields.activeTargetType, fields.date,
+             [model = QPointer<SlotQueueModel>(m_model), slot](SlotQueueModel::Undo undo) {
+                 if (model)
+                     model->cardSkipped(slot, std::move(undo));
+             },
+             [] {}});
+    auto* card = new UpNextCheckupCard(std::move(fields), std::move(skip), parent);
+    connect(card, &UpNextCheckupCard::startRequested, this, [this, slot] {
         if (m_model->callbacks().onStartCheckup)
             m_model->callbacks().onStartCheckup(slot);
-    };
-    fields.onSkipped = [model = QPointer<SlotQueueModel>(m_model),
-                        slot](SlotQueueModel::Undo undo) {
-        if (model)
-            model->cardSkipped(slot, std::move(undo));
-    };
-    fields.api = m_screens.services().api;
-    return new UpNextCheckupCard(std::move(fields), parent);
+    });
+    return card;
 }

@@ -16,10 +16,10 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-SlotRowView::SlotRowView(DayStructureStore* store, const Clock* clock, SlotRowModel::Inputs inputs,
-                         QWidget* parent)
+SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_model(new SlotRowModel(store, clock, std::move(inputs), this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("SlotRowView"));
     setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);

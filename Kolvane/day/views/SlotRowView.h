@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class PulseLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,8 +20,7 @@ class SlotRowView : public QWidget {
     Q_OBJECT
 
 public:
-    SlotRowView(DayStructureStore* store, const Clock* clock, SlotRowModel::Inputs inputs,
-                QWidget* parent = nullptr);
+    explicit SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent = nullptr);
 
     SlotRowModel& model() { return *m_model; }
     void setInputs(SlotRowModel::Inputs inputs) { m_model->setInputs(std::move(inputs)); }

@@ -13,9 +13,9 @@ constexpr int buttonHeight = 38;
 
 } // namespace
 
-SlotSkipButton::SlotSkipButton(Fields fields, QWidget* parent)
+SlotSkipButton::SlotSkipButton(std::unique_ptr<SlotSkipButtonModel> model, QWidget* parent)
     : QAbstractButton(parent)
-    , m_model(std::make_unique<SlotSkipButtonModel>(fields.api, std::move(fields.inputs)))
+    , m_model(std::move(model))
     , m_spinner(new ActivitySpinner(PulseColor::PulseInkSoft, 0.8, this)) {
     setObjectName(QStringLiteral("SlotSkipButton"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -55,7 +55,7 @@ void SlotSkipButton::apply() {
             if (self)
                 self->m_model->sheetMoved();
         };
-        auto* sheet = new SlotSkipSheet(m_model->api(), std::move(inputs), window());
+        auto* sheet = new SlotSkipSheet(m_model->makeSheetModel(std::move(inputs)), window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet, &QDialog::finished, this, [this] { m_model->sheetDismissed(); });
         m_sheet = sheet;

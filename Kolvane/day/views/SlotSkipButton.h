@@ -16,12 +16,7 @@ class SlotSkipButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    struct Fields {
-        SlotSkipInputs inputs;
-        APIClient* api = nullptr;
-    };
-
-    explicit SlotSkipButton(Fields fields, QWidget* parent = nullptr);
+    explicit SlotSkipButton(std::unique_ptr<SlotSkipButtonModel> model, QWidget* parent = nullptr);
     ~SlotSkipButton() override;
 
     const SlotSkipButtonModel& model() const { return *m_model; }

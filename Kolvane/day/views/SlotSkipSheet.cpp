@@ -95,9 +95,9 @@ protected:
 
 } // namespace
 
-SlotSkipSheet::SlotSkipSheet(APIClient* api, SlotSkipInputs inputs, QWidget* parent)
+SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget* parent)
     : QDialog(parent)
-    , m_model(std::make_unique<SlotSkipSheetModel>(api, std::move(inputs))) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("SlotSkipSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_model->title());

@@ -17,7 +17,7 @@ class SlotSkipSheet : public QDialog {
     Q_OBJECT
 
 public:
-    SlotSkipSheet(APIClient* api, SlotSkipInputs inputs, QWidget* parent = nullptr);
+    explicit SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget* parent = nullptr);
     ~SlotSkipSheet() override;
 
     const SlotSkipSheetModel& model() const { return *m_model; }

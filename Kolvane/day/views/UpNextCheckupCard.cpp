@@ -100,7 +100,8 @@ UpNextCheckupCard::Display UpNextCheckupCard::derive(const Fields& fields) {
     return d;
 }
 
-UpNextCheckupCard::UpNextCheckupCard(Fields fields, QWidget* parent)
+UpNextCheckupCard::UpNextCheckupCard(Fields fields, std::unique_ptr<SlotSkipButtonModel> skip,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("UpNextCheckupCard"));
@@ -133,17 +134,11 @@ UpNextCheckupCard::UpNextCheckupCard(Fields fields, QWidget* parent)
     m_start = new StartButton(d.buttonLabel, frame);
     connect(m_start, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        const auto onStart = m_fields.onStart;
-        if (onStart)
-            onStart();
+        emit startRequested();
     });
     content->addWidget(m_start);
-    if (d.showsSkip) {
-        m_skip = new SlotSkipButton(
-            {{m_fields.slot, m_fields.availableTargetTypes, m_fields.activeTargetType,
-              m_fields.date, m_fields.onSkipped, [] {}},
-             m_fields.api},
-            frame);
+    if (d.showsSkip && skip) {
+        m_skip = new SlotSkipButton(std::move(skip), frame);
         content->addWidget(m_skip);
     }
     Appearance::current().followColorScheme(this);

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QAbstractButton;
 class SlotSkipButton;
 
@@ -24,9 +26,6 @@ public:
         QList<DayAvailableTargetType> availableTargetTypes;
         std::optional<DayActiveTargetType> activeTargetType;
         QString date;
-        std::function<void()> onStart;
-        std::function<void(SlotUndo)> onSkipped;
-        APIClient* api = nullptr;
     };
 
     struct Display {
@@ -38,11 +37,18 @@ public:
     };
     static Display derive(const Fields& fields);
 
-    explicit UpNextCheckupCard(Fields fields, QWidget* parent = nullptr);
+    // `skip` is the "Skip today" control's model, placed while the card
+    // offers it (derive().showsSkip); none: no skip control.
+    UpNextCheckupCard(Fields fields, std::unique_ptr<SlotSkipButtonModel> skip,
+                      QWidget* parent = nullptr);
 
     const Fields& fields() const { return m_fields; }
     QAbstractButton* startButton() const { return m_start; }
     SlotSkipButton* skipButton() const { return m_skip; }
+
+signals:
+    // The user tapped the button that opens the form.
+    void startRequested();
 
 private:
     Fields m_fields;

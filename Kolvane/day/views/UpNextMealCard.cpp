@@ -290,23 +290,13 @@ QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidg
 
 } // namespace
 
-UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
+UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
+                               std::unique_ptr<SlotSkipButtonModel> skip, Hosts hosts,
+                               QWidget* parent)
     : QWidget(parent)
-    , m_openDeviation(std::move(fields.openDeviation)) {
+    , m_openDeviation(std::move(hosts.openDeviation))
+    , m_model(std::move(cardModel)) {
     setObjectName(QStringLiteral("UpNextMealCard"));
-    APIClient* api = fields.api;
-    SlotSkipInputs skipInputs{fields.slot,
-                              fields.availableTargetTypes,
-                              fields.activeTargetType,
-                              fields.date,
-                              fields.onSkipped,
-                              [] {}};
-    m_model = std::make_unique<UpNextMealCardModel>(
-        api, UpNextMealCardModel::Inputs{fields.slot, fields.entries, fields.availableTargetTypes,
-                                         fields.activeTargetType, fields.date, fields.onAnswered,
-                                         fields.onSkipped, fields.onEntryTap, fields.onLogMeal,
-                                         fields.onComposerSeed, fields.onDeviationSaved,
-                                         fields.onFoodAdded});
     const UpNextMealCardModel& model = *m_model;
     const auto& in = model.inputs();
     setAccessibleName(tr("Up next: %1").arg(in.slot.name));
@@ -374,8 +364,8 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
         content->addWidget(block);
     }
 
-    if (fields.addFoodRow) {
-        content->addWidget(fields.addFoodRow(in.date, model.mealTypeKey(), in.onFoodAdded, frame));
+    if (hosts.addFoodRow) {
+        content->addWidget(hosts.addFoodRow(in.date, model.mealTypeKey(), in.onFoodAdded, frame));
     }
 
     // Portions of the foods that have no amount yet.
@@ -441,8 +431,8 @@ UpNextMealCard::UpNextMealCard(Fields fields, QWidget* parent)
     m_message->setObjectName(QStringLiteral("UpNextMealCardMessage"));
     content->addWidget(m_message);
 
-    if (model.showsSkip()) {
-        m_skip = new SlotSkipButton({std::move(skipInputs), api}, frame);
+    if (model.showsSkip() && skip) {
+        m_skip = new SlotSkipButton(std::move(skip), frame);
         content->addWidget(m_skip);
     }
 

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class APIClient;
 class ChatImagePicker;
 class FoodScreens;
 class PulseLabel;
@@ -41,21 +40,8 @@ public:
     // Builds the meal editor as a dialog the card presents window-modally.
     using DeviationFactory = std::function<QDialog*(const DeviationRequest&, QWidget* parent)>;
 
-    struct Fields {
-        DaySlotInstance slot;
-        QList<DayPlanEntry> entries;
-        QList<DayAvailableTargetType> availableTargetTypes;
-        std::optional<DayActiveTargetType> activeTargetType;
-        QString date;
-        std::function<void(const QString&, Undo)> onAnswered;
-        std::function<void(Undo)> onSkipped;
-        std::function<void(const AmountEditContext&)> onEntryTap;
-        std::function<void()> onLogMeal;
-        std::function<void(const QString&)> onComposerSeed;
-        std::function<void()> onDeviationSaved;
-        std::function<void()> onFoodAdded;
-        CoachMarkStore* coachMarks = nullptr;
-        APIClient* api = nullptr;
+    // The screens the card places or opens.
+    struct Hosts {
         // Builds the "Add a food" row; none: the row is left out.
         AddFoodRowFactory addFoodRow;
         // None: a plain stand-in editor with the two composer choices.
@@ -66,7 +52,11 @@ public:
     // app's own, so text dragged in from elsewhere never moves an entry.
     static constexpr const char* entryMimeType = "application/x-kolvane-plan-entry-id";
 
-    explicit UpNextMealCard(Fields fields, QWidget* parent = nullptr);
+    // Takes the models over: the card's, and the skip control's while the
+    // card offers it (none: no skip control).
+    UpNextMealCard(std::unique_ptr<UpNextMealCardModel> model,
+                   std::unique_ptr<SlotSkipButtonModel> skip, Hosts hosts = {},
+                   QWidget* parent = nullptr);
     ~UpNextMealCard() override;
 
     UpNextMealCardModel& model() { return *m_model; }

@@ -129,19 +129,16 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
 
 } // namespace
 
-UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
+UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrainingModel> model,
+                                       std::unique_ptr<SlotSkipButtonModel> skip,
+                                       TrainingTypeListFactory typeList, QWidget* parent)
     : QWidget(parent)
-    , m_fields(std::move(fields)) {
+    , m_fields(std::move(fields))
+    , m_makeTypeList(std::move(typeList))
+    , m_model(model.release()) {
     setObjectName(QStringLiteral("UpNextTrainingCard"));
     setAccessibleName(tr("Up next: training"));
-    UpNextTrainingModel::Inputs inputs;
-    inputs.slot = m_fields.slot;
-    inputs.trainingSuggestion = m_fields.trainingSuggestion;
-    inputs.loggedTraining = m_fields.loggedTraining;
-    inputs.date = m_fields.date;
-    inputs.onAnswered = m_fields.onAnswered;
-    inputs.onSlotChanged = m_fields.onSlotChanged;
-    m_model = new UpNextTrainingModel(std::move(inputs), m_fields.api, m_fields.clock, this);
+    m_model->setParent(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -194,15 +191,7 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, QWidget* parent)
 
     // The skip control, while nothing is logged; it has nowhere to move a
     // training slot to.
-    if (m_fields.loggedTraining.isEmpty()) {
-        SlotSkipButton::Fields skip;
-        skip.inputs = {m_fields.slot,
-                       m_fields.availableTargetTypes,
-                       m_fields.activeTargetType,
-                       m_fields.date,
-                       m_fields.onSkipped,
-                       [] {}};
-        skip.api = m_fields.api;
+    if (m_fields.loggedTraining.isEmpty() && skip) {
         m_skip = new SlotSkipButton(std::move(skip), this);
         layout->addWidget(m_skip);
     }
@@ -342,9 +331,8 @@ void UpNextTrainingCard::openTypeList() {
     sheet.restrictToCategory = m_model->restrictToCategory();
     sheet.onDone = [] {};
     sheet.onSelectionChanged = [] {};
-    if (m_fields.api)
-        sheet.model = new TrainingTypeListModel(m_fields.api, sheet.restrictToCategory, dialog,
-                                                m_fields.clock);
+    if (m_makeTypeList)
+        sheet.model = m_makeTypeList(sheet.restrictToCategory, dialog);
     *listed = new TrainingTypeListSheet(sheet, dialog);
     layout->addWidget(*listed);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTypeList(); });

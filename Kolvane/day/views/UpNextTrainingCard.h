@@ -2,7 +2,9 @@
 
 #include "day/DayActiveTargetType.h"
 #include "day/DayAvailableTargetType.h"
+#include "day/DayScreens.h"
 #include "day/DayState.h"
+#include "day/SlotSkip.h"
 #include "day/UpNextTrainingModel.h"
 
 #include <QDialog>
@@ -12,8 +14,6 @@
 
 #include <functional>
 
-class APIClient;
-class Clock;
 class FlowLayout;
 class PulseLabel;
 class QPushButton;
@@ -38,17 +38,17 @@ public:
         QList<DayAvailableTargetType> availableTargetTypes;
         std::optional<DayActiveTargetType> activeTargetType;
         QString date;
-        std::function<void(const QString&, Undo)> onAnswered;
-        std::function<void(Undo)> onSkipped;
-        std::function<void()> onSlotChanged;
-        APIClient* api = nullptr;
-        const Clock* clock = nullptr; // the machine's clock when absent
     };
 
     // The fill of the Done button.
     static QColor greenPrimary() { return QColor(31, 122, 61); }
 
-    explicit UpNextTrainingCard(Fields fields, QWidget* parent = nullptr);
+    // Takes the models over: the card's, and the skip control's while
+    // nothing is logged (none: no skip control). `typeList` builds the
+    // training list's catalogue (none: the list keeps none).
+    UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrainingModel> model,
+                       std::unique_ptr<SlotSkipButtonModel> skip,
+                       TrainingTypeListFactory typeList = {}, QWidget* parent = nullptr);
     ~UpNextTrainingCard() override;
 
     UpNextTrainingModel* model() const { return m_model; }
@@ -81,6 +81,7 @@ private:
     void refreshTimeEditor();
 
     Fields m_fields;
+    TrainingTypeListFactory m_makeTypeList;
     UpNextTrainingModel* m_model;
     QWidget* m_tokens;
     FlowLayout* m_tokenLayout;

@@ -2,12 +2,14 @@
 
 #include "health/CheckupFieldConfigModel.h"
 #include "health/views/CheckupPainting.h"
+#include "health/views/TrainingLinkControl.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/QuickLogChip.h"
 
 #include <QAbstractItemModel>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -68,10 +70,18 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
             });
     connect(model, &CheckupFieldConfigModel::draftChanged, this, &CheckupFieldConfigView::rebuild,
             Qt::QueuedConnection);
+    connect(model, &CheckupFieldConfigModel::fieldsSaved, this,
+            &CheckupFieldConfigView::dismissRequested);
+    connect(model, &CheckupFieldConfigModel::trainingTypesChanged, this,
+            &CheckupFieldConfigView::rebuild, Qt::QueuedConnection);
     connect(model, &CheckupFieldConfigModel::stateChanged, this,
             &CheckupFieldConfigView::applyState);
     Appearance::current().followColorScheme(this, [this] { applyState(); });
     rebuild();
+}
+
+bool CheckupFieldConfigView::busy() const {
+    return m_model->busy();
 }
 
 QString CheckupFieldConfigView::errorText() const {
@@ -117,6 +127,18 @@ void CheckupFieldConfigView::rebuild() {
         }
         chips->addStretch(1);
         rowLayout->addLayout(chips);
+        // Fields from the spreadsheet can be answered by logging training.
+        const QList<TrainingTypeItem> types = m_model->rowTrainingTypes();
+        if (!types.isEmpty()) {
+            const QString key = draft[i].key;
+            rowLayout->addWidget(new TrainingLinkControl(
+                {types, draft[i].trainingTypeIds, draft[i].trainingCategory, draft[i].suggestion},
+                [guard, key](const QStringList& typeIds, const std::optional<QString>& category) {
+                    if (guard)
+                        guard->saveTrainingLink(key, typeIds, category);
+                },
+                row));
+        }
         auto* item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
@@ -129,6 +151,7 @@ void CheckupFieldConfigView::applyState() {
     m_empty->setVisible(empty);
     m_list->setVisible(!empty);
     m_save->setVisible(!empty);
+    m_list->setEnabled(!m_model->busy());
     m_error->setVisible(m_model->errorText().has_value());
     m_error->setText(m_model->errorText().value_or(QString()));
     const bool enabled = m_model->hasChanges() && !m_model->busy();

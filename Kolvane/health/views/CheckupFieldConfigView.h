@@ -15,9 +15,17 @@ class CheckupFieldConfigView : public QWidget {
 public:
     explicit CheckupFieldConfigView(CheckupFieldConfigModel* model, QWidget* parent = nullptr);
 
+    CheckupFieldConfigModel* model() const { return m_model; }
+    // A "Save fields" is on the wire: the host keeps the editor open.
+    bool busy() const;
+
     QListWidget* list() const { return m_list; }
     QPushButton* saveButton() const { return m_save; }
     QString errorText() const;
+
+signals:
+    // The fields were saved; the host closes the editor.
+    void dismissRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -126,11 +126,14 @@ void CheckupTrainingSection::applyBusy() {
 }
 
 void CheckupTrainingSection::presentPicker() {
-    if (m_picker)
-        return;
-    const QPointer<CheckupTrainingSectionModel> guard(m_model);
+    if (!m_picker)
+        m_picker = presentList(m_model, this);
+}
+
+QDialog* CheckupTrainingSection::presentList(CheckupTrainingSectionModel* model, QWidget* parent) {
+    const QPointer<CheckupTrainingSectionModel> guard(model);
     TrainingTypeListSheet::Fields fields;
-    fields.types = m_model->types();
+    fields.types = model->types();
     fields.selectedIds = {[guard] { return guard ? guard->selectedIds() : QSet<QString>(); },
                           [guard](const QSet<QString>& ids) {
                               if (guard)
@@ -145,8 +148,8 @@ void CheckupTrainingSection::presentPicker() {
             guard->done();
     };
     fields.onSelectionChanged = [] {}; // the model schedules the save itself
-    fields.model = m_model->listModel();
-    auto* dialog = new QDialog(this);
+    fields.model = model->listModel();
+    auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("CheckupTrainingDialog"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -154,13 +157,13 @@ void CheckupTrainingSection::presentPicker() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* list = new TrainingTypeListSheet(fields, dialog);
     layout->addWidget(list);
-    connect(m_model, &CheckupTrainingSectionModel::selectedIdsChanged, list,
-            &TrainingTypeListSheet::refresh);
-    connect(m_model, &CheckupTrainingSectionModel::typesChanged, list, [list, guard] {
+    QObject::connect(model, &CheckupTrainingSectionModel::selectedIdsChanged, list,
+                     &TrainingTypeListSheet::refresh);
+    QObject::connect(model, &CheckupTrainingSectionModel::typesChanged, list, [list, guard] {
         if (guard)
             list->setTypes(guard->types());
     });
     dialog->resize(420, 600);
-    m_picker = dialog;
     dialog->open();
+    return dialog;
 }

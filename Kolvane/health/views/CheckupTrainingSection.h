@@ -25,6 +25,10 @@ public:
     QStringList tokens() const;
     QDialog* picker() const { return m_picker; }
 
+    // Presents the list of training types over `parent`, bound to the
+    // model's ticks; the dialog deletes itself when it closes.
+    static QDialog* presentList(CheckupTrainingSectionModel* model, QWidget* parent);
+
 private:
     void applyBusy();
     void presentPicker();
