@@ -338,7 +338,8 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             card = new UpNextMealCard(
                 std::move(meal), std::move(skip),
                 {services.addFoodRow,
-                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api)},
+                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api),
+                 m_coachMarks},
                 box);
         }
         layout->addWidget(padded(card, 16, 0, 16, 0, box));

@@ -1,5 +1,6 @@
 #include "day/views/UpNextMealCard.h"
 
+#include "day/CoachMarkStore.h"
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
@@ -311,7 +312,7 @@ UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
         new UpNextEyebrow({DaySlotType::meal, in.slot.usualTime, SlotAccent::blue}, frame);
     content->addWidget(eyebrow);
     // The eyebrow is where an active tip points.
-    if (CoachMarkStore* tips = fields.coachMarks) {
+    if (CoachMarkStore* tips = hosts.coachMarks) {
         auto publish = [tips, eyebrow] {
             if (const std::optional<CoachMarkStore::Step> step = tips->activeStep())
                 tips->anchors().publish(*step, eyebrow);

@@ -46,6 +46,8 @@ public:
         AddFoodRowFactory addFoodRow;
         // None: a plain stand-in editor with the two composer choices.
         DeviationFactory openDeviation;
+        // The one-time tips, which point at the card's eyebrow; none: no tips.
+        QPointer<CoachMarkStore> coachMarks;
     };
 
     // The drag payload of an entry row: the entry id under a type of the
