@@ -205,7 +205,8 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow(),
                                [this](const std::optional<QString>& category, QObject* parent) {
                                    return m_health->makeTypeList(category, parent);
-                               }}))
+                               },
+                               checkupFormModels()}))
     , m_screens(std::make_unique<ShellScreens>())
     , m_health(std::make_unique<HealthScreens>(m_api.get(), m_clock.get()))
     , m_chatScreens(std::make_unique<ChatScreens>(ChatScreens::Services{
@@ -214,7 +215,11 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           [this] {
               return std::unique_ptr<ChatVoice>(
                   std::make_unique<AppChatVoice>(*m_realtimeVoice, *m_voiceRecorderStore));
-          }}))
+          },
+          [this](const std::optional<QString>& category, QObject* parent) {
+              return m_health->makeTypeList(category, parent);
+          },
+          checkupFormModels()}))
     , m_weightHistory(std::make_unique<WeightHistoryStore>(m_api.get(), m_localCache.get()))
     , m_healthStore(std::make_unique<UnavailableHealthStore>())
     , m_healthKit(std::make_unique<HealthKitService>(m_healthStore.get()))
@@ -342,6 +347,14 @@ void AppServices::fillOnboarding() {
 
 AnalyticsService& AppServices::analytics() {
     return *m_analytics;
+}
+
+CheckupFormModelFactory AppServices::checkupFormModels() {
+    return [this](DayStateStore* dayState, const QString& date, std::optional<QString> slotKey,
+                  std::function<void()> onSaved) {
+        return m_health->makeCheckupForm(dayState, date, std::move(slotKey), std::move(onSaved),
+                                         nullptr);
+    };
 }
 
 AddFoodRowFactory AppServices::addFoodRow() {

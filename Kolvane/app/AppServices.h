@@ -217,6 +217,8 @@ private:
     void wireReminders();
     // The meal cards' "Add a food" row, over the food screens.
     AddFoodRowFactory addFoodRow();
+    // Builds the checkup forms' models that the day and chat screens open.
+    CheckupFormModelFactory checkupFormModels();
 
     QUrl m_backendOrigin;
     std::unique_ptr<Clock> m_clock;

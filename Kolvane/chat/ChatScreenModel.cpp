@@ -21,6 +21,8 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
     , m_decodedImages(services.decodedImages)
     , m_opener(services.opener)
     , m_addFoodRow(services.addFoodRow)
+    , m_trainingTypeList(services.trainingTypeList)
+    , m_checkupForm(services.checkupForm)
     , m_options(std::move(options))
     , m_composer(services.chat, services.host, services.clock)
     , m_notices({services.chat, services.host, services.voice, services.clock, services.scheduler},
@@ -155,6 +157,11 @@ void ChatScreenModel::onChatSheetOpenChanged() {
     }
     Haptics::impact(HapticImpactStyle::light);
     m_composer.openCamera();
+}
+
+DayScreens ChatScreenModel::dayScreens() const {
+    return DayScreens(
+        {m_api, m_clock, m_defaults, m_scheduler, m_addFoodRow, m_trainingTypeList, m_checkupForm});
 }
 
 QString ChatScreenModel::imageDirectory() const {

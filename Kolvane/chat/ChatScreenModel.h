@@ -65,6 +65,10 @@ public:
         URLOpener* opener = nullptr;
         // Builds the day cards' "Add a food" rows; none: no row.
         AddFoodRowFactory addFoodRow;
+        // The day cards' training-type lists and checkup forms; none: the
+        // list keeps no catalogue, the form says it is not available.
+        TrainingTypeListFactory trainingTypeList;
+        CheckupFormModelFactory checkupForm;
     };
 
     struct Options {
@@ -129,6 +133,9 @@ public:
     ChatDecodedImages* decodedImages() const { return m_decodedImages; }
     URLOpener* opener() const { return m_opener; }
     const AddFoodRowFactory& addFoodRow() const { return m_addFoodRow; }
+    // The day's screens over this screen's services, for the day cards and
+    // sheets the chat shows.
+    DayScreens dayScreens() const;
     // The chat's image folder; empty when there is none.
     QString imageDirectory() const;
 
@@ -159,6 +166,8 @@ private:
     ChatDecodedImages* m_decodedImages;
     URLOpener* m_opener;
     AddFoodRowFactory m_addFoodRow;
+    TrainingTypeListFactory m_trainingTypeList;
+    CheckupFormModelFactory m_checkupForm;
     Options m_options;
 
     ChatComposerModel m_composer;

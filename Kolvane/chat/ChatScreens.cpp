@@ -37,6 +37,8 @@ ChatScreens::makeScreenModel(const Stores& stores, ChatScreenModel::Options opti
     services.decodedImages = m_services.decodedImages;
     services.opener = m_services.opener;
     services.addFoodRow = m_services.addFoodRow;
+    services.trainingTypeList = m_services.trainingTypeList;
+    services.checkupForm = m_services.checkupForm;
     auto model = std::make_unique<ChatScreenModel>(services, std::move(options));
     owned.release()->setParent(model.get());
     return model;

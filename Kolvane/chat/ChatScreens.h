@@ -32,6 +32,10 @@ public:
         AddFoodRowFactory addFoodRow;
         // Makes each screen's dictation; empty: a stand-in that never records.
         std::function<std::unique_ptr<ChatVoice>()> makeVoice;
+        // The day cards' training-type lists and checkup forms (none: the
+        // list keeps no catalogue; the form says it is not available).
+        TrainingTypeListFactory trainingTypeList;
+        CheckupFormModelFactory checkupForm;
     };
 
     // The stores one shell shows the chat from.

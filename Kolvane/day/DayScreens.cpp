@@ -96,3 +96,16 @@ std::unique_ptr<RepeatTomorrowModel> DayScreens::repeatTomorrow(DayStateStore* d
     return std::make_unique<RepeatTomorrowModel>(dayState, m_services.api, m_services.clock,
                                                  std::move(date));
 }
+
+CheckupFormModel* DayScreens::checkupForm(DayStateStore* dayState, const QString& date,
+                                          std::optional<QString> slotKey,
+                                          std::function<void()> onSaved) const {
+    if (!m_services.checkupForm)
+        return nullptr;
+    return m_services.checkupForm(dayState, date, std::move(slotKey), std::move(onSaved));
+}
+
+std::unique_ptr<MealDeviationModel>
+DayScreens::mealDeviation(MealDeviationModel::Inputs inputs) const {
+    return std::make_unique<MealDeviationModel>(std::move(inputs), m_services.api);
+}

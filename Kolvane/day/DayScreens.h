@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/MealDeviationModel.h"
 #include "day/MyDayEditorModel.h"
 #include "day/SlotQueueModel.h"
 #include "day/SlotSkip.h"
@@ -10,8 +11,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class APIClient;
+class CheckupFormModel;
 class QWidget;
 class Clock;
 class DayScreenHost;
@@ -43,6 +46,13 @@ using AddFoodRowFactory = std::function<QWidget*(const QString& date, const QStr
 using TrainingTypeListFactory = std::function<TrainingTypeListModel*(
     const std::optional<QString>& restrictToCategory, QObject* parent)>;
 
+// Builds the checkup form's model for the day `date` of `dayState`, on the
+// slot `slotKey` (none: the day's own checkup); `onSaved` runs after a save.
+// The model finishes its closing save and then deletes itself.
+using CheckupFormModelFactory =
+    std::function<CheckupFormModel*(DayStateStore* dayState, const QString& date,
+                                    std::optional<QString> slotKey, std::function<void()> onSaved)>;
+
 class DayScreens {
 public:
     struct Services {
@@ -58,6 +68,10 @@ public:
         // keeps none). The app fills it, since the training models sit above
         // the day's.
         TrainingTypeListFactory trainingTypeList;
+        // Builds the checkup form's model (none: the form says the checkup
+        // is not available). The app fills it, since the checkup models sit
+        // above the day's.
+        CheckupFormModelFactory checkupForm;
     };
 
     explicit DayScreens(Services services);
@@ -102,6 +116,13 @@ public:
     std::unique_ptr<SlotSkipButtonModel> slotSkip(SlotSkipInputs inputs) const;
     // The card of a day with nothing planned yet.
     std::unique_ptr<MorningForkModel> morningFork(DayStateStore* dayState, QString date) const;
+
+    // The checkup form's model (none when the app gave no way to build one).
+    CheckupFormModel* checkupForm(DayStateStore* dayState, const QString& date,
+                                  std::optional<QString> slotKey,
+                                  std::function<void()> onSaved) const;
+    // The model of the sheet in which the user says how a planned meal went.
+    std::unique_ptr<MealDeviationModel> mealDeviation(MealDeviationModel::Inputs inputs) const;
 
 private:
     Services m_services;

@@ -277,3 +277,36 @@ TEST(CheckupFormSheetTest, Snapshots) {
         return new CheckupFormSheet({"2026-12-15", std::nullopt, std::nullopt, {}, {}});
     });
 }
+
+TEST(CheckupFormSheetTest, TheFactoryTakesItsModelFromTheDayScreens) {
+    FormWorld world;
+    const CheckupFormSheet::Fields fields{world.today(),
+                                          QStringLiteral("evening"),
+                                          QStringLiteral("Evening check-in"),
+                                          {},
+                                          std::nullopt};
+    DayStateStore* builtFor = nullptr;
+    std::optional<QString> builtSlot;
+    DayScreens::Services services{&world.api, &world.clock};
+    services.checkupForm = [&](DayStateStore* store, const QString& date,
+                               std::optional<QString> slotKey, std::function<void()> onSaved) {
+        builtFor = store;
+        builtSlot = slotKey;
+        return new CheckupFormModel(&world.api, &world.clock, &world.scheduler, store, date,
+                                    slotKey, std::move(onSaved));
+    };
+    std::unique_ptr<QWidget> page(
+        CheckupFormSheet::factory(DayScreens(services), &world.dayState)(fields, nullptr));
+    auto* form = qobject_cast<CheckupFormSheet*>(page.get());
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(form->model(), nullptr);
+    EXPECT_EQ(builtFor, &world.dayState);
+    EXPECT_EQ(builtSlot, std::optional<QString>("evening"));
+
+    // Screens that cannot build the form's model give the page that says so.
+    std::unique_ptr<QWidget> standIn(
+        CheckupFormSheet::factory(DayScreens({&world.api}), &world.dayState)(fields, nullptr));
+    auto* unavailable = qobject_cast<CheckupFormSheet*>(standIn.get());
+    ASSERT_NE(unavailable, nullptr);
+    EXPECT_EQ(unavailable->model(), nullptr);
+}

@@ -6,7 +6,6 @@
 #include "day/views/CatchUpSheet.h"
 #include "day/views/ChatHeader.h"
 #include "day/views/MealDeviationSheet.h"
-#include "health/TrainingTypeListModel.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
@@ -34,9 +33,8 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new ChatHeader(
-        app, model->dayState(),
-        std::make_unique<DayTypeChipModel>(model->dayState(), model->api(), QString()), this);
+    m_header = new ChatHeader(app, model->dayState(),
+                              model->dayScreens().dayTypeChips(model->dayState(), QString()), this);
     column->addWidget(m_header);
 
     m_chat = new ChatView(std::move(model), picker, 0, this);
@@ -113,22 +111,18 @@ void StandaloneChatView::presentCatchUp() {
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatDayCardModel> screen(&model);
     ChatScreenModel& chat = m_chat->model();
-    APIClient* api = chat.api();
-    layout->addWidget(new CatchUpSheet(
-        std::make_unique<CatchUpSheetModel>(
-            CatchUpSheetModel::Services{chat.dayState(), api, chat.scheduler()},
-            chat.host()->currentDate(),
-            [screen](const QString& text) {
-                if (screen)
-                    screen->catchUpAddSomething(text);
-            },
-            [dialog] { dialog->close(); }),
-        {CheckupFormSheet::factory(api, nullptr, chat.scheduler(), chat.dayState()),
-         MealDeviationSheet::factory<MealDeviationRequest>(api),
-         [api](const std::optional<QString>& category, QObject* parent) {
-             return new TrainingTypeListModel(api, category, parent);
-         }},
-        dialog));
+    const DayScreens screens = chat.dayScreens();
+    layout->addWidget(new CatchUpSheet(screens.catchUp(
+                                           chat.dayState(), chat.host()->currentDate(),
+                                           [screen](const QString& text) {
+                                               if (screen)
+                                                   screen->catchUpAddSomething(text);
+                                           },
+                                           [dialog] { dialog->close(); }),
+                                       {CheckupFormSheet::factory(screens, chat.dayState()),
+                                        MealDeviationSheet::factory<MealDeviationRequest>(screens),
+                                        screens.services().trainingTypeList},
+                                       dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);

@@ -105,14 +105,15 @@ CheckupFormSheet::~CheckupFormSheet() {
 }
 
 std::function<QWidget*(const CheckupFormSheet::Fields&, QWidget*)>
-CheckupFormSheet::factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
-                          DayStateStore* dayState) {
+CheckupFormSheet::factory(DayScreens screens, DayStateStore* dayState) {
     const QPointer<DayStateStore> store(dayState);
-    return [api, clock, scheduler, store](const Fields& fields, QWidget* parent) -> QWidget* {
-        auto* model = new CheckupFormModel(api, clock, scheduler, store, fields.date,
-                                           fields.slotKey, fields.onSaved);
-        return new CheckupFormSheet(fields, model, parent);
-    };
+    return
+        [screens = std::move(screens), store](const Fields& fields, QWidget* parent) -> QWidget* {
+            CheckupFormModel* model =
+                screens.checkupForm(store, fields.date, fields.slotKey, fields.onSaved);
+            return model ? new CheckupFormSheet(fields, model, parent)
+                         : new CheckupFormSheet(fields, parent);
+        };
 }
 
 bool CheckupFormSheet::busy() const {

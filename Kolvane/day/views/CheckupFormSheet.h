@@ -1,5 +1,7 @@
 #pragma once
 
+#include "day/DayScreens.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -7,12 +9,9 @@
 #include <functional>
 #include <optional>
 
-class APIClient;
 class CheckupFormModel;
 class CheckupFormRow;
-class Clock;
 class DayStateStore;
-class DelayScheduler;
 class QAbstractButton;
 class PulseLabel;
 class QPushButton;
@@ -51,9 +50,10 @@ public:
     CheckupFormSheet(Fields fields, CheckupFormModel* model, QWidget* parent = nullptr);
     ~CheckupFormSheet() override;
 
-    // Builds pages with a model of their own over these services.
-    static std::function<QWidget*(const Fields&, QWidget*)>
-    factory(APIClient* api, const Clock* clock, DelayScheduler* scheduler, DayStateStore* dayState);
+    // Builds pages over the day of `dayState`, each with a model of its own
+    // from `screens` (none there: the page says the checkup is not available).
+    static std::function<QWidget*(const Fields&, QWidget*)> factory(DayScreens screens,
+                                                                    DayStateStore* dayState);
 
     const Fields& fields() const { return m_fields; }
     CheckupFormModel* model() const;

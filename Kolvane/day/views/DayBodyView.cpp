@@ -440,16 +440,15 @@ void DayBodyView::catchUpChanged() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    const DayScreens::Services& services = m_screens.services();
-    layout->addWidget(new CatchUpSheet(
-        m_screens.catchUp(
-            m_dayState, m_host->viewedDate(),
-            [this](const QString& text) { m_model->addSomething(text); },
-            [dialog] { dialog->close(); }),
-        {CheckupFormSheet::factory(services.api, services.clock, services.scheduler, m_dayState),
-         MealDeviationSheet::factory<MealDeviationRequest>(services.api),
-         services.trainingTypeList},
-        dialog));
+    layout->addWidget(
+        new CatchUpSheet(m_screens.catchUp(
+                             m_dayState, m_host->viewedDate(),
+                             [this](const QString& text) { m_model->addSomething(text); },
+                             [dialog] { dialog->close(); }),
+                         {CheckupFormSheet::factory(m_screens, m_dayState),
+                          MealDeviationSheet::factory<MealDeviationRequest>(m_screens),
+                          m_screens.services().trainingTypeList},
+                         dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;
     dialog->resize(420, 640);

@@ -134,13 +134,13 @@ PulseLabel* label(const QString& text, const QFont& font, PulseColor color, QWid
 
 } // namespace
 
-QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields) {
-    QDialog* dialog = makeDialog(std::move(fields), presenter);
+QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields, const DayScreens& screens) {
+    QDialog* dialog = makeDialog(std::move(fields), screens, presenter);
     dialog->open();
     return dialog;
 }
 
-QDialog* MealDeviationSheet::makeDialog(Fields fields, QWidget* parent) {
+QDialog* MealDeviationSheet::makeDialog(Fields fields, const DayScreens& screens, QWidget* parent) {
     auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
     dialog->setWindowTitle(fields.slot.name);
@@ -149,7 +149,7 @@ QDialog* MealDeviationSheet::makeDialog(Fields fields, QWidget* parent) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new MealDeviationSheet(
-        std::move(fields), [dialog] { dialog->done(0); }, dialog);
+        std::move(fields), screens, [dialog] { dialog->done(0); }, dialog);
     dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
     layout->addWidget(sheet);
     dialog->resize(420, 640);
@@ -170,8 +170,8 @@ void MealDeviationDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-MealDeviationSheet::MealDeviationSheet(Fields fields, std::function<void()> dismiss,
-                                       QWidget* parent)
+MealDeviationSheet::MealDeviationSheet(Fields fields, const DayScreens& screens,
+                                       std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("MealDeviationSheet"));
@@ -184,7 +184,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, std::function<void()> dism
     inputs.onAteSomethingElse = m_fields.onAteSomethingElse;
     inputs.onSkipWholeMeal = m_fields.onSkipWholeMeal;
     inputs.dismiss = dismiss;
-    m_model = new MealDeviationModel(std::move(inputs), m_fields.api, this);
+    m_model = screens.mealDeviation(std::move(inputs)).release();
+    m_model->setParent(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);

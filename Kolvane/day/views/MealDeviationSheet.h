@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/DayScreens.h"
 #include "day/MealDeviationModel.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class APIClient;
 class CloseCircleButton;
 class PulseLabel;
 class QAbstractButton;
@@ -30,20 +30,20 @@ public:
         std::function<void(const QString&)> onAddSomething;
         std::function<void(const QString&)> onAteSomethingElse;
         std::function<void()> onSkipWholeMeal; // only the catch-up card passes one
-        APIClient* api = nullptr;
     };
 
     // A fresh sheet in a window-modal dialog over `parent` (deleted when
-    // closed), not yet shown; it cannot be closed while a save runs.
-    static QDialog* makeDialog(Fields fields, QWidget* parent);
+    // closed), not yet shown, its model from `screens`; it cannot be closed
+    // while a save runs.
+    static QDialog* makeDialog(Fields fields, const DayScreens& screens, QWidget* parent);
     // The same, opened.
-    static QDialog* present(QWidget* presenter, Fields fields);
+    static QDialog* present(QWidget* presenter, Fields fields, const DayScreens& screens);
     // What a meal card takes to open the sheet: a factory from the card's own
     // request (slot, entries, date and the callbacks, with or without
     // onSkipWholeMeal) to the dialog, which the card opens.
     template <class Request>
-    static std::function<QDialog*(const Request&, QWidget*)> factory(APIClient* api) {
-        return [api](const Request& request, QWidget* parent) {
+    static std::function<QDialog*(const Request&, QWidget*)> factory(DayScreens screens) {
+        return [screens = std::move(screens)](const Request& request, QWidget* parent) {
             Fields fields;
             fields.slot = request.slot;
             fields.entries = request.entries;
@@ -53,12 +53,13 @@ public:
             fields.onAteSomethingElse = request.onAteSomethingElse;
             if constexpr (requires { request.onSkipWholeMeal; })
                 fields.onSkipWholeMeal = request.onSkipWholeMeal;
-            fields.api = api;
-            return makeDialog(std::move(fields), parent);
+            return makeDialog(std::move(fields), screens, parent);
         };
     }
 
-    MealDeviationSheet(Fields fields, std::function<void()> dismiss, QWidget* parent = nullptr);
+    // The model comes from `screens`, and the sheet owns it.
+    MealDeviationSheet(Fields fields, const DayScreens& screens, std::function<void()> dismiss,
+                       QWidget* parent = nullptr);
 
     MealDeviationModel* model() const { return m_model; }
     QAbstractButton* saveButton() const { return m_save; }

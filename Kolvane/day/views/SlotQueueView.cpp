@@ -338,7 +338,7 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             card = new UpNextMealCard(
                 std::move(meal), std::move(skip),
                 {services.addFoodRow,
-                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(services.api),
+                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(m_screens),
                  m_coachMarks},
                 box);
         }
