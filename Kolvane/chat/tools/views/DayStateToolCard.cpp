@@ -1,18 +1,15 @@
 #include "chat/tools/views/DayStateToolCard.h"
 
-#include "day/DayStateStore.h"
+DayStateToolCard::DayStateToolCard(qreal radius, const ThemedColor& fill, QWidget* parent)
+    : CombinedToolCard(radius, fill, parent)
+    , m_model(new DayStateCardModel(this)) {
+    connect(m_model, &DayStateCardModel::dayStateChanged, this, [this] { apply(); });
+}
 
 void DayStateToolCard::follow(DayStateStore* store) {
-    if (m_followed == store)
-        return;
-    if (m_followed)
-        disconnect(m_followed, nullptr, this, nullptr);
-    m_followed = store;
-    if (store)
-        connect(store, &DayStateStore::stateChanged, this, [this] { apply(); });
+    m_model->follow(store);
 }
 
 const std::optional<DayState>& DayStateToolCard::dayState() const {
-    static const std::optional<DayState> none;
-    return m_followed ? m_followed->state() : none;
+    return m_model->dayState();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "chat/tools/DayStateCardModel.h"
 #include "chat/tools/views/ToolCardFrame.h"
 #include "day/DayState.h"
-
-#include <QPointer>
 
 #include <optional>
 #include <utility>
@@ -11,13 +10,13 @@
 class DayStateStore;
 
 // A tool card that fills the gaps of its answer from the day record a store
-// holds. It reads the record each time it draws and redraws when the record
-// changes; it never loads the record itself.
+// holds. Its model follows the store; the card reads the record each time it
+// draws and redraws when the model says the record changed.
 class DayStateToolCard : public CombinedToolCard {
     Q_OBJECT
 
 protected:
-    using CombinedToolCard::CombinedToolCard;
+    DayStateToolCard(qreal radius, const ThemedColor& fill, QWidget* parent);
 
     // Follows `store` (null: none) in place of the one followed so far.
     void follow(DayStateStore* store);
@@ -28,7 +27,7 @@ protected:
     virtual void apply() = 0;
 
 private:
-    QPointer<DayStateStore> m_followed;
+    DayStateCardModel* m_model;
 };
 
 // A day-record card whose fields are its tool's answer and the store to read
