@@ -99,7 +99,7 @@ void BM_DayChangeOnTwelveSlotDay(benchmark::State& state) {
     const DayScreens& screens = services.dayScreens();
     auto model = screens.slotQueue(&store, today, {});
     model->setSlots(store.state()->slots_.value_or(QList<DaySlotInstance>()));
-    SlotQueueView view(std::move(model), screens, nullptr);
+    SlotQueueView view(std::move(model), nullptr);
     view.resize(420, 1600);
     view.show();
     QCoreApplication::processEvents();

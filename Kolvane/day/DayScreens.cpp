@@ -7,6 +7,7 @@
 #include "day/DayTypeChipModel.h"
 #include "day/MorningForkModel.h"
 #include "day/RepeatTomorrowModel.h"
+#include "day/SlotCardModels.h"
 #include "day/WeekViewModel.h"
 
 DayScreens::DayScreens(Services services)
@@ -24,9 +25,10 @@ DayScreens DayScreens::withScheduler(DelayScheduler* scheduler) const {
 
 std::unique_ptr<SlotQueueModel> DayScreens::slotQueue(DayStateStore* dayState, QString date,
                                                       SlotQueueModel::Callbacks callbacks) const {
+    auto cards = std::make_unique<SlotCardModels>(*this, dayState, date);
     return std::make_unique<SlotQueueModel>(dayState, m_services.api, m_services.clock,
                                             m_services.scheduler, std::move(date),
-                                            std::move(callbacks));
+                                            std::move(callbacks), std::move(cards));
 }
 
 std::unique_ptr<MorningForkModel> DayScreens::morningFork(DayStateStore* dayState,
@@ -105,7 +107,8 @@ CheckupFormModel* DayScreens::checkupForm(DayStateStore* dayState, const QString
     return m_services.checkupForm(dayState, date, std::move(slotKey), std::move(onSaved));
 }
 
-std::unique_ptr<MealDeviationModel>
-DayScreens::mealDeviation(MealDeviationModel::Inputs inputs) const {
-    return std::make_unique<MealDeviationModel>(std::move(inputs), m_services.api);
+MealDeviationModelFactory DayScreens::mealDeviations() const {
+    return [api = m_services.api](MealDeviationModel::Inputs inputs) {
+        return std::make_unique<MealDeviationModel>(std::move(inputs), api);
+    };
 }

@@ -53,6 +53,11 @@ using CheckupFormModelFactory =
     std::function<CheckupFormModel*(DayStateStore* dayState, const QString& date,
                                     std::optional<QString> slotKey, std::function<void()> onSaved)>;
 
+// Builds the model of the sheet in which the user says how a planned meal
+// went.
+using MealDeviationModelFactory =
+    std::function<std::unique_ptr<MealDeviationModel>(MealDeviationModel::Inputs inputs)>;
+
 class DayScreens {
 public:
     struct Services {
@@ -121,8 +126,8 @@ public:
     CheckupFormModel* checkupForm(DayStateStore* dayState, const QString& date,
                                   std::optional<QString> slotKey,
                                   std::function<void()> onSaved) const;
-    // The model of the sheet in which the user says how a planned meal went.
-    std::unique_ptr<MealDeviationModel> mealDeviation(MealDeviationModel::Inputs inputs) const;
+    // The models of the sheets in which the user says how a planned meal went.
+    MealDeviationModelFactory mealDeviations() const;
 
 private:
     Services m_services;

@@ -2,6 +2,7 @@
 
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "day/SlotCardModels.h"
 #include "net/APIClient.h"
 #include "net/MealEntryEndpoints.h"
 #include "platform/Clock.h"
@@ -9,14 +10,16 @@
 
 SlotQueueModel::SlotQueueModel(DayStateStore* dayState, APIClient* api, const Clock* clock,
                                DelayScheduler* scheduler, QString date, Callbacks callbacks,
-                               QObject* parent)
+                               std::unique_ptr<SlotCardModels> cards, QObject* parent)
     : QObject(parent)
     , m_dayState(dayState)
     , m_api(api)
     , m_clock(clock)
     , m_scheduler(scheduler)
     , m_date(std::move(date))
-    , m_callbacks(std::move(callbacks)) {
+    , m_callbacks(std::move(callbacks))
+    , m_cards(std::move(cards)) {
+    Q_ASSERT(m_cards);
     if (dayState)
         connect(dayState, &DayStateStore::stateChanged, this, [this](DayStateStore::Parts parts) {
             // The gender, the sheet sync and the tool settings show in no row.

@@ -10,10 +10,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
 class Clock;
+class SlotCardModels;
 #include "day/DayStateStore.h"
 
 // The slot queue's interaction state: the slot the user opened or folded,
@@ -47,9 +49,10 @@ public:
 
     static constexpr qint64 toastLifeMs = 10000;
 
+    // The cards' models come from `cards`.
     SlotQueueModel(DayStateStore* dayState, APIClient* api, const Clock* clock,
                    DelayScheduler* scheduler, QString date, Callbacks callbacks,
-                   QObject* parent = nullptr);
+                   std::unique_ptr<SlotCardModels> cards, QObject* parent = nullptr);
     ~SlotQueueModel() override;
 
     SlotQueue derive(const QList<DaySlotInstance>& slotList) const;
@@ -65,6 +68,8 @@ public:
     const QString& date() const { return m_date; }
     DayStateStore* dayState() const { return m_dayState; }
     const Callbacks& callbacks() const { return m_callbacks; }
+    // Builds the models of the queue's cards.
+    const SlotCardModels& cards() const { return *m_cards; }
     const std::optional<QString>& expandedSlotId() const { return m_expandedSlotId; }
     const std::optional<QString>& collapsedSlotId() const { return m_collapsedSlotId; }
     const std::optional<Toast>& toast() const { return m_toast; }
@@ -108,6 +113,7 @@ private:
     DelayScheduler* m_scheduler;
     QString m_date;
     Callbacks m_callbacks;
+    std::unique_ptr<SlotCardModels> m_cards;
 
     std::optional<QString> m_expandedSlotId;
     std::optional<QString> m_collapsedSlotId;

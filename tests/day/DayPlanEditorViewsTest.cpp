@@ -292,8 +292,8 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     fields.slot = slotOf(DayJson::meal("l", "Lunch"));
     fields.entries = {planEntry("a", 99, "Rice", 130), planEntry("b", 50, "Beans", 100)};
     fields.date = world.today();
-    const DayScreens screens({&world.api});
-    QPointer<QDialog> dialog = MealDeviationSheet::present(&presenter, fields, screens);
+    const MealDeviationModelFactory models = DayScreens({&world.api}).mealDeviations();
+    QPointer<QDialog> dialog = MealDeviationSheet::present(&presenter, fields, models);
     ASSERT_FALSE(dialog.isNull());
     auto* sheet = dialog->findChild<MealDeviationSheet*>();
     ASSERT_NE(sheet, nullptr);
@@ -334,7 +334,7 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     struct CatchUpRequest : UpNextRequest {
         std::function<void()> onSkipWholeMeal;
     };
-    const auto upNext = MealDeviationSheet::factory<UpNextRequest>(screens);
+    const auto upNext = MealDeviationSheet::factory<UpNextRequest>(models);
     UpNextRequest request;
     request.slot = fields.slot;
     request.entries = fields.entries;
@@ -344,7 +344,7 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     CatchUpRequest catchUp;
     catchUp.slot = fields.slot;
     catchUp.onSkipWholeMeal = [] {};
-    const auto withSkip = MealDeviationSheet::factory<CatchUpRequest>(screens);
+    const auto withSkip = MealDeviationSheet::factory<CatchUpRequest>(models);
     std::unique_ptr<QDialog> skipping(withSkip(catchUp, nullptr));
     EXPECT_EQ(skipping->findChild<MealDeviationSheet*>()->optionRows().size(), 3);
 }
@@ -422,7 +422,8 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         fields.entries = {planEntry("a", 120.5, "Chicken rice bowl", 160),
                           planEntry("b", 50, "Side salad", 40)};
         fields.onSkipWholeMeal = [] {};
-        auto* sheet = new MealDeviationSheet(fields, DayScreens({&world.api}), [] {});
+        auto* sheet =
+            new MealDeviationSheet(fields, DayScreens({&world.api}).mealDeviations(), [] {});
         sheet->model()->toggleRemoved("b");
         return sheet;
     });

@@ -1,5 +1,6 @@
 #include "day/DayScreenWorld.h"
 #include "day/DayScreens.h"
+#include "day/SlotCardModels.h"
 #include "day/SlotQueueModel.h"
 #include "day/views/SlotQueueView.h"
 #include "platform/Haptics.h"
@@ -169,8 +170,14 @@ namespace {
 struct QueueWorld : DayScreenWorld {
     int refreshes = 0;
     QList<DaySlotInstance> checkups;
-    SlotQueueModel model{&dayState,  &api, &clock, &scheduler, QStringLiteral("2024-03-01"),
-                         callbacks()};
+    SlotQueueModel model{&dayState,
+                         &api,
+                         &clock,
+                         &scheduler,
+                         QStringLiteral("2024-03-01"),
+                         callbacks(),
+                         std::make_unique<SlotCardModels>(DayScreens({&api, &clock}), &dayState,
+                                                          QStringLiteral("2024-03-01"))};
 
     SlotQueueModel::Callbacks callbacks() {
         SlotQueueModel::Callbacks c;
@@ -315,7 +322,7 @@ TEST(SlotQueueTest, ADayChangeRebuildsOnlyTheRowsWhoseDataChanged) {
     const DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler});
     auto model = screens.slotQueue(&world.dayState, world.today(), {});
     model->setSlots(world.dayState.state()->slots_.value());
-    SlotQueueView view(std::move(model), screens, nullptr);
+    SlotQueueView view(std::move(model), nullptr);
     ASSERT_EQ(view.rowsBuilt(), 4);
     const QList<QWidget*> before = view.rowWidgets();
 

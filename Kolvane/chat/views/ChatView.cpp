@@ -648,7 +648,7 @@ void ChatView::refreshDayCard() {
         };
         auto queue = dayScreens.slotQueue(dayState, date, callbacks);
         queue->setSlots(card.slotList);
-        widget = new SlotQueueView(std::move(queue), dayScreens, nullptr);
+        widget = new SlotQueueView(std::move(queue), nullptr);
         break;
     }
     case Kind::morningFork: {

@@ -112,17 +112,18 @@ void StandaloneChatView::presentCatchUp() {
     QPointer<ChatDayCardModel> screen(&model);
     ChatScreenModel& chat = m_chat->model();
     const DayScreens screens = chat.dayScreens();
-    layout->addWidget(new CatchUpSheet(screens.catchUp(
-                                           chat.dayState(), chat.host()->currentDate(),
-                                           [screen](const QString& text) {
-                                               if (screen)
-                                                   screen->catchUpAddSomething(text);
-                                           },
-                                           [dialog] { dialog->close(); }),
-                                       {CheckupFormSheet::factory(screens, chat.dayState()),
-                                        MealDeviationSheet::factory<MealDeviationRequest>(screens),
-                                        screens.services().trainingTypeList},
-                                       dialog));
+    layout->addWidget(new CatchUpSheet(
+        screens.catchUp(
+            chat.dayState(), chat.host()->currentDate(),
+            [screen](const QString& text) {
+                if (screen)
+                    screen->catchUpAddSomething(text);
+            },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(screens, chat.dayState()),
+         MealDeviationSheet::factory<MealDeviationRequest>(screens.mealDeviations()),
+         screens.services().trainingTypeList},
+        dialog));
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);

@@ -286,7 +286,7 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
         callbacks.onComposerSeed = [this](const QString& text) { m_model->composerSeed(text); };
         std::unique_ptr<SlotQueueModel> queue = m_screens.slotQueue(m_dayState, date, callbacks);
         queue->setSlots(fields.slotList);
-        return new SlotQueueView(std::move(queue), m_screens, m_coachMarks, m_column);
+        return new SlotQueueView(std::move(queue), m_coachMarks, m_column);
     }
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
@@ -440,15 +440,15 @@ void DayBodyView::catchUpChanged() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        new CatchUpSheet(m_screens.catchUp(
-                             m_dayState, m_host->viewedDate(),
-                             [this](const QString& text) { m_model->addSomething(text); },
-                             [dialog] { dialog->close(); }),
-                         {CheckupFormSheet::factory(m_screens, m_dayState),
-                          MealDeviationSheet::factory<MealDeviationRequest>(m_screens),
-                          m_screens.services().trainingTypeList},
-                         dialog));
+    layout->addWidget(new CatchUpSheet(
+        m_screens.catchUp(
+            m_dayState, m_host->viewedDate(),
+            [this](const QString& text) { m_model->addSomething(text); },
+            [dialog] { dialog->close(); }),
+        {CheckupFormSheet::factory(m_screens, m_dayState),
+         MealDeviationSheet::factory<MealDeviationRequest>(m_screens.mealDeviations()),
+         m_screens.services().trainingTypeList},
+        dialog));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;
     dialog->resize(420, 640);

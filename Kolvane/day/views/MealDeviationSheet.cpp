@@ -134,13 +134,15 @@ PulseLabel* label(const QString& text, const QFont& font, PulseColor color, QWid
 
 } // namespace
 
-QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields, const DayScreens& screens) {
-    QDialog* dialog = makeDialog(std::move(fields), screens, presenter);
+QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
+                                     const MealDeviationModelFactory& makeModel) {
+    QDialog* dialog = makeDialog(std::move(fields), makeModel, presenter);
     dialog->open();
     return dialog;
 }
 
-QDialog* MealDeviationSheet::makeDialog(Fields fields, const DayScreens& screens, QWidget* parent) {
+QDialog* MealDeviationSheet::makeDialog(Fields fields, const MealDeviationModelFactory& makeModel,
+                                        QWidget* parent) {
     auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
     dialog->setWindowTitle(fields.slot.name);
@@ -149,7 +151,7 @@ QDialog* MealDeviationSheet::makeDialog(Fields fields, const DayScreens& screens
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* sheet = new MealDeviationSheet(
-        std::move(fields), screens, [dialog] { dialog->done(0); }, dialog);
+        std::move(fields), makeModel, [dialog] { dialog->done(0); }, dialog);
     dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
     layout->addWidget(sheet);
     dialog->resize(420, 640);
@@ -170,7 +172,7 @@ void MealDeviationDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-MealDeviationSheet::MealDeviationSheet(Fields fields, const DayScreens& screens,
+MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
                                        std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
@@ -184,7 +186,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const DayScreens& screens,
     inputs.onAteSomethingElse = m_fields.onAteSomethingElse;
     inputs.onSkipWholeMeal = m_fields.onSkipWholeMeal;
     inputs.dismiss = dismiss;
-    m_model = screens.mealDeviation(std::move(inputs)).release();
+    m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
 
     auto* outer = new QVBoxLayout(this);

@@ -33,17 +33,20 @@ public:
     };
 
     // A fresh sheet in a window-modal dialog over `parent` (deleted when
-    // closed), not yet shown, its model from `screens`; it cannot be closed
+    // closed), not yet shown, its model from `makeModel`; it cannot be closed
     // while a save runs.
-    static QDialog* makeDialog(Fields fields, const DayScreens& screens, QWidget* parent);
+    static QDialog* makeDialog(Fields fields, const MealDeviationModelFactory& makeModel,
+                               QWidget* parent);
     // The same, opened.
-    static QDialog* present(QWidget* presenter, Fields fields, const DayScreens& screens);
+    static QDialog* present(QWidget* presenter, Fields fields,
+                            const MealDeviationModelFactory& makeModel);
     // What a meal card takes to open the sheet: a factory from the card's own
     // request (slot, entries, date and the callbacks, with or without
     // onSkipWholeMeal) to the dialog, which the card opens.
     template <class Request>
-    static std::function<QDialog*(const Request&, QWidget*)> factory(DayScreens screens) {
-        return [screens = std::move(screens)](const Request& request, QWidget* parent) {
+    static std::function<QDialog*(const Request&, QWidget*)>
+    factory(MealDeviationModelFactory makeModel) {
+        return [makeModel = std::move(makeModel)](const Request& request, QWidget* parent) {
             Fields fields;
             fields.slot = request.slot;
             fields.entries = request.entries;
@@ -53,13 +56,13 @@ public:
             fields.onAteSomethingElse = request.onAteSomethingElse;
             if constexpr (requires { request.onSkipWholeMeal; })
                 fields.onSkipWholeMeal = request.onSkipWholeMeal;
-            return makeDialog(std::move(fields), screens, parent);
+            return makeDialog(std::move(fields), makeModel, parent);
         };
     }
 
-    // The model comes from `screens`, and the sheet owns it.
-    MealDeviationSheet(Fields fields, const DayScreens& screens, std::function<void()> dismiss,
-                       QWidget* parent = nullptr);
+    // The model comes from `makeModel`, and the sheet owns it.
+    MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
+                       std::function<void()> dismiss, QWidget* parent = nullptr);
 
     MealDeviationModel* model() const { return m_model; }
     QAbstractButton* saveButton() const { return m_save; }

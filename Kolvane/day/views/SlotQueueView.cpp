@@ -1,5 +1,6 @@
 #include "day/views/SlotQueueView.h"
 
+#include "day/SlotCardModels.h"
 #include "day/views/ActiveSlotHeader.h"
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/DayCompleteCard.h"
@@ -106,11 +107,10 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidge
 
 } // namespace
 
-SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, DayScreens screens,
-                             CoachMarkStore* coachMarks, QWidget* parent)
+SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkStore* coachMarks,
+                             QWidget* parent)
     : QWidget(parent)
     , m_model(model.release())
-    , m_screens(screens)
     , m_coachMarks(coachMarks) {
     setObjectName(QStringLiteral("SlotQueueView"));
     m_model->setParent(this);
@@ -214,9 +214,9 @@ void SlotQueueView::rebuildFooter() {
     const SlotQueueModel::Callbacks& callbacks = m_model->callbacks();
     if (queue.dayComplete) {
         if (!m_dayComplete) {
-            m_dayComplete = new DayCompleteCard(
-                {queue.streak, queue.targetsHit, m_model->date()}, m_screens.dayComplete(),
-                m_screens.repeatTomorrow(m_model->dayState(), m_model->date()), this);
+            m_dayComplete = new DayCompleteCard({queue.streak, queue.targetsHit, m_model->date()},
+                                                m_model->cards().dayComplete(),
+                                                m_model->cards().repeatTomorrow(), this);
             connect(m_dayComplete, &DayCompleteCard::planTomorrowRequested, m_model, [this] {
                 if (m_model->callbacks().onPlanTomorrow)
                     m_model->callbacks().onPlanTomorrow();
@@ -249,7 +249,7 @@ void SlotQueueView::applyToast() {
 QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
     ++m_rowsBuilt;
     const DaySlotInstance slot = row.slot;
-    const DayScreens::Services& services = m_screens.services();
+    const SlotCardModels& cards = m_model->cards();
     auto* box = new SlotDropRow(
         [this, slot](const QStringList& items) { return m_model->handleDrop(items, slot); },
         parent);
@@ -305,11 +305,10 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
                 onAnswered, callbacks.onRefresh};
             std::unique_ptr<SlotSkipButtonModel> skip;
             if (fields.loggedTraining.isEmpty())
-                skip = m_screens.slotSkip({slot, fields.availableTargetTypes,
-                                           fields.activeTargetType, fields.date, onSkipped, [] {}});
-            card = new UpNextTrainingCard(std::move(fields),
-                                          m_screens.upNextTraining(std::move(model)),
-                                          std::move(skip), services.trainingTypeList, box);
+                skip = cards.slotSkip({slot, fields.availableTargetTypes, fields.activeTargetType,
+                                       fields.date, onSkipped, [] {}});
+            card = new UpNextTrainingCard(std::move(fields), cards.upNextTraining(std::move(model)),
+                                          std::move(skip), cards.trainingTypeList(), box);
         } else {
             UpNextMealCardModel::Inputs in;
             in.slot = slot;
@@ -330,17 +329,18 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
                     model->cardChanged();
             };
             in.onFoodAdded = callbacks.onRefresh;
-            std::unique_ptr<UpNextMealCardModel> meal = m_screens.upNextMeal(in);
+            std::unique_ptr<UpNextMealCardModel> meal = cards.upNextMeal(in);
             std::unique_ptr<SlotSkipButtonModel> skip;
             if (meal->showsSkip())
-                skip = m_screens.slotSkip({slot, in.availableTargetTypes, in.activeTargetType,
-                                           in.date, onSkipped, [] {}});
-            card = new UpNextMealCard(
-                std::move(meal), std::move(skip),
-                {services.addFoodRow,
-                 MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(m_screens),
-                 m_coachMarks},
-                box);
+                skip = cards.slotSkip({slot, in.availableTargetTypes, in.activeTargetType, in.date,
+                                       onSkipped, [] {}});
+            card =
+                new UpNextMealCard(std::move(meal), std::move(skip),
+                                   {cards.addFoodRow(),
+                                    MealDeviationSheet::factory<UpNextMealCard::DeviationRequest>(
+                                        cards.mealDeviations()),
+                                    m_coachMarks},
+                                   box);
         }
         layout->addWidget(padded(card, 16, 0, 16, 0, box));
         break;
@@ -376,7 +376,7 @@ QWidget* SlotQueueView::checkupCard(const SlotQueue::Row& row, QWidget* parent) 
     fields.date = m_model->date();
     std::unique_ptr<SlotSkipButtonModel> skip;
     if (UpNextCheckupCard::derive(fields).showsSkip)
-        skip = m_screens.slotSkip(
+        skip = m_model->cards().slotSkip(
             {slot, fields.availableTargetTypes, fields.activeTargetType, fields.date,
              [model = QPointer<SlotQueueModel>(m_model), slot](SlotQueueModel::Undo undo) {
                  if (model)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "day/DayScreens.h"
 #include "day/SlotQueueModel.h"
 #include "day/views/DayCompleteCard.h"
 
@@ -27,9 +26,9 @@ class SlotQueueView : public QWidget {
     Q_OBJECT
 
 public:
-    // The model comes with its slots set; the cards are built from `screens`.
-    SlotQueueView(std::unique_ptr<SlotQueueModel> model, DayScreens screens,
-                  CoachMarkStore* coachMarks, QWidget* parent = nullptr);
+    // The model comes with its slots set; the cards' models come from it.
+    SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkStore* coachMarks,
+                  QWidget* parent = nullptr);
 
     SlotQueueModel& model() { return *m_model; }
     void setSlots(const QList<DaySlotInstance>& slotList) { m_model->setSlots(slotList); }
@@ -60,7 +59,6 @@ private:
     QWidget* checkupCard(const SlotQueue::Row& row, QWidget* parent);
 
     SlotQueueModel* m_model;
-    DayScreens m_screens;
     CoachMarkStore* m_coachMarks;
     QVBoxLayout* m_layout;
     QWidget* m_rows = nullptr;
