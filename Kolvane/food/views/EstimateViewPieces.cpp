@@ -177,7 +177,11 @@ void EstimateBarButton::paintEvent(QPaintEvent*) {
     painter.setBrush(m_look.fill.resolve());
     painter.drawRoundedRect(QRectF(rect()), m_look.radius, m_look.radius);
     painter.setFont(m_look.font);
-    painter.setPen(m_look.textColor.resolve());
+    // A button that cannot be pressed (and is not busy) shows a quiet title:
+    // white on the dark theme's grey fill would read as pressable.
+    const bool idleDisabled = !isEnabled() && !m_look.busy;
+    painter.setPen(idleDisabled ? ThemedColor(PulseColor::PulseInkQuiet).resolve()
+                                : m_look.textColor.resolve());
     if (m_look.busy)
         painter.drawText(QRect(m_spinner->geometry().right() + 8, 0,
                                width() - m_spinner->geometry().right() - 8, height()),
