@@ -114,16 +114,7 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
     ASSERT_FALSE(HasFailure());
 
     // The account sheet, from the drawer.
-    QWidget* drawerButton = nullptr;
-    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
-               "the drawer button");
-    ASSERT_NE(drawerButton, nullptr);
-    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
-    QWidget* accountButton = nullptr;
-    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
-               "the account button");
-    ASSERT_NE(accountButton, nullptr);
-    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openAccountSheet());
     RemindersSection* section = nullptr;
     expectSoon([&] { return (section = visibleAnywhere<RemindersSection>()) != nullptr; },
                "the reminders section");
@@ -198,11 +189,7 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
 }
 
 TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
 
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("trainer@example.com")));
     ASSERT_FALSE(HasFailure());
@@ -254,11 +241,7 @@ TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
 }
 
 TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("plan@example.com")));
     ASSERT_FALSE(HasFailure());
 
@@ -362,11 +345,7 @@ QStringList codeNamesShown(QWidget* root) {
 }
 
 TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("walk@example.com")));
     ASSERT_FALSE(HasFailure());
     ChatShell* shell = nullptr;
@@ -431,11 +410,7 @@ TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
 // typing finds the remembered oats, the grams are typed, and closing the sheet
 // adds the entry to today.
 TEST_F(AppGuiEndToEndTest, AddAFoodByHandFromTheUpNextMealCard) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
 
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("manual@example.com")));
     ASSERT_FALSE(HasFailure());
@@ -518,11 +493,7 @@ TEST_F(AppGuiEndToEndTest, AddAFoodByHandFromTheUpNextMealCard) {
 // saved a moment later, and once the form is closed the reloaded card counts
 // it as filled in.
 TEST_F(AppGuiEndToEndTest, FillInTheMorningCheckupFromItsCard) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
 
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("checkup@example.com")));
     ASSERT_FALSE(HasFailure());
@@ -577,11 +548,7 @@ TEST_F(AppGuiEndToEndTest, FillInTheMorningCheckupFromItsCard) {
 }
 
 TEST_F(AppGuiEndToEndTest, LogAWeightFromTheHeadersWeight) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
 
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("scale@example.com")));
     ASSERT_FALSE(HasFailure());

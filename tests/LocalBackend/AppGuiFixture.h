@@ -174,6 +174,20 @@ protected:
         window->show();
     }
 
+    // The account sheet, opened from the drawer as a user does.
+    void openAccountSheet() {
+        QWidget* drawerButton = nullptr;
+        expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
+                   "the drawer button");
+        ASSERT_NE(drawerButton, nullptr);
+        QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
+        QWidget* accountButton = nullptr;
+        expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
+                   "the account button");
+        ASSERT_NE(accountButton, nullptr);
+        QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    }
+
     QWidget* content() const { return window->contentView()->currentContent(); }
 
     // The onboarding funnel's root, while it fills the window.

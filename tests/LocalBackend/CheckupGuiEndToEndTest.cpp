@@ -13,24 +13,11 @@ namespace {
 using CheckupGuiEndToEndTest = AppGuiFixture;
 
 TEST_F(CheckupGuiEndToEndTest, EditTheCheckupFieldsFromTheAccountSheet) {
-    services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    openApp({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("fields@example.com")));
     ASSERT_FALSE(HasFailure());
 
-    QWidget* drawerButton = nullptr;
-    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
-               "the drawer button");
-    ASSERT_NE(drawerButton, nullptr);
-    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
-    QWidget* accountButton = nullptr;
-    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
-               "the account button");
-    ASSERT_NE(accountButton, nullptr);
-    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openAccountSheet());
 
     AccountSheet* sheet = nullptr;
     QAbstractButton* fieldsRow = nullptr;

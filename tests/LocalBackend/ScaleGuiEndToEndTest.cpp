@@ -65,16 +65,7 @@ TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("scale-pair@example.com")));
     ASSERT_FALSE(HasFailure());
 
-    QWidget* drawerButton = nullptr;
-    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
-               "the drawer button");
-    ASSERT_NE(drawerButton, nullptr);
-    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
-    QWidget* accountButton = nullptr;
-    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
-               "the account button");
-    ASSERT_NE(accountButton, nullptr);
-    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openAccountSheet());
     ScalesSection* section = nullptr;
     expectSoon([&] { return (section = visibleAnywhere<ScalesSection>()) != nullptr; },
                "the scales section");

@@ -77,16 +77,7 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
     ASSERT_FALSE(HasFailure());
 
     // The account sheet, from the drawer.
-    QWidget* drawerButton = nullptr;
-    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
-               "the drawer button");
-    ASSERT_NE(drawerButton, nullptr);
-    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
-    QWidget* accountButton = nullptr;
-    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
-               "the account button");
-    ASSERT_NE(accountButton, nullptr);
-    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openAccountSheet());
     MentorSheetSection* section = nullptr;
     expectSoon([&] { return (section = visibleAnywhere<MentorSheetSection>()) != nullptr; },
                "the mentor sheet section");

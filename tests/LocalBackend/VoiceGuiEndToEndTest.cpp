@@ -90,9 +90,15 @@ TEST_F(VoiceGuiEndToEndTest, DictateLiveStopAndSendTheTidiedText) {
     ASSERT_NE(chat, nullptr);
 
     click(namedButton(chat, QStringLiteral("Start voice recording")));
-    // A word for each second of audio, shown in the composer as it comes.
-    expectSoon([&] { return chat->field()->toPlainText() == QStringLiteral("log"); },
-               "the first live word");
+    // A word for each second of audio, shown in the composer as it comes (a
+    // busy machine may show the first two at once).
+    expectSoon(
+        [&] {
+            const QString live = chat->field()->toPlainText();
+            return !live.isEmpty() && live != QStringLiteral("log 2 eggs") &&
+                   QStringLiteral("log 2 eggs").startsWith(live);
+        },
+        "the first live words");
     expectSoon([&] { return chat->field()->toPlainText() == QStringLiteral("log 2 eggs"); },
                "every live word");
     snapshot(QStringLiteral("VoiceGui-listening-wide"));

@@ -119,16 +119,7 @@ TEST_F(WeightGuiEndToEndTest, TheAccountSheetsTrendRowPushesTheTrendAndNoHealthS
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("row@example.com")));
     ASSERT_FALSE(HasFailure());
 
-    QWidget* drawerButton = nullptr;
-    expectSoon([&] { return (drawerButton = visibleNamed(QStringLiteral("Open drawer"))); },
-               "the drawer button");
-    ASSERT_NE(drawerButton, nullptr);
-    QTest::mouseClick(drawerButton, Qt::LeftButton, {}, drawerButton->rect().center());
-    QWidget* accountButton = nullptr;
-    expectSoon([&] { return (accountButton = visibleNamed(QStringLiteral("Account"))); },
-               "the account button");
-    ASSERT_NE(accountButton, nullptr);
-    QTest::mouseClick(accountButton, Qt::LeftButton, {}, accountButton->rect().center());
+    ASSERT_NO_FATAL_FAILURE(openAccountSheet());
 
     AccountSheet* sheet = nullptr;
     expectSoon([&] { return (sheet = visibleAnywhere<AccountSheet>()) != nullptr; },
