@@ -170,7 +170,9 @@ TEST(ScaleScreensTest, TheWeighInSheetFollowsTheWeighInAndClosesItselfAfterASave
 
     bool closed = false;
     QObject::connect(&sheet, &ScaleWeighInSheet::closeRequested, [&] { closed = true; });
-    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    // From the keyboard: Return on the focused Save saves.
+    sheet.saveButton()->setFocus();
+    QTest::keyClick(sheet.saveButton(), Qt::Key_Return);
     EXPECT_TRUE(sheet.doneButton()->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.saveButton()->isVisibleTo(&sheet));
     EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Saved — will sync"));
