@@ -65,6 +65,26 @@ DemoModel::DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat
     connect(m_chat.get(), &ChatStreamingStore::hydrationErrorByDateChanged, this,
             &DemoModel::watchErrors);
     connect(m_chat.get(), &ChatStreamingStore::currentDateChanged, this, &DemoModel::watchErrors);
+
+    // The demo's header asks for the weight, training and targets sheets, but
+    // only the signed-in shell presents them: a request left standing would
+    // open the sheet unbidden on the user's first day after sign-in.
+    if (AppStore* app = m_services.app) {
+        const auto dropRequest = [this, app](bool (AppStore::*isOpen)() const,
+                                             void (AppStore::*setOpen)(bool),
+                                             void (AppStore::*changed)()) {
+            connect(app, changed, this, [app, isOpen, setOpen] {
+                if ((app->*isOpen)())
+                    (app->*setOpen)(false);
+            });
+        };
+        dropRequest(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
+                    &AppStore::weightSheetOpenChanged);
+        dropRequest(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
+                    &AppStore::trainingSheetOpenChanged);
+        dropRequest(&AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen,
+                    &AppStore::targetsSheetOpenChanged);
+    }
 }
 
 DemoModel::~DemoModel() {

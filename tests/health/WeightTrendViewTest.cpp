@@ -21,6 +21,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QChartView>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QJsonArray>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,32 @@ TEST(WeightTrendViewTest, PillsPointsDaysSelectionAndRemovalWorkThroughTheScreen
     QSignalSpy closed(view, &WeightTrendView::closeRequested);
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(WeightTrendViewTest, TheWeightAxisMarksSitOnTheKilogramsTheyRead) {
+    WeightTrendChart chart(false);
+    const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    const double weights[] = {73.3, 72.9, 74.1, 72.6, 73.8};
+    QList<WeightPoint> points;
+    for (int day = 0; day < 5; ++day)
+        points.append({QUuid::createUuid(), start.addDays(day), weights[day], weights[day] - 0.2});
+    chart.setPoints(points, WeightRange::month);
+
+    auto* view = chart.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    auto* axis = qobject_cast<QValueAxis*>(axes.first());
+    ASSERT_NE(axis, nullptr);
+    // Every value the chart draws stays inside the axis.
+    EXPECT_LE(axis->min(), 72.4 - 1.0);
+    EXPECT_GE(axis->max(), 74.1 + 1.0);
+    ASSERT_GE(axis->tickCount(), 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        const double mark = axis->min() + i * step;
+        EXPECT_NEAR(mark, std::round(mark), 1e-9) << "a mark at " << mark << " kg";
+    }
 }
 
 TEST(WeightTrendViewTest, TheLastDayInViewGrowsTheWindowWhileOlderWeighInsExist) {

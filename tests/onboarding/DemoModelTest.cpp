@@ -201,6 +201,22 @@ TEST_F(DemoModelTest, TheBannerContinuesAndSkipSkipsWithALightTap) {
               (QStringList{QStringLiteral("impact.light"), QStringLiteral("impact.light")}));
 }
 
+TEST_F(DemoModelTest, TheHeadersSheetRequestsDoNotOutliveTheDemo) {
+    AppStore& app = services->appStore();
+    auto demo = makeDemo();
+    app.setWeightSheetOpen(true);
+    app.setTrainingSheetOpen(true);
+    app.setTargetsSheetOpen(true);
+    EXPECT_FALSE(app.weightSheetOpen());
+    EXPECT_FALSE(app.trainingSheetOpen());
+    EXPECT_FALSE(app.targetsSheetOpen());
+
+    // Once the demo is gone the shell's own requests stand.
+    demo.reset();
+    app.setWeightSheetOpen(true);
+    EXPECT_TRUE(app.weightSheetOpen());
+}
+
 TEST_F(DemoModelTest, KeepingAMealPlanStopsTheTurnAndHandsOverOnce) {
     guestSessionAnswers(minted());
     auto demo = makeDemo();

@@ -93,6 +93,12 @@ void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange r
     m_dots->replace(scale);
     const auto [low, high] = weightYDomain(points);
     m_y->setRange(low, high);
+    if (!m_compact) {
+        // Whole-kilogram labels only tell the truth on rounded bounds: a mark
+        // at 72.6 kg would otherwise read "73".
+        m_y->setTickCount(4);
+        m_y->applyNiceNumbers();
+    }
     if (points.isEmpty()) {
         const QDateTime start = QDate::currentDate().startOfDay();
         m_x->setRange(start, start.addDays(1));
