@@ -10,11 +10,10 @@
 
 // 100,000 recorded advertisements, one in ten from a body-composition scale
 // and the rest from other devices nearby (headphones, watches, tags), through
-// what the scale manager does with each: the adapter that reads the device
-// description, the driver registry's recognition and the parse of the 181B
-// frame. The floor in the same run looks up "181B" in each advertisement's
-// service data and nothing else. The path should stay within three times the
-// floor.
+// what the scale manager does with each: the driver registry's recognition
+// from the device description, the adapter's reading of the advertisements a
+// driver claims and the parse of the 181B frame. The floor in the same run looks up "181B" in each
+// advertisement's service data and nothing else. The path should stay within three times the floor.
 
 namespace {
 
@@ -60,10 +59,10 @@ void BM_ScaleStream(benchmark::State& state) {
     for (auto _ : state) {
         int readings = 0;
         for (const QBluetoothDeviceInfo& info : infos) {
-            const ScaleAdvertisement ad = scaleAdvertisement(info);
-            const ScaleDriver* driver = registry.match(ad);
+            const ScaleDriver* driver = registry.match(BluetoothAdvertisementSigns(info));
             if (!driver)
                 continue;
+            const ScaleAdvertisement ad = scaleAdvertisement(info);
             for (auto it = ad.serviceData.constBegin(); it != ad.serviceData.constEnd(); ++it) {
                 if (driver->parse({ScaleFrame::Origin::advertisement, it.key(), {}, it.value()},
                                   now))

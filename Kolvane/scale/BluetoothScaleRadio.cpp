@@ -40,6 +40,33 @@ ScaleAdvertisement scaleAdvertisement(const QBluetoothDeviceInfo& info) {
     return ad;
 }
 
+QStringView BluetoothAdvertisementSigns::localName() const {
+    if (!m_name)
+        m_name = m_info.name();
+    return *m_name;
+}
+
+bool BluetoothAdvertisementSigns::hasService(quint16 uuid) const {
+    const QBluetoothUuid wanted(uuid);
+    if (!m_serviceUuids)
+        m_serviceUuids = m_info.serviceUuids();
+    if (m_serviceUuids->contains(wanted))
+        return true;
+    if (!m_serviceData)
+        m_serviceData = m_info.serviceData();
+    return m_serviceData->contains(wanted);
+}
+
+bool BluetoothAdvertisementSigns::fromCompany(quint16 companyID) const {
+    // The advertisement's company is the first entry's, as scaleAdvertisement
+    // puts it in front of the bytes. With one entry (the usual case) a lookup
+    // says the same without walking the table.
+    const QMultiHash<quint16, QByteArray> manufacturer = m_info.manufacturerData();
+    if (manufacturer.size() == 1)
+        return manufacturer.contains(companyID);
+    return !manufacturer.isEmpty() && manufacturer.constBegin().key() == companyID;
+}
+
 QUuid scalePeripheralId(const QBluetoothDeviceInfo& info) {
     if (!info.deviceUuid().isNull())
         return info.deviceUuid();

@@ -2,7 +2,12 @@
 
 #include "scale/ScaleRadio.h"
 
+#include <QBluetoothUuid>
+#include <QList>
+#include <QMultiHash>
+
 #include <memory>
+#include <optional>
 
 class QBluetoothDeviceInfo;
 
@@ -11,6 +16,24 @@ class QBluetoothDeviceInfo;
 // the manufacturer data with its company identifier put back in front
 // (little-endian), and the advertised name.
 ScaleAdvertisement scaleAdvertisement(const QBluetoothDeviceInfo& info);
+
+// The signs of a discovered device's advertisement, read from its
+// description as a driver asks for them. Holds a reference to `info`.
+class BluetoothAdvertisementSigns final : public ScaleAdvertisementSigns {
+public:
+    explicit BluetoothAdvertisementSigns(const QBluetoothDeviceInfo& info)
+        : m_info(info) {}
+    QStringView localName() const override;
+    bool hasService(quint16 uuid) const override;
+    bool fromCompany(quint16 companyID) const override;
+
+private:
+    const QBluetoothDeviceInfo& m_info;
+    // Taken on first use: the description hands out copies.
+    mutable std::optional<QString> m_name;
+    mutable std::optional<QList<QBluetoothUuid>> m_serviceUuids;
+    mutable std::optional<QMultiHash<QBluetoothUuid, QByteArray>> m_serviceData;
+};
 
 // The peripheral identifier of a device: BlueZ gives a MAC address, which
 // becomes a stable name-based UUID; a platform UUID is used as it is.

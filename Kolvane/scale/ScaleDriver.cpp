@@ -12,31 +12,32 @@ quint16 littleEndian16(const QByteArray& bytes, int at) {
 
 } // namespace
 
-bool XiaomiMibfsDriver::matches(const ScaleAdvertisement& advertisement) const {
-    // The same tests as upper-casing the texts first, without copying them:
-    // this runs for every advertisement heard. (The wanted texts hold no
-    // letter whose upper case differs from its case fold.)
-    for (const char* uuid : {"181B", "181D", "FE95"}) {
-        const QLatin1String wanted(uuid);
-        for (const QString& listed : advertisement.serviceUUIDs) {
-            if (listed.compare(wanted, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        for (auto it = advertisement.serviceData.keyBegin();
-             it != advertisement.serviceData.keyEnd(); ++it) {
-            if (it->compare(wanted, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-    }
-    if (advertisement.companyID() == quint16(0x0157))
-        return true;
-    if (!advertisement.localName)
-        return false;
-    const QString& name = *advertisement.localName;
-    for (const char* part : {"MIBFS", "MIBCS", "MI SCALE", "MI_SCALE", "MI BODY", "MI SMART SCALE",
-                             "MI COMPOSITION", "XIAOMI", "AMAZFIT"}) {
-        if (name.contains(QLatin1String(part), Qt::CaseInsensitive))
+bool XiaomiMibfsDriver::recognizes(const ScaleAdvertisementSigns& signs) const {
+    for (const quint16 uuid : {quint16(0x181B), quint16(0x181D), quint16(0xFE95)}) {
+        if (signs.hasService(uuid))
             return true;
+    }
+    if (signs.fromCompany(0x0157))
+        return true;
+    // A name containing one of these, in any case. Each begins with a letter
+    // that only itself and its other case fold to, so only the places holding
+    // one of those letters are tried.
+    static constexpr QLatin1String parts[] = {
+        QLatin1String("MIBFS"),          QLatin1String("MIBCS"),   QLatin1String("MI SCALE"),
+        QLatin1String("MI_SCALE"),       QLatin1String("MI BODY"), QLatin1String("MI SMART SCALE"),
+        QLatin1String("MI COMPOSITION"), QLatin1String("XIAOMI"),  QLatin1String("AMAZFIT")};
+    const QStringView name = signs.localName();
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const char16_t c = name[at].unicode();
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        if (upper != u'M' && upper != u'X' && upper != u'A')
+            continue;
+        const QStringView rest = name.sliced(at);
+        for (const QLatin1String& part : parts) {
+            if (part.front() == QLatin1Char(char(upper)) &&
+                rest.startsWith(part, Qt::CaseInsensitive))
+                return true;
+        }
     }
     return false;
 }
@@ -82,13 +83,17 @@ void ScaleDriverRegistry::registerDriver(std::shared_ptr<const ScaleDriver> driv
     m_drivers.push_back(std::move(driver));
 }
 
-const ScaleDriver* ScaleDriverRegistry::match(const ScaleAdvertisement& advertisement) const {
+const ScaleDriver* ScaleDriverRegistry::match(const ScaleAdvertisementSigns& signs) const {
     requireMainThread("ScaleDriverRegistry::match");
     for (const auto& driver : m_drivers) {
-        if (driver->matches(advertisement))
+        if (driver->recognizes(signs))
             return driver.get();
     }
     return nullptr;
+}
+
+const ScaleDriver* ScaleDriverRegistry::match(const ScaleAdvertisement& advertisement) const {
+    return match(ScaleAdvertisementTextSigns(advertisement));
 }
 
 const ScaleDriver* ScaleDriverRegistry::driver(const QString& id) const {

@@ -17,7 +17,12 @@ public:
     virtual QString id() const = 0;
     virtual QString displayName() const = 0;
     virtual ScaleCapabilities capabilities() const = 0;
-    virtual bool matches(const ScaleAdvertisement& advertisement) const = 0;
+    // Whether the advertisement comes from this model. It is asked of every
+    // advertisement heard, so it reads only the signs it needs.
+    virtual bool recognizes(const ScaleAdvertisementSigns& signs) const = 0;
+    bool matches(const ScaleAdvertisement& advertisement) const {
+        return recognizes(ScaleAdvertisementTextSigns(advertisement));
+    }
     // `now` becomes the reading's takenAt.
     virtual std::optional<ScaleReading> parse(const ScaleFrame& frame,
                                               const QDateTime& now) const = 0;
@@ -35,7 +40,7 @@ public:
     ScaleCapabilities capabilities() const override {
         return {ScaleCapabilities::weight | ScaleCapabilities::bodyComposition};
     }
-    bool matches(const ScaleAdvertisement& advertisement) const override;
+    bool recognizes(const ScaleAdvertisementSigns& signs) const override;
     std::optional<ScaleReading> parse(const ScaleFrame& frame, const QDateTime& now) const override;
 };
 
@@ -44,6 +49,7 @@ class ScaleDriverRegistry {
 public:
     // Replaces the first driver with the same id in place, or appends.
     void registerDriver(std::shared_ptr<const ScaleDriver> driver);
+    const ScaleDriver* match(const ScaleAdvertisementSigns& signs) const;
     const ScaleDriver* match(const ScaleAdvertisement& advertisement) const;
     const ScaleDriver* driver(const QString& id) const;
     int count() const { return int(m_drivers.size()); }

@@ -18,6 +18,30 @@ std::optional<quint16> ScaleAdvertisement::companyID() const {
     return quint16(byte(0) | (byte(1) << 8));
 }
 
+QStringView ScaleAdvertisementTextSigns::localName() const {
+    return m_advertisement.localName ? QStringView(*m_advertisement.localName) : QStringView();
+}
+
+bool ScaleAdvertisementTextSigns::hasService(quint16 uuid) const {
+    // The texts are compared without case, as they may come in either.
+    const QString wanted =
+        scaleUuidText(QUuid(uuid, 0, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB));
+    for (const QString& listed : m_advertisement.serviceUUIDs) {
+        if (listed.compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (auto it = m_advertisement.serviceData.keyBegin();
+         it != m_advertisement.serviceData.keyEnd(); ++it) {
+        if (it->compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool ScaleAdvertisementTextSigns::fromCompany(quint16 companyID) const {
+    return m_advertisement.companyID() == companyID;
+}
+
 namespace {
 
 QString hexText(quint32 value, int digits) {

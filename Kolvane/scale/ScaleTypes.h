@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUuid>
 
 #include <optional>
@@ -47,6 +48,35 @@ struct ScaleAdvertisement {
     std::optional<quint16> companyID() const;
 
     friend bool operator==(const ScaleAdvertisement&, const ScaleAdvertisement&) = default;
+};
+
+// The signs a driver recognises a scale by, asked of an advertisement as
+// they are needed. The Bluetooth adapter answers from the platform's device
+// description itself, so the many advertisements no driver wants are turned
+// down without copying their texts or bytes.
+class ScaleAdvertisementSigns {
+public:
+    virtual ~ScaleAdvertisementSigns() = default;
+    // The advertised name; empty when there is none.
+    virtual QStringView localName() const = 0;
+    // Whether the 16-bit service UUID (in the Bluetooth base range) is listed
+    // or keys service data.
+    virtual bool hasService(quint16 uuid) const = 0;
+    // Whether the manufacturer data comes from this company identifier.
+    virtual bool fromCompany(quint16 companyID) const = 0;
+};
+
+// The signs of an advertisement already read into a ScaleAdvertisement.
+class ScaleAdvertisementTextSigns final : public ScaleAdvertisementSigns {
+public:
+    explicit ScaleAdvertisementTextSigns(const ScaleAdvertisement& advertisement)
+        : m_advertisement(advertisement) {}
+    QStringView localName() const override;
+    bool hasService(quint16 uuid) const override;
+    bool fromCompany(quint16 companyID) const override;
+
+private:
+    const ScaleAdvertisement& m_advertisement;
 };
 
 // A UUID as the scale code compares it: the short upper-case hexadecimal form

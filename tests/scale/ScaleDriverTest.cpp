@@ -193,6 +193,59 @@ TEST(ScaleDriverTest, DeviceInfoBecomesTheAdvertisementTheDriversRead) {
     EXPECT_FALSE(empty.manufacturerData);
 }
 
+TEST(ScaleDriverTest, DeviceDescriptionsAreRecognisedAsTheirReadAdvertisements) {
+    // The registry asks the device description directly; it must come to
+    // what the driver says of the advertisement read from it.
+    struct Case {
+        const char* what;
+        QBluetoothDeviceInfo info;
+        bool recognized;
+    };
+    const auto device = [](const QString& name) {
+        return QBluetoothDeviceInfo(QBluetoothAddress(QStringLiteral("C8:47:8C:00:11:22")), name,
+                                    0);
+    };
+    QBluetoothDeviceInfo listed = device({});
+    listed.setServiceUuids({QBluetoothUuid(quint16(0x110B)), QBluetoothUuid(quint16(0x181D))});
+    QBluetoothDeviceInfo dataKey = device({});
+    dataKey.setServiceData(QBluetoothUuid(quint16(0xFE95)), QByteArray(3, '\0'));
+    QBluetoothDeviceInfo longForm = device({});
+    longForm.setServiceUuids(
+        {QBluetoothUuid(QStringLiteral("0000181b-0000-1000-8000-00805f9b34fb"))});
+    QBluetoothDeviceInfo outsideBase = device({});
+    outsideBase.setServiceUuids(
+        {QBluetoothUuid(QStringLiteral("0000181b-0000-1000-8000-00805f9b34fc"))});
+    QBluetoothDeviceInfo wideUuid = device({});
+    wideUuid.setServiceUuids({QBluetoothUuid(quint32(0x0001181B))});
+    QBluetoothDeviceInfo company = device({});
+    company.setManufacturerData(0x0157, QByteArray::fromHex("ab"));
+    QBluetoothDeviceInfo otherCompany = device(QStringLiteral("Watch"));
+    otherCompany.setManufacturerData(0x004C, QByteArray::fromHex("0215"));
+    otherCompany.setServiceData(QBluetoothUuid(quint16(0xFE9F)), QByteArray(8, '\1'));
+    const Case cases[] = {
+        {"181D listed after another", listed, true},
+        {"FE95 keys service data only", dataKey, true},
+        {"181B written in full", longForm, true},
+        {"181B outside the base range", outsideBase, false},
+        {"32-bit 0001181B", wideUuid, false},
+        {"company 0x0157", company, true},
+        {"another company, name and data", otherCompany, false},
+        {"mi smart scale in lower case", device(QStringLiteral("mi smart scale 2")), true},
+        {"xiaomi late in the name", device(QStringLiteral("Body by XiaoMi")), true},
+        {"amazfit after a false start", device(QStringLiteral("AMAZAMAZFIT")), true},
+        {"MI-SCALE", device(QStringLiteral("MI-SCALE")), false},
+        {"headphones", device(QStringLiteral("Headphones")), false},
+        {"nothing", device({}), false},
+    };
+    ScaleDriverRegistry registry;
+    registry.registerDriver(std::make_shared<XiaomiMibfsDriver>());
+    for (const Case& c : cases) {
+        EXPECT_EQ(registry.match(BluetoothAdvertisementSigns(c.info)) != nullptr, c.recognized)
+            << c.what;
+        EXPECT_EQ(registry.match(scaleAdvertisement(c.info)) != nullptr, c.recognized) << c.what;
+    }
+}
+
 TEST(ScaleDriverTest, RegistryKeepsOrderAndOneDriverPerId) {
     ScaleDriverRegistry registry;
     ScaleAdvertisement ad;

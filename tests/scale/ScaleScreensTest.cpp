@@ -170,7 +170,9 @@ TEST(ScaleScreensTest, TheWeighInSheetFollowsTheWeighInAndClosesItselfAfterASave
 
     bool closed = false;
     QObject::connect(&sheet, &ScaleWeighInSheet::closeRequested, [&] { closed = true; });
-    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    // From the keyboard: Return on the focused Save saves.
+    sheet.saveButton()->setFocus();
+    QTest::keyClick(sheet.saveButton(), Qt::Key_Return);
     EXPECT_TRUE(sheet.doneButton()->isVisibleTo(&sheet));
     EXPECT_FALSE(sheet.saveButton()->isVisibleTo(&sheet));
     EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("Saved — will sync"));
@@ -244,6 +246,14 @@ TEST(ScaleScreensTest, TheSectionListsScalesWithChipsAndRenamesTrimmed) {
     gym.capabilities = {QStringLiteral("weight"), QStringLiteral("BODY_COMPOSITION")};
     ScalesSection section(world.screens->makeSection());
     section.show();
+    // Showing the section loads the scales; that load must be answered before
+    // the list below is served, or its late answer would undo the rename.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto requests = world.backend.requests();
+        return std::any_of(requests.cbegin(), requests.cend(), [](const auto& request) {
+            return request.method == "GET" && request.path == "/api/scales";
+        });
+    }));
     EXPECT_TRUE(section.rowTitles().isEmpty());
     EXPECT_TRUE(section.hint()->isVisibleTo(&section));
 

@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -33,6 +34,9 @@ PulseLabel* eyebrow(const QString& text, QWidget* parent) {
 QPushButton* textButton(const QString& text, const QFont& font, ThemedColor color,
                         QWidget* parent) {
     auto* button = new QPushButton(text, parent);
+    // Inside a dialog a push button would otherwise become its default and
+    // take every Return typed in a field.
+    button->setAutoDefault(false);
     button->setFlat(true);
     button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
@@ -120,6 +124,19 @@ EstimateBarButton::EstimateBarButton(Look look, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
+// A focused bar button answers Return like a push button does; otherwise the
+// key would reach the hosting dialog and do something else, or nothing.
+void EstimateBarButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void EstimateBarButton::setLook(Look look) {
     m_look = std::move(look);
     setText(m_look.title);
@@ -160,7 +177,11 @@ void EstimateBarButton::paintEvent(QPaintEvent*) {
     painter.setBrush(m_look.fill.resolve());
     painter.drawRoundedRect(QRectF(rect()), m_look.radius, m_look.radius);
     painter.setFont(m_look.font);
-    painter.setPen(m_look.textColor.resolve());
+    // A button that cannot be pressed (and is not busy) shows a quiet title:
+    // white on the dark theme's grey fill would read as pressable.
+    const bool idleDisabled = !isEnabled() && !m_look.busy;
+    painter.setPen(idleDisabled ? ThemedColor(PulseColor::PulseInkQuiet).resolve()
+                                : m_look.textColor.resolve());
     if (m_look.busy)
         painter.drawText(QRect(m_spinner->geometry().right() + 8, 0,
                                width() - m_spinner->geometry().right() - 8, height()),
@@ -178,6 +199,9 @@ EstimateSegmentedPicker::EstimateSegmentedPicker(const QStringList& titles,
     row->setSpacing(2);
     for (int i = 0; i < titles.size(); ++i) {
         auto* button = new QPushButton(titles.at(i), this);
+        // Return in a field must not switch the mode through the dialog's
+        // default button.
+        button->setAutoDefault(false);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(PulseFont::makeSystem(13, QFont::DemiBold));

@@ -4,6 +4,7 @@
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -62,6 +63,19 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     painter.setPen(m_textColor.resolve());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// A focused capsule answers Return like a push button does; the sheets that
+// hold it have no default button to take the key.
+void CapsuleButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 PlainRowButton::PlainRowButton(QWidget* parent)

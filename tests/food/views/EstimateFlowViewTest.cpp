@@ -2,6 +2,7 @@
 
 #include "food/EstimateWorld.h"
 #include "food/views/EstimateConfirmedView.h"
+#include "food/views/EstimateDescriptionForm.h"
 #include "food/views/EstimateErrorBanner.h"
 #include "food/views/EstimateIngredientsForm.h"
 #include "food/views/EstimateInputView.h"
@@ -13,11 +14,13 @@
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseLabel.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +153,39 @@ TEST_F(EstimateFlowViewTest, TheCameraAndTheDepthCaptureCoverTheInputWhenOffered
     capture(photo);
     EXPECT_EQ(store->pickedImage().cacheKey(), photo.cacheKey());
     EXPECT_EQ(view.cover(), nullptr);
+}
+
+// The flow is hosted in a dialog: Return in a field must not reach the mode
+// picker through the dialog's default button, and Return on the focused
+// submit button runs it.
+TEST_F(EstimateFlowViewTest, ReturnInTheHostingDialogKeepsTheModeAndSubmits) {
+    QDialog host;
+    auto* layout = new QVBoxLayout(&host);
+    EstimateFoodStore* store = makeStore().release();
+    auto* flow = new EstimateFlowView(store, EstimateInputView::Hosted(), &host);
+    layout->addWidget(flow);
+    host.resize(420, 720);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto* input = qobject_cast<EstimateInputView*>(flow->screen());
+    ASSERT_NE(input, nullptr);
+    click(input->modePicker()->segment(1));
+    ASSERT_EQ(store->mode(), EstimateInputMode::description);
+    store->setDescriptionText(QStringLiteral("a bowl of lentil soup"));
+
+    auto* form = input->findChild<EstimateDescriptionForm*>();
+    ASSERT_NE(form, nullptr);
+    auto* name = form->findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(store->mode(), EstimateInputMode::description);
+    EXPECT_TRUE(host.isVisible());
+
+    input->submitButton()->setFocus();
+    QTest::keyClick(input->submitButton(), Qt::Key_Return);
+    EXPECT_EQ(store->mode(), EstimateInputMode::description);
+    ASSERT_TRUE(waitUntil([&] { return flow->title() == "Review estimate"; }));
 }
 
 TEST_F(EstimateFlowViewTest, IngredientRowsAndNumberFields) {
