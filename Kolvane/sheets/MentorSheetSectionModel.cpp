@@ -26,15 +26,8 @@ MentorSheetSectionModel::MentorSheetSectionModel(MentorSheetStore* store, const 
     , m_clock(clock)
     , m_screens(screens)
     , m_sheetsOrigin(std::move(sheetsOrigin)) {
-    m_bannerTimer.setSingleShot(true);
-    m_bannerTimer.setInterval(bannerSeconds * 1000);
-    connect(&m_bannerTimer, &QTimer::timeout, this, [this] {
-        // Only the banner this wait belongs to goes; one that replaced it has
-        // a wait of its own.
-        if (m_store && m_timedBanner && m_store->syncBanner() == m_timedBanner)
-            m_store->setSyncBanner(std::nullopt);
-        m_timedBanner.reset();
-    });
+    m_ownScheduler = std::make_unique<TimerScheduler>();
+    m_scheduler = m_ownScheduler.get();
     if (!store)
         return;
     for (auto signal :
@@ -58,16 +51,36 @@ MentorSheetSectionModel::MentorSheetSectionModel(MentorSheetStore* store, const 
     bannerChanged();
 }
 
+void MentorSheetSectionModel::setScheduler(DelayScheduler* scheduler) {
+    if (m_bannerWait) {
+        m_scheduler->cancel(*m_bannerWait);
+        m_bannerWait.reset();
+        m_timedBanner.reset();
+    }
+    m_scheduler = scheduler ? scheduler : m_ownScheduler.get();
+    if (m_store)
+        bannerChanged();
+}
+
 void MentorSheetSectionModel::bannerChanged() {
     const auto& banner = m_store->syncBanner();
-    if (banner == m_timedBanner && m_bannerTimer.isActive())
+    if (banner == m_timedBanner && m_bannerWait)
         return;
-    m_bannerTimer.stop();
+    if (m_bannerWait)
+        m_scheduler->cancel(*m_bannerWait);
+    m_bannerWait.reset();
     m_timedBanner.reset();
     if (!banner || banner->kind == MentorSheetStore::SyncBanner::Kind::paused)
         return;
     m_timedBanner = banner;
-    m_bannerTimer.start();
+    m_bannerWait = m_scheduler->schedule(bannerSeconds * 1000, [this] {
+        m_bannerWait.reset();
+        // Only the banner this wait belongs to goes; one that replaced it has
+        // a wait of its own.
+        if (m_store && m_timedBanner && m_store->syncBanner() == m_timedBanner)
+            m_store->setSyncBanner(std::nullopt);
+        m_timedBanner.reset();
+    });
 }
 
 std::optional<QUrl> MentorSheetSectionModel::sheetAddress(const QUrl& sheetsOrigin,

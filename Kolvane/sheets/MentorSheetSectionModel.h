@@ -1,10 +1,10 @@
 #pragma once
 
+#include "day/DelayScheduler.h"
 #include "sheets/MentorSheetStore.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -73,6 +73,9 @@ public:
                             const SheetScreens* screens = nullptr, QObject* parent = nullptr);
     ~MentorSheetSectionModel() override;
 
+    // Runs the banners' three-second waits; none: timers of its own.
+    void setScheduler(DelayScheduler* scheduler);
+
     static Fields derive(const MentorSheetStore& store, const QUrl& sheetsOrigin,
                          const QDateTime& now);
     // The spreadsheet's page: the Sheets origin, "/spreadsheets/d/", the id
@@ -126,6 +129,8 @@ private:
     const SheetScreens* m_screens;
     QUrl m_sheetsOrigin;
     bool m_confirmRemove = false;
-    QTimer m_bannerTimer;
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
+    DelayScheduler* m_scheduler = nullptr;
+    std::optional<DelayScheduler::Ticket> m_bannerWait;
     std::optional<MentorSheetStore::SyncBanner> m_timedBanner;
 };

@@ -5,7 +5,6 @@
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -99,20 +98,22 @@ TEST(MentorSheetSectionModelTest, TheSpreadsheetIdIsOneEncodedSegment) {
 TEST_F(SectionFixture, BannersGoAfterThreeSecondsOnlyIfStillTheSame) {
     status(linkedStatus);
     Model model(&store, &clock, sheetsOrigin);
+    ManualScheduler scheduler(clock);
+    model.setScheduler(&scheduler);
     store.setSyncBanner(Banner{Banner::Kind::success, 0});
     EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 0 row(s) updated."));
-    QTest::qWait(1500);
+    scheduler.advance(1500);
     // Another banner replaces it: it stays its own three seconds, not what
     // was left of the first one's.
     store.setSyncBanner(Banner{Banner::Kind::network, 0});
-    QElapsedTimer shown;
-    shown.start();
-    ASSERT_TRUE(waitUntil([&] { return !store.syncBanner(); }, 10000));
-    EXPECT_GE(shown.elapsed(), Model::bannerSeconds * 1000 - 100);
+    scheduler.advance(Model::bannerSeconds * 1000 - 1);
+    EXPECT_EQ(store.syncBanner(), (Banner{Banner::Kind::network, 0}));
+    scheduler.advance(1);
+    EXPECT_FALSE(store.syncBanner());
 
     // "Paused" stays until the store replaces it.
     store.setSyncBanner(Banner{Banner::Kind::paused, 0});
-    QTest::qWait(Model::bannerSeconds * 1000 + 300);
+    scheduler.advance(Model::bannerSeconds * 1000 + 300);
     EXPECT_EQ(store.syncBanner(), (Banner{Banner::Kind::paused, 0}));
 
     // Removal asks first; Cancel calls nothing.
