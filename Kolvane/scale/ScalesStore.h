@@ -35,7 +35,7 @@ public:
     // so no scale is created twice.
     OwnedTaskOf<Mapping> syncLocalScales();
     OwnedTaskOf<bool> rename(QString id, QString label);
-    OwnedTaskOf<bool> remove(QString id); // the spec's delete
+    OwnedTaskOf<bool> remove(QString id); // deletes the scale on the backend
     // The backend's record of a new scale, or a local one when the backend
     // cannot create it; appended to the list either way. Never fails.
     OwnedTaskOf<UserScale> createScale(const ScaleDriver& driver, QString label);

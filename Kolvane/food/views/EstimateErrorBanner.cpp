@@ -1,5 +1,6 @@
 #include "food/views/EstimateErrorBanner.h"
 
+#include "food/EstimateFoodStore.h"
 #include "food/views/EstimateViewPieces.h"
 #include "food/views/FoodViewPieces.h"
 #include "ui/Appearance.h"
@@ -99,4 +100,23 @@ void EstimateErrorBanner::paintEvent(QPaintEvent*) {
     painter.setBrush(ThemedColor(PulseColor::PulseWarn, 0.12).resolve());
     painter.setPen(QPen(ThemedColor(PulseColor::PulseWarn, 0.35).resolve(), 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void EstimateErrorBanner::follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
+                                 EstimateFoodStore& store, std::function<void()> onAction) {
+    const std::optional<EstimateError>& error = store.errorState();
+    if (!error) {
+        delete banner;
+        banner = nullptr;
+        return;
+    }
+    Fields fields{*error, {}, [&store] { store.setErrorState(std::nullopt); }};
+    if (error->actionTitle())
+        fields.onAction = std::move(onAction);
+    if (banner) {
+        banner->setFields(std::move(fields));
+    } else {
+        banner = new EstimateErrorBanner(std::move(fields));
+        column->insertWidget(0, banner);
+    }
 }

@@ -334,22 +334,7 @@ EstimateNumberField* EstimateProposalView::correctionField(Edit field) const {
 }
 
 void EstimateProposalView::refreshBanner() {
-    const std::optional<EstimateError>& error = m_store->errorState();
-    if (!error) {
-        delete m_banner;
-        m_banner = nullptr;
-        return;
-    }
-    EstimateErrorBanner::Fields fields{
-        *error, {}, [this] { m_store->setErrorState(std::nullopt); }};
-    if (error->actionTitle())
-        fields.onAction = [this] { emit closeRequested(); };
-    if (m_banner) {
-        m_banner->setFields(std::move(fields));
-    } else {
-        m_banner = new EstimateErrorBanner(std::move(fields), m_content->parentWidget());
-        m_content->insertWidget(0, m_banner);
-    }
+    EstimateErrorBanner::follow(m_banner, m_content, *m_store, [this] { emit closeRequested(); });
 }
 
 void EstimateProposalView::rebuildProposal() {

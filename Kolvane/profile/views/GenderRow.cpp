@@ -1,5 +1,6 @@
 #include "profile/views/GenderRow.h"
 
+#include "profile/views/ProfileRowHeader.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -67,15 +68,7 @@ GenderRow::GenderRow(std::unique_ptr<GenderRowModel> model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* eyebrow = new PulseLabel(tr("GENDER"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    header->addWidget(eyebrow);
-    m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6, this);
-    header->addWidget(m_spinner);
-    header->addStretch();
-    column->addLayout(header);
+    m_spinner = addProfileRowHeader(column, tr("GENDER"), this);
     for (const GenderChoice choice : GenderSelectModel::allCases()) {
         auto* option = new GenderOption(GenderSelectModel::label(choice), this);
         connect(option, &QAbstractButton::clicked, this, [this, choice] { m_model->save(choice); });

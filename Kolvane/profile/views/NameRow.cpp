@@ -1,5 +1,6 @@
 #include "profile/views/NameRow.h"
 
+#include "profile/views/ProfileRowHeader.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseEyebrow.h"
@@ -18,15 +19,7 @@ NameRow::NameRow(NameRowModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* eyebrow = new PulseLabel(tr("NAME"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    header->addWidget(eyebrow);
-    m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6, this);
-    header->addWidget(m_spinner);
-    header->addStretch();
-    column->addLayout(header);
+    m_spinner = addProfileRowHeader(column, tr("NAME"), this);
 
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("NameField"));

@@ -1,5 +1,6 @@
 #include "profile/views/PreferredFoodsEditor.h"
 
+#include "profile/views/ProfileRowHeader.h"
 #include "profile/views/RemovableChip.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
@@ -54,15 +55,7 @@ PreferredFoodsEditor::PreferredFoodsEditor(std::unique_ptr<PreferredFoodsModel> 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* eyebrow = new PulseLabel(tr("PREFERRED FOODS"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    header->addWidget(eyebrow);
-    m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6, this);
-    header->addWidget(m_spinner);
-    header->addStretch();
-    column->addLayout(header);
+    m_spinner = addProfileRowHeader(column, tr("PREFERRED FOODS"), this);
 
     m_empty = new PulseLabel(tr("No preferred foods yet. Add a few you like \u2014 we use them to "
                                 "seed your first meal plan."),
