@@ -9,6 +9,7 @@
 #include "day/views/DayBodyView.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,8 +22,8 @@
 
 namespace {
 
-// A user who is signed in and has today's day in the local cache, in a
-// private home folder of its own.
+// A user who is signed in, has finished onboarding and has today's day in
+// the local cache, in a private home folder of its own.
 struct SeededHome {
     QTemporaryDir dir;
 
@@ -40,6 +41,7 @@ struct SeededHome {
         AppServices services(unreachableOrigin());
         services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                                 std::nullopt, std::nullopt, std::nullopt});
+        services.onboarding().finish();
         DayState day;
         day.date = DayKey::today();
         day.targets = DayMacros{2200, 140.0, 250.0, 70.0};
@@ -84,9 +86,15 @@ void BM_StartToFirstPaintOfCachedDay(benchmark::State& state) {
                              painted = painted || content == ContentModel::Content::shell;
                          });
         window->show();
-        while (!painted)
+        QElapsedTimer waited;
+        waited.start();
+        while (!painted && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const qint64 elapsed = timer.nsecsElapsed();
+        if (!painted) {
+            state.SkipWithError("the shell was not painted within 10 s");
+            break;
+        }
         // The shell's first paint must have drawn the cached day.
         ChatShellModel* shell = window->contentView()->shellModel();
         auto* day = window->findChild<DayBodyView*>();

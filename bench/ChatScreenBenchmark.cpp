@@ -9,6 +9,7 @@
 #include "chat/views/MessageBubble.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "ui/ThinScrollBarStyle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ void ensureApplication() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    // The app's own scroll bars: the stock ones cost as much to draw as a
+    // flush's text.
+    QApplication::setStyle(new ThinScrollBarStyle());
     QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
 }
 

@@ -323,6 +323,14 @@ ObjectCache<QString, MarkdownBlocks>& blockCache() {
 // document stays laid out at the width it was last given: a text that only
 // grows gets just its new characters inserted, and the size hint is read off
 // that one layout instead of laying the text out again unwrapped.
+//
+// Any edit lays its whole block out again, and a streamed paragraph grows to
+// thousands of characters. Lines are broken greedily, so every line but the
+// last one stays as it is while text is added at the end: after each append
+// the block's last line is split off into a block of its own at the width in
+// use, and the next append lays out only that short tail. The pieces draw
+// exactly as the one block would; at any other width the text is built again
+// as one block.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent)
@@ -465,7 +473,7 @@ private:
 
     // Inserts m_content's text from `from` on, run by run, as one edit so
     // the document lays the changed block out once.
-    void insertContent(QTextCursor& cursor, qsizetype from) {
+    void insertContent(QTextCursor& cursor, qsizetype from) const {
         const QColor link = PulsePalette::color(PulseColor::PulseBlue);
         const QTextCharFormat base;
         qsizetype at = from;
@@ -500,6 +508,7 @@ private:
         QTextCursor cursor(&m_document);
         cursor.movePosition(QTextCursor::End);
         insertContent(cursor, from);
+        splitLastLine();
         changed();
     }
 
@@ -507,25 +516,62 @@ private:
         m_built = true;
         // Laid out unwrapped until a width is known; after that at the
         // width the row gives, which is the layout the row asks for next.
-        const qreal width = this->width() > 0 ? qreal(this->width()) : m_document.textWidth();
-        m_document.clear();
-        setTextWidth(width);
-        m_document.setDefaultFont(font());
-        QTextCursor cursor(&m_document);
-        insertContent(cursor, 0);
+        buildAt(this->width() > 0 ? qreal(this->width()) : m_document.textWidth());
         changed();
     }
 
+    // Builds the document again from the content, no paragraph split,
+    // laid out at `width`.
+    void buildAt(qreal width) const {
+        m_document.clear();
+        m_split = false;
+        m_document.setTextWidth(width);
+        m_document.setDefaultFont(font());
+        QTextCursor cursor(&m_document);
+        insertContent(cursor, 0);
+    }
+
+    // Moves the last line of the last block into a block of its own, so the
+    // next append lays out only that line and what follows it. Only at a
+    // line that starts after a space: a word broken because it was too long
+    // for the width stays whole.
+    void splitLastLine() {
+        if (m_document.textWidth() <= 0)
+            return;
+        m_document.size(); // finishes the layout
+        const QTextBlock last = m_document.lastBlock();
+        const QTextLayout* layout = last.layout();
+        if (!layout || layout->lineCount() < 2)
+            return;
+        const int at = layout->lineAt(layout->lineCount() - 1).textStart();
+        const QString text = last.text();
+        if (at <= 0 || at >= text.size() || !text.at(at - 1).isSpace())
+            return;
+        QTextCursor cursor(&m_document);
+        cursor.setPosition(last.position() + at);
+        cursor.insertBlock();
+        QTextBlock head = m_document.lastBlock().previous();
+        head.setUserState(continuesOnNextBlock);
+        m_document.lastBlock().setUserState(-1);
+        m_split = true;
+    }
+
     // The size the document would have laid out with no width, read off its
-    // layout at the width it has: each block on one line as wide as all its
-    // text, as tall as the highest ascent and the deepest descent of its
-    // wrapped lines. None when a line ends inside a word: the widths of the
-    // pieces of a broken word do not add up to the word's.
+    // layout at the width it has: each paragraph (a block, or the blocks a
+    // streamed one was split into) on one line as wide as all its text, as
+    // tall as the highest ascent and the deepest descent of its wrapped
+    // lines. None when a line ends inside a word: the widths of the pieces of
+    // a broken word do not add up to the word's.
     std::optional<QSize> unwrappedSize() const {
         // Reading the size finishes any layout still pending.
         m_document.size();
         qreal widest = 0;
         qreal height = 0;
+        qreal width = 0;
+        qreal ascent = 0;
+        qreal descent = 0;
+        qreal leading = 0;
+        bool withLeading = false;
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             const QTextLayout* layout = block.layout();
             if (!layout || layout->lineCount() == 0)
@@ -537,11 +583,7 @@ private:
                 if (end <= 0 || end > text.size() || !text.at(end - 1).isSpace())
                     return std::nullopt;
             }
-            widest = std::max(widest, layout->maximumWidth());
-            qreal ascent = 0;
-            qreal descent = 0;
-            qreal leading = 0;
-            bool withLeading = false;
+            width += layout->maximumWidth();
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
                 ascent = std::max(ascent, line.ascent());
@@ -549,21 +591,36 @@ private:
                 leading = std::max(leading, line.leading());
                 withLeading = withLeading || line.leadingIncluded();
             }
+            if (block.userState() == continuesOnNextBlock)
+                continue;
+            widest = std::max(widest, width);
             height += std::ceil(ascent + descent + (withLeading ? leading : 0));
+            width = ascent = descent = leading = 0;
+            withLeading = false;
         }
         return QSize(int(std::ceil(widest)), int(std::ceil(height)));
     }
 
     // Any change of the width lays the whole document out again, even to the
-    // width it has: set it only when it differs.
+    // width it has: set it only when it differs. A paragraph split into
+    // lines at one width is built again as one block for another.
     void setTextWidth(qreal width) const {
-        if (m_document.textWidth() != width)
+        if (m_document.textWidth() == width)
+            return;
+        if (m_split)
+            buildAt(width);
+        else
             m_document.setTextWidth(width);
     }
+
+    // Marks a block whose paragraph goes on in the next block.
+    static constexpr int continuesOnNextBlock = 1;
 
     mutable QTextDocument m_document;
     mutable QHash<int, int> m_heights;
     mutable std::optional<QSize> m_hint;
+    // Whether the document holds a paragraph split into blocks at its width.
+    mutable bool m_split = false;
     MarkdownInline m_content;
     URLOpener* m_opener;
     bool m_built = false;

@@ -7,6 +7,7 @@
 #include "ui/PulsePalette.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST(MarkdownTextTest, SizeHintIsTheUnwrappedSizeWhateverTheWidth) {
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
 TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
-    const QList<QList<QString>> streams = {
+    QList<QList<QString>> streams = {
         {u"Eggs"_qs, u"Eggs and"_qs,
          u"Eggs and toast for breakfast, then a long walk that wraps the line twice over"_qs},
         {u"Try **oat"_qs, u"Try **oats**"_qs, u"Try **oats** with milk"_qs,
@@ -262,10 +263,33 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
         {u"Line one\r"_qs, u"Line one\r\nline two"_qs, u"Line one\r\nline two grows"_qs},
         {u"Use `co"_qs, u"Use `code` here"_qs, u"Use `code` here ~~and~~ there"_qs},
         {u"Intro"_qs, u"Intro\n\n- one"_qs, u"Intro\n\n- one\n- two and a longer item"_qs}};
+    // A long answer, streamed a few words at a time, whose lines end inside
+    // runs, in a link, at a soft break and in a word too long for the width.
+    QList<QString> longAnswer;
+    const QString words = u"Breakfast was **oats with milk and a sliced banana**, then *a long "
+                          u"walk by the river* and [the guide](https://example.com/a-long-path) "
+                          u"for lunch.\nAfter that `a_very_long_identifier_that_cannot_wrap` "
+                          u"and ~~cake~~ fruit, water, tea and an early night."_qs;
+    for (qsizetype end = 6; end < words.size(); end += 9)
+        longAnswer << words.left(end);
+    longAnswer << words;
+    streams.append(longAnswer);
+    QList<QString> plainAnswer;
+    QString plain;
+    for (int i = 0; i < 60; ++i) {
+        plain += u"egg%1, "_qs.arg(i);
+        if (i % 3 == 0)
+            plainAnswer << plain;
+    }
+    plainAnswer << plain + u"*done*"_qs;
+    streams.append(plainAnswer);
     for (const auto& steps : streams) {
         MarkdownText streamed({steps.first()});
         styleForTest(streamed);
-        streamed.resize(260, 300);
+        // A window is kept at least as tall as its text at the width it had
+        // before it was shown: both are drawn at the size they are given.
+        streamed.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        streamed.resize(260, 600);
         streamed.show();
         QApplication::processEvents();
         for (const QString& step : steps) {
@@ -276,11 +300,14 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
         // takes its size from the font it was made with.
         MarkdownText whole({});
         styleForTest(whole);
+        whole.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         whole.setFields({steps.last()});
-        whole.resize(260, 300);
+        whole.resize(260, 600);
         whole.show();
         QApplication::processEvents();
 
+        // Drawn first: asking for another width builds the text again.
+        EXPECT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << steps.last().toStdString();
         const auto runs = textRuns(streamed);
         const auto references = textRuns(whole);
         ASSERT_EQ(runs.size(), references.size()) << steps.last().toStdString();
@@ -292,6 +319,5 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
                       references[i].second->heightForWidth(120))
                 << runs[i].first.toStdString();
         }
-        EXPECT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << steps.last().toStdString();
     }
 }
