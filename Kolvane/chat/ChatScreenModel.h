@@ -121,18 +121,14 @@ public:
     bool isStandalone() const { return m_options.isStandalone; }
 
     ChatStreamingStore& chat() const { return *m_chat; }
-    APIClient* api() const { return m_api; }
     DayStateStore* dayState() const { return m_dayState; }
     ChatScreenHost* host() const { return m_host; }
     ChatVoice& voice() const { return *m_voice; }
     const Clock* clock() const { return m_clock; }
-    UserDefaults* defaults() const { return m_defaults; }
-    DelayScheduler* scheduler() const { return m_scheduler; }
     // The messages' images, loaded for this screen.
     MessageImages& images() const { return *m_images; }
     ChatDecodedImages* decodedImages() const { return m_decodedImages; }
     URLOpener* opener() const { return m_opener; }
-    const AddFoodRowFactory& addFoodRow() const { return m_addFoodRow; }
     // The day's screens over this screen's services, for the day cards and
     // sheets the chat shows.
     DayScreens dayScreens() const;

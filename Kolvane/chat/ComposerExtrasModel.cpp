@@ -20,6 +20,9 @@ ComposerExtrasModel::Display ComposerExtrasModel::derive(const Inputs& in) {
     return d;
 }
 
+ComposerExtrasModel::ComposerExtrasModel(ChatScreenModel& screen, QObject* parent)
+    : ComposerExtrasModel(&screen, screen.host(), screen.dayState(), screen.clock(), parent) {}
+
 ComposerExtrasModel::ComposerExtrasModel(ChatScreenModel* screen, ChatScreenHost* host,
                                          DayStateStore* dayState, const Clock* clock,
                                          QObject* parent)

@@ -47,6 +47,8 @@ public:
 
     ComposerExtrasModel(ChatScreenModel* screen, ChatScreenHost* host, DayStateStore* dayState,
                         const Clock* clock, QObject* parent = nullptr);
+    // Over the screen's own host, day store and clock.
+    explicit ComposerExtrasModel(ChatScreenModel& screen, QObject* parent = nullptr);
 
     Inputs inputs() const;
     Display display() const { return derive(inputs()); }

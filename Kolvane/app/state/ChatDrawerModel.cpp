@@ -6,6 +6,7 @@
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/GenderSelectModel.h"
+#include "chat/SheetSyncLineModel.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "day/RelativeDayFormat.h"
@@ -60,6 +61,7 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
         connect(m_stores.history, &ChatHistoryStore::rowsChanged, m_history,
                 &DrawerHistoryModel::sync);
     connect(this, &ChatDrawerModel::changed, m_history, &DrawerHistoryModel::sync);
+    m_sheetSync = new SheetSyncLineModel(m_stores.dayState, this);
 }
 
 void ChatDrawerModel::appeared() {

@@ -16,6 +16,7 @@ class DayStateStore;
 class DrawerHistoryModel;
 class GenderSelectModel;
 class RestMutationSignal;
+class SheetSyncLineModel;
 class UserDefaults;
 
 // The drawer's state and actions, without widgets: when the day history
@@ -48,6 +49,8 @@ public:
     const Stores& stores() const { return m_stores; }
     // The day history, one row per day.
     DrawerHistoryModel& history() const { return *m_history; }
+    // The footer's line on the coach's spreadsheet sync.
+    SheetSyncLineModel& sheetSync() const { return *m_sheetSync; }
 
     // The drawer came on screen: the history reloads.
     void appeared();
@@ -115,6 +118,7 @@ private:
 
     Stores m_stores;
     DrawerHistoryModel* m_history = nullptr;
+    SheetSyncLineModel* m_sheetSync = nullptr;
     std::optional<bool> dayIsFemale() const;
 
     bool m_wasInFlight = false;

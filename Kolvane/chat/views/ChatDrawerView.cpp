@@ -133,7 +133,6 @@ ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* 
     : QWidget(parent)
     , m_model(model.release()) {
     m_model->setParent(this);
-    const ChatDrawerModel::Stores& stores = m_model->stores();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -272,7 +271,7 @@ ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* 
 
     // Footer.
     column->addWidget(divider(PulseColor::PulseLine, this));
-    m_sheetSync = new SheetSyncLine(stores.dayState, this);
+    m_sheetSync = new SheetSyncLine(m_model->sheetSync(), this);
     m_sheetSync->setContentsMargins(0, 8, 0, 0);
     column->addWidget(m_sheetSync);
     auto* footer = new QHBoxLayout;

@@ -618,8 +618,7 @@ void ChatView::refreshDayCard() {
     QPointer<ChatDayCardModel> model = &m_model->dayCard();
     QPointer<ChatBubbleActions> bubbles = &m_model->bubbles();
     QPointer<ChatComposerModel> composer = &m_model->composer();
-    const DayScreens dayScreens({m_model->api(), m_model->clock(), m_model->defaults(),
-                                 m_model->scheduler(), m_model->addFoodRow()});
+    const DayScreens dayScreens = m_model->dayScreens();
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:

@@ -11,7 +11,7 @@
 
 ComposerExtrasView::ComposerExtrasView(ChatScreenModel& screen, QWidget* parent)
     : QWidget(parent)
-    , m_model(&screen, screen.host(), screen.dayState(), screen.clock())
+    , m_model(screen)
     , m_screen(screen) {
     setObjectName(QStringLiteral("ComposerExtras"));
     m_column = new QVBoxLayout(this);
@@ -76,10 +76,8 @@ void ComposerExtrasView::refresh() {
     }
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
-        m_card =
-            new RepeatTomorrowCard(std::make_unique<RepeatTomorrowModel>(
-                                       m_screen.dayState(), m_screen.api(), m_screen.clock(), date),
-                                   m_cardBox);
+        m_card = new RepeatTomorrowCard(
+            m_screen.dayScreens().repeatTomorrow(m_screen.dayState(), date), m_cardBox);
         connect(m_card, &RepeatTomorrowCard::planTomorrowRequested, this,
                 [this] { m_model.planTomorrow(); });
         m_cardBox->layout()->addWidget(m_card);

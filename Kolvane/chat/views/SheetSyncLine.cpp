@@ -1,7 +1,5 @@
 #include "chat/views/SheetSyncLine.h"
 
-#include "day/DayStateStore.h"
-#include "platform/InternetDateTime.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -9,10 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimeZone>
 
 namespace {
 
@@ -60,38 +56,9 @@ private:
 
 } // namespace
 
-std::optional<QString> SheetSyncLine::syncTime(const QString& isoTime) {
-    // With or without fractional seconds; a bare date or a time without a
-    // zone names no instant.
-    const std::optional<QDateTime> instant = parseInternetDateTime(isoTime);
-    if (!instant)
-        return std::nullopt;
-    return QLocale::c().toString(instant->toLocalTime(), QStringLiteral("HH:mm"));
-}
-
-SheetSyncLine::Display SheetSyncLine::derive(const std::optional<DaySheetSync>& sync) {
-    if (!sync || !sync->connected)
-        return {};
-    switch (sync->state) {
-    case DaySheetSyncState::paused:
-        return {Display::Kind::attention,
-                tr("Sheet sync is paused. Your coach will not see new entries until it resumes.")};
-    case DaySheetSyncState::error:
-        return {Display::Kind::attention, tr("Sheet sync needs attention. Reconnect your sheet to "
-                                             "keep your coach in the loop.")};
-    case DaySheetSyncState::ok:
-    case DaySheetSyncState::unknown:
-        break;
-    }
-    if (sync->lastSyncedAt)
-        if (const auto time = syncTime(*sync->lastSyncedAt))
-            return {Display::Kind::status, tr("Coach sheet updated %1").arg(*time)};
-    return {Display::Kind::status, tr("Coach sheet connected")};
-}
-
-SheetSyncLine::SheetSyncLine(DayStateStore* dayState, QWidget* parent)
+SheetSyncLine::SheetSyncLine(SheetSyncLineModel& model, QWidget* parent)
     : QWidget(parent)
-    , m_dayState(dayState) {
+    , m_model(&model) {
     setObjectName(QStringLiteral("SheetSyncLine"));
     auto* row = new QHBoxLayout(this);
     m_icon = new SyncSymbol(this);
@@ -99,24 +66,26 @@ SheetSyncLine::SheetSyncLine(DayStateStore* dayState, QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
-    if (dayState)
-        connect(dayState, &DayStateStore::stateChanged, this, &SheetSyncLine::refresh);
+    connect(&model, &SheetSyncLineModel::displayChanged, this, &SheetSyncLine::refresh);
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }
 
+const SheetSyncLine::Display& SheetSyncLine::display() const {
+    static const Display nothing;
+    return m_model ? m_model->display() : nothing;
+}
+
 void SheetSyncLine::refresh() {
-    const std::optional<DayState>& state =
-        m_dayState ? m_dayState->state() : std::optional<DayState>();
-    m_display = derive(state ? state->sheetSync : std::nullopt);
-    const bool attention = m_display.kind == Display::Kind::attention;
+    const Display& display = this->display();
+    const bool attention = display.kind == Display::Kind::attention;
     auto* row = static_cast<QHBoxLayout*>(layout());
     // Inset 12 left and right, 8 below; the banner adds 12 inside its shape.
     row->setContentsMargins(attention ? 24 : 12, attention ? 12 : 0, attention ? 24 : 12,
                             attention ? 20 : 8);
     row->setSpacing(attention ? 8 : 4);
     static_cast<SyncSymbol*>(m_icon)->setAttention(attention);
-    m_text->setText(m_display.text);
+    m_text->setText(display.text);
     m_text->setWordWrap(attention);
     QFont font = attention ? PulseFont::makeSystem(14, QFont::Normal)
                            : PulseFont::makeSystem(11, QFont::Bold);
@@ -128,13 +97,13 @@ void SheetSyncLine::refresh() {
         QPalette::WindowText,
         PulsePalette::color(attention ? PulseColor::PulseInk : PulseColor::PulseInkMute));
     m_text->setPalette(colours);
-    setAccessibleName(m_display.text);
-    setVisible(m_display.kind != Display::Kind::none);
+    setAccessibleName(display.text);
+    setVisible(display.kind != Display::Kind::none);
     update();
 }
 
 void SheetSyncLine::paintEvent(QPaintEvent*) {
-    if (m_display.kind != Display::Kind::attention)
+    if (display().kind != Display::Kind::attention)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,43 +1,26 @@
 #pragma once
 
-#include "day/DaySheetSync.h"
+#include "chat/SheetSyncLineModel.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-
-class DayStateStore;
 class QLabel;
 
-// How the backend's sync of the day's numbers into the coach's spreadsheet
-// stands: nothing unless a sheet is connected; a warning banner while the sync
-// is paused or failing; otherwise a quiet line with the last sync time. It
-// follows the day store and has no action.
+// The drawer's line on the coach's spreadsheet sync: a warning banner while
+// the sync is paused or failing, a quiet line with the last sync time
+// otherwise, hidden while no sheet is connected. It shows what its model says
+// and has no action.
 class SheetSyncLine : public QWidget {
     Q_OBJECT
 
 public:
-    struct Display {
-        enum class Kind {
-            none,
-            status,
-            attention
-        };
-        Kind kind = Kind::none;
-        QString text;
-        friend bool operator==(const Display&, const Display&) = default;
-    };
+    using Display = SheetSyncLineModel::Display;
 
-    static Display derive(const std::optional<DaySheetSync>& sync);
-    // "HH:mm" in the local time zone of an internet date-time, with or
-    // without fractional seconds; none when it does not parse (a bare date or
-    // a time without a zone included).
-    static std::optional<QString> syncTime(const QString& isoTime);
-
-    explicit SheetSyncLine(DayStateStore* dayState, QWidget* parent = nullptr);
-    const Display& display() const { return m_display; }
+    // The line does not own its model (the drawer's model does); once the
+    // model is gone the line says nothing.
+    explicit SheetSyncLine(SheetSyncLineModel& model, QWidget* parent = nullptr);
+    const Display& display() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,8 +28,7 @@ protected:
 private:
     void refresh();
 
-    QPointer<DayStateStore> m_dayState;
-    Display m_display;
+    QPointer<SheetSyncLineModel> m_model;
     QWidget* m_icon;
     QLabel* m_text;
 };

@@ -3,11 +3,11 @@
 #include "app/state/DrawerHistoryModel.h"
 #include "chat/ChatHistoryStorage.h"
 #include "chat/ChatStreamingStoreFixture.h"
+#include "chat/SheetSyncLineModel.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
-#include "chat/views/SheetSyncLine.h"
 #include "day/DayKey.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
@@ -456,11 +456,11 @@ TEST_F(ChatDrawerTest, Snapshot) {
     }
 }
 
-TEST(SheetSyncLineTest, ShowsNothingABannerOrTheSyncTime) {
+TEST(SheetSyncLineModelTest, ShowsNothingABannerOrTheSyncTime) {
     const QString at = QDateTime(QDate(2026, 3, 10), QTime(7, 5)).toUTC().toString(Qt::ISODate);
     const QString atWithMs =
         QDateTime(QDate(2026, 3, 10), QTime(7, 5, 0, 250)).toUTC().toString(Qt::ISODateWithMs);
-    using Kind = SheetSyncLine::Display::Kind;
+    using Kind = SheetSyncLineModel::Display::Kind;
     struct Case {
         const char* name;
         std::optional<DaySheetSync> sync;
@@ -490,14 +490,48 @@ TEST(SheetSyncLineTest, ShowsNothingABannerOrTheSyncTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto d = SheetSyncLine::derive(c.sync);
+        const auto d = SheetSyncLineModel::derive(c.sync);
         EXPECT_EQ(d.kind, c.kind);
         EXPECT_EQ(d.text, c.text);
     }
     // An offset is converted to the local zone.
     const QDateTime local(QDate(2026, 3, 10), QTime(9, 41));
-    EXPECT_EQ(SheetSyncLine::syncTime(local.toOffsetFromUtc(3600 * 5).toString(Qt::ISODate)),
+    EXPECT_EQ(SheetSyncLineModel::syncTime(local.toOffsetFromUtc(3600 * 5).toString(Qt::ISODate)),
               u"09:41"_qs);
+}
+
+// The footer line hears the day store only through its model, which speaks
+// up only when what the line says changes.
+TEST_F(ChatDrawerTest, SheetSyncLineFollowsTheDayStoreThroughItsModel) {
+    ChatDrawerView view(std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+        &app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock}));
+    view.resize(320, 600);
+    view.show();
+    QSignalSpy changes(&view.model().sheetSync(), &SheetSyncLineModel::displayChanged);
+    QWidget* line = view.sheetSyncLine();
+    EXPECT_FALSE(line->isVisible());
+
+    DayState day;
+    day.sheetSync = DaySheetSync{true, std::nullopt, DaySheetSyncState::paused};
+    showDay(day);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->accessibleName(),
+              u"Sheet sync is paused. Your coach will not see new entries until it resumes."_qs);
+
+    // Another day with the same sync leaves the line alone.
+    day.totals = macros(900, 60, 80, 30);
+    showDay(day);
+    EXPECT_EQ(changes.count(), 1);
+
+    day.sheetSync = DaySheetSync{true, std::nullopt, DaySheetSyncState::ok};
+    showDay(day);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(line->accessibleName(), u"Coach sheet connected"_qs);
+
+    showDay(std::nullopt);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {

@@ -17,6 +17,7 @@
 #include "day/views/MarkEatenButton.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotQueueView.h"
+#include "day/views/UpNextTrainingCard.h"
 #include "platform/URLOpener.h"
 #include "support/Snapshot.h"
 
@@ -277,6 +278,39 @@ TEST_F(ChatMessageListTest, AStandaloneScreenHostsTheDayCardAboveTheMessages) {
     embedded->show();
     QTest::qWait(20);
     EXPECT_EQ(embedded->list()->dayCard(), nullptr);
+}
+
+// The day card is built from the screen's own day factory, so a training
+// card in the chat gets the catalogue the app gave the screen.
+TEST_F(ChatMessageListTest, TheDayCardTakesTheScreensDayFactory) {
+    const QJsonObject run{
+        {"slotId", "t"}, {"slotType", "training"}, {"name", "Run"}, {"state", "upcoming"}};
+    {
+        std::lock_guard lock(mutex);
+        dayJson = QJsonDocument(QJsonObject{{"date", today}, {"slots", QJsonArray{run}}})
+                      .toJson(QJsonDocument::Compact);
+    }
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
+    QList<std::optional<QString>> catalogues;
+    ChatScreenModel::Services services = screenServices();
+    services.trainingTypeList = [&](const std::optional<QString>& category, QObject*) {
+        catalogues.append(category);
+        return nullptr;
+    };
+    ChatView view(std::make_unique<ChatScreenModel>(services, standaloneOptions()));
+    view.resize(420, 720);
+    view.show();
+    UpNextTrainingCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        if (auto* queue = qobject_cast<SlotQueueView*>(view.list()->dayCard()))
+            card = queue->findChild<UpNextTrainingCard*>();
+        return card && card->addTile();
+    }));
+    static_cast<QAbstractButton*>(card->addTile())->click();
+    ASSERT_NE(card->typeListSheet(), nullptr);
+    EXPECT_EQ(catalogues.size(), 1);
+    card->typeListSheet()->close();
 }
 
 TEST_F(ChatMessageListTest, RemoteMessageImagesLoadOnceAndAFailureIsNotAskedAgain) {

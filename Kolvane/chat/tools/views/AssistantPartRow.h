@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class APIClient;
 class DayStateStore;
 class MessageImages;
 struct ProposeFoodAddOutput;
