@@ -41,9 +41,9 @@ struct SeededHome {
         services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                                 std::nullopt, std::nullopt, std::nullopt});
         DayState day;
-        day.date = DayKey::today();
+        day.date = DayKey::fromInstant(services.clock().now());
         day.targets = DayMacros{2200, 140.0, 250.0, 70.0};
-        services.dayStateCache().upsertDayState(day, DayKey::today());
+        services.dayStateCache().upsertDayState(day, *day.date);
     }
 
     // Nothing listens there: the refresh after the cached copy fails quietly.

@@ -447,8 +447,9 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
                                        .morningFork(&world.dayState, world.today()));
     });
-    renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [] {
+    renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [&] {
         TrainingTypeListSheet::Fields fields;
+        fields.now = world.clock.now();
         TrainingTypeItem run, yoga;
         run.id = "t-run";
         run.name = "Running";

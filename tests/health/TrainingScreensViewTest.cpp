@@ -44,6 +44,7 @@ TrainingTypeItem type(const QString& id, const QString& name,
 
 // A host's selection that the sheet reads and writes.
 struct Selection {
+    QDateTime now{QDate(2026, 3, 20), QTime(12, 0)}; // the host's clock
     QSet<QString> ids;
     int changes = 0;
     int done = 0;
@@ -56,6 +57,7 @@ struct Selection {
         f.onSelectionChanged = [this] { ++changes; };
         f.onDone = [this] { ++done; };
         f.onAdd = [this](const TrainingTypeItem& t) { added.append(t); };
+        f.now = now;
         return f;
     }
 };
@@ -337,10 +339,11 @@ TEST(TrainingScreensViewTest, TheLinkControlOpensThePickerAndDoneHandsTheChoiceB
 }
 
 TEST(TrainingScreensViewTest, Snapshots) {
-    const QList<TrainingTypeItem> types{[] {
+    DayScreenWorld world;
+    const QList<TrainingTypeItem> types{[&] {
                                             auto t = type("run", "Running", "Cardio");
                                             t.sheetValueKind = "minutes";
-                                            t.lastLoggedAt = DayKey::today();
+                                            t.lastLoggedAt = world.today();
                                             return t;
                                         }(),
                                         type("bike", "Cycling", "Cardio"),
@@ -348,7 +351,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
                                         type("walk", "Evening walk")};
     static Selection host;
     host.ids = {"run", "squat"};
-    DayScreenWorld world;
+    host.now = world.clock.now();
     world.answer("/api/tools/list-training-types", 200,
                  {{"types", QJsonArray{QJsonObject{{"id", "run"},
                                                    {"name", "Running"},
