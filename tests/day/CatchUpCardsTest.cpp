@@ -616,7 +616,8 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     CatchUpTrainingCard card(std::make_unique<CatchUpTrainingCardModel>(
                                  &world.api, &world.clock, answers.training(std::nullopt)),
                              [&world](const std::optional<QString>& category, QObject* parent) {
-                                 return new TrainingTypeListModel(&world.api, category, parent);
+                                 return new TrainingTypeListModel(&world.api, &world.clock,
+                                                                  category, parent);
                              });
     card.resize(420, 360);
     card.show();

@@ -75,7 +75,7 @@ UpNextTrainingCard* trainingCard(DayScreenWorld& world, QStringList* answered) {
         fields, screens.upNextTraining(std::move(inputs)),
         screens.slotSkip({fields.slot, {}, {}, fields.date, {}, [] {}}),
         [&world](const std::optional<QString>& category, QObject* parent) {
-            return new TrainingTypeListModel(&world.api, category, parent, &world.clock);
+            return new TrainingTypeListModel(&world.api, &world.clock, category, parent);
         });
 }
 

@@ -183,7 +183,7 @@ TEST(TrainingScreensViewTest, TheInlineAddReportsEachOutcome) {
     for (const Case& c : cases) {
         DayScreenWorld world;
         world.answer("/api/tools/add-training-type", c.status, c.answer);
-        TrainingTypeListModel model(&world.api, QStringLiteral("Cardio"));
+        TrainingTypeListModel model(&world.api, &world.clock, QStringLiteral("Cardio"));
         Selection host;
         TrainingTypeListSheet::Fields fields = host.fields({});
         fields.restrictToCategory = QStringLiteral("Cardio");
@@ -237,7 +237,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
                          return FakeBackend::Response::json(200, R"({"removed":true})");
                      });
     int changed = 0;
-    ManageTrainingTypesModel model(&world.api, false, [&] { ++changed; });
+    ManageTrainingTypesModel model(&world.api, &world.clock, false, [&] { ++changed; });
     ManageTrainingTypesView view(&model);
     view.resize(400, 500);
     view.show();
@@ -278,7 +278,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
 TEST(TrainingScreensViewTest, AFailedFirstLoadShowsTheErrorAndTheEmptyState) {
     DayScreenWorld world;
     world.answer("/api/tools/list-training-types", 500, {});
-    ManageTrainingTypesModel model(&world.api, true, [] {});
+    ManageTrainingTypesModel model(&world.api, &world.clock, true, [] {});
     ManageTrainingTypesView view(&model);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model.store().didLoad(); }));
@@ -360,7 +360,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
                                                    {"sheetValueKind", "minutes"}},
                                        QJsonObject{{"id", "walk"}, {"name", "Walk"}}}},
                   {"categories", QJsonArray{"Cardio", "Strength"}}});
-    TrainingTypeListModel listModel(&world.api, std::nullopt);
+    TrainingTypeListModel listModel(&world.api, &world.clock, std::nullopt);
     renderBoth("TrainingTypeListSheet-empty", {360, 360}, [&] {
         auto fields = host.fields({});
         fields.model = &listModel;
@@ -378,7 +378,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
     });
     DayScreenWorld failing;
     failing.answer("/api/tools/add-training-type", 500, {});
-    TrainingTypeListModel failingModel(&failing.api, std::nullopt);
+    TrainingTypeListModel failingModel(&failing.api, &failing.clock, std::nullopt);
     await(failingModel.add(QStringLiteral("Row")));
     renderBoth("TrainingTypeListSheet-error", {360, 420}, [&] {
         auto fields = host.fields(types);
@@ -389,7 +389,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
         return new TrainingTokenView({QStringLiteral("Running"), true, {}, {}});
     });
 
-    ManageTrainingTypesModel manage(&world.api, true, [] {});
+    ManageTrainingTypesModel manage(&world.api, &world.clock, true, [] {});
     await(manage.appear());
     renderBoth("ManageTrainingTypesView", {400, 420},
                [&] { return new ManageTrainingTypesView(&manage); });
