@@ -61,7 +61,8 @@ TEST(TodayFollowsTheClockTest, ScreensTurnTheDayWithTheClockAtMidnight) {
         const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
         ASSERT_NE(time, nullptr);
         const QDate clockDate = *DayKey::toDate(c.clockDay);
-        EXPECT_EQ(time->min(), clockDate.startOfDay());
-        EXPECT_EQ(time->max(), clockDate.addDays(1).startOfDay());
+        EXPECT_EQ(time->min().toString(Qt::ISODate), clockDate.startOfDay().toString(Qt::ISODate));
+        EXPECT_EQ(time->max().toString(Qt::ISODate),
+                  clockDate.addDays(1).startOfDay().toString(Qt::ISODate));
     }
 }
