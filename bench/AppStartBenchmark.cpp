@@ -43,9 +43,9 @@ struct SeededHome {
                                                 std::nullopt, std::nullopt, std::nullopt});
         services.onboarding().finish();
         DayState day;
-        day.date = DayKey::today();
+        day.date = DayKey::fromInstant(services.clock().now());
         day.targets = DayMacros{2200, 140.0, 250.0, 70.0};
-        services.dayStateCache().upsertDayState(day, DayKey::today());
+        services.dayStateCache().upsertDayState(day, *day.date);
     }
 
     // Nothing listens there: the refresh after the cached copy fails quietly.

@@ -117,7 +117,7 @@ struct Session {
     QTemporaryDir home;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<ChatStreamingStore> chat;
-    QString today = DayKey::today();
+    QString today;
 
     explicit Session(const QUrl& origin) {
         qputenv("HOME", home.path().toUtf8());
@@ -125,6 +125,7 @@ struct Session {
         qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         services = std::make_unique<AppServices>(origin);
+        today = DayKey::fromInstant(services->clock().now());
         services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                                  std::nullopt, std::nullopt, std::nullopt});
         chat = services->makeChatStreamingStore();

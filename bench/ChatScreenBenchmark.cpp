@@ -49,7 +49,7 @@ void BM_ChatScreenOpenAndStream(benchmark::State& state) {
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    const QString today = DayKey::today();
+    const QString today = DayKey::fromInstant(services.clock().now());
     constexpr int kMessages = 1000;
     constexpr int kDeltas = 2000;
     constexpr int kDeltasPerFlush = 20;
@@ -152,7 +152,7 @@ void BM_ChatDeltaFlush(benchmark::State& state) {
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    const QString today = DayKey::today();
+    const QString today = DayKey::fromInstant(services.clock().now());
     constexpr int kFlushes = 100;
     constexpr int kDeltasPerFlush = 20;
 

@@ -93,7 +93,7 @@ void BM_DayChangeOnTwelveSlotDay(benchmark::State& state) {
     MemoryDayCache cache;
     RestMutationSignal mutations;
     DayStateStore store(&services.api(), &cache, &mutations);
-    const QString today = DayKey::today();
+    const QString today = DayKey::fromInstant(services.clock().now());
     cache.upsertDayState(twelveSlotDay(today, 100), today);
     store.load(today);
     const DayScreens& screens = services.dayScreens();

@@ -7,6 +7,7 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
+#include "platform/Clock.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebAddress.h"
@@ -69,6 +70,7 @@ AccountSheetModel::AccountSheetModel(Collaborators collaborators, std::optional<
     , m_collaborators(collaborators)
     , m_app(std::move(app))
     , m_dismiss(std::move(dismiss)) {
+    Q_ASSERT(m_collaborators.clock);
     if (AuthCoordinator* auth = m_collaborators.auth) {
         connect(auth, &AuthCoordinator::userNameChanged, this, &AccountSheetModel::changed);
         connect(auth, &AuthCoordinator::userEmailChanged, this, &AccountSheetModel::changed);
@@ -145,7 +147,7 @@ QString AccountSheetModel::editTargetsDate() const {
         return m_app->currentDate();
     if (m_collaborators.dayState && m_collaborators.dayState->loadedDate())
         return *m_collaborators.dayState->loadedDate();
-    return DayKey::today();
+    return DayKey::fromInstant(m_collaborators.clock->now());
 }
 
 AccountSheetModel::Fields AccountSheetModel::fields() const {

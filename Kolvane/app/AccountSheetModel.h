@@ -11,6 +11,7 @@
 
 class APIClient;
 class AuthCoordinator;
+class Clock;
 class DayStateStore;
 class URLOpener;
 class UserDefaults;
@@ -38,7 +39,8 @@ public:
         APIClient* api = nullptr;
         DayStateStore* dayState = nullptr;
         UserDefaults* defaults = nullptr;
-        URLOpener* opener = nullptr; // web addresses the sheet opens
+        URLOpener* opener = nullptr;  // web addresses the sheet opens
+        const Clock* clock = nullptr; // required: the day when no day is shown or loaded
     };
 
     struct ProfileRow {
@@ -95,7 +97,7 @@ public:
     static constexpr int handOffDelayMs = 400;
 
     // `app` is absent when the sheet is shown without the app-wide UI state;
-    // `dismiss` closes the sheet.
+    // `dismiss` closes the sheet. The collaborators' clock must be set.
     AccountSheetModel(Collaborators collaborators, std::optional<AppHooks> app,
                       std::function<void()> dismiss, QObject* parent = nullptr);
     ~AccountSheetModel() override;
@@ -114,7 +116,7 @@ public:
 
     QString preferredLanguageCode() const;
     // The day the targets editor edits: the viewed day when the shell has
-    // one, else the store's loaded day, else today.
+    // one, else the store's loaded day, else the clock's day.
     QString editTargetsDate() const;
 
     const std::optional<AppHooks>& app() const { return m_app; }

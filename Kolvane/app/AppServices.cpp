@@ -531,6 +531,7 @@ void AppServices::fillScreens() {
         collaborators.dayState = &context.dayState;
         collaborators.defaults = m_defaults.get();
         collaborators.opener = m_urlOpener.get();
+        collaborators.clock = m_clock.get();
         AppStore* app = &context.app;
         AccountSheetModel::AppHooks hooks;
         hooks.currentDate = [app] { return app->currentDate(); };

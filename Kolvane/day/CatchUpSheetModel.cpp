@@ -127,7 +127,8 @@ void CatchUpSheetModel::takeSlotsThatCameDue() {
 
 std::unique_ptr<CatchUpTrainingCardModel>
 CatchUpSheetModel::makeTrainingCard(CatchUpTrainingCardModel::Inputs inputs) const {
-    return std::make_unique<CatchUpTrainingCardModel>(m_services.api, std::move(inputs));
+    return std::make_unique<CatchUpTrainingCardModel>(m_services.api, m_services.clock,
+                                                      std::move(inputs));
 }
 
 std::unique_ptr<CatchUpMealCardModel>

@@ -16,6 +16,7 @@
 #include <optional>
 
 class APIClient;
+class Clock;
 class DayStateStore;
 
 // The catch-up sheet: walks the day's catch-up slots (taken once, when the
@@ -33,6 +34,7 @@ public:
         DayStateStore* dayState = nullptr;
         APIClient* api = nullptr;
         DelayScheduler* scheduler = nullptr;
+        const Clock* clock = nullptr; // required by the training cards
     };
 
     struct Toast {

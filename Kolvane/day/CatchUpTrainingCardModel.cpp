@@ -3,6 +3,7 @@
 #include "day/TrainingLog.h"
 #include "net/APIClient.h"
 #include "net/TrainingEndpoints.h"
+#include "platform/Clock.h"
 #include "platform/Haptics.h"
 
 bool CatchUpTrainingCardModel::takesMinutes(const TrainingTypeItem& type) {
@@ -19,10 +20,18 @@ CatchUpTrainingCardModel::sessionInput(const TrainingTypeItem& type,
     return TrainingLog::sessionInput(type, durationTexts);
 }
 
-CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, Inputs inputs, QObject* parent)
+CatchUpTrainingCardModel::CatchUpTrainingCardModel(APIClient* api, const Clock* clock,
+                                                   Inputs inputs, QObject* parent)
     : QObject(parent)
     , m_api(api)
-    , m_inputs(std::move(inputs)) {}
+    , m_clock(clock)
+    , m_inputs(std::move(inputs)) {
+    Q_ASSERT(m_clock);
+}
+
+QDateTime CatchUpTrainingCardModel::now() const {
+    return m_clock->now();
+}
 
 QList<TrainingTypeItem> CatchUpTrainingCardModel::selectedTypes() const {
     return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);

@@ -15,6 +15,7 @@
 #include <optional>
 
 class APIClient;
+class Clock;
 
 // The catch-up card of an unanswered training slot: the chosen training
 // types (the day's suggestion chosen in advance), minutes for the types that
@@ -40,9 +41,13 @@ public:
     static TrainingSessionInput sessionInput(const TrainingTypeItem& type,
                                              const QHash<QString, QString>& durationTexts);
 
-    CatchUpTrainingCardModel(APIClient* api, Inputs inputs, QObject* parent = nullptr);
+    // `clock` is required.
+    CatchUpTrainingCardModel(APIClient* api, const Clock* clock, Inputs inputs,
+                             QObject* parent = nullptr);
 
     const Inputs& inputs() const { return m_inputs; }
+    // The clock's time, which the type list's "last logged" labels count from.
+    QDateTime now() const;
     const QList<TrainingTypeItem>& allTypes() const { return m_allTypes; }
     const QSet<QString>& selectedIds() const { return m_selectedIds; }
     // The chosen types in catalogue order.
@@ -79,6 +84,7 @@ private:
     void finish(bool ok);
 
     APIClient* m_api;
+    const Clock* m_clock;
     Inputs m_inputs;
     QList<TrainingTypeItem> m_allTypes;
     QSet<QString> m_selectedIds;

@@ -13,10 +13,6 @@ QString DayKey::fromDate(const QDate& date) {
     return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
 
-QString DayKey::today() {
-    return fromInstant(QDateTime::currentDateTime());
-}
-
 QString DayKey::offsetDays(int days, const QDateTime& now) {
     const QDateTime moved = now.toLocalTime().addDays(days);
     return fromInstant(moved.isValid() ? moved : now);

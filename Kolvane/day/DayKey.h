@@ -18,7 +18,6 @@ public:
     static QString fromInstant(const QDateTime& instant);
     // The key of a calendar date.
     static QString fromDate(const QDate& date);
-    static QString today();
     // The key of the day `days` calendar days from `now` (negative: the
     // past), at the same wall-clock time rather than days × 24 hours away, so
     // a daylight-saving change never skips or repeats a day. `now` comes from

@@ -53,7 +53,8 @@ DayScreens::catchUp(DayStateStore* dayState, QString date,
                     std::function<void(const QString&)> onAddSomething,
                     std::function<void()> dismiss) const {
     return std::make_unique<CatchUpSheetModel>(
-        CatchUpSheetModel::Services{dayState, m_services.api, m_services.scheduler},
+        CatchUpSheetModel::Services{dayState, m_services.api, m_services.scheduler,
+                                    m_services.clock},
         std::move(date), std::move(onAddSomething), std::move(dismiss));
 }
 
@@ -70,7 +71,8 @@ DayScreens::addToMyDay(DayStructureStore* store,
 
 std::unique_ptr<DayTypeChipModel> DayScreens::dayTypeChips(DayStateStore* dayState,
                                                            QString date) const {
-    return std::make_unique<DayTypeChipModel>(dayState, m_services.api, std::move(date));
+    return std::make_unique<DayTypeChipModel>(dayState, m_services.api, m_services.clock,
+                                              std::move(date));
 }
 
 std::unique_ptr<SlotSkipButtonModel> DayScreens::slotSkip(SlotSkipInputs inputs) const {

@@ -1,15 +1,22 @@
 #include "day/DayTypeChipModel.h"
 
 #include "day/DayStateStore.h"
+#include "platform/Clock.h"
 
-DayTypeChipModel::DayTypeChipModel(DayStateStore* dayState, APIClient* api, QString date,
-                                   QObject* parent)
+DayTypeChipModel::DayTypeChipModel(DayStateStore* dayState, APIClient* api, const Clock* clock,
+                                   QString date, QObject* parent)
     : QObject(parent)
     , m_dayState(dayState)
     , m_api(api)
+    , m_clock(clock)
     , m_date(std::move(date)) {
+    Q_ASSERT(m_clock);
     if (dayState)
         connect(dayState, &DayStateStore::stateChanged, this, &DayTypeChipModel::changed);
+}
+
+QDateTime DayTypeChipModel::now() const {
+    return m_clock->now();
 }
 
 std::optional<DayTypeChoice::Chip> DayTypeChipModel::chip() const {

@@ -31,11 +31,12 @@ UpNextTrainingModel::UpNextTrainingModel(Inputs inputs, APIClient* api, const Cl
     , m_inputs(std::move(inputs))
     , m_api(api)
     , m_clock(clock) {
+    Q_ASSERT(m_clock);
     m_editTime = now();
 }
 
 QDateTime UpNextTrainingModel::now() const {
-    return (m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc()).toLocalTime();
+    return m_clock->now().toLocalTime();
 }
 
 QString UpNextTrainingModel::saveFailureText() {

@@ -56,6 +56,7 @@ public:
         bool doneEnabled = false;
     };
 
+    // `clock` is required.
     UpNextTrainingModel(Inputs inputs, APIClient* api, const Clock* clock,
                         QObject* parent = nullptr);
 
@@ -101,6 +102,8 @@ public:
     const std::optional<QString>& errorText() const { return m_errorText; }
     bool showTimeEditor() const { return m_showTimeEditor; }
     const QDateTime& editTime() const { return m_editTime; }
+    // The clock's time, in local time.
+    QDateTime now() const;
     bool timeBusy() const { return m_timeBusy; }
     const std::optional<QString>& timeErrorText() const { return m_timeErrorText; }
     bool showBindingEditor() const { return m_showBindingEditor; }
@@ -137,7 +140,6 @@ signals:
     void changed();
 
 private:
-    QDateTime now() const;
     // Sends one change of the slot: true when the backend took it; `what`
     // names the change in the log when it could not be sent.
     QCoro::Task<bool> sendSlotChange(struct UpdateDaySlotBody body, const char* what);

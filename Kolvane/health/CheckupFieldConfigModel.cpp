@@ -26,7 +26,9 @@ CheckupFieldConfigModel::CheckupFieldConfigModel(APIClient* api, const Clock* cl
     , m_clock(clock)
     , m_dayState(dayState)
     , m_onSaved(std::move(onSaved))
-    , m_dismiss(std::move(dismiss)) {}
+    , m_dismiss(std::move(dismiss)) {
+    Q_ASSERT(m_clock);
+}
 
 void CheckupFieldConfigModel::appear() {
     loadTrainingTypesIfNeeded();
@@ -88,8 +90,7 @@ OwnedTask CheckupFieldConfigModel::loadTrainingTypesIfNeeded() {
 
 void CheckupFieldConfigModel::reloadDay() {
     if (m_dayState)
-        m_dayState->load(m_dayState->loadedDate().value_or(
-            DayKey::fromInstant(m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc())));
+        m_dayState->load(m_dayState->loadedDate().value_or(DayKey::fromInstant(m_clock->now())));
 }
 
 bool CheckupFieldConfigModel::hasChanges() const {

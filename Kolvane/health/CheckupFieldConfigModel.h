@@ -32,6 +32,7 @@ public:
         friend bool operator==(const Draft&, const Draft&) = default;
     };
 
+    // `clock` is required: it names the day to reload when none is loaded.
     CheckupFieldConfigModel(APIClient* api, const Clock* clock, DayStateStore* dayState,
                             std::function<void()> onSaved, std::function<void()> dismiss,
                             QObject* parent = nullptr);

@@ -65,10 +65,7 @@ CheckupFormModel::CheckupFormModel(APIClient* api, const Clock* clock, DelaySche
     , m_date(std::move(date))
     , m_slotKey(std::move(slotKey))
     , m_onSaved(std::move(onSaved)) {
-    if (!m_clock) {
-        m_ownClock = std::make_unique<SystemClock>();
-        m_clock = m_ownClock.get();
-    }
+    Q_ASSERT(m_clock);
     if (!m_scheduler) {
         m_ownScheduler = std::make_unique<TimerScheduler>();
         m_scheduler = m_ownScheduler.get();
@@ -553,8 +550,8 @@ bool CheckupFormModel::isIdle() const {
 CheckupTrainingSectionModel* CheckupFormModel::trainingSection() {
     if (!m_trainingSection) {
         m_trainingSection = new CheckupTrainingSectionModel(
-            m_api, m_scheduler, m_date, [this] { return training(); }, [this] { reloadDay(); },
-            this, m_clock);
+            m_api, m_clock, m_scheduler, m_date, [this] { return training(); },
+            [this] { reloadDay(); }, this);
         connect(&m_trainingSection->saver(), &TrainingSelectionSaver::becameIdle, this,
                 &CheckupFormModel::releaseIfIdle);
     }
@@ -577,8 +574,8 @@ CheckupTrainingLinkedRowModel* CheckupFormModel::linkedRow(const QString& key) {
         return inputs;
     };
     auto* row = new CheckupTrainingLinkedRowModel(
-        m_api, m_scheduler, m_date, std::move(inputs), [this] { return training(); },
-        [this] { reloadDay(); }, this, m_clock);
+        m_api, m_clock, m_scheduler, m_date, std::move(inputs), [this] { return training(); },
+        [this] { reloadDay(); }, this);
     connect(&row->saver(), &TrainingSelectionSaver::becameIdle, this,
             &CheckupFormModel::releaseIfIdle);
     m_linkedRows.insert(key, row);

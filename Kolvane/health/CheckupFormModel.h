@@ -43,8 +43,8 @@ public:
         failed
     };
 
-    // Without a clock or scheduler the model uses the system's and timers of
-    // its own.
+    // `clock` is required; without a scheduler the model uses timers of its
+    // own.
     CheckupFormModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
                      DayStateStore* dayState, QString date, std::optional<QString> slotKey,
                      std::function<void()> onSaved, QObject* parent = nullptr);
@@ -159,7 +159,6 @@ private:
     OwnedTaskOf<bool> saveSleep(QList<DayCheckupField> fields);
     void releaseIfIdle();
 
-    std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     APIClient* m_api;
     const Clock* m_clock;

@@ -23,11 +23,11 @@ public:
         std::optional<QString> loggedValue;
     };
 
-    CheckupTrainingLinkedRowModel(APIClient* api, DelayScheduler* scheduler, QString date,
-                                  std::function<Inputs()> inputs,
+    // `clock` is required.
+    CheckupTrainingLinkedRowModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
+                                  QString date, std::function<Inputs()> inputs,
                                   std::function<QList<DayTrainingEntry>()> training,
-                                  std::function<void()> onLogged, QObject* parent = nullptr,
-                                  const Clock* clock = nullptr);
+                                  std::function<void()> onLogged, QObject* parent = nullptr);
 
     Inputs inputs() const { return m_inputs(); }
 

@@ -13,9 +13,9 @@ Q_LOGGING_CATEGORY(lcSection, "com.kolvane.app.CheckupTrainingSection")
 }
 
 CheckupTrainingSectionModel::CheckupTrainingSectionModel(
-    APIClient* api, DelayScheduler* scheduler, QString date,
+    APIClient* api, const Clock* clock, DelayScheduler* scheduler, QString date,
     std::function<QList<DayTrainingEntry>()> training, std::function<void()> onLogged,
-    QObject* parent, const Clock* clock)
+    QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_date(std::move(date))
@@ -26,7 +26,7 @@ CheckupTrainingSectionModel::CheckupTrainingSectionModel(
             return TrainingSelectionSaver::Inputs{m_selectedIds, m_types, m_date};
         },
         this);
-    m_listModel = new TrainingTypeListModel(api, std::nullopt, this, clock);
+    m_listModel = new TrainingTypeListModel(api, clock, std::nullopt, this);
     if (onLogged)
         connect(m_saver, &TrainingSelectionSaver::saved, this, std::move(onLogged));
     connect(m_saver, &TrainingSelectionSaver::started, this,

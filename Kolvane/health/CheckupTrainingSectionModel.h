@@ -24,10 +24,10 @@ class CheckupTrainingSectionModel : public QObject {
     Q_OBJECT
 
 public:
-    CheckupTrainingSectionModel(APIClient* api, DelayScheduler* scheduler, QString date,
-                                std::function<QList<DayTrainingEntry>()> training,
-                                std::function<void()> onLogged, QObject* parent = nullptr,
-                                const Clock* clock = nullptr);
+    // `clock` is required.
+    CheckupTrainingSectionModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
+                                QString date, std::function<QList<DayTrainingEntry>()> training,
+                                std::function<void()> onLogged, QObject* parent = nullptr);
 
     QList<DayTrainingEntry> training() const { return m_training(); }
     const QList<TrainingTypeItem>& types() const { return m_types; }

@@ -23,7 +23,7 @@ HealthScreens::~HealthScreens() = default;
 TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, const QString& date,
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
-    auto* model = new TrainingPickerModel(m_api, m_scheduler, dayState, date, parent, m_clock);
+    auto* model = new TrainingPickerModel(m_api, m_clock, m_scheduler, dayState, date, parent);
     if (onSaved)
         QObject::connect(model, &TrainingPickerModel::saved, model, std::move(onSaved));
     return model;
@@ -31,14 +31,14 @@ TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, 
 
 TrainingTypeListModel* HealthScreens::makeTypeList(std::optional<QString> restrictToCategory,
                                                    QObject* parent) {
-    return new TrainingTypeListModel(m_api, std::move(restrictToCategory), parent, m_clock);
+    return new TrainingTypeListModel(m_api, m_clock, std::move(restrictToCategory), parent);
 }
 
 ManageTrainingTypesModel* HealthScreens::makeManageTypes(bool sheetConnected,
                                                          std::function<void()> onChanged,
                                                          QObject* parent) {
-    return new ManageTrainingTypesModel(m_api, sheetConnected, std::move(onChanged), parent,
-                                        m_clock);
+    return new ManageTrainingTypesModel(m_api, m_clock, sheetConnected, std::move(onChanged),
+                                        parent);
 }
 
 CheckupFormModel* HealthScreens::makeCheckupForm(DayStateStore* dayState, const QString& date,

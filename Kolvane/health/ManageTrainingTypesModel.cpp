@@ -5,14 +5,15 @@
 #include "health/TrainingTypeFormModel.h"
 #include "platform/Clock.h"
 
-ManageTrainingTypesModel::ManageTrainingTypesModel(APIClient* api, bool sheetConnected,
-                                                   std::function<void()> onChanged, QObject* parent,
-                                                   const Clock* clock)
+ManageTrainingTypesModel::ManageTrainingTypesModel(APIClient* api, const Clock* clock,
+                                                   bool sheetConnected,
+                                                   std::function<void()> onChanged, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_sheetConnected(sheetConnected)
     , m_onChanged(onChanged ? std::move(onChanged) : [] {})
     , m_store(new TrainingTypesStore(api, this)) {
+    Q_ASSERT(m_clock);
     connect(m_store, &TrainingTypesStore::changed, this, &ManageTrainingTypesModel::changed);
 }
 
@@ -71,5 +72,5 @@ std::optional<QString> ManageTrainingTypesModel::lastLoggedLine(const TrainingTy
 
 std::optional<QString>
 ManageTrainingTypesModel::lastLoggedLine(const TrainingTypeItem& type) const {
-    return lastLoggedLine(type, m_clock ? m_clock->now() : SystemClock().now());
+    return lastLoggedLine(type, m_clock->now());
 }

@@ -19,9 +19,9 @@ class ManageTrainingTypesModel : public QObject {
     Q_OBJECT
 
 public:
-    // Without a clock, the machine's.
-    ManageTrainingTypesModel(APIClient* api, bool sheetConnected, std::function<void()> onChanged,
-                             QObject* parent = nullptr, const Clock* clock = nullptr);
+    // `clock` is required.
+    ManageTrainingTypesModel(APIClient* api, const Clock* clock, bool sheetConnected,
+                             std::function<void()> onChanged, QObject* parent = nullptr);
 
     TrainingTypesStore& store() { return *m_store; }
     bool sheetConnected() const { return m_sheetConnected; }

@@ -12,9 +12,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcPicker, "com.kolvane.app.TrainingPickerSheet")
 }
 
-TrainingPickerModel::TrainingPickerModel(APIClient* api, DelayScheduler* scheduler,
-                                         DayStateStore* dayState, QString date, QObject* parent,
-                                         const Clock* clock)
+TrainingPickerModel::TrainingPickerModel(APIClient* api, const Clock* clock,
+                                         DelayScheduler* scheduler, DayStateStore* dayState,
+                                         QString date, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_dayState(dayState)
@@ -25,7 +25,7 @@ TrainingPickerModel::TrainingPickerModel(APIClient* api, DelayScheduler* schedul
             return TrainingSelectionSaver::Inputs{m_selectedIds, m_types, m_date};
         },
         this);
-    m_listModel = new TrainingTypeListModel(api, std::nullopt, this, clock);
+    m_listModel = new TrainingTypeListModel(api, clock, std::nullopt, this);
     connect(m_saver, &TrainingSelectionSaver::saved, this, &TrainingPickerModel::saved);
     connect(m_saver, &TrainingSelectionSaver::becameIdle, this, [this] {
         if (m_released)

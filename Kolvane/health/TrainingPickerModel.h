@@ -22,8 +22,9 @@ class TrainingPickerModel : public QObject {
     Q_OBJECT
 
 public:
-    TrainingPickerModel(APIClient* api, DelayScheduler* scheduler, DayStateStore* dayState,
-                        QString date, QObject* parent = nullptr, const Clock* clock = nullptr);
+    // `clock` is required.
+    TrainingPickerModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
+                        DayStateStore* dayState, QString date, QObject* parent = nullptr);
 
     // The catalogue in the backend's order, plus the types added here.
     const QList<TrainingTypeItem>& types() const { return m_types; }

@@ -13,13 +13,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcList, "com.kolvane.app.TrainingTypeListSheet")
 }
 
-TrainingTypeListModel::TrainingTypeListModel(APIClient* api,
+TrainingTypeListModel::TrainingTypeListModel(APIClient* api, const Clock* clock,
                                              std::optional<QString> restrictToCategory,
-                                             QObject* parent, const Clock* clock)
+                                             QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_clock(clock)
-    , m_restrictToCategory(std::move(restrictToCategory)) {}
+    , m_restrictToCategory(std::move(restrictToCategory)) {
+    Q_ASSERT(m_clock);
+}
 
 QString TrainingTypeListModel::trimmedName(const QString& text) {
     return text.trimmed();
@@ -57,10 +59,10 @@ OwnedTask TrainingTypeListModel::add(QString text) {
 }
 
 QDateTime TrainingTypeListModel::now() const {
-    return m_clock ? m_clock->now() : SystemClock().now();
+    return m_clock->now();
 }
 
 ManageTrainingTypesModel* TrainingTypeListModel::makeManageModel(QObject* parent) const {
     return new ManageTrainingTypesModel(
-        m_api, false, [] {}, parent, m_clock);
+        m_api, m_clock, false, [] {}, parent);
 }

@@ -21,9 +21,9 @@ class TrainingTypeListModel : public QObject {
     Q_OBJECT
 
 public:
-    // Without a clock, the machine's.
-    TrainingTypeListModel(APIClient* api, std::optional<QString> restrictToCategory,
-                          QObject* parent = nullptr, const Clock* clock = nullptr);
+    // `clock` is required.
+    TrainingTypeListModel(APIClient* api, const Clock* clock,
+                          std::optional<QString> restrictToCategory, QObject* parent = nullptr);
     // The time the rows' last-logged labels count from.
     QDateTime now() const;
 

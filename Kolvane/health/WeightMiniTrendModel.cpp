@@ -29,7 +29,8 @@ QList<DayState::WeightSample> WeightMiniTrendModel::samples() const {
 
 void WeightMiniTrendModel::rebuild() {
     const QList<DayState::WeightSample> all = samples();
-    m_points = weightSeries(all, windowDays, m_clock->now());
+    m_windowEnd = m_clock->now();
+    m_points = weightSeries(all, windowDays, m_windowEnd);
     m_latest = latestWeightSample(all);
     emit changed();
 }

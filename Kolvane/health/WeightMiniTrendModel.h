@@ -26,6 +26,9 @@ public:
 
     QList<DayState::WeightSample> samples() const;
     const QList<WeightPoint>& points() const { return m_points; }
+    // The clock's time when the points were last built: their window ends
+    // there, and a chart without points shows that day.
+    const QDateTime& windowEnd() const { return m_windowEnd; }
     const std::optional<DayState::WeightSample>& latest() const { return m_latest; }
     std::optional<double> weekChange() const { return weekChange(m_points); }
     // Two days with weigh-ins in the window: the card shows its chart.
@@ -54,6 +57,7 @@ private:
     DayStateStore* m_dayState;
     const Clock* m_clock;
     QList<WeightPoint> m_points;
+    QDateTime m_windowEnd;
     std::optional<DayState::WeightSample> m_latest;
     bool m_appeared = false;
 };

@@ -31,7 +31,8 @@ QList<DayState::WeightSample> WeightTrendModel::samples() const {
 
 void WeightTrendModel::rebuild() {
     const QList<DayState::WeightSample> all = samples();
-    m_points = weightSeries(all, weightRangeDays(m_range), m_services.clock->now());
+    m_windowEnd = m_services.clock->now();
+    m_points = weightSeries(all, weightRangeDays(m_range), m_windowEnd);
     m_latest = latestWeightSample(all);
     emit changed();
 }

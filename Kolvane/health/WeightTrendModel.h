@@ -23,6 +23,9 @@ public:
     WeightRange range() const { return m_range; }
     QList<DayState::WeightSample> samples() const;
     const QList<WeightPoint>& points() const { return m_points; }
+    // The clock's time when the points were last built: their window ends
+    // there, and a chart without points shows that day.
+    const QDateTime& windowEnd() const { return m_windowEnd; }
     const std::optional<DayState::WeightSample>& latest() const { return m_latest; }
 
     // "80.6", or "—" without points.
@@ -49,5 +52,6 @@ private:
     WeightHistoryListModel* m_list;
     WeightRange m_range;
     QList<WeightPoint> m_points;
+    QDateTime m_windowEnd;
     std::optional<DayState::WeightSample> m_latest;
 };

@@ -145,7 +145,7 @@ ProposeMealPlanOutput planFrom(const JSONValue& output) {
 TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     AppOnLocalBackend app;
     const QString email = QStringLiteral("ada@example.com");
-    const QString today = DayKey::today();
+    const QString today = DayKey::fromInstant(app.clock.now());
 
     // Sign in with the code the backend printed.
     await(app.auth.sendMagicLink(email));

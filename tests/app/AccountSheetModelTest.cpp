@@ -359,7 +359,7 @@ TEST(AccountSheetTargetsTest, TheEditorEditsTheViewedDayAndSavingReloadsIt) {
 
     AccountWorld empty;
     Model nothingLoaded(empty.collaborators(), std::nullopt, {});
-    EXPECT_EQ(nothingLoaded.editTargetsDate(), DayKey::today());
+    EXPECT_EQ(nothingLoaded.editTargetsDate(), DayKey::fromInstant(empty.clock.now()));
 }
 
 TEST(AccountSheetShortcutsTest, HandOffsCloseTheSheetThenOpenTheDaySheetLater) {

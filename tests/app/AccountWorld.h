@@ -34,5 +34,11 @@ struct AccountWorld : AuthWorld {
         waitUntil([&] { return dayState.state().has_value() && !dayState.isRefreshing(); });
     }
 
-    AccountSheetModel::Collaborators collaborators() { return {&auth, &api, &dayState, &defaults}; }
+    AccountSheetModel::Collaborators collaborators() {
+        return {.auth = &auth,
+                .api = &api,
+                .dayState = &dayState,
+                .defaults = &defaults,
+                .clock = &clock};
+    }
 };

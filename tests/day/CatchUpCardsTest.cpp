@@ -223,7 +223,8 @@ TEST(CatchUpCardsTest, SkipSettlesOnNoErrorOrNotFoundOnly) {
                 ASSERT_TRUE(waitUntil([&] { return !card.inFlight(); }));
                 error = card.errorText();
             } else {
-                CatchUpTrainingCardModel card(&world.api, answers.training(std::nullopt));
+                CatchUpTrainingCardModel card(&world.api, &world.clock,
+                                              answers.training(std::nullopt));
                 card.skipTraining();
                 ASSERT_TRUE(waitUntil([&] { return !card.inFlight(); }));
                 error = card.errorText();
@@ -357,7 +358,8 @@ TEST(CatchUpCardsTest, TheSuggestedTypeAndTheCatalogue) {
         world.answer("/api/tools/list-training-types", c.status, c.catalogue);
         world.answer("/api/tools/log-training", 200, {{"sessions", QJsonArray{}}});
         Answers answers;
-        CatchUpTrainingCardModel card(&world.api, answers.training(suggestion("r", "Running")));
+        CatchUpTrainingCardModel card(&world.api, &world.clock,
+                                      answers.training(suggestion("r", "Running")));
         card.loadTypes();
         EXPECT_EQ(card.selectedIds(), QSet<QString>({"r"})); // chosen in advance
         ASSERT_TRUE(waitUntil(
@@ -401,7 +403,7 @@ TEST(CatchUpCardsTest, ChoicesKeepTheirMinutesAndTheUndoDeletesTheLoggedSessions
                                           QJsonObject{{"id", "s2"}}}}});
     world.answer("/api/tools/delete-training", 200, {{"ok", true}});
     Answers answers;
-    CatchUpTrainingCardModel card(&world.api, answers.training(std::nullopt));
+    CatchUpTrainingCardModel card(&world.api, &world.clock, answers.training(std::nullopt));
     card.loadTypes();
     ASSERT_TRUE(waitUntil([&] { return card.allTypes().size() == 2; }));
     EXPECT_FALSE(card.canSubmit());
@@ -455,11 +457,11 @@ TEST(CatchUpCardsTest, TheSheetWalksItsCardsToTheEnd) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/verify-meal-entries", 200, {{"verifiedCount", 1}});
     int dismissed = 0;
-    CatchUpSheet sheet(
-        std::make_unique<CatchUpSheetModel>(
-            CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
-            world.today(), nullptr, [&] { ++dismissed; }),
-        {});
+    CatchUpSheet sheet(std::make_unique<CatchUpSheetModel>(
+                           CatchUpSheetModel::Services{&world.dayState, &world.api,
+                                                       &world.scheduler, &world.clock},
+                           world.today(), nullptr, [&] { ++dismissed; }),
+                       {});
     sheet.resize(420, 700);
     sheet.show();
     EXPECT_EQ(sheet.captionText(), "0 of 3 answered");
@@ -517,11 +519,12 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
                           DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30"))});
     world.show(day);
     renderBoth("CatchUpSheet", {420, 700}, [&]() -> QWidget* {
-        auto* sheet = new CatchUpSheet(
-            std::make_unique<CatchUpSheetModel>(
-                CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
-                world.today(), nullptr, nullptr),
-            {});
+        auto* sheet =
+            new CatchUpSheet(std::make_unique<CatchUpSheetModel>(
+                                 CatchUpSheetModel::Services{&world.dayState, &world.api,
+                                                             &world.scheduler, &world.clock},
+                                 world.today(), nullptr, nullptr),
+                             {});
         sheet->model().seed();
         sheet->model().showToast("Breakfast logged", {});
         return sheet;
@@ -531,7 +534,7 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
         "CatchUpTrainingCard", {420, 360},
         [&]() -> QWidget* {
             return new CatchUpTrainingCard(std::make_unique<CatchUpTrainingCardModel>(
-                &world.api, answers.training(suggestion("r", "Running"))));
+                &world.api, &world.clock, answers.training(suggestion("r", "Running"))));
         },
         [](QWidget* card) {
             waitUntil(
@@ -543,11 +546,12 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
             QTest::qWait(20);
         });
     renderBoth("CatchUpSheetSettled", {420, 600}, [&]() -> QWidget* {
-        auto* sheet = new CatchUpSheet(
-            std::make_unique<CatchUpSheetModel>(
-                CatchUpSheetModel::Services{&world.dayState, &world.api, &world.scheduler},
-                world.today(), nullptr, nullptr),
-            {});
+        auto* sheet =
+            new CatchUpSheet(std::make_unique<CatchUpSheetModel>(
+                                 CatchUpSheetModel::Services{&world.dayState, &world.api,
+                                                             &world.scheduler, &world.clock},
+                                 world.today(), nullptr, nullptr),
+                             {});
         sheet->model().seed();
         sheet->model().markAnswered("b");
         sheet->model().markAnswered("l");
@@ -609,11 +613,12 @@ TEST(CatchUpCardsTest, TheAddTileOpensTheTypeListAndAChoiceBecomesAToken) {
     world.answer("/api/tools/list-training-types", 200,
                  {{"types", QJsonArray{type("y", "Yoga"), type("r", "Run", true)}}});
     Answers answers;
-    CatchUpTrainingCard card(
-        std::make_unique<CatchUpTrainingCardModel>(&world.api, answers.training(std::nullopt)),
-        [&world](const std::optional<QString>& category, QObject* parent) {
-            return new TrainingTypeListModel(&world.api, category, parent);
-        });
+    CatchUpTrainingCard card(std::make_unique<CatchUpTrainingCardModel>(
+                                 &world.api, &world.clock, answers.training(std::nullopt)),
+                             [&world](const std::optional<QString>& category, QObject* parent) {
+                                 return new TrainingTypeListModel(&world.api, &world.clock,
+                                                                  category, parent);
+                             });
     card.resize(420, 360);
     card.show();
     ASSERT_TRUE(waitUntil([&] { return card.model().allTypes().size() == 2; }));

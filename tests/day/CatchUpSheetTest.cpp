@@ -23,7 +23,7 @@ struct SheetWorld : DayScreenWorld {
     }
     std::unique_ptr<CatchUpSheetModel> sheet() {
         auto model = std::make_unique<CatchUpSheetModel>(
-            CatchUpSheetModel::Services{&dayState, &api, &scheduler}, today(),
+            CatchUpSheetModel::Services{&dayState, &api, &scheduler, &clock}, today(),
             [this](const QString& text) { added.append(text); }, [this] { ++dismissed; });
         model->seed();
         return model;

@@ -4,6 +4,7 @@
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
 #include "day/DayTypeChipModel.h"
+#include "platform/Clock.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/QtPrinters.h"
@@ -17,6 +18,14 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Noon on the day the header shows.
+const ManualClock dayClock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
+
+// The day-type chip without a client, as a header that only shows the type has.
+std::unique_ptr<DayTypeChipModel> shownChips(DayStateStore& dayState, const AppStore& app) {
+    return std::make_unique<DayTypeChipModel>(&dayState, nullptr, &dayClock, app.currentDate());
+}
 
 DayMacros macros(std::optional<qint64> kcal, std::optional<double> p, std::optional<double> c,
                  std::optional<double> f) {
@@ -137,12 +146,12 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     cache.upsertDayState(state, u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ChatHeader header(
-            &app, &dayState,
-            std::make_unique<DayTypeChipModel>(&dayState, &world.api, app.currentDate()));
+        ChatHeader header(&app, &dayState,
+                          std::make_unique<DayTypeChipModel>(&dayState, &world.api, &dayClock,
+                                                             app.currentDate()));
         Snapshot::render(&header, {380, 200}, scheme, u"ChatHeader"_qs);
     }
-    ChatHeader header(&app, &dayState);
+    ChatHeader header(&app, &dayState, shownChips(dayState, app));
     EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
               QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
                   QLocale().toString(2000) + u" eaten."_qs);
@@ -153,7 +162,7 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
     AppStore app(u"2026-03-10"_qs);
-    ChatHeader header(&app, &dayState);
+    ChatHeader header(&app, &dayState, shownChips(dayState, app));
     header.resize(380, 200);
     header.show();
     auto drawerButton = [&] { return header.findChild<QAbstractButton*>(u"drawerButton"_qs); };
@@ -175,7 +184,7 @@ TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
     AppStore app(u"2026-03-10"_qs);
-    ChatHeader header(&app, &dayState);
+    ChatHeader header(&app, &dayState, shownChips(dayState, app));
     EXPECT_FALSE(header.display().hasTargets);
     // The day arrives after the header was built: its targets show.
     cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);

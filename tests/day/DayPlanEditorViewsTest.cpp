@@ -75,7 +75,7 @@ UpNextTrainingCard* trainingCard(DayScreenWorld& world, QStringList* answered) {
         fields, screens.upNextTraining(std::move(inputs)),
         screens.slotSkip({fields.slot, {}, {}, fields.date, {}, [] {}}),
         [&world](const std::optional<QString>& category, QObject* parent) {
-            return new TrainingTypeListModel(&world.api, category, parent, &world.clock);
+            return new TrainingTypeListModel(&world.api, &world.clock, category, parent);
         });
 }
 
@@ -447,8 +447,9 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
                                        .morningFork(&world.dayState, world.today()));
     });
-    renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [] {
+    renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [&] {
         TrainingTypeListSheet::Fields fields;
+        fields.now = world.clock.now();
         TrainingTypeItem run, yoga;
         run.id = "t-run";
         run.name = "Running";

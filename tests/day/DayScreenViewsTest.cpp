@@ -260,8 +260,8 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
     });
 
     renderBoth(QStringLiteral("DayTypeChipRow"), {360, 60}, [&] {
-        return new DayTypeChipRow(
-            std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, world.today()));
+        return new DayTypeChipRow(std::make_unique<DayTypeChipModel>(&world.dayState, &world.api,
+                                                                     &world.clock, world.today()));
     });
 
     renderBoth(QStringLiteral("PastDayHistoryView"), {420, 420},
@@ -289,8 +289,8 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     ViewWorld world;
     world.show(todayJson(world.today()));
     world.answer("/api/tools/set-day-type", 200, {{"ok", true}});
-    DayTypeChipRow row(
-        std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, world.today()));
+    DayTypeChipRow row(std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, &world.clock,
+                                                          world.today()));
     row.resize(360, 40);
     row.show();
     ASSERT_TRUE(row.chip());

@@ -81,8 +81,8 @@ struct ViewWorld : DayScreenWorld {
         inputs.onSetupFromPlan = [] {};
         return new MyDayEditorSheet(
             std::make_unique<MyDayEditorModel>(&api, &scheduler, inputs, nullptr, &clock),
-            new ManageTrainingTypesModel(&api, inputs.sheetConnected, inputs.onStructureChanged,
-                                         nullptr, &clock));
+            new ManageTrainingTypesModel(&api, &clock, inputs.sheetConnected,
+                                         inputs.onStructureChanged));
     }
 };
 

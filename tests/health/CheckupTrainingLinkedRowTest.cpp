@@ -49,7 +49,7 @@ struct LinkedWorld : DayScreenWorld {
     // A row over plain inputs, for what it shows.
     static CheckupTrainingLinkedRow* row(LinkedWorld& world, std::optional<QString> loggedValue) {
         auto* model = new CheckupTrainingLinkedRowModel(
-            &world.api, &world.scheduler, world.today(),
+            &world.api, &world.clock, &world.scheduler, world.today(),
             [loggedValue] {
                 return CheckupTrainingLinkedRowModel::Inputs{"Cardio", {}, loggedValue};
             },

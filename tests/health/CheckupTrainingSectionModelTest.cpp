@@ -27,7 +27,7 @@ struct SectionWorld : DayScreenWorld {
     }
     std::unique_ptr<CheckupTrainingSectionModel> section() {
         return std::make_unique<CheckupTrainingSectionModel>(
-            &api, &scheduler, today(), [this] { return training; }, [this] { ++logged; });
+            &api, &clock, &scheduler, today(), [this] { return training; }, [this] { ++logged; });
     }
     std::size_t saves() const {
         return requestsTo("/api/tools/log-training").size() +

@@ -46,7 +46,8 @@ QSet<QString> ids(std::initializer_list<const char*> list) {
 
 TEST(TrainingPickerModelTest, OpeningTicksWhatTheDayHoldsAndItsSaveSendsNothing) {
     PickerWorld world;
-    TrainingPickerModel picker(&world.api, &world.scheduler, &world.dayState, world.today());
+    TrainingPickerModel picker(&world.api, &world.clock, &world.scheduler, &world.dayState,
+                               world.today());
     QSignalSpy saved(&picker, &TrainingPickerModel::saved);
     await(picker.appear());
     // "Running" logged, "running" in the catalogue: ticked.
@@ -67,7 +68,8 @@ TEST(TrainingPickerModelTest, OpeningTicksWhatTheDayHoldsAndItsSaveSendsNothing)
 
 TEST(TrainingPickerModelTest, ABurstOfTapsIsSavedOnceHalfASecondAfterTheLast) {
     PickerWorld world;
-    TrainingPickerModel picker(&world.api, &world.scheduler, &world.dayState, world.today());
+    TrainingPickerModel picker(&world.api, &world.clock, &world.scheduler, &world.dayState,
+                               world.today());
     QSignalSpy saved(&picker, &TrainingPickerModel::saved);
     await(picker.appear());
     world.scheduler.advance(500);
@@ -114,7 +116,8 @@ TEST(TrainingPickerModelTest, ClosingSavesAtOnceOrRightAfterTheRunningSave) {
             return FakeBackend::Response::json(
                 200, QJsonDocument(QJsonObject{{"sessions", sessions}}).toJson().toStdString());
         });
-    TrainingPickerModel picker(&world.api, &world.scheduler, &world.dayState, world.today());
+    TrainingPickerModel picker(&world.api, &world.clock, &world.scheduler, &world.dayState,
+                               world.today());
     QSignalSpy saved(&picker, &TrainingPickerModel::saved);
     await(picker.appear());
 
@@ -147,7 +150,8 @@ TEST(TrainingPickerModelTest, ClosingSavesAtOnceOrRightAfterTheRunningSave) {
 
 TEST(TrainingPickerModelTest, AnAddedTypeIsListedTickedAndLogged) {
     PickerWorld world;
-    TrainingPickerModel picker(&world.api, &world.scheduler, &world.dayState, world.today());
+    TrainingPickerModel picker(&world.api, &world.clock, &world.scheduler, &world.dayState,
+                               world.today());
     await(picker.appear());
     TrainingTypeItem rowing;
     rowing.id = "row";
@@ -166,8 +170,8 @@ TEST(TrainingPickerModelTest, AnAddedTypeIsListedTickedAndLogged) {
 
 TEST(TrainingPickerModelTest, AReleasedPickerFinishesItsSaveThenGoes) {
     PickerWorld world;
-    auto* picker =
-        new TrainingPickerModel(&world.api, &world.scheduler, &world.dayState, world.today());
+    auto* picker = new TrainingPickerModel(&world.api, &world.clock, &world.scheduler,
+                                           &world.dayState, world.today());
     QPointer<TrainingPickerModel> alive(picker);
     int saved = 0;
     QObject::connect(picker, &TrainingPickerModel::saved, [&] { ++saved; });

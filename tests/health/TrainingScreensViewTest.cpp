@@ -44,6 +44,7 @@ TrainingTypeItem type(const QString& id, const QString& name,
 
 // A host's selection that the sheet reads and writes.
 struct Selection {
+    QDateTime now{QDate(2026, 3, 20), QTime(12, 0)}; // the host's clock
     QSet<QString> ids;
     int changes = 0;
     int done = 0;
@@ -56,6 +57,7 @@ struct Selection {
         f.onSelectionChanged = [this] { ++changes; };
         f.onDone = [this] { ++done; };
         f.onAdd = [this](const TrainingTypeItem& t) { added.append(t); };
+        f.now = now;
         return f;
     }
 };
@@ -181,7 +183,7 @@ TEST(TrainingScreensViewTest, TheInlineAddReportsEachOutcome) {
     for (const Case& c : cases) {
         DayScreenWorld world;
         world.answer("/api/tools/add-training-type", c.status, c.answer);
-        TrainingTypeListModel model(&world.api, QStringLiteral("Cardio"));
+        TrainingTypeListModel model(&world.api, &world.clock, QStringLiteral("Cardio"));
         Selection host;
         TrainingTypeListSheet::Fields fields = host.fields({});
         fields.restrictToCategory = QStringLiteral("Cardio");
@@ -235,7 +237,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
                          return FakeBackend::Response::json(200, R"({"removed":true})");
                      });
     int changed = 0;
-    ManageTrainingTypesModel model(&world.api, false, [&] { ++changed; });
+    ManageTrainingTypesModel model(&world.api, &world.clock, false, [&] { ++changed; });
     ManageTrainingTypesView view(&model);
     view.resize(400, 500);
     view.show();
@@ -276,7 +278,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
 TEST(TrainingScreensViewTest, AFailedFirstLoadShowsTheErrorAndTheEmptyState) {
     DayScreenWorld world;
     world.answer("/api/tools/list-training-types", 500, {});
-    ManageTrainingTypesModel model(&world.api, true, [] {});
+    ManageTrainingTypesModel model(&world.api, &world.clock, true, [] {});
     ManageTrainingTypesView view(&model);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return model.store().didLoad(); }));
@@ -337,10 +339,11 @@ TEST(TrainingScreensViewTest, TheLinkControlOpensThePickerAndDoneHandsTheChoiceB
 }
 
 TEST(TrainingScreensViewTest, Snapshots) {
-    const QList<TrainingTypeItem> types{[] {
+    DayScreenWorld world;
+    const QList<TrainingTypeItem> types{[&] {
                                             auto t = type("run", "Running", "Cardio");
                                             t.sheetValueKind = "minutes";
-                                            t.lastLoggedAt = DayKey::today();
+                                            t.lastLoggedAt = world.today();
                                             return t;
                                         }(),
                                         type("bike", "Cycling", "Cardio"),
@@ -348,7 +351,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
                                         type("walk", "Evening walk")};
     static Selection host;
     host.ids = {"run", "squat"};
-    DayScreenWorld world;
+    host.now = world.clock.now();
     world.answer("/api/tools/list-training-types", 200,
                  {{"types", QJsonArray{QJsonObject{{"id", "run"},
                                                    {"name", "Running"},
@@ -357,7 +360,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
                                                    {"sheetValueKind", "minutes"}},
                                        QJsonObject{{"id", "walk"}, {"name", "Walk"}}}},
                   {"categories", QJsonArray{"Cardio", "Strength"}}});
-    TrainingTypeListModel listModel(&world.api, std::nullopt);
+    TrainingTypeListModel listModel(&world.api, &world.clock, std::nullopt);
     renderBoth("TrainingTypeListSheet-empty", {360, 360}, [&] {
         auto fields = host.fields({});
         fields.model = &listModel;
@@ -375,7 +378,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
     });
     DayScreenWorld failing;
     failing.answer("/api/tools/add-training-type", 500, {});
-    TrainingTypeListModel failingModel(&failing.api, std::nullopt);
+    TrainingTypeListModel failingModel(&failing.api, &failing.clock, std::nullopt);
     await(failingModel.add(QStringLiteral("Row")));
     renderBoth("TrainingTypeListSheet-error", {360, 420}, [&] {
         auto fields = host.fields(types);
@@ -386,7 +389,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
         return new TrainingTokenView({QStringLiteral("Running"), true, {}, {}});
     });
 
-    ManageTrainingTypesModel manage(&world.api, true, [] {});
+    ManageTrainingTypesModel manage(&world.api, &world.clock, true, [] {});
     await(manage.appear());
     renderBoth("ManageTrainingTypesView", {400, 420},
                [&] { return new ManageTrainingTypesView(&manage); });

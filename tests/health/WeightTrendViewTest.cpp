@@ -172,7 +172,7 @@ TEST(WeightTrendViewTest, TheWeightAxisMarksSitOnTheKilogramsTheyRead) {
     QList<WeightPoint> points;
     for (int day = 0; day < 5; ++day)
         points.append({QUuid::createUuid(), start.addDays(day), weights[day], weights[day] - 0.2});
-    chart.setPoints(points, WeightRange::month);
+    chart.setPoints(points, WeightRange::month, start.addDays(4));
 
     auto* view = chart.findChild<QChartView*>();
     ASSERT_NE(view, nullptr);

@@ -187,6 +187,7 @@ void CatchUpTrainingCard::apply() {
         layout->setContentsMargins(0, 0, 0, 0);
         if (m_makeTypeList)
             fields.model = m_makeTypeList(std::nullopt, dialog);
+        fields.now = m_model->now();
         *listed = new TrainingTypeListSheet(fields, dialog);
         layout->addWidget(*listed);
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);

@@ -88,7 +88,7 @@ protected:
 
 ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) {
     Display d;
-    d.title = RelativeDayFormat::titleUppercased(in.currentDate, QDateTime::currentDateTime());
+    d.title = RelativeDayFormat::titleUppercased(in.currentDate, in.now);
     d.drawerAccessibleName = in.drawerOpen ? tr("Close drawer") : tr("Open drawer");
     const auto& state = in.state;
     d.hasTargets = state && state->targets && state->targets->kcal && *state->targets->kcal > 0;
@@ -182,8 +182,7 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (!chips)
-        chips = std::make_unique<DayTypeChipModel>(dayState, nullptr, app->currentDate());
+    Q_ASSERT(chips);
     m_chips = new DayTypeChipRow(std::move(chips), this);
     m_chips->setDate(app->currentDate()); // the chip follows the app's day
     layout->addWidget(m_chips);
@@ -204,7 +203,8 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
 
 // Rebuilt from the stores on each change, as the header keeps no state.
 void ChatHeader::refresh() {
-    m_display = derive({m_dayState->state(), m_app->currentDate(), m_app->drawerOpen()});
+    m_display = derive(
+        {m_dayState->state(), m_app->currentDate(), m_app->drawerOpen(), m_chips->model().now()});
     const Display& d = m_display;
     delete m_content;
     m_content = new QWidget(this);

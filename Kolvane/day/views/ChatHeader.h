@@ -25,6 +25,7 @@ public:
         std::optional<DayState> state;
         QString currentDate;
         bool drawerOpen = false;
+        QDateTime now; // the time the title names the day by
     };
 
     struct Display {
@@ -54,11 +55,11 @@ public:
 
     static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());
 
-    // `chips` is the day-type chip's model over `dayState` (none: a chip that
-    // shows the day's type but cannot switch it). Its changes redraw the
-    // whole header.
-    ChatHeader(AppStore* app, DayStateStore* dayState,
-               std::unique_ptr<DayTypeChipModel> chips = nullptr, QWidget* parent = nullptr);
+    // `chips` is the day-type chip's model over `dayState`, built without a
+    // client when the chip only shows the day's type. Its changes redraw the
+    // whole header, and its clock dates the title.
+    ChatHeader(AppStore* app, DayStateStore* dayState, std::unique_ptr<DayTypeChipModel> chips,
+               QWidget* parent = nullptr);
     const Display& display() const { return m_display; }
     DayTypeChipRow* chipRow() const { return m_chips; }
 

@@ -333,6 +333,7 @@ void UpNextTrainingCard::openTypeList() {
     sheet.onSelectionChanged = [] {};
     if (m_makeTypeList)
         sheet.model = m_makeTypeList(sheet.restrictToCategory, dialog);
+    sheet.now = m_model->now();
     *listed = new TrainingTypeListSheet(sheet, dialog);
     layout->addWidget(*listed);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTypeList(); });

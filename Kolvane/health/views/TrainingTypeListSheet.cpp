@@ -92,6 +92,7 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
     , m_stack(new QStackedWidget(this)) {
+    Q_ASSERT(m_fields.model || m_fields.now.isValid());
     setObjectName(QStringLiteral("TrainingTypeListSheet"));
     fillWith(this, PulseColor::PulseSheet);
     auto* layout = new QVBoxLayout(this);
@@ -300,8 +301,7 @@ void TrainingTypeListSheet::rebuild() {
 void TrainingTypeListSheet::refresh() {
     const QSet<QString> selected =
         m_fields.selectedIds.get ? m_fields.selectedIds.get() : QSet<QString>();
-    // Labels count from the list model's clock; a bare list has none.
-    const QDateTime now = m_fields.model ? m_fields.model->now() : QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_fields.model ? m_fields.model->now() : m_fields.now;
     for (const TrainingTypeItem& type : listedTypes(m_fields)) {
         TrainingRow* row = m_rows.value(type.id);
         if (!row)

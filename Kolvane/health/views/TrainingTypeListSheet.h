@@ -47,6 +47,10 @@ public:
         // The inline add and the way into the catalogue; without it the sheet
         // only lists and ticks.
         TrainingTypeListModel* model = nullptr;
+        // Without a list model, the time the rows' "last logged" labels count
+        // from (the host's clock); required then. A list model's clock is
+        // read at each redraw instead.
+        QDateTime now;
     };
 
     // The types the sheet lists: with a category, only those whose category

@@ -89,7 +89,7 @@ void WeightMiniTrendCard::sync() {
     m_latest->setVisible(m_model->latest().has_value());
     m_change->setText(m_model->weekChangeText());
     m_change->setVisible(!m_model->weekChangeText().isEmpty());
-    m_chart->setPoints(m_model->points(), WeightRange::month);
+    m_chart->setPoints(m_model->points(), WeightRange::month, m_model->windowEnd());
 }
 
 void WeightMiniTrendCard::applyColours() {

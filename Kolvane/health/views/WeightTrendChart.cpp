@@ -76,10 +76,12 @@ WeightTrendChart::WeightTrendChart(bool compact, QWidget* parent)
 
     applyColours();
     Appearance::current().followColorScheme(this, [this] { applyColours(); });
-    setPoints({}, WeightRange::month);
+    // The axes take their ranges from the first setPoints(), which carries
+    // the day an empty chart shows.
 }
 
-void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange range) {
+void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange range,
+                                 const QDateTime& windowEnd) {
     m_points = points;
     QList<QPointF> scale;
     QList<QPointF> trend;
@@ -100,7 +102,7 @@ void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange r
         m_y->applyNiceNumbers();
     }
     if (points.isEmpty()) {
-        const QDateTime start = QDate::currentDate().startOfDay();
+        const QDateTime start = windowEnd.toLocalTime().date().startOfDay();
         m_x->setRange(start, start.addDays(1));
     } else if (points.size() == 1) {
         m_x->setRange(points.front().date.addSecs(-43200), points.front().date.addSecs(43200));

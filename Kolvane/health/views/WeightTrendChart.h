@@ -22,7 +22,9 @@ class WeightTrendChart : public QWidget {
 public:
     WeightTrendChart(bool compact, QWidget* parent = nullptr);
 
-    void setPoints(const QList<WeightPoint>& points, WeightRange range);
+    // Without points, the time axis spans the local day that holds
+    // `windowEnd`. The host calls it once before the chart shows.
+    void setPoints(const QList<WeightPoint>& points, WeightRange range, const QDateTime& windowEnd);
     // None: the chart takes no clicks.
     void setOnSelectDate(std::function<void(const QDateTime&)> onSelectDate);
 

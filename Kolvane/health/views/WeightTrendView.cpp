@@ -227,7 +227,7 @@ void WeightTrendView::sync() {
     const bool chart = m_model->hasChart();
     m_chartBlock->setVisible(chart);
     m_empty->setVisible(!chart);
-    m_chart->setPoints(m_model->points(), m_model->range());
+    m_chart->setPoints(m_model->points(), m_model->range(), m_model->windowEnd());
     const QList<WeightRange> order{WeightRange::week, WeightRange::month, WeightRange::threeMonths};
     for (int i = 0; i < m_pills.size(); ++i) {
         m_pills[i]->setChecked(order[i] == m_model->range());

@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(turnEnded());
     }
 
-    AppStore app{DayKey::today()};
+    AppStore app{today};
     InMemoryChatHistoryStorage storage;
     InMemoryDayStateCache dayStates;
     ChatHistoryStore history{&api, &storage, &dayStates, clock};

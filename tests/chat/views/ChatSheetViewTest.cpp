@@ -16,7 +16,7 @@ namespace {
 
 class ChatSheetViewTest : public ChatStreamingStoreTest {
 protected:
-    AppStore app{DayKey::today()};
+    AppStore app{today};
 };
 
 // Presses on the header, moves by `by` in two steps and releases.

@@ -50,7 +50,7 @@ protected:
     }
     size_t historyRequests() const { return requestsTo("GET", "/api/chat/threads").size(); }
 
-    AppStore app{DayKey::today()};
+    AppStore app{today};
 };
 
 TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheyShould) {
