@@ -107,10 +107,7 @@ EstimateConfirmedView::EstimateConfirmedView(Fields fields, QWidget* parent)
 
     auto* done = new EstimateBarButton({tr("Done"), PulseFont::heavy17()}, this);
     done->setObjectName(QStringLiteral("doneButton"));
-    connect(done, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onDone)
-            m_fields.onDone();
-    });
+    connect(done, &QAbstractButton::clicked, this, &EstimateConfirmedView::doneRequested);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 0, 16, 16);
     bar->addWidget(done);

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 // The last screen of the food-estimate flow: the food was logged, on which
@@ -17,7 +16,6 @@ public:
     struct Fields {
         ConfirmFoodEstimateResponse result;
         std::optional<EstimateMacroSet> fullPortion;
-        std::function<void()> onDone;
     };
 
     struct Display {
@@ -34,6 +32,9 @@ public:
 
     explicit EstimateConfirmedView(Fields fields, QWidget* parent = nullptr);
     Display display() const { return derive(m_fields); }
+
+signals:
+    void doneRequested(); // "Done"
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -38,9 +38,9 @@ protected:
 EstimateErrorBanner::Display EstimateErrorBanner::derive(const Fields& fields) {
     Display display;
     display.message = fields.error.message();
-    if (fields.onAction)
+    if (fields.offersAction)
         display.actionTitle = fields.error.actionTitle();
-    display.hasClose = bool(fields.onDismiss);
+    display.hasClose = fields.dismissable;
     return display;
 }
 
@@ -59,10 +59,7 @@ EstimateErrorBanner::EstimateErrorBanner(Fields fields, QWidget* parent)
     column->addWidget(m_message);
     m_action = EstimateViewPieces::textButton({}, PulseFont::makeSystem(13, QFont::Black),
                                               PulseColor::PulseBlue, this);
-    connect(m_action, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onAction)
-            m_fields.onAction();
-    });
+    connect(m_action, &QAbstractButton::clicked, this, &EstimateErrorBanner::actionRequested);
     column->addWidget(m_action, 0, Qt::AlignLeft);
     row->addLayout(column, 1);
     FoodSymbolButton::Look closeLook = EstimateViewPieces::symbolLook(
@@ -71,10 +68,7 @@ EstimateErrorBanner::EstimateErrorBanner(Fields fields, QWidget* parent)
     closeLook.fixedHeight = 19;
     m_close = new FoodSymbolButton(closeLook, this);
     m_close->setAccessibleName(tr("Close"));
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onDismiss)
-            m_fields.onDismiss();
-    });
+    connect(m_close, &QAbstractButton::clicked, this, &EstimateErrorBanner::dismissed);
     row->addWidget(m_close, 0, Qt::AlignTop);
     apply();
     Appearance::current().followColorScheme(this);
@@ -102,21 +96,22 @@ void EstimateErrorBanner::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-void EstimateErrorBanner::follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
-                                 EstimateFoodStore& store, std::function<void()> onAction) {
+EstimateErrorBanner* EstimateErrorBanner::follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
+                                                 EstimateFoodStore& store) {
     const std::optional<EstimateError>& error = store.errorState();
     if (!error) {
         delete banner;
         banner = nullptr;
-        return;
+        return nullptr;
     }
-    Fields fields{*error, {}, [&store] { store.setErrorState(std::nullopt); }};
-    if (error->actionTitle())
-        fields.onAction = std::move(onAction);
+    Fields fields{*error, error->actionTitle().has_value(), true};
     if (banner) {
         banner->setFields(std::move(fields));
-    } else {
-        banner = new EstimateErrorBanner(std::move(fields));
-        column->insertWidget(0, banner);
+        return nullptr;
     }
+    banner = new EstimateErrorBanner(std::move(fields));
+    connect(banner, &EstimateErrorBanner::dismissed, &store,
+            [&store] { store.setErrorState(std::nullopt); });
+    column->insertWidget(0, banner);
+    return banner;
 }

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class EstimateFoodStore;
@@ -14,16 +13,16 @@ class QPushButton;
 class QVBoxLayout;
 
 // The warning banner of the estimate screens: the error's message, its
-// action when the error has one and an action is given, and a close button
-// when a dismiss action is given.
+// action when the error has one and the banner offers it, and a close button
+// when the banner can be dismissed.
 class EstimateErrorBanner : public QWidget {
     Q_OBJECT
 
 public:
     struct Fields {
         EstimateError error = EstimateError::fromUnknown();
-        std::function<void()> onAction;
-        std::function<void()> onDismiss;
+        bool offersAction = false; // the error's action button, when it has one
+        bool dismissable = false;  // a close button
     };
 
     struct Display {
@@ -39,12 +38,16 @@ public:
 
     // Keeps an estimate screen's banner in step with the store's error: put
     // at the top of `column` when an error comes, updated in place, removed
-    // when it clears. Closing clears the store's error; the error's action
-    // runs `onAction`.
-    static void follow(EstimateErrorBanner*& banner, QVBoxLayout* column, EstimateFoodStore& store,
-                       std::function<void()> onAction);
+    // when it clears. Closing clears the store's error. Returns the banner
+    // when this call made it, for the screen to connect `actionRequested`.
+    static EstimateErrorBanner* follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
+                                       EstimateFoodStore& store);
     void setFields(Fields fields);
     Display display() const { return derive(m_fields); }
+
+signals:
+    void actionRequested(); // the error's action button
+    void dismissed();       // the close button
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -120,8 +120,11 @@ void EstimateFlowView::showPhase() {
             std::optional<EstimateMacroSet> portion;
             if (m_store->proposal())
                 portion = m_store->proposal()->fullPortion;
-            screen = new EstimateConfirmedView(
-                {*m_store->confirmResult(), portion, [this] { emit closeRequested(); }}, m_stack);
+            auto* confirmed =
+                new EstimateConfirmedView({*m_store->confirmResult(), portion}, m_stack);
+            connect(confirmed, &EstimateConfirmedView::doneRequested, this,
+                    &EstimateFlowView::closeRequested);
+            screen = confirmed;
         }
         break;
     }

@@ -113,7 +113,9 @@ QString EstimateInputView::submitTitle(bool usesAnalysis, bool submitting) {
 }
 
 void EstimateInputView::refreshBanner() {
-    EstimateErrorBanner::follow(m_banner, m_content, *m_store, [this] { emit closeRequested(); });
+    if (EstimateErrorBanner* made = EstimateErrorBanner::follow(m_banner, m_content, *m_store))
+        connect(made, &EstimateErrorBanner::actionRequested, this,
+                &EstimateInputView::closeRequested);
 }
 
 void EstimateInputView::refreshMode() {

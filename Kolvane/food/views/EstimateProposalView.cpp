@@ -334,7 +334,9 @@ EstimateNumberField* EstimateProposalView::correctionField(Edit field) const {
 }
 
 void EstimateProposalView::refreshBanner() {
-    EstimateErrorBanner::follow(m_banner, m_content, *m_store, [this] { emit closeRequested(); });
+    if (EstimateErrorBanner* made = EstimateErrorBanner::follow(m_banner, m_content, *m_store))
+        connect(made, &EstimateErrorBanner::actionRequested, this,
+                &EstimateProposalView::closeRequested);
 }
 
 void EstimateProposalView::rebuildProposal() {

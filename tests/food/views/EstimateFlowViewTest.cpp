@@ -244,16 +244,15 @@ TEST_F(EstimateFlowViewTest, TheBannerOffersItsActionOnlyForErrorsThatEndTheFlow
         EXPECT_EQ(store->errorState(), std::nullopt);
         EXPECT_EQ(view.findChild<EstimateErrorBanner*>(), nullptr);
     }
-    EXPECT_FALSE(EstimateErrorBanner::derive({EstimateError::noTargets(), {}, {}}).hasClose);
-    EXPECT_EQ(EstimateErrorBanner::derive({EstimateError::noTargets(), {}, {}}).actionTitle,
-              std::nullopt);
+    EXPECT_FALSE(EstimateErrorBanner::derive({EstimateError::noTargets()}).hasClose);
+    EXPECT_EQ(EstimateErrorBanner::derive({EstimateError::noTargets()}).actionTitle, std::nullopt);
 }
 
 TEST_F(EstimateFlowViewTest, FiguresWithoutAWholeFormShowADash) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    EstimateConfirmedView::Fields fields{
-        {"f", "Soup", true, "e", "2026-03-14"}, EstimateMacroSet{320.5, 12.5, 40.4, 7.5}, {}};
+    EstimateConfirmedView::Fields fields{{"f", "Soup", true, "e", "2026-03-14"},
+                                         EstimateMacroSet{320.5, 12.5, 40.4, 7.5}};
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros, QStringList({"13", "8", "40", "321"}));
     fields.fullPortion = EstimateMacroSet{inf, nan, 1e300, -2.5};
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros,
@@ -356,8 +355,7 @@ TEST_F(EstimateFlowViewTest, Snapshots) {
             return new EstimateConfirmedView(
                 {{"f", "Chicken curry with basmati rice and a garlic naan from the corner café",
                   true, "e", "2026-03-14"},
-                 EstimateMacroSet{462, 50.4, 33.6, 16.8},
-                 {}});
+                 EstimateMacroSet{462, 50.4, 33.6, 16.8}});
         });
         renderBoth("EstimateFlowView", size,
                    [this] { return new EstimateFlowView(filledStore().release(), {}); });
