@@ -54,11 +54,15 @@ struct Selection {
         TrainingTypeListSheet::Fields f;
         f.types = std::move(types);
         f.selectedIds = {[this] { return ids; }, [this](const QSet<QString>& v) { ids = v; }};
-        f.onSelectionChanged = [this] { ++changes; };
-        f.onDone = [this] { ++done; };
-        f.onAdd = [this](const TrainingTypeItem& t) { added.append(t); };
         f.now = now;
         return f;
+    }
+    // Counts what the sheet reports back.
+    void watch(TrainingTypeListSheet* sheet) {
+        QObject::connect(sheet, &TrainingTypeListSheet::selectionChanged, [this] { ++changes; });
+        QObject::connect(sheet, &TrainingTypeListSheet::doneRequested, [this] { ++done; });
+        QObject::connect(sheet, &TrainingTypeListSheet::typeAdded,
+                         [this](const TrainingTypeItem& t) { added.append(t); });
     }
 };
 
@@ -149,6 +153,7 @@ TEST(TrainingScreensViewTest, ATapChangesOneIdAndOnlyTheCloseButtonCallsDone) {
     fields.restrictToCategory = QStringLiteral("cardio");
     QDialog dialog;
     auto* sheet = new TrainingTypeListSheet(fields, &dialog);
+    host.watch(sheet);
     dialog.resize(360, 420);
     dialog.show();
     ASSERT_NE(sheet->row("run"), nullptr);
@@ -189,6 +194,7 @@ TEST(TrainingScreensViewTest, TheInlineAddReportsEachOutcome) {
         fields.restrictToCategory = QStringLiteral("Cardio");
         fields.model = &model;
         TrainingTypeListSheet sheet(fields);
+        host.watch(&sheet);
         sheet.resize(360, 420);
         sheet.show();
         EXPECT_TRUE(sheet.findChild<QLabel*>(QStringLiteral("emptyState"))->isVisible());
@@ -314,15 +320,15 @@ TEST(TrainingScreensViewTest, TheTokenReportsEditsAndRemovalAsTyped) {
 TEST(TrainingScreensViewTest, TheLinkControlOpensThePickerAndDoneHandsTheChoiceBack) {
     std::optional<std::pair<QStringList, std::optional<QString>>> set;
     int calls = 0;
-    TrainingLinkControl control(
-        {{type("run", "Run", "Cardio"), type("bike", "Bike", "Cardio")},
-         {},
-         std::nullopt,
-         std::nullopt},
-        [&](const QStringList& ids, const std::optional<QString>& category) {
-            ++calls;
-            set.emplace(ids, category);
-        });
+    TrainingLinkControl control({{type("run", "Run", "Cardio"), type("bike", "Bike", "Cardio")},
+                                 {},
+                                 std::nullopt,
+                                 std::nullopt});
+    QObject::connect(&control, &TrainingLinkControl::linkChosen,
+                     [&](const QStringList& ids, const std::optional<QString>& category) {
+                         ++calls;
+                         set.emplace(ids, category);
+                     });
     control.show();
     EXPECT_EQ(control.pill()->text(), QStringLiteral("None"));
     QTest::mouseClick(control.pill(), Qt::LeftButton);
@@ -407,11 +413,11 @@ TEST(TrainingScreensViewTest, Snapshots) {
     });
     renderBoth("TrainingLinkPickerSheet", {400, 480}, [&] {
         auto* model = new TrainingLinkPickerModel({types, {"walk"}, "Cardio", {}});
-        auto* sheet = new TrainingLinkPickerSheet(model, {});
+        auto* sheet = new TrainingLinkPickerSheet(model);
         model->setParent(sheet);
         return sheet;
     });
     renderBoth("TrainingLinkControl", {360, 48}, [&] {
-        return new TrainingLinkControl({types, {"run", "walk"}, std::nullopt, std::nullopt}, {});
+        return new TrainingLinkControl({types, {"run", "walk"}, std::nullopt, std::nullopt});
     });
 }

@@ -170,15 +170,6 @@ void CatchUpTrainingCard::apply() {
             if (model)
                 model->setSelectedIds(ids);
         };
-        // The list shows a type added from it at once.
-        auto listed = std::make_shared<QPointer<TrainingTypeListSheet>>();
-        fields.onAdd = [model, listed](const TrainingTypeItem& type) {
-            if (!model)
-                return;
-            model->acceptAddedType(type);
-            if (*listed)
-                (*listed)->setTypes(model->allTypes());
-        };
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("TrainingTypeListDialog"));
         dialog->setWindowModality(Qt::WindowModal);
@@ -188,8 +179,14 @@ void CatchUpTrainingCard::apply() {
         if (m_makeTypeList)
             fields.model = m_makeTypeList(std::nullopt, dialog);
         fields.now = m_model->now();
-        *listed = new TrainingTypeListSheet(fields, dialog);
-        layout->addWidget(*listed);
+        auto* listed = new TrainingTypeListSheet(fields, dialog);
+        // The list shows a type added from it at once.
+        connect(listed, &TrainingTypeListSheet::typeAdded, m_model,
+                [model = m_model, listed](const TrainingTypeItem& type) {
+                    model->acceptAddedType(type);
+                    listed->setTypes(model->allTypes());
+                });
+        layout->addWidget(listed);
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);
         m_typeList = dialog;
         dialog->resize(360, 420);

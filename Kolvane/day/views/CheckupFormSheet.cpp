@@ -312,20 +312,15 @@ void CheckupFormSheet::buildRows() {
         return;
     }
     const QPointer<CheckupFormModel> model(m_model);
-    const auto binding = [model](const QString& key) {
-        return [model, key](const QString& text) {
-            if (model)
-                model->setValue(key, text);
-        };
-    };
     bool first = true;
     if (m_model->showsWeight()) {
         CheckupFormRow::Fields weight;
         weight.field = CheckupFormModel::weightField();
         weight.value = m_model->value(weight.field.key);
-        weight.setValue = binding(weight.field.key);
         weight.placeholder = m_model->weightPlaceholder();
-        m_rowsLayout->addWidget(new CheckupFormRow(weight, m_rows));
+        auto* weightRow = new CheckupFormRow(weight, m_rows);
+        connect(weightRow, &CheckupFormRow::valueEdited, m_model, &CheckupFormModel::setValue);
+        m_rowsLayout->addWidget(weightRow);
         if (m_fields.scaleEntry) {
             QWidget* link = m_fields.scaleEntry([model](double kg) {
                 if (model)
@@ -350,9 +345,10 @@ void CheckupFormSheet::buildRows() {
         CheckupFormRow::Fields row;
         row.field = field;
         row.value = m_model->value(field.key);
-        row.setValue = binding(field.key);
         row.isDisabled = m_model->isDisabled(field);
-        m_rowsLayout->addWidget(new CheckupFormRow(row, m_rows));
+        auto* answer = new CheckupFormRow(row, m_rows);
+        connect(answer, &CheckupFormRow::valueEdited, m_model, &CheckupFormModel::setValue);
+        m_rowsLayout->addWidget(answer);
         if (m_model->fromSheet() && field.trainingLinkSuggestion) {
             auto* suggest = new QPushButton(
                 QStringLiteral("✦  ") + tr("Looks like training. Link it."), m_rows);
@@ -490,14 +486,13 @@ void CheckupFormSheet::openLinkPicker(const QString& fieldKey) {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* picker = new TrainingLinkPickerModel(inputs, dialog);
-    const QPointer<CheckupFormModel> model(m_model);
-    layout->addWidget(new TrainingLinkPickerSheet(
-        picker,
-        [model, fieldKey](const QStringList& typeIds, const std::optional<QString>& category) {
-            if (model)
+    auto* sheet = new TrainingLinkPickerSheet(picker, dialog);
+    connect(sheet, &TrainingLinkPickerSheet::confirmed, m_model,
+            [model = m_model, fieldKey](const QStringList& typeIds,
+                                        const std::optional<QString>& category) {
                 model->saveTrainingLink(fieldKey, typeIds, category);
-        },
-        dialog));
+            });
+    layout->addWidget(sheet);
     dialog->resize(420, 560);
     dialog->open();
 }

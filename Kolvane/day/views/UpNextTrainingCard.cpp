@@ -321,21 +321,18 @@ void UpNextTrainingCard::openTypeList() {
     sheet.types = m_model->allTypes();
     sheet.selectedIds = {[this] { return m_model->selectedIds(); },
                          [this](const QSet<QString>& ids) { m_model->setSelectedIds(ids); }};
-    // The list shows a type added from it at once, ticked.
-    auto listed = std::make_shared<QPointer<TrainingTypeListSheet>>();
-    sheet.onAdd = [this, listed](const TrainingTypeItem& item) {
-        m_model->addListedType(item);
-        if (*listed)
-            (*listed)->setTypes(m_model->allTypes());
-    };
     sheet.restrictToCategory = m_model->restrictToCategory();
-    sheet.onDone = [] {};
-    sheet.onSelectionChanged = [] {};
     if (m_makeTypeList)
         sheet.model = m_makeTypeList(sheet.restrictToCategory, dialog);
     sheet.now = m_model->now();
-    *listed = new TrainingTypeListSheet(sheet, dialog);
-    layout->addWidget(*listed);
+    auto* listed = new TrainingTypeListSheet(sheet, dialog);
+    // The list shows a type added from it at once, ticked.
+    connect(listed, &TrainingTypeListSheet::typeAdded, this,
+            [this, listed](const TrainingTypeItem& item) {
+                m_model->addListedType(item);
+                listed->setTypes(m_model->allTypes());
+            });
+    layout->addWidget(listed);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTypeList(); });
     m_typeList = dialog;
     dialog->resize(340, 420);

@@ -131,13 +131,15 @@ void CheckupFieldConfigView::rebuild() {
         const QList<TrainingTypeItem> types = m_model->rowTrainingTypes();
         if (!types.isEmpty()) {
             const QString key = draft[i].key;
-            rowLayout->addWidget(new TrainingLinkControl(
+            auto* link = new TrainingLinkControl(
                 {types, draft[i].trainingTypeIds, draft[i].trainingCategory, draft[i].suggestion},
-                [guard, key](const QStringList& typeIds, const std::optional<QString>& category) {
-                    if (guard)
-                        guard->saveTrainingLink(key, typeIds, category);
-                },
-                row));
+                row);
+            connect(link, &TrainingLinkControl::linkChosen, m_model,
+                    [model = m_model, key](const QStringList& typeIds,
+                                           const std::optional<QString>& category) {
+                        model->saveTrainingLink(key, typeIds, category);
+                    });
+            rowLayout->addWidget(link);
         }
         auto* item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());

@@ -144,8 +144,7 @@ void CheckupFormRow::setFields(Fields fields) {
 }
 
 void CheckupFormRow::write(const QString& text) {
-    if (m_fields.setValue)
-        m_fields.setValue(text);
+    emit valueEdited(m_fields.field.key, text);
     m_fields.value = text;
     if (m_no || m_yes)
         apply();

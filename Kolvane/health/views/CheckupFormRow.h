@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class PulseLabel;
@@ -14,8 +13,8 @@ class QuickLogChip;
 
 // One field of the checkup form: the label, a "required" mark, and a number
 // box, a text box of up to four lines or Yes/No chips. The row keeps no value
-// of its own: it shows what `value` reads and writes every edit through
-// `setValue`; setFields() never writes.
+// of its own: it shows `value` and reports every edit (`valueEdited`);
+// setFields() never reports.
 class CheckupFormRow : public QWidget {
     Q_OBJECT
 
@@ -23,7 +22,6 @@ public:
     struct Fields {
         DayCheckupField field;
         QString value;
-        std::function<void(const QString&)> setValue;
         std::optional<QString> placeholder; // the number box's prompt; "0" when none
         bool isDisabled = false;
         QWidget* trailing = nullptr; // number rows only; the row takes it over
@@ -40,6 +38,10 @@ public:
     QuickLogChip* noChip() const { return m_no; }
     QuickLogChip* yesChip() const { return m_yes; }
     bool showsCaption() const;
+
+signals:
+    // The user changed the field's answer to `text`.
+    void valueEdited(const QString& key, const QString& text);
 
 private:
     void apply();

@@ -139,15 +139,6 @@ QDialog* CheckupTrainingSection::presentList(CheckupTrainingSectionModel* model,
                               if (guard)
                                   guard->setSelectedIds(ids);
                           }};
-    fields.onAdd = [guard](const TrainingTypeItem& type) {
-        if (guard)
-            guard->addType(type);
-    };
-    fields.onDone = [guard] {
-        if (guard)
-            guard->done();
-    };
-    fields.onSelectionChanged = [] {}; // the model schedules the save itself
     fields.model = model->listModel();
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("CheckupTrainingDialog"));
@@ -156,6 +147,11 @@ QDialog* CheckupTrainingSection::presentList(CheckupTrainingSectionModel* model,
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* list = new TrainingTypeListSheet(fields, dialog);
+    // The model schedules the save on a change of the ticks itself.
+    QObject::connect(list, &TrainingTypeListSheet::typeAdded, model,
+                     &CheckupTrainingSectionModel::addType);
+    QObject::connect(list, &TrainingTypeListSheet::doneRequested, model,
+                     &CheckupTrainingSectionModel::done);
     layout->addWidget(list);
     QObject::connect(model, &CheckupTrainingSectionModel::selectedIdsChanged, list,
                      &TrainingTypeListSheet::refresh);

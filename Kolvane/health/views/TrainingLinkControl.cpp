@@ -13,11 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TrainingLinkControl::TrainingLinkControl(TrainingLinkSummary::Inputs inputs, OnSet onSet,
-                                         QWidget* parent)
+TrainingLinkControl::TrainingLinkControl(TrainingLinkSummary::Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , m_inputs(std::move(inputs))
-    , m_onSet(std::move(onSet)) {
+    , m_inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("TrainingLinkControl"));
     setMinimumHeight(36);
     auto* layout = new QHBoxLayout(this);
@@ -95,7 +93,9 @@ void TrainingLinkControl::openPicker() {
     auto* model = new TrainingLinkPickerModel(TrainingLinkSummary::pickerInputs(m_inputs), dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TrainingLinkPickerSheet(model, m_onSet, dialog));
+    auto* sheet = new TrainingLinkPickerSheet(model, dialog);
+    connect(sheet, &TrainingLinkPickerSheet::confirmed, this, &TrainingLinkControl::linkChosen);
+    layout->addWidget(sheet);
     m_picker = dialog;
     dialog->resize(400, 520);
     dialog->open();

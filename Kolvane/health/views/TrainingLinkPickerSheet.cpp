@@ -14,11 +14,9 @@
 using TrainingSheetPieces::fillWith;
 using TrainingSheetPieces::text;
 
-TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
-                                                 OnConfirm onConfirm, QWidget* parent)
+TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
-    , m_onConfirm(std::move(onConfirm)) {
+    , m_model(model) {
     setObjectName(QStringLiteral("TrainingLinkPickerSheet"));
     fillWith(this, PulseColor::PulseSheet);
     auto* layout = new QVBoxLayout(this);
@@ -54,8 +52,7 @@ TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
     Appearance::current().followColorScheme(this, styleBar);
     connect(m_done, &QPushButton::clicked, this, [this] {
         const TrainingLinkPickerModel::Link link = m_model->confirmed();
-        if (m_onConfirm)
-            m_onConfirm(link.typeIds, link.category);
+        emit confirmed(link.typeIds, link.category);
         if (QWidget* top = window(); top != this)
             top->close();
     });

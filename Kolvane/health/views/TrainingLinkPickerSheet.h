@@ -5,29 +5,29 @@
 #include <QHash>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 class QPushButton;
 class QVBoxLayout;
 class TrainingRow;
 
 // Links a checkup field to training types, a whole category, or both.
-// "Done" hands the choice to `onConfirm` and closes the window; "Cancel"
+// "Done" reports the choice (`confirmed`) and closes the window; "Cancel"
 // closes it without a word.
 class TrainingLinkPickerSheet : public QWidget {
     Q_OBJECT
 
 public:
-    using OnConfirm =
-        std::function<void(const QStringList& typeIds, const std::optional<QString>& category)>;
-
-    TrainingLinkPickerSheet(TrainingLinkPickerModel* model, OnConfirm onConfirm,
-                            QWidget* parent = nullptr);
+    explicit TrainingLinkPickerSheet(TrainingLinkPickerModel* model, QWidget* parent = nullptr);
 
     TrainingRow* typeRow(const QString& id) const { return m_typeRows.value(id); }
     TrainingRow* groupRow(const QString& key) const { return m_groupRows.value(key); }
     QPushButton* doneButton() const { return m_done; }
     QPushButton* cancelButton() const { return m_cancel; }
+
+signals:
+    // "Done": the types and the category the field is now linked to.
+    void confirmed(const QStringList& typeIds, const std::optional<QString>& category);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,7 +37,6 @@ private:
     void apply();
 
     TrainingLinkPickerModel* m_model;
-    OnConfirm m_onConfirm;
     QVBoxLayout* m_rowsLayout;
     QHash<QString, TrainingRow*> m_typeRows;
     QHash<QString, TrainingRow*> m_groupRows;

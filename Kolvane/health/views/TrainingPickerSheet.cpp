@@ -18,20 +18,13 @@ TrainingPickerSheet::TrainingPickerSheet(TrainingPickerModel* model, QWidget* pa
                               if (guard)
                                   guard->setSelectedIds(ids);
                           }};
-    fields.onAdd = [guard](const TrainingTypeItem& type) {
-        if (guard)
-            guard->addType(type);
-    };
-    fields.onDone = [guard] {
-        if (guard)
-            guard->close();
-    };
-    // The model schedules the save on every change of the ticks itself.
-    fields.onSelectionChanged = [] {};
     fields.model = model->listModel();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new TrainingTypeListSheet(fields, this);
+    // The model schedules the save on every change of the ticks itself.
+    connect(m_list, &TrainingTypeListSheet::typeAdded, model, &TrainingPickerModel::addType);
+    connect(m_list, &TrainingTypeListSheet::doneRequested, model, &TrainingPickerModel::close);
     layout->addWidget(m_list);
     connect(model, &TrainingPickerModel::typesChanged, m_list,
             [this] { m_list->setTypes(m_model->types()); });

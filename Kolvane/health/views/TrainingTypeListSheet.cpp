@@ -118,8 +118,7 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     bar->addStretch(1);
     m_close = new CloseCircleButton({32, false,
                                      [this] {
-                                         if (m_fields.onDone)
-                                             m_fields.onDone();
+                                         emit doneRequested();
                                          if (QWidget* top = window(); top != this)
                                              top->close();
                                      }},
@@ -227,14 +226,12 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
                                                         : QSet<QString>();
                     };
                     const QSet<QString> before = selection();
-                    if (m_fields.onAdd)
-                        m_fields.onAdd(type);
+                    emit typeAdded(type);
                     m_addField->clear();
                     // A host that ticks the new type changed the bound set too.
                     if (selection() != before) {
                         refresh();
-                        if (m_fields.onSelectionChanged)
-                            m_fields.onSelectionChanged();
+                        emit selectionChanged();
                     }
                 });
     }
@@ -331,8 +328,7 @@ void TrainingTypeListSheet::tap(const QString& id) {
         selection.insert(id);
     m_fields.selectedIds.set(selection);
     refresh();
-    if (m_fields.onSelectionChanged)
-        m_fields.onSelectionChanged();
+    emit selectionChanged();
 }
 
 void TrainingTypeListSheet::applyModel() {

@@ -32,7 +32,8 @@ struct ValueBinding {
 // The shared multi-select list of training types, grouped by category: a tap
 // ticks or unticks one type in the host's bound set of ids. With a list model
 // it also adds a type by name in place and opens the catalogue screen in its
-// own stack. The close button calls `onDone`, then closes the sheet's window.
+// own stack. The close button emits `doneRequested`, then closes the sheet's
+// window.
 class TrainingTypeListSheet : public QWidget {
     Q_OBJECT
 
@@ -40,10 +41,7 @@ public:
     struct Fields {
         QList<TrainingTypeItem> types;
         ValueBinding<QSet<QString>> selectedIds;
-        std::function<void(const TrainingTypeItem&)> onAdd;
         std::optional<QString> restrictToCategory;
-        std::function<void()> onDone;
-        std::function<void()> onSelectionChanged;
         // The inline add and the way into the catalogue; without it the sheet
         // only lists and ticks.
         TrainingTypeListModel* model = nullptr;
@@ -81,6 +79,15 @@ public:
     QAbstractButton* closeButton() const { return m_close; }
     QLabel* errorLabel() const { return m_error; }
     QStackedWidget* stack() const { return m_stack; }
+
+signals:
+    // The inline add brought a new type back; a host that ticks it changes
+    // the bound set before this returns.
+    void typeAdded(const TrainingTypeItem& type);
+    // The close button, before the sheet's window closes.
+    void doneRequested();
+    // A tap, or an added type the host ticked, changed the bound set.
+    void selectionChanged();
 
 private:
     void rebuild();

@@ -112,14 +112,14 @@ void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange r
     m_x->setFormat(weightAxisLabelFormat(range));
 }
 
-void WeightTrendChart::setOnSelectDate(std::function<void(const QDateTime&)> onSelectDate) {
-    m_onSelectDate = std::move(onSelectDate);
-    m_view->setAttribute(Qt::WA_TransparentForMouseEvents, !m_onSelectDate);
-    setCursor(m_onSelectDate ? Qt::PointingHandCursor : Qt::ArrowCursor);
+void WeightTrendChart::setSelectable(bool selectable) {
+    m_selectable = selectable;
+    m_view->setAttribute(Qt::WA_TransparentForMouseEvents, !m_selectable);
+    setCursor(m_selectable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void WeightTrendChart::selectAt(qreal x) {
-    if (!m_onSelectDate || m_points.isEmpty())
+    if (!m_selectable || m_points.isEmpty())
         return;
     const QRectF plot = m_chart->plotArea();
     if (plot.isEmpty())
@@ -131,7 +131,7 @@ void WeightTrendChart::selectAt(qreal x) {
     if (!index)
         return;
     Haptics::selectionChanged();
-    m_onSelectDate(m_points[*index].date);
+    emit dateSelected(m_points[*index].date);
 }
 
 bool WeightTrendChart::eventFilter(QObject* watched, QEvent* event) {

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QChart;
 class QChartView;
 class QDateTimeAxis;
@@ -14,8 +12,8 @@ class QScatterSeries;
 class QValueAxis;
 
 // The weight chart: the day's scale weight and its trend as two lines, with
-// dots, axes and grid lines at full size and bare lines when compact. With a
-// select action, a click reports the nearest day's midnight.
+// dots, axes and grid lines at full size and bare lines when compact. When
+// selectable, a click reports the nearest day's midnight (`dateSelected`).
 class WeightTrendChart : public QWidget {
     Q_OBJECT
 
@@ -25,12 +23,16 @@ public:
     // Without points, the time axis spans the local day that holds
     // `windowEnd`. The host calls it once before the chart shows.
     void setPoints(const QList<WeightPoint>& points, WeightRange range, const QDateTime& windowEnd);
-    // None: the chart takes no clicks.
-    void setOnSelectDate(std::function<void(const QDateTime&)> onSelectDate);
+    // Not selectable (the default): the chart takes no clicks.
+    void setSelectable(bool selectable);
 
     QChart* chart() const { return m_chart; }
     // Picks the day nearest to the widget x position, as a click there does.
     void selectAt(qreal x);
+
+signals:
+    // A click picked the day whose midnight is `day`.
+    void dateSelected(const QDateTime& day);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,7 +42,7 @@ private:
 
     bool m_compact;
     QList<WeightPoint> m_points;
-    std::function<void(const QDateTime&)> m_onSelectDate;
+    bool m_selectable = false;
     QChartView* m_view;
     QChart* m_chart;
     QLineSeries* m_scale;

@@ -161,8 +161,10 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
     m_chart = new WeightTrendChart(false, m_chartBlock);
     m_chart->setFixedHeight(kChartHeight);
     WeightTrendModel* trend = m_model;
-    m_chart->setOnSelectDate(
-        [this, trend](const QDateTime& day) { m_history->centreOnRow(trend->selectDate(day)); });
+    m_chart->setSelectable(true);
+    connect(m_chart, &WeightTrendChart::dateSelected, this, [this, trend](const QDateTime& day) {
+        m_history->centreOnRow(trend->selectDate(day));
+    });
     chartColumn->addWidget(m_chart);
     m_legend = new TrendLegend(m_chartBlock);
     chartColumn->addWidget(m_legend, 0, Qt::AlignHCenter);
