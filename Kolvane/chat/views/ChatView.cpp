@@ -183,12 +183,13 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* pick
     layoutErrors();
     m_queue = new MessageQueueStack(m_model->queue(), this);
     bottom->addWidget(m_queue);
-    m_replyPill = new ReplyPill(
-        [this] {
-            if (const auto& reply = m_model->stagedReply())
-                m_model->bubbles().scrollToOriginal(reply->messageId, reply->partIndex);
-        },
-        [this] { m_model->composer().clearStagedReply(); }, this);
+    m_replyPill = new ReplyPill(this);
+    connect(m_replyPill, &ReplyPill::tapped, this, [this] {
+        if (const auto& reply = m_model->stagedReply())
+            m_model->bubbles().scrollToOriginal(reply->messageId, reply->partIndex);
+    });
+    connect(m_replyPill, &ReplyPill::cleared, this,
+            [this] { m_model->composer().clearStagedReply(); });
     m_replyPill->hide();
     auto* replyRow = new QHBoxLayout();
     replyRow->setContentsMargins(14, 0, 14, 8);
@@ -275,7 +276,9 @@ ChatView::~ChatView() = default;
 
 void ChatView::buildComposer(QVBoxLayout* bottom) {
     ChatComposerModel* composer = &m_model->composer();
-    m_micBar = new MicPermissionDeniedBar([this] { m_model->dictation().openMicSettings(); }, this);
+    m_micBar = new MicPermissionDeniedBar(this);
+    connect(m_micBar, &MicPermissionDeniedBar::tapped, this,
+            [this] { m_model->dictation().openMicSettings(); });
     auto* micRow = new QHBoxLayout();
     micRow->setContentsMargins(14, 0, 14, 6);
     micRow->addWidget(m_micBar);

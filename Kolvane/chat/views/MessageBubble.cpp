@@ -203,19 +203,16 @@ void MessageBubble::renderStub() {
     fields.trailing = m_input.message.role == UIMessage::Role::user;
     // The stub is tappable only while the quoted message is loaded, as read
     // when the row is drawn.
-    if (m_model->bubbles().isOriginalLoaded(reply->messageId)) {
-        QPointer<ChatScreenModel> model = m_model;
-        const QString id = reply->messageId;
-        const auto part = reply->partIndex;
-        fields.onTap = [model, id, part] {
-            if (model)
-                model->bubbles().scrollToOriginal(id, part);
-        };
-    }
-    if (m_stub)
+    fields.tappable = m_model->bubbles().isOriginalLoaded(reply->messageId);
+    if (m_stub) {
         m_stub->setFields(fields);
-    else
+    } else {
         m_stub = new ReplyStub(fields, m_body);
+        connect(m_stub, &ReplyStub::tapped, m_model, [stub = m_stub.data(), model = m_model] {
+            const ReplyToData& quoted = stub->fields().reply;
+            model->bubbles().scrollToOriginal(quoted.messageId, quoted.partIndex);
+        });
+    }
     m_column->addWidget(m_stub);
 }
 
@@ -228,15 +225,11 @@ void MessageBubble::renderUser() {
         if (m_gallery) {
             m_gallery->setUrls(images);
         } else {
-            QPointer<ChatScreenModel> model = m_model;
-            m_gallery = new UserImageGallery(
-                m_images, images,
-                [this, model](int index) {
-                    if (model)
-                        model->bubbles().imageTapped(m_gallery ? m_gallery->urls() : QStringList(),
-                                                     index);
-                },
-                m_body);
+            m_gallery = new UserImageGallery(m_images, images, m_body);
+            connect(m_gallery, &UserImageGallery::imageTapped, m_model,
+                    [gallery = m_gallery.data(), model = m_model](int index) {
+                        model->bubbles().imageTapped(gallery->urls(), index);
+                    });
         }
         m_column->addWidget(m_gallery);
     }

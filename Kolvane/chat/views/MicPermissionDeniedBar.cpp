@@ -8,9 +8,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
-MicPermissionDeniedBar::MicPermissionDeniedBar(std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent)
-    , m_onTap(std::move(onTap)) {
+MicPermissionDeniedBar::MicPermissionDeniedBar(QWidget* parent)
+    : QWidget(parent) {
     setAccessibleName(tr("Microphone access needed. Tap to open Settings."));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -115,7 +114,6 @@ void MicPermissionDeniedBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void MicPermissionDeniedBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        m_onTap)
-        m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit tapped();
 }

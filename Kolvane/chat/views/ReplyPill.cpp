@@ -120,19 +120,19 @@ protected:
 
 } // namespace
 
-ReplyPill::ReplyPill(std::function<void()> onTap, std::function<void()> onClear, QWidget* parent)
+ReplyPill::ReplyPill(QWidget* parent)
     : QWidget(parent) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // Never shorter than the close button's square.
     setMinimumHeight(closeSide);
-    m_column = new ReplyColumn(&m_reply, std::move(onTap), this);
+    m_column = new ReplyColumn(
+        &m_reply, [this] { emit tapped(); }, this);
     auto* close = new CloseButton(this);
-    connect(close, &QAbstractButton::clicked, this, [onClear = std::move(onClear)] {
+    connect(close, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (onClear)
-            onClear();
+        emit cleared();
     });
     m_close = close;
     auto* row = new QHBoxLayout(this);

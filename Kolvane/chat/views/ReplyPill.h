@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QAbstractButton;
 
 // The reply the next message carries, over the composer: an accent bar, the
@@ -17,8 +15,7 @@ class ReplyPill : public QWidget {
 public:
     static constexpr int closeSide = 44;
 
-    ReplyPill(std::function<void()> onTap, std::function<void()> onClear,
-              QWidget* parent = nullptr);
+    explicit ReplyPill(QWidget* parent = nullptr);
     void setReply(const ReplyToData& reply);
     const ReplyToData& reply() const { return m_reply; }
 
@@ -29,6 +26,10 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    void tapped();  // the quote: jump to the quoted part
+    void cleared(); // the close button: drop the reply
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -59,13 +59,13 @@ ReplyStub::ReplyStub(Fields fields, QWidget* parent)
 
 void ReplyStub::setFields(Fields fields) {
     m_fields = std::move(fields);
-    setCursor(m_fields.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setCursor(m_fields.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString label = m_fields.reply.label.value_or(QString());
     setAccessibleName(tr("Reply to") + QLatin1Char(' ') +
                       (label.isEmpty() ? m_fields.reply.quote
                                        : label + QStringLiteral(". ") + m_fields.reply.quote));
-    setAccessibleDescription(m_fields.onTap ? tr("Scrolls to the original message")
-                                            : tr("Original message not loaded"));
+    setAccessibleDescription(m_fields.tappable ? tr("Scrolls to the original message")
+                                               : tr("Original message not loaded"));
     updateGeometry();
     update();
 }
@@ -99,7 +99,7 @@ QSize ReplyStub::sizeHint() const {
 void ReplyStub::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool active = bool(m_fields.onTap);
+    const bool active = m_fields.tappable;
     painter.setOpacity(active ? 1.0 : 0.7);
     const QRect r = stubRect(width());
     QColor fill = PulsePalette::color(PulseColor::PulseSurface2);
@@ -137,17 +137,16 @@ void ReplyStub::paintEvent(QPaintEvent*) {
 void ReplyStub::mousePressEvent(QMouseEvent* event) {
     // A tappable stub keeps the press (so the release comes back here); a
     // dimmed one lets it through to the row.
-    if (m_fields.onTap && stubRect(width()).contains(event->position().toPoint()))
+    if (m_fields.tappable && stubRect(width()).contains(event->position().toPoint()))
         event->accept();
     else
         event->ignore();
 }
 
 void ReplyStub::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_fields.onTap &&
+    if (event->button() == Qt::LeftButton && m_fields.tappable &&
         stubRect(width()).contains(event->position().toPoint())) {
-        const auto tap = m_fields.onTap; // the tap may replace the fields
-        tap();
+        emit tapped();
         return;
     }
     QWidget::mouseReleaseEvent(event);

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 // The quote a sent message carries, drawn inside its bubble: an accent bar,
 // the label (when there is one) and two lines of the quote. It is tappable
 // only while the quoted message is loaded; otherwise it is dimmed.
@@ -16,7 +14,7 @@ public:
     struct Fields {
         ReplyToData reply;
         bool trailing = false;
-        std::function<void()> onTap; // absent: dimmed, no tap
+        bool tappable = false; // false: dimmed, no tap
     };
 
     explicit ReplyStub(Fields fields, QWidget* parent = nullptr);
@@ -27,6 +25,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+signals:
+    void tapped(); // a tappable stub: jump to the quoted part
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,12 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-UserImageGallery::UserImageGallery(MessageImages* images, QStringList urls,
-                                   std::function<void(int)> onTap, QWidget* parent)
+UserImageGallery::UserImageGallery(MessageImages* images, QStringList urls, QWidget* parent)
     : QWidget(parent)
     , m_images(images)
-    , m_urls(std::move(urls))
-    , m_onTap(std::move(onTap)) {
+    , m_urls(std::move(urls)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     if (m_images)
@@ -95,12 +93,11 @@ void UserImageGallery::mousePressEvent(QMouseEvent* event) {
 }
 
 void UserImageGallery::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_onTap)
+    if (event->button() != Qt::LeftButton)
         return;
     for (int i = 0; i < m_urls.size(); ++i)
         if (imageRect(i, width()).contains(event->position().toPoint())) {
-            const auto tap = m_onTap;
-            tap(i);
+            emit imageTapped(i);
             return;
         }
 }

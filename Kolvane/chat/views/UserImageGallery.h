@@ -3,8 +3,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class MessageImages;
 
 // The images a user sent with a message, right-aligned above its text: one
@@ -20,8 +18,7 @@ public:
     static constexpr int maxWidth = 2 * tile + tileGap;
     static constexpr int singleMaxHeight = 320;
 
-    UserImageGallery(MessageImages* images, QStringList urls, std::function<void(int)> onTap,
-                     QWidget* parent = nullptr);
+    UserImageGallery(MessageImages* images, QStringList urls, QWidget* parent = nullptr);
 
     void setUrls(const QStringList& urls);
     const QStringList& urls() const { return m_urls; }
@@ -32,6 +29,9 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+signals:
+    void imageTapped(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -40,5 +40,4 @@ protected:
 private:
     MessageImages* m_images;
     QStringList m_urls;
-    std::function<void(int)> m_onTap;
 };

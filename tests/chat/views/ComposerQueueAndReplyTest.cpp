@@ -119,7 +119,9 @@ TEST_F(ComposerQueueTest, RowsShowImagesTextAndTheSendButtonOnlyWhenStopped) {
 TEST(ReplyPillTest, LabelOnlyWhenSetTwoLinesAndAFullSizeCloseTarget) {
     int taps = 0;
     int clears = 0;
-    ReplyPill pill([&] { ++taps; }, [&] { ++clears; });
+    ReplyPill pill;
+    QObject::connect(&pill, &ReplyPill::tapped, [&] { ++taps; });
+    QObject::connect(&pill, &ReplyPill::cleared, [&] { ++clears; });
     ReplyToData reply{QStringLiteral("m1"), std::nullopt, QStringLiteral("assistant"),
                       QStringLiteral("Two eggs"), std::nullopt};
     pill.setReply(reply);
@@ -163,7 +165,7 @@ TEST(ReplyStubTest, AccessibilityFollowsWhetherTheOriginalIsLoaded) {
     EXPECT_EQ(stub.accessibleName(), QStringLiteral("Reply to Two eggs"));
     EXPECT_EQ(stub.accessibleDescription(), QStringLiteral("Original message not loaded"));
     fields.reply.label = QStringLiteral("Meal plan");
-    fields.onTap = [] {};
+    fields.tappable = true;
     stub.setFields(fields);
     EXPECT_EQ(stub.accessibleName(), QStringLiteral("Reply to Meal plan. Two eggs"));
     EXPECT_EQ(stub.accessibleDescription(), QStringLiteral("Scrolls to the original message"));
@@ -181,7 +183,7 @@ TEST_F(ComposerQueueTest, Snapshots) {
         MessageQueueStack stack(queue);
         Snapshot::render(&stack, {420, stack.sizeHint().height()}, scheme,
                          QStringLiteral("MessageQueueStack"));
-        ReplyPill pill({}, {});
+        ReplyPill pill;
         pill.setReply(ReplyToData{QStringLiteral("m1"), std::nullopt, QStringLiteral("assistant"),
                                   QStringLiteral("Logged two eggs and a slice of toast: about "
                                                  "290 kcal and 16 g protein, with a coffee."),

@@ -152,7 +152,8 @@ TEST(IndicatorLayer, TakesInputOnlyOverItsControl) {
 
 TEST(MicPermissionDeniedBar, AnyClickOnItCallsItsActionAndNarrowBarsWrap) {
     int taps = 0;
-    MicPermissionDeniedBar bar([&] { ++taps; });
+    MicPermissionDeniedBar bar;
+    QObject::connect(&bar, &MicPermissionDeniedBar::tapped, [&] { ++taps; });
     bar.resize(400, bar.heightForWidth(400));
     bar.show();
     for (const int x : {10, 30, 200, 390})
@@ -190,9 +191,9 @@ TEST(VoiceViewsSnapshots, EveryPhaseInLightAndDark) {
                    });
     }
     renderBoth(QStringLiteral("MicPermissionDeniedBar"), QSize(420, 50),
-               [] { return new MicPermissionDeniedBar([] {}); });
+               [] { return new MicPermissionDeniedBar; });
     renderBoth(QStringLiteral("MicPermissionDeniedBar-narrow"), QSize(220, 70),
-               [] { return new MicPermissionDeniedBar([] {}); });
+               [] { return new MicPermissionDeniedBar; });
 }
 
 } // namespace
