@@ -357,18 +357,13 @@ void ChatDrawerView::refresh() {
 DrawerDayRow::Fields ChatDrawerView::rowFields(int index) const {
     const DrawerHistoryModel& history = m_model->history();
     const DrawerHistoryModel::Row& row = history.row(index);
-    const QString day = row.day.threadLocalDate;
-    return {row.day,
-            row.flags.isCurrent,
-            row.flags.isStreaming,
-            row.flags.isUnread,
-            [model = m_model, day] { model->selectHistoryDay(day); },
-            history.now()};
+    return {row.day, row.flags.isCurrent, row.flags.isStreaming, row.flags.isUnread, history.now()};
 }
 
 void ChatDrawerView::insertRows(int first, int last) {
     for (int i = first; i <= last; ++i) {
         auto* row = new DrawerDayRow(rowFields(i), m_rowsHost);
+        connect(row, &DrawerDayRow::tapped, m_model, &ChatDrawerModel::selectHistoryDay);
         m_rowsLayout->insertWidget(2 * i, row);
         m_rowsLayout->insertWidget(2 * i + 1, divider(PulseColor::PulseLineSoft, m_rowsHost, 14));
         row->show();
@@ -505,9 +500,9 @@ void ChatDrawerView::openStreakPopover() {
 }
 
 void ChatDrawerView::openPlanAhead() {
-    auto* sheet = new PlanAheadPickerSheet(
-        m_model->stores().clock, [this](const QString& day) { m_model->confirmPlanAhead(day); },
-        this);
+    auto* sheet = new PlanAheadPickerSheet(m_model->stores().clock, this);
+    connect(sheet, &PlanAheadPickerSheet::dayConfirmed, this,
+            [this](const QString& day) { m_model->confirmPlanAhead(day); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

@@ -303,9 +303,10 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
     m_field = new PasteableComposerField(m_card);
     m_field->setFont(PulseFont::makeSystem(15, QFont::Normal));
     m_field->setAccessibleName(tr("Message"));
-    m_field->setOnPasteImages([this](const QList<QImage>& images) {
-        m_model->composer().addImages(ChatComposerModel::ImageList::pasted, images);
-    });
+    connect(m_field, &PasteableComposerField::imagesPasted, this,
+            [this](const QList<QImage>& images) {
+                m_model->composer().addImages(ChatComposerModel::ImageList::pasted, images);
+            });
     m_field->installEventFilter(this);
     auto* fieldBox = new QVBoxLayout();
     fieldBox->setContentsMargins(12, 8, 12, 0);
@@ -366,6 +367,14 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
 
     RecordingComposerBar::Fields recording;
     m_recordingBar = new RecordingComposerBar(recording, m_card);
+    connect(m_recordingBar, &RecordingComposerBar::cancelRequested, this, [this] {
+        if (m_model->voice().transcribePhase() == ChatVoice::TranscribePhase::transcribing)
+            m_model->voice().clearTranscription();
+        else
+            m_model->voice().cancelRecording();
+    });
+    connect(m_recordingBar, &RecordingComposerBar::stopRequested, this,
+            [this] { m_model->voice().stopAndTranscribe(); });
     card->addWidget(m_recordingBar);
 }
 
@@ -537,19 +546,6 @@ void ChatView::refreshVoice() {
                           : voice.recorderState() == ChatVoice::RecorderState::paused
                               ? RecordingComposerBar::BarPhase::paused
                               : RecordingComposerBar::BarPhase::recording;
-        QPointer<ChatScreenModel> model = m_model;
-        recording.onCancel = [model] {
-            if (!model)
-                return;
-            if (model->voice().transcribePhase() == ChatVoice::TranscribePhase::transcribing)
-                model->voice().clearTranscription();
-            else
-                model->voice().cancelRecording();
-        };
-        recording.onStop = [model] {
-            if (model)
-                model->voice().stopAndTranscribe();
-        };
         m_recordingBar->setFields(recording);
     }
     m_micBar->setVisible(dictation.micPermissionBarShown());
@@ -729,36 +725,39 @@ void ChatView::refreshErrors() {
     if (hydration && stream &&
         StreamErrorPill::message(*hydration) == StreamErrorPill::message(*stream))
         stream.reset();
-    showErrorPill(m_hydrationPill, hydration, true, [this] { m_model->retryHydration(); });
-    showErrorPill(m_streamPill, stream, false, [this] { m_model->resumeAfterError(); });
+    if (StreamErrorPill* made = showErrorPill(m_hydrationPill, hydration, true))
+        connect(made, &StreamErrorPill::retryRequested, this,
+                [this] { m_model->retryHydration(); });
+    if (StreamErrorPill* made = showErrorPill(m_streamPill, stream, false))
+        connect(made, &StreamErrorPill::retryRequested, this,
+                [this] { m_model->resumeAfterError(); });
 }
 
 // A pill is kept while its day's error stays, updated in place, so the
 // screen's frequent refreshes never replay its entrance.
-void ChatView::showErrorPill(QPointer<StreamErrorPill>& pill,
-                             const std::optional<ChatStreamError>& error, bool first,
-                             std::function<void()> retry) {
+StreamErrorPill* ChatView::showErrorPill(QPointer<StreamErrorPill>& pill,
+                                         const std::optional<ChatStreamError>& error, bool first) {
     if (error && pill) {
         if (!(pill->fields().error == *error))
-            pill->setFields({*error, std::move(retry)});
-        return;
+            pill->setFields({*error});
+        return nullptr;
     }
     if (error) {
-        pill = new StreamErrorPill({*error, std::move(retry)}, m_errors);
+        pill = new StreamErrorPill({*error}, m_errors);
         if (first)
             m_errorRows->insertWidget(0, pill);
         else
             m_errorRows->addWidget(pill);
         layoutErrors();
         ChatMotion::enter(pill, errorPillIn);
-        return;
+        return pill;
     }
     if (!pill)
-        return;
+        return nullptr;
     QPointer<StreamErrorPill> gone = pill;
     pill = nullptr;
     // Its error is gone: while it fades out it retries nothing.
-    gone->setFields({gone->fields().error, {}});
+    disconnect(gone, &StreamErrorPill::retryRequested, nullptr, nullptr);
     gone->setAttribute(Qt::WA_TransparentForMouseEvents);
     gone->setFocusPolicy(Qt::NoFocus);
     QPointer<ChatView> self = this;
@@ -769,6 +768,7 @@ void ChatView::showErrorPill(QPointer<StreamErrorPill>& pill,
         retire(gone);
         self->layoutErrors();
     });
+    return nullptr;
 }
 
 void ChatView::layoutErrors() {
@@ -923,16 +923,11 @@ void ChatView::presentSheets() {
             ImageViewerSheet::Fields fields;
             fields.urls = bubbles.viewerURLs();
             fields.selection = bubbles.viewerIndex();
-            QPointer<ChatBubbleActions> model = &bubbles;
-            fields.selectionChanged = [model](int index) {
-                if (model)
-                    model->setViewerIndex(index);
-            };
-            fields.dismiss = [model] {
-                if (model)
-                    model->closeViewer();
-            };
             auto* sheet = new ImageViewerSheet(fields, decoded, top);
+            connect(sheet, &ImageViewerSheet::selectionChanged, &bubbles,
+                    &ChatBubbleActions::setViewerIndex);
+            connect(sheet, &ImageViewerSheet::dismissRequested, &bubbles,
+                    &ChatBubbleActions::closeViewer);
             sheet->setObjectName(QStringLiteral("ImageViewer"));
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->setGeometry(top->rect());

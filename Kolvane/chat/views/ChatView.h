@@ -63,8 +63,9 @@ private:
     void refreshNotices();
     void refreshAttachments();
     void refreshErrors();
-    void showErrorPill(QPointer<StreamErrorPill>& pill, const std::optional<ChatStreamError>& error,
-                       bool first, std::function<void()> retry);
+    // Returns the pill when this call made it, for the caller to connect.
+    StreamErrorPill* showErrorPill(QPointer<StreamErrorPill>& pill,
+                                   const std::optional<ChatStreamError>& error, bool first);
     void layoutErrors();
     void importImages();
     void presentSheets();

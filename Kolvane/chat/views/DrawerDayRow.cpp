@@ -199,10 +199,9 @@ void DrawerDayRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
     // The tap usually changes the list, which gives this row new fields while
-    // the callback runs: call a copy.
-    const auto onTap = m_fields.onTap;
-    if (onTap)
-        onTap();
+    // the receivers run: they get a copy of the day.
+    const QString day = m_fields.row.threadLocalDate;
+    emit tapped(day);
 }
 
 void DrawerDayRow::paintEvent(QPaintEvent*) {

@@ -7,7 +7,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,6 +14,8 @@
 // and whether it is the viewed day, is streaming a reply, holds an unseen
 // reply or has an open meal plan. The whole row is one button.
 class DrawerDayRow : public QWidget {
+    Q_OBJECT
+
 public:
     // The markers that fade in and out when their flag changes.
     enum class Marker {
@@ -30,7 +31,6 @@ public:
         bool isCurrent = false;
         bool isStreaming = false;
         bool isUnread = false;
-        std::function<void()> onTap;
         // The moment the row's day is named from ("Today", "Yesterday").
         QDateTime now;
     };
@@ -68,6 +68,10 @@ public:
     qreal pulsePhase() const { return m_pulsePhase; }
 
     QSize sizeHint() const override;
+
+signals:
+    // A click on the row: the row's day (its thread-local date).
+    void tapped(const QString& day);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

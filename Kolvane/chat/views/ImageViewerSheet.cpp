@@ -267,8 +267,8 @@ void ZoomableImageView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const qreal dx = event->position().x() - m_pressAt.x();
-    if (std::abs(dx) >= swipeDistance && onSwipe)
-        onSwipe(dx);
+    if (std::abs(dx) >= swipeDistance)
+        emit swiped(dx);
 }
 
 void ZoomableImageView::mouseDoubleClickEvent(QMouseEvent*) {
@@ -292,19 +292,17 @@ ImageViewerSheet::ImageViewerSheet(Fields fields, ChatDecodedImages* images, QWi
     setAutoFillBackground(false);
     for (const QString& url : m_fields.urls) {
         auto* page = new ZoomableImageView(url, images, m_pager);
-        page->onSwipe = [this](qreal dx) { setSelection(selection() + (dx < 0 ? 1 : -1)); };
+        connect(page, &ZoomableImageView::swiped, this,
+                [this](qreal dx) { setSelection(selection() + (dx < 0 ? 1 : -1)); });
         m_pager->addWidget(page);
     }
     if (!m_fields.urls.isEmpty())
         m_pager->setCurrentIndex(std::clamp(m_fields.selection, 0, int(m_fields.urls.size()) - 1));
-    connect(static_cast<QAbstractButton*>(m_close), &QAbstractButton::clicked, this, [this] {
-        if (m_fields.dismiss)
-            m_fields.dismiss();
-    });
+    connect(static_cast<QAbstractButton*>(m_close), &QAbstractButton::clicked, this,
+            &ImageViewerSheet::dismissRequested);
     connect(m_pager, &QStackedWidget::currentChanged, this, [this](int index) {
         static_cast<PageDots*>(m_dots)->set(int(m_fields.urls.size()), index);
-        if (m_fields.selectionChanged)
-            m_fields.selectionChanged(index);
+        emit selectionChanged(index);
     });
     static_cast<PageDots*>(m_dots)->set(int(m_fields.urls.size()), m_pager->currentIndex());
     m_dots->setVisible(derive(m_fields).showsPageDots);
@@ -328,8 +326,7 @@ ZoomableImageView* ImageViewerSheet::page(int index) const {
 void ImageViewerSheet::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_fields.dismiss)
-            m_fields.dismiss();
+        emit dismissRequested();
         break;
     case Qt::Key_Right:
         setSelection(selection() + 1);

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
-
 class ChatDecodedImages;
 class QStackedWidget;
 class QTimer;
@@ -18,6 +16,8 @@ class QTimer;
 // spinner. Only a loaded image zooms (pinch, touchpad zoom, Ctrl+wheel,
 // double click) and, above 1×, pans with a drag.
 class ZoomableImageView : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Content {
         spinner,
@@ -30,8 +30,9 @@ public:
     const QString& url() const { return m_url; }
     Content content() const;
     const ImageViewerZoom& zoom() const { return m_zoom; }
+signals:
     // A drag at 1× that the pager turns into a page change (dx in pixels).
-    std::function<void(qreal dx)> onSwipe;
+    void swiped(qreal dx);
 
 protected:
     bool event(QEvent* event) override;
@@ -67,12 +68,12 @@ private:
 // Arrow keys page, Esc closes. Each page keeps its own zoom while the viewer
 // lives.
 class ImageViewerSheet : public QWidget {
+    Q_OBJECT
+
 public:
     struct Fields {
         QStringList urls;
         int selection = 0;
-        std::function<void(int)> selectionChanged; // the pager moved
-        std::function<void()> dismiss;
     };
 
     struct Display {
@@ -89,6 +90,10 @@ public:
     void setSelection(int index);
     ZoomableImageView* page(int index) const;
     QWidget* closeButton() const { return m_close; }
+
+signals:
+    void selectionChanged(int index); // the pager moved
+    void dismissRequested();          // the close button or Esc
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

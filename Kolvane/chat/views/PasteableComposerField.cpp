@@ -134,8 +134,8 @@ void PasteableComposerField::deliverReady() {
         auto* watcher = m_batches.take(m_nextDelivery++);
         const QList<QImage> images = watcher->result();
         watcher->deleteLater();
-        if (!images.isEmpty() && m_onPasteImages)
-            m_onPasteImages(images);
+        if (!images.isEmpty())
+            emit imagesPasted(images);
     }
 }
 

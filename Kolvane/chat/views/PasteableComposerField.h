@@ -6,8 +6,6 @@
 #include <QMap>
 #include <QPlainTextEdit>
 
-#include <functional>
-
 // The composer's growing text field. It grows with its text up to five
 // lines, then scrolls. Pasted or dropped images (image data, or local image
 // files) are decoded off the GUI thread and handed over once per paste, in
@@ -22,9 +20,6 @@ public:
     explicit PasteableComposerField(QWidget* parent = nullptr);
     ~PasteableComposerField() override;
 
-    void setOnPasteImages(std::function<void(const QList<QImage>&)> onPasteImages) {
-        m_onPasteImages = std::move(onPasteImages);
-    }
     // The field's height for a document of `fitHeight` with lines of
     // `lineHeight`, and whether it scrolls.
     static qreal fittedHeight(qreal fitHeight, qreal lineHeight);
@@ -35,6 +30,10 @@ public:
 
     // Whether images of a paste are still being decoded.
     bool decoding() const { return !m_batches.isEmpty(); }
+
+signals:
+    // The images of one paste, decoded, in paste order; never empty.
+    void imagesPasted(const QList<QImage>& images);
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -52,7 +51,6 @@ private:
     void deliverReady();
     void updateHeight();
 
-    std::function<void(const QList<QImage>&)> m_onPasteImages;
     quint64 m_nextBatch = 0;
     quint64 m_nextDelivery = 0;
     QMap<quint64, QFutureWatcher<QList<QImage>>*> m_batches;

@@ -9,12 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock,
-                                           std::function<void(const QString&)> onConfirm,
-                                           QWidget* parent)
+PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
     : QDialog(parent)
     , m_clock(clock)
-    , m_onConfirm(std::move(onConfirm))
     , m_calendar(new QCalendarWidget(this)) {
     setWindowTitle(tr("Plan ahead"));
     setWindowModality(Qt::WindowModal);
@@ -64,7 +61,6 @@ void PlanAheadPickerSheet::showEvent(QShowEvent* event) {
 void PlanAheadPickerSheet::confirm() {
     const QString key =
         QLocale::c().toString(m_calendar->selectedDate(), QStringLiteral("yyyy-MM-dd"));
-    if (m_onConfirm)
-        m_onConfirm(key);
+    emit dayConfirmed(key);
     accept();
 }

@@ -3,17 +3,16 @@
 #include <QDate>
 #include <QDialog>
 
-#include <functional>
-
 class Clock;
 class QCalendarWidget;
 
-// Picks a day from tomorrow on and hands its key ("yyyy-MM-dd") to the host
-// on "Plan"; "Cancel" or closing hands nothing.
+// Picks a day from tomorrow on and reports its key ("yyyy-MM-dd") on "Plan";
+// "Cancel" or closing reports nothing.
 class PlanAheadPickerSheet : public QDialog {
+    Q_OBJECT
+
 public:
-    PlanAheadPickerSheet(const Clock* clock, std::function<void(const QString&)> onConfirm,
-                         QWidget* parent = nullptr);
+    explicit PlanAheadPickerSheet(const Clock* clock, QWidget* parent = nullptr);
 
     // Tomorrow in local time, the first day that can be picked.
     static QDate startOfTomorrow(const QDateTime& now);
@@ -21,11 +20,13 @@ public:
     QCalendarWidget* calendar() const { return m_calendar; }
     void confirm();
 
+signals:
+    void dayConfirmed(const QString& day);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     const Clock* m_clock;
-    std::function<void(const QString&)> m_onConfirm;
     QCalendarWidget* m_calendar;
 };

@@ -112,8 +112,7 @@ RecordingComposerBar::RecordingComposerBar(Fields fields, QWidget* parent)
     m_cancel->setCursor(Qt::PointingHandCursor);
     connect(m_cancel, &QToolButton::clicked, this, [this] {
         Haptics::notification(HapticNotificationType::warning);
-        if (m_fields.onCancel)
-            m_fields.onCancel();
+        emit cancelRequested();
     });
     row->addWidget(m_cancel);
 
@@ -142,8 +141,7 @@ RecordingComposerBar::RecordingComposerBar(Fields fields, QWidget* parent)
     m_stop->setToolTip(tr("Stop recording"));
     connect(m_stop, &QToolButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_fields.onStop)
-            m_fields.onStop();
+        emit stopRequested();
     });
     m_spinner->setAccessibleName(tr("Transcribing"));
     m_spinner->setFixedSize(36, 36);

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ActivitySpinner;
 class QLabel;
 class QToolButton;
@@ -27,8 +25,6 @@ public:
         float level = 0;
         qint64 elapsedMs = 0;
         BarPhase phase = BarPhase::recording;
-        std::function<void()> onCancel;
-        std::function<void()> onStop;
     };
     struct Display {
         QString status;      // the time, or "Transcribing…"
@@ -50,6 +46,10 @@ public:
     bool pulseOn() const { return m_pulseOn; }
     qreal dotOpacity() const { return m_dotOpacity; }
     QSize sizeHint() const override { return {320, 56}; }
+
+signals:
+    void cancelRequested(); // the cancel button, after its haptic
+    void stopRequested();   // the stop button, after its haptic
 
 protected:
     void showEvent(QShowEvent* event) override;

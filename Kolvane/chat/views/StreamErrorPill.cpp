@@ -51,8 +51,7 @@ ChatPillDisplay StreamErrorPill::derive(const Fields& fields) {
 }
 
 void StreamErrorPill::retry() {
-    if (m_fields.onRetry)
-        m_fields.onRetry();
+    emit retryRequested();
 }
 
 void StreamErrorPill::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,15 +3,14 @@
 #include "chat/ChatStreamError.h"
 #include "chat/views/ChatPills.h"
 
-#include <functional>
-
 // The current day's turn or history load failed: the whole pill is a retry
 // button. Texts and the text colour are plain text, never markup.
 class StreamErrorPill : public ChatStatusPill {
+    Q_OBJECT
+
 public:
     struct Fields {
         ChatStreamError error = ChatStreamError::canceled();
-        std::function<void()> onRetry;
     };
 
     explicit StreamErrorPill(Fields fields, QWidget* parent = nullptr);
@@ -21,6 +20,9 @@ public:
 
     static QString message(const ChatStreamError& error);
     static ChatPillDisplay derive(const Fields& fields);
+
+signals:
+    void retryRequested(); // a click, Space or Return
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

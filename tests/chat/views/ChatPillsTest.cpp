@@ -62,7 +62,7 @@ TEST(ChatPillsTest, StreamErrorMessagesByCase) {
         {ChatStreamError::canceled(), u""_qs},
     };
     for (const auto& [error, message] : cases) {
-        const auto d = StreamErrorPill::derive({error, {}});
+        const auto d = StreamErrorPill::derive({error});
         EXPECT_EQ(d.text, message) << error.description().toStdString();
         EXPECT_EQ(d.accessibleName, message + u" Double-tap to retry."_qs);
     }
@@ -70,7 +70,8 @@ TEST(ChatPillsTest, StreamErrorMessagesByCase) {
 
 TEST(ChatPillsTest, EachActivationRetriesOnceWhateverTheCase) {
     int retries = 0;
-    StreamErrorPill pill({ChatStreamError::unauthorized(), [&] { ++retries; }});
+    StreamErrorPill pill({ChatStreamError::unauthorized()});
+    QObject::connect(&pill, &StreamErrorPill::retryRequested, [&] { ++retries; });
     pill.resize(300, 44);
     pill.show();
     QTest::mouseClick(&pill, Qt::LeftButton);
@@ -98,8 +99,8 @@ TEST(ChatPillsTest, Snapshot) {
         layout->addWidget(
             new ToolRefusalPill({u"I can't add that food: the label lists no serving size. "
                                  u"Send a photo of the nutrition panel."_qs}));
-        layout->addWidget(new StreamErrorPill({ChatStreamError::transport(u"x"_qs), {}}));
-        layout->addWidget(new StreamErrorPill({ChatStreamError::canceled(), {}}));
+        layout->addWidget(new StreamErrorPill({ChatStreamError::transport(u"x"_qs)}));
+        layout->addWidget(new StreamErrorPill({ChatStreamError::canceled()}));
         layout->addStretch();
         Snapshot::render(&column, {340, 380}, scheme, u"ChatPills"_qs);
     }

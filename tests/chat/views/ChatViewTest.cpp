@@ -52,12 +52,13 @@ TEST(PasteableComposerFieldTest, ImagesOfOnePasteArriveOnceInOrderWithoutTheBrok
 
     Field field;
     QList<QList<int>> calls;
-    field.setOnPasteImages([&](const QList<QImage>& images) {
-        QList<int> widths;
-        for (const QImage& image : images)
-            widths.append(image.width());
-        calls.append(widths);
-    });
+    QObject::connect(&field, &PasteableComposerField::imagesPasted,
+                     [&](const QList<QImage>& images) {
+                         QList<int> widths;
+                         for (const QImage& image : images)
+                             widths.append(image.width());
+                         calls.append(widths);
+                     });
     QMimeData files;
     files.setUrls({first, QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.png"))), third});
     field.insertFromMimeData(&files);
@@ -327,7 +328,7 @@ TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
     // A pill whose error went away takes no click while it fades out.
     int retries = 0;
     QPointer<StreamErrorPill> leaving = view->hydrationPill();
-    leaving->setFields({leaving->fields().error, [&] { ++retries; }});
+    QObject::connect(leaving, &StreamErrorPill::retryRequested, [&] { ++retries; });
     store->setStreamErrorByDate({});
     store->setHydrationErrorByDate({});
     ASSERT_TRUE(leaving);

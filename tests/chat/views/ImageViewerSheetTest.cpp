@@ -60,11 +60,9 @@ TEST_F(ImageViewerSheetTest, PagesShowWhatTheCacheHoldsAndKeepTheirZoom) {
 
     QList<int> selections;
     bool dismissed = false;
-    ImageViewerSheet viewer({{cached, thumbOnly, u"r2://missing"_qs, cached},
-                             0,
-                             [&](int i) { selections << i; },
-                             [&] { dismissed = true; }},
-                            &images);
+    ImageViewerSheet viewer({{cached, thumbOnly, u"r2://missing"_qs, cached}, 0}, &images);
+    QObject::connect(&viewer, &ImageViewerSheet::selectionChanged, [&](int i) { selections << i; });
+    QObject::connect(&viewer, &ImageViewerSheet::dismissRequested, [&] { dismissed = true; });
     viewer.resize(400, 300);
     viewer.show();
     QApplication::processEvents();
@@ -100,7 +98,8 @@ TEST_F(ImageViewerSheetTest, SwipeAtOneTimesPagesAndCloseButtonDismisses) {
     const QString a = dataURI({30, 30}, Qt::red);
     const QString b = dataURI({30, 30}, Qt::blue);
     bool dismissed = false;
-    ImageViewerSheet viewer({{a, b}, 0, {}, [&] { dismissed = true; }}, &images);
+    ImageViewerSheet viewer({{a, b}, 0}, &images);
+    QObject::connect(&viewer, &ImageViewerSheet::dismissRequested, [&] { dismissed = true; });
     viewer.resize(400, 300);
     viewer.show();
     QApplication::processEvents();
@@ -117,7 +116,7 @@ TEST_F(ImageViewerSheetTest, Snapshot) {
     const QString a = dataURI({300, 200}, QColor(40, 120, 200));
     ASSERT_FALSE(images.image(a).isNull());
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ImageViewerSheet viewer({{a, u"r2://loading"_qs}, 0, {}, {}}, &images);
+        ImageViewerSheet viewer({{a, u"r2://loading"_qs}, 0}, &images);
         Snapshot::render(&viewer, {360, 480}, scheme, u"ImageViewerSheet"_qs);
     }
 }

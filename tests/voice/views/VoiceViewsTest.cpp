@@ -25,7 +25,7 @@ TEST(RecordingTime, CountsWholeSecondsAndMinutesPastAnHour) {
                                                     {3661000, "61:01"}, {6000000, "100:00"}};
     for (const auto& [ms, text] : cases) {
         SCOPED_TRACE(ms);
-        EXPECT_EQ(RecordingComposerBar::derive({0, ms, BarPhase::recording, {}, {}}).status,
+        EXPECT_EQ(RecordingComposerBar::derive({0, ms, BarPhase::recording}).status,
                   QString::fromLatin1(text));
         EXPECT_EQ(RecordingIndicatorPill::derive({PillState::recording, ms, {}, {}}).time,
                   QString::fromLatin1(text));
@@ -33,19 +33,18 @@ TEST(RecordingTime, CountsWholeSecondsAndMinutesPastAnHour) {
 }
 
 TEST(RecordingComposerBar, ShowsWhatEachPhaseAsks) {
-    const auto recording = RecordingComposerBar::derive({0.7f, 75000, BarPhase::recording, {}, {}});
+    const auto recording = RecordingComposerBar::derive({0.7f, 75000, BarPhase::recording});
     EXPECT_EQ(recording.statusValue, QStringLiteral("75 seconds"));
     EXPECT_EQ(recording.level, 0.7f);
     EXPECT_TRUE(recording.showsStop);
     EXPECT_EQ(recording.cancelName, QStringLiteral("Cancel recording"));
 
-    const auto paused = RecordingComposerBar::derive({0.7f, 75000, BarPhase::paused, {}, {}});
+    const auto paused = RecordingComposerBar::derive({0.7f, 75000, BarPhase::paused});
     EXPECT_EQ(paused.level, 0.0f);
     EXPECT_FALSE(paused.pulses);
     EXPECT_EQ(paused.status, QStringLiteral("01:15"));
 
-    const auto transcribing =
-        RecordingComposerBar::derive({0.7f, 75000, BarPhase::transcribing, {}, {}});
+    const auto transcribing = RecordingComposerBar::derive({0.7f, 75000, BarPhase::transcribing});
     EXPECT_EQ(transcribing.status, QStringLiteral("Transcribing\u2026"));
     EXPECT_FALSE(transcribing.showsStop);
     EXPECT_EQ(transcribing.level, 0.0f);
@@ -54,9 +53,11 @@ TEST(RecordingComposerBar, ShowsWhatEachPhaseAsks) {
 
 TEST(RecordingComposerBar, PressesGiveTheirHapticBeforeTheirAction) {
     QStringList seen;
-    RecordingComposerBar bar({0.5f, 1000, BarPhase::recording,
-                              [&] { seen << Haptics::recorded().join(','); },
-                              [&] { seen << Haptics::recorded().join(','); }});
+    RecordingComposerBar bar({0.5f, 1000, BarPhase::recording});
+    QObject::connect(&bar, &RecordingComposerBar::cancelRequested,
+                     [&] { seen << Haptics::recorded().join(','); });
+    QObject::connect(&bar, &RecordingComposerBar::stopRequested,
+                     [&] { seen << Haptics::recorded().join(','); });
     bar.resize(400, 56);
     bar.show();
     Haptics::clearRecorded();
@@ -67,10 +68,10 @@ TEST(RecordingComposerBar, PressesGiveTheirHapticBeforeTheirAction) {
                                  QStringLiteral("impact.light")}));
     // The dot pulses only while recording, once shown.
     EXPECT_TRUE(bar.pulseOn());
-    bar.setFields({0.5f, 1000, BarPhase::paused, {}, {}});
+    bar.setFields({0.5f, 1000, BarPhase::paused});
     EXPECT_EQ(bar.dotOpacity(), 0.4);
     EXPECT_FALSE(bar.stopButton()->isHidden());
-    bar.setFields({0.5f, 1000, BarPhase::transcribing, {}, {}});
+    bar.setFields({0.5f, 1000, BarPhase::transcribing});
     EXPECT_TRUE(bar.stopButton()->isHidden());
 }
 
@@ -170,7 +171,7 @@ TEST(VoiceViewsSnapshots, EveryPhaseInLightAndDark) {
                                       : phase == BarPhase::paused  ? "paused"
                                                                    : "transcribing");
         renderBoth(name, QSize(420, 60), [phase] {
-            return new RecordingComposerBar({0.6f, 75000, phase, [] {}, [] {}});
+            return new RecordingComposerBar({0.6f, 75000, phase});
         });
     }
     for (const PillState state : {PillState::recording, PillState::paused}) {
