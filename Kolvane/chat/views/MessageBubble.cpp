@@ -264,14 +264,17 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
     fields.isCommitDisabled = m_input.isSendDisabled;
     fields.inFlight = m_input.inFlight;
     fields.errorAtSettle = [model] { return model && model->errorAtSettle(); };
-    fields.onImageTap = [model](const QString& url) {
-        if (model)
-            model->bubbles().imageTapped({url}, 0);
-    };
     fields.cardActions = m_input.cardActions;
     fields.images = m_images;
     fields.imageFolder = m_imageFolder;
     return fields;
+}
+
+AssistantPartRow* MessageBubble::newPartRow(const UIMessage::Part& part) {
+    auto* row = new AssistantPartRow(partFields(part), m_body);
+    connect(row, &AssistantPartRow::imageTapped, m_model,
+            [model = m_model](const QString& url) { model->bubbles().imageTapped({url}, 0); });
+    return row;
 }
 
 void MessageBubble::renderAssistant() {
@@ -311,7 +314,7 @@ void MessageBubble::renderAssistant() {
         if (row)
             row->setFields(partFields(card.part));
         else
-            row = new AssistantPartRow(partFields(card.part), m_body);
+            row = newPartRow(card.part);
         kept.insert(key, row);
         m_column->addWidget(row);
         if (const auto* tool = card.part.asTool()) {
@@ -339,7 +342,7 @@ void MessageBubble::renderAssistant() {
         if (m_finalText)
             m_finalText->setFields(partFields(part));
         else
-            m_finalText = new AssistantPartRow(partFields(part), m_body);
+            m_finalText = newPartRow(part);
         // Links of the answer open through the app's opener.
         if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>();
             bubble && bubble->markdown()->fields().opener != m_opener) {

@@ -111,6 +111,8 @@ private:
     void renderAssistant();
     void renderStub();
     AssistantPartRow::Fields partFields(const UIMessage::Part& part) const;
+    // A new row for the part, its image taps going to the screen's viewer.
+    AssistantPartRow* newPartRow(const UIMessage::Part& part);
     void setOffset(qreal offset);
     // The reply a swipe starting on `widget` stages, when it is swipeable.
     std::optional<ReplyToData> swipeReplyAt(QWidget* widget) const;

@@ -92,13 +92,14 @@ QWidget* reasoningRow(const UIMessage::ReasoningPart& part, QWidget* parent) {
     return row;
 }
 
-QWidget* imageRow(const QString& url, const AssistantPartRow::Fields& fields, QWidget* parent) {
+QWidget* imageRow(const QString& url, const AssistantPartRow::Fields& fields,
+                  std::function<void(const QString&)> onTap, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(makeAssistantRowAvatar(row), 0, Qt::AlignTop);
-    auto* image = new PartImage(url, fields.images, fields.imageFolder, fields.onImageTap, row);
+    auto* image = new PartImage(url, fields.images, fields.imageFolder, std::move(onTap), row);
     image->setObjectName(QStringLiteral("partImage"));
     layout->addWidget(image, 0, Qt::AlignTop);
     layout->addStretch(1);
@@ -239,7 +240,10 @@ void AssistantPartRow::render() {
                 if (shown && shown->url() == part.asFile()->url)
                     return;
             }
-            place(imageRow(part.asFile()->url, m_fields, this), Shown::image);
+            place(imageRow(
+                      part.asFile()->url, m_fields,
+                      [this](const QString& url) { emit imageTapped(url); }, this),
+                  Shown::image);
         } else
             place(nullptr, Shown::nothing);
         return;

@@ -33,7 +33,6 @@ public:
         bool isCommitDisabled = false;
         bool inFlight = false;
         std::function<bool()> errorAtSettle;
-        std::function<void(const QString& url)> onImageTap;
         QMap<QString, CardActionRecord> cardActions;
         // The app's message images ("data:", folder files, "r2://" keys
         // through the client); without them only local images show.
@@ -66,6 +65,10 @@ public:
     // The card's entry, running while a new card fades and grows in.
     QVariantAnimation* entryAnimation() const { return m_entry; }
     QString pillText() const;
+
+signals:
+    // A click on the part's image.
+    void imageTapped(const QString& url);
 
 private:
     void render();
