@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "app/AppServices.h"
 #include "app/ChatShellModel.h"
 #include "app/views/ContentView.h"
@@ -11,9 +12,8 @@
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,27 +52,10 @@ struct SeededHome {
     static QUrl unreachableOrigin() { return QUrl(QStringLiteral("http://127.0.0.1:9")); }
 };
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        // Another benchmark of the run may have made it already.
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return existing;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* created = new QApplication(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-        QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-        return created;
-    }();
-    return *app;
-}
-
 // From building the services to the first paint of the cached day in the
 // shown shell.
 void BM_StartToFirstPaintOfCachedDay(benchmark::State& state) {
-    application();
+    ensureBenchApplication();
     SeededHome home;
     for (auto _ : state) {
         QElapsedTimer timer;

@@ -1,13 +1,13 @@
+#include "BenchApplication.h"
 #include "app/AppServices.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayKey.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -23,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-}
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
 double statusBytes(const char* field) {
@@ -163,7 +151,7 @@ struct Session {
 // resident memory above what the process held just before the turn, and
 // their ratio.
 void BM_ChatStoreReadsALongAnswer(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     constexpr int kRuns = 3;
     std::vector<std::string> answers;
     for (int i = 0; i <= kRuns; ++i)

@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "app/AppServices.h"
 #include "app/state/AppStore.h"
 #include "chat/ChatScreenModel.h"
@@ -9,31 +10,14 @@
 #include "chat/views/MessageBubble.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
-#include "ui/ThinScrollBarStyle.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    // The app's own scroll bars: the stock ones cost as much to draw as a
-    // flush's text.
-    QApplication::setStyle(new ThinScrollBarStyle());
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-}
 
 // Opens the chat screen on a day of 1,000 messages and streams a 2,000-delta
 // answer into it, flushed every 20 deltas as the store's 50 ms timer would
@@ -42,7 +26,7 @@ void ensureApplication() {
 // rows were drawn again per flush (the list draws only the streaming row
 // again) and how many rows had widgets.
 void BM_ChatScreenOpenAndStream(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
@@ -145,7 +129,7 @@ BENCHMARK(BM_ChatScreenOpenAndStream)->Unit(benchmark::kMillisecond)->Iterations
 // the milliseconds per flush of each, their ratio, and the rows drawn and
 // the screen's list-state updates per flush on the long day.
 void BM_ChatDeltaFlush(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

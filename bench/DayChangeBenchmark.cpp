@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "app/AppServices.h"
 #include "day/DayKey.h"
 #include "day/DayScreens.h"
@@ -8,28 +9,15 @@
 #include "net/JsonReader.h"
 #include "net/RestMutationSignal.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-}
 
 // The day store's cache, in memory: the benchmark changes the day by loading
 // another copy of it.
@@ -83,7 +71,7 @@ DayState twelveSlotDay(const QString& date, double lastGrams) {
 // many of the 12 rows were built again per change (the queue rebuilds only
 // the rows whose data changed) and the main-thread time of the change.
 void BM_DayChangeOnTwelveSlotDay(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "cache/LocalCache.h"
 #include "cache/LocalFoodCache.h"
 #include "day/DelayScheduler.h"
@@ -6,26 +7,12 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-}
 
 const QStringList kWords = {
     QStringLiteral("Rolled"),  QStringLiteral("Oat"),     QStringLiteral("Greek"),
@@ -42,7 +29,7 @@ const QStringList kWords = {
 // `contains` over the same names and alias keys, folded in advance. The
 // "ratio" counter is the sheet's time over the baseline's (target: at most 3).
 void BM_ManualAddKeystroke(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("UserDefaults.cbor")));
     ManualClock clock;

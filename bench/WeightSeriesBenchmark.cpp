@@ -1,3 +1,4 @@
+#include "BenchApplication.h"
 #include "app/AppServices.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
@@ -7,10 +8,9 @@
 #include "health/WeightTrendModel.h"
 #include "net/RestMutationSignal.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -69,24 +69,12 @@ void BM_WeightSeriesFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WeightSeriesFloor)->Unit(benchmark::kMicrosecond);
 
-void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "KolvaneBenchmarks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
-}
-
 // The history under the trend jumps 900 days back from its 30-day window (a
 // tap on an old chart point): the list grows to 931 days and opens the day.
 // Reports the rows and how many times the list was reset (it moves row by
 // row, so none), and the main-thread time of the jump.
 void BM_WeightHistoryJump900Days(benchmark::State& state) {
-    ensureApplication();
+    ensureBenchApplication();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -1,0 +1,21 @@
+#include "BenchApplication.h"
+
+#include "ui/ThinScrollBarStyle.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+void ensureBenchApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "KolvaneBenchmarks";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));
+    // The app draws its own scroll bars; the stock ones cost as much to draw
+    // as a streamed flush's text.
+    QApplication::setStyle(new ThinScrollBarStyle());
+}
