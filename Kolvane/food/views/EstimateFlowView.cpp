@@ -117,11 +117,15 @@ void EstimateFlowView::showPhase() {
     }
     case EstimateFoodStore::Phase::confirmed:
         if (m_store->confirmResult()) {
-            std::optional<EstimateMacroSet> portion;
-            if (m_store->proposal())
-                portion = m_store->proposal()->fullPortion;
+            std::optional<EstimateConfirmedView::Macros> portion;
+            if (m_store->proposal()) {
+                const EstimateMacroSet& full = m_store->proposal()->fullPortion;
+                portion =
+                    EstimateConfirmedView::Macros{full.kcal, full.proteinG, full.carbsG, full.fatG};
+            }
+            const ConfirmFoodEstimateResponse& result = *m_store->confirmResult();
             auto* confirmed =
-                new EstimateConfirmedView({*m_store->confirmResult(), portion}, m_stack);
+                new EstimateConfirmedView({result.foodName, result.date, portion}, m_stack);
             connect(confirmed, &EstimateConfirmedView::doneRequested, this,
                     &EstimateFlowView::closeRequested);
             screen = confirmed;
