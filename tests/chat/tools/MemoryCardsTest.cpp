@@ -122,15 +122,15 @@ TEST(MemoryProposeCardTest, KeptWinsAndEachDecisionHasItsLineAndLabel) {
         {D::dismissed, false, "Dismissed. Nothing saved.", "Likes oats.. Dismissed."},
     };
     for (const auto& c : cases) {
-        const auto d = MemoryProposeCard::derive({"Likes oats.", c.decision, {}, {}, false});
+        const auto d = MemoryProposeCard::derive({"Likes oats.", c.decision, false});
         EXPECT_EQ(d.showsButtons, c.buttons);
         EXPECT_EQ(d.outcome, QString::fromUtf8(c.outcome));
         EXPECT_EQ(d.accessibilityText, QString::fromUtf8(c.label));
     }
-    const auto saved = MemoryConfirmCard::derive({"", false, {}, false});
+    const auto saved = MemoryConfirmCard::derive({"", false, false});
     EXPECT_EQ(saved.text, QStringLiteral("Saved."));
     EXPECT_EQ(saved.accessibilityText, QStringLiteral("Saved ."));
-    const auto undone = MemoryConfirmCard::derive({"Oats", true, {}, false});
+    const auto undone = MemoryConfirmCard::derive({"Oats", true, false});
     EXPECT_EQ(undone.text, QStringLiteral("Removed. The app will forget this."));
     EXPECT_FALSE(undone.showsUndo);
     EXPECT_EQ(undone.accessibilityText, QStringLiteral("Removed Oats."));
@@ -239,14 +239,14 @@ TEST(MemoryCardsSnapshotTest, EachCardInItsStates) {
         renderBoth(QStringLiteral("MemoryProposeCard-%1").arg(int(decision)), [decision] {
             return new MemoryProposeCard(
                 {QStringLiteral("You're vegetarian, and you'd rather skip fish too"), decision,
-                 [] {}, [] {}, false});
+                 false});
         });
     }
     for (const bool undone : {false, true}) {
         renderBoth(QStringLiteral("MemoryConfirmCard-%1").arg(undone), [undone] {
             return new MemoryConfirmCard(
                 {QStringLiteral("Trains in the mornings before work, most days of the week"),
-                 undone, [] {}, false});
+                 undone, false});
         });
     }
 }

@@ -94,9 +94,7 @@ MemoryConfirmCard::MemoryConfirmCard(Fields fields, QWidget* parent)
     content()->addLayout(row);
     connect(m_undo, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        // A copy: the chat redraws this card while the handler still runs.
-        if (const auto undo = m_fields.onUndo)
-            undo();
+        emit undoRequested();
     });
     apply();
 }

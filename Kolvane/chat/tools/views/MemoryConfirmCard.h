@@ -2,8 +2,6 @@
 
 #include "chat/tools/views/ToolCardFrame.h"
 
-#include <functional>
-
 class PulseLabel;
 class QAbstractButton;
 class ToolCardText;
@@ -18,7 +16,6 @@ public:
     struct Fields {
         QString value;
         bool isUndone = false;
-        std::function<void()> onUndo;
         bool isUndoDisabled = false;
     };
 
@@ -38,7 +35,11 @@ public:
     Display display() const { return derive(m_fields); }
 
     QAbstractButton* undoButton() const { return m_undo; }
+
     ToolCardText* textLine() const { return m_text; }
+
+signals:
+    void undoRequested();
 
 private:
     void apply();

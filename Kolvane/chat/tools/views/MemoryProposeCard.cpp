@@ -110,15 +110,11 @@ MemoryProposeCard::MemoryProposeCard(Fields fields, QWidget* parent)
     content()->addWidget(m_buttons);
     connect(m_keep, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        // A copy: the chat redraws this card, new fields and all, while the
-        // handler still runs.
-        if (const auto keep = m_fields.onKeep)
-            keep();
+        emit keepRequested();
     });
     connect(m_dismiss, &QAbstractButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (const auto dismiss = m_fields.onDismiss)
-            dismiss();
+        emit dismissRequested();
     });
 
     m_outcome = new QWidget(this);

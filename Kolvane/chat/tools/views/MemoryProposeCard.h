@@ -2,8 +2,6 @@
 
 #include "chat/tools/views/ToolCardFrame.h"
 
-#include <functional>
-
 class CardButton;
 class PulseLabel;
 class ToolCardText;
@@ -26,8 +24,6 @@ public:
     struct Fields {
         QString chipText;
         MemoryChipDecision decision = MemoryChipDecision::undecided;
-        std::function<void()> onKeep;
-        std::function<void()> onDismiss;
         bool isActionDisabled = false;
     };
 
@@ -50,6 +46,10 @@ public:
     CardButton* keepButton() const { return m_keep; }
     CardButton* dismissButton() const { return m_dismiss; }
     QWidget* outcomeLine() const { return m_outcome; }
+
+signals:
+    void keepRequested();
+    void dismissRequested();
 
 private:
     void apply();

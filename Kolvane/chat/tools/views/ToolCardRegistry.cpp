@@ -46,18 +46,24 @@ using Part = UIMessage::ToolPart;
 using Entry = ToolCardRegistry::Entry;
 
 // An entry whose card type `Card` shows the model `build` makes of a part,
-// through the fields `fieldsOf` makes of the model.
-template <class Card, class Build, class FieldsOf>
-Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf) {
+// through the fields `fieldsOf` makes of the model; `connectCard`, when
+// given, connects a new card's signals to what its buttons do.
+template <class Card, class Build, class FieldsOf, class ConnectCard = std::nullptr_t>
+Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf,
+               ConnectCard connectCard = nullptr) {
     Entry entry;
     entry.fallbackText = QString::fromUtf8(fallback);
-    entry.make = [build, fieldsOf](const Part& part, const ToolCardContext& context) -> QWidget* {
+    entry.make = [build, fieldsOf, connectCard](const Part& part,
+                                                const ToolCardContext& context) -> QWidget* {
         if (!part.output)
             return nullptr;
         const auto model = build(part);
         if (!model)
             return nullptr;
-        return new Card(fieldsOf(*model, context));
+        auto* card = new Card(fieldsOf(*model, context));
+        if constexpr (!std::is_same_v<ConnectCard, std::nullptr_t>)
+            connectCard(card, *model, context);
+        return card;
     };
     entry.update = [build, fieldsOf](QWidget* widget, const Part& part,
                                      const ToolCardContext& context) {
@@ -247,7 +253,7 @@ ConfirmFoodAddCard::Fields confirmFoodAddFields(const ConfirmFoodAddOutput& food
 }
 
 // A proposed memory: kept wins over dismissed; the buttons report the call
-// to the chat, which holds the choice.
+// to the chat, which holds the choice (connectProposeMemory).
 MemoryProposeCard::Fields proposeMemoryFields(const ProposeMemoryOutput& output,
                                               const ToolCardContext& context) {
     const QString callId = context.callId;
@@ -255,12 +261,19 @@ MemoryProposeCard::Fields proposeMemoryFields(const ProposeMemoryOutput& output,
     fields.chipText = output.chipText;
     fields.decision = MemoryProposeCard::decide(context.keptMemoryCallIds.contains(callId),
                                                 context.dismissedMemoryCallIds.contains(callId));
-    if (const auto keep = context.onKeepMemory)
-        fields.onKeep = [keep, callId, output] { keep(callId, output); };
-    if (const auto dismiss = context.onDismissMemory)
-        fields.onDismiss = [dismiss, callId] { dismiss(callId); };
     fields.isActionDisabled = context.inFlight;
     return fields;
+}
+
+void connectProposeMemory(MemoryProposeCard* card, const ProposeMemoryOutput& output,
+                          const ToolCardContext& context) {
+    const QString callId = context.callId;
+    if (const auto keep = context.onKeepMemory)
+        QObject::connect(card, &MemoryProposeCard::keepRequested, card,
+                         [keep, callId, output] { keep(callId, output); });
+    if (const auto dismiss = context.onDismissMemory)
+        QObject::connect(card, &MemoryProposeCard::dismissRequested, card,
+                         [dismiss, callId] { dismiss(callId); });
 }
 
 MemoryConfirmCard::Fields confirmMemoryFields(const ConfirmMemoryOutput& output,
@@ -269,10 +282,17 @@ MemoryConfirmCard::Fields confirmMemoryFields(const ConfirmMemoryOutput& output,
     MemoryConfirmCard::Fields fields;
     fields.value = output.value;
     fields.isUndone = context.undoneMemoryCallIds.contains(callId);
-    if (const auto undo = context.onUndoMemory)
-        fields.onUndo = [undo, callId, memoryId = output.memoryId] { undo(callId, memoryId); };
     fields.isUndoDisabled = context.inFlight;
     return fields;
+}
+
+void connectConfirmMemory(MemoryConfirmCard* card, const ConfirmMemoryOutput& output,
+                          const ToolCardContext& context) {
+    if (const auto undo = context.onUndoMemory)
+        QObject::connect(card, &MemoryConfirmCard::undoRequested, card,
+                         [undo, callId = context.callId, memoryId = output.memoryId] {
+                             undo(callId, memoryId);
+                         });
 }
 
 QHash<QString, Entry> makeEntries() {
@@ -283,14 +303,16 @@ QHash<QString, Entry> makeEntries() {
                        [](const Part& p) { return ProposeMemoryOutput::fromToolOutput(*p.output); },
                        [](const ProposeMemoryOutput& m, const ToolCardContext& c) {
                            return proposeMemoryFields(m, c);
-                       }));
+                       },
+                       connectProposeMemory));
     entries.insert(QStringLiteral("confirmMemory"),
                    entryFor<MemoryConfirmCard>(
                        "Couldn't render memory.",
                        [](const Part& p) { return ConfirmMemoryOutput::fromToolOutput(*p.output); },
                        [](const ConfirmMemoryOutput& m, const ToolCardContext& c) {
                            return confirmMemoryFields(m, c);
-                       }));
+                       },
+                       connectConfirmMemory));
     entries.insert(
         QStringLiteral("searchFoods"),
         entryFor<SearchFoodsCard>(
