@@ -491,14 +491,15 @@ TEST(UpNextCardsTest, BadgeColoursByExactType) {
 
 TEST(UpNextCardsTest, ToastKeepsItsShapeWhileUndoing) {
     int undos = 0;
-    SlotUndoToast toast({QString(200, QChar('x')), false, [&] { ++undos; }});
+    SlotUndoToast toast({QString(200, QChar('x')), false});
+    QObject::connect(&toast, &SlotUndoToast::undoRequested, [&] { ++undos; });
     toast.resize(320, SlotUndoToast::toastHeight);
     const QSize before = toast.undoButton()->size();
     EXPECT_GE(before.width(), 44);
     EXPECT_GE(before.height(), 28);
     toast.undoButton()->click();
     EXPECT_EQ(undos, 1);
-    toast.setFields({QStringLiteral("Lunch logged"), true, [&] { ++undos; }});
+    toast.setFields({QStringLiteral("Lunch logged"), true});
     toast.undoButton()->click();
     EXPECT_EQ(undos, 1);
     EXPECT_EQ(toast.undoButton()->size(), before);
@@ -660,10 +661,10 @@ TEST(UpNextCardsTest, Snapshots) {
              true});
     });
     renderBoth("SlotUndoToast", {360, 46}, [] {
-        return new SlotUndoToast({QStringLiteral("Lunch logged"), false, {}});
+        return new SlotUndoToast({QStringLiteral("Lunch logged"), false});
     });
     renderBoth("SlotUndoToast-undoing", {360, 46}, [] {
-        return new SlotUndoToast({QStringLiteral("Lunch logged"), true, {}});
+        return new SlotUndoToast({QStringLiteral("Lunch logged"), true});
     });
     renderBoth("SlotTypeBadges", {320, 40}, [] {
         auto* host = new QWidget;

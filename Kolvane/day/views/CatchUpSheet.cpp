@@ -195,6 +195,7 @@ CatchUpSheet::CatchUpSheet(std::unique_ptr<CatchUpSheetModel> sheetModel, Factor
 
     m_toast = new SlotUndoToast({}, this);
     m_toast->hide();
+    connect(m_toast, &SlotUndoToast::undoRequested, m_model, &CatchUpSheetModel::undoToast);
 
     connect(m_back, &QAbstractButton::clicked, m_model, &CatchUpSheetModel::back);
     connect(m_next, &QAbstractButton::clicked, m_model, &CatchUpSheetModel::next);
@@ -309,11 +310,7 @@ void CatchUpSheet::apply() {
     rebuildContent();
 
     if (const auto& toast = m_model->toast()) {
-        const QPointer<CatchUpSheetModel> model(m_model);
-        m_toast->setFields({toast->text, m_model->undoing(), [model] {
-                                if (model)
-                                    model->undoToast();
-                            }});
+        m_toast->setFields({toast->text, m_model->undoing()});
         if (m_toast->isHidden() || (m_toastMotion && !m_toastGoingIn))
             moveToast(true);
         else if (!m_toastMotion)
