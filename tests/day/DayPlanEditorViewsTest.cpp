@@ -147,7 +147,9 @@ TEST(DayPlanEditorViewsTest, TheChecklistHasOneRowPerGapAndHandsTheTappedGapOver
     EXPECT_TRUE(BlankDayChecklistCard::derive({}, false).rows.isEmpty());
 
     QList<DayGap> tapped;
-    BlankDayChecklistCard card(all, false, [&](DayGap gap) { tapped.append(gap); });
+    BlankDayChecklistCard card(all, false);
+    QObject::connect(&card, &BlankDayChecklistCard::gapTapped,
+                     [&](DayGap gap) { tapped.append(gap); });
     ASSERT_EQ(card.rows().size(), 4);
     card.rows()[2]->click();
     EXPECT_EQ(tapped, QList<DayGap>{DayGap::plan});
@@ -441,7 +443,7 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         return host;
     });
     renderBoth(QStringLiteral("BlankDayChecklistCard"), {420, 260},
-               [] { return new BlankDayChecklistCard(DayGaps::allCases(), false, {}); });
+               [] { return new BlankDayChecklistCard(DayGaps::allCases(), false); });
     renderBoth(QStringLiteral("MorningForkCard"), {420, 300}, [&] {
         return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
                                        .morningFork(&world.dayState, world.today()));

@@ -659,12 +659,14 @@ void ChatView::refreshDayCard() {
         widget = fork;
         break;
     }
-    case Kind::checklist:
-        widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
+    case Kind::checklist: {
+        auto* checklist = new BlankDayChecklistCard(card.gaps, card.isFutureDay);
+        connect(checklist, &BlankDayChecklistCard::gapTapped, this, [model](DayGap gap) {
             if (model)
                 model->gapTapped(gap);
         });
-        break;
+        widget = checklist;
+    } break;
     }
     // The slot queue grows in from a little less than the other cards.
     m_list->setDayCard(widget, card.kind == Kind::slotQueue ? 0.98 : 0.96);

@@ -304,9 +304,10 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     }
     case DayScreenModel::MainCard::checklist: {
         const RelativeDay relation = fields.relation;
-        return new BlankDayChecklistCard(
-            fields.gaps, fields.isFutureDay,
-            [this, relation](DayGap gap) { m_model->gapTapped(gap, relation); }, m_column);
+        auto* card = new BlankDayChecklistCard(fields.gaps, fields.isFutureDay, m_column);
+        connect(card, &BlankDayChecklistCard::gapTapped, this,
+                [this, relation](DayGap gap) { m_model->gapTapped(gap, relation); });
+        return card;
     }
     }
     return nullptr;
