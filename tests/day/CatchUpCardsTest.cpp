@@ -561,8 +561,7 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
     renderBoth("CatchUpCheckupCard", {420, 160}, [] {
         return new CatchUpCheckupCard(
             {slotOf(DayJson::slot("c", "checkup", "Evening check-in", "upcoming", std::nullopt,
-                                  QStringLiteral("21:30"))),
-             {}});
+                                  QStringLiteral("21:30")))});
     });
     renderBoth("CatchUpMealCardFailed", {420, 360}, [&]() -> QWidget* {
         auto* card = new CatchUpMealCard(

@@ -463,6 +463,6 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         return new TrainingTypeListSheet(fields);
     });
     renderBoth(QStringLiteral("TrainingTokenView"), {240, 70}, [] {
-        return new TrainingTokenView({QStringLiteral("Running"), true, {}, {}});
+        return new TrainingTokenView({QStringLiteral("Running"), true, {}});
     });
 }

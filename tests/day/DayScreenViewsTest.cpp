@@ -273,7 +273,7 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
     const auto payload = GetMealPlanOutput::fromOutput(output);
     ASSERT_TRUE(payload);
     renderBoth(QStringLiteral("DaySummaryCard"), {420, 520},
-               [&] { return new DaySummaryCard(*payload, {}); });
+               [&] { return new DaySummaryCard(*payload); });
 
     renderBoth(QStringLiteral("ReplyBanner"), {360, 60}, [&] {
         return new TransientBanner({DayScreenModel::bannerText(world.offset(-1), world.clock.now()),

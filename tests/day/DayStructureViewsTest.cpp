@@ -258,8 +258,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
         slot.weekdayOverrides = {{QStringLiteral("WED"), std::nullopt, true}};
         return new WeekdayStripView({{slot},
                                      QStringLiteral("MON"),
-                                     QStringList{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"},
-                                     {}});
+                                     QStringList{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}});
     });
     {
         // The first-run panel in the editor, for an empty structure.

@@ -469,8 +469,9 @@ TEST(UpNextCardsTest, UnscheduledGroupRoundsEachEntryBeforeSumming) {
     EXPECT_EQ(UnscheduledGroupRow::editContext(pending).amountG, 0);
 
     QList<AmountEditContext> taps;
-    UnscheduledGroupRow row(
-        {{yogurt, pending}, [&](const AmountEditContext& c) { taps.append(c); }});
+    UnscheduledGroupRow row({{yogurt, pending}});
+    QObject::connect(&row, &UnscheduledGroupRow::entryTapped,
+                     [&](const AmountEditContext& c) { taps.append(c); });
     EXPECT_FALSE(row.expanded());
     row.header()->click();
     EXPECT_TRUE(row.expanded());
@@ -602,7 +603,6 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
     int closes = 0;
     bool release = false;
     CheckupFormSheet::CatchUpConfig config;
-    config.onClose = [&] { ++closes; };
     config.onSkip = [&]() -> QCoro::Task<> {
         ++skips;
         while (!release)
@@ -613,6 +613,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
                            QStringLiteral("Evening check-in"),
                            {},
                            config});
+    QObject::connect(&form, &CheckupFormSheet::closeRequested, [&] { ++closes; });
     ASSERT_NE(form.skipButton(), nullptr);
     form.skipButton()->click();
     EXPECT_TRUE(form.busy());
@@ -657,7 +658,6 @@ TEST(UpNextCardsTest, Snapshots) {
     renderBoth("UnscheduledGroupRow", {400, 160}, [] {
         return new UnscheduledGroupRow(
             {{entry("n", 30, false, "Almonds", 579), entry("p", std::nullopt, false, "Tea", 1)},
-             {},
              true});
     });
     renderBoth("SlotUndoToast", {360, 46}, [] {

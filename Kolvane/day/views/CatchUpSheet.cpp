@@ -371,13 +371,12 @@ QWidget* CatchUpSheet::makeCard(const DaySlotInstance& slot) {
             model->markAnswered(slotId);
     };
     switch (slot.slotType) {
-    case DaySlotType::checkup:
-        return new CatchUpCheckupCard({slot,
-                                       [model, slotId] {
-                                           if (model)
-                                               model->openCheckup(slotId);
-                                       }},
-                                      m_contentHost);
+    case DaySlotType::checkup: {
+        auto* card = new CatchUpCheckupCard({slot}, m_contentHost);
+        connect(card, &CatchUpCheckupCard::openRequested, m_model,
+                [model = m_model, slotId] { model->openCheckup(slotId); });
+        return card;
+    }
     case DaySlotType::training:
         return new CatchUpTrainingCard(
             m_model->makeTrainingCard(
@@ -479,10 +478,6 @@ void CatchUpSheet::checkupChanged() {
                 dayState->load(date);
         };
         CheckupFormSheet::CatchUpConfig catchUp;
-        catchUp.onClose = [model] {
-            if (model)
-                model->dismiss();
-        };
         catchUp.onSkip = [model, slotId]() -> QCoro::Task<> {
             if (!model)
                 return nothingToDo();
@@ -495,6 +490,8 @@ void CatchUpSheet::checkupChanged() {
         fields.catchUp = catchUp;
         form = m_factories.checkupForm ? m_factories.checkupForm(fields, nullptr)
                                        : new CheckupFormSheet(fields);
+        if (auto* sheet = qobject_cast<CheckupFormSheet*>(form))
+            connect(sheet, &CheckupFormSheet::closeRequested, m_model, &CatchUpSheetModel::dismiss);
     }
     if (!form)
         form = new QWidget; // no slot has that id: an empty page

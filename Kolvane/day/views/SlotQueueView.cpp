@@ -231,9 +231,10 @@ void SlotQueueView::rebuildFooter() {
         m_dayComplete = nullptr;
     }
     if (!queue.unscheduledEntries.isEmpty()) {
-        footer->addWidget(padded(
-            new UnscheduledGroupRow({queue.unscheduledEntries, callbacks.onEntryTap}, m_footer), 16,
-            12, 16, 0, m_footer));
+        auto* unscheduled = new UnscheduledGroupRow({queue.unscheduledEntries}, m_footer);
+        if (callbacks.onEntryTap)
+            connect(unscheduled, &UnscheduledGroupRow::entryTapped, this, callbacks.onEntryTap);
+        footer->addWidget(padded(unscheduled, 16, 12, 16, 0, m_footer));
     }
     if (queue.editDayRow)
         footer->addWidget(new EditDayRow(callbacks.onEditDay, m_footer));
