@@ -246,13 +246,12 @@ TEST(DayPlanEditorViewsTest, TheAmountFieldRewritesWhatIsTypedAndRemovalAsksFirs
     fields.context = {QStringLiteral("e1"), QStringLiteral("Greek yogurt"), 150,
                       QStringLiteral("breakfast"), true};
     fields.onSave = [](qint64) -> QCoro::Task<qint64> { co_return 1; };
-    fields.onWrongFood = [] {};
     fields.onRemove = [&]() -> QCoro::Task<> {
         ++removals;
         co_return;
     };
-    fields.onClose = [&] { ++closes; };
     AmountEditSheet sheet(fields);
+    QObject::connect(&sheet, &AmountEditSheet::closeRequested, [&] { ++closes; });
     sheet.resize(380, 420);
     sheet.show();
     EXPECT_EQ(AmountEditSheet::statusText(fields.context),

@@ -905,10 +905,12 @@ void ChatView::presentSheets() {
         fields.onSave = [this, edited](qint64 grams) {
             return m_model->bubbles().saveAmount(edited, grams);
         };
-        fields.onWrongFood = [this, edited] { m_model->bubbles().wrongFood(edited); };
         fields.onRemove = [this, edited] { return m_model->bubbles().removeEntry(edited); };
-        fields.onClose = [dialog] { dialog->close(); };
-        layout->addWidget(new AmountEditSheet(fields, dialog));
+        auto* sheet = new AmountEditSheet(fields, dialog);
+        connect(sheet, &AmountEditSheet::wrongFoodRequested, this,
+                [this, edited] { m_model->bubbles().wrongFood(edited); });
+        connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
+        layout->addWidget(sheet);
         connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeAmountEdit);
         m_amountDialog = dialog;
         dialog->open();

@@ -416,11 +416,12 @@ void DayBodyView::amountEditChanged() {
     AmountEditSheet::Fields fields;
     fields.context = edited;
     fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
-    fields.onWrongFood = [this] { m_model->wrongFood(); };
     fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
-    fields.onClose = [dialog] { dialog->close(); };
     fields.scheduler = m_screens.services().scheduler;
-    layout->addWidget(new AmountEditSheet(fields, dialog));
+    auto* sheet = new AmountEditSheet(fields, dialog);
+    connect(sheet, &AmountEditSheet::wrongFoodRequested, this, [this] { m_model->wrongFood(); });
+    connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
+    layout->addWidget(sheet);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
     connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });
     m_amountSheet = dialog;
