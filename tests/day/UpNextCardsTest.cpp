@@ -511,7 +511,7 @@ TEST(UpNextCardsTest, ToastKeepsItsShapeWhileUndoing) {
 // must not leave the button sending.
 TEST(UpNextCardsTest, MarkEatenSettlesAtOnceWhenTheActionNeverRaisedInFlight) {
     bool failed = false;
-    MarkEatenButton::Fields fields{[] {}, false, false, [&] { return failed; }, false};
+    MarkEatenButton::Fields fields{false, false, [&] { return failed; }, false};
     MarkEatenButton eaten(fields);
     eaten.click();
     EXPECT_EQ(eaten.phase(), MarkEatenButton::Phase::eaten);
@@ -525,13 +525,13 @@ TEST(UpNextCardsTest, MarkEatenSettlesAtOnceWhenTheActionNeverRaisedInFlight) {
     // An owner that raises inFlight inside the action keeps it sending.
     MarkEatenButton* raised = nullptr;
     MarkEatenButton::Fields owner = fields;
-    owner.action = [&] {
+    MarkEatenButton button(owner);
+    raised = &button;
+    QObject::connect(&button, &MarkEatenButton::markRequested, [&] {
         MarkEatenButton::Fields running = owner;
         running.inFlight = true;
         raised->setFields(running);
-    };
-    MarkEatenButton button(owner);
-    raised = &button;
+    });
     button.click();
     EXPECT_EQ(button.phase(), MarkEatenButton::Phase::sending);
 }
