@@ -16,6 +16,15 @@ if ((${#sources[@]})); then
     echo "$relative" >&2
     exit 1
   fi
+  # The app's screen widgets know neither the backend client nor the cache:
+  # what they show comes through their model. (Their tests may set up both.)
+  mapfile -t view_sources < <(printf '%s\n' "${sources[@]}" | grep '^Kolvane/.*/views/' || true)
+  if ((${#view_sources[@]})) &&
+    below=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(net|cache)/' "${view_sources[@]}"); then
+    echo "test: files in views/ must not include net/ or cache/:" >&2
+    echo "$below" >&2
+    exit 1
+  fi
 fi
 
 cmake --preset test

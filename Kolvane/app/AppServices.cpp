@@ -540,8 +540,10 @@ void AppServices::fillScreens() {
         AccountSheet::Hosted hosted;
         if (MentorSheetStore* store = context.mentorSheet) {
             hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
-                return new MentorSheetSection(m_sheetScreens->sectionModel(store),
-                                              std::move(onOpenSheet));
+                auto* section = new MentorSheetSection(m_sheetScreens->sectionModel(store));
+                QObject::connect(section, &MentorSheetSection::openSheetRequested, section,
+                                 std::move(onOpenSheet));
+                return section;
             };
         }
         // The profile area's screens, over the shell's own stores.
@@ -594,9 +596,10 @@ void AppServices::fillScreens() {
             view->model()->setParent(view);
             return view;
         };
-        return new AccountSheet(
-            collaborators, hooks, [app] { app->setAccountSheetOpen(false); }, std::move(hosted),
-            parent);
+        auto* sheet = new AccountSheet(collaborators, hooks, std::move(hosted), parent);
+        QObject::connect(sheet, &AccountSheet::dismissRequested, app,
+                         [app] { app->setAccountSheetOpen(false); });
+        return sheet;
     });
 }
 

@@ -4,9 +4,9 @@
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
+#include "day/MealEntryEndpoints.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/MealEntryEndpoints.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "day/CatchUpTrainingCardModel.h"
 
+#include "day/TrainingEndpoints.h"
 #include "day/TrainingLog.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
 

@@ -3,8 +3,8 @@
 #include "day/CatchUpCardSupport.h"
 #include "day/DaySlotInstance.h"
 #include "day/DayTrainingSuggestion.h"
+#include "day/TrainingTypeItem.h"
 #include "net/LoggingEndpoints.h"
-#include "net/TrainingTypeItem.h"
 
 #include <QHash>
 #include <QObject>

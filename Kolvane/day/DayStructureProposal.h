@@ -2,7 +2,7 @@
 
 #include "day/DayState.h"
 #include "day/ProposedSlot.h"
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 
 #include <QList>
 

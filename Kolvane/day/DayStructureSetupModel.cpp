@@ -4,8 +4,8 @@
 #include "day/DayStructureProposal.h"
 #include "day/ListMove.h"
 #include "day/SlotTimeText.h"
+#include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"
 

@@ -1,9 +1,9 @@
 #include "day/DayStructureStore.h"
 
+#include "day/DayEndpoints.h"
 #include "day/ListMove.h"
 #include "day/SlotCardChrome.h"
 #include "net/APIClient.h"
-#include "net/DayEndpoints.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "day/DayStructureSlot.h"
 #include "day/ProposedSlot.h"
-#include "net/DayStructureSlot.h"
 #include "platform/OwnedTask.h"
 
 #include <QList>

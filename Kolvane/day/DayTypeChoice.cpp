@@ -1,9 +1,9 @@
 #include "day/DayTypeChoice.h"
 
+#include "day/DayEndpoints.h"
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/DayEndpoints.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "day/MealDeviationModel.h"
 
+#include "day/MealEntryEndpoints.h"
 #include "net/APIClient.h"
-#include "net/MealEntryEndpoints.h"
 #include "net/SlotEndpoints.h"
 #include "platform/CheckedRounding.h"
 #include "platform/ErrorDescription.h"

@@ -1,10 +1,10 @@
 #include "day/MorningForkModel.h"
 
+#include "day/DayEndpoints.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "day/DismissedDays.h"
 #include "net/APIClient.h"
-#include "net/DayEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"

@@ -1,9 +1,9 @@
 #include "day/RepeatTomorrowModel.h"
 
+#include "day/DayEndpoints.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
-#include "net/DayEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
 

@@ -2,9 +2,9 @@
 
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "day/MealEntryEndpoints.h"
 #include "day/SlotCardModels.h"
 #include "net/APIClient.h"
-#include "net/MealEntryEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
 

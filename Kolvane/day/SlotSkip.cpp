@@ -1,8 +1,8 @@
 #include "day/SlotSkip.h"
 
+#include "day/DayEndpoints.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/DayEndpoints.h"
 #include "net/SlotEndpoints.h"
 #include "platform/Haptics.h"
 

@@ -1,7 +1,7 @@
 #include "day/TrainingLog.h"
 
+#include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "day/TrainingTypeItem.h"
 #include "net/LoggingEndpoints.h"
-#include "net/TrainingTypeItem.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "net/TrainingEndpoints.h"
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingEndpoints.h"
+#include "day/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "day/UpNextMealCardModel.h"
 
 #include "day/MealEatenLog.h"
+#include "day/MealEntryEndpoints.h"
 #include "day/SlotCardChrome.h"
 #include "net/APIClient.h"
-#include "net/MealEntryEndpoints.h"
 #include "platform/Haptics.h"
 
 #include <QCoreApplication>

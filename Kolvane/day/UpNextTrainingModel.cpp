@@ -1,9 +1,9 @@
 #include "day/UpNextTrainingModel.h"
 
+#include "day/DayEndpoints.h"
+#include "day/TrainingEndpoints.h"
 #include "day/TrainingLog.h"
 #include "net/APIClient.h"
-#include "net/DayEndpoints.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"

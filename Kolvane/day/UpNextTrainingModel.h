@@ -3,8 +3,8 @@
 #include "day/DaySlotInstance.h"
 #include "day/DayTrainingEntry.h"
 #include "day/DayTrainingSuggestion.h"
+#include "day/TrainingTypeItem.h"
 #include "net/LoggingEndpoints.h"
-#include "net/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QDateTime>

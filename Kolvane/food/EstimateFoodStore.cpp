@@ -1,8 +1,8 @@
 #include "food/EstimateFoodStore.h"
 
+#include "day/MealEntryEndpoints.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
-#include "net/MealEntryEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/UploadJPEGData.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "day/AddMealEntriesOutput.h"
+#include "food/EstimateEndpoints.h"
 #include "food/EstimateError.h"
 #include "food/EstimateMealType.h"
-#include "net/AddMealEntriesOutput.h"
-#include "net/EstimateEndpoints.h"
 #include "platform/OwnedTask.h"
 
 #include <QByteArray>

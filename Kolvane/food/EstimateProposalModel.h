@@ -1,7 +1,7 @@
 #pragma once
 
+#include "chat/tools/ProposeFoodEstimateResponse.h"
 #include "food/EstimateFoodStore.h"
-#include "net/ProposeFoodEstimateResponse.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "cache/CachedFood.h"
 #include "day/DelayScheduler.h"
+#include "day/MealEntryEndpoints.h"
 #include "net/FoodLookupEndpoints.h"
-#include "net/MealEntryEndpoints.h"
 #include "platform/OwnedTask.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "day/DayCheckupFieldDefs.h"
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QObject>

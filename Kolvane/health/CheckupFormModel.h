@@ -5,7 +5,7 @@
 #include "day/DayTrainingEntry.h"
 #include "day/DayWeightSample.h"
 #include "day/DelayScheduler.h"
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QHash>

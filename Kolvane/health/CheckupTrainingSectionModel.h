@@ -1,8 +1,8 @@
 #pragma once
 
 #include "day/DayTrainingEntry.h"
+#include "day/TrainingTypeItem.h"
 #include "health/TrainingSelectionSaver.h"
-#include "net/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QObject>

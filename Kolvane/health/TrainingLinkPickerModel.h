@@ -1,7 +1,7 @@
 #pragma once
 
+#include "day/TrainingTypeItem.h"
 #include "day/TrainingTypeSections.h"
-#include "net/TrainingTypeItem.h"
 
 #include <QObject>
 #include <QSet>

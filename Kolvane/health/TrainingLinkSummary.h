@@ -1,8 +1,8 @@
 #pragma once
 
 #include "day/DayCheckupFieldDefs.h"
+#include "day/TrainingTypeItem.h"
 #include "health/TrainingLinkPickerModel.h"
-#include "net/TrainingTypeItem.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #include "health/TrainingPickerModel.h"
 
 #include "day/DayStateStore.h"
+#include "day/TrainingEndpoints.h"
 #include "health/TrainingTypeListModel.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "day/TrainingTypeItem.h"
 #include "health/TrainingSelectionSaver.h"
-#include "net/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "health/TrainingReconcile.h"
 
+#include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
 #include "net/LoggingEndpoints.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "day/DayTrainingEntry.h"
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
 #include "health/TrainingTypeListModel.h"
 
+#include "day/TrainingEndpoints.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 #include "platform/OwnedTask.h"
 
 #include <QCoreApplication>

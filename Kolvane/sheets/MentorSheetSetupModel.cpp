@@ -1,7 +1,7 @@
 #include "sheets/MentorSheetSetupModel.h"
 
+#include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
-#include "net/TrainingEndpoints.h"
 #include "platform/ErrorDescription.h"
 #include "sheets/SheetMappingText.h"
 

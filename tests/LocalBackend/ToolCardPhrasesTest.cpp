@@ -10,7 +10,7 @@
 #include "chat/tools/LookupUsdaFoodOutput.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
 #include "chat/tools/ToolJson.h"
-#include "net/AddMealEntriesOutput.h"
+#include "day/AddMealEntriesOutput.h"
 #include "net/JSONValue.h"
 #include "net/JsonReader.h"
 

@@ -54,8 +54,9 @@ protected:
             app = AccountSheetModel::AppHooks{[] { return QStringLiteral("2024-03-09"); },
                                               [this] { opened.append(QStringLiteral("estimate")); },
                                               [this] { opened.append(QStringLiteral("myDay")); }};
-        return std::make_unique<AccountSheet>(
-            world.collaborators(), app, [this] { ++dismissed; }, std::move(hosted));
+        auto sheet = std::make_unique<AccountSheet>(world.collaborators(), app, std::move(hosted));
+        QObject::connect(sheet.get(), &AccountSheet::dismissRequested, [this] { ++dismissed; });
+        return sheet;
     }
 
     AccountWorld world;
@@ -169,8 +170,8 @@ TEST_F(AccountSheetTest, TheFieldEditorIsPushedAndHoldsTheDialogWhileItSaves) {
         return view;
     };
     QDialog dialog;
-    auto* sheet = new AccountSheet(
-        world.collaborators(), std::nullopt, [&] { ++dismissed; }, std::move(hosted), &dialog);
+    auto* sheet = new AccountSheet(world.collaborators(), std::nullopt, std::move(hosted), &dialog);
+    QObject::connect(sheet, &AccountSheet::dismissRequested, [&] { ++dismissed; });
     dialog.resize(420, 900);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

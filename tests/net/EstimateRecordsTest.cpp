@@ -1,7 +1,7 @@
 // The food-estimate records: defaults for missing or null members, strict
 // enumerations, and the local identities of ingredient lines and items.
 
-#include "net/EstimateEndpoints.h"
+#include "food/EstimateEndpoints.h"
 
 #include <gtest/gtest.h>
 

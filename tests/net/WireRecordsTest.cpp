@@ -1,17 +1,17 @@
 // Decoding of the route answers (and the records that are sent and read back),
 // family by family: the strict, lenient and round-trip rules of each.
 
+#include "day/DayEndpoints.h"
+#include "day/MealEntryEndpoints.h"
+#include "day/TrainingEndpoints.h"
 #include "net/AccountEndpoints.h"
 #include "net/AuthEndpoints.h"
 #include "net/CardActionEndpoints.h"
-#include "net/DayEndpoints.h"
 #include "net/FoodLookupEndpoints.h"
 #include "net/LoggingEndpoints.h"
-#include "net/MealEntryEndpoints.h"
 #include "net/MemoryEndpoints.h"
 #include "net/ScaleEndpoints.h"
 #include "net/SlotEndpoints.h"
-#include "net/TrainingEndpoints.h"
 #include "net/TranscriptionResponse.h"
 #include "net/VoiceEndpoints.h"
 #include "net/WeightEndpoints.h"

@@ -182,12 +182,12 @@ QVBoxLayout* columnFrame(QWidget* frame) {
 } // namespace
 
 AccountSheet::AccountSheet(AccountSheetModel::Collaborators collaborators,
-                           std::optional<AccountSheetModel::AppHooks> app,
-                           std::function<void()> dismiss, Hosted hosted, QWidget* parent)
+                           std::optional<AccountSheetModel::AppHooks> app, Hosted hosted,
+                           QWidget* parent)
     : QWidget(parent)
-    , m_dismiss(std::move(dismiss))
     , m_hosted(std::move(hosted))
-    , m_model(new AccountSheetModel(collaborators, std::move(app), m_dismiss, this)) {
+    , m_model(new AccountSheetModel(
+          collaborators, std::move(app), [this] { emit dismissRequested(); }, this)) {
     setObjectName(QStringLiteral("AccountSheetView"));
     build();
     connect(m_model, &AccountSheetModel::changed, this, &AccountSheet::refresh);
@@ -236,8 +236,8 @@ void AccountSheet::build() {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 4);
     m_closeButton = new CloseCircleButton({closeButtonDiameter, false, [this] {
-                                               if (m_dismiss && !pushedScreenBusy())
-                                                   m_dismiss();
+                                               if (!pushedScreenBusy())
+                                                   emit dismissRequested();
                                            }});
     bar->addWidget(m_closeButton);
     auto* back = new RowButton;

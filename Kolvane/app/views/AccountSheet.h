@@ -68,8 +68,8 @@ public:
     static constexpr int closeButtonDiameter = 32;
 
     AccountSheet(AccountSheetModel::Collaborators collaborators,
-                 std::optional<AccountSheetModel::AppHooks> app, std::function<void()> dismiss,
-                 Hosted hosted = {}, QWidget* parent = nullptr);
+                 std::optional<AccountSheetModel::AppHooks> app, Hosted hosted = {},
+                 QWidget* parent = nullptr);
     ~AccountSheet() override;
 
     AccountSheetModel& model() { return *m_model; }
@@ -95,6 +95,11 @@ public:
     // The pushed screen is saving: the sheet's dialog does not close.
     bool pushedScreenBusy() const;
 
+signals:
+    // The close button, or an action that leaves the sheet (sign-out, a
+    // hand-off to another screen).
+    void dismissRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +114,6 @@ private:
     QWidget* hosted(const std::function<QWidget*()>& factory, const QString& viewName);
     void addDivider(QVBoxLayout* column, QWidget* entry);
 
-    std::function<void()> m_dismiss;
     Hosted m_hosted;
     AccountSheetModel* m_model;
 

@@ -33,6 +33,8 @@ constexpr int chatAnimationMs = 280;
 // The white veil over the day while the drawer is open: a tap on it closes
 // the drawer; while the drawer is closed it lets every touch through.
 class ChatShellVeil : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ChatShellVeil(QWidget* parent)
         : QWidget(parent) {
@@ -46,7 +48,9 @@ public:
         update();
     }
     double opacity() const { return m_opacity; }
-    std::function<void()> onTap;
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -59,8 +63,8 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && onTap)
-            onTap();
+        if (rect().contains(event->position().toPoint()))
+            emit tapped();
     }
 
 private:
@@ -159,7 +163,7 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     m_card = new DayCard(this);
     m_dayBody = screens.make<DayBodyView>(shell, m_card);
     m_veil = new ChatShellVeil(m_card);
-    m_veil->onTap = [this] { m_model.app().setDrawerOpen(false); };
+    connect(m_veil, &ChatShellVeil::tapped, this, [this] { m_model.app().setDrawerOpen(false); });
     m_divider = new QWidget(this);
     m_divider->setObjectName(QStringLiteral("ShellDivider"));
     m_divider->setAutoFillBackground(false);
@@ -285,8 +289,10 @@ void ChatShell::updateCoachMark() {
             {frame, tr("Your day plan"),
              tr("Tap here to see your day plan. Everything you logged and planned lives in this "
                 "list."),
-             tr("Got it"), [tips] { tips->dismissActiveStep(); }},
+             tr("Got it")},
             this);
+        connect(m_coachMark, &CoachMarkOverlay::dismissed, tips,
+                [tips] { tips->dismissActiveStep(); });
         m_coachMark->setGeometry(rect());
         m_coachMark->show();
     } else {
@@ -502,3 +508,5 @@ void ChatShell::dragMoved(const QPointF& position, bool ended) {
     else
         animateDrawer();
 }
+
+#include "ChatShell.moc"

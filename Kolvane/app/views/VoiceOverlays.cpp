@@ -24,20 +24,17 @@ QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWid
                        : kind == Kind::paused  ? RecordingIndicatorPill::State::paused
                                                : RecordingIndicatorPill::State::other;
         fields.elapsedMs = guarded->elapsedMs();
-        AppStore* store = &app;
-        // The pill's "tap to resume" only brings the composer back: there is
-        // no resume of the user's own; the system resumes a paused recording.
-        fields.onTap = [store] {
-            store->setAccountSheetOpen(false);
-            store->setDrawerOpen(false);
-        };
-        fields.onStop = [guarded] {
-            if (guarded)
-                guarded->stopAndTranscribe();
-        };
         pill->setFields(std::move(fields));
         layer->setShown(kind == Kind::recording || kind == Kind::paused);
     };
+    // The pill's "tap to resume" only brings the composer back: there is no
+    // resume of the user's own; the system resumes a paused recording.
+    QObject::connect(pill, &RecordingIndicatorPill::tapped, &app, [&app] {
+        app.setAccountSheetOpen(false);
+        app.setDrawerOpen(false);
+    });
+    QObject::connect(pill, &RecordingIndicatorPill::stopRequested, &store,
+                     [&store] { store.stopAndTranscribe(); });
     QObject::connect(&store, &VoiceRecorderStore::stateChanged, layer, refresh);
     QObject::connect(&store, &VoiceRecorderStore::elapsedChanged, layer, refresh);
     refresh();
@@ -66,15 +63,15 @@ QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app,
             fields.phase = RealtimeMicIndicator::Phase::finalizing;
             break;
         }
-        fields.onTap = [store] {
-            store->setAccountSheetOpen(false);
-            store->setDrawerOpen(false);
-            store->setChatSheetOpen(true);
-        };
         indicator->setFields(std::move(fields));
         const bool chatShown = store->chatSheetOpen() || (chatInColumn && chatInColumn());
         layer->setShown(guarded->phase() != RealtimeVoiceCoordinator::Phase::idle && !chatShown);
     };
+    QObject::connect(indicator, &RealtimeMicIndicator::tapped, &app, [&app] {
+        app.setAccountSheetOpen(false);
+        app.setDrawerOpen(false);
+        app.setChatSheetOpen(true);
+    });
     QObject::connect(&voice, &RealtimeVoiceCoordinator::phaseChanged, layer, refresh);
     QObject::connect(&app, &AppStore::chatSheetOpenChanged, layer, refresh);
     refresh();

@@ -50,8 +50,9 @@ EmailSignInView::EmailSignInView(std::unique_ptr<EmailSignInModel> model, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_column);
-    m_column->setOnSizeClassChanged(
-        [this](UserInterfaceSizeClass sizeClass) { applySizeClass(sizeClass); });
+    connect(m_column, &SignInScreenColumn::sizeClassChanged, this,
+            &EmailSignInView::applySizeClass);
+    applySizeClass(m_column->sizeClass());
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });

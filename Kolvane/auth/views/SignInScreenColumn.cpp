@@ -25,13 +25,6 @@ SignInScreenColumn::SignInScreenColumn(QWidget* content, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
-void SignInScreenColumn::setOnSizeClassChanged(
-    std::function<void(UserInterfaceSizeClass)> handler) {
-    m_onSizeClassChanged = std::move(handler);
-    if (m_onSizeClassChanged)
-        m_onSizeClassChanged(m_sizeClass);
-}
-
 void SignInScreenColumn::setFillsHeight(bool fills) {
     m_fillsHeight = fills;
     m_layout->setStretch(0, fills ? 0 : 1);
@@ -49,8 +42,7 @@ void SignInScreenColumn::updateSizeClass() {
     if (sizeClass == m_sizeClass)
         return;
     m_sizeClass = sizeClass;
-    if (m_onSizeClassChanged)
-        m_onSizeClassChanged(sizeClass);
+    emit sizeClassChanged(sizeClass);
 }
 
 void SignInScreenColumn::resizeEvent(QResizeEvent* event) {

@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QBoxLayout;
 class QSpacerItem;
 
@@ -35,10 +33,12 @@ public:
     // The size class of the window the column is shown in (compact while it
     // is not in one).
     UserInterfaceSizeClass sizeClass() const { return m_sizeClass; }
-    // Called with the size class whenever it changes, and once when set.
-    void setOnSizeClassChanged(std::function<void(UserInterfaceSizeClass)> handler);
     // Whether the content fills the height (flexible gaps) or is centred.
     void setFillsHeight(bool fills);
+
+signals:
+    // The window the column is shown in crossed into another size class.
+    void sizeClassChanged(UserInterfaceSizeClass sizeClass);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,5 +53,4 @@ private:
     QBoxLayout* m_layout;
     bool m_fillsHeight = false;
     UserInterfaceSizeClass m_sizeClass = UserInterfaceSizeClass::compact;
-    std::function<void(UserInterfaceSizeClass)> m_onSizeClassChanged;
 };

@@ -208,7 +208,7 @@ protected:
 // A pushed screen under its navigation bar.
 class PushedPage : public QWidget {
 public:
-    PushedPage(QWidget* screen, const std::function<void()>& back, QWidget* parent = nullptr)
+    explicit PushedPage(QWidget* screen, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_screen(screen) {
         auto* layout = new QVBoxLayout(this);
@@ -217,10 +217,10 @@ public:
         layout->addWidget(screen);
         // The bar floats over the screen's own background.
         m_back = new BackBar(this);
-        QObject::connect(m_back, &QAbstractButton::clicked, this, back);
     }
 
     QWidget* screen() const { return m_screen; }
+    QAbstractButton* backButton() const { return m_back; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -368,8 +368,8 @@ QWidget* SignInView::buildRoot() {
 
     m_column = new SignInScreenColumn(content);
     m_overlay = new BusyOverlay(m_column);
-    m_column->setOnSizeClassChanged(
-        [this](UserInterfaceSizeClass sizeClass) { applySizeClass(sizeClass); });
+    connect(m_column, &SignInScreenColumn::sizeClassChanged, this, &SignInView::applySizeClass);
+    applySizeClass(m_column->sizeClass());
     return m_column;
 }
 
@@ -457,7 +457,9 @@ void SignInView::setRoute(std::optional<AuthRoute> route) {
         break;
     }
     }
-    m_pushed = new PushedPage(screen, [this] { navigateBack(); });
+    auto* page = new PushedPage(screen);
+    connect(page->backButton(), &QAbstractButton::clicked, this, [this] { navigateBack(); });
+    m_pushed = page;
     m_stack->addWidget(m_pushed);
     m_stack->setCurrentWidget(m_pushed);
 }

@@ -25,8 +25,8 @@
 #include "chat/tools/UpdateFoodOutput.h"
 #include "chat/tools/UpdateMealEntriesOutput.h"
 #include "chat/tools/VerifyMealEntriesOutput.h"
+#include "day/AddMealEntriesOutput.h"
 #include "day/GetMealPlanOutput.h"
-#include "net/AddMealEntriesOutput.h"
 
 namespace AssistantPartDispatch {
 

@@ -2,7 +2,7 @@
 
 #include "chat/UIMessage.h"
 #include "chat/tools/CardActionRecord.h"
-#include "net/ProposeFoodEstimateResponse.h"
+#include "chat/tools/ProposeFoodEstimateResponse.h"
 
 #include <QMap>
 #include <QString>

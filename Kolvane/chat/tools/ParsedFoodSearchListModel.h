@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/MealEntryEndpoints.h"
+#include "day/MealEntryEndpoints.h"
 #include "net/ParseFoodSearchOutput.h"
 #include "platform/OwnedTask.h"
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -408,6 +409,15 @@ protected:
         context.palette = palette();
         context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
         m_document.documentLayout()->draw(&painter, context);
+    }
+
+    // The minimum height is the height at the current width, and layouts
+    // keep it until the widget says its geometry changed: at a new width
+    // the old one would keep a grown text clipped.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            updateGeometry();
     }
 
     void changeEvent(QEvent* event) override {

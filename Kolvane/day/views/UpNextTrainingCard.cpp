@@ -5,7 +5,6 @@
 #include "day/views/UpNextEyebrow.h"
 #include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingTypeListSheet.h"
-#include "net/APIClient.h"
 #include "ui/AccessibleElement.h"
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"

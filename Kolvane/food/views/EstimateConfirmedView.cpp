@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,10 +44,10 @@ bool hasWholeForm(double value) {
 EstimateConfirmedView::Display EstimateConfirmedView::derive(const Fields& fields) {
     Display display;
     display.title = tr("Logged");
-    display.foodName = fields.result.foodName;
-    display.dayLine = tr("Added to your day for %1.").arg(fields.result.date);
+    display.foodName = fields.foodName;
+    display.dayLine = tr("Added to your day for %1.").arg(fields.date);
     if (fields.fullPortion) {
-        const EstimateMacroSet& set = *fields.fullPortion;
+        const Macros& set = *fields.fullPortion;
         display.macros = QStringList{
             EstimateViewPieces::wholeText(set.proteinG), EstimateViewPieces::wholeText(set.fatG),
             EstimateViewPieces::wholeText(set.carbsG), EstimateViewPieces::wholeText(set.kcal)};
@@ -88,7 +89,7 @@ EstimateConfirmedView::EstimateConfirmedView(Fields fields, QWidget* parent)
         box->setObjectName(QStringLiteral("macroBox"));
         auto* inner = new QHBoxLayout(box);
         inner->setContentsMargins(16, 12, 16, 12);
-        const EstimateMacroSet& set = *m_fields.fullPortion;
+        const Macros& set = *m_fields.fullPortion;
         if (hasWholeForm(set.proteinG) && hasWholeForm(set.fatG) && hasWholeForm(set.carbsG) &&
             hasWholeForm(set.kcal)) {
             inner->addWidget(new MealMacroTotals(

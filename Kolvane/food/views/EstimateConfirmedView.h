@@ -1,8 +1,6 @@
 #pragma once
 
-#include "net/EstimateEndpoints.h"
-#include "net/EstimateMacroSet.h"
-
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -14,9 +12,18 @@ class EstimateConfirmedView : public QWidget {
     Q_OBJECT
 
 public:
+    // Energy and macros of the whole portion, as estimated.
+    struct Macros {
+        double kcal = 0;
+        double proteinG = 0;
+        double carbsG = 0;
+        double fatG = 0;
+    };
+
     struct Fields {
-        ConfirmFoodEstimateResponse result;
-        std::optional<EstimateMacroSet> fullPortion;
+        QString foodName; // as the confirm step named the food
+        QString date;     // day key the entry was logged on
+        std::optional<Macros> fullPortion;
         std::function<void()> onDone;
     };
 

@@ -117,11 +117,16 @@ void EstimateFlowView::showPhase() {
     }
     case EstimateFoodStore::Phase::confirmed:
         if (m_store->confirmResult()) {
-            std::optional<EstimateMacroSet> portion;
-            if (m_store->proposal())
-                portion = m_store->proposal()->fullPortion;
+            std::optional<EstimateConfirmedView::Macros> portion;
+            if (m_store->proposal()) {
+                const EstimateMacroSet& full = m_store->proposal()->fullPortion;
+                portion =
+                    EstimateConfirmedView::Macros{full.kcal, full.proteinG, full.carbsG, full.fatG};
+            }
+            const ConfirmFoodEstimateResponse& result = *m_store->confirmResult();
             screen = new EstimateConfirmedView(
-                {*m_store->confirmResult(), portion, [this] { emit closeRequested(); }}, m_stack);
+                {result.foodName, result.date, portion, [this] { emit closeRequested(); }},
+                m_stack);
         }
         break;
     }

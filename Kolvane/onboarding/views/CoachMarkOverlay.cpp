@@ -175,6 +175,5 @@ void CoachMarkOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void CoachMarkOverlay::dismiss() {
-    if (m_fields.onDismiss)
-        m_fields.onDismiss();
+    emit dismissed();
 }

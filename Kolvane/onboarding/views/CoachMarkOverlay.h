@@ -5,7 +5,6 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -14,7 +13,7 @@ class QLabel;
 // A one-time tip over the whole window: everything dimmed but a rounded
 // cut-out around the target, a small arrow under the cut-out and a bubble
 // with a title, a message and one button under the arrow. A tap on the dim
-// (the cut-out included) or on the button dismisses the tip, once per tap.
+// (the cut-out included) or on the button emits `dismissed()`, once per tap.
 class CoachMarkOverlay : public QWidget {
     Q_OBJECT
 
@@ -24,7 +23,6 @@ public:
         std::optional<QString> title;
         QString message;
         QString ctaLabel;
-        std::function<void()> onDismiss;
     };
 
     static constexpr qreal scrimOpacity = 0.6;
@@ -55,6 +53,9 @@ public:
     QWidget* bubble() const { return m_bubble; }
     QAbstractButton* ctaButton() const { return m_cta; }
     Geometry geometryNow() const;
+
+signals:
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -150,34 +150,43 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
     OnboardingCoordinator* funnel = &m_coordinator;
     auto advance = forStep(step, [funnel] { funnel->advance(); });
     switch (step) {
-    case OnboardingStep::welcome:
-        return new WelcomeView(
-            {advance, forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}, this);
+    case OnboardingStep::welcome: {
+        auto* welcome = new WelcomeView(this);
+        connect(welcome, &WelcomeView::continueRequested, this, advance);
+        connect(welcome, &WelcomeView::signInRequested, this,
+                forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); }));
+        return welcome;
+    }
     case OnboardingStep::demo:
         return new DemoView(
             m_screens.makeDemo({advance, advance,
                                 forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}),
             this);
     case OnboardingStep::weLivedThis: {
-        QPointer<OnboardingRootView> self(this);
-        auto seen = [self, funnel, step](bool value) {
-            if (self && funnel->step() == step)
-                funnel->markWeLivedThisSeen(value);
-        };
-        return new WeLivedThisView({advance, seen, {}, WeLivedThisView::founderStory()}, this);
+        auto* story = new WeLivedThisView({{}, WeLivedThisView::founderStory()}, this);
+        connect(story, &WeLivedThisView::continueRequested, this, advance);
+        connect(story, &WeLivedThisView::seen, this,
+                forStep(step, [funnel] { funnel->markWeLivedThisSeen(true); }));
+        return story;
     }
-    case OnboardingStep::qualifier:
-        return new QualifierView({funnel->weLivedThisSeen(), advance,
-                                  forStep(step,
-                                          [funnel] {
-                                              funnel->setQualifierResult(QualifierResult::rejected);
-                                              funnel->goTo(OnboardingStep::qualifierRejected);
-                                          }),
-                                  QualifierView::defaultIsMe(), QualifierView::defaultIsntMe()},
-                                 this);
-    case OnboardingStep::qualifierRejected:
-        return new QualifierGoodbyeView(forStep(step, [funnel] { funnel->resetToWelcome(); }),
-                                        this);
+    case OnboardingStep::qualifier: {
+        auto* qualifier =
+            new QualifierView({funnel->weLivedThisSeen(), QualifierView::defaultIsMe(),
+                               QualifierView::defaultIsntMe()},
+                              this);
+        connect(qualifier, &QualifierView::accepted, this, advance);
+        connect(qualifier, &QualifierView::rejected, this, forStep(step, [funnel] {
+                    funnel->setQualifierResult(QualifierResult::rejected);
+                    funnel->goTo(OnboardingStep::qualifierRejected);
+                }));
+        return qualifier;
+    }
+    case OnboardingStep::qualifierRejected: {
+        auto* goodbye = new QualifierGoodbyeView(this);
+        connect(goodbye, &QualifierGoodbyeView::backToStartRequested, this,
+                forStep(step, [funnel] { funnel->resetToWelcome(); }));
+        return goodbye;
+    }
     case OnboardingStep::signIn:
         if (m_makeSignIn)
             return m_makeSignIn(this);

@@ -123,19 +123,12 @@ QualifierView::QualifierView(Fields fields, QWidget* parent)
     m_reject = reject;
     bar()->addWidget(m_reject);
 
-    connect(m_accept, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onAccept)
-            m_fields.onAccept();
-    });
-    connect(m_reject, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onReject)
-            m_fields.onReject();
-    });
+    connect(m_accept, &QAbstractButton::clicked, this, &QualifierView::accepted);
+    connect(m_reject, &QAbstractButton::clicked, this, &QualifierView::rejected);
 }
 
-QualifierGoodbyeView::QualifierGoodbyeView(std::function<void()> onBackToStart, QWidget* parent)
-    : QWidget(parent)
-    , m_onBackToStart(std::move(onBackToStart)) {
+QualifierGoodbyeView::QualifierGoodbyeView(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("QualifierGoodbyeView"));
     Appearance::current().followColorScheme(this);
     auto* layout = new QVBoxLayout(this);
@@ -163,10 +156,7 @@ QualifierGoodbyeView::QualifierGoodbyeView(std::function<void()> onBackToStart, 
     buttonRow->addWidget(m_back);
     layout->addLayout(buttonRow);
     layout->addSpacing(32);
-    connect(m_back, &QAbstractButton::clicked, this, [this] {
-        if (m_onBackToStart)
-            m_onBackToStart();
-    });
+    connect(m_back, &QAbstractButton::clicked, this, &QualifierGoodbyeView::backToStartRequested);
 }
 
 void QualifierGoodbyeView::paintEvent(QPaintEvent*) {

@@ -4,8 +4,6 @@
 
 #include <QStringList>
 
-#include <functional>
-
 class OnboardingPrimaryButton;
 class QAbstractButton;
 
@@ -17,8 +15,6 @@ class QualifierView : public FunnelScrollScreen {
 public:
     struct Fields {
         bool preHighlight = false;
-        std::function<void()> onAccept;
-        std::function<void()> onReject;
         QStringList isMe;
         QStringList isntMe;
     };
@@ -32,6 +28,10 @@ public:
     OnboardingPrimaryButton* acceptButton() const { return m_accept; }
     QAbstractButton* rejectButton() const { return m_reject; }
 
+signals:
+    void accepted();
+    void rejected();
+
 private:
     Fields m_fields;
     OnboardingPrimaryButton* m_accept;
@@ -43,14 +43,16 @@ class QualifierGoodbyeView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit QualifierGoodbyeView(std::function<void()> onBackToStart, QWidget* parent = nullptr);
+    explicit QualifierGoodbyeView(QWidget* parent = nullptr);
 
     OnboardingPrimaryButton* backButton() const { return m_back; }
+
+signals:
+    void backToStartRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::function<void()> m_onBackToStart;
     OnboardingPrimaryButton* m_back;
 };

@@ -225,14 +225,11 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
 
     m_continue = new OnboardingPrimaryButton(tr("See if it's for you  \u2192"), false, barWidget());
     bar()->addWidget(m_continue);
-    connect(m_continue, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onContinue)
-            m_fields.onContinue();
-    });
+    connect(m_continue, &QAbstractButton::clicked, this, &WeLivedThisView::continueRequested);
 }
 
 void WeLivedThisView::showEvent(QShowEvent* event) {
     FunnelScrollScreen::showEvent(event);
-    if (!event->spontaneous() && m_fields.seenSignal)
-        m_fields.seenSignal(true);
+    if (!event->spontaneous())
+        emit seen();
 }

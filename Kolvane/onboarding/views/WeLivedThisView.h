@@ -6,8 +6,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
-
 class OnboardingPrimaryButton;
 
 // A user's testimonial on the story screen.
@@ -22,14 +20,12 @@ struct Testimonial {
 // The story screen: why the app was built, the founder's transformation in
 // three portraits, the founder's story and, when there are any,
 // testimonials; "See if it's for you  →" stays pinned at the bottom. Each
-// time it is shown it reports itself seen.
+// time it is shown it emits `seen()`.
 class WeLivedThisView : public FunnelScrollScreen {
     Q_OBJECT
 
 public:
     struct Fields {
-        std::function<void()> onContinue;
-        std::function<void(bool)> seenSignal;
         QList<Testimonial> testimonials;
         QString founderQuote;
     };
@@ -44,6 +40,10 @@ public:
     OnboardingPrimaryButton* continueButton() const { return m_continue; }
     // The testimonial section is shown (divider, eyebrow and cards).
     bool showsTestimonials() const { return m_showsTestimonials; }
+
+signals:
+    void continueRequested();
+    void seen();
 
 protected:
     void showEvent(QShowEvent* event) override;

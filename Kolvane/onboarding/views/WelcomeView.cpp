@@ -42,9 +42,8 @@ protected:
 
 } // namespace
 
-WelcomeView::WelcomeView(Fields fields, QWidget* parent)
-    : QWidget(parent)
-    , m_fields(std::move(fields)) {
+WelcomeView::WelcomeView(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("WelcomeView"));
     Appearance::current().followColorScheme(this);
 
@@ -90,14 +89,8 @@ WelcomeView::WelcomeView(Fields fields, QWidget* parent)
     m_outer->addWidget(m_column, 1);
     m_outer->addStretch(0);
 
-    connect(m_continue, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onContinue)
-            m_fields.onContinue();
-    });
-    connect(m_signIn, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onSignIn)
-            m_fields.onSignIn();
-    });
+    connect(m_continue, &QAbstractButton::clicked, this, &WelcomeView::continueRequested);
+    connect(m_signIn, &QAbstractButton::clicked, this, &WelcomeView::signInRequested);
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class OnboardingPrimaryButton;
 class QAbstractButton;
 class QSpacerItem;
@@ -17,17 +15,16 @@ class WelcomeView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Fields {
-        std::function<void()> onContinue;
-        std::function<void()> onSignIn;
-    };
-
-    explicit WelcomeView(Fields fields, QWidget* parent = nullptr);
+    explicit WelcomeView(QWidget* parent = nullptr);
 
     OnboardingPrimaryButton* continueButton() const { return m_continue; }
     QAbstractButton* signInLink() const { return m_signIn; }
     // The window's horizontal size class is regular.
     bool isRegular() const { return m_regular; }
+
+signals:
+    void continueRequested();
+    void signInRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -38,7 +35,6 @@ private:
     void updateSizeClass();
     void fitHeadline();
 
-    Fields m_fields;
     OnboardingPrimaryButton* m_continue;
     QAbstractButton* m_signIn;
     class PulseLabel* m_headline;

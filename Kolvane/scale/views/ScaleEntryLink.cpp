@@ -88,13 +88,11 @@ void ScaleEntryLink::showFlow() {
         }
         layout->addWidget(content);
     } else {
-        m_sheet = presentScaleSheet(content, this, QSize(420, flow == Flow::pair ? 560 : 320),
-                                    [self = QPointer<ScaleEntryLink>(this), model] {
-                                        if (self)
-                                            self->m_sheet.clear();
-                                        if (model)
-                                            model->sheetDismissed();
-                                    });
+        m_sheet = presentScaleSheet(content, this, QSize(420, flow == Flow::pair ? 560 : 320));
+        connect(m_sheet, &QDialog::finished, this, [this] {
+            m_sheet.clear();
+            m_model->sheetDismissed();
+        });
     }
     QDialog* sheet = m_sheet;
     if (auto* pairing = qobject_cast<ScalePairingView*>(content)) {

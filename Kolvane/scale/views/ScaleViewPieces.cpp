@@ -104,8 +104,7 @@ void PlainRowButton::paintEvent(QPaintEvent*) {
         return;
 }
 
-QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size,
-                           std::function<void()> onClosed) {
+QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size) {
     auto* dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(content->objectName() + QStringLiteral("Sheet"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -115,8 +114,6 @@ QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     dialog->resize(size);
-    if (onClosed)
-        QObject::connect(dialog, &QDialog::finished, dialog, [onClosed] { onClosed(); });
     dialog->open();
     return dialog;
 }

@@ -5,8 +5,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include <functional>
-
 class QDialog;
 
 // A bundled symbol of the scale screens (":/scale/<name>.svg") in one colour.
@@ -63,6 +61,5 @@ protected:
 };
 
 // Shows `content` in a window-modal sheet over `parent`'s window; the sheet
-// deletes itself (and its content) when it closes, and runs `onClosed` then.
-QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size,
-                           std::function<void()> onClosed = {});
+// deletes itself (and its content) when it closes, after its `finished()`.
+QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size);

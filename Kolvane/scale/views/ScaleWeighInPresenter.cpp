@@ -36,12 +36,13 @@ void ScaleWeighInPresenter::sync() {
     if (wanted && !m_sheet) {
         auto* sheet = new ScaleWeighInSheet(m_makeModel());
         m_sheet = presentScaleSheet(sheet, parentWidget() ? parentWidget() : this,
-                                    QSize(420, ScaleWeighInSheet::sheetHeight), [this] {
-                                        m_sheet.clear();
-                                        // However it was closed, the session ends.
-                                        if (!m_closing)
-                                            m_coordinator.dismissSession();
-                                    });
+                                    QSize(420, ScaleWeighInSheet::sheetHeight));
+        connect(m_sheet, &QDialog::finished, this, [this] {
+            m_sheet.clear();
+            // However it was closed, the session ends.
+            if (!m_closing)
+                m_coordinator.dismissSession();
+        });
         connect(sheet, &ScaleWeighInSheet::closeRequested, m_sheet, &QDialog::reject);
     } else if (!wanted && m_sheet) {
         // The host stops presenting it: no dismissal of its own.

@@ -54,11 +54,9 @@ RowButton* textButton(const QString& symbol, const QString& text, PulseColor col
 } // namespace
 
 MentorSheetSection::MentorSheetSection(std::unique_ptr<MentorSheetSectionModel> model,
-                                       std::function<void(const QUrl&)> onOpenSheet,
                                        QWidget* parent)
     : QWidget(parent)
-    , m_model(std::move(model))
-    , m_onOpenSheet(std::move(onOpenSheet)) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("MentorSheetSection"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -244,10 +242,8 @@ void MentorSheetSection::rebuild() {
         open->setAccessibleName(tr("Open in Google Sheets"));
         open->setToolTip(tr("Open in Google Sheets"));
         open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(open, &QAbstractButton::clicked, this, [this, url = *fields.openURL] {
-            if (m_onOpenSheet)
-                m_onOpenSheet(url);
-        });
+        connect(open, &QAbstractButton::clicked, this,
+                [this, url = *fields.openURL] { emit openSheetRequested(url); });
         fileRow->addWidget(open);
     }
     column->addLayout(fileRow);

@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -24,8 +23,8 @@ class MentorSheetSection : public QWidget {
     Q_OBJECT
 
 public:
-    MentorSheetSection(std::unique_ptr<MentorSheetSectionModel> model,
-                       std::function<void(const QUrl&)> onOpenSheet, QWidget* parent = nullptr);
+    explicit MentorSheetSection(std::unique_ptr<MentorSheetSectionModel> model,
+                                QWidget* parent = nullptr);
     ~MentorSheetSection() override;
 
     MentorSheetSectionModel& model() const { return *m_model; }
@@ -36,6 +35,10 @@ public:
     QDialog* browserWait() const { return m_browserWait; }
     QDialog* picker() const { return m_picker; }
     QDialog* setup() const { return m_setup; }
+
+signals:
+    // "Open in Google Sheets" on the linked spreadsheet.
+    void openSheetRequested(const QUrl& url);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,7 +53,6 @@ private:
     QDialog* makeDialog(QWidget* content, const QString& name);
 
     std::unique_ptr<MentorSheetSectionModel> m_model;
-    std::function<void(const QUrl&)> m_onOpenSheet;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;
     MentorSheetSectionModel::Fields m_shown;

@@ -582,12 +582,14 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         rowColumn->addLayout(second);
 
         if (fields.showsTrainingLink) {
-            rowColumn->addWidget(new SheetTrainingLinkControl(
-                m_model->trainingTypes(), field.trainingTypeIds, field.trainingCategory,
-                [store, index](const QStringList& ids, std::optional<QString> category) {
-                    if (store)
-                        store->setCheckupFieldTraining(index, ids, category);
-                }));
+            auto* link = new SheetTrainingLinkControl(
+                m_model->trainingTypes(), field.trainingTypeIds, field.trainingCategory);
+            connect(link, &SheetTrainingLinkControl::linkChosen, this,
+                    [store, index](const QStringList& ids, std::optional<QString> category) {
+                        if (store)
+                            store->setCheckupFieldTraining(index, ids, category);
+                    });
+            rowColumn->addWidget(link);
         }
         column->addWidget(row);
     }

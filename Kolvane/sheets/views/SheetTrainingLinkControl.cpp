@@ -12,13 +12,11 @@
 
 SheetTrainingLinkControl::SheetTrainingLinkControl(QList<TrainingTypeItem> types,
                                                    QStringList typeIds,
-                                                   std::optional<QString> category, OnSet onSet,
-                                                   QWidget* parent)
+                                                   std::optional<QString> category, QWidget* parent)
     : QWidget(parent)
     , m_types(std::move(types))
     , m_typeIds(std::move(typeIds))
-    , m_category(std::move(category))
-    , m_onSet(std::move(onSet)) {
+    , m_category(std::move(category)) {
     setObjectName(QStringLiteral("TrainingLinkControl"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -75,8 +73,7 @@ void SheetTrainingLinkControl::openPicker() {
             if (list->item(i)->checkState() == Qt::Checked)
                 ids << list->item(i)->data(Qt::UserRole).toString();
         }
-        if (m_onSet)
-            m_onSet(ids, m_category);
+        emit linkChosen(ids, m_category);
     });
     m_picker = dialog;
     connect(dialog, &QObject::destroyed, this, [this] { m_picker = nullptr; });

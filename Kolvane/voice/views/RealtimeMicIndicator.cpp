@@ -123,8 +123,7 @@ void RealtimeMicIndicator::paintEvent(QPaintEvent*) {
 
 void RealtimeMicIndicator::press() {
     Haptics::impact(HapticImpactStyle::light);
-    if (m_fields.onTap)
-        m_fields.onTap();
+    emit tapped();
 }
 
 void RealtimeMicIndicator::mousePressEvent(QMouseEvent* event) {

@@ -2,13 +2,11 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QVariantAnimation;
 
 // A capsule button over the window while realtime dictation runs and the
 // chat is closed: "Listening" with a ring that pulses outward, or
-// "Finishing" while the final text is awaited. A press calls `onTap`.
+// "Finishing" while the final text is awaited. A press emits `tapped()`.
 class RealtimeMicIndicator : public QWidget {
     Q_OBJECT
 
@@ -20,7 +18,6 @@ public:
     };
     struct Fields {
         Phase phase = Phase::listening;
-        std::function<void()> onTap;
     };
     struct Display {
         QString text;
@@ -34,6 +31,9 @@ public:
     void setFields(Fields fields);
     bool pulse() const { return m_pulse; }
     QSize sizeHint() const override;
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

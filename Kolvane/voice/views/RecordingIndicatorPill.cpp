@@ -59,8 +59,7 @@ RecordingIndicatorPill::RecordingIndicatorPill(Fields fields, QWidget* parent)
     m_stop->setText(QStringLiteral("\u2715"));
     connect(m_stop, &QToolButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::medium);
-        if (m_fields.onStop)
-            m_fields.onStop();
+        emit stopRequested();
     });
     // The dot breathes between 0.4 and 1 once a second while recording.
     m_pulse->setStartValue(0.4);
@@ -168,6 +167,5 @@ void RecordingIndicatorPill::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
     Haptics::impact(HapticImpactStyle::light);
-    if (m_fields.onTap)
-        m_fields.onTap();
+    emit tapped();
 }

@@ -3,14 +3,13 @@
 #include <QColor>
 #include <QWidget>
 
-#include <functional>
-
 class QToolButton;
 class QVariantAnimation;
 
 // A capsule over the window while a push-to-talk recording runs or is
 // paused: a pulsing dot (or a pause symbol), the status word, the time and a
-// stop button. A click on the capsule calls `onTap`, the button `onStop`.
+// stop button. A click on the capsule emits `tapped()`, the button
+// `stopRequested()`.
 class RecordingIndicatorPill : public QWidget {
     Q_OBJECT
 
@@ -23,8 +22,6 @@ public:
     struct Fields {
         State state = State::recording;
         qint64 elapsedMs = 0;
-        std::function<void()> onTap;
-        std::function<void()> onStop;
     };
     struct Display {
         QString status;
@@ -43,6 +40,10 @@ public:
     bool pulseOn() const { return m_pulseOn; }
     QToolButton* stopButton() const { return m_stop; }
     QSize sizeHint() const override;
+
+signals:
+    void tapped();
+    void stopRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

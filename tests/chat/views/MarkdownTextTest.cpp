@@ -249,6 +249,23 @@ TEST(MarkdownTextTest, SizeHintIsTheUnwrappedSizeWhateverTheWidth) {
     }
 }
 
+namespace {
+
+// The text built in one go at `width`: styled before its text, as a streamed
+// one is (a list's glyph takes its size from the font it was made with).
+std::unique_ptr<MarkdownText> builtWhole(const QString& text, int width) {
+    auto whole = std::make_unique<MarkdownText>(MarkdownText::Fields{});
+    styleForTest(*whole);
+    whole->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    whole->setFields({text});
+    whole->resize(width, 600);
+    whole->show();
+    QApplication::processEvents();
+    return whole;
+}
+
+} // namespace
+
 // A streamed answer grows by inserting what is new; what is drawn and the
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
@@ -296,20 +313,11 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
             streamed.setFields({step});
             QApplication::processEvents();
         }
-        // Styled before its text, as the streamed one is: a list's glyph
-        // takes its size from the font it was made with.
-        MarkdownText whole({});
-        styleForTest(whole);
-        whole.layout()->setSizeConstraint(QLayout::SetNoConstraint);
-        whole.setFields({steps.last()});
-        whole.resize(260, 600);
-        whole.show();
-        QApplication::processEvents();
-
+        const auto whole = builtWhole(steps.last(), 260);
         // Drawn first: asking for another width builds the text again.
-        EXPECT_EQ(streamed.grab().toImage(), whole.grab().toImage()) << steps.last().toStdString();
+        EXPECT_EQ(streamed.grab().toImage(), whole->grab().toImage()) << steps.last().toStdString();
         const auto runs = textRuns(streamed);
-        const auto references = textRuns(whole);
+        const auto references = textRuns(*whole);
         ASSERT_EQ(runs.size(), references.size()) << steps.last().toStdString();
         for (qsizetype i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].first, references[i].first);
@@ -319,5 +327,15 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
                       references[i].second->heightForWidth(120))
                 << runs[i].first.toStdString();
         }
+        // The window narrows mid-stream and the answer goes on growing.
+        const QString more = steps.last() + u" and then a few more words to wrap"_qs;
+        streamed.resize(200, 600);
+        QApplication::processEvents();
+        streamed.setFields({more});
+        // A list's nested layouts take a pass of the event loop each.
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+        EXPECT_EQ(streamed.grab().toImage(), builtWhole(more, 200)->grab().toImage())
+            << more.toStdString();
     }
 }

@@ -253,9 +253,9 @@ TEST_F(EstimateFlowViewTest, FiguresWithoutAWholeFormShowADash) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EstimateConfirmedView::Fields fields{
-        {"f", "Soup", true, "e", "2026-03-14"}, EstimateMacroSet{320.5, 12.5, 40.4, 7.5}, {}};
+        "Soup", "2026-03-14", EstimateConfirmedView::Macros{320.5, 12.5, 40.4, 7.5}, {}};
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros, QStringList({"13", "8", "40", "321"}));
-    fields.fullPortion = EstimateMacroSet{inf, nan, 1e300, -2.5};
+    fields.fullPortion = EstimateConfirmedView::Macros{inf, nan, 1e300, -2.5};
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros,
               QStringList({"\u2013", "-3", "\u2013", "\u2013"}));
     fields.fullPortion.reset();
@@ -354,9 +354,9 @@ TEST_F(EstimateFlowViewTest, Snapshots) {
         });
         renderBoth("EstimateConfirmedView", size, [] {
             return new EstimateConfirmedView(
-                {{"f", "Chicken curry with basmati rice and a garlic naan from the corner café",
-                  true, "e", "2026-03-14"},
-                 EstimateMacroSet{462, 50.4, 33.6, 16.8},
+                {"Chicken curry with basmati rice and a garlic naan from the corner café",
+                 "2026-03-14",
+                 EstimateConfirmedView::Macros{462, 50.4, 33.6, 16.8},
                  {}});
         });
         renderBoth("EstimateFlowView", size,

@@ -56,9 +56,9 @@ TEST(CoachMarkOverlayTest, ATapAnywhereDismissesOnceAndTheCutOutStaysClear) {
     auto* overlay = new Overlay({{100, 200, 200, 30},
                                  QStringLiteral("Your day plan"),
                                  QStringLiteral("Tap here to see your day plan."),
-                                 QStringLiteral("Got it"),
-                                 [&] { ++dismissals; }},
+                                 QStringLiteral("Got it")},
                                 &window);
+    QObject::connect(overlay, &Overlay::dismissed, [&] { ++dismissals; });
     overlay->setGeometry(window.rect());
     window.show();
 
@@ -94,8 +94,7 @@ TEST(CoachMarkOverlayTest, Snapshots) {
                                      QStringLiteral("Your day plan"),
                                      QStringLiteral("Tap here to see your day plan. Everything you "
                                                     "logged and planned lives in this list."),
-                                     QStringLiteral("Got it"),
-                                     {}},
+                                     QStringLiteral("Got it")},
                                     &host);
         Snapshot::render(&host, {800, 600}, scheme, QStringLiteral("CoachMarkOverlay"),
                          [overlay](QWidget* widget) { overlay->setGeometry(widget->rect()); });

@@ -54,7 +54,9 @@ TEST(OnboardingPrimaryButtonTest, TheWelcomeFollowsTheWindowsSizeClassAndCallsOn
     Appearance::setCurrent(&appearance);
     int continued = 0;
     int signIns = 0;
-    WelcomeView welcome({[&] { ++continued; }, [&] { ++signIns; }});
+    WelcomeView welcome;
+    QObject::connect(&welcome, &WelcomeView::continueRequested, [&] { ++continued; });
+    QObject::connect(&welcome, &WelcomeView::signInRequested, [&] { ++signIns; });
     welcome.setAttribute(Qt::WA_DontShowOnScreen);
     welcome.resize(420, 760);
     welcome.show();

@@ -242,13 +242,12 @@ namespace {
 
 TEST(WeLivedThisViewTest, TestimonialsShowInOrderAndEachShowingReportsTheScreenSeen) {
     int seen = 0;
-    WeLivedThisView story({{},
-                           [&](bool value) { seen += value ? 1 : 0; },
-                           {{QUuid::createUuid(), QStringLiteral("Mara"), QStringLiteral("Lyon"),
+    WeLivedThisView story({{{QUuid::createUuid(), QStringLiteral("Mara"), QStringLiteral("Lyon"),
                              QStringLiteral("First quote"), QStringLiteral("no-such-image")},
                             {QUuid::createUuid(), QString(), QStringLiteral("Oslo"),
                              QStringLiteral("Second quote"), QString()}},
                            WeLivedThisView::founderStory()});
+    QObject::connect(&story, &WeLivedThisView::seen, [&] { ++seen; });
     story.setAttribute(Qt::WA_DontShowOnScreen);
     story.resize(420, 760);
     story.show();

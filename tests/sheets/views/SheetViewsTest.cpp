@@ -62,8 +62,9 @@ struct ViewsFixture : ::testing::Test, BackendFixture {
 TEST_F(ViewsFixture, SectionAsksBeforeRemovingAndOpensTheSheet) {
     await(store->refreshStatus());
     QList<QUrl> opened;
-    MentorSheetSection section(screens.sectionModel(store.get()),
-                               [&](const QUrl& url) { opened << url; });
+    MentorSheetSection section(screens.sectionModel(store.get()));
+    QObject::connect(&section, &MentorSheetSection::openSheetRequested,
+                     [&](const QUrl& url) { opened << url; });
     section.resize(420, 400);
     section.show();
     ASSERT_TRUE(waitUntil([&] { return section.button(QStringLiteral("Sync now")) != nullptr; }));
@@ -146,7 +147,7 @@ TEST_F(ViewsFixture, Snapshots) {
         MentorSheetStore::SyncBanner{MentorSheetStore::SyncBanner::Kind::success, 3});
     renderBoth(
         QStringLiteral("MentorSheetSection-linked"), 420,
-        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get())); },
         [](QWidget*) { QTest::qWait(50); });
 
     backend.on("GET", "/api/google/status",
@@ -157,7 +158,7 @@ TEST_F(ViewsFixture, Snapshots) {
     await(store->refreshStatus());
     renderBoth(
         QStringLiteral("MentorSheetSection-pending"), 420,
-        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get())); },
         [](QWidget*) { QTest::qWait(50); });
 
     backend.on("GET", "/api/google/status",
@@ -165,7 +166,7 @@ TEST_F(ViewsFixture, Snapshots) {
     await(store->refreshStatus());
     renderBoth(
         QStringLiteral("MentorSheetSection-connect"), 420,
-        [&] { return new MentorSheetSection(screens.sectionModel(store.get()), {}); },
+        [&] { return new MentorSheetSection(screens.sectionModel(store.get())); },
         [](QWidget*) { QTest::qWait(50); });
 
     for (const QSize size : {QSize(440, 560), QSize(800, 600)}) {

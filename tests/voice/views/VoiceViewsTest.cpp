@@ -27,7 +27,7 @@ TEST(RecordingTime, CountsWholeSecondsAndMinutesPastAnHour) {
         SCOPED_TRACE(ms);
         EXPECT_EQ(RecordingComposerBar::derive({0, ms, BarPhase::recording, {}, {}}).status,
                   QString::fromLatin1(text));
-        EXPECT_EQ(RecordingIndicatorPill::derive({PillState::recording, ms, {}, {}}).time,
+        EXPECT_EQ(RecordingIndicatorPill::derive({PillState::recording, ms}).time,
                   QString::fromLatin1(text));
     }
 }
@@ -86,26 +86,28 @@ TEST(VoiceLevelBar, FillsItsShareOfTheWidthFromTheLeadingEdge) {
 }
 
 TEST(RecordingIndicatorPill, SaysWhatTheStateIsAndFollowsItsChanges) {
-    const auto recording = RecordingIndicatorPill::derive({PillState::recording, 75000, {}, {}});
+    const auto recording = RecordingIndicatorPill::derive({PillState::recording, 75000});
     EXPECT_EQ(recording.status, QStringLiteral("Recording"));
     EXPECT_EQ(recording.accessibleName,
               QStringLiteral("Recording in progress, 75 seconds. Double-tap to return to "
                              "recording. Use stop button to end."));
-    const auto paused = RecordingIndicatorPill::derive({PillState::paused, 75000, {}, {}});
+    const auto paused = RecordingIndicatorPill::derive({PillState::paused, 75000});
     EXPECT_EQ(paused.status, QStringLiteral("Paused — tap to resume"));
     EXPECT_EQ(paused.accessibleName, QStringLiteral("Recording paused. Double-tap to resume."));
     EXPECT_TRUE(paused.warnCapsule);
 
     int taps = 0;
     int stops = 0;
-    RecordingIndicatorPill pill({PillState::recording, 0, [&] { ++taps; }, [&] { ++stops; }});
+    RecordingIndicatorPill pill({PillState::recording, 0});
+    QObject::connect(&pill, &RecordingIndicatorPill::tapped, [&] { ++taps; });
+    QObject::connect(&pill, &RecordingIndicatorPill::stopRequested, [&] { ++stops; });
     EXPECT_FALSE(pill.pulseOn());
     pill.resize(pill.sizeHint());
     pill.show();
     EXPECT_TRUE(pill.pulseOn());
-    pill.setFields({PillState::paused, 0, [&] { ++taps; }, [&] { ++stops; }});
+    pill.setFields({PillState::paused, 0});
     EXPECT_FALSE(pill.pulseOn());
-    pill.setFields({PillState::recording, 0, [&] { ++taps; }, [&] { ++stops; }});
+    pill.setFields({PillState::recording, 0});
     EXPECT_TRUE(pill.pulseOn());
     QTest::mouseClick(pill.stopButton(), Qt::LeftButton);
     QTest::mouseClick(&pill, Qt::LeftButton, {}, QPoint(20, pill.height() / 2));
@@ -115,16 +117,17 @@ TEST(RecordingIndicatorPill, SaysWhatTheStateIsAndFollowsItsChanges) {
 
 TEST(RealtimeMicIndicator, SaysFinishingWithoutTheRingAndOpensTheChat) {
     using Phase = RealtimeMicIndicator::Phase;
-    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::listening, {}}),
+    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::listening}),
               (RealtimeMicIndicator::Display{QStringLiteral("Listening"), true}));
-    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::finalizing, {}}),
+    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::finalizing}),
               (RealtimeMicIndicator::Display{QStringLiteral("Finishing"), false}));
-    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::idle, {}}),
+    EXPECT_EQ(RealtimeMicIndicator::derive({Phase::idle}),
               (RealtimeMicIndicator::Display{QStringLiteral("Listening"), false}));
 
     QStringList seen;
-    RealtimeMicIndicator indicator(
-        {Phase::listening, [&] { seen << Haptics::recorded().join(','); }});
+    RealtimeMicIndicator indicator({Phase::listening});
+    QObject::connect(&indicator, &RealtimeMicIndicator::tapped,
+                     [&] { seen << Haptics::recorded().join(','); });
     indicator.resize(indicator.sizeHint());
     indicator.show();
     EXPECT_TRUE(indicator.pulse());
@@ -138,7 +141,7 @@ TEST(RealtimeMicIndicator, SaysFinishingWithoutTheRingAndOpensTheChat) {
 TEST(IndicatorLayer, TakesInputOnlyOverItsControl) {
     QWidget window;
     window.resize(600, 400);
-    auto* pill = new RecordingIndicatorPill({PillState::recording, 0, {}, {}});
+    auto* pill = new RecordingIndicatorPill({PillState::recording, 0});
     auto* layer = new IndicatorLayer(pill, IndicatorLayer::Placement::topCenter, &window);
     layer->setGeometry(window.rect());
     window.show();
@@ -177,7 +180,7 @@ TEST(VoiceViewsSnapshots, EveryPhaseInLightAndDark) {
                        ? QStringLiteral("RecordingIndicatorPill-recording")
                        : QStringLiteral("RecordingIndicatorPill-paused"),
                    QSize(320, 50), [state] {
-                       auto* pill = new RecordingIndicatorPill({state, 61000, [] {}, [] {}});
+                       auto* pill = new RecordingIndicatorPill({state, 61000});
                        return pill;
                    });
     }
@@ -185,9 +188,7 @@ TEST(VoiceViewsSnapshots, EveryPhaseInLightAndDark) {
     for (const Phase phase : {Phase::listening, Phase::finalizing}) {
         renderBoth(phase == Phase::listening ? QStringLiteral("RealtimeMicIndicator-listening")
                                              : QStringLiteral("RealtimeMicIndicator-finishing"),
-                   QSize(180, 60), [phase] {
-                       return new RealtimeMicIndicator({phase, [] {}});
-                   });
+                   QSize(180, 60), [phase] { return new RealtimeMicIndicator({phase}); });
     }
     renderBoth(QStringLiteral("MicPermissionDeniedBar"), QSize(420, 50),
                [] { return new MicPermissionDeniedBar([] {}); });

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/tools/views/ToolCardFrame.h"
+#include "day/AddMealEntriesOutput.h"
 #include "day/AmountEditContext.h"
-#include "net/AddMealEntriesOutput.h"
 #include "ui/MacroFigures.h"
 #include "ui/MacroRemainingLine.h"
 #include "ui/MealSection.h"

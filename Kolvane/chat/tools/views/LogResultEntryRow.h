@@ -1,8 +1,8 @@
 #pragma once
 
+#include "day/AddMealEntriesOutput.h"
 #include "day/AmountEditContext.h"
 #include "day/views/EntryQuantityCell.h"
-#include "net/AddMealEntriesOutput.h"
 #include "ui/MacroPills.h"
 
 #include <QAbstractButton>

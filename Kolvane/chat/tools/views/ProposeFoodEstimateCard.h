@@ -1,7 +1,7 @@
 #pragma once
 
+#include "chat/tools/ProposeFoodEstimateResponse.h"
 #include "chat/tools/views/PayloadToolCard.h"
-#include "net/ProposeFoodEstimateResponse.h"
 #include "ui/MacroFigures.h"
 #include "ui/PulsePalette.h"
 

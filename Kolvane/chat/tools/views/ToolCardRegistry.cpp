@@ -33,8 +33,8 @@
 #include "chat/tools/views/UpdateFoodCard.h"
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
+#include "day/AddMealEntriesOutput.h"
 #include "day/DayStateStore.h"
-#include "net/AddMealEntriesOutput.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "net/ProposeFoodEstimateResponse.h"
+#include "chat/tools/ProposeFoodEstimateResponse.h"
 
 ProposeFoodEstimateResponse ProposeFoodEstimateResponse::fromJson(const JsonReader& json) {
     ProposeFoodEstimateResponse response;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chat/tools/ProposeFoodEstimateResponse.h"
 #include "net/AnalyzeFoodEstimateResponse.h"
 #include "net/Endpoint.h"
 #include "net/EstimateIngredient.h"
 #include "net/EstimateRequestBody.h"
-#include "net/ProposeFoodEstimateResponse.h"
 #include "net/ToolEnvelope.h"
 
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "net/TrainingTypeItem.h"
+#include "day/TrainingTypeItem.h"
 
 #include "net/JsonFields.h"
 

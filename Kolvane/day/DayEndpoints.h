@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/DayStructureSlot.h"
+#include "day/DayStructureSlot.h"
 #include "net/Endpoint.h"
 #include "net/ToolEnvelope.h"
 

@@ -1,4 +1,4 @@
-#include "net/MealEntryEndpoints.h"
+#include "day/MealEntryEndpoints.h"
 
 #include "net/JsonFields.h"
 #include "net/RouteBuilding.h"

@@ -1,4 +1,4 @@
-#include "net/TrainingEndpoints.h"
+#include "day/TrainingEndpoints.h"
 
 #include "net/JsonFields.h"
 #include "net/RouteBuilding.h"

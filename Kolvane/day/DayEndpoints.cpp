@@ -1,4 +1,4 @@
-#include "net/DayEndpoints.h"
+#include "day/DayEndpoints.h"
 
 #include "net/JsonFields.h"
 #include "net/RouteBuilding.h"

@@ -1,4 +1,4 @@
-#include "net/EstimateEndpoints.h"
+#include "food/EstimateEndpoints.h"
 
 #include "net/JsonFields.h"
 #include "net/RouteBuilding.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "day/TrainingTypeItem.h"
 #include "net/Endpoint.h"
 #include "net/ToolEnvelope.h"
-#include "net/TrainingTypeItem.h"
 
 #include <QJsonObject>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/AddMealEntriesOutput.h"
+#include "day/AddMealEntriesOutput.h"
 #include "net/Endpoint.h"
 #include "net/ProposeMealPlanPreview.h"
 #include "net/ToolEnvelope.h"

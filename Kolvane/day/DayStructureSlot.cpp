@@ -1,4 +1,4 @@
-#include "net/DayStructureSlot.h"
+#include "day/DayStructureSlot.h"
 
 #include "net/JsonFields.h"
 
