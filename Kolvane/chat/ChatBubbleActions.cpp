@@ -8,8 +8,6 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 ChatBubbleActions::ChatBubbleActions(const Services& services, Overrides overrides,
@@ -205,29 +203,25 @@ void ChatBubbleActions::closeAmountEdit() {
     emit amountEditChanged();
 }
 
-QCoro::Task<qint64> ChatBubbleActions::saveAmount(AmountEditContext context, qint64 grams) {
-    const QPointer<ChatBubbleActions> self(this);
-    APIClient* api = m_api;
+OwnedTaskOf<qint64> ChatBubbleActions::saveAmount(AmountEditContext context, qint64 grams) {
     auto endpoint = Endpoints::updateMealEntryAmount(context.entryId, grams);
-    const auto envelope = co_await api->request(std::move(endpoint));
+    const auto envelope = co_await m_api->request(std::move(endpoint));
     if (envelope.error)
         throw APIError::server(200, *envelope.error);
-    if (self && self->m_dayState)
-        self->m_dayState->load(self->m_host->currentDate());
+    if (m_dayState)
+        m_dayState->load(m_host->currentDate());
     if (!envelope.value || !envelope.value->updatedCount)
         co_return 0;
     co_return *envelope.value->updatedCount;
 }
 
-QCoro::Task<> ChatBubbleActions::removeEntry(AmountEditContext context) {
-    const QPointer<ChatBubbleActions> self(this);
-    APIClient* api = m_api;
+OwnedTask ChatBubbleActions::removeEntry(AmountEditContext context) {
     auto endpoint = Endpoints::deleteMealEntries(QStringList{context.entryId});
-    const auto envelope = co_await api->request(std::move(endpoint));
+    const auto envelope = co_await m_api->request(std::move(endpoint));
     if (envelope.error)
         throw APIError::server(200, *envelope.error);
-    if (self && self->m_dayState)
-        self->m_dayState->load(self->m_host->currentDate());
+    if (m_dayState)
+        m_dayState->load(m_host->currentDate());
 }
 
 void ChatBubbleActions::wrongFood(const AmountEditContext& context) {

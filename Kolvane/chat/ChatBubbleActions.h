@@ -6,6 +6,7 @@
 #include "chat/tools/CardActions.h"
 #include "chat/tools/CardProposals.h"
 #include "day/AmountEditContext.h"
+#include "platform/OwnedTask.h"
 
 #include <QObject>
 #include <QString>
@@ -106,8 +107,8 @@ public:
     void entryTapped(const AmountEditContext& context);
     void closeAmountEdit();
     // The amount editor's save: the number of entries changed (0: gone).
-    QCoro::Task<qint64> saveAmount(AmountEditContext context, qint64 grams);
-    QCoro::Task<> removeEntry(AmountEditContext context);
+    OwnedTaskOf<qint64> saveAmount(AmountEditContext context, qint64 grams);
+    OwnedTask removeEntry(AmountEditContext context);
     void wrongFood(const AmountEditContext& context);
 
 signals:

@@ -414,14 +414,12 @@ void ChatCardActions::keepMemory(const QString& callId, const ProposeMemoryOutpu
     body.chatRef = makeChatRef(callId, CardActionType::keepMemory);
     if (!passGate(callId, CardActionType::keepMemory))
         return;
-    QPointer<ChatCardActions> self(this);
+    // The rollback runs inside the owned card action, so only while this lives.
     runCardAction<ConfirmMemoryRestResponse>(
         Endpoints::confirmMemory(body), CardActionType::keepMemory, callId,
-        [self, callId] {
-            if (!self)
-                return;
-            self->m_keptMemoryCallIds.remove(callId);
-            emit self->keptMemoryCallIdsChanged();
+        [this, callId] {
+            m_keptMemoryCallIds.remove(callId);
+            emit keptMemoryCallIdsChanged();
         },
         [](const ConfirmMemoryRestResponse& value) { return value.memoryId; });
 }
@@ -633,9 +631,8 @@ OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString call
     co_await verifyCommittedPlanRun(callId, planId, entryIds);
 }
 
-QCoro::Task<> ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
-                                                      QStringList entryIds) {
-    QPointer<ChatCardActions> self(this);
+OwnedTask ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
+                                                  QStringList entryIds) {
     APIClient* api = m_services.api;
     bool verified = false;
     try {
@@ -652,8 +649,6 @@ QCoro::Task<> ChatCardActions::verifyCommittedPlanRun(QString callId, std::optio
         qCCritical(lcChatHistory,
                    "[card-action] commitAndEat verify failed: not a standard exception");
     }
-    if (!self)
-        co_return;
     if (!verified) {
         // The plan is saved but not eaten: that is not what the user asked
         // for, so the action ends failed (keeping the plan's id and entries)

@@ -139,8 +139,8 @@ private:
     void postRecordToolAction(const CardActionChatRef& ref);
     QCoro::Task<> recordToolActionRun(CardActionChatRef ref);
     OwnedTask forgetMemoryRun(QString callId, QString memoryId);
-    QCoro::Task<> verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
-                                         QStringList entryIds);
+    OwnedTask verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
+                                     QStringList entryIds);
 
     const ChatSession& m_session;
     const ChatHydrator& m_hydrator;

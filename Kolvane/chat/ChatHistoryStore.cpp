@@ -13,7 +13,6 @@
 
 #include <QJsonArray>
 #include <QMap>
-#include <QPointer>
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -87,10 +86,18 @@ OwnedTask ChatHistoryStore::load(quint64 generation) {
     emit loadFinished();
 }
 
-QCoro::Task<> ChatHistoryStore::waitForLoad() {
-    QPointer<ChatHistoryStore> self(this);
-    while (self && m_loading)
-        co_await qCoro(this, &ChatHistoryStore::loadFinished);
+namespace {
+
+// An owned task awaits tasks only, not a signal.
+QCoro::Task<> nextLoadFinished(ChatHistoryStore* store) {
+    co_await qCoro(store, &ChatHistoryStore::loadFinished);
+}
+
+} // namespace
+
+OwnedTask ChatHistoryStore::waitForLoad() {
+    while (m_loading)
+        co_await nextLoadFinished(this);
 }
 
 bool ChatHistoryStore::addPlannedDate(const QString& day) {

@@ -80,7 +80,7 @@ public:
 
     // Finishes when the load started last has ended (tests, and callers
     // that need the list as the backend has it).
-    QCoro::Task<> waitForLoad();
+    OwnedTask waitForLoad();
 
 signals:
     void rowsChanged();

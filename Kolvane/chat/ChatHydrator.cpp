@@ -11,7 +11,6 @@
 #include "net/APIError.h"
 #include "platform/ErrorDescription.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
@@ -173,22 +172,17 @@ OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
     setIsHydrating(false);
 }
 
-QCoro::Task<std::optional<QList<HistoryMessage>>> ChatHydrator::fetchDayHistory(QString day) {
-    QPointer<ChatHydrator> self(this);
-    APIClient* api = m_api;
-    const std::optional<HistoryThread> thread = co_await HistoryThreadLookup::find(api, day);
+OwnedTaskOf<std::optional<QList<HistoryMessage>>> ChatHydrator::fetchDayHistory(QString day) {
+    const std::optional<HistoryThread> thread = co_await HistoryThreadLookup::find(m_api, day);
     if (!thread)
         co_return std::nullopt;
-    if (self) {
-        m_threadIdByDate.insert(day, thread->id);
-        emit threadIdByDateChanged();
-    }
-    const HistoryMessageList list = co_await api->request(Endpoints::threadMessages(thread->id));
+    m_threadIdByDate.insert(day, thread->id);
+    emit threadIdByDateChanged();
+    const HistoryMessageList list = co_await m_api->request(Endpoints::threadMessages(thread->id));
     co_return list.messages;
 }
 
-QCoro::Task<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId, QString day) {
-    QPointer<ChatHydrator> self(this);
+OwnedTaskOf<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId, QString day) {
     std::optional<QList<HistoryMessage>> history;
     try {
         history = co_await fetchDayHistory(day);
@@ -196,7 +190,7 @@ QCoro::Task<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId
         qCCritical(lcChatHistory, "reconcile error: %s", qUtf8Printable(describe(error)));
         co_return false;
     }
-    if (!self || !history || history->isEmpty())
+    if (!history || history->isEmpty())
         co_return false;
     qsizetype userIndex = -1;
     for (qsizetype i = 0; i < history->size(); ++i) {

@@ -50,10 +50,10 @@ public:
     void retry();
     void seedAssistantMessage(const QString& text);
     // The day's history; none when the day has no thread.
-    QCoro::Task<std::optional<QList<HistoryMessage>>> fetchDayHistory(QString day);
+    OwnedTaskOf<std::optional<QList<HistoryMessage>>> fetchDayHistory(QString day);
     // True when the backend holds the user message followed by an answer and
     // the shown day was replaced by the backend's messages.
-    QCoro::Task<bool> reconcileAfterInterruption(QString userMessageId, QString day);
+    OwnedTaskOf<bool> reconcileAfterInterruption(QString userMessageId, QString day);
 
 signals:
     void isHydratingChanged();

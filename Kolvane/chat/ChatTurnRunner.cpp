@@ -193,11 +193,8 @@ void ChatTurnRunner::cancel() {
     setStreamingTurnId(std::nullopt);
 }
 
-QCoro::Task<> ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, ChatTask task) {
-    QPointer<ChatTurnRunner> self(this);
+OwnedTask ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, ChatTask task) {
     const bool recovered = co_await m_hydrator.reconcileAfterInterruption(wire.id, day);
-    if (!self)
-        co_return;
     if (recovered) {
         // The server had it and answered it: it is no longer a failed send.
         m_failed.forget(day, wire.id);
@@ -208,9 +205,7 @@ QCoro::Task<> ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, Chat
     co_await startTurn(std::move(messages), day, task);
 }
 
-QCoro::Task<> ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString day,
-                                        ChatTask task) {
-    QPointer<ChatTurnRunner> self(this);
+OwnedTask ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task) {
     setStreamingDate(day);
     beginStreamBackgroundTask();
     const QString trailingId =
@@ -224,32 +219,24 @@ QCoro::Task<> ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString
     std::exception_ptr error;
     try {
         QList<ChatTurnMessage> uploaded = co_await uploadInlineImages(messages);
-        if (!self)
-            co_return;
         co_await streamTurn(std::move(uploaded), day, task);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (error) {
+    if (error)
         co_await handleTurnError(error, day, trailingId, sentIds, task);
-        if (!self)
-            co_return;
-    }
     exitTurn(trailingId, day, task);
 }
 
-QCoro::Task<QList<ChatTurnMessage>>
+OwnedTaskOf<QList<ChatTurnMessage>>
 ChatTurnRunner::uploadInlineImages(QList<ChatTurnMessage> messages) {
-    QPointer<ChatTurnRunner> self(this);
     APIClient* api = m_services.api;
     QList<ChatTurnMessage> result;
     for (const ChatTurnMessage& message : messages) {
         ChatTurnMessage uploaded{message.id, message.role, {}};
         for (const JSONValue& part : message.parts) {
             const std::optional<QByteArray> bytes = inlineImageBytes(part);
-            if (!bytes || !self) {
+            if (!bytes) {
                 uploaded.parts.append(part);
                 continue;
             }
@@ -289,6 +276,9 @@ QList<ChatTurnMessage> ChatTurnRunner::sanitizeWireHistory(const QList<ChatTurnM
     return result;
 }
 
+// A plain task with a guard of its own: an owned await resumes its frame from
+// inside the awaited task, so draining a burst of events that are already
+// buffered would nest one level of stack per event.
 QCoro::Task<> ChatTurnRunner::streamTurn(QList<ChatTurnMessage> messages, QString day,
                                          ChatTask task) {
     QPointer<ChatTurnRunner> self(this);
@@ -330,10 +320,8 @@ QCoro::Task<> ChatTurnRunner::streamTurn(QList<ChatTurnMessage> messages, QStrin
 
 // --- Failures of a turn --------------------------------------------------------
 
-QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day,
-                                              QString trailingId, QStringList sentIds,
-                                              ChatTask task) {
-    QPointer<ChatTurnRunner> self(this);
+OwnedTask ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day, QString trailingId,
+                                          QStringList sentIds, ChatTask task) {
     enum class Action {
         none,
         recover,
@@ -409,8 +397,6 @@ QCoro::Task<> ChatTurnRunner::handleTurnError(std::exception_ptr error, QString 
         break;
     case Action::recover: {
         const bool recovered = co_await m_hydrator.reconcileAfterInterruption(trailingId, day);
-        if (!self)
-            co_return;
         if (recovered) {
             if (ownsTurnState(task))
                 queue.setStash(std::nullopt);

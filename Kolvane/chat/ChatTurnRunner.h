@@ -7,6 +7,7 @@
 #include "chat/UIMessage.h"
 #include "chat/UIStreamEvent.h"
 #include "platform/BackgroundTaskGrant.h"
+#include "platform/OwnedTask.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -118,12 +119,12 @@ private:
     void setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id);
     void setStreamingDate(const std::optional<QString>& day);
 
-    QCoro::Task<> startTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
+    OwnedTask startTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
     QCoro::Task<> streamTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task);
-    QCoro::Task<QList<ChatTurnMessage>> uploadInlineImages(QList<ChatTurnMessage> messages);
-    QCoro::Task<> handleTurnError(std::exception_ptr error, QString day, QString trailingId,
-                                  QStringList sentIds, ChatTask task);
-    QCoro::Task<> resumeTask(ChatTurnMessage wire, QString day, ChatTask task);
+    OwnedTaskOf<QList<ChatTurnMessage>> uploadInlineImages(QList<ChatTurnMessage> messages);
+    OwnedTask handleTurnError(std::exception_ptr error, QString day, QString trailingId,
+                              QStringList sentIds, ChatTask task);
+    OwnedTask resumeTask(ChatTurnMessage wire, QString day, ChatTask task);
     void beginStreamBackgroundTask();
     void endStreamBackgroundTask();
     void exitTurn(const QString& trailingId, const QString& day, const ChatTask& task);

@@ -7,7 +7,6 @@
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -166,10 +165,9 @@ OwnedTask DayStructureStore::startWithTypicalDay() {
     notifyChanged();
 }
 
-QCoro::Task<DayStructureStore::PersistResult>
+OwnedTaskOf<DayStructureStore::PersistResult>
 DayStructureStore::persistDrafts(QList<ProposedSlot> drafts, QSet<QUuid> alreadySaved,
                                  std::function<void(int, int)> progress) {
-    const QPointer<DayStructureStore> self(this);
     PersistResult result{std::move(alreadySaved), {}, std::nullopt};
     const int total = int(drafts.size());
     QList<ProposedSlot> pending;
@@ -192,8 +190,6 @@ DayStructureStore::persistDrafts(QList<ProposedSlot> drafts, QSet<QUuid> already
             result.hardError = hardSetupError();
             co_return result;
         }
-        if (!self)
-            co_return result;
         if (refused) {
             result.failed.append(draft);
             continue;
@@ -202,10 +198,9 @@ DayStructureStore::persistDrafts(QList<ProposedSlot> drafts, QSet<QUuid> already
         if (progress)
             progress(int(result.saved.size()), total);
     }
-    if (result.failed.isEmpty() && self) {
-        co_await QCoro::Task<>(self->load());
-        if (self)
-            self->notifyChanged();
+    if (result.failed.isEmpty()) {
+        co_await load();
+        notifyChanged();
     }
     co_return result;
 }

@@ -61,7 +61,7 @@ public:
     // `progress` gets (saved so far, number of drafts) first and after each
     // created slot. A refused draft is returned among the failed and the rest
     // go on; a failed request stops at once with the hard error.
-    QCoro::Task<PersistResult> persistDrafts(QList<ProposedSlot> drafts, QSet<QUuid> alreadySaved,
+    OwnedTaskOf<PersistResult> persistDrafts(QList<ProposedSlot> drafts, QSet<QUuid> alreadySaved,
                                              std::function<void(int, int)> progress);
     OwnedTask runMutation(Mutation operation);
     QCoro::Task<std::optional<QString>> addSlot(const QString& slotType, const QString& name,

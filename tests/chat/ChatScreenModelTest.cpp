@@ -1,6 +1,7 @@
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
 #include "net/APIError.h"
+#include "support/Gate.h"
 
 #include <QJsonArray>
 
@@ -410,6 +411,29 @@ TEST_F(ChatScreenModelTest, AmountEditorSavesRemovesAndReloadsTheDay) {
     EXPECT_FALSE(model->bubbles().amountEdit());
     EXPECT_EQ(model->composer().draft(),
               QStringLiteral("The Oat milk entry is wrong, I actually ate "));
+}
+
+TEST_F(ChatScreenModelTest, AnAmountSavedAfterTheScreenWentReloadsNothing) {
+    auto model = makeModel();
+    const AmountEditContext context{QStringLiteral("e1"), QStringLiteral("Oat milk"), 200,
+                                    std::nullopt, false};
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(),
+                                                         [](Gate* held) { held->open(); });
+    backend.on("POST", "/api/tools/update-meal-entries", [gate](const FakeBackend::Request&) {
+        gate->wait();
+        return FakeBackend::Response::json(200, R"({"ok":true,"updatedCount":1})");
+    });
+    auto save = model->bubbles().saveAmount(context, 250);
+    ASSERT_TRUE(
+        waitUntil([&] { return !requestsTo("POST", "/api/tools/update-meal-entries").empty(); }));
+    const std::size_t loadsBefore = requestsTo("GET", "/api/chat/day-state").size();
+    model.reset();
+    gate->open();
+    EXPECT_THROW(await(std::move(save)), OwnedTaskDropped);
+    QTest::qWait(100);
+    EXPECT_EQ(requestsTo("GET", "/api/chat/day-state").size(), loadsBefore);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // driven over the fake backend and pinned here.
 
 #include "chat/ChatStreamingStoreFixture.h"
+#include "support/Gate.h"
 
 #include <QImage>
 
@@ -270,4 +271,30 @@ TEST_F(ChatStreamingStoreTest, TheStoreLogsNoServerBody) {
     }
     EXPECT_FALSE(
         QJsonDocument(cache.loadCardActions().first().toJson()).toJson().contains("SECRET"));
+}
+
+// A store that goes while its turn still looks up the day's thread asks the
+// backend nothing more once the answer comes.
+TEST_F(ChatStreamingStoreTest, AStoreGoneWhileATurnLooksUpItsDaySendsNothingMore) {
+    thread(today, messagesJson({}));
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(),
+                                                         [](Gate* held) { held->open(); });
+    const std::string threads = QStringLiteral(R"({"threads":[{"id":"T1","threadLocalDate":"%1",)"
+                                               R"("createdAt":"2025-01-01T00:00:00Z"}]})")
+                                    .arg(today)
+                                    .toStdString();
+    backend.on("GET", "/api/chat/threads", [gate, threads](const FakeBackend::Request&) {
+        gate->wait();
+        return FakeBackend::Response::json(200, threads);
+    });
+    answer(sse({start(), frame(QStringLiteral("finish"))}));
+    const std::size_t lookups = requestsTo("GET", "/api/chat/threads").size();
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/api/chat/threads").size() > lookups; }));
+    store.reset();
+    gate->open();
+    QTest::qWait(200);
+    EXPECT_TRUE(requestsTo("GET", "/api/chat/threads/T1/messages").empty());
+    EXPECT_EQ(chatPosts(), 0u);
 }

@@ -432,13 +432,14 @@ TEST(CatchUpCardsTest, TheBannerCountsAndTakesATapAnywhere) {
     EXPECT_EQ(CatchUpBannerView::text(2), "2 slots waiting");
     EXPECT_EQ(CatchUpBannerView::text(0), "0 slots waiting");
     int taps = 0;
-    CatchUpBannerView banner({1, [&] { ++taps; }});
+    CatchUpBannerView banner({1});
+    QObject::connect(&banner, &CatchUpBannerView::tapped, [&] { ++taps; });
     banner.resize(400, 44);
     EXPECT_EQ(banner.accessibleName(), "1 slot waiting");
     EXPECT_EQ(banner.accessibleDescription(), "Opens catch up to settle the day");
     QTest::mouseClick(&banner, Qt::LeftButton, {}, QPoint(200, 22)); // the empty middle
     EXPECT_EQ(taps, 1);
-    renderBoth("CatchUpBannerView", {400, 44}, [] { return new CatchUpBannerView({3, {}}); });
+    renderBoth("CatchUpBannerView", {400, 44}, [] { return new CatchUpBannerView({3}); });
 }
 
 TEST(CatchUpCardsTest, TheSheetWalksItsCardsToTheEnd) {
@@ -560,8 +561,7 @@ TEST(CatchUpCardsTest, PicturesOfTheSheetAndItsCards) {
     renderBoth("CatchUpCheckupCard", {420, 160}, [] {
         return new CatchUpCheckupCard(
             {slotOf(DayJson::slot("c", "checkup", "Evening check-in", "upcoming", std::nullopt,
-                                  QStringLiteral("21:30"))),
-             {}});
+                                  QStringLiteral("21:30")))});
     });
     renderBoth("CatchUpMealCardFailed", {420, 360}, [&]() -> QWidget* {
         auto* card = new CatchUpMealCard(

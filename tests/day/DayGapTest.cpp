@@ -197,7 +197,7 @@ TEST(DayGapTest, RawValuesLabelsAndPrompts) {
 TEST(DayGapTest, ChipStripShowsChipsInOrderAndReportsTaps) {
     ContextChipStrip strip;
     QList<DayGap> taps;
-    strip.setOnTap([&](DayGap gap) { taps.append(gap); });
+    QObject::connect(&strip, &ContextChipStrip::chipTapped, [&](DayGap gap) { taps.append(gap); });
     strip.resize(480, strip.height());
     strip.setChips({plan, weight});
     strip.show();

@@ -93,13 +93,13 @@ TEST(DayPlanEditorViewsTest, AnsweredRowsShowTheirMarkTrailingTextAndSpokenLabel
         slotOf(DayJson::slot("c", "checkup", "Morning checkup", "done"));
     const DaySlotInstance upcoming = slotOf(DayJson::meal("l", "Lunch", "upcoming"));
 
-    const auto s = Row::derive({skipped, QStringLiteral("441 kcal"), std::nullopt, {}});
+    const auto s = Row::derive({skipped, QStringLiteral("441 kcal"), std::nullopt});
     EXPECT_EQ(s.mark, Row::Mark::none);
     EXPECT_EQ(s.trailing, QStringLiteral("skipped"));
     EXPECT_TRUE(s.struckThrough);
     EXPECT_EQ(s.accessibleName, QStringLiteral("Breakfast skipped. Double tap to expand."));
 
-    const auto p = Row::derive({checkup, std::nullopt, DayCheckupCompletion::partial(2, 3), {}});
+    const auto p = Row::derive({checkup, std::nullopt, DayCheckupCompletion::partial(2, 3)});
     EXPECT_EQ(p.mark, Row::Mark::partial);
     EXPECT_EQ(p.trailing, QStringLiteral("2 of 3"));
     EXPECT_EQ(p.trailingColor, ThemedColor(PulseColor::PulseWarn));
@@ -108,20 +108,21 @@ TEST(DayPlanEditorViewsTest, AnsweredRowsShowTheirMarkTrailingTextAndSpokenLabel
 
     for (const auto& completion :
          {DayCheckupCompletion::complete(), DayCheckupCompletion::untouched()}) {
-        const auto c = Row::derive({checkup, std::nullopt, completion, {}});
+        const auto c = Row::derive({checkup, std::nullopt, completion});
         EXPECT_EQ(c.mark, Row::Mark::check);
         EXPECT_FALSE(c.trailing.has_value());
     }
-    const auto d = Row::derive({checkup, QStringLiteral("Running"), std::nullopt, {}});
+    const auto d = Row::derive({checkup, QStringLiteral("Running"), std::nullopt});
     EXPECT_EQ(d.accessibleName,
               QStringLiteral("Morning checkup done. Running. Double tap to expand."));
     // An upcoming slot, should an owner pass one, draws as done.
-    const auto u = Row::derive({upcoming, std::nullopt, std::nullopt, {}});
+    const auto u = Row::derive({upcoming, std::nullopt, std::nullopt});
     EXPECT_EQ(u.mark, Row::Mark::check);
     EXPECT_FALSE(u.struckThrough);
 
     int taps = 0;
-    Row row({upcoming, std::nullopt, std::nullopt, [&] { ++taps; }});
+    Row row({upcoming, std::nullopt, std::nullopt});
+    QObject::connect(&row, &Row::tapped, [&] { ++taps; });
     row.click();
     EXPECT_EQ(taps, 1);
 }
@@ -146,7 +147,9 @@ TEST(DayPlanEditorViewsTest, TheChecklistHasOneRowPerGapAndHandsTheTappedGapOver
     EXPECT_TRUE(BlankDayChecklistCard::derive({}, false).rows.isEmpty());
 
     QList<DayGap> tapped;
-    BlankDayChecklistCard card(all, false, [&](DayGap gap) { tapped.append(gap); });
+    BlankDayChecklistCard card(all, false);
+    QObject::connect(&card, &BlankDayChecklistCard::gapTapped,
+                     [&](DayGap gap) { tapped.append(gap); });
     ASSERT_EQ(card.rows().size(), 4);
     card.rows()[2]->click();
     EXPECT_EQ(tapped, QList<DayGap>{DayGap::plan});
@@ -243,13 +246,12 @@ TEST(DayPlanEditorViewsTest, TheAmountFieldRewritesWhatIsTypedAndRemovalAsksFirs
     fields.context = {QStringLiteral("e1"), QStringLiteral("Greek yogurt"), 150,
                       QStringLiteral("breakfast"), true};
     fields.onSave = [](qint64) -> QCoro::Task<qint64> { co_return 1; };
-    fields.onWrongFood = [] {};
     fields.onRemove = [&]() -> QCoro::Task<> {
         ++removals;
         co_return;
     };
-    fields.onClose = [&] { ++closes; };
     AmountEditSheet sheet(fields);
+    QObject::connect(&sheet, &AmountEditSheet::closeRequested, [&] { ++closes; });
     sheet.resize(380, 420);
     sheet.show();
     EXPECT_EQ(AmountEditSheet::statusText(fields.context),
@@ -431,18 +433,16 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
         layout->addWidget(new AnsweredSlotRow(
-            {slotOf(DayJson::meal("b", "Breakfast", "done")), QStringLiteral("441 kcal"), {}, {}}));
+            {slotOf(DayJson::meal("b", "Breakfast", "done")), QStringLiteral("441 kcal"), {}}));
         layout->addWidget(
             new AnsweredSlotRow({slotOf(DayJson::slot("c", "checkup", "Morning checkup", "done")),
-                                 std::nullopt,
-                                 DayCheckupCompletion::partial(2, 3),
-                                 {}}));
+                                 std::nullopt, DayCheckupCompletion::partial(2, 3)}));
         layout->addWidget(
-            new AnsweredSlotRow({slotOf(DayJson::meal("s", "Snack", "skipped")), {}, {}, {}}));
+            new AnsweredSlotRow({slotOf(DayJson::meal("s", "Snack", "skipped")), {}, {}}));
         return host;
     });
     renderBoth(QStringLiteral("BlankDayChecklistCard"), {420, 260},
-               [] { return new BlankDayChecklistCard(DayGaps::allCases(), false, {}); });
+               [] { return new BlankDayChecklistCard(DayGaps::allCases(), false); });
     renderBoth(QStringLiteral("MorningForkCard"), {420, 300}, [&] {
         return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
                                        .morningFork(&world.dayState, world.today()));
@@ -462,6 +462,6 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         return new TrainingTypeListSheet(fields);
     });
     renderBoth(QStringLiteral("TrainingTokenView"), {240, 70}, [] {
-        return new TrainingTokenView({QStringLiteral("Running"), true, {}, {}});
+        return new TrainingTokenView({QStringLiteral("Running"), true, {}});
     });
 }

@@ -107,27 +107,25 @@ TEST(DayScreenViewsTest, RowsAndCellsShowAndSpeakTheirFields) {
         slotOf(DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30")));
     const DaySlotInstance dinner = slotOf(DayJson::meal("d", "Dinner"));
 
-    auto folded = ActiveSlotHeader::derive({dinner, false, false, {}});
+    auto folded = ActiveSlotHeader::derive({dinner, false, false});
     EXPECT_EQ(folded.accessibleName, QStringLiteral("Dinner"));
     EXPECT_EQ(folded.accessibleDescription, QStringLiteral("Expands this slot."));
     EXPECT_EQ(folded.chevronDegrees, -90);
     EXPECT_EQ(folded.nameColor, ThemedColor(PulseColor::PulseInkSoft));
-    auto open = ActiveSlotHeader::derive({lunch, true, false, {}});
+    auto open = ActiveSlotHeader::derive({lunch, true, false});
     EXPECT_EQ(open.accessibleName, QStringLiteral("Lunch at 12:30"));
     EXPECT_EQ(open.accessibleDescription, QStringLiteral("Collapses this slot."));
     EXPECT_EQ(open.chevronDegrees, 0);
-    auto checkup = ActiveSlotHeader::derive({dinner, false, true, {}});
+    auto checkup = ActiveSlotHeader::derive({dinner, false, true});
     EXPECT_TRUE(checkup.chevronRight);
     EXPECT_EQ(checkup.chevronDegrees, 0);
     EXPECT_EQ(checkup.accessibleDescription, QStringLiteral("Opens this checkup."));
 
-    EXPECT_EQ(
-        LaterSlotRow::derive({slotOf(DayJson::meal("d", "Dinner", "upcoming", "19:30")), 640, {}})
-            .accessibleName,
-        QStringLiteral("Dinner, 640 kcal at 19:30"));
-    EXPECT_EQ(LaterSlotRow::derive({dinner, 0, {}}).accessibleName,
-              QStringLiteral("Dinner, 0 kcal"));
-    EXPECT_EQ(LaterSlotRow::derive({dinner, std::nullopt, {}}).accessibleName,
+    EXPECT_EQ(LaterSlotRow::derive({slotOf(DayJson::meal("d", "Dinner", "upcoming", "19:30")), 640})
+                  .accessibleName,
+              QStringLiteral("Dinner, 640 kcal at 19:30"));
+    EXPECT_EQ(LaterSlotRow::derive({dinner, 0}).accessibleName, QStringLiteral("Dinner, 0 kcal"));
+    EXPECT_EQ(LaterSlotRow::derive({dinner, std::nullopt}).accessibleName,
               QStringLiteral("Dinner"));
 
     const QFont font = PulseFont::monoBold12();
@@ -234,17 +232,15 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
         const auto slot = [](const QJsonObject& json) { return slotOf(json); };
         return stack(
             {new ActiveSlotHeader(
-                 {slot(DayJson::meal("l", "Lunch", "upcoming", "12:30")), true, false, {}}),
+                 {slot(DayJson::meal("l", "Lunch", "upcoming", "12:30")), true, false}),
              new ActiveSlotHeader(
-                 {slot(DayJson::meal("l", "Lunch", "upcoming", "12:30")), false, false, {}}),
+                 {slot(DayJson::meal("l", "Lunch", "upcoming", "12:30")), false, false}),
              new ActiveSlotHeader(
-                 {slot(DayJson::slot("c", "checkup", "Evening checkup")), true, true, {}}),
-             new LaterSlotRow({slot(DayJson::meal("d", "Dinner", "upcoming", "19:30")), 640, {}}),
+                 {slot(DayJson::slot("c", "checkup", "Evening checkup")), true, true}),
+             new LaterSlotRow({slot(DayJson::meal("d", "Dinner", "upcoming", "19:30")), 640}),
              new AnsweredSlotRow({slot(DayJson::meal("b", "Breakfast", "done")),
-                                  QStringLiteral("441 kcal"),
-                                  std::nullopt,
-                                  {}}),
-             new SlotUndoToast({QStringLiteral("Dinner skipped"), false, {}})});
+                                  QStringLiteral("441 kcal"), std::nullopt}),
+             new SlotUndoToast({QStringLiteral("Dinner skipped"), false})});
     });
 
     renderBoth(QStringLiteral("DayCompleteCard"), {440, 320}, [&] {
@@ -277,7 +273,7 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
     const auto payload = GetMealPlanOutput::fromOutput(output);
     ASSERT_TRUE(payload);
     renderBoth(QStringLiteral("DaySummaryCard"), {420, 520},
-               [&] { return new DaySummaryCard(*payload, {}); });
+               [&] { return new DaySummaryCard(*payload); });
 
     renderBoth(QStringLiteral("ReplyBanner"), {360, 60}, [&] {
         return new TransientBanner({DayScreenModel::bannerText(world.offset(-1), world.clock.now()),

@@ -338,6 +338,35 @@ TEST(DayStructureStoreTest, PersistDraftsReportsProgressGoesOnAfterARefusalAndSt
     }
 }
 
+TEST(DayStructureStoreTest, AStoreGoneWhileADraftIsSentStopsWithoutReportingOrReloading) {
+    DayScreenWorld world;
+    world.answer(kGet, 200, structure({}));
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(),
+                                                         [](Gate* held) { held->open(); });
+    world.backend.on("POST", kUpdate, [gate](const FakeBackend::Request&) {
+        gate->wait();
+        return FakeBackend::Response::json(200, R"({"slot":{"id":"new"}})");
+    });
+    auto store = std::make_unique<DayStructureStore>(&world.api);
+    int changed = 0;
+    store->setOnChanged([&changed] { ++changed; });
+    QList<std::pair<int, int>> progress;
+    const QList<ProposedSlot> drafts{ProposedSlot::make("meal", "Lunch", std::nullopt),
+                                     ProposedSlot::make("meal", "Dinner", std::nullopt)};
+    auto persist = store->persistDrafts(drafts, {}, [&progress](int done, int total) {
+        progress.append({done, total});
+    });
+    ASSERT_TRUE(waitUntil([&] { return world.requestsTo(kUpdate).size() == 1; }));
+    store.reset();
+    gate->open();
+    EXPECT_THROW(await(std::move(persist)), OwnedTaskDropped);
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(world.requestsTo(kUpdate).size(), 1u);
+    EXPECT_TRUE(world.requestsTo(kGet).empty());
+    EXPECT_EQ(changed, 0);
+}
+
 TEST(DayStructureStoreTest, TheAddSheetSendsATrimmedNameAndAKnownMealTypeOnly) {
     struct Case {
         QString type;

@@ -197,7 +197,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     ViewWorld world;
     world.show(planDay(world.today()));
     renderBoth(QStringLiteral("DayStructureSetupCard"), {420, 300}, [&] {
-        return new DayStructureSetupCard({&world.app, world.today(), {}}, &world.defaults,
+        return new DayStructureSetupCard({&world.app, world.today()}, &world.defaults,
                                          &world.clock);
     });
     renderBoth(
@@ -213,18 +213,13 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     renderBoth(QStringLiteral("DraftSlotRow"), {420, 260}, [&] {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
-        auto* open = new DraftSlotRow(
-            {ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true, {}, {}, {}},
-            &world.clock, host);
+        auto* open =
+            new DraftSlotRow({ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true},
+                             &world.clock, host);
         open->toggleTimePicker();
         layout->addWidget(open);
         layout->addWidget(new DraftSlotRow(
-            {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")),
-             true,
-             true,
-             {},
-             {},
-             {}},
+            {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")), true, true},
             &world.clock, host));
         layout->addStretch(1);
         return host;
@@ -263,8 +258,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
         slot.weekdayOverrides = {{QStringLiteral("WED"), std::nullopt, true}};
         return new WeekdayStripView({{slot},
                                      QStringLiteral("MON"),
-                                     QStringList{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"},
-                                     {}});
+                                     QStringList{"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"}});
     });
     {
         // The first-run panel in the editor, for an empty structure.

@@ -98,7 +98,7 @@ TEST(DayViewMotionTest, FadingShowsAndHidesAtOnceWithReducedMotionAndAfterTheFad
 
 TEST(DayViewMotionTest, TheUnscheduledGroupFoldsAfterItsFadeAndEndsOnTheLastToggle) {
     Shown shown;
-    auto* row = new UnscheduledGroupRow({{}, {}, true}, &shown.window);
+    auto* row = new UnscheduledGroupRow({{}, true}, &shown.window);
     shown.layout->addWidget(row);
     shown.show();
     auto* list = row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).last();
@@ -124,7 +124,7 @@ TEST(DayViewMotionTest, TheTrainingTokensRemoveMarkIsRedrawnForTheNewScheme) {
     Appearance& appearance = Appearance::current();
     const QString saved = appearance.themePreference();
     appearance.setThemePreference(QStringLiteral("light"));
-    TrainingTokenView token({QStringLiteral("Running"), true, {}, {}});
+    TrainingTokenView token({QStringLiteral("Running"), true, {}});
     const QImage light = token.removeButton()->icon().pixmap(12, 12).toImage();
     appearance.setThemePreference(QStringLiteral("dark"));
     const QImage dark = token.removeButton()->icon().pixmap(12, 12).toImage();

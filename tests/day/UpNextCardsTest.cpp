@@ -469,8 +469,9 @@ TEST(UpNextCardsTest, UnscheduledGroupRoundsEachEntryBeforeSumming) {
     EXPECT_EQ(UnscheduledGroupRow::editContext(pending).amountG, 0);
 
     QList<AmountEditContext> taps;
-    UnscheduledGroupRow row(
-        {{yogurt, pending}, [&](const AmountEditContext& c) { taps.append(c); }});
+    UnscheduledGroupRow row({{yogurt, pending}});
+    QObject::connect(&row, &UnscheduledGroupRow::entryTapped,
+                     [&](const AmountEditContext& c) { taps.append(c); });
     EXPECT_FALSE(row.expanded());
     row.header()->click();
     EXPECT_TRUE(row.expanded());
@@ -491,14 +492,15 @@ TEST(UpNextCardsTest, BadgeColoursByExactType) {
 
 TEST(UpNextCardsTest, ToastKeepsItsShapeWhileUndoing) {
     int undos = 0;
-    SlotUndoToast toast({QString(200, QChar('x')), false, [&] { ++undos; }});
+    SlotUndoToast toast({QString(200, QChar('x')), false});
+    QObject::connect(&toast, &SlotUndoToast::undoRequested, [&] { ++undos; });
     toast.resize(320, SlotUndoToast::toastHeight);
     const QSize before = toast.undoButton()->size();
     EXPECT_GE(before.width(), 44);
     EXPECT_GE(before.height(), 28);
     toast.undoButton()->click();
     EXPECT_EQ(undos, 1);
-    toast.setFields({QStringLiteral("Lunch logged"), true, [&] { ++undos; }});
+    toast.setFields({QStringLiteral("Lunch logged"), true});
     toast.undoButton()->click();
     EXPECT_EQ(undos, 1);
     EXPECT_EQ(toast.undoButton()->size(), before);
@@ -509,7 +511,7 @@ TEST(UpNextCardsTest, ToastKeepsItsShapeWhileUndoing) {
 // must not leave the button sending.
 TEST(UpNextCardsTest, MarkEatenSettlesAtOnceWhenTheActionNeverRaisedInFlight) {
     bool failed = false;
-    MarkEatenButton::Fields fields{[] {}, false, false, [&] { return failed; }, false};
+    MarkEatenButton::Fields fields{false, false, [&] { return failed; }, false};
     MarkEatenButton eaten(fields);
     eaten.click();
     EXPECT_EQ(eaten.phase(), MarkEatenButton::Phase::eaten);
@@ -523,13 +525,13 @@ TEST(UpNextCardsTest, MarkEatenSettlesAtOnceWhenTheActionNeverRaisedInFlight) {
     // An owner that raises inFlight inside the action keeps it sending.
     MarkEatenButton* raised = nullptr;
     MarkEatenButton::Fields owner = fields;
-    owner.action = [&] {
+    MarkEatenButton button(owner);
+    raised = &button;
+    QObject::connect(&button, &MarkEatenButton::markRequested, [&] {
         MarkEatenButton::Fields running = owner;
         running.inFlight = true;
         raised->setFields(running);
-    };
-    MarkEatenButton button(owner);
-    raised = &button;
+    });
     button.click();
     EXPECT_EQ(button.phase(), MarkEatenButton::Phase::sending);
 }
@@ -601,7 +603,6 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
     int closes = 0;
     bool release = false;
     CheckupFormSheet::CatchUpConfig config;
-    config.onClose = [&] { ++closes; };
     config.onSkip = [&]() -> QCoro::Task<> {
         ++skips;
         while (!release)
@@ -612,6 +613,7 @@ TEST(UpNextCardsTest, CheckupFormSkipAwaitsTheFlow) {
                            QStringLiteral("Evening check-in"),
                            {},
                            config});
+    QObject::connect(&form, &CheckupFormSheet::closeRequested, [&] { ++closes; });
     ASSERT_NE(form.skipButton(), nullptr);
     form.skipButton()->click();
     EXPECT_TRUE(form.busy());
@@ -656,14 +658,13 @@ TEST(UpNextCardsTest, Snapshots) {
     renderBoth("UnscheduledGroupRow", {400, 160}, [] {
         return new UnscheduledGroupRow(
             {{entry("n", 30, false, "Almonds", 579), entry("p", std::nullopt, false, "Tea", 1)},
-             {},
              true});
     });
     renderBoth("SlotUndoToast", {360, 46}, [] {
-        return new SlotUndoToast({QStringLiteral("Lunch logged"), false, {}});
+        return new SlotUndoToast({QStringLiteral("Lunch logged"), false});
     });
     renderBoth("SlotUndoToast-undoing", {360, 46}, [] {
-        return new SlotUndoToast({QStringLiteral("Lunch logged"), true, {}});
+        return new SlotUndoToast({QStringLiteral("Lunch logged"), true});
     });
     renderBoth("SlotTypeBadges", {320, 40}, [] {
         auto* host = new QWidget;

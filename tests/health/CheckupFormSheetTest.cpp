@@ -72,8 +72,7 @@ struct FormWorld : DayScreenWorld {
                                         {},
                                         std::nullopt};
         if (catchUp)
-            fields.catchUp =
-                CheckupFormSheet::CatchUpConfig{[] {}, [] { return nothing(); }, [] {}};
+            fields.catchUp = CheckupFormSheet::CatchUpConfig{[] { return nothing(); }, [] {}};
         auto* model =
             new CheckupFormModel(&api, &clock, &scheduler, &dayState, today(), slotKey, {});
         return new CheckupFormSheet(fields, model);

@@ -299,8 +299,8 @@ TEST(TrainingScreensViewTest, TheTokenReportsEditsAndRemovalAsTyped) {
     int removals = 0;
     TrainingTokenView token({QStringLiteral("Running"),
                              true,
-                             {[&] { return minutes; }, [&](const QString& t) { minutes = t; }},
-                             [&] { ++removals; }});
+                             {[&] { return minutes; }, [&](const QString& t) { minutes = t; }}});
+    QObject::connect(&token, &TrainingTokenView::removeRequested, [&] { ++removals; });
     token.show();
     EXPECT_EQ(token.durationField()->placeholderText(), QStringLiteral("min"));
     EXPECT_EQ(token.durationField()->accessibleName(), QStringLiteral("Running minutes"));
@@ -313,7 +313,7 @@ TEST(TrainingScreensViewTest, TheTokenReportsEditsAndRemovalAsTyped) {
     EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});
     EXPECT_EQ(token.removeButton()->size(), QSize(24, 24));
 
-    TrainingTokenView plain({QStringLiteral("Yoga"), false, {}, {}});
+    TrainingTokenView plain({QStringLiteral("Yoga"), false, {}});
     EXPECT_EQ(plain.durationField(), nullptr);
 }
 
@@ -392,7 +392,7 @@ TEST(TrainingScreensViewTest, Snapshots) {
         return new TrainingTypeListSheet(fields);
     });
     renderBoth("TrainingTokenView", {260, 70}, [] {
-        return new TrainingTokenView({QStringLiteral("Running"), true, {}, {}});
+        return new TrainingTokenView({QStringLiteral("Running"), true, {}});
     });
 
     ManageTrainingTypesModel manage(&world.api, &world.clock, true, [] {});

@@ -93,3 +93,8 @@ std::optional<E> errorOf(QCoro::Task<T>&& task) {
     ADD_FAILURE() << "expected an error, the call succeeded";
     return std::nullopt;
 }
+
+template <class E, class T>
+std::optional<E> errorOf(OwnedTaskOf<T>&& task) {
+    return errorOf<E>(QCoro::Task<T>(std::move(task)));
+}

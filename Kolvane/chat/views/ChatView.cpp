@@ -658,12 +658,14 @@ void ChatView::refreshDayCard() {
         widget = fork;
         break;
     }
-    case Kind::checklist:
-        widget = new BlankDayChecklistCard(card.gaps, card.isFutureDay, [model](DayGap gap) {
+    case Kind::checklist: {
+        auto* checklist = new BlankDayChecklistCard(card.gaps, card.isFutureDay);
+        connect(checklist, &BlankDayChecklistCard::gapTapped, this, [model](DayGap gap) {
             if (model)
                 model->gapTapped(gap);
         });
-        break;
+        widget = checklist;
+    } break;
     }
     // The slot queue grows in from a little less than the other cards.
     m_list->setDayCard(widget, card.kind == Kind::slotQueue ? 0.98 : 0.96);
@@ -906,10 +908,12 @@ void ChatView::presentSheets() {
         fields.onSave = [this, edited](qint64 grams) {
             return m_model->bubbles().saveAmount(edited, grams);
         };
-        fields.onWrongFood = [this, edited] { m_model->bubbles().wrongFood(edited); };
         fields.onRemove = [this, edited] { return m_model->bubbles().removeEntry(edited); };
-        fields.onClose = [dialog] { dialog->close(); };
-        layout->addWidget(new AmountEditSheet(fields, dialog));
+        auto* sheet = new AmountEditSheet(fields, dialog);
+        connect(sheet, &AmountEditSheet::wrongFoodRequested, this,
+                [this, edited] { m_model->bubbles().wrongFood(edited); });
+        connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
+        layout->addWidget(sheet);
         connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeAmountEdit);
         m_amountDialog = dialog;
         dialog->open();

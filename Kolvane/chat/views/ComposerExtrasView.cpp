@@ -19,7 +19,8 @@ ComposerExtrasView::ComposerExtrasView(ChatScreenModel& screen, QWidget* parent)
     m_column->setSpacing(0);
 
     m_chips = new ContextChipStrip(this);
-    m_chips->setOnTap([this](DayGap gap) { m_model.tapGap(gap, m_shown.relation); });
+    connect(m_chips, &ContextChipStrip::chipTapped, this,
+            [this](DayGap gap) { m_model.tapGap(gap, m_shown.relation); });
     m_column->addWidget(m_chips);
 
     m_cardBox = new QWidget(this);

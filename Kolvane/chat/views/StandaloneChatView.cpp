@@ -39,7 +39,9 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
 
     m_chat = new ChatView(std::move(model), picker, 0, this);
     ChatScreenModel* screen = &m_chat->model();
-    m_banner = new CatchUpBannerView({0, [screen] { screen->dayCard().openCatchUp(); }}, this);
+    m_banner = new CatchUpBannerView({0}, this);
+    connect(m_banner, &CatchUpBannerView::tapped, this,
+            [screen] { screen->dayCard().openCatchUp(); });
     // The banner slides down from under the header and fades in.
     m_banner->setMaximumHeight(0);
     m_banner->setGraphicsEffect(new QGraphicsOpacityEffect(m_banner));
@@ -74,7 +76,7 @@ void StandaloneChatView::paintEvent(QPaintEvent*) {
 
 void StandaloneChatView::refresh() {
     ChatDayCardModel& model = m_chat->model().dayCard();
-    m_banner->setFields({model.catchUpCount(), [m = &model] { m->openCatchUp(); }});
+    m_banner->setFields({model.catchUpCount()});
     showBanner(model.catchUpBannerShown());
     presentCatchUp();
 }

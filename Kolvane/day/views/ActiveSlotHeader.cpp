@@ -32,10 +32,7 @@ ActiveSlotHeader::ActiveSlotHeader(Fields fields, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     Appearance::current().followColorScheme(this);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onTap)
-            m_fields.onTap();
-    });
+    connect(this, &QAbstractButton::clicked, this, &ActiveSlotHeader::tapped);
     setFields(std::move(fields));
 }
 

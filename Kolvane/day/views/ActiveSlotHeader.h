@@ -6,8 +6,6 @@
 #include <QAbstractButton>
 #include <QFont>
 
-#include <functional>
-
 // The header of the queue's active slot: its name, its usual time and a
 // chevron that points down while the card is open, right while it is folded
 // or when the tap opens a separate screen (a checkup).
@@ -19,7 +17,6 @@ public:
         DaySlotInstance slot;
         bool expanded = false;
         bool opensModal = false;
-        std::function<void()> onTap;
     };
     struct Display {
         QString name;
@@ -38,6 +35,9 @@ public:
     void setFields(Fields fields);
     Display display() const { return derive(m_fields); }
     QSize sizeHint() const override { return {320, 52}; }
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -128,9 +128,9 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     }
     AmountEditModel::Actions actions;
     actions.onSave = m_fields.onSave;
-    actions.onWrongFood = m_fields.onWrongFood;
+    actions.onWrongFood = [this] { emit wrongFoodRequested(); };
     actions.onRemove = m_fields.onRemove;
-    actions.dismiss = m_fields.onClose;
+    actions.dismiss = [this] { emit closeRequested(); };
     m_model = new AmountEditModel(m_fields.context, std::move(actions), scheduler, this);
 
     // Content.
@@ -233,10 +233,7 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     config.titleDisplayMode = TitleDisplayMode::inlineTitle;
     config.leading = ModalBarSlot::none();
     // Closes at once, also while a save runs; the save still finishes.
-    config.trailing = ModalBarSlot::close([this] {
-        if (m_fields.onClose)
-            m_fields.onClose();
-    });
+    config.trailing = ModalBarSlot::close([this] { emit closeRequested(); });
     config.detents = {PresentationDetent::medium};
     config.dragIndicator = Visibility::hidden;
     config.wrapsNavigationStack = true;

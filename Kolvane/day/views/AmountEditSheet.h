@@ -22,8 +22,8 @@ class QPushButton;
 // The small sheet in which the user changes the grams of one meal entry, says
 // the food is wrong, or removes the entry. The presenter does the backend work
 // through the closures; the sheet steps and clamps the amount, shows what the
-// closures report and closes itself (onClose) when done. Its logic lives in
-// AmountEditModel.
+// closures report and asks to be closed (closeRequested()) when done. Its logic
+// lives in AmountEditModel.
 class AmountEditSheet : public QWidget {
     Q_OBJECT
 
@@ -31,9 +31,7 @@ public:
     struct Fields {
         AmountEditContext context;
         std::function<QCoro::Task<qint64>(qint64 grams)> onSave;
-        std::function<void()> onWrongFood;
         std::function<QCoro::Task<>()> onRemove; // optional
-        std::function<void()> onClose;
         // Waits before closing on a gone entry; a timer of the sheet's own
         // when absent.
         DelayScheduler* scheduler = nullptr;
@@ -55,6 +53,11 @@ public:
     QPushButton* removeButton() const { return m_remove; }
     QMessageBox* removeConfirmation() const { return m_confirm; }
     QString errorText() const;
+
+signals:
+    void wrongFoodRequested();
+    // Close was pressed, or the save or removal is done: the presenter closes the sheet.
+    void closeRequested();
 
 private:
     void rollDigits(bool up);

@@ -52,12 +52,7 @@ AnsweredSlotRow::AnsweredSlotRow(Fields fields, QWidget* parent)
     setAccessibleName(m_display.accessibleName);
     setAccessibleDescription(m_display.accessibleHint);
     Appearance::current().followColorScheme(this);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        // A copy: the owner may rebuild its rows, this one among them.
-        const auto onTap = m_fields.onTap;
-        if (onTap)
-            onTap();
-    });
+    connect(this, &QAbstractButton::clicked, this, &AnsweredSlotRow::tapped);
 }
 
 void AnsweredSlotRow::paintEvent(QPaintEvent*) {

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 
-#include <functional>
 #include <optional>
 
 // The one-line row of a slot the user already answered (done or skipped): a
@@ -20,7 +19,6 @@ public:
         DaySlotInstance slot;
         std::optional<QString> detail;
         std::optional<DayCheckupCompletion> completion;
-        std::function<void()> onTap;
     };
 
     enum class Mark {
@@ -48,6 +46,9 @@ public:
     const Display& display() const { return m_display; }
     QSize sizeHint() const override { return {320, 52}; }
     QSize minimumSizeHint() const override { return {120, 52}; }
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

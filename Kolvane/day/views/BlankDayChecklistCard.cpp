@@ -85,8 +85,7 @@ BlankDayChecklistCard::Display BlankDayChecklistCard::derive(const QList<DayGap>
     return display;
 }
 
-BlankDayChecklistCard::BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDay,
-                                             std::function<void(DayGap)> onTap, QWidget* parent)
+BlankDayChecklistCard::BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDay, QWidget* parent)
     : QWidget(parent)
     , m_display(derive(gaps, isFutureDay)) {
     setObjectName(QStringLiteral("BlankDayChecklistCard"));
@@ -102,10 +101,7 @@ BlankDayChecklistCard::BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDa
         const Row& row = m_display.rows[i];
         auto* button = new ChecklistRow(row, this);
         const DayGap gap = row.gap;
-        connect(button, &QAbstractButton::clicked, this, [onTap, gap] {
-            if (onTap)
-                onTap(gap);
-        });
+        connect(button, &QAbstractButton::clicked, this, [this, gap] { emit gapTapped(gap); });
         layout->addWidget(button);
         m_rows.append(button);
         if (i + 1 < m_display.rows.size()) {

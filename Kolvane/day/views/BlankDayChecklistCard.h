@@ -45,11 +45,13 @@ public:
 
     static Display derive(const QList<DayGap>& gaps, bool isFutureDay);
 
-    BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDay, std::function<void(DayGap)> onTap,
-                          QWidget* parent = nullptr);
+    BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDay, QWidget* parent = nullptr);
 
     const Display& display() const { return m_display; }
     QList<QAbstractButton*> rows() const { return m_rows; }
+
+signals:
+    void gapTapped(DayGap gap);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

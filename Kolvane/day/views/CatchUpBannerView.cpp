@@ -19,10 +19,7 @@ CatchUpBannerView::CatchUpBannerView(Fields fields, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAccessibleDescription(tr("Opens catch up to settle the day"));
     Appearance::current().followColorScheme(this);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (const auto onTap = m_fields.onTap)
-            onTap();
-    });
+    connect(this, &QAbstractButton::clicked, this, &CatchUpBannerView::tapped);
     setFields(std::move(fields));
 }
 

@@ -2,17 +2,14 @@
 
 #include <QAbstractButton>
 
-#include <functional>
-
 // The one-line strip that says how many slots of the day wait for an answer
-// and opens the catch-up sheet: a tap anywhere on it calls `onTap`.
+// and opens the catch-up sheet: a tap anywhere on it emits `tapped()`.
 class CatchUpBannerView : public QAbstractButton {
     Q_OBJECT
 
 public:
     struct Fields {
         int count = 0;
-        std::function<void()> onTap;
     };
 
     // "1 slot waiting", "2 slots waiting", "0 slots waiting".
@@ -21,6 +18,9 @@ public:
     explicit CatchUpBannerView(Fields fields, QWidget* parent = nullptr);
     void setFields(Fields fields);
     QSize sizeHint() const override { return {320, 44}; }
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -24,8 +24,5 @@ CatchUpCheckupCard::CatchUpCheckupCard(Fields fields, QWidget* parent)
     m_open = new CatchUpCardButton(CatchUpCardButton::Look::secondary, tr("Open checkup"), this);
     layout->addWidget(m_open);
     layout->addStretch(1);
-    connect(m_open, &QAbstractButton::clicked, this, [this] {
-        if (const auto onOpen = m_fields.onOpen)
-            onOpen();
-    });
+    connect(m_open, &QAbstractButton::clicked, this, &CatchUpCheckupCard::openRequested);
 }

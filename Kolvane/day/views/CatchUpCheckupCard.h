@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class CatchUpCardButton;
 
 // The catch-up card of a checkup slot: its header and "Open checkup", which
@@ -16,11 +14,13 @@ class CatchUpCheckupCard : public QWidget {
 public:
     struct Fields {
         DaySlotInstance slot;
-        std::function<void()> onOpen;
     };
 
     explicit CatchUpCheckupCard(Fields fields, QWidget* parent = nullptr);
     CatchUpCardButton* openButton() const { return m_open; }
+
+signals:
+    void openRequested();
 
 private:
     Fields m_fields;

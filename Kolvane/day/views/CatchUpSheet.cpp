@@ -195,6 +195,7 @@ CatchUpSheet::CatchUpSheet(std::unique_ptr<CatchUpSheetModel> sheetModel, Factor
 
     m_toast = new SlotUndoToast({}, this);
     m_toast->hide();
+    connect(m_toast, &SlotUndoToast::undoRequested, m_model, &CatchUpSheetModel::undoToast);
 
     connect(m_back, &QAbstractButton::clicked, m_model, &CatchUpSheetModel::back);
     connect(m_next, &QAbstractButton::clicked, m_model, &CatchUpSheetModel::next);
@@ -309,11 +310,7 @@ void CatchUpSheet::apply() {
     rebuildContent();
 
     if (const auto& toast = m_model->toast()) {
-        const QPointer<CatchUpSheetModel> model(m_model);
-        m_toast->setFields({toast->text, m_model->undoing(), [model] {
-                                if (model)
-                                    model->undoToast();
-                            }});
+        m_toast->setFields({toast->text, m_model->undoing()});
         if (m_toast->isHidden() || (m_toastMotion && !m_toastGoingIn))
             moveToast(true);
         else if (!m_toastMotion)
@@ -374,13 +371,12 @@ QWidget* CatchUpSheet::makeCard(const DaySlotInstance& slot) {
             model->markAnswered(slotId);
     };
     switch (slot.slotType) {
-    case DaySlotType::checkup:
-        return new CatchUpCheckupCard({slot,
-                                       [model, slotId] {
-                                           if (model)
-                                               model->openCheckup(slotId);
-                                       }},
-                                      m_contentHost);
+    case DaySlotType::checkup: {
+        auto* card = new CatchUpCheckupCard({slot}, m_contentHost);
+        connect(card, &CatchUpCheckupCard::openRequested, m_model,
+                [model = m_model, slotId] { model->openCheckup(slotId); });
+        return card;
+    }
     case DaySlotType::training:
         return new CatchUpTrainingCard(
             m_model->makeTrainingCard(
@@ -482,10 +478,6 @@ void CatchUpSheet::checkupChanged() {
                 dayState->load(date);
         };
         CheckupFormSheet::CatchUpConfig catchUp;
-        catchUp.onClose = [model] {
-            if (model)
-                model->dismiss();
-        };
         catchUp.onSkip = [model, slotId]() -> QCoro::Task<> {
             if (!model)
                 return nothingToDo();
@@ -498,6 +490,8 @@ void CatchUpSheet::checkupChanged() {
         fields.catchUp = catchUp;
         form = m_factories.checkupForm ? m_factories.checkupForm(fields, nullptr)
                                        : new CheckupFormSheet(fields);
+        if (auto* sheet = qobject_cast<CheckupFormSheet*>(form))
+            connect(sheet, &CheckupFormSheet::closeRequested, m_model, &CatchUpSheetModel::dismiss);
     }
     if (!form)
         form = new QWidget; // no slot has that id: an empty page

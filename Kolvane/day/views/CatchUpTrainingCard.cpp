@@ -137,11 +137,11 @@ void CatchUpTrainingCard::rebuildTokens() {
             if (model)
                 model->setDurationText(id, text);
         };
-        fields.onRemove = [model, id] {
+        auto* token = new TrainingTokenView(fields, m_addTile->parentWidget());
+        connect(token, &TrainingTokenView::removeRequested, this, [model, id] {
             if (model)
                 model->removeSelected(id);
-        };
-        auto* token = new TrainingTokenView(fields, m_addTile->parentWidget());
+        });
         m_flow->addWidget(token);
         m_tokens.append(token);
     }

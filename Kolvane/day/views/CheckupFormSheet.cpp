@@ -438,9 +438,7 @@ void CheckupFormSheet::showEvent(QShowEvent* event) {
 
 void CheckupFormSheet::closeForm() {
     if (m_fields.catchUp) {
-        const auto onClose = m_fields.catchUp->onClose;
-        if (onClose)
-            onClose();
+        emit closeRequested();
         return;
     }
     if (QWidget* top = window(); top != this)

@@ -26,8 +26,8 @@ class CheckupFormSheet : public QWidget {
     Q_OBJECT
 
 public:
+    // In catch-up the close button emits closeRequested() rather than closing the window.
     struct CatchUpConfig {
-        std::function<void()> onClose;
         std::function<QCoro::Task<>()> onSkip;
         std::function<void()> onComplete;
     };
@@ -64,6 +64,10 @@ public:
     QAbstractButton* retryButton() const;
     CheckupFormRow* row(const QString& key) const;
     QString statusText() const;
+
+signals:
+    // Close was pressed in catch-up: the flow takes the page away.
+    void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -217,6 +217,5 @@ void ContextChipStrip::relayout() {
 }
 
 void ContextChipStrip::tapped(DayGap gap) {
-    if (m_onTap)
-        m_onTap(gap);
+    emit chipTapped(gap);
 }

@@ -25,7 +25,8 @@ public:
     QList<DayGap> chips() const { return m_chips; }
     void setChips(const QList<DayGap>& chips);
 
-    void setOnTap(std::function<void(DayGap)> onTap) { m_onTap = std::move(onTap); }
+signals:
+    void chipTapped(DayGap gap);
 
 private:
     void relayout();
@@ -34,5 +35,4 @@ private:
     QHBoxLayout* m_layout = nullptr;
     QList<DayGap> m_chips;
     QList<ContextChip*> m_views; // in layout order, leaving chips included
-    std::function<void(DayGap)> m_onTap;
 };

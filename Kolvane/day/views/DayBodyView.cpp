@@ -107,7 +107,9 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     m_header =
         new ChatHeader(app, dayState, m_screens.dayTypeChips(dayState, app->currentDate()), this);
     layout->addWidget(m_header);
-    m_catchUpBanner = new CatchUpBannerView({0, [this] { m_model->openCatchUp(); }}, this);
+    auto* banner = new CatchUpBannerView({0}, this);
+    connect(banner, &CatchUpBannerView::tapped, this, [this] { m_model->openCatchUp(); });
+    m_catchUpBanner = banner;
     m_catchUpBanner->hide();
     layout->addWidget(m_catchUpBanner);
 
@@ -242,9 +244,7 @@ void DayBodyView::applyNow() {
 void DayBodyView::apply() {
     m_applyQueued = false;
     const DayScreenModel::Fields fields = m_model->fields();
-    static_cast<CatchUpBannerView*>(m_catchUpBanner)->setFields({fields.catchUpCount, [this] {
-                                                                     m_model->openCatchUp();
-                                                                 }});
+    static_cast<CatchUpBannerView*>(m_catchUpBanner)->setFields({fields.catchUpCount});
     m_catchUpBanner->setVisible(fields.catchUpBanner);
     rebuildColumn(fields);
     if (m_prompt) {
@@ -290,10 +290,12 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     }
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
-    case DayScreenModel::MainCard::daySetup:
-        return new DayStructureSetupCard({m_app, date, [this] { m_model->dismissSetup(); }},
-                                         m_screens.services().defaults, m_screens.services().clock,
-                                         m_column);
+    case DayScreenModel::MainCard::daySetup: {
+        auto* card = new DayStructureSetupCard({m_app, date}, m_screens.services().defaults,
+                                               m_screens.services().clock, m_column);
+        connect(card, &DayStructureSetupCard::dismissed, this, [this] { m_model->dismissSetup(); });
+        return card;
+    }
     case DayScreenModel::MainCard::morningFork: {
         auto* card = new MorningForkCard(m_screens.morningFork(m_dayState, date), m_column);
         connect(card, &MorningForkCard::planMyDayRequested, m_model, &DayScreenModel::planMyDay);
@@ -302,9 +304,10 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     }
     case DayScreenModel::MainCard::checklist: {
         const RelativeDay relation = fields.relation;
-        return new BlankDayChecklistCard(
-            fields.gaps, fields.isFutureDay,
-            [this, relation](DayGap gap) { m_model->gapTapped(gap, relation); }, m_column);
+        auto* card = new BlankDayChecklistCard(fields.gaps, fields.isFutureDay, m_column);
+        connect(card, &BlankDayChecklistCard::gapTapped, this,
+                [this, relation](DayGap gap) { m_model->gapTapped(gap, relation); });
+        return card;
     }
     }
     return nullptr;
@@ -413,11 +416,12 @@ void DayBodyView::amountEditChanged() {
     AmountEditSheet::Fields fields;
     fields.context = edited;
     fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
-    fields.onWrongFood = [this] { m_model->wrongFood(); };
     fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
-    fields.onClose = [dialog] { dialog->close(); };
     fields.scheduler = m_screens.services().scheduler;
-    layout->addWidget(new AmountEditSheet(fields, dialog));
+    auto* sheet = new AmountEditSheet(fields, dialog);
+    connect(sheet, &AmountEditSheet::wrongFoodRequested, this, [this] { m_model->wrongFood(); });
+    connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
+    layout->addWidget(sheet);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
     connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });
     m_amountSheet = dialog;

@@ -109,10 +109,8 @@ void DayStructureSetupCard::notNow() {
     if (m_defaults)
         markDismissed(*m_defaults, m_fields.date, m_clock->now());
     Haptics::impact(HapticImpactStyle::light);
-    // A copy: the owner hides (and deletes) this card.
-    const std::function<void()> onDismiss = m_fields.onDismiss;
-    if (onDismiss)
-        onDismiss();
+    // The owner hides (and deletes) this card: nothing may follow.
+    emit dismissed();
 }
 
 void DayStructureSetupCard::paintEvent(QPaintEvent*) {

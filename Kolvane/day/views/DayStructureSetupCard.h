@@ -4,8 +4,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <functional>
-
 class AppStore;
 class Clock;
 class UserDefaults;
@@ -20,7 +18,6 @@ public:
     struct Fields {
         AppStore* app = nullptr;
         QString date; // the day key "Not now" records
-        std::function<void()> onDismiss;
     };
 
     DayStructureSetupCard(Fields fields, UserDefaults* defaults, const Clock* clock,
@@ -34,6 +31,10 @@ public:
 
     void setUp();
     void notNow();
+
+signals:
+    // "Not now" recorded the day: the owner hides the card.
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

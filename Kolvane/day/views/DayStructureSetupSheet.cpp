@@ -164,23 +164,7 @@ void DayStructureSetupSheet::rebuildRows() {
     for (int i = 0; i < draft.size(); ++i) {
         const ProposedSlot& slot = draft[i];
         const QUuid id = slot.localId;
-        const QPointer<DayStructureSetupModel> model = m_model;
-        DraftSlotRow::Fields rowFields{slot,
-                                       m_model->isPersisted(id),
-                                       fields.rowsEditable,
-                                       [model, id](const QString& name) {
-                                           if (model)
-                                               model->renameDraft(id, name);
-                                       },
-                                       [model, id](const QTime& time) {
-                                           if (model)
-                                               model->setDraftTime(id, time);
-                                       },
-                                       [this, id] {
-                                           // Later: the row's own button is running this callback.
-                                           QTimer::singleShot(
-                                               0, this, [this, id] { m_model->removeDraft(id); });
-                                       }};
+        DraftSlotRow::Fields rowFields{slot, m_model->isPersisted(id), fields.rowsEditable};
         if (m_list->count() > i) {
             if (auto* row = qobject_cast<DraftSlotRow*>(m_list->itemWidget(m_list->item(i)))) {
                 row->setFields(rowFields);
@@ -194,6 +178,18 @@ void DayStructureSetupSheet::rebuildRows() {
         m_list->setItemWidget(item, row);
         connect(row, &DraftSlotRow::heightChanged, m_list,
                 [list = m_list, row] { StructureRowChrome::fitRow(list, row); });
+        // A row is reused for whichever draft sits at its place: ask it for its id.
+        connect(row, &DraftSlotRow::renamed, m_model, [model = m_model, row](const QString& name) {
+            model->renameDraft(row->fields().slot.localId, name);
+        });
+        connect(row, &DraftSlotRow::timeSet, m_model, [model = m_model, row](const QTime& time) {
+            model->setDraftTime(row->fields().slot.localId, time);
+        });
+        connect(row, &DraftSlotRow::deleteRequested, this, [this, row] {
+            // Later: the row's own button is still emitting.
+            QTimer::singleShot(
+                0, this, [this, id = row->fields().slot.localId] { m_model->removeDraft(id); });
+        });
     }
     m_shownDraft = draft;
     const bool editable = fields.rowsEditable;

@@ -21,8 +21,7 @@ namespace {
 // One entry: grams, name and, with an amount, its own macros.
 class EntryRow : public QAbstractButton {
 public:
-    EntryRow(const GetMealPlanOutput::Entry& entry,
-             std::function<void(const AmountEditContext&)> onTap, QWidget* parent)
+    EntryRow(const GetMealPlanOutput::Entry& entry, DaySummaryCard* card, QWidget* parent)
         : QAbstractButton(parent) {
         const DaySummary::Line line = DaySummary::line(entry);
         setAccessibleName(line.accessibleLabel);
@@ -47,11 +46,8 @@ public:
         }
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        connect(this, &QAbstractButton::clicked, this,
-                [onTap = std::move(onTap), context = line.context] {
-                    if (onTap)
-                        onTap(context);
-                });
+        connect(this, &QAbstractButton::clicked, card,
+                [card, context = line.context] { emit card->entryTapped(context); });
     }
 
 protected:
@@ -77,9 +73,7 @@ MealTotalsSplit::Macros macros(const DaySummary::Figures& figures) {
 
 } // namespace
 
-DaySummaryCard::DaySummaryCard(GetMealPlanOutput payload,
-                               std::function<void(const AmountEditContext&)> onEntryTap,
-                               QWidget* parent)
+DaySummaryCard::DaySummaryCard(GetMealPlanOutput payload, QWidget* parent)
     : QWidget(parent)
     , m_summary(DaySummary::derive(payload)) {
     setObjectName(QStringLiteral("DaySummaryCard"));
@@ -97,7 +91,7 @@ DaySummaryCard::DaySummaryCard(GetMealPlanOutput payload,
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
         for (const GetMealPlanOutput::Entry& entry : section.items) {
-            rowLayout->addWidget(new EntryRow(entry, onEntryTap, rows));
+            rowLayout->addWidget(new EntryRow(entry, this, rows));
             rowLayout->addWidget(hairline(PulseColor::PulseLineSoft, rows));
         }
         layout->addWidget(new MealSection({MealSection::mealKindTitle(section.key),

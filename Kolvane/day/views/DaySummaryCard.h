@@ -14,10 +14,11 @@ class DaySummaryCard : public QWidget {
     Q_OBJECT
 
 public:
-    DaySummaryCard(GetMealPlanOutput payload,
-                   std::function<void(const AmountEditContext&)> onEntryTap,
-                   QWidget* parent = nullptr);
+    explicit DaySummaryCard(GetMealPlanOutput payload, QWidget* parent = nullptr);
     const DaySummary& summary() const { return m_summary; }
+
+signals:
+    void entryTapped(const AmountEditContext& context);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -52,11 +52,7 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     m_delete = StructureRowChrome::textButton(QStringLiteral("\u2212"), PulseFont::heavy17(),
                                               PulseColor::PulseBad, this);
     m_delete->setAccessibleName(tr("Delete"));
-    connect(m_delete, &QPushButton::clicked, this, [this] {
-        const std::function<void()> onDelete = m_fields.onDelete;
-        if (onDelete)
-            onDelete();
-    });
+    connect(m_delete, &QPushButton::clicked, this, &DraftSlotRow::deleteRequested);
     line->addWidget(m_delete);
     auto* handle = DayPainting::label(QStringLiteral("\u2261"), PulseFont::heavy17(),
                                       PulseColor::PulseInkQuiet, this);
@@ -111,9 +107,7 @@ void DraftSlotRow::commitRename() {
     m_renaming = false;
     if (!trimmed.isEmpty() && m_fields.editable) {
         m_fields.slot.name = trimmed;
-        const std::function<void(const QString&)> onRename = m_fields.onRename;
-        if (onRename)
-            onRename(trimmed);
+        emit renamed(trimmed);
     }
     apply();
 }
@@ -131,9 +125,7 @@ void DraftSlotRow::applyPickedTime() {
     m_showTimePicker = false;
     if (m_fields.editable) {
         m_fields.slot.usualTime = SlotTimeText::hourMinuteString(m_picker->time());
-        const std::function<void(const QTime&)> onSetTime = m_fields.onSetTime;
-        if (onSetTime)
-            onSetTime(m_picker->time());
+        emit timeSet(m_picker->time());
     }
     apply();
 }

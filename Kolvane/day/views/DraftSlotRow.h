@@ -26,9 +26,6 @@ public:
         ProposedSlot slot;
         bool persisted = false;
         bool editable = true; // false while the sheet saves
-        std::function<void(const QString&)> onRename;
-        std::function<void(const QTime&)> onSetTime;
-        std::function<void()> onDelete;
     };
 
     DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent = nullptr);
@@ -48,6 +45,10 @@ public:
     void applyPickedTime();
 
 signals:
+    // The user committed a new name (trimmed, not empty) or picked a time.
+    void renamed(const QString& name);
+    void timeSet(const QTime& time);
+    void deleteRequested();
     // The row's height may have changed (its picker opened or closed).
     void heightChanged();
 

@@ -35,10 +35,7 @@ LaterSlotRow::LaterSlotRow(Fields fields, QWidget* parent)
     const Display shown = display();
     setAccessibleName(shown.accessibleName);
     setAccessibleDescription(shown.accessibleDescription);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.onTap)
-            m_fields.onTap();
-    });
+    connect(this, &QAbstractButton::clicked, this, &LaterSlotRow::tapped);
 }
 
 void LaterSlotRow::paintEvent(QPaintEvent*) {

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 
-#include <functional>
 #include <optional>
 
 // The row of a slot that is neither active nor answered: its name, the
@@ -16,7 +15,6 @@ public:
     struct Fields {
         DaySlotInstance slot;
         std::optional<qint64> mealKcal;
-        std::function<void()> onTap;
     };
     struct Display {
         QString name;
@@ -31,6 +29,9 @@ public:
     explicit LaterSlotRow(Fields fields, QWidget* parent = nullptr);
     Display display() const { return derive(m_fields); }
     QSize sizeHint() const override { return {320, 52}; }
+
+signals:
+    void tapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

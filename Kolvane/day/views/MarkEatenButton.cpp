@@ -85,13 +85,9 @@ void MarkEatenButton::tapped() {
     m_armed = true;
     m_phase = Phase::sending;
     apply();
-    // The owner usually answers the action with new fields, which replace
-    // this one while it runs: call a copy.
-    const std::function<void()> action = m_fields.action;
-    if (action)
-        action();
-    // An owner whose request never raised inFlight (it settled inside the
-    // action, or was never sent) would otherwise leave the button sending.
+    emit markRequested();
+    // An owner whose request never raised inFlight (it settled inside its
+    // answer, or was never sent) would otherwise leave the button sending.
     settleIfDone();
 }
 

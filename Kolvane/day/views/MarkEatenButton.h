@@ -14,8 +14,8 @@ class QPainter;
 
 // A full-width pill that marks all planned items of a proposal as eaten and
 // shows by itself how that went: idle, sending, eaten. It sends nothing: the
-// owner gives the action, whether its request still runs, whether the last
-// one failed, and whether the items are eaten already.
+// owner answers markRequested(), and tells whether its request still runs,
+// whether the last one failed, and whether the items are eaten already.
 class MarkEatenButton : public QAbstractButton {
     Q_OBJECT
 
@@ -27,7 +27,6 @@ public:
     };
 
     struct Fields {
-        std::function<void()> action;
         bool isDisabled = false;
         bool inFlight = false;
         std::function<bool()> errorAtSettle; // asked once a request this button started settled
@@ -56,6 +55,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // Tapped while idle and enabled; the owner may answer with new fields at once.
+    void markRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

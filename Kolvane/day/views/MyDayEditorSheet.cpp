@@ -85,12 +85,9 @@ MyDayEditorSheet::MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_strip = new WeekdayStripView(
-        {{},
-         std::nullopt,
-         WeekdayStrip::weekdays(),
-         [this](const std::optional<QString>& day) { m_model->setSelectedWeekday(day); }},
-        content);
+    m_strip = new WeekdayStripView({{}, std::nullopt, WeekdayStrip::weekdays()}, content);
+    connect(m_strip, &WeekdayStripView::selected, this,
+            [this](const std::optional<QString>& day) { m_model->setSelectedWeekday(day); });
     auto* stripBox = new QWidget(content);
     auto* stripLayout = new QVBoxLayout(stripBox);
     stripLayout->setContentsMargins(14, 8, 14, 8);
@@ -319,8 +316,7 @@ void MyDayEditorSheet::apply() {
     m_edit->setVisible(m_model->showsEditToggle());
     m_edit->setText(m_model->editing() ? tr("Done") : tr("Edit"));
     m_strip->setFields(
-        {m_model->store().slots_(), m_model->selectedWeekday(), WeekdayStrip::weekdays(),
-         [this](const std::optional<QString>& day) { m_model->setSelectedWeekday(day); }});
+        {m_model->store().slots_(), m_model->selectedWeekday(), WeekdayStrip::weekdays()});
     switch (m_model->mainArea()) {
     case MyDayEditorModel::MainArea::loading:
         m_main->setCurrentWidget(m_loading);

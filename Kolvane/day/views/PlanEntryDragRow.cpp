@@ -14,21 +14,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PlanEntryDragRow::PlanEntryDragRow(DayPlanEntry entry,
-                                   std::function<void(const AmountEditContext&)> onTap,
-                                   QWidget* parent)
+PlanEntryDragRow::PlanEntryDragRow(DayPlanEntry entry, QWidget* parent)
     : QAbstractButton(parent)
-    , m_entry(std::move(entry))
-    , m_onTap(std::move(onTap)) {
+    , m_entry(std::move(entry)) {
     setMinimumHeight(34);
     setAttribute(Qt::WA_Hover);
     Appearance::current().followColorScheme(this);
     setAccessibleName(m_entry.food.name + QStringLiteral(", ") +
                       SlotCardChrome::amountText(m_entry));
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onTap)
-            m_onTap(contextOf(m_entry));
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { emit tapped(contextOf(m_entry)); });
 }
 
 AmountEditContext PlanEntryDragRow::contextOf(const DayPlanEntry& entry) {

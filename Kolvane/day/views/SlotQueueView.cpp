@@ -118,6 +118,7 @@ SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkSto
     m_layout->setContentsMargins(0, 8, 0, 8);
     m_layout->setSpacing(0);
     m_toast = new SlotUndoToast({}, this);
+    connect(m_toast, &SlotUndoToast::undoRequested, this, [this] { m_model->undoToast(); });
     m_layout->addWidget(padded(m_toast, 16, 12, 16, 0, this));
     connect(m_model, &SlotQueueModel::rowsReset, this, [this] {
         m_resetPending = true;
@@ -230,9 +231,10 @@ void SlotQueueView::rebuildFooter() {
         m_dayComplete = nullptr;
     }
     if (!queue.unscheduledEntries.isEmpty()) {
-        footer->addWidget(padded(
-            new UnscheduledGroupRow({queue.unscheduledEntries, callbacks.onEntryTap}, m_footer), 16,
-            12, 16, 0, m_footer));
+        auto* unscheduled = new UnscheduledGroupRow({queue.unscheduledEntries}, m_footer);
+        if (callbacks.onEntryTap)
+            connect(unscheduled, &UnscheduledGroupRow::entryTapped, this, callbacks.onEntryTap);
+        footer->addWidget(padded(unscheduled, 16, 12, 16, 0, m_footer));
     }
     if (queue.editDayRow)
         footer->addWidget(new EditDayRow(callbacks.onEditDay, m_footer));
@@ -243,7 +245,7 @@ void SlotQueueView::applyToast() {
     const auto& toast = m_model->toast();
     m_toast->parentWidget()->setVisible(toast.has_value());
     if (toast)
-        m_toast->setFields({toast->text, m_model->undoing(), [this] { m_model->undoToast(); }});
+        m_toast->setFields({toast->text, m_model->undoing()});
 }
 
 QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
@@ -255,18 +257,20 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
         parent);
     box->setAcceptDrops(row.acceptsDrops);
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
-    const auto answeredRow = [&](std::function<void()> onTap) {
-        return new AnsweredSlotRow({slot, row.detail, row.completion, std::move(onTap)}, box);
+    const auto answeredRow = [&](auto onTap) {
+        auto* answered = new AnsweredSlotRow({slot, row.detail, row.completion}, box);
+        connect(answered, &AnsweredSlotRow::tapped, this, std::move(onTap));
+        return answered;
     };
     switch (row.kind) {
     case SlotQueue::RowKind::activeCheckupHeader: {
         layout->setContentsMargins(0, 8, 0, 8);
-        layout->addWidget(new ActiveSlotHeader({slot, true, true,
-                                                [this, slot] {
-                                                    if (m_model->callbacks().onStartCheckup)
-                                                        m_model->callbacks().onStartCheckup(slot);
-                                                }},
-                                               box));
+        auto* header = new ActiveSlotHeader({slot, true, true}, box);
+        connect(header, &ActiveSlotHeader::tapped, this, [this, slot] {
+            if (m_model->callbacks().onStartCheckup)
+                m_model->callbacks().onStartCheckup(slot);
+        });
+        layout->addWidget(header);
         layout->addWidget(padded(checkupCard(row, box), 16, 8, 16, 0, box));
         break;
     }
@@ -275,8 +279,10 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
         break;
     case SlotQueue::RowKind::activeOpen: {
         layout->setContentsMargins(0, 8, 0, 8);
-        layout->addWidget(new ActiveSlotHeader(
-            {slot, row.expanded, false, [this, slot] { m_model->tapActiveHeader(slot); }}, box));
+        auto* header = new ActiveSlotHeader({slot, row.expanded, false}, box);
+        connect(header, &ActiveSlotHeader::tapped, this,
+                [this, slot] { m_model->tapActiveHeader(slot); });
+        layout->addWidget(header);
         if (!row.expanded)
             break;
         const SlotQueue::Card inputs = row.card.value_or(SlotQueue::Card());
@@ -356,8 +362,9 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             label->setContentsMargins(16, 12, 16, 4);
             layout->addWidget(label);
         }
-        layout->addWidget(
-            new LaterSlotRow({slot, row.mealKcal, [this, slot] { m_model->tapRow(slot); }}, box));
+        auto* later = new LaterSlotRow({slot, row.mealKcal}, box);
+        connect(later, &LaterSlotRow::tapped, this, [this, slot] { m_model->tapRow(slot); });
+        layout->addWidget(later);
         break;
     }
     }

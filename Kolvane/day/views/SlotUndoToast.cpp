@@ -58,10 +58,8 @@ SlotUndoToast::SlotUndoToast(Fields fields, QWidget* parent)
     m_undo = new UndoButton(this);
     m_spinner = new ActivitySpinner(PulseColor::PulseBlue, 0.8, this);
     connect(m_undo, &QAbstractButton::clicked, this, [this] {
-        // The owner usually answers with new fields: call a copy.
-        const auto onUndo = m_fields.onUndo;
-        if (onUndo && !m_fields.isUndoing)
-            onUndo();
+        if (!m_fields.isUndoing)
+            emit undoRequested();
     });
     const auto restyle = [this] {
         ShadowStyle{ThemedColor::black(0.2), 8, QPointF(0, 3)}.apply(this);

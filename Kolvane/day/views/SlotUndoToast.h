@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class ActivitySpinner;
 class QAbstractButton;
 
@@ -17,7 +15,6 @@ public:
     struct Fields {
         QString text;
         bool isUndoing = false;
-        std::function<void()> onUndo;
     };
 
     static constexpr int toastHeight = 46;
@@ -29,6 +26,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // "UNDO" was pressed while no undo was running.
+    void undoRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -74,8 +74,7 @@ TrainingTokenView::TrainingTokenView(Fields fields, QWidget* parent)
     m_remove->setAccessibleName(tr("Remove ") + m_fields.name);
     connect(m_remove, &QToolButton::clicked, this, [this] {
         Haptics::impact(HapticImpactStyle::light);
-        if (m_fields.onRemove)
-            m_fields.onRemove();
+        emit removeRequested();
     });
     layout->addWidget(m_remove);
 }

@@ -20,7 +20,6 @@ public:
         QString name;
         bool showDuration = false;
         ValueBinding<QString> durationText;
-        std::function<void()> onRemove;
     };
 
     explicit TrainingTokenView(Fields fields, QWidget* parent = nullptr);
@@ -28,6 +27,9 @@ public:
     QLineEdit* durationField() const { return m_duration; }
     QToolButton* removeButton() const { return m_remove; }
     QLabel* nameLabel() const { return m_name; }
+
+signals:
+    void removeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -160,11 +160,8 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
         for (QWidget* child : row->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         const AmountEditContext context = editContext(entry);
-        connect(row, &QAbstractButton::clicked, this, [this, context] {
-            const auto onTap = m_fields.onEntryTap;
-            if (onTap)
-                onTap(context);
-        });
+        connect(row, &QAbstractButton::clicked, this,
+                [this, context] { emit entryTapped(context); });
         list->addWidget(row);
         m_rows.append(row);
     }

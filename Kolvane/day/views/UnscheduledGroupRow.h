@@ -7,8 +7,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <functional>
-
 class QAbstractButton;
 class QVBoxLayout;
 
@@ -21,7 +19,6 @@ class UnscheduledGroupRow : public QWidget {
 public:
     struct Fields {
         QList<DayPlanEntry> entries;
-        std::function<void(const AmountEditContext&)> onEntryTap;
         bool expanded = false; // the initial fold
     };
 
@@ -44,6 +41,9 @@ public:
     void setExpanded(bool expanded);
     QAbstractButton* header() const { return m_header; }
     QList<QAbstractButton*> entryRows() const { return m_rows; }
+
+signals:
+    void entryTapped(const AmountEditContext& context);
 
 private:
     Fields m_fields;

@@ -263,8 +263,10 @@ void UpNextTrainingCard::rebuildTokens() {
         token.durationText = {
             [this, id] { return m_model->durationText(id); },
             [this, id](const QString& text) { m_model->setDurationText(id, text); }};
-        token.onRemove = [this, id] { m_model->removeSelectedType(id); };
-        m_tokenLayout->addWidget(new TrainingTokenView(token, m_tokens));
+        auto* tokenView = new TrainingTokenView(token, m_tokens);
+        connect(tokenView, &TrainingTokenView::removeRequested, this,
+                [this, id] { m_model->removeSelectedType(id); });
+        m_tokenLayout->addWidget(tokenView);
     }
     auto* tile = new AddTypeTile(m_tokens);
     connect(tile, &QAbstractButton::clicked, this, [this] { m_model->openTypeList(); });

@@ -102,7 +102,5 @@ void WeekdayStripView::tap(const QString& day) {
     const std::optional<QString> next = WeekdayStrip::tapped(m_fields.selected, day);
     m_fields.selected = next;
     rebuild();
-    const auto onSelect = m_fields.onSelect;
-    if (onSelect)
-        onSelect(next);
+    emit selected(next);
 }

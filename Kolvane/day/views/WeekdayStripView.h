@@ -11,7 +11,7 @@ class QPushButton;
 
 // The seven day buttons of the "My day" editor. A dot under a day tells that
 // a slot has an override for it. It keeps no state: the selection is the
-// editor's, written through `onSelect`.
+// editor's, written through `selected()`.
 class WeekdayStripView : public QWidget {
     Q_OBJECT
 
@@ -20,7 +20,6 @@ public:
         QList<DayStructureSlot> slotList;
         std::optional<QString> selected;
         QStringList days;
-        std::function<void(const std::optional<QString>&)> onSelect;
     };
 
     explicit WeekdayStripView(Fields fields, QWidget* parent = nullptr);
@@ -28,6 +27,10 @@ public:
     void setFields(Fields fields);
     const Fields& fields() const { return m_fields; }
     QPushButton* button(const QString& day) const;
+
+signals:
+    // A day was tapped: the new selection (none: the tap cleared it).
+    void selected(const std::optional<QString>& day);
 
 private:
     void rebuild();

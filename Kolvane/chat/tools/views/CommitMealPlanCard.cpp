@@ -55,6 +55,10 @@ CommitMealPlanCard::CommitMealPlanCard(Fields fields, QWidget* parent)
     m_buttonGap = ToolCardPieces::gap(12, this);
     content()->addWidget(m_buttonGap);
     m_button = new MarkEatenButton(buttonFields(), this);
+    connect(m_button, &MarkEatenButton::markRequested, this, [this] {
+        if (const auto onMarkAsEaten = m_fields.onMarkAsEaten)
+            onMarkAsEaten();
+    });
     content()->addWidget(m_button);
     apply();
 }
@@ -65,8 +69,8 @@ void CommitMealPlanCard::setFields(const Fields& fields) {
 }
 
 MarkEatenButton::Fields CommitMealPlanCard::buttonFields() const {
-    return {m_fields.onMarkAsEaten, m_fields.isMarkAsEatenDisabled, m_fields.inFlight,
-            m_fields.errorAtSettle, m_fields.isEaten};
+    return {m_fields.isMarkAsEatenDisabled, m_fields.inFlight, m_fields.errorAtSettle,
+            m_fields.isEaten};
 }
 
 void CommitMealPlanCard::apply() {

@@ -26,15 +26,11 @@ void DaySummaryToolCard::build() {
         m_card->hide();
         m_card->deleteLater();
     }
-    // The card keeps the tap it was built with: it asks for the callback of
-    // the latest fields.
-    std::function<void(const AmountEditContext&)> onEntryTap;
-    if (m_fields.onEntryTap) {
-        onEntryTap = [this](const AmountEditContext& context) {
-            if (const auto tap = m_fields.onEntryTap)
-                tap(context);
-        };
-    }
-    m_card = new DaySummaryCard(m_fields.payload, onEntryTap, this);
+    m_card = new DaySummaryCard(m_fields.payload, this);
+    // The tap goes to the callback of the latest fields.
+    connect(m_card, &DaySummaryCard::entryTapped, this, [this](const AmountEditContext& context) {
+        if (const auto tap = m_fields.onEntryTap)
+            tap(context);
+    });
     layout()->addWidget(m_card);
 }

@@ -325,6 +325,10 @@ MealPlanCard::MealPlanCard(Fields fields, QWidget* parent)
     auto* save = new SavePlanButton(m_actions);
     m_save = save;
     m_markEaten = new MarkEatenButton({}, m_actions);
+    connect(m_markEaten, &MarkEatenButton::markRequested, this, [this] {
+        if (const auto onCommitAndEat = m_fields.onCommitAndEat)
+            onCommitAndEat();
+    });
     m_saveRow = new PlanActionRow(save, m_markEaten, m_actions);
     actions->addWidget(m_saveRow);
     m_discard = new DiscardButton(m_actions);
@@ -381,8 +385,7 @@ int MealPlanCard::heightForWidth(int width) const {
 }
 
 MarkEatenButton::Fields MealPlanCard::markEatenFields(const Display& d) const {
-    return {m_fields.onCommitAndEat, d.markEatenDisabled, m_fields.inFlight, m_fields.errorAtSettle,
-            m_fields.isEaten};
+    return {d.markEatenDisabled, m_fields.inFlight, m_fields.errorAtSettle, m_fields.isEaten};
 }
 
 void MealPlanCard::rebuildRows(const Display& d) {

@@ -247,15 +247,15 @@ TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
     bool failed = true;
     // Like a real owner, the action raises inFlight while its request runs.
     MarkEatenButton* owner = nullptr;
-    MarkEatenButton::Fields fields{{}, false, false, [&] { return failed; }, false};
-    fields.action = [&] {
+    MarkEatenButton::Fields fields{false, false, [&] { return failed; }, false};
+    MarkEatenButton button(fields);
+    owner = &button;
+    QObject::connect(&button, &MarkEatenButton::markRequested, [&] {
         ++calls;
         MarkEatenButton::Fields running = fields;
         running.inFlight = true;
         owner->setFields(running);
-    };
-    MarkEatenButton button(fields);
-    owner = &button;
+    });
     // Not armed: a drop of inFlight changes nothing.
     fields.inFlight = true;
     button.setFields(fields);
@@ -390,7 +390,7 @@ TEST(AssistantPartRowViewTest, Snapshots) {
         }
     }
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        MarkEatenButton::Fields fields{[] {}, false, true, [] { return false; }, false};
+        MarkEatenButton::Fields fields{false, true, [] { return false; }, false};
         MarkEatenButton sending(fields);
         sending.click();
         Snapshot::render(&sending, QSize(320, sending.sizeHint().height()), scheme,
