@@ -28,7 +28,7 @@ int rounded(double value) {
     return static_cast<int>(r);
 }
 
-MacroFigures figures(const EstimateMacroSet& set) {
+MacroFigures figures(const EstimateTwoRowMacros::Amounts& set) {
     return {rounded(set.proteinG), rounded(set.fatG), rounded(set.carbsG), rounded(set.kcal)};
 }
 

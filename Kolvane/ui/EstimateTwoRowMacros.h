@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/EstimateMacroSet.h"
 #include "ui/MacroFigures.h"
 
 #include <QWidget>
@@ -14,9 +13,18 @@ class EstimateTwoRowMacros : public QWidget {
     Q_OBJECT
 
 public:
+    // Energy and macros, per 100 g or for the whole portion.
+    struct Amounts {
+        double kcal = 0;
+        double proteinG = 0;
+        double carbsG = 0;
+        double fatG = 0;
+        friend bool operator==(const Amounts&, const Amounts&) = default;
+    };
+
     struct Fields {
-        EstimateMacroSet per100g;
-        EstimateMacroSet fullPortion;
+        Amounts per100g;
+        Amounts fullPortion;
         double fullQuantityG = 0;
     };
 

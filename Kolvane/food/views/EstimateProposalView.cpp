@@ -378,8 +378,12 @@ void EstimateProposalView::rebuildProposal() {
     }
     column->addLayout(summary);
 
+    const auto amounts = [](const EstimateMacroSet& set) {
+        return EstimateTwoRowMacros::Amounts{set.kcal, set.proteinG, set.carbsG, set.fatG};
+    };
     column->addWidget(new EstimateTwoRowMacros(
-        {proposal->per100g, proposal->fullPortion, proposal->fullQuantityG}, sections));
+        {amounts(proposal->per100g), amounts(proposal->fullPortion), proposal->fullQuantityG},
+        sections));
 
     // Assumptions.
     if (!proposal->assumptions.isEmpty()) {

@@ -76,7 +76,7 @@ CommitFoodEstimateCard::Display CommitFoodEstimateCard::derive(const Fields& fie
     d.macros.fullPortion = {food.kcalPer100g * factor, food.proteinPer100g * factor,
                             food.carbsPer100g * factor, food.fatPer100g * factor};
     d.macros.fullQuantityG = food.fullQuantityG;
-    const EstimateMacroSet& full = d.macros.fullPortion;
+    const EstimateTwoRowMacros::Amounts& full = d.macros.fullPortion;
     QString first = QStringLiteral("Logged ") + food.foodName;
     if (hasMeal)
         first += QStringLiteral(" to ") + *food.mealType;

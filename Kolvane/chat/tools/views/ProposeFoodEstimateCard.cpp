@@ -298,7 +298,11 @@ void ProposeFoodEstimateCard::apply() {
     }
     m_itemsBox->setVisible(!d.items.isEmpty());
 
-    m_macros->setFields({estimate.per100g, estimate.fullPortion, estimate.fullQuantityG});
+    const auto amounts = [](const EstimateMacroSet& set) {
+        return EstimateTwoRowMacros::Amounts{set.kcal, set.proteinG, set.carbsG, set.fatG};
+    };
+    m_macros->setFields(
+        {amounts(estimate.per100g), amounts(estimate.fullPortion), estimate.fullQuantityG});
 
     clear(m_assumptions);
     for (const QString& text : d.assumptions) {
