@@ -312,8 +312,9 @@ TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
             entry.mealType.value_or(QString()) + u'/' + entry.food.id.value_or(QString());
         EXPECT_FALSE(seen.contains(key)) << qPrintable(key) << " is planned twice";
         seen.insert(key);
-        if (entry.mealType == QStringLiteral("breakfast"))
+        if (entry.mealType == QStringLiteral("breakfast")) {
             EXPECT_TRUE(entry.verified) << qPrintable(entry.food.name) << " reopened breakfast";
+        }
     }
 }
 
@@ -383,8 +384,9 @@ TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
                 const QString name = row->objectName();
                 row->click();
                 QTest::qWait(50);
-                if (dialog)
+                if (dialog) {
                     EXPECT_EQ(codeNamesShown(dialog), QStringList()) << qPrintable(name);
+                }
             }
         }
         (app.*sheet.setOpen)(false);

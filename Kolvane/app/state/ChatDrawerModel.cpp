@@ -232,13 +232,6 @@ QString ChatDrawerModel::gaugeTitle() const {
     return RelativeDayFormat::titleUppercased(day, m_stores.clock->now());
 }
 
-bool ChatDrawerModel::showsSheetSync() const {
-    if (!m_stores.dayState || !m_stores.dayState->state())
-        return false;
-    const auto& sync = m_stores.dayState->state()->sheetSync;
-    return sync && sync->connected;
-}
-
 ChatDrawerModel::RowFlags ChatDrawerModel::flagsFor(const QString& day) const {
     RowFlags flags;
     flags.isCurrent = m_stores.app && m_stores.app->currentDate() == day;

@@ -73,7 +73,6 @@ public:
     // ("TODAY", "YESTERDAY", "TOMORROW" or the short date); the short date
     // when there is no clock.
     QString gaugeTitle() const;
-    bool showsSheetSync() const;
 
     // The body-gauge card's app-icon offer. The female gender wants the
     // alternate icon, a male or missing one the primary icon; the offer shows
