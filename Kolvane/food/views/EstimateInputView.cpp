@@ -10,7 +10,6 @@
 #include "ui/PulseFont.h"
 
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,20 +38,8 @@ EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QW
     , m_store(store)
     , m_hosted(std::move(hosted)) {
     setObjectName(QStringLiteral("EstimateInputView"));
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    m_content = new QVBoxLayout(content);
-    m_content->setContentsMargins(16, 16, 16, 16);
-    m_content->setSpacing(16);
+    const auto [frame, content, column] = EstimateViewPieces::scrollingColumn(this);
+    m_content = column;
 
     m_modePicker = new EstimateSegmentedPicker({tr("Ingredients"), tr("Description"), tr("Photo")},
                                                tr("Input mode"), content);
@@ -66,11 +53,6 @@ EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QW
     m_forms->addWidget(new EstimatePhotoForm(m_store, m_hosted.pickPhoto, m_forms));
     m_content->addWidget(m_forms);
     m_content->addStretch(1);
-    scroll->setWidget(content);
-    // The scroll area fills what it is given; the screen paints behind it.
-    content->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    frame->addWidget(scroll, 1);
 
     auto* bar = new SubmitBar(this);
     auto* barLayout = new QVBoxLayout(bar);

@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -156,20 +155,8 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     , m_model(std::move(model))
     , m_store(m_model->store()) {
     setObjectName(QStringLiteral("EstimateProposalView"));
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    m_content = new QVBoxLayout(content);
-    m_content->setContentsMargins(16, 16, 16, 16);
-    m_content->setSpacing(16);
+    const auto [frame, content, column] = EstimateViewPieces::scrollingColumn(this);
+    m_content = column;
 
     // The corrections section, last in the scrolling stack.
     auto* corrections = new QWidget(content);
@@ -246,11 +233,6 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     correctionsColumn->addWidget(m_correctionsBody);
     m_content->addWidget(corrections);
     m_content->addStretch(1);
-    scroll->setWidget(content);
-    // The scroll area fills what it is given; the screen paints behind it.
-    content->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    frame->addWidget(scroll, 1);
 
     // The log bar.
     auto* bar = new BottomBar(this);

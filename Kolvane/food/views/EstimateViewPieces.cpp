@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -86,6 +88,27 @@ QString wholeText(double value) {
     if (!std::isfinite(rounded) || std::abs(rounded) > 9.0e15)
         return QStringLiteral("\u2013");
     return QString::number(static_cast<qint64>(rounded));
+}
+
+ScrollingColumn scrollingColumn(QWidget* owner) {
+    auto* frame = new QVBoxLayout(owner);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    scroll->setWidget(content);
+    // Taking the widget turns its background on.
+    content->setAutoFillBackground(false);
+    frame->addWidget(scroll, 1);
+    return {frame, content, column};
 }
 
 } // namespace EstimateViewPieces

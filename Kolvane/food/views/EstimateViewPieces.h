@@ -12,6 +12,7 @@ class ActivitySpinner;
 class PulseLabel;
 class QBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 // Pieces the food-estimate screens share.
 namespace EstimateViewPieces {
@@ -29,6 +30,16 @@ QWidget* divider(QWidget* parent);
 // The text of a figure rounded to a whole number, halves away from zero; a
 // dash when it has no whole form (not a number, infinite or too big).
 QString wholeText(double value);
+
+// A screen's frame: a scroll area filling `owner`, the screen painting
+// behind it, over a column laid out 16 points in and 16 apart. What the
+// screen adds to `frame` afterwards (a bottom bar) sits below the scroll area.
+struct ScrollingColumn {
+    QVBoxLayout* frame;
+    QWidget* content;
+    QVBoxLayout* column;
+};
+ScrollingColumn scrollingColumn(QWidget* owner);
 
 } // namespace EstimateViewPieces
 
