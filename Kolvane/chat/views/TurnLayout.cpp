@@ -1,5 +1,6 @@
 #include "chat/views/TurnLayout.h"
 
+#include "chat/tools/CardToolNames.h"
 #include "day/DayState.h"
 
 QString TurnActivityItem::id() const {
@@ -18,37 +19,6 @@ QString TurnCardPart::id() const {
     if (const auto* tool = part.asTool())
         return QStringLiteral("card-") + tool->callId;
     return QStringLiteral("card-idx-") + QString::number(partIndex);
-}
-
-const QSet<QString>& cardToolNames() {
-    static const QSet<QString> names = {u"proposeMemory"_qs,
-                                        u"confirmMemory"_qs,
-                                        u"addMealEntries"_qs,
-                                        u"proposeMealPlan"_qs,
-                                        u"getMealPlan"_qs,
-                                        u"getTodayTotals"_qs,
-                                        u"proposeLanguagePreference"_qs,
-                                        u"setMacroTargets"_qs,
-                                        u"setDayType"_qs,
-                                        u"confirmFoodAdd"_qs,
-                                        u"proposeFoodAdd"_qs,
-                                        u"updateMealEntries"_qs,
-                                        u"getMacroTargets"_qs,
-                                        u"commitRecipe"_qs,
-                                        u"proposeRecipe"_qs,
-                                        u"lookupUsdaFood"_qs,
-                                        u"autoAddUsdaFood"_qs,
-                                        u"proposeFoodEstimate"_qs,
-                                        u"commitFoodEstimate"_qs,
-                                        u"confirmFoodEstimate"_qs,
-                                        u"commitMealPlan"_qs,
-                                        u"verifyMealEntries"_qs,
-                                        u"logCheckup"_qs,
-                                        u"updateFood"_qs,
-                                        u"getFoodDetails"_qs,
-                                        u"deactivateFood"_qs,
-                                        u"deleteMealEntries"_qs};
-    return names;
 }
 
 namespace {

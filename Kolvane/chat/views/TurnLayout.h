@@ -74,6 +74,3 @@ struct TurnLayout {
 
     friend bool operator==(const TurnLayout&, const TurnLayout&) = default;
 };
-
-// The tool names whose calls are cards when the day does not say.
-const QSet<QString>& cardToolNames();
