@@ -8,6 +8,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -168,15 +169,14 @@ PulseLabel* eyebrow(const QString& text, QWidget* parent) {
 
 } // namespace
 
-const QString& WeLivedThisView::founderStory() {
-    static const QString story = QStringLiteral(
+QString WeLivedThisView::founderStory() {
+    return tr(
         "I'm a father of three. I got in the best shape of my life by the book, with a scale, a "
         "food-tracking app, and meal prep. But the meal prep never survived real life. So I built "
         "my own system in a spreadsheet. Now I have ice cream with my kids, BBQ with friends, and "
         "eat out on a whim, and I still hit perfect macros in seconds, without disappearing for "
         "30 minutes to recalculate. I built Kolvane for people like me. People who want precision "
         "and peak performance, without giving up the cake.");
-    return story;
 }
 
 WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
@@ -187,9 +187,9 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
     QVBoxLayout* layout = column();
     layout->addSpacing(32);
     layout->addWidget(eyebrow(tr("WHY WE BUILT THIS"), content));
-    PulseLabel* headline =
-        funnelLabel(tr(qUtf8Printable(PainBeat::all().first().copy)), PulseFont::bold22(),
-                    PulseColor::PulseInk, Qt::AlignLeft, content);
+    PulseLabel* headline = funnelLabel(
+        QCoreApplication::translate("PainBeat", qUtf8Printable(PainBeat::all().first().copy)),
+        PulseFont::bold22(), PulseColor::PulseInk, Qt::AlignLeft, content);
     headline->setContentsMargins(16, 0, 16, 0);
     layout->addWidget(headline);
     layout->addWidget(transformationStrip(content));
@@ -200,8 +200,11 @@ WeLivedThisView::WeLivedThisView(Fields fields, QWidget* parent)
     founderColumn->setSpacing(12);
     founderColumn->addWidget(funnelLabel(m_fields.founderQuote, PulseFont::regular17(),
                                          PulseColor::PulseInk, Qt::AlignLeft, founder));
-    founderColumn->addWidget(funnelLabel(founderFirstName + tr(", founder"), PulseFont::regular14(),
-                                         PulseColor::PulseInkSoft, Qt::AlignLeft, founder));
+    // The story is signed by its role only: the app names no person.
+    auto* caption = funnelLabel(tr("Founder"), PulseFont::regular14(), PulseColor::PulseInkSoft,
+                                Qt::AlignLeft, founder);
+    caption->setObjectName(QStringLiteral("FounderCaption"));
+    founderColumn->addWidget(caption);
     layout->addWidget(founder);
 
     m_showsTestimonials = !m_fields.testimonials.isEmpty();

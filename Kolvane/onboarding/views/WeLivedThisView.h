@@ -30,10 +30,8 @@ public:
         QString founderQuote;
     };
 
-    // The founder's first name in the caption under the story.
-    static inline const QString founderFirstName = QStringLiteral("Daniel");
     // The founder's story as the funnel tells it.
-    static const QString& founderStory();
+    static QString founderStory();
 
     explicit WeLivedThisView(Fields fields, QWidget* parent = nullptr);
 
