@@ -225,7 +225,13 @@ TEST_F(AccountSheetTest, Snapshots) {
         auto sheet = makeSheet();
         const QImage image = Snapshot::render(sheet.get(), QSize(420, 1180), scheme,
                                               QStringLiteral("account-sheet"));
-        EXPECT_FALSE(image.isNull());
+        // The stored reply language, the shortcuts and the folded advanced section.
+        expectShows(image, sheet.get(),
+                    {QStringLiteral("German"), QStringLiteral("DAILY TARGETS"),
+                     QStringLiteral("What the app remembers"), QStringLiteral("ADVANCED"),
+                     QStringLiteral("Sign out")},
+                    QStringLiteral("account-sheet"));
+        EXPECT_FALSE(sheet->deleteButton()->isVisibleTo(sheet.get()));
     }
     world.backend.on("DELETE", "/api/account", FakeBackend::Response::json(401, "{}"));
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -239,7 +245,11 @@ TEST_F(AccountSheetTest, Snapshots) {
                 auto* scroll = view->findChild<QAbstractScrollArea*>();
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             });
-        EXPECT_FALSE(image.isNull());
+        // Unfolded, with the failed deletion's message under its button.
+        const std::optional<QString> failure = sheet->model().fields().errorText;
+        ASSERT_TRUE(failure.has_value());
+        expectShows(image, sheet.get(), {QStringLiteral("Delete account"), *failure},
+                    QStringLiteral("account-sheet-advanced"));
     }
 }
 

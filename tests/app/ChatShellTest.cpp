@@ -217,7 +217,13 @@ TEST(ChatShellTest, Snapshots) {
             const QImage image = Snapshot::render(
                 &shell, shot.size, scheme, QString::fromLatin1(shot.name),
                 [](QWidget* widget) { static_cast<ChatShell*>(widget)->settle(); });
-            EXPECT_FALSE(image.isNull());
+            expectDrawn(image, QString::fromLatin1(shot.name));
+            // The layout the shot is named after: the day moved aside for an
+            // open drawer, the chat card up over the day when open.
+            EXPECT_EQ(shell.inSplitLayout(), shot.size.width() > 900) << shot.name;
+            EXPECT_EQ(shell.dayPane()->x() > 0, shot.drawerOpen) << shot.name;
+            if (!shell.inSplitLayout())
+                EXPECT_EQ(shell.chatPanel()->y() < shot.size.height(), shot.chatOpen) << shot.name;
         }
     }
 }

@@ -330,7 +330,8 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
             Snapshot::render(shown.get(), {420, 640}, scheme, "WeekView", [&](QWidget*) {
                 waitUntil([&] { return !shown->model().store().isLoading(); });
             });
-        EXPECT_FALSE(image.isNull());
+        expectShows(image, shown.get(), {QStringLiteral("Days settled: 2 of 7")},
+                    QStringLiteral("WeekView"));
     }
 }
 

@@ -134,11 +134,15 @@ TEST(RemindersSectionTest, Snapshots) {
     struct Shot {
         const char* name;
         NotificationAuthorizationStatus status;
+        const char* shows; // what the section offers in that state
     };
     for (const Shot& shot :
-         {Shot{"RemindersSection-allow", NotificationAuthorizationStatus::notDetermined},
-          Shot{"RemindersSection-off", NotificationAuthorizationStatus::denied},
-          Shot{"RemindersSection-rows", NotificationAuthorizationStatus::authorized}}) {
+         {Shot{"RemindersSection-allow", NotificationAuthorizationStatus::notDetermined,
+               "Allow notifications"},
+          Shot{"RemindersSection-off", NotificationAuthorizationStatus::denied,
+               "Notifications are off"},
+          Shot{"RemindersSection-rows", NotificationAuthorizationStatus::authorized,
+               "Breakfast time"}}) {
         SectionWorld world;
         world.setStatus(shot.status);
         await(world.settings.setEnabled(ReminderID::breakfast, false));
@@ -146,7 +150,9 @@ TEST(RemindersSectionTest, Snapshots) {
             RemindersSection section(world.model);
             const QImage image =
                 Snapshot::render(&section, {420, section.sizeHint().height()}, scheme, shot.name);
-            EXPECT_FALSE(image.isNull()) << shot.name;
+            expectShows(image, &section,
+                        {QStringLiteral("REMINDERS"), QString::fromUtf8(shot.shows)},
+                        QString::fromLatin1(shot.name));
         }
     }
 }

@@ -3,15 +3,22 @@
 #include "support/LayoutCheck.h"
 #include "ui/PulsePalette.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,6 +33,8 @@ protected:
 // The width of a card in the chat column.
 constexpr int kCardWidth = 380;
 
+} // namespace
+
 void expectDrawn(const QImage& image, const QString& name) {
     ASSERT_FALSE(image.isNull()) << name.toStdString();
     const QRgb first = image.pixel(0, 0);
@@ -36,7 +45,47 @@ void expectDrawn(const QImage& image, const QString& name) {
     EXPECT_TRUE(varied) << name.toStdString() << " drew nothing";
 }
 
-} // namespace
+QStringList shownTexts(const QWidget* root) {
+    QStringList texts;
+    const auto add = [&texts](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts.append(text);
+    };
+    QList<const QWidget*> widgets{root};
+    for (const QWidget* child : root->findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QWidget* widget : widgets) {
+        if (widget != root && !widget->isVisibleTo(root))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            add(Qt::mightBeRichText(label->text())
+                    ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                    : label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            add(button->text());
+        else if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+            add(line->text().isEmpty() ? line->placeholderText() : line->text());
+        else if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+            add(edit->toPlainText());
+        else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+            add(plain->toPlainText());
+        add(widget->accessibleName());
+    }
+    return texts;
+}
+
+void expectShows(const QImage& image, const QWidget* root, const QStringList& texts,
+                 const QString& name) {
+    expectDrawn(image, name);
+    const QStringList shown = shownTexts(root);
+    for (const QString& text : texts) {
+        const bool found = std::any_of(shown.begin(), shown.end(),
+                                       [&](const QString& s) { return s.contains(text); });
+        EXPECT_TRUE(found) << name.toStdString() << " does not show \"" << text.toStdString()
+                           << "\"; it shows:\n  "
+                           << shown.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
 
 bool Snapshot::enabled() {
     return !directory().isEmpty();

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,19 @@ public:
     static QImage render(QWidget* widget, const QSize& size, ColorScheme scheme,
                          const QString& name, const std::function<void(QWidget*)>& settle = {});
 };
+
+// Checks that something was drawn: the picture is not one flat colour.
+void expectDrawn(const QImage& image, const QString& name);
+
+// The texts `root` shows: those of its labels, buttons and fields and the
+// accessible names of its parts (a painted text is named for assistive
+// technology), of every part not hidden within `root`.
+QStringList shownTexts(const QWidget* root);
+
+// Checks that `image` is drawn and that `root` shows each of `texts` (as a
+// whole text or within one).
+void expectShows(const QImage& image, const QWidget* root, const QStringList& texts,
+                 const QString& name);
 
 // Draws a fresh widget from `make` in light and then in dark, at `size`, and
 // checks that something was drawn (the picture is not one flat colour).

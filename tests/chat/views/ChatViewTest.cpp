@@ -21,13 +21,6 @@
 #include <QTest>
 #include <QToolButton>
 
-// What the system libraries keep for the life of the process (as
-// support/lsan.supp lists), also when the test runs without that file; the
-// camera's device list brings the sound server's client.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libpulse\n";
-}
-
 namespace {
 
 class Field : public PasteableComposerField {
@@ -344,16 +337,23 @@ TEST_F(ChatViewTest, Snapshots) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         {
             auto view = makeView();
-            Snapshot::render(view.get(), {420, 520}, scheme, QStringLiteral("ChatView-empty"),
-                             settle);
+            expectShows(Snapshot::render(view.get(), {420, 520}, scheme,
+                                         QStringLiteral("ChatView-empty"), settle),
+                        view.get(), {QStringLiteral("Attach image")},
+                        QStringLiteral("ChatView-empty"));
         }
         conversation();
         {
             auto view = makeView();
             view->model().composer().setDraft(QStringLiteral("And a coffee with milk"));
             view->model().composer().addImages(ChatComposerModel::ImageList::picked, {image(60)});
-            Snapshot::render(view.get(), {420, 640}, scheme,
-                             QStringLiteral("ChatView-conversation"), settle);
+            expectShows(Snapshot::render(view.get(), {420, 640}, scheme,
+                                         QStringLiteral("ChatView-conversation"), settle),
+                        view.get(),
+                        {QStringLiteral("Two eggs and toast"),
+                         QStringLiteral("Make the toast wholemeal"),
+                         QStringLiteral("And a coffee with milk")},
+                        QStringLiteral("ChatView-conversation"));
         }
         {
             auto view = makeView();
@@ -365,8 +365,11 @@ TEST_F(ChatViewTest, Snapshots) {
                                               QStringLiteral("assistant"),
                                               QStringLiteral("Logged two eggs"), std::nullopt});
             EXPECT_TRUE(view->notices()->isVisibleTo(view.get()));
-            Snapshot::render(view.get(), {420, 640}, scheme,
-                             QStringLiteral("ChatView-notices-queue-reply"), settle);
+            expectShows(Snapshot::render(view.get(), {420, 640}, scheme,
+                                         QStringLiteral("ChatView-notices-queue-reply"), settle),
+                        view.get(),
+                        {QStringLiteral("queued: a banana"), QStringLiteral("Logged two eggs")},
+                        QStringLiteral("ChatView-notices-queue-reply"));
             while (!store->pendingQueue().isEmpty())
                 store->removeQueuedRow(store->pendingQueue().first().id);
             store->setInFlight(false);

@@ -181,15 +181,26 @@ TEST_F(ComposerQueueTest, Snapshots) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         ChatQueueModel queue(store.get());
         MessageQueueStack stack(queue);
-        Snapshot::render(&stack, {420, stack.sizeHint().height()}, scheme,
-                         QStringLiteral("MessageQueueStack"));
+        const QImage queued = Snapshot::render(&stack, {420, stack.sizeHint().height()}, scheme,
+                                               QStringLiteral("MessageQueueStack"));
+        // Both queued messages, stopped: each row can send itself.
+        EXPECT_EQ(stack.rows().size(), 2);
+        expectShows(queued, &stack,
+                    {QStringLiteral("And a coffee with milk"),
+                     QStringLiteral("A bowl of oats with milk and a banana"),
+                     QStringLiteral("Send this message"), QStringLiteral("Remove from queue")},
+                    QStringLiteral("MessageQueueStack"));
         ReplyPill pill;
         pill.setReply(ReplyToData{QStringLiteral("m1"), std::nullopt, QStringLiteral("assistant"),
                                   QStringLiteral("Logged two eggs and a slice of toast: about "
                                                  "290 kcal and 16 g protein, with a coffee."),
                                   QStringLiteral("Log")});
-        Snapshot::render(&pill, {392, pill.heightForWidth(392)}, scheme,
-                         QStringLiteral("ReplyPill"));
+        const QImage reply = Snapshot::render(&pill, {392, pill.heightForWidth(392)}, scheme,
+                                              QStringLiteral("ReplyPill"));
+        expectShows(
+            reply, &pill,
+            {QStringLiteral("Logged two eggs and a slice of toast"), QStringLiteral("Clear reply")},
+            QStringLiteral("ReplyPill"));
     }
 }
 

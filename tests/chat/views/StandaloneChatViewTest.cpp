@@ -182,14 +182,19 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
         show(today, dayJson(3, false));
         {
             StandaloneChatView view(screen(true), &app);
-            Snapshot::render(&view, {420, 720}, scheme, QStringLiteral("StandaloneChatView"),
-                             settle);
+            expectShows(Snapshot::render(&view, {420, 720}, scheme,
+                                         QStringLiteral("StandaloneChatView"), settle),
+                        &view, {QStringLiteral("3 slots waiting"), QStringLiteral("eggs")},
+                        QStringLiteral("StandaloneChatView"));
         }
         show(today, dayJson(0, true));
         {
             StandaloneChatView view(screen(true), &app);
-            Snapshot::render(&view, {420, 720}, scheme,
-                             QStringLiteral("StandaloneChatView-settled"), settle);
+            const QImage image = Snapshot::render(
+                &view, {420, 720}, scheme, QStringLiteral("StandaloneChatView-settled"), settle);
+            expectShows(image, &view, {QStringLiteral("eggs")},
+                        QStringLiteral("StandaloneChatView-settled"));
+            EXPECT_FALSE(shownTexts(&view).join(u'\n').contains(QStringLiteral("waiting")));
         }
     }
 }

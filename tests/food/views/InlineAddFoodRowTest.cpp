@@ -176,17 +176,18 @@ TEST_F(InlineAddFoodRowTest, Snapshots) {
     });
     auto row = makeRow();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        EXPECT_FALSE(
-            Snapshot::render(row.get(), {360, 40}, scheme, "InlineAddFoodRow-idle").isNull());
+        expectShows(Snapshot::render(row.get(), {360, 40}, scheme, "InlineAddFoodRow-idle"),
+                    row.get(), {QStringLiteral("Add a food")}, "InlineAddFoodRow-idle");
     addThroughSheet(*row, {QStringLiteral("food-oats")});
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        EXPECT_FALSE(
-            Snapshot::render(row.get(), {360, 40}, scheme, "InlineAddFoodRow-adding").isNull());
+        expectShows(Snapshot::render(row.get(), {360, 40}, scheme, "InlineAddFoodRow-adding"),
+                    row.get(), {QStringLiteral("Adding")}, "InlineAddFoodRow-adding");
     slow.open();
     ASSERT_TRUE(waitUntil([&] { return !row->model()->busy(); }));
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        EXPECT_FALSE(
-            Snapshot::render(row.get(), {360, 60}, scheme, "InlineAddFoodRow-failed").isNull());
+        expectShows(Snapshot::render(row.get(), {360, 60}, scheme, "InlineAddFoodRow-failed"),
+                    row.get(), {InlineAddFoodRowModel::addFailed, QStringLiteral("Add a food")},
+                    "InlineAddFoodRow-failed");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "auth/AuthCoordinator.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/UIMessage.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/DemoModel.h"
@@ -23,6 +25,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,13 +198,24 @@ TEST_F(OnboardingRootViewTest, EveryVisitOfTheDemoGetsNewStores) {
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitUntil([&] { return first->chat() != nullptr; }));
     QPointer<ChatStreamingStore> firstChat = &first->model().chat();
+    // The first visit's chat holds its greeting and a message of the guest's.
+    ASSERT_TRUE(waitUntil([&] { return firstChat->currentMessages().size() == 1; }));
+    firstChat->appendMessage({QStringLiteral("u1"),
+                              UIMessage::Role::user,
+                              {UIMessage::Part::text(QStringLiteral("t"), QStringLiteral("eggs"))}},
+                             firstChat->currentDate());
+    ASSERT_EQ(firstChat->currentMessages().size(), 2);
     funnel().resetToWelcome();
     funnel().advance();
     auto* second = screen<DemoView>(*root);
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(waitUntil([&] { return firstChat.isNull(); }));
-    EXPECT_TRUE(second->model().chat().currentMessages().isEmpty() ||
-                second->model().chat().currentMessages().size() == 1);
+    // The second visit's store starts over: its own greeting and nothing of the first.
+    ASSERT_TRUE(waitUntil([&] { return second->chat() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !second->model().chat().currentMessages().isEmpty(); }));
+    const QList<UIMessage> messages = second->model().chat().currentMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].role, UIMessage::Role::assistant);
 }
 
 TEST_F(OnboardingRootViewTest, Snapshots) {
@@ -209,15 +223,41 @@ TEST_F(OnboardingRootViewTest, Snapshots) {
         const char* name;
         Step step;
         QSize size;
+        const char* screen; // the screen the step shows
+        QStringList shows;  // texts of that screen
     };
     const Shot shots[] = {
-        {"WelcomeView-compact", Step::welcome, {420, 760}},
-        {"WelcomeView-regular", Step::welcome, {900, 700}},
-        {"DemoView", Step::demo, {420, 760}},
-        {"WeLivedThisView", Step::weLivedThis, {420, 760}},
-        {"QualifierView", Step::qualifier, {420, 760}},
-        {"QualifierGoodbyeView", Step::qualifierRejected, {420, 760}},
-        {"NotificationsRationaleView", Step::notificationsRationale, {420, 760}},
+        {"WelcomeView-compact",
+         Step::welcome,
+         {420, 760},
+         "WelcomeView",
+         {"Hit your macros within 5g.", "Try the planner"}},
+        {"WelcomeView-regular",
+         Step::welcome,
+         {900, 700},
+         "WelcomeView",
+         {"Hit your macros within 5g.", "Try the planner"}},
+        {"DemoView", Step::demo, {420, 760}, "DemoView", {"Skip"}},
+        {"WeLivedThisView",
+         Step::weLivedThis,
+         {420, 760},
+         "WeLivedThisView",
+         {"WHY WE BUILT THIS", "I'm a father of three.", "Founder"}},
+        {"QualifierView",
+         Step::qualifier,
+         {420, 760},
+         "QualifierView",
+         {"This app is for people who", "Use a kitchen scale", "This is not for people who"}},
+        {"QualifierGoodbyeView",
+         Step::qualifierRejected,
+         {420, 760},
+         "QualifierGoodbyeView",
+         {"Thanks for trying us.", "Back to start"}},
+        {"NotificationsRationaleView",
+         Step::notificationsRationale,
+         {420, 760},
+         "NotificationsRationaleView",
+         {"STAY ON TRACK", "Turn on reminders", "Not now"}},
     };
     for (const Shot& shot : shots) {
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -231,7 +271,9 @@ TEST_F(OnboardingRootViewTest, Snapshots) {
                     host->settle();
                     QTest::qWait(20);
                 });
-            EXPECT_FALSE(image.isNull()) << shot.name;
+            ASSERT_NE(root.currentScreen(), nullptr) << shot.name;
+            EXPECT_STREQ(root.currentScreen()->metaObject()->className(), shot.screen);
+            expectShows(image, root.currentScreen(), shot.shows, QString::fromLatin1(shot.name));
         }
     }
 }
@@ -262,6 +304,10 @@ TEST(WeLivedThisViewTest, TestimonialsShowInOrderAndEachShowingReportsTheScreenS
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->accessibleName(),
               QStringLiteral("Founder's personal transformation, Week 0, 6 weeks, 3 months"));
+    // The story is signed by the founder's role, with no name the app would invent.
+    auto* caption = story.findChild<QLabel*>(QStringLiteral("FounderCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Founder"));
     story.hide();
     story.show();
     EXPECT_EQ(seen, 2);

@@ -342,24 +342,36 @@ TEST(AssistantPartRowViewTest, Snapshots) {
     };
     const QByteArray commit = R"({"planId":"P","entryCount":3})";
     const QByteArray dated = R"({"planDate":"2025-03-04"})";
-    const std::pair<const char*, UIMessage::Part> parts[] = {
+    struct Shot {
+        const char* name;
+        UIMessage::Part part;
+        const char* shows; // what the row says
+    };
+    const Shot parts[] = {
         {"row-text",
-         UIMessage::Part::text("t", "Here is **your plan** for today:\n\n- oats\n- eggs")},
-        {"row-pending", tool("addMealEntries", UIMessage::ToolState::pending(), {})},
-        {"row-error", tool("addMealEntries", UIMessage::ToolState::error("Tool error"), {})},
-        {"row-placeholder", tool("brewCoffee", UIMessage::ToolState::complete(), "{}")},
-        {"row-caption", tool("commitMealPlan", UIMessage::ToolState::complete(), "{}")},
+         UIMessage::Part::text("t", "Here is **your plan** for today:\n\n- oats\n- eggs"),
+         "your plan"},
+        {"row-pending", tool("addMealEntries", UIMessage::ToolState::pending(), {}),
+         "Working\u2026"},
+        {"row-error", tool("addMealEntries", UIMessage::ToolState::error("Tool error"), {}),
+         "Tool error"},
+        {"row-placeholder", tool("brewCoffee", UIMessage::ToolState::complete(), "{}"),
+         "brewCoffee"},
+        {"row-caption", tool("commitMealPlan", UIMessage::ToolState::complete(), "{}"), "plan"},
         {"row-refusal",
          tool("updateFood", UIMessage::ToolState::complete(),
-              R"({"error":"caloric_inconsistency","stated":250,"computed":412})", "{}")},
-        {"row-reasoning", UIMessage::Part::reasoning("r", "Thinking about protein first.", false)},
+              R"({"error":"caloric_inconsistency","stated":250,"computed":412})", "{}"),
+         "412"},
+        {"row-reasoning", UIMessage::Part::reasoning("r", "Thinking about protein first.", false),
+         "Thinking about protein first."},
     };
-    for (const auto& [name, part] : parts) {
+    for (const Shot& shot : parts) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            AssistantPartRow row(only(part));
+            AssistantPartRow row(only(shot.part));
             const QImage image = Snapshot::render(&row, QSize(420, row.sizeHint().height()), scheme,
-                                                  QString::fromLatin1(name));
-            EXPECT_FALSE(image.isNull());
+                                                  QString::fromLatin1(shot.name));
+            expectShows(image, &row, {QString::fromUtf8(shot.shows)},
+                        QString::fromLatin1(shot.name));
         }
     }
     // The committed plan card in each state.
@@ -369,11 +381,13 @@ TEST(AssistantPartRowViewTest, Snapshots) {
         bool eaten;
         bool discarded;
         bool inFlight;
+        const char* shows; // the state the card says it is in
     };
-    for (const State& s : {State{"plan-card-planned", true, false, false, false},
-                           State{"plan-card-eaten", true, true, false, false},
-                           State{"plan-card-superseded", true, true, true, false},
-                           State{"plan-card-no-button", false, false, false, false}}) {
+    for (const State& s :
+         {State{"plan-card-planned", true, false, false, false, "Mark all as eaten"},
+          State{"plan-card-eaten", true, true, false, false, "Marked as eaten"},
+          State{"plan-card-superseded", true, true, true, false, "3 items added to your day"},
+          State{"plan-card-no-button", false, false, false, false, "3 items added to your day"}}) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             CommitMealPlanCard::Fields fields;
             fields.payload = {"P", QStringLiteral("2025-03-04"), 3};
@@ -384,21 +398,29 @@ TEST(AssistantPartRowViewTest, Snapshots) {
             CommitMealPlanCard card(fields);
             const int height =
                 card.heightForWidth(380) > 0 ? card.heightForWidth(380) : card.sizeHint().height();
-            EXPECT_FALSE(
-                Snapshot::render(&card, QSize(380, height), scheme, QString::fromLatin1(s.name))
-                    .isNull());
+            expectShows(
+                Snapshot::render(&card, QSize(380, height), scheme, QString::fromLatin1(s.name)),
+                &card, {QStringLiteral("3 items added to your day"), QString::fromUtf8(s.shows)},
+                QString::fromLatin1(s.name));
+            // Only a card given the action offers it.
+            EXPECT_EQ(shownTexts(&card).contains(QStringLiteral("Mark all as eaten")),
+                      s.button && !s.eaten)
+                << s.name;
         }
     }
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         MarkEatenButton::Fields fields{false, true, [] { return false; }, false};
         MarkEatenButton sending(fields);
         sending.click();
-        Snapshot::render(&sending, QSize(320, sending.sizeHint().height()), scheme,
-                         "mark-eaten-sending");
+        expectShows(Snapshot::render(&sending, QSize(320, sending.sizeHint().height()), scheme,
+                                     "mark-eaten-sending"),
+                    &sending, {QStringLiteral("Marking as eaten")}, "mark-eaten-sending");
         fields.isDisabled = true;
         MarkEatenButton disabled(fields);
-        Snapshot::render(&disabled, QSize(320, disabled.sizeHint().height()), scheme,
-                         "mark-eaten-disabled");
+        expectShows(Snapshot::render(&disabled, QSize(320, disabled.sizeHint().height()), scheme,
+                                     "mark-eaten-disabled"),
+                    &disabled, {QStringLiteral("Mark all as eaten")}, "mark-eaten-disabled");
+        EXPECT_FALSE(disabled.isEnabled());
     }
 }
 
