@@ -18,11 +18,6 @@
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
-// What the system libraries keep for the life of the process (as
-// support/lsan.supp lists), also when the test runs without that file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libcrypto\n";
-}
 
 namespace {
 

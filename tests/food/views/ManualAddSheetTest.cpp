@@ -26,12 +26,6 @@
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
-// What the system libraries keep for the life of the process (as
-// support/lsan.supp lists), also when the test runs without that file; the
-// camera's device list brings the sound server's client.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libcrypto\nleak:libpulse\n";
-}
 
 namespace {
 
@@ -228,21 +222,24 @@ TEST_F(ManualAddSheetTest, Snapshots) {
     present();
     model->toggleSelection(QStringLiteral("f3"), QStringLiteral("Greek yoghurt, full fat, plain"));
     model->setAmount(QStringLiteral("f3"), QStringLiteral("150"));
+    auto* sheet = dialog->findChild<ModalScaffold*>();
+    ASSERT_NE(sheet, nullptr);
+    // The remembered foods, the chosen one with its amount.
+    const QStringList foods{QStringLiteral("Rolled oats"), QStringLiteral("Oat milk"),
+                            QStringLiteral("Greek yoghurt, full fat, plain"),
+                            QStringLiteral("150")};
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        EXPECT_FALSE(Snapshot::render(dialog->findChild<ModalScaffold*>(), {480, 640}, scheme,
-                                      "ManualAddSheet-list")
-                         .isNull());
-        EXPECT_FALSE(Snapshot::render(dialog->findChild<ModalScaffold*>(), {800, 600}, scheme,
-                                      "ManualAddSheet-list-wide")
-                         .isNull());
+        expectShows(Snapshot::render(sheet, {480, 640}, scheme, "ManualAddSheet-list"), sheet,
+                    foods, "ManualAddSheet-list");
+        expectShows(Snapshot::render(sheet, {800, 600}, scheme, "ManualAddSheet-list-wide"), sheet,
+                    foods, "ManualAddSheet-list-wide");
     }
     await(model->attachPhoto(QImage())); // cannot be used: the error line
     ASSERT_TRUE(model->errorText());
     EXPECT_EQ(view->errorLabel()->text(), ManualAddSheetModel::couldNotUsePhoto);
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        EXPECT_FALSE(Snapshot::render(dialog->findChild<ModalScaffold*>(), {480, 640}, scheme,
-                                      "ManualAddSheet-error")
-                         .isNull());
+        expectShows(Snapshot::render(sheet, {480, 640}, scheme, "ManualAddSheet-error"), sheet,
+                    {ManualAddSheetModel::couldNotUsePhoto}, "ManualAddSheet-error");
     dialog->reject();
 }
 
