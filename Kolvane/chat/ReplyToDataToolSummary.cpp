@@ -53,8 +53,11 @@ qint64 countOf(const QMap<QString, JSONValue>& object, const QString& key) {
 
 QString countPhrase(qint64 count, std::optional<qint64> kcal, const QString& word) {
     if (!kcal)
-        return tr("%1 %2").arg(count).arg(word);
-    return tr("%1 %2, %3 kcal").arg(count).arg(word).arg(*kcal);
+        return QCoreApplication::translate("ReplyToData", "%1 %2").arg(count).arg(word);
+    return QCoreApplication::translate("ReplyToData", "%1 %2, %3 kcal")
+        .arg(count)
+        .arg(word)
+        .arg(*kcal);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ OwnedTask DemoModel::bootstrap() {
         qCCritical(lcDemo).noquote()
             << QStringLiteral("guest-session failed: %1")
                    .arg(QStringLiteral("a user is signed in; no guest session is started"));
-        failure = failedMessage;
+        failure = tr(qUtf8Printable(failedMessage));
     } else {
         try {
             co_await m_services.guest->ensureSession(m_services.locale);
@@ -116,16 +116,16 @@ OwnedTask DemoModel::bootstrap() {
             if (error.kind() == APIError::Case::rateLimited) {
                 qCCritical(lcDemo).noquote()
                     << QStringLiteral("guest-session 429 rate_limited \u2014 skipping demo");
-                failure = busyMessage;
+                failure = tr(qUtf8Printable(busyMessage));
             } else {
                 qCCritical(lcDemo).noquote()
                     << QStringLiteral("guest-session failed: %1").arg(describe(error));
-                failure = failedMessage;
+                failure = tr(qUtf8Printable(failedMessage));
             }
         } catch (const std::exception& error) {
             qCCritical(lcDemo).noquote()
                 << QStringLiteral("guest-session failed: %1").arg(describe(error));
-            failure = failedMessage;
+            failure = tr(qUtf8Printable(failedMessage));
         }
     }
     if (failure) {
@@ -179,7 +179,7 @@ void DemoModel::refreshDayAfterTurn() {
 void DemoModel::seedGreetingIfEmpty() {
     if (m_bootstrapping || m_chat->isHydrating() || !m_chat->currentMessages().isEmpty())
         return;
-    m_chat->seedAssistantMessage(greeting);
+    m_chat->seedAssistantMessage(tr(qUtf8Printable(greeting)));
 }
 
 void DemoModel::watchErrors() {

@@ -51,13 +51,14 @@ public:
         std::function<void()> onCommitIntent; // the guest tried to keep a plan
     };
 
-    static inline const QString greeting = QStringLiteral(
-        "Hi! Tell me your macros, protein, fat and carbs in grams, and I'll plan your day in "
-        "seconds.");
-    static inline const QString busyMessage =
-        QStringLiteral("Demo's busy right now. Tap continue to keep going.");
-    static inline const QString failedMessage =
-        QStringLiteral("Couldn't start the demo. Tap continue to keep going.");
+    // In English; shown through tr().
+    static inline const QString greeting = QStringLiteral(QT_TRANSLATE_NOOP(
+        "DemoModel", "Hi! Tell me your macros, protein, fat and carbs in grams, and I'll plan "
+                     "your day in seconds."));
+    static inline const QString busyMessage = QStringLiteral(
+        QT_TRANSLATE_NOOP("DemoModel", "Demo's busy right now. Tap continue to keep going."));
+    static inline const QString failedMessage = QStringLiteral(
+        QT_TRANSLATE_NOOP("DemoModel", "Couldn't start the demo. Tap continue to keep going."));
     static inline const QString commitToolName = QStringLiteral("commitMealPlan");
 
     DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat,

@@ -10,14 +10,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcMentorSheet)
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("MentorSheetSetupSheet", text);
-}
-
-} // namespace
-
 MentorSheetSetupModel::MentorSheetSetupModel(MentorSheetStore* store, APIClient* api,
                                              QObject* parent)
     : QObject(parent)
@@ -163,7 +155,10 @@ MentorSheetSetupModel::Fields MentorSheetSetupModel::derive(const MentorSheetSto
         const auto found = mapping.loggedDataColumns.constFind(QLatin1String(key));
         if (found == mapping.loggedDataColumns.constEnd())
             continue;
-        LoggedRow row{QLatin1String(key), tr(label), found->column(), {}};
+        LoggedRow row{QLatin1String(key),
+                      QCoreApplication::translate("MentorSheetSetupSheet", label),
+                      found->column(),
+                      {}};
         if (const auto split = found->trainingSplit()) {
             using M = MentorSheetStore::TrainingSplitMember;
             const std::tuple<M, const char*, const std::optional<QString>&> members[] = {
@@ -179,7 +174,9 @@ MentorSheetSetupModel::Fields MentorSheetSetupModel::derive(const MentorSheetSto
             };
             for (const auto& [member, memberLabel, column] : members) {
                 if (column)
-                    row.split << LoggedRow::SplitRow{member, tr(memberLabel), *column};
+                    row.split << LoggedRow::SplitRow{
+                        member, QCoreApplication::translate("MentorSheetSetupSheet", memberLabel),
+                        *column};
             }
         }
         fields.loggedRows << row;

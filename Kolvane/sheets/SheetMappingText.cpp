@@ -9,8 +9,9 @@ namespace SheetMappingText {
 
 namespace {
 
+// The context is the namespace's name, as lupdate files these texts.
 QString tr(const char* text) {
-    return QCoreApplication::translate("SheetMapping", text);
+    return QCoreApplication::translate("SheetMappingText", text);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ui/PulsePalette.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QMargins>
 #include <QString>
@@ -77,6 +78,7 @@ public:
     explicit ToolPendingPill(Fields fields, QWidget* parent = nullptr);
     static QString pendingText(const QString& toolName);
     static ChatPillDisplay derive(const Fields& fields);
+    Q_DECLARE_TR_FUNCTIONS(ToolPendingPill)
 };
 
 // A finished tool call that has no card.
@@ -88,6 +90,7 @@ public:
     explicit ToolPlaceholderPill(Fields fields, QWidget* parent = nullptr);
     static QString displayName(const QString& toolName);
     static ChatPillDisplay derive(const Fields& fields);
+    Q_DECLARE_TR_FUNCTIONS(ToolPlaceholderPill)
 };
 
 // A tool call failed, or its result cannot be shown.
@@ -98,6 +101,7 @@ public:
     };
     explicit ToolErrorPill(Fields fields, QWidget* parent = nullptr);
     static ChatPillDisplay derive(const Fields& fields);
+    Q_DECLARE_TR_FUNCTIONS(ToolErrorPill)
 };
 
 // A food tool declined and says why.

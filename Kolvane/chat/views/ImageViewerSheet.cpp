@@ -5,6 +5,7 @@
 #include "ui/TemplateImage.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QGestureEvent>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
@@ -64,6 +65,7 @@ protected:
         painter.drawEllipse(disc);
         TemplateImage::paintSymbol(painter, QStringLiteral("xmark"), disc.center(), 13, Qt::white);
     }
+    Q_DECLARE_TR_FUNCTIONS(ViewerCloseButton)
 };
 
 class PageDots : public QWidget {

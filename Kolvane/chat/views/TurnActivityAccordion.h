@@ -2,6 +2,7 @@
 
 #include "chat/views/TurnLayout.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <optional>
@@ -95,4 +96,5 @@ private:
     ActivitySpinner* m_spinner;
     QGraphicsOpacityEffect* m_bodyFade;
     QPropertyAnimation* m_bodyAnimation;
+    Q_DECLARE_TR_FUNCTIONS(TurnActivityAccordion)
 };

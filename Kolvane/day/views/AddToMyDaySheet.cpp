@@ -25,9 +25,11 @@ namespace {
 
 const QList<std::pair<QString, QString>>& typeSegments() {
     static const QList<std::pair<QString, QString>> segments{
-        {QStringLiteral("meal"), QStringLiteral("Meal")},
-        {QStringLiteral("training"), QStringLiteral("Training")},
-        {QStringLiteral("checkup"), QStringLiteral("Checkup")}};
+        {QStringLiteral("meal"), QStringLiteral(QT_TRANSLATE_NOOP("AddToMyDaySheet", "Meal"))},
+        {QStringLiteral("training"),
+         QStringLiteral(QT_TRANSLATE_NOOP("AddToMyDaySheet", "Training"))},
+        {QStringLiteral("checkup"),
+         QStringLiteral(QT_TRANSLATE_NOOP("AddToMyDaySheet", "Checkup"))}};
     return segments;
 }
 

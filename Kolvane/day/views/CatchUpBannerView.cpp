@@ -7,8 +7,7 @@
 #include <QPainter>
 
 QString CatchUpBannerView::text(int count) {
-    return count == 1 ? QStringLiteral("1 slot waiting")
-                      : QString::number(count) + QStringLiteral(" slots waiting");
+    return count == 1 ? tr("1 slot waiting") : tr("%1 slots waiting").arg(count);
 }
 
 CatchUpBannerView::CatchUpBannerView(Fields fields, QWidget* parent)

@@ -139,8 +139,7 @@ ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) 
     if (weight) {
         d.weightText = QString::asprintf("%.1f kg", *weight);
         d.weightColor = PulseColor::PulseInkSoft;
-        d.weightAccessibleName = QStringLiteral("Weight ") + QString::asprintf("%.1f", *weight) +
-                                 QStringLiteral(" kilograms");
+        d.weightAccessibleName = tr("Weight %1 kilograms").arg(QString::asprintf("%.1f", *weight));
     } else {
         d.weightText = tr("log weight");
         d.weightColor = PulseColor::PulseInkMute;
@@ -153,7 +152,7 @@ ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) 
     if (!types.isEmpty()) {
         d.trainingText = types.join(u' ');
         d.trainingColor = PulseColor::PulseInkSoft;
-        d.trainingAccessibleName = QStringLiteral("Training ") + types.join(QStringLiteral(", "));
+        d.trainingAccessibleName = tr("Training %1").arg(types.join(QStringLiteral(", ")));
     } else {
         d.trainingText = tr("log training");
         d.trainingColor = PulseColor::PulseInkMute;
@@ -161,15 +160,14 @@ ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) 
     }
 
     if (!state) {
-        d.summaryLabel = QStringLiteral("Loading today's totals.");
+        d.summaryLabel = tr("Loading today's totals.");
     } else if (!d.hasTargets) {
-        d.summaryLabel = locale.toString(eaten) + QStringLiteral(" kcal eaten. No targets yet.");
+        d.summaryLabel = tr("%1 kcal eaten. No targets yet.").arg(locale.toString(eaten));
     } else {
         d.summaryLabel =
-            locale.toString(magnitude(left)) +
-            (left < 0 ? QStringLiteral(" kcal over. ") : QStringLiteral(" kcal left. ")) +
-            locale.toString(eaten) + QStringLiteral(" of ") + locale.toString(target) +
-            QStringLiteral(" eaten.");
+            (left < 0 ? tr("%1 kcal over. %2 of %3 eaten.") : tr("%1 kcal left. %2 of %3 eaten."))
+                .arg(locale.toString(magnitude(left)), locale.toString(eaten),
+                     locale.toString(target));
     }
     return d;
 }

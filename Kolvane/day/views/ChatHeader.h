@@ -4,6 +4,7 @@
 #include "ui/MacroLeftBar.h"
 #include "ui/PulsePalette.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QWidget>
 
@@ -71,4 +72,5 @@ private:
     Display m_display;
     QWidget* m_content = nullptr;
     DayTypeChipRow* m_chips = nullptr;
+    Q_DECLARE_TR_FUNCTIONS(ChatHeader)
 };

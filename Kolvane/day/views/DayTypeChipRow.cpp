@@ -10,6 +10,7 @@
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -197,6 +198,7 @@ private:
     OnSelect m_onSelect;
     std::optional<QString> m_selectingId;
     QList<DayTypeRow*> m_rows;
+    Q_DECLARE_TR_FUNCTIONS(DayTypePickerSheet)
 };
 
 QFont chipFont() {

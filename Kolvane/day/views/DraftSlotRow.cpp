@@ -138,7 +138,7 @@ void DraftSlotRow::apply() {
     m_nameField->setVisible(m_renaming);
     m_nameField->setReadOnly(!m_fields.editable);
     const bool hasTime = m_fields.slot.usualTime.has_value();
-    m_timeChip->setText(m_fields.slot.usualTime.value_or(QStringLiteral("set time")));
+    m_timeChip->setText(m_fields.slot.usualTime.value_or(tr("set time")));
     DayPainting::styleButton(m_timeChip,
                              hasTime ? PulseColor::PulseInkMute : PulseColor::PulseInkQuiet,
                              ThemedColor(), ThemedColor(), 0, QStringLiteral("padding: 0 8px;"));

@@ -26,23 +26,23 @@ MarkEatenButton::Display MarkEatenButton::derive(Phase phase, bool isDisabled) {
     Display d;
     switch (phase) {
     case Phase::idle:
-        d.text = QStringLiteral("Mark all as eaten");
-        d.accessibleLabel = QStringLiteral("Mark all planned items as eaten");
+        d.text = tr("Mark all as eaten");
+        d.accessibleLabel = tr("Mark all planned items as eaten");
         d.textColor =
             isDisabled ? ThemedColor(PulseColor::PulseInkMute) : ThemedColor(PulseColor::PulseBg);
         d.capsule = ThemedColor(PulseColor::PulseGood, isDisabled ? 0.4 : 1.0);
         d.enabled = !isDisabled;
         break;
     case Phase::sending:
-        d.text = QStringLiteral("Marking as eaten\u2026");
-        d.accessibleLabel = QStringLiteral("Marking as eaten");
+        d.text = tr("Marking as eaten\u2026");
+        d.accessibleLabel = tr("Marking as eaten");
         d.textColor = ThemedColor(PulseColor::PulseBg, 0.85);
         d.capsule = ThemedColor(PulseColor::PulseGood, 0.55);
         d.spinner = true;
         break;
     case Phase::eaten:
-        d.text = QStringLiteral("Marked as eaten");
-        d.accessibleLabel = QStringLiteral("Marked as eaten");
+        d.text = tr("Marked as eaten");
+        d.accessibleLabel = tr("Marked as eaten");
         d.textColor = ThemedColor(PulseColor::PulseGood);
         d.capsule = ThemedColor(PulseColor::PulseGood, 0.22);
         d.checkmark = true;

@@ -345,8 +345,7 @@ void MealDeviationSheet::refresh() {
     }
     for (QAbstractButton* row : std::as_const(m_options))
         row->setEnabled(!busy);
-    m_total->setText(QStringLiteral("Total: ") + QString::number(m_model->totalKcal()) +
-                     QStringLiteral(" kcal"));
+    m_total->setText(tr("Total: %1 kcal").arg(m_model->totalKcal()));
     m_error->setVisible(m_model->errorText().has_value());
     m_error->setText(m_model->errorText().value_or(QString()));
     m_save->setEnabled(!busy);

@@ -79,8 +79,8 @@ private:
 UpNextCheckupCard::Display UpNextCheckupCard::derive(const Fields& fields) {
     Display d;
     d.subtitle = fields.source == DayCheckupFieldSource::sheet
-                     ? QStringLiteral("Weight and your coach questions.")
-                     : QStringLiteral("Weight and a few quick questions.");
+                     ? tr("Weight and your coach questions.")
+                     : tr("Weight and a few quick questions.");
     switch (fields.completion.kind) {
     case DayCheckupCompletion::Kind::partial:
         d.progress =

@@ -18,7 +18,7 @@ QFont eyebrowFont() {
 } // namespace
 
 QString UpNextEyebrow::text(const Fields& fields) {
-    QStringList parts{QStringLiteral("UP NEXT")};
+    QStringList parts{tr("UP NEXT")};
     switch (fields.slotType) {
     case DaySlotType::checkup:
         parts.append(QStringLiteral("CHECKUP"));

@@ -169,7 +169,7 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrai
         auto* timeRow = new QHBoxLayout(m_timeRow);
         timeRow->setContentsMargins(0, 0, 0, 0);
         timeRow->setSpacing(8);
-        m_time = textLabel(QStringLiteral("Usually at ") + *m_fields.slot.usualTime,
+        m_time = textLabel(tr("Usually at %1").arg(*m_fields.slot.usualTime),
                            PulseColor::PulseInkSoft, m_timeRow);
         timeRow->addWidget(m_time, 1);
         m_changeTime = linkButton(tr("Change time"), m_timeRow);

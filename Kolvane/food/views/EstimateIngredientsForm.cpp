@@ -87,7 +87,7 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
     // Per 100 g.
     auto* per100 = new QVBoxLayout;
     per100->setSpacing(8);
-    per100->addWidget(EstimateViewPieces::eyebrow(QStringLiteral("PER 100g"), this));
+    per100->addWidget(EstimateViewPieces::eyebrow(tr("PER 100g"), this));
     QVBoxLayout* per100Inner = nullptr;
     QWidget* per100Box = boxed(this, per100Inner);
     bool first = true;

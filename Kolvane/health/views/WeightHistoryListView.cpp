@@ -15,6 +15,7 @@
 #include "ui/TemplateImage.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -169,6 +170,7 @@ private:
     int m_current = 0; // the row the keyboard acts on
     bool m_longPressed = false;
     LongPressGesture* m_longPress = nullptr;
+    Q_DECLARE_TR_FUNCTIONS(WeightHistoryRows)
 };
 
 void WeightHistoryRows::paintEvent(QPaintEvent* event) {

@@ -11,6 +11,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ protected:
 private:
     static QString scaleText() { return TrendLegend::tr("Scale Weight"); }
     static QString trendText() { return TrendLegend::tr("Trend Weight"); }
+    Q_DECLARE_TR_FUNCTIONS(TrendLegend)
 };
 
 QLabel* text(const QString& value, const QFont& font, QWidget* parent) {

@@ -76,17 +76,19 @@ PulseLabel* heading(const QString& text, const ThemedColor& color, QWidget* pare
 } // namespace
 
 const QStringList& QualifierView::defaultIsMe() {
-    static const QStringList list{QStringLiteral("Want precision, not estimates"),
-                                  QStringLiteral("Use a kitchen scale"),
-                                  QStringLiteral("Read the labels on what they eat"),
-                                  QStringLiteral("Want to become the best version of themselves")};
+    // In English; the screen shows each through tr().
+    static const QStringList list{
+        QStringLiteral(QT_TR_NOOP("Want precision, not estimates")),
+        QStringLiteral(QT_TR_NOOP("Use a kitchen scale")),
+        QStringLiteral(QT_TR_NOOP("Read the labels on what they eat")),
+        QStringLiteral(QT_TR_NOOP("Want to become the best version of themselves"))};
     return list;
 }
 
 const QStringList& QualifierView::defaultIsntMe() {
-    static const QStringList list{QStringLiteral("Accept errors and approximations"),
-                                  QStringLiteral("Want the AI to 'just estimate it'"),
-                                  QStringLiteral("Don't care what's in what they eat")};
+    static const QStringList list{QStringLiteral(QT_TR_NOOP("Accept errors and approximations")),
+                                  QStringLiteral(QT_TR_NOOP("Want the AI to 'just estimate it'")),
+                                  QStringLiteral(QT_TR_NOOP("Don't care what's in what they eat"))};
     return list;
 }
 

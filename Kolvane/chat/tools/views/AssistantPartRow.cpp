@@ -139,19 +139,19 @@ private:
 ToolCardPill* pillFor(const ToolDecision& decision) {
     switch (decision.view) {
     case ToolView::pendingPill: {
-        auto* pill = new ToolCardPill(QStringLiteral("Working\u2026"));
-        pill->setAccessibleName(QStringLiteral("Working\u2026"));
+        auto* pill = new ToolCardPill(AssistantPartRow::tr("Working\u2026"));
+        pill->setAccessibleName(AssistantPartRow::tr("Working\u2026"));
         return pill;
     }
     case ToolView::errorPill: {
         auto* pill = new ToolCardPill(decision.text);
-        pill->setAccessibleName(QStringLiteral("Tool call failed: ") + decision.text);
+        pill->setAccessibleName(AssistantPartRow::tr("Tool call failed: %1").arg(decision.text));
         return pill;
     }
     case ToolView::placeholderPill: {
         auto* pill = new ToolCardPill(QStringLiteral("\u21BB ") + decision.text);
-        pill->setAccessibleName(decision.text +
-                                QStringLiteral(" result \u2014 rendering coming soon."));
+        pill->setAccessibleName(
+            AssistantPartRow::tr("%1 result \u2014 rendering coming soon.").arg(decision.text));
         return pill;
     }
     case ToolView::refusalPill:
