@@ -12,14 +12,6 @@
 
 Q_LOGGING_CATEGORY(lcTargetSuggestion, "com.kolvane.app.TargetSuggestionCard")
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TargetSuggestionCard", text);
-}
-
-} // namespace
-
 TargetSuggestionCardModel::TargetSuggestionCardModel(APIClient* api,
                                                      DayPendingTargetSuggestion suggestion,
                                                      QObject* parent)

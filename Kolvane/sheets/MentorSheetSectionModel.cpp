@@ -10,14 +10,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("MentorSheetSection", text);
-}
-
-} // namespace
-
 MentorSheetSectionModel::MentorSheetSectionModel(MentorSheetStore* store, const Clock* clock,
                                                  QUrl sheetsOrigin, const SheetScreens* screens,
                                                  QObject* parent)

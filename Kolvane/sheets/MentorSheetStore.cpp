@@ -19,10 +19,6 @@ Q_LOGGING_CATEGORY(lcMentorSheet, "com.kolvane.app.MentorSheetStore")
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("MentorSheetStore", text);
-}
-
 const QString customPrefix = QStringLiteral("custom_");
 
 template <class T>
