@@ -18,6 +18,9 @@ if ((${#sources[@]})); then
   fi
   # The app's screen widgets know neither the backend client nor the cache:
   # what they show comes through their model. (Their tests may set up both.)
+  # The build fences the rest, but an area's domain headers bring the wire
+  # records of net/ along (and the food area's the cache), so a views library
+  # can see those headers: this check keeps its own files off them.
   mapfile -t view_sources < <(printf '%s\n' "${sources[@]}" | grep '^Kolvane/.*/views/' || true)
   if ((${#view_sources[@]})) &&
     below=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(net|cache)/' "${view_sources[@]}"); then
