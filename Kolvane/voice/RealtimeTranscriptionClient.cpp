@@ -98,9 +98,9 @@ void RealtimeTranscriptionClient::update(const QString& item, const QString& tex
         m_itemOrder.append(item);
     QString& current = m_itemText[item];
     current = append ? current + text : text;
-    emit event({append ? RealtimeTranscriptionEvent::Kind::transcript
-                       : RealtimeTranscriptionEvent::Kind::completed,
-                joined()});
+    emit transcriptionEvent({append ? RealtimeTranscriptionEvent::Kind::transcript
+                                    : RealtimeTranscriptionEvent::Kind::completed,
+                             joined()});
 }
 
 void RealtimeTranscriptionClient::handleMessage(const QString& text) {
@@ -126,7 +126,7 @@ void RealtimeTranscriptionClient::handleMessage(const QString& text) {
         update(string(object, "item_id", QStringLiteral("default")),
                string(object, "transcript", QString()), false);
     } else if (kind == QLatin1String("input_audio_buffer.committed")) {
-        emit event({RealtimeTranscriptionEvent::Kind::committed, {}});
+        emit transcriptionEvent({RealtimeTranscriptionEvent::Kind::committed, {}});
     } else if (kind == QLatin1String("error")) {
         const QJsonObject error = object.value(QStringLiteral("error")).toObject();
         finish(QStringLiteral("error event: ") + string(error, "code", QString()) +
@@ -141,7 +141,7 @@ void RealtimeTranscriptionClient::finish(const std::optional<QString>& error) {
     m_didFinish = true;
     if (error) {
         qCCritical(lcRealtimeSTT).noquote() << *error;
-        emit event({RealtimeTranscriptionEvent::Kind::failed, *error});
+        emit transcriptionEvent({RealtimeTranscriptionEvent::Kind::failed, *error});
     }
     m_queued.clear();
     if (m_socket) {

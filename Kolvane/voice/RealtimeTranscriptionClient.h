@@ -26,9 +26,10 @@ struct RealtimeTranscriptionEvent {
 
 // One connection to the realtime transcription service for one dictation:
 // streams Base64 audio into its input buffer, commits it, and turns the
-// service's events into RealtimeTranscriptionEvent values (event()), each
-// carrying the transcript of every item so far. GUI thread only. The client
-// secret is only ever put in the handshake, never logged.
+// service's events into RealtimeTranscriptionEvent values
+// (transcriptionEvent()), each carrying the transcript of every item so far.
+// GUI thread only. The client secret is only ever put in the handshake, never
+// logged.
 class RealtimeTranscriptionClient : public QObject {
     Q_OBJECT
 
@@ -58,7 +59,7 @@ public:
     void handleMessage(const QString& text);
 
 signals:
-    void event(const RealtimeTranscriptionEvent& event);
+    void transcriptionEvent(const RealtimeTranscriptionEvent& event);
     void ended();
 
 private:

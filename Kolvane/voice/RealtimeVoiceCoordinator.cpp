@@ -140,7 +140,7 @@ OwnedTask RealtimeVoiceCoordinator::mintAndConnect(quint64 generation) {
         co_return;
     auto* client = new RealtimeTranscriptionClient(secret, m_services.settings, this);
     m_client = client;
-    connect(client, &RealtimeTranscriptionClient::event, this,
+    connect(client, &RealtimeTranscriptionClient::transcriptionEvent, this,
             &RealtimeVoiceCoordinator::handleEvent);
     client->connectToService();
 }

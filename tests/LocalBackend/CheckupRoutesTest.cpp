@@ -109,8 +109,9 @@ TEST_F(CheckupRoutesTest, TheEditorsSlotsOrderAndLinksComeBackWithTheDay) {
     EXPECT_EQ(after[0]["key"], before[before.size() - 1]["key"]);
     for (const QJsonValue& field : after) {
         EXPECT_EQ(field["slot"], field["key"] == "mood" ? "morning" : "both");
-        if (field["key"] == "walk_min")
+        if (field["key"] == "walk_min") {
             EXPECT_EQ(field["trainingLink"]["typeNames"], QJsonArray{"Cycling"});
+        }
     }
 }
 

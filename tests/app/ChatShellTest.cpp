@@ -222,8 +222,9 @@ TEST(ChatShellTest, Snapshots) {
             // open drawer, the chat card up over the day when open.
             EXPECT_EQ(shell.inSplitLayout(), shot.size.width() > 900) << shot.name;
             EXPECT_EQ(shell.dayPane()->x() > 0, shot.drawerOpen) << shot.name;
-            if (!shell.inSplitLayout())
+            if (!shell.inSplitLayout()) {
                 EXPECT_EQ(shell.chatPanel()->y() < shot.size.height(), shot.chatOpen) << shot.name;
+            }
         }
     }
 }

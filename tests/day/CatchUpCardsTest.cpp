@@ -583,9 +583,9 @@ TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
                QJsonArray{DayJson::meal("b", "Breakfast"), DayJson::meal("l", "Lunch")});
     world.show(day);
     AppStore app(world.today());
-    std::unique_ptr<DayBodyView> body(
-        new DayBodyView(nullptr, &app, &world.dayState, nullptr, false,
-                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
+    std::unique_ptr<DayBodyView> body(new DayBodyView(
+        nullptr, &app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->resize(480, 800);
     body->show();
     body->applyNow();

@@ -82,7 +82,7 @@ TEST(ChatHeaderTest, CaloriesAndSummary) {
          u"kcal left"_qs, false, u"0 kcal left. -5 of 9,223,372,036,854,775,807 eaten."_qs},
     };
     for (const auto& c : cases) {
-        const auto d = ChatHeader::derive({c.state, u"2026-03-10"_qs, false}, us);
+        const auto d = ChatHeader::derive({c.state, u"2026-03-10"_qs, false, {}}, us);
         EXPECT_EQ(d.headline, c.headline) << c.name;
         EXPECT_EQ(d.caption, c.caption) << c.name;
         EXPECT_EQ(d.isOver, c.isOver) << c.name;
@@ -91,10 +91,11 @@ TEST(ChatHeaderTest, CaloriesAndSummary) {
                   c.isOver ? ThemedColor(PulseColor::PulseBad) : ThemedColor(PulseColor::PulseInk))
             << c.name;
     }
-    EXPECT_EQ(ChatHeader::derive({day(2000, 100), u"x"_qs, false}, us).target, u"/2,000"_qs);
-    EXPECT_TRUE(ChatHeader::derive({day(std::nullopt, 1), u"x"_qs, false}, us).showsNoTargetsNote);
-    EXPECT_FALSE(ChatHeader::derive({std::nullopt, u"x"_qs, false}, us).showsDetails);
-    EXPECT_EQ(ChatHeader::derive({std::nullopt, u"x"_qs, true}, us).drawerAccessibleName,
+    EXPECT_EQ(ChatHeader::derive({day(2000, 100), u"x"_qs, false, {}}, us).target, u"/2,000"_qs);
+    EXPECT_TRUE(
+        ChatHeader::derive({day(std::nullopt, 1), u"x"_qs, false, {}}, us).showsNoTargetsNote);
+    EXPECT_FALSE(ChatHeader::derive({std::nullopt, u"x"_qs, false, {}}, us).showsDetails);
+    EXPECT_EQ(ChatHeader::derive({std::nullopt, u"x"_qs, true, {}}, us).drawerAccessibleName,
               u"Close drawer"_qs);
 }
 
@@ -109,7 +110,7 @@ TEST(ChatHeaderTest, WeightTrainingAndBars) {
     DayTrainingEntry yoga;
     yoga.type = u"Yoga"_qs;
     state.training = QList<DayTrainingEntry>{run, yoga};
-    auto d = ChatHeader::derive({state, u"2026-03-10"_qs, false}, us);
+    auto d = ChatHeader::derive({state, u"2026-03-10"_qs, false, {}}, us);
     EXPECT_EQ(d.weightText, u"72.4 kg"_qs);
     EXPECT_EQ(d.weightAccessibleName, u"Weight 72.4 kilograms"_qs);
     EXPECT_EQ(d.trainingText, u"Run Yoga"_qs);
@@ -119,7 +120,7 @@ TEST(ChatHeaderTest, WeightTrainingAndBars) {
     EXPECT_EQ(d.bars[0].projectedG, 121); // no plan: the totals
     EXPECT_EQ(d.bars[2].valueG, 180);
 
-    d = ChatHeader::derive({state, u"2026-03-11"_qs, false}, us); // weighed on another day
+    d = ChatHeader::derive({state, u"2026-03-11"_qs, false, {}}, us); // weighed on another day
     EXPECT_EQ(d.weightText, u"log weight"_qs);
     EXPECT_EQ(d.weightAccessibleName, u"Log weight"_qs);
 
@@ -127,7 +128,7 @@ TEST(ChatHeaderTest, WeightTrainingAndBars) {
     plan.unverifiedTotals = macros(1500, 130, std::nullopt, 40);
     state.plan = plan;
     state.training.reset();
-    d = ChatHeader::derive({state, u"2026-03-10"_qs, false}, us);
+    d = ChatHeader::derive({state, u"2026-03-10"_qs, false, {}}, us);
     EXPECT_EQ(d.bars[0].projectedG, 130);
     EXPECT_EQ(d.bars[2].projectedG, 0); // a missing projected value does not fall back
     EXPECT_EQ(d.trainingAccessibleName, u"Log training"_qs);

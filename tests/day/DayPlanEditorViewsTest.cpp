@@ -70,7 +70,7 @@ UpNextTrainingCard* trainingCard(DayScreenWorld& world, QStringList* answered) {
                                                answered->append(text);
                                        },
                                        {}};
-    DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}});
+    DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}});
     return new UpNextTrainingCard(
         fields, screens.upNextTraining(std::move(inputs)),
         screens.slotSkip({fields.slot, {}, {}, fields.date, {}, [] {}}),
@@ -294,7 +294,8 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     fields.slot = slotOf(DayJson::meal("l", "Lunch"));
     fields.entries = {planEntry("a", 99, "Rice", 130), planEntry("b", 50, "Beans", 100)};
     fields.date = world.today();
-    const MealDeviationModelFactory models = DayScreens({&world.api}).mealDeviations();
+    const MealDeviationModelFactory models =
+        DayScreens({&world.api, nullptr, nullptr, nullptr, {}, {}, {}}).mealDeviations();
     QPointer<QDialog> dialog = MealDeviationSheet::present(&presenter, fields, models);
     ASSERT_FALSE(dialog.isNull());
     auto* sheet = dialog->findChild<MealDeviationSheet*>();
@@ -357,7 +358,7 @@ TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {
     world.answer("/api/tools/repeat-day", 200, {{"copied", 3}});
     int dismissed = 0;
     int planned = 0;
-    const DayScreens screens({&world.api, &world.clock, &world.defaults});
+    const DayScreens screens({&world.api, &world.clock, &world.defaults, nullptr, {}, {}, {}});
     MorningForkCard card(screens.morningFork(&world.dayState, world.today()));
     QObject::connect(&card, &MorningForkCard::planMyDayRequested, [&] { ++planned; });
     QObject::connect(&card, &MorningForkCard::dismissed, [&] { ++dismissed; });
@@ -383,8 +384,9 @@ TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWitho
                QJsonObject{{"kcal", 1800}, {"proteinG", 120}, {"carbsG", 190}, {"fatG", 60}});
     world.show(day);
     AppStore app{world.today()};
-    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
+    DayBodyView body(
+        nullptr, &app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
     body.resize(480, 900);
     body.show();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MorningForkCard*>(body.mainCard()) != nullptr, 3000);
@@ -424,8 +426,10 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         fields.entries = {planEntry("a", 120.5, "Chicken rice bowl", 160),
                           planEntry("b", 50, "Side salad", 40)};
         fields.onSkipWholeMeal = [] {};
-        auto* sheet =
-            new MealDeviationSheet(fields, DayScreens({&world.api}).mealDeviations(), [] {});
+        auto* sheet = new MealDeviationSheet(
+            fields,
+            DayScreens({&world.api, nullptr, nullptr, nullptr, {}, {}, {}}).mealDeviations(),
+            [] {});
         sheet->model()->toggleRemoved("b");
         return sheet;
     });
@@ -444,8 +448,9 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
     renderBoth(QStringLiteral("BlankDayChecklistCard"), {420, 260},
                [] { return new BlankDayChecklistCard(DayGaps::allCases(), false); });
     renderBoth(QStringLiteral("MorningForkCard"), {420, 300}, [&] {
-        return new MorningForkCard(DayScreens({&world.api, &world.clock, &world.defaults})
-                                       .morningFork(&world.dayState, world.today()));
+        return new MorningForkCard(
+            DayScreens({&world.api, &world.clock, &world.defaults, nullptr, {}, {}, {}})
+                .morningFork(&world.dayState, world.today()));
     });
     renderBoth(QStringLiteral("TrainingTypeListSheet"), {340, 320}, [&] {
         TrainingTypeListSheet::Fields fields;

@@ -81,7 +81,7 @@ struct ViewWorld : DayScreenWorld {
 
     DayBodyView* makeBody(bool split = false) {
         return new DayBodyView(nullptr, &app, &dayState, nullptr, split,
-                               DayScreens({&api, &clock, &defaults, &scheduler}));
+                               DayScreens({&api, &clock, &defaults, &scheduler, {}, {}, {}}));
     }
 };
 
@@ -244,14 +244,16 @@ TEST(DayScreenViewsTest, SnapshotsOfTheCards) {
     });
 
     renderBoth(QStringLiteral("DayCompleteCard"), {440, 320}, [&] {
-        const DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler});
+        const DayScreens screens(
+            {&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}});
         return new DayCompleteCard({day.streak, true, world.today()}, screens.dayComplete(),
                                    screens.repeatTomorrow(&world.dayState, world.today()));
     });
 
     renderBoth(QStringLiteral("RepeatTomorrowCard"), {440, 200}, [&] {
         auto* card = new RepeatTomorrowCard(
-            DayScreens({&world.api, &world.clock}).repeatTomorrow(&world.dayState, world.today()));
+            DayScreens({&world.api, &world.clock, nullptr, nullptr, {}, {}, {}})
+                .repeatTomorrow(&world.dayState, world.today()));
         return card;
     });
 

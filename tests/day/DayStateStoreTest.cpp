@@ -459,7 +459,8 @@ TEST(DayStatePartsTest, AChangeNamesThePartsOfTheDayItTouched) {
     using Part = DayStateStore::Part;
     DayState base;
     base.date = QStringLiteral("2024-03-01");
-    base.slots_ = QList<DaySlotInstance>{DaySlotInstance{QStringLiteral("l")}};
+    base.slots_ = QList<DaySlotInstance>{DaySlotInstance{
+        QStringLiteral("l"), DaySlotType::unknown, {}, {}, DaySlotState::upcoming, {}, {}, {}}};
     struct Case {
         const char* name;
         std::function<void(DayState&)> change;

@@ -97,9 +97,9 @@ void waitForEditor(QWidget* widget) {
 TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForTheDay) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    std::unique_ptr<DayBodyView> body(
-        new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
+    std::unique_ptr<DayBodyView> body(new DayBodyView(
+        nullptr, &world.app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
     ASSERT_TRUE(card);
@@ -112,9 +112,9 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     EXPECT_TRUE(DayStructureSetupDismissals::load(world.defaults, world.clock.now())
                     .contains(world.today()));
     // A new day screen remembers the choice for today.
-    std::unique_ptr<DayBodyView> again(
-        new DayBodyView(nullptr, &world.app, &world.dayState, nullptr, false,
-                        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler})));
+    std::unique_ptr<DayBodyView> again(new DayBodyView(
+        nullptr, &world.app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));
 }
@@ -122,7 +122,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
 TEST(DayStructureViewsTest, TheSetUpSheetSavesTheDraftsAndClosesAndRefusesToCloseWhileSaving) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    const DayScreens screens({&world.api, &world.clock});
+    const DayScreens screens({&world.api, &world.clock, nullptr, nullptr, {}, {}, {}});
     auto* sheet = new DayStructureSetupSheet(
         screens.daySetup(&world.dayState, [&world] { ++world.changes; }), screens);
     QPointer<QDialog> dialog = StructureRowChrome::present(nullptr, sheet, {420, 640});
@@ -203,7 +203,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     renderBoth(
         QStringLiteral("DayStructureSetupSheet"), {420, 640},
         [&] {
-            const DayScreens screens({&world.api, &world.clock});
+            const DayScreens screens({&world.api, &world.clock, nullptr, nullptr, {}, {}, {}});
             return new DayStructureSetupSheet(screens.daySetup(&world.dayState, {}), screens);
         },
         [](QWidget* widget) {

@@ -170,14 +170,15 @@ namespace {
 struct QueueWorld : DayScreenWorld {
     int refreshes = 0;
     QList<DaySlotInstance> checkups;
-    SlotQueueModel model{&dayState,
-                         &api,
-                         &clock,
-                         &scheduler,
-                         QStringLiteral("2024-03-01"),
-                         callbacks(),
-                         std::make_unique<SlotCardModels>(DayScreens({&api, &clock}), &dayState,
-                                                          QStringLiteral("2024-03-01"))};
+    SlotQueueModel model{
+        &dayState,
+        &api,
+        &clock,
+        &scheduler,
+        QStringLiteral("2024-03-01"),
+        callbacks(),
+        std::make_unique<SlotCardModels>(DayScreens({&api, &clock, nullptr, nullptr, {}, {}, {}}),
+                                         &dayState, QStringLiteral("2024-03-01"))};
 
     SlotQueueModel::Callbacks callbacks() {
         SlotQueueModel::Callbacks c;
@@ -319,7 +320,8 @@ TEST(SlotQueueTest, ADayChangeRebuildsOnlyTheRowsWhoseDataChanged) {
              DayJson::entry("e2", QStringLiteral("dinner"), dinnerGrams, false, "Rice", 130)});
     };
     world.show(dayWith(200, slotList));
-    const DayScreens screens({&world.api, &world.clock, &world.defaults, &world.scheduler});
+    const DayScreens screens(
+        {&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}});
     auto model = screens.slotQueue(&world.dayState, world.today(), {});
     model->setSlots(world.dayState.state()->slots_.value());
     SlotQueueView view(std::move(model), nullptr);

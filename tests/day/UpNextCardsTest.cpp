@@ -549,8 +549,9 @@ TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
     world.show(day);
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
-    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
+    DayBodyView body(
+        nullptr, &app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
     body.resize(480, 900);
     body.show();
     body.applyNow();
@@ -580,8 +581,9 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
                         DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30"))});
     day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
     world.show(day);
-    DayBodyView body(nullptr, &app, &world.dayState, nullptr, false,
-                     DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler}));
+    DayBodyView body(
+        nullptr, &app, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
     body.resize(480, 900);
     body.show();
     body.applyNow();

@@ -55,10 +55,13 @@ DepthFrame plateFrame(double timestamp, bool flat = false) {
     DepthFrame frame;
     frame.trackingNormal = true;
     frame.timestamp = timestamp;
-    frame.sceneDepth = DepthData{depthMap(100, 100, [flat](int u, int v) {
-        const bool block = !flat && u >= 40 && u < 60 && v >= 40 && v < 60;
-        return block ? 0.45f : 0.5f;
-    })};
+    frame.sceneDepth = DepthData{depthMap(100, 100,
+                                          [flat](int u, int v) {
+                                              const bool block =
+                                                  !flat && u >= 40 && u < 60 && v >= 40 && v < 60;
+                                              return block ? 0.45f : 0.5f;
+                                          }),
+                                 std::nullopt};
     // The camera image is twice the depth map's size.
     frame.imageResolution = QSizeF(200, 200);
     frame.intrinsics = {400, 0, 0, 0, 400, 0, 100, 100, 1};
@@ -70,8 +73,10 @@ DepthFrame centreFrame(float centre, double timestamp = 1, bool tracking = true)
     DepthFrame frame;
     frame.trackingNormal = tracking;
     frame.timestamp = timestamp;
-    frame.sceneDepth = DepthData{depthMap(
-        5, 4, [centre](int u, int v) { return u == 2 && v == 2 ? centre : 0.5f; }, 12)};
+    frame.sceneDepth = DepthData{
+        depthMap(
+            5, 4, [centre](int u, int v) { return u == 2 && v == 2 ? centre : 0.5f; }, 12),
+        std::nullopt};
     frame.imageResolution = QSizeF(5, 4);
     return frame;
 }

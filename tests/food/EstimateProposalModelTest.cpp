@@ -62,8 +62,9 @@ TEST_F(EstimateProposalModelTest, OnlyAnEditPastTheToleranceBecomesAnOverride) {
         model->setCorrectionNote(QStringLiteral("\n cooked in butter\nnot oil  "));
         const QJsonObject sent = updateAndCapture(*model);
         EXPECT_EQ(sent.contains("overrideProteinPer100g"), sets) << protein;
-        if (sets)
+        if (sets) {
             EXPECT_EQ(sent["overrideProteinPer100g"].toDouble(), 12.1);
+        }
         EXPECT_FALSE(sent.contains("overrideCarbsPer100g"));
         EXPECT_EQ(sent["correctionNote"].toString(), "cooked in butter\nnot oil");
     }

@@ -286,7 +286,7 @@ TEST(CheckupFormSheetTest, TheFactoryTakesItsModelFromTheDayScreens) {
                                           std::nullopt};
     DayStateStore* builtFor = nullptr;
     std::optional<QString> builtSlot;
-    DayScreens::Services services{&world.api, &world.clock};
+    DayScreens::Services services{&world.api, &world.clock, nullptr, nullptr, {}, {}, {}};
     services.checkupForm = [&](DayStateStore* store, const QString& date,
                                std::optional<QString> slotKey, std::function<void()> onSaved) {
         builtFor = store;
@@ -304,7 +304,8 @@ TEST(CheckupFormSheetTest, TheFactoryTakesItsModelFromTheDayScreens) {
 
     // Screens that cannot build the form's model give the page that says so.
     std::unique_ptr<QWidget> standIn(
-        CheckupFormSheet::factory(DayScreens({&world.api}), &world.dayState)(fields, nullptr));
+        CheckupFormSheet::factory(DayScreens({&world.api, nullptr, nullptr, nullptr, {}, {}, {}}),
+                                  &world.dayState)(fields, nullptr));
     auto* unavailable = qobject_cast<CheckupFormSheet*>(standIn.get());
     ASSERT_NE(unavailable, nullptr);
     EXPECT_EQ(unavailable->model(), nullptr);

@@ -13,7 +13,8 @@
 namespace {
 
 struct SectionWorld : DayScreenWorld {
-    QList<DayTrainingEntry> training{{"RUNNING"}, {"Rowing "}};
+    QList<DayTrainingEntry> training{{"RUNNING", {}, {}, {}, {}, {}, {}},
+                                     {"Rowing ", {}, {}, {}, {}, {}, {}}};
     int logged = 0;
 
     SectionWorld() {

@@ -70,8 +70,9 @@ TEST(WeightHealthPushTest, PushMessagesFollowAccessAndTheWrite) {
         EXPECT_EQ(model.errorText(), c.message);
         EXPECT_EQ(model.pushed(), c.pushed);
         EXPECT_FALSE(model.busy());
-        if (c.afterRequest == HealthShareStatus::authorized)
+        if (c.afterRequest == HealthShareStatus::authorized) {
             EXPECT_EQ(store.written, kLogged.addSecs(-3600));
+        }
         EXPECT_EQ(model.canPush(), !c.pushed);
     }
 }

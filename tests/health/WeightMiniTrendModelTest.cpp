@@ -50,8 +50,9 @@ TEST(WeightMiniTrendModelTest, WeekChangeComparesWithTheWeeksFirstDayOrElseTheFi
     for (const Case& c : cases) {
         const auto change = WeightMiniTrendModel::weekChange(c.points);
         ASSERT_EQ(change.has_value(), c.change.has_value());
-        if (change)
+        if (change) {
             EXPECT_NEAR(*change, *c.change, 1e-9);
+        }
     }
 }
 

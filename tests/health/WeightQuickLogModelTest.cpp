@@ -57,8 +57,9 @@ TEST(WeightQuickLogModelTest, ReadsAWholeCLocaleNumberWithinTheRangeAndRoundsIt)
         const QString text = QString::fromUtf8(c.text);
         const auto kg = WeightQuickLogModel::parseKg(text);
         ASSERT_EQ(kg.has_value(), c.kg.has_value());
-        if (kg)
+        if (kg) {
             EXPECT_DOUBLE_EQ(*kg, *c.kg);
+        }
         EXPECT_EQ(WeightQuickLogModel::showsRangeHint(text), !c.kg && !text.trimmed().isEmpty());
     }
     EXPECT_FALSE(WeightQuickLogModel::showsRangeHint(" \t"));

@@ -92,8 +92,9 @@ TEST_F(APIClientUploadAudioTest, MapsEveryFailedAnswerToItsError) {
         const std::optional<APIError> error = errorOf<APIError>(upload());
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind(), c.expected);
-        if (c.expected == APIError::Case::rateLimited)
+        if (c.expected == APIError::Case::rateLimited) {
             EXPECT_EQ(error->resetTimestamp(), c.reset);
+        }
         if (c.expected == APIError::Case::server) {
             EXPECT_EQ(error->status(), 500);
             EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.APIClient"))

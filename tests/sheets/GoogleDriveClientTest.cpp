@@ -42,8 +42,9 @@ TEST_F(DriveFixture, SendsTheQueryHeadersAndDecodesTheFiles) {
         positions.push_back(target.find(item));
     for (std::size_t i = 0; i < positions.size(); ++i) {
         ASSERT_NE(positions[i], std::string::npos) << target;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(positions[i - 1], positions[i]) << target;
+        }
     }
     EXPECT_EQ(request.query.find("fields")->second, "files(id,name,modifiedTime,iconLink)");
     EXPECT_EQ(request.query.find("orderBy")->second, "modifiedTime desc");

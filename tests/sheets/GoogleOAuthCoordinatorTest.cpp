@@ -105,7 +105,8 @@ TEST_F(CoordinatorFixture, PrepareAndSessionFailures) {
         EXPECT_EQ(connect(), Outcome::failed(QString::fromUtf8(reason))) << body;
         EXPECT_EQ(!logs.lines(QStringLiteral("com.kolvane.app.GoogleOAuth")).isEmpty(), logged)
             << body;
-        if (QString::fromUtf8(reason) != QLatin1String("session_start_failed"))
+        if (QString::fromUtf8(reason) != QLatin1String("session_start_failed")) {
             EXPECT_TRUE(opener.opened.isEmpty()) << body;
+        }
     }
 }

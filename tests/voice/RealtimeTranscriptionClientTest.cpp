@@ -18,7 +18,7 @@ protected:
     void SetUp() override { connect(); }
 
     void connect() {
-        QObject::connect(&client, &RealtimeTranscriptionClient::event,
+        QObject::connect(&client, &RealtimeTranscriptionClient::transcriptionEvent,
                          [this](const RealtimeTranscriptionEvent& event) { events << event; });
         client.connectToService();
         ASSERT_TRUE(waitUntil([&] { return !server.socket.isNull(); }, 5000));
@@ -137,7 +137,7 @@ TEST(RealtimeTranscriptionClient, ALostConnectionFailsOnce) {
     RealtimeTestServer server;
     RealtimeTranscriptionClient client(QStringLiteral("s"), server.settings());
     QList<RealtimeTranscriptionEvent> events;
-    QObject::connect(&client, &RealtimeTranscriptionClient::event,
+    QObject::connect(&client, &RealtimeTranscriptionClient::transcriptionEvent,
                      [&](const RealtimeTranscriptionEvent& event) { events << event; });
     client.connectToService();
     ASSERT_TRUE(waitUntil([&] { return !server.socket.isNull(); }, 5000));

@@ -50,8 +50,6 @@ public:
         ThemedColor trainingColor;
         QString trainingAccessibleName;
         QString summaryLabel;
-
-        bool operator==(const Display&) const = default;
     };
 
     static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());

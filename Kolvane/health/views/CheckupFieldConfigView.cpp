@@ -64,7 +64,7 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     });
     // A drag in the list reports where the row went; the model keeps the order.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
-            [this, guard](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+            [guard](const QModelIndex&, int start, int, const QModelIndex&, int row) {
                 if (guard)
                     guard->move({start}, row);
             });

@@ -101,8 +101,9 @@ TEST(MemoryToolOutputTest, AResultThatDoesNotReadShowsTheMemoryPillEitherWay) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.output);
         const ToolDecision decision = decide(part(QString::fromUtf8(c.tool), c.output), hasCard);
         EXPECT_EQ(decision.view, c.view);
-        if (c.view == ToolView::captionPill)
+        if (c.view == ToolView::captionPill) {
             EXPECT_EQ(decision.text, QStringLiteral("Couldn't render memory."));
+        }
     }
 }
 

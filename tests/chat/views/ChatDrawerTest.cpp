@@ -284,7 +284,7 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     past.threadLocalDate = u"2026-03-09"_qs;
     past.totals = macros(1850, 120.5, 200, 59.9);
     past.targets = macros(2000, 118, 203, 62);
-    const auto d = DrawerDayRow::derive({past, true, false, true}, now);
+    const auto d = DrawerDayRow::derive({past, true, false, true, {}}, now);
     EXPECT_EQ(d.title, u"Yesterday"_qs);
     EXPECT_EQ(d.protein, u"121p"_qs);
     EXPECT_EQ(d.fat, u"60f"_qs);
@@ -294,7 +294,7 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     EXPECT_EQ(d.background, PulseColor::PulseSurface2);
     EXPECT_TRUE(d.showsUnreadDot);
     EXPECT_EQ(d.accessibleName, u"Yesterday, P 120 F 59 C 200 1850 kcal"_qs);
-    EXPECT_EQ(DrawerDayRow::derive({past, false, true, false}, now).accessibleName,
+    EXPECT_EQ(DrawerDayRow::derive({past, false, true, false, {}}, now).accessibleName,
               u"Yesterday, P 120 F 59 C 200 1850 kcal, Reply in progress"_qs);
 
     struct Case {
@@ -354,7 +354,7 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     for (const auto& c : cases) {
         DayRow row = past;
         c.change(row);
-        EXPECT_TRUE(c.check(DrawerDayRow::derive({row, false, false, false}, now))) << c.name;
+        EXPECT_TRUE(c.check(DrawerDayRow::derive({row, false, false, false, {}}, now))) << c.name;
     }
 }
 
@@ -588,10 +588,10 @@ TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {
 TEST(DrawerDayRowTest, RowMarkersFadeAndTheStreamingDotsPulse) {
     ChatHistoryStore::DayRow day;
     day.threadLocalDate = u"2026-03-10"_qs;
-    DrawerDayRow row({day, false, false, false});
+    DrawerDayRow row({day, false, false, false, {}});
     EXPECT_EQ(row.markerOpacity(DrawerDayRow::Marker::unread), 0);
 
-    row.setFields({day, false, true, true});
+    row.setFields({day, false, true, true, {}});
     EXPECT_LT(row.markerOpacity(DrawerDayRow::Marker::unread), 1); // not at once
     ASSERT_TRUE(waitUntil([&] {
         return row.markerOpacity(DrawerDayRow::Marker::unread) == 1 &&
@@ -601,10 +601,10 @@ TEST(DrawerDayRowTest, RowMarkersFadeAndTheStreamingDotsPulse) {
     ASSERT_TRUE(waitUntil([&] { return row.pulsePhase() != phase; }));
 
     // A new row shows its markers as they are; without motion changes are at once.
-    DrawerDayRow shown({day, false, true, true});
+    DrawerDayRow shown({day, false, true, true, {}});
     EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::streaming), 1);
     Appearance::current().setReduceMotion(true);
-    shown.setFields({day, false, false, false});
+    shown.setFields({day, false, false, false, {}});
     EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::streaming), 0);
     EXPECT_EQ(shown.markerOpacity(DrawerDayRow::Marker::unread), 0);
     Appearance::current().setReduceMotion(false);

@@ -107,7 +107,7 @@ TEST_F(EstimateFlowViewTest, TheSubmitButtonFollowsTheModeAndItsInput) {
     EXPECT_TRUE(store->pickedImage().isNull());
 
     // A pick that yields no image changes nothing.
-    EstimateInputView picking(store.get(), {[](QWidget*) { return QImage(); }});
+    EstimateInputView picking(store.get(), {[](QWidget*) { return QImage(); }, {}, {}});
     click(picking.findChild<QAbstractButton*>("choosePhoto"));
     EXPECT_TRUE(store->pickedImage().isNull());
 
