@@ -37,7 +37,6 @@ public:
     SymbolView(const QString& name, qreal pointSize, ThemedColor color, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_name(name)
-        , m_pointSize(pointSize)
         , m_color(color) {
         const int side = qCeil(TemplateImage::symbolBox(pointSize));
         setFixedSize(side, side);
@@ -60,7 +59,6 @@ protected:
 
 private:
     QString m_name;
-    qreal m_pointSize;
     ThemedColor m_color;
 };
 
@@ -303,8 +301,8 @@ void AccountSheet::build() {
     profileRow->addWidget(edit);
     column->addWidget(profile);
 
-    const auto shortcutRow = [this](const QString& symbolName, const QString& title,
-                                    const QString& subtitle) {
+    const auto shortcutRow = [](const QString& symbolName, const QString& title,
+                                const QString& subtitle) {
         auto* row = new RowButton;
         row->setObjectName(title);
         auto* layout = new QHBoxLayout(row);

@@ -14,7 +14,7 @@ QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWid
     auto* layer = new IndicatorLayer(pill, IndicatorLayer::Placement::topCenter, parent);
     layer->setObjectName(QStringLiteral("RecordingPillLayer"));
     QPointer<VoiceRecorderStore> guarded(&store);
-    const auto refresh = [layer, pill, guarded, &app] {
+    const auto refresh = [layer, pill, guarded] {
         if (!guarded)
             return;
         using Kind = VoiceRecorderStore::State::Kind;

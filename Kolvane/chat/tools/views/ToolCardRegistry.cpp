@@ -63,6 +63,8 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf,
         auto* card = new Card(fieldsOf(*model, context));
         if constexpr (!std::is_same_v<ConnectCard, std::nullptr_t>)
             connectCard(card, *model, context);
+        else
+            (void)connectCard; // nothing to connect for this card
         return card;
     };
     entry.update = [build, fieldsOf](QWidget* widget, const Part& part,
