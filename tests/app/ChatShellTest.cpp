@@ -218,10 +218,13 @@ TEST(ChatShellTest, Snapshots) {
                 &shell, shot.size, scheme, QString::fromLatin1(shot.name),
                 [](QWidget* widget) { static_cast<ChatShell*>(widget)->settle(); });
             expectDrawn(image, QString::fromLatin1(shot.name));
-            // The layout the shot is named after: the day moved aside for an
-            // open drawer, the chat card up over the day when open.
+            // The layout the shot is named after: an open drawer moves the day
+            // aside (or, split, slides in over it), and an open chat card
+            // covers the day.
             EXPECT_EQ(shell.inSplitLayout(), shot.size.width() > 900) << shot.name;
-            EXPECT_EQ(shell.dayPane()->x() > 0, shot.drawerOpen) << shot.name;
+            const bool drawerOut =
+                shell.inSplitLayout() ? shell.drawer()->x() >= 0 : shell.dayPane()->x() > 0;
+            EXPECT_EQ(drawerOut, shot.drawerOpen) << shot.name;
             if (!shell.inSplitLayout()) {
                 EXPECT_EQ(shell.chatPanel()->y() < shot.size.height(), shot.chatOpen) << shot.name;
             }
