@@ -330,7 +330,9 @@ TEST(WeekSummaryTest, TheScreenLoadsWhenShownAndGoesBack) {
             Snapshot::render(shown.get(), {420, 640}, scheme, "WeekView", [&](QWidget*) {
                 waitUntil([&] { return !shown->model().store().isLoading(); });
             });
-        expectShows(image, shown.get(), {QStringLiteral("Days settled: 2 of 7")},
+        expectShows(image, shown.get(),
+                    {QStringLiteral("TUE, 1650 kcal, settled"), QStringLiteral("1650 kcal"),
+                     QStringLiteral("80.5 to 79.9 kg")},
                     QStringLiteral("WeekView"));
     }
 }

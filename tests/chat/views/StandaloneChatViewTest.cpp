@@ -184,7 +184,7 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
             StandaloneChatView view(screen(true), &app);
             expectShows(Snapshot::render(&view, {420, 720}, scheme,
                                          QStringLiteral("StandaloneChatView"), settle),
-                        &view, {QStringLiteral("3 slots waiting"), QStringLiteral("eggs")},
+                        &view, {QStringLiteral("TODAY"), QStringLiteral("3 slots waiting")},
                         QStringLiteral("StandaloneChatView"));
         }
         show(today, dayJson(0, true));
@@ -192,7 +192,7 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
             StandaloneChatView view(screen(true), &app);
             const QImage image = Snapshot::render(
                 &view, {420, 720}, scheme, QStringLiteral("StandaloneChatView-settled"), settle);
-            expectShows(image, &view, {QStringLiteral("eggs")},
+            expectShows(image, &view, {QStringLiteral("TODAY")},
                         QStringLiteral("StandaloneChatView-settled"));
             EXPECT_FALSE(shownTexts(&view).join(u'\n').contains(QStringLiteral("waiting")));
         }

@@ -363,7 +363,7 @@ TEST(AssistantPartRowViewTest, Snapshots) {
               R"({"error":"caloric_inconsistency","stated":250,"computed":412})", "{}"),
          "412"},
         {"row-reasoning", UIMessage::Part::reasoning("r", "Thinking about protein first.", false),
-         "Thinking about protein first."},
+         "Thought for a moment"},
     };
     for (const Shot& shot : parts) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
