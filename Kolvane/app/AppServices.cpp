@@ -243,12 +243,14 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
         scale.defaults = m_defaults.get();
         scale.clock = m_clock.get();
         scale.scheduler = m_scaleTimers.get();
-        scale.radio = ScaleScreens::makeRadio(seams.scaleRadio, seams.simulatedScalePaceMs);
+        scale.radio =
+            ScaleScreens::makeRadio(seams.scaleRadio, *m_scaleTimers, seams.simulatedScalePaceMs);
         m_scaleScreens = std::make_unique<ScaleScreens>(std::move(scale));
         // Sign-out clears the bindings through their store, so that it
-        // forgets them too.
-        ScaleBindingStore* bindings = &m_scaleScreens->bindings();
-        m_localCache->setScaleBindingsWipe([bindings] { bindings->wipeAll(); });
+        // forgets them too, and with them whatever the scales keep in memory
+        // for the account.
+        ScaleScreens* scales = m_scaleScreens.get();
+        m_localCache->setScaleBindingsWipe([scales] { scales->forgetAccount(); });
     }
     buildVoice(seams);
     wireReminders();
