@@ -4,6 +4,7 @@
 #include "app/views/KolvaneWindow.h"
 #include "platform/WebAddress.h"
 #include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ThinScrollBarStyle.h"
 #include "voice/WavFileAudioInput.h"
 #include "voice/WavWriter.h"
@@ -134,6 +135,10 @@ int main(int argc, char* argv[]) {
     // reaches it.
     FocusRingOverlay focusRings;
     application.installEventFilter(&focusRings);
+    // Return and Space act on what the ring shows; Return in a field runs the
+    // sheet's primary action, never a secondary button.
+    KeyboardPolicy keyboard(&focusRings);
+    application.installEventFilter(&keyboard);
 
     seams.scaleRadio = scaleRadio;
     seams.simulatedScalePaceMs = qint64(scalePace) * 1000;

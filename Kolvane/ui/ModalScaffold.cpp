@@ -1,6 +1,8 @@
 #include "ui/ModalScaffold.h"
 
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
+#include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -64,6 +66,15 @@ ModalScaffold::ModalScaffold(Config config, QWidget* content, QWidget* footer, Q
         layout->addWidget(m_stack);
     } else {
         layout->addWidget(page);
+    }
+    // The wide button at the foot is the sheet's primary action: Return runs it.
+    if (m_footer) {
+        auto* primary = qobject_cast<ModalPrimaryButton*>(m_footer);
+        const QList<ModalPrimaryButton*> inside = m_footer->findChildren<ModalPrimaryButton*>();
+        if (!primary && inside.size() == 1)
+            primary = inside.first();
+        if (primary)
+            KeyboardPolicy::setPrimaryAction(this, primary);
     }
     Appearance::current().followColorScheme(this);
 }

@@ -9,6 +9,7 @@
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -189,6 +190,7 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         addLayout->addWidget(m_addSpinner);
         column->addWidget(addRow);
         connect(m_addField, &QLineEdit::textChanged, this, &TrainingTypeListSheet::applyModel);
+        KeyboardPolicy::setOwnsReturn(m_addField);
         connect(m_addField, &QLineEdit::returnPressed, this, &TrainingTypeListSheet::submit);
         connect(m_addButton, &QPushButton::clicked, this, &TrainingTypeListSheet::submit);
 

@@ -3,6 +3,7 @@
 #include "health/WeightQuickLogModel.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
@@ -93,6 +94,7 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     column->addWidget(m_save);
 
     connect(m_field, &QLineEdit::textEdited, model, &WeightQuickLogModel::setText);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, model, [model] { model->save(); });
     connect(m_save, &QPushButton::clicked, model, [model] { model->save(); });
     connect(model, &WeightQuickLogModel::changed, this, &WeightQuickLogSheet::sync);
