@@ -1,13 +1,18 @@
+#include "chat/views/ChatImagePicker.h"
 #include "chat/views/PlanAheadPickerSheet.h"
 #include "day/DayScreenWorld.h"
 #include "day/views/AmountEditSheet.h"
+#include "food/FoodWorld.h"
 #include "food/views/EstimateConfirmedView.h"
+#include "food/views/ManualAddSheet.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/views/ManageTrainingTypesView.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "profile/EditTargetsModel.h"
+#include "profile/ProfileStore.h"
 #include "profile/views/EditTargetsSheet.h"
+#include "profile/views/PreferredFoodsEditor.h"
 #include "support/Await.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
@@ -85,8 +90,15 @@ struct Opened {
     std::function<bool()> wrong = [] { return false; };
 };
 
+class NoPhotos final : public ChatImagePicker {
+public:
+    void pickImages(QWidget*, std::function<void(const QStringList&)> done) override { done({}); }
+};
+
 struct Fixture {
     DayScreenWorld world;
+    std::unique_ptr<FoodWorld> food; // for the food sheets only
+    NoPhotos photos;
     std::vector<std::unique_ptr<QObject>> models; // outlive the widgets showing them
     std::vector<std::unique_ptr<QWidget>> owned;
     int counter = 0;
@@ -238,6 +250,54 @@ const QList<SheetCase>& sheets() {
              opened.wrong = [&f] {
                  return !f.world.requestsTo("/api/tools/remove-training-type").empty();
              };
+             return opened;
+         }},
+        {"ManualAddSheet: Return in the search field runs the AI search and keeps the sheet",
+         [](Fixture& f) {
+             f.food = std::make_unique<FoodWorld>();
+             f.food->backend.on("POST", "/api/tools/parse-food-search",
+                                FakeBackend::Response::json(200, R"({"terms":[]})"));
+             auto* presenter = f.own(new QWidget);
+             presenter->resize(900, 700);
+             presenter->show();
+             QDialog* dialog =
+                 ManualAddSheet::present(f.food->makeSheet().release(), &f.photos, presenter);
+             QPointer<QDialog> guard = dialog;
+             auto* sheet = dialog->findChild<ManualAddSheet*>();
+             Opened opened;
+             opened.window = dialog;
+             opened.returnIn = [sheet] { return sheet->searchField(); };
+             opened.prepare = [sheet] {
+                 QTest::keyClicks(sheet->searchField(), QStringLiteral("oats"));
+             };
+             opened.acted = [&f] {
+                 return f.food->requestsTo("/api/tools/parse-food-search").size() == 1;
+             };
+             opened.wrong = [guard] { return guard.isNull() || !guard->isVisible(); };
+             return opened;
+         }},
+        {"PreferredFoodsEditor: Return in the field adds the food once",
+         [](Fixture& f) {
+             auto* store = new ProfileStore(&f.world.api);
+             f.models.emplace_back(store);
+             store->setProfile(UserProfile{std::nullopt, std::nullopt, {}});
+             f.world.backend.on("PUT", "/api/user/profile", FakeBackend::Response::json(200, "{}"));
+             auto* dialog = f.own(new QDialog);
+             auto* layout = new QVBoxLayout(dialog);
+             auto* editor = new PreferredFoodsEditor(
+                 std::make_unique<PreferredFoodsModel>(store, &f.world.api));
+             layout->addWidget(editor);
+             dialog->resize(420, 300);
+             Opened opened;
+             opened.window = dialog;
+             opened.returnIn = [editor] { return editor->field(); };
+             opened.prepare = [editor] {
+                 QTest::keyClicks(editor->field(), QStringLiteral("Kale"));
+             };
+             opened.acted = [editor] {
+                 return editor->model().foods() == QStringList{QStringLiteral("Kale")};
+             };
+             opened.wrong = [dialog] { return !dialog->isVisible(); };
              return opened;
          }},
     };
