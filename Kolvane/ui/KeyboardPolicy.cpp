@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ bool takesTab(const QWidget* widget) {
 // A control built of parts that keeps its own inner order (a calendar, a
 // list, a spin box): ordered as one.
 bool keepsInnerOrder(const QWidget* widget) {
-    return widget->focusProxy() || qobject_cast<const QAbstractItemView*>(widget) ||
+    return qobject_cast<const QAbstractItemView*>(widget) ||
            qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 
@@ -84,20 +86,86 @@ void collectInReadingOrder(QWidget* parent, QList<QWidget*>& controls) {
             children << child;
     }
     for (QWidget* child : readingOrder(children)) {
-        if (takesTab(child))
+        // A widget that hands its focus on stands for the one it hands it
+        // to, unless that one lies inside it and is met on the way down.
+        QWidget* proxy = child->focusProxy();
+        if (proxy ? !child->isAncestorOf(proxy) : takesTab(child))
             controls << child;
         if (!keepsInnerOrder(child))
             collectInReadingOrder(child, controls);
     }
 }
 
+// Scrolls every scroll area around `widget` so that it shows: a scroll
+// area's own way, or, for a list that places its rows itself, its vertical
+// bar by the distance the widget lies outside the viewport.
+void bringIntoView(QWidget* widget) {
+    constexpr int margin = 8;
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
+                scroll->ensureWidgetVisible(widget, margin, margin);
+            continue;
+        }
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        QWidget* viewport = area->viewport();
+        const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        QScrollBar* bar = area->verticalScrollBar();
+        if (shown.top() < 0)
+            bar->setValue(bar->value() + shown.top() - margin);
+        else if (shown.bottom() > viewport->height() && shown.height() < viewport->height())
+            bar->setValue(bar->value() + shown.bottom() - viewport->height() + margin);
+    }
+}
+
 } // namespace
 
-void KeyboardPolicy::orderByReading(QWidget* window) {
+bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
+    // Controls that use Tab themselves keep it.
+    if (const auto* text = qobject_cast<const QTextEdit*>(from); text && !text->tabChangesFocus())
+        return false;
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(from);
+        text && !text->tabChangesFocus())
+        return false;
+    // Tab goes round the sheet the focus is in, or else its window.
+    QWidget* scope = from->window();
+    for (QWidget* up = from->parentWidget(); up && up != scope; up = up->parentWidget()) {
+        if (qobject_cast<QDialog*>(up)) {
+            scope = up;
+            break;
+        }
+    }
+    const QList<QWidget*> stops = tabStops(scope);
+    qsizetype at = stops.indexOf(from);
+    for (QWidget* up = from->parentWidget(); at < 0 && up && up != scope; up = up->parentWidget())
+        at = stops.indexOf(up);
+    if (at < 0 || stops.isEmpty())
+        return false; // not one of ours: the window's own order
+    const qsizetype count = stops.size();
+    QWidget* next = stops.at((at + (forward ? 1 : count - 1)) % count);
+    if (next != from)
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Where Tab had nowhere else to go, it still shows where the focus is.
+    else if (m_rings && !m_rings->isDrawnAround(from))
+        m_rings->reveal(from);
+    return true;
+}
+
+QList<QWidget*> KeyboardPolicy::tabStops(QWidget* scope) {
     QList<QWidget*> controls;
-    collectInReadingOrder(window, controls);
-    for (qsizetype i = 1; i < controls.size(); ++i)
-        QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
+    collectInReadingOrder(scope, controls);
+    QList<QWidget*> stops;
+    for (QWidget* control : controls) {
+        QWidget* target = control;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        if (target->isVisible() && target->isEnabled() && takesTab(target) &&
+            !stops.contains(target))
+            stops << target;
+    }
+    return stops;
 }
 
 KeyboardPolicy::KeyboardPolicy(FocusRingOverlay* rings, QObject* parent)
@@ -133,11 +201,7 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         // ring shows: every scroll area around it scrolls to it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            for (QWidget* up = widget->parentWidget(); up && !up->isWindow();
-                 up = up->parentWidget())
-                if (auto* scroll = qobject_cast<QScrollArea*>(up))
-                    if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
-                        scroll->ensureWidgetVisible(widget, 8, 8);
+            bringIntoView(widget);
         break;
     }
     case QEvent::KeyPress:
@@ -152,21 +216,10 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
 
 bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
     QWidget* focus = QApplication::focusWidget();
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && widget == focus &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (m_delivering == widget)
-            return false;
-        // Controls come and go with the data: order them as they show now,
-        // then let the window move the focus along its chain as usual.
-        orderByReading(widget->window());
-        m_delivering = widget;
-        QCoreApplication::sendEvent(widget, event);
-        m_delivering = nullptr;
-        // Where Tab had nowhere else to go, it still shows where the focus is.
-        if (m_rings && QApplication::focusWidget() == widget && !m_rings->isDrawnAround(widget))
-            m_rings->reveal(widget);
-        return true;
-    }
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && widget == focus && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return moveFocus(widget,
+                         event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
     if (!isActivation(event) || event->isAutoRepeat())
         return false;
     if (widget == focus) {

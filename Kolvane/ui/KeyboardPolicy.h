@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 class FocusRingOverlay;
@@ -9,9 +10,9 @@ class QWidget;
 
 // How the keyboard acts on the app's controls, the desktop way. Install it once
 // on the application, next to the focus ring it consults:
-// - Tab and Shift+Tab go round the controls in reading order (rows from the
-//   top, each from the left; a container's controls together), whatever order
-//   the widgets were made in;
+// - Tab and Shift+Tab go round the controls of the sheet (dialog) or window
+//   the focus is in, in reading order (rows from the top, each from the left;
+//   a container's controls together), whatever order the widgets were made in;
 // - a control reached with Tab scrolls into view;
 // - no push button ever becomes a dialog's default on its own, so Return typed
 //   in a field never runs "the first button" (a secondary or destructive one);
@@ -34,14 +35,15 @@ public:
     // The field gives Return a meaning of its own (search, add, commit): Return
     // typed in it never reaches the sheet's primary action.
     static void setOwnsReturn(QWidget* field, bool owns = true);
-    // Puts the controls of `window` that Tab reaches into reading order.
-    static void orderByReading(QWidget* window);
+    // The controls in `scope` that Tab reaches, in reading order.
+    static QList<QWidget*> tabStops(QWidget* scope);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool keyPress(QWidget* widget, QKeyEvent* event);
+    bool moveFocus(QWidget* from, bool forward);
 
     FocusRingOverlay* m_rings;
     QWidget* m_delivering = nullptr; // the control a key is being handed to

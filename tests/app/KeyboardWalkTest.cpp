@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -351,6 +352,8 @@ TEST_P(KeyboardWalkTest, TabFollowsReadingOrderWithTheRingAndReturnRunsThePrimar
 
     const QList<QWidget*> expected = controls(window);
     ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(KeyboardPolicy::tabStops(window), expected)
+        << describe(KeyboardPolicy::tabStops(window)).toStdString();
     // From the first control, Tab visits each once, in reading order, and
     // comes back round.
     if (QWidget* focus = QApplication::focusWidget())
@@ -421,6 +424,56 @@ TEST(KeyboardPolicyTest, AKeyOnAControlWithoutTheRingOnlyShowsTheRing) {
         QTest::keyClick(second, key);
         EXPECT_EQ(clicked.count(), 1);
         clicked.clear();
+    }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
+}
+
+// A screen whose controls were made out of order, some in a list scrolled
+// away: Tab still goes top to bottom, and each stop scrolls into view with its
+// ring drawn.
+TEST(KeyboardPolicyTest, TabGoesInReadingOrderAndBringsEachStopIntoView) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    // The composer at the bottom is made first, the header button last.
+    auto* composer = new QLineEdit;
+    auto* scroll = new QScrollArea;
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    QList<QWidget*> cards;
+    for (int i = 0; i < 6; ++i) {
+        auto* card = new QPushButton(QStringLiteral("Card %1").arg(i));
+        card->setFixedHeight(120);
+        cards.prepend(card);
+    }
+    for (QWidget* card : cards)
+        rows->addWidget(card);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* header = new QPushButton(QStringLiteral("Plan"));
+    column->addWidget(header);
+    column->addWidget(scroll, 1);
+    column->addWidget(composer);
+    window.resize(300, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const QList<QWidget*> expected = QList<QWidget*>{header} + cards + QList<QWidget*>{composer};
+    composer->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(KeyboardPolicy::tabStops(&window), expected)
+        << describe(KeyboardPolicy::tabStops(&window)).toStdString();
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next)
+            << describe(QApplication::focusWidget()).toStdString() << " for "
+            << describe(next).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(next)) << describe(next).toStdString();
     }
     qApp->removeEventFilter(&keyboard);
     qApp->removeEventFilter(&rings);
