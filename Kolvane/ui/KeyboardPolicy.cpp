@@ -120,6 +120,24 @@ void bringIntoView(QWidget* widget) {
     }
 }
 
+// The button Return stands for around `widget`: the nearest sheet's primary
+// action, or its dialog's default push button, when it shows.
+QAbstractButton* sheetDefault(QWidget* widget) {
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (QAbstractButton* primary = KeyboardPolicy::primaryAction(up);
+            primary && primary->isVisible())
+            return primary;
+        if (qobject_cast<QDialog*>(up)) {
+            for (QPushButton* button : up->findChildren<QPushButton*>())
+                if (button->isDefault() && button->isVisible())
+                    return button;
+        }
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
@@ -236,8 +254,15 @@ bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
             return false;
         }
         if (m_rings && !m_rings->isDrawnAround(widget)) {
-            // The user has not seen where the focus is: show it first.
-            m_rings->reveal(widget);
+            // The user has not seen where the focus is: Return runs what the
+            // sheet shows as its default, and otherwise the key shows the ring.
+            QPointer<QAbstractButton> fallback = isReturn(event) ? sheetDefault(widget) : nullptr;
+            if (fallback) {
+                if (fallback->isEnabled())
+                    fallback->click();
+            } else {
+                m_rings->reveal(widget);
+            }
             event->accept();
             return true;
         }

@@ -244,6 +244,14 @@ const QList<SheetCase>& sheets() {
              EXPECT_NE(box, nullptr);
              for (QPushButton* button : box->findChildren<QPushButton*>())
                  EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+             // A Return before any Tab removes nothing.
+             QApplication::setActiveWindow(box);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+             if (QWidget* focus = QApplication::focusWidget())
+                 QTest::keyClick(focus, Qt::Key_Return);
+             QTest::qWait(50);
+             EXPECT_TRUE(f.world.requestsTo("/api/tools/remove-training-type").empty());
+             EXPECT_TRUE(box && box->isVisible());
              Opened opened;
              opened.window = box;
              opened.returnIn = [box] { return buttonNamed(box, QObject::tr("Cancel")); };
