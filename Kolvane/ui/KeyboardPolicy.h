@@ -21,7 +21,8 @@ class QWidget;
 //   nearest sheet that declares one (`setPrimaryAction`), and nothing else;
 // - Space and Return act only on a control that shows the focus ring: on a
 //   control that has the focus without showing it (focus from a click or from
-//   the program), the key only reveals the ring.
+//   the program), Return runs the sheet's primary action or dialog default
+//   where there is one, and otherwise the key only reveals the ring.
 class KeyboardPolicy : public QObject {
     Q_OBJECT
 
