@@ -3,7 +3,7 @@
 #include "net/APIClient.h"
 #include "net/MemoryEndpoints.h"
 #include "profile/FailureLog.h"
-#include "profile/MemoriesModel.h"
+#include "profile/MemoryText.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -194,11 +194,7 @@ QVariant MemoriesStore::data(const QModelIndex& index, int role) const {
     case LastConfirmedAtRole:
         return memory.lastConfirmedAt.value_or(QString());
     case Qt::AccessibleTextRole: {
-        // A row reads as one element: value, kind, date.
-        QStringList parts{memory.value, MemoriesModel::kindLabel(memory.kind)};
-        if (const auto date = MemoriesModel::dateText(memory.lastConfirmedAt))
-            parts.append(*date);
-        return parts.join(QStringLiteral(", "));
+        return MemoryText::accessibleText(memory);
     }
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "day/DayScreenWorld.h"
 #include "profile/MemoriesModel.h"
+#include "profile/MemoryText.h"
 #include "support/Await.h"
 #include "support/LogCapture.h"
 
@@ -239,8 +240,8 @@ TEST(MemoriesModelTest, WhatTheScreenShowsAndHowARowWritesItsKindAndDate) {
                  {"", "", false}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.kind);
-        EXPECT_EQ(MemoriesModel::kindLabel(QString::fromUtf8(k.kind)), QString::fromUtf8(k.label));
-        EXPECT_EQ(MemoriesModel::isFact(QString::fromUtf8(k.kind)), k.fact);
+        EXPECT_EQ(MemoryText::kindLabel(QString::fromUtf8(k.kind)), QString::fromUtf8(k.label));
+        EXPECT_EQ(MemoryText::isFact(QString::fromUtf8(k.kind)), k.fact);
     }
     const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15, 30), Qt::UTC);
     const QString expected = QLocale().toString(instant.toLocalTime().date(), "MMM d, yyyy");
@@ -256,6 +257,6 @@ TEST(MemoriesModelTest, WhatTheScreenShowsAndHowARowWritesItsKindAndDate) {
                  {std::nullopt, std::nullopt}};
     for (const auto& d : dates) {
         SCOPED_TRACE(d.text.value_or("none").toStdString());
-        EXPECT_EQ(MemoriesModel::dateText(d.text), d.date);
+        EXPECT_EQ(MemoryText::dateText(d.text), d.date);
     }
 }
