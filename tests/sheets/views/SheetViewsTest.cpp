@@ -188,12 +188,19 @@ TEST_F(ViewsFixture, CustomFieldsLinkWithTheCheckupsControlAndARefusalIsBroughtI
 
     // The user is at the bottom, at the activation button; the refusal's
     // banner sits higher up, after the custom fields.
-    QTest::qWait(50);
     auto* scroll = sheet.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QAbstractButton* activate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        activate = sheet.button(QStringLiteral("Looks right, activate sync"));
+        return activate && bar->maximum() > 0 &&
+               activate->mapTo(scroll->viewport(), QPoint(0, activate->height())).y() <=
+                   scroll->viewport()->height();
+    }));
     backend.on("POST", "/api/tools/confirm-sheet-mapping", FakeBackend::Response::json(500, "{}"));
-    sheet.button(QStringLiteral("Looks right, activate sync"))->click();
+    activate->click();
     const auto bannerInView = [&] {
         auto* banner = sheet.findChild<QWidget*>(QStringLiteral("confirmErrorBanner"));
         if (!banner || !banner->isVisible())
