@@ -168,7 +168,7 @@ TEST(MemoriesStoreTest, AForgetTheBackendDidNotCarryOutPutsTheMemoryBack) {
     };
     const Case cases[] = {
         {"thrown", 500, {{"error", "boom"}}},
-        {"the tool's error", 200, {{"error", "memory_not_found"}}},
+        {"the tool's error", 200, {{"error", "locked"}}},
         {"ok false", 200, {{"ok", false}, {"reason", "locked"}}},
     };
     for (const Case& c : cases) {
@@ -189,6 +189,21 @@ TEST(MemoriesStoreTest, AForgetTheBackendDidNotCarryOutPutsTheMemoryBack) {
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines[0].startsWith("forget-memory failed: "));
     }
+}
+
+TEST(MemoriesStoreTest, AMemoryTheBackendNoLongerHoldsStaysGone) {
+    MemoriesWorld world;
+    world.answer(kForget, 200, {{"error", "memory_not_found"}});
+    world.load({"a", "b"});
+    LogCapture log;
+    world.store.deleteMemory(memory("a"));
+    world.scheduler.advance(4000);
+    // The answer has been read once the store says what it made of it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !log.texts(QStringLiteral("com.kolvane.app.Memories")).isEmpty(); }));
+    EXPECT_EQ(world.forgotten(), QStringList{"a"});
+    EXPECT_EQ(ids(world.store), QStringList{"b"});
+    EXPECT_EQ(world.store.phase(), MemoriesStore::Phase::loaded);
 }
 
 TEST(MemoriesStoreTest, LeavingInTheWindowSendsTheForgetAtOnce) {
