@@ -8,6 +8,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QAbstractButton>
@@ -574,7 +575,7 @@ void AccountSheet::build() {
 
 bool AccountSheet::eventFilter(QObject* watched, QEvent* event) {
     // The sheet's dialog stays open while a pushed screen is saving.
-    if (watched == window() && watched != this && pushedScreenBusy()) {
+    if (watched == SheetOverlay::sheetOf(this) && watched != this && pushedScreenBusy()) {
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;
@@ -770,7 +771,7 @@ void AccountSheet::presentTargetsEditor(bool shown) {
 void AccountSheet::push(QWidget* screen) {
     if (pushedScreenBusy())
         return;
-    if (QWidget* dialog = window(); dialog != this)
+    if (QWidget* dialog = SheetOverlay::sheetOf(this); dialog != this)
         dialog->installEventFilter(this); // installing it again keeps one
     while (m_stack->count() > 1)
         popScreen();

@@ -5,6 +5,7 @@
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -30,7 +31,8 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     auto* title = new QLabel(tr("Log weight"), this);
     title->setObjectName(QStringLiteral("WeightQuickLogTitle"));
     title->setFont(PulseFont::heavy17());
-    auto* close = new CloseCircleButton({32, false, [this] { window()->close(); }}, this);
+    auto* close =
+        new CloseCircleButton({32, false, [this] { SheetOverlay::sheetOf(this)->close(); }}, this);
     close->setObjectName(QStringLiteral("WeightQuickLogClose"));
     m_close = close;
     bar->addStretch(1);
@@ -99,10 +101,11 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     connect(model, &WeightQuickLogModel::focusRequested, m_field,
             [this] { m_field->setFocus(Qt::OtherFocusReason); });
     connect(model, &WeightQuickLogModel::dismissRequested, this, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(window()))
+        QWidget* sheet = SheetOverlay::sheetOf(this);
+        if (auto* dialog = qobject_cast<QDialog*>(sheet))
             dialog->accept();
-        else if (window() != this)
-            window()->close();
+        else if (sheet != this)
+            sheet->close();
     });
     applyColours();
     Appearance::current().followColorScheme(this, [this] { applyColours(); });
