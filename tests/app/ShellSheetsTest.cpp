@@ -9,12 +9,14 @@
 #include "app/views/PlaceholderView.h"
 #include "day/DayStateStore.h"
 #include "health/views/WeightMiniTrendCard.h"
+#include "health/views/WeightQuickLogSheet.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
+#include "support/Gate.h"
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -211,4 +215,35 @@ TEST(ShellSheetsTest, ASignInCallbackLeavesTheOpenAccountSheetInPlace) {
     ASSERT_EQ(world.panels(), QList<SheetPanel*>{account});
     EXPECT_TRUE(account->isVisible());
     EXPECT_FALSE(account->isWindow());
+}
+
+// While the weight is being saved, neither Escape nor the sheet's close
+// request dismisses it; the finished save closes it.
+TEST(ShellSheetsTest, ABusySheetStaysUntilItsSaveEnds) {
+    SignedInWindow world({800, 600});
+    Gate gate;
+    world.backend.on("POST", "/api/tools/log-weight", [&gate](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"({"id":"w1"})");
+    });
+    ASSERT_TRUE(world.waitForShell());
+    world.app().setWeightSheetOpen(true);
+    QTest::qWait(100);
+    ASSERT_EQ(world.panels().size(), 1);
+    SheetPanel* panel = world.panels().front();
+    auto* sheet = panel->findChild<WeightQuickLogSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->field(), QStringLiteral("80.5"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->field()->isEnabled(); }));
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    panel->reject();
+    QTest::qWait(50);
+    EXPECT_TRUE(world.app().weightSheetOpen());
+    EXPECT_EQ(world.panels(), QList<SheetPanel*>{panel});
+
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] { return !world.app().weightSheetOpen(); }));
+    EXPECT_TRUE(world.panels().isEmpty());
 }

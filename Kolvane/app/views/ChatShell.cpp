@@ -13,6 +13,7 @@
 #include "onboarding/views/CoachMarkOverlay.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -461,6 +462,9 @@ bool ChatShell::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || m_split || !(widget == this || isAncestorOf(widget)))
+        return false;
+    // A sheet over the shell takes its own drags.
+    if (const SheetOverlay* sheets = SheetOverlay::find(this); sheets && sheets->isVisible())
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF position = mapFromGlobal(mouse->globalPosition());

@@ -2,6 +2,7 @@
 
 #include "health/WeightQuickLogModel.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +24,10 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     setAutoFillBackground(true);
     if (!model->parent())
         model->setParent(this);
+    // A save in flight keeps the sheet: neither Escape nor a close request
+    // dismisses it.
+    new BusyDismissGuard(
+        this, [model = QPointer<WeightQuickLogModel>(model)] { return model && model->busy(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 14, 18, 18);
