@@ -25,6 +25,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QString symbol(const QString& name) {
@@ -736,12 +738,8 @@ void AccountSheet::presentTargetsEditor(bool shown) {
     }
     if (m_targetsEditor)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("editTargetsDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<QDialog> guard(dialog);
+    // The editor's own close waits for the sheet it opens in.
+    auto sheet = std::make_shared<QPointer<QDialog>>();
     QPointer<AccountSheetModel> model(m_model);
     QWidget* editor = nullptr;
     if (m_hosted.editTargets) {
@@ -751,9 +749,9 @@ void AccountSheet::presentTargetsEditor(bool shown) {
                 if (model)
                     model->targetsSaved();
             },
-            [guard] {
-                if (guard)
-                    guard->accept();
+            [sheet] {
+                if (*sheet)
+                    (*sheet)->accept();
             });
     }
     if (!editor) {
@@ -762,10 +760,11 @@ void AccountSheet::presentTargetsEditor(bool shown) {
         editor->setObjectName(QStringLiteral("EditTargetsSheet"));
         editor->setContentsMargins(24, 24, 24, 24);
     }
-    layout->addWidget(editor);
+    // Over the account sheet, in the window's sheets where it has them.
+    QDialog* dialog = SheetOverlay::present(editor, this, QStringLiteral("editTargetsDialog"));
+    *sheet = dialog;
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeEditTargets(); });
     m_targetsEditor = dialog;
-    dialog->open();
 }
 
 void AccountSheet::push(QWidget* screen) {
