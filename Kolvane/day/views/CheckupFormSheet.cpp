@@ -16,6 +16,7 @@
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -441,7 +442,7 @@ void CheckupFormSheet::closeForm() {
         emit closeRequested();
         return;
     }
-    if (QWidget* top = window(); top != this)
+    if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
         top->close();
 }
 

@@ -2,15 +2,18 @@
 
 #include "health/WeightQuickLogModel.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,6 +25,10 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     setAutoFillBackground(true);
     if (!model->parent())
         model->setParent(this);
+    // A save in flight keeps the sheet: neither Escape nor a close request
+    // dismisses it.
+    new BusyDismissGuard(
+        this, [model = QPointer<WeightQuickLogModel>(model)] { return model && model->busy(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 14, 18, 18);
@@ -31,7 +38,8 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     auto* title = new QLabel(tr("Log weight"), this);
     title->setObjectName(QStringLiteral("WeightQuickLogTitle"));
     title->setFont(PulseFont::heavy17());
-    auto* close = new CloseCircleButton({32, false, [this] { window()->close(); }}, this);
+    auto* close =
+        new CloseCircleButton({32, false, [this] { SheetOverlay::sheetOf(this)->close(); }}, this);
     close->setObjectName(QStringLiteral("WeightQuickLogClose"));
     m_close = close;
     bar->addStretch(1);
@@ -100,10 +108,11 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     connect(model, &WeightQuickLogModel::focusRequested, m_field,
             [this] { m_field->setFocus(Qt::OtherFocusReason); });
     connect(model, &WeightQuickLogModel::dismissRequested, this, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(window()))
+        QWidget* sheet = SheetOverlay::sheetOf(this);
+        if (auto* dialog = qobject_cast<QDialog*>(sheet))
             dialog->accept();
-        else if (window() != this)
-            window()->close();
+        else if (sheet != this)
+            sheet->close();
     });
     applyColours();
     Appearance::current().followColorScheme(this, [this] { applyColours(); });
