@@ -1,7 +1,14 @@
 #include "BenchApplication.h"
 #include "app/AppServices.h"
+#include "app/state/AppStore.h"
+#include "chat/ChatScreenModel.h"
+#include "chat/ChatScreens.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/views/AppChatScreenHost.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatView.h"
 #include "day/DayKey.h"
+#include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 
@@ -9,11 +16,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <httplib.h>
 #include <malloc.h>
@@ -44,6 +53,9 @@ void resetPeak() {
         clear.write("5");
 }
 
+// The text of one delta of longAnswer().
+constexpr std::size_t kDeltaText = sizeof("Two eggs on toast with spinach, about 350 kcal. ") - 1;
+
 // One long answer as the backend streams it: a message of many short text
 // deltas, about `bytes` in all.
 std::string longAnswer(const std::string& messageId, std::size_t bytes) {
@@ -64,19 +76,25 @@ std::string longAnswer(const std::string& messageId, std::size_t bytes) {
 
 // The backend of the benchmark on loopback: the n-th chat request is answered
 // with the n-th answer, served in pieces from the one copy the server holds.
+// Pieces of `piece` bytes, `pause` apart (none: as fast as the socket takes
+// them).
 class AnswerServer {
 public:
-    explicit AnswerServer(std::vector<std::string> answers)
+    explicit AnswerServer(std::vector<std::string> answers, std::size_t piece = 64 * 1024,
+                          std::chrono::microseconds pause = {})
         : m_answers(std::move(answers)) {
-        m_server.Post("/api/chat", [this](const httplib::Request&, httplib::Response& res) {
-            const std::string* answer = &m_answers.at(m_next++ % m_answers.size());
-            res.set_content_provider(
-                answer->size(), "text/event-stream",
-                [answer](size_t offset, size_t length, httplib::DataSink& sink) {
-                    sink.write(answer->data() + offset, std::min<size_t>(length, 64 * 1024));
-                    return true;
-                });
-        });
+        m_server.Post(
+            "/api/chat", [this, piece, pause](const httplib::Request&, httplib::Response& res) {
+                const std::string* answer = &m_answers.at(m_next++ % m_answers.size());
+                res.set_content_provider(
+                    answer->size(), "text/event-stream",
+                    [answer, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (pause.count() > 0 && offset > 0)
+                            std::this_thread::sleep_for(pause);
+                        sink.write(answer->data() + offset, std::min<size_t>(length, piece));
+                        return true;
+                    });
+            });
         m_server.Get("/api/chat/threads", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"threads":[]})", "application/json");
         });
@@ -198,5 +216,97 @@ void BM_ChatStoreReadsALongAnswer(benchmark::State& state) {
                 answerMB, peakMB, baseline / (1024 * 1024), peakMB / answerMB);
 }
 BENCHMARK(BM_ChatStoreReadsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Streams a 1 MB answer (the bytes of its event stream; its text is about
+// half of that) into the shown chat screen, flushed after every read of the
+// socket, which the backend feeds 2 KB at a time: about 500 flushes, each
+// laid out and drawn. Reports the peak resident memory above what the app
+// held with the screen open before the turn, the resident memory above it
+// once the answer is on screen, and each against the answer's size. Goal:
+// both within 4 times the answer.
+constexpr int kViewRuns = 3;
+
+void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
+    ensureBenchApplication();
+    constexpr std::size_t kAnswerBytes = 1024 * 1024;
+    constexpr int kRuns = kViewRuns;
+    // Each run: a short warm-up answer, then the long one.
+    std::vector<std::string> answers;
+    for (int i = 0; i < 2 * kRuns; ++i)
+        answers.push_back(
+            longAnswer("answer-" + std::to_string(i), i % 2 ? kAnswerBytes : 16 * 1024));
+    AnswerServer server(std::move(answers), 2048, std::chrono::microseconds(1000));
+    double peakAbove = 0;
+    double residentAbove = 0;
+    double flushes = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>(server.origin());
+        int flushed = 0;
+        session->chat->setDeltaFlushScheduler([&flushed](std::function<void()> flush) {
+            QTimer::singleShot(0, [flush = std::move(flush), &flushed] {
+                ++flushed;
+                flush();
+            });
+        });
+        auto dayState = session->services->makeDayStateStore();
+        auto app = std::make_unique<AppStore>(session->today);
+        auto host = std::make_unique<AppChatScreenHost>(app.get(), &session->services->clock());
+        auto view = std::make_unique<ChatView>(session->services->chatScreens().makeScreenModel(
+            {session->chat.get(), host.get(), dayState.get()}));
+        view->resize(420, 800);
+        view->show();
+        // A short turn first, so that what the screen loads once (fonts,
+        // glyphs, the row's widgets) is in the baseline.
+        if (!session->turn(QStringLiteral("answer-%1").arg(2 * runs))) {
+            state.SkipWithError("the warm-up turn got no answer");
+            break;
+        }
+        Session::settle(200);
+        malloc_trim(0);
+        const double baseline = statusBytes("VmRSS");
+        resetPeak();
+        flushed = 0;
+        state.ResumeTiming();
+        const bool answered = session->turn(QStringLiteral("answer-%1").arg(2 * runs + 1));
+        state.PauseTiming();
+        if (!answered) {
+            state.SkipWithError("the turn got no answer");
+            break;
+        }
+        view->list()->scrollToEnd();
+        Session::settle(300);
+        peakAbove += statusBytes("VmHWM") - baseline;
+        malloc_trim(0);
+        residentAbove += statusBytes("VmRSS") - baseline;
+        flushes += flushed;
+        ++runs;
+        view.reset();
+        host.reset();
+        app.reset();
+        dayState.reset();
+        session.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    const double answerMB = double(kAnswerBytes) / (1024 * 1024);
+    const double textMB = double(kAnswerBytes) / 96 * kDeltaText / (1024 * 1024);
+    const double peakMB = peakAbove / std::max(1, runs) / (1024 * 1024);
+    const double residentMB = residentAbove / std::max(1, runs) / (1024 * 1024);
+    state.counters["answer_MB"] = answerMB;
+    state.counters["flushes"] = flushes / std::max(1, runs);
+    state.counters["peak_above_baseline_MB"] = peakMB;
+    state.counters["resident_after_MB"] = residentMB;
+    state.counters["peak_per_answer_size"] = peakMB / answerMB;
+    state.counters["resident_per_answer_size"] = residentMB / answerMB;
+    std::printf("chat screen, answer %.2f MB (text about %.2f MB), %.0f flushes: peak %.1f MB "
+                "above the baseline (%.2f times the answer), resident after %.1f MB (%.2f "
+                "times); goal: at most 4 times\n",
+                answerMB, textMB, flushes / std::max(1, runs), peakMB, peakMB / answerMB,
+                residentMB, residentMB / answerMB);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(kViewRuns);
 
 } // namespace

@@ -240,6 +240,14 @@ void ChatShell::settle() {
     relayout();
 }
 
+void ChatShell::buildNow() {
+    if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
+        day->applyNow();
+    // Nested layouts settle one level per pass.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void ChatShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_appeared) {

@@ -52,6 +52,10 @@ std::optional<QTextCharFormat> formatOf(const MarkdownInline& inl, const QString
     return std::nullopt;
 }
 
+void styleForTestEarly(QWidget& view) {
+    view.setFont(PulseFont::regular17());
+}
+
 } // namespace
 
 TEST(MarkdownTextTest, BlocksFollowBlankLinesAndMarkerLines) {
@@ -138,6 +142,56 @@ TEST(MarkdownTextTest, SameTextIsParsedOnceWhileCached) {
     EXPECT_EQ(*first, MarkdownText::parseBlocks(text));
     // Texts that differ in one code unit are different entries.
     EXPECT_NE(first.get(), MarkdownText::cachedBlocks(text + u" "_qs).get());
+}
+
+// A streamed answer grows by a few words per flush: the cache keeps none of
+// its steps, and a text too long for the cache is parsed without being kept.
+TEST(MarkdownTextTest, GrowingTextLeavesTheCacheAlone) {
+    QString text = u"Start of a long answer "_qs + QString::number(qint64(std::rand()));
+    MarkdownText view({text});
+    const int texts = MarkdownText::cachedTexts();
+    const qint64 characters = MarkdownText::cachedCharacters();
+    for (int i = 0; i < 200; ++i) {
+        text += i % 20 == 19 ? u"\n\n"_qs : u"and **more** words "_qs;
+        view.setFields({text});
+    }
+    EXPECT_EQ(MarkdownText::cachedTexts(), texts);
+    EXPECT_EQ(MarkdownText::cachedCharacters(), characters);
+    EXPECT_EQ(view.fields().text, text);
+
+    const QString huge(int(MarkdownText::blockCacheCharacters) + 1, u'x');
+    EXPECT_EQ(MarkdownText::cachedBlocks(huge)->size(), 1);
+    EXPECT_LE(MarkdownText::cachedCharacters(), MarkdownText::blockCacheCharacters);
+    EXPECT_EQ(MarkdownText::cachedCharacters(), characters);
+}
+
+// Paragraphs that a growing text has finished keep their widgets and their
+// place; the blocks parsed piece by piece are those of the whole text.
+TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
+    QString text = u"First **paragraph** of the answer"_qs;
+    MarkdownText view({text});
+    styleForTestEarly(view);
+    view.resize(240, 400);
+    view.show();
+    QApplication::processEvents();
+    text += u"\n\nSecond one"_qs;
+    view.setFields({text});
+    QApplication::processEvents();
+    QWidget* first = view.findChildren<QWidget*>().value(0);
+    ASSERT_TRUE(first);
+    const QRect placed = first->geometry();
+    for (const QString& more : {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs,
+                                u"\n\nlast `code`"_qs}) {
+        text += more;
+        view.setFields({text});
+        QApplication::processEvents();
+        EXPECT_EQ(view.findChildren<QWidget*>().value(0), first);
+        EXPECT_EQ(first->geometry(), placed);
+    }
+    MarkdownText whole({text});
+    styleForTestEarly(whole);
+    EXPECT_EQ(whole.heightForWidth(240), view.heightForWidth(240));
+    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 4);
 }
 
 TEST(MarkdownTextTest, OnlyWebLinksOpen) {
@@ -256,7 +310,6 @@ namespace {
 std::unique_ptr<MarkdownText> builtWhole(const QString& text, int width) {
     auto whole = std::make_unique<MarkdownText>(MarkdownText::Fields{});
     styleForTest(*whole);
-    whole->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     whole->setFields({text});
     whole->resize(width, 600);
     whole->show();
@@ -303,9 +356,6 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     for (const auto& steps : streams) {
         MarkdownText streamed({steps.first()});
         styleForTest(streamed);
-        // A window is kept at least as tall as its text at the width it had
-        // before it was shown: both are drawn at the size they are given.
-        streamed.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         streamed.resize(260, 600);
         streamed.show();
         QApplication::processEvents();
