@@ -224,7 +224,7 @@ BENCHMARK(BM_ChatStoreReadsALongAnswer)->Unit(benchmark::kMillisecond)->Iteratio
 // held with the screen open before the turn, the resident memory above it
 // once the answer is on screen, and each against the answer's size. Goal:
 // both within 4 times the answer.
-constexpr int kViewRuns = 3;
+constexpr int kViewRuns = 2;
 
 void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
     ensureBenchApplication();

@@ -100,8 +100,63 @@ QString trimHorizontal(const QString& line) {
     return line.mid(begin, end - begin);
 }
 
-bool isItemLine(const QString& line) {
+bool isItemLine(QStringView line) {
     return line.startsWith(u"- ") || line.startsWith(u"* ") || line == u"-" || line == u"*";
+}
+
+// Whether every line of `block` with more than horizontal space is an item
+// line, and there is one: the block is a bullet list. Reads the block in
+// place, so a long paragraph is not copied line by line to find out.
+bool isListBlock(QStringView block) {
+    bool any = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= block.size(); ++i) {
+        if (i < block.size() && !(block.at(i) == u'\n' && (i == 0 || block.at(i - 1) != u'\r')))
+            continue;
+        QStringView line = block.sliced(start, i - start);
+        start = i + 1;
+        while (!line.isEmpty() && isHorizontalSpace(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && isHorizontalSpace(line.back()))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (!isItemLine(line))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether `text` holds nothing that inline markdown reads (escapes, code,
+// emphasis, strikethrough, links, entities, raw angle brackets) nor anything
+// the parser rewrites (NUL, carriage returns, tabs, lone halves of surrogate
+// pairs): its parse is then the text itself with no runs, and a long plain
+// answer is not run through the parser at every flush.
+bool isPlainInline(QStringView text) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+        case u'`':
+        case u'*':
+        case u'_':
+        case u'~':
+        case u'[':
+        case u']':
+        case u'!':
+        case u'<':
+        case u'>':
+        case u'&':
+        case u'\0':
+        case u'\r':
+        case u'\t':
+            return false;
+        default:
+            if (c.isSurrogate())
+                return false;
+        }
+    }
+    return true;
 }
 
 QString entityText(const QByteArray& entity) {
@@ -334,20 +389,16 @@ ObjectCache<QString, MarkdownBlocks>& blockCache() {
 void parseBlock(const QString& block, QList<MarkdownBlock>& result) {
     if (block.isEmpty())
         return;
-    QStringList items;
-    for (const QString& line : splitLines(block)) {
-        const QString trimmed = trimHorizontal(line);
-        if (!trimmed.isEmpty())
-            items << trimmed;
-    }
-    const bool isList = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), isItemLine);
-    if (!isList) {
+    if (!isListBlock(block)) {
         result.append({MarkdownBlock::Kind::paragraph, {MarkdownText::parseInline(block)}});
         return;
     }
     MarkdownBlock list{MarkdownBlock::Kind::bullets, {}};
-    for (const QString& item : items)
-        list.items.append(MarkdownText::parseInline(item.size() >= 2 ? item.mid(2) : item));
+    for (const QString& line : splitLines(block)) {
+        const QString item = trimHorizontal(line);
+        if (!item.isEmpty())
+            list.items.append(MarkdownText::parseInline(item.size() >= 2 ? item.mid(2) : item));
+    }
     result.append(list);
 }
 
@@ -361,11 +412,11 @@ void parseBlock(const QString& block, QList<MarkdownBlock>& result) {
 //
 // Any edit lays its whole block out again, and a streamed paragraph grows to
 // thousands of characters. Lines are broken greedily, so every line but the
-// last one stays as it is while text is added at the end: after each append
-// the block's last line is split off into a block of its own at the width in
-// use, and the next append lays out only that short tail. The pieces draw
-// exactly as the one block would; at any other width the text is built again
-// as one block.
+// last one stays as it is while text is added at the end: once the last
+// block has a few lines, its last line is split off into a block of its own
+// at the width in use, and the appends that follow lay out only that short
+// tail. The pieces draw exactly as the one block would; at any other width
+// the text is built again as one block.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent)
@@ -582,17 +633,20 @@ private:
         insertContent(cursor, 0);
     }
 
-    // Moves the last line of the last block into a block of its own, so the
-    // next append lays out only that line and what follows it. Only at a
-    // line that starts after a space: a word broken because it was too long
-    // for the width stays whole.
+    // Once the last block has `linesPerBlock` lines, moves its last line into
+    // a block of its own, so the next appends lay out only that line and what
+    // follows it, up to that many lines. (A block per line would keep a
+    // layout for every line of a long answer.) Only at a line that starts
+    // after a space: a word broken because it was too long for the width
+    // stays whole.
+    static constexpr int linesPerBlock = 16;
     void splitLastLine() {
         if (m_document.textWidth() <= 0)
             return;
         m_document.size(); // finishes the layout
         const QTextBlock last = m_document.lastBlock();
         const QTextLayout* layout = last.layout();
-        if (!layout || layout->lineCount() < 2)
+        if (!layout || layout->lineCount() < linesPerBlock)
             return;
         const int at = layout->lineAt(layout->lineCount() - 1).textStart();
         const QString text = last.text();
@@ -997,7 +1051,7 @@ QList<MarkdownBlock> MarkdownText::parseBlocks(const QString& text) {
 
 MarkdownInline MarkdownText::parseInline(const QString& text) {
     const MarkdownInline plain{text, {}};
-    if (text.isEmpty())
+    if (text.isEmpty() || isPlainInline(text))
         return plain;
     InlineParse parse(text);
     MD_PARSER parser{};

@@ -115,6 +115,24 @@ TEST(MarkdownTextTest, InlineRunsKeepTextAndWhitespace) {
     }
 }
 
+// Text with nothing inline markdown reads is its own parse: the same as the
+// parser gives it beside an entity that makes the parser run.
+TEST(MarkdownTextTest, PlainTextIsItsOwnParse) {
+    const QList<QString> texts = {u"Two eggs on toast, about 350 kcal. "_qs,
+                                  u"  leading and trailing  "_qs,
+                                  u"lines\nand more lines \n  indented\nend  \nnext"_qs,
+                                  u"# not a title\n1. not a list\n---\n= nor a heading"_qs,
+                                  u"caf\u00E9 \u00FCber \u00A0no-break\u00A0"_qs,
+                                  u"a: b; c/d (e) {f} 'g' \"h\" #i %j ^k |l ?m"_qs};
+    for (const QString& text : texts) {
+        const MarkdownInline inl = MarkdownText::parseInline(text);
+        EXPECT_EQ(inl.text, text) << text.toStdString();
+        EXPECT_TRUE(inl.runs.isEmpty()) << text.toStdString();
+        EXPECT_EQ(MarkdownText::parseInline(text + u"&amp;"_qs).text, text + u"&"_qs)
+            << text.toStdString();
+    }
+}
+
 TEST(MarkdownTextTest, InlineSpansBecomeFormats) {
     const auto inl = MarkdownText::parseInline(
         u"**bold** *em* ~~gone~~ `code` [site](https://example.com/a?b=1) plain"_qs);
@@ -353,6 +371,16 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
     plainAnswer << plain + u"*done*"_qs;
     streams.append(plainAnswer);
+    // Long enough at the width for its paragraph to be split into blocks
+    // several times, with runs on both sides of each split.
+    QList<QString> splitAnswer;
+    QString growing;
+    for (int i = 0; i < 160; ++i) {
+        growing += i % 7 == 3 ? u"**strong %1** "_qs.arg(i) : u"word%1 and more "_qs.arg(i);
+        if (i % 5 == 4)
+            splitAnswer << growing;
+    }
+    streams.append(splitAnswer);
     for (const auto& steps : streams) {
         MarkdownText streamed({steps.first()});
         styleForTest(streamed);
