@@ -91,30 +91,37 @@ qint64 plainCapture(const std::vector<QByteArray>& buffers, const QString& path)
     };
     file.write(header(0));
     quint32 dataBytes = 0;
-    const double step = double(kInputRate) / 24000;
-    double position = 0; // in the input, counted from the current buffer's start
+    // Output sample k sits at input position k * 48000 / 24000: a whole
+    // index and a remainder in 24000ths, counted from the current buffer's
+    // start (-1: the last sample of the previous buffer).
+    constexpr int outRate = 24000;
+    qint64 index = 0;
+    qint64 remainder = 0;
     float previous = 0;
     std::vector<float> mono(kBufferFrames);
-    std::vector<int16_t> out;
+    std::vector<int16_t> out(kBufferFrames);
     for (const QByteArray& buffer : buffers) {
         const auto* in = reinterpret_cast<const float*>(buffer.constData());
         const int frames = int(buffer.size() / qsizetype(2 * sizeof(float)));
         mono.resize(size_t(frames));
         for (int f = 0; f < frames; ++f)
             mono[size_t(f)] = (in[2 * f] + in[2 * f + 1]) * 0.5f * 32767.0f;
-        out.clear();
-        // Position -1 is the last sample of the previous buffer.
-        while (position + 1 < frames) {
-            const int whole = int(std::floor(position));
-            const float a = whole < 0 ? previous : mono[size_t(whole)];
-            const float b = mono[size_t(whole + 1)];
-            const float value = a + (b - a) * float(position - whole);
-            out.push_back(int16_t(std::clamp(std::round(value), -32768.0f, 32767.0f)));
-            position += step;
+        size_t produced = 0;
+        while (index + (remainder ? 1 : 0) < frames) {
+            const float a = index < 0 ? previous : mono[size_t(index)];
+            const float value =
+                remainder ? a + (mono[size_t(index + 1)] - a) * float(remainder) / outRate : a;
+            out[produced++] = int16_t(std::clamp(std::nearbyint(value), -32768.0f, 32767.0f));
+            index += kInputRate / outRate;
+            remainder += kInputRate % outRate;
+            if (remainder >= outRate) {
+                remainder -= outRate;
+                ++index;
+            }
         }
-        position -= frames;
+        index -= frames;
         previous = mono.back();
-        const auto bytes = qsizetype(out.size() * sizeof(int16_t));
+        const auto bytes = qsizetype(produced * sizeof(int16_t));
         file.write(reinterpret_cast<const char*>(out.data()), bytes);
         dataBytes += quint32(bytes);
         const QByteArray chunk =

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <httplib.h>
 #include <malloc.h>
 #include <memory>
@@ -217,39 +217,31 @@ void BM_ChatStoreReadsALongAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatStoreReadsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Streams a 1 MB answer (the bytes of its event stream; its text is about
-// half of that) into the shown chat screen, flushed after every read of the
-// socket, which the backend feeds 2 KB at a time: about 500 flushes, each
-// laid out and drawn. Reports the peak resident memory above what the app
-// held with the screen open before the turn, the resident memory above it
-// once the answer is on screen, and each against the answer's size. Goal:
-// both within 4 times the answer.
-constexpr int kViewRuns = 2;
-
+// Streams a 1 MB answer (the bytes of its event stream, as above; its text
+// is about half of that) into the shown chat screen of a signed-in app: the
+// answer's text deltas go through the chat store in about 500 flushes, each
+// laid out and drawn, and the answer then finishes and is stored. Reports
+// the peak resident memory above what the app held with the screen open
+// just before, and the resident memory above it once the finished answer is
+// on screen, each against the answer's size. Goal: both within 4 times.
 void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
     ensureBenchApplication();
     constexpr std::size_t kAnswerBytes = 1024 * 1024;
-    constexpr int kRuns = kViewRuns;
-    // Each run: a short warm-up answer, then the long one.
-    std::vector<std::string> answers;
-    for (int i = 0; i < 2 * kRuns; ++i)
-        answers.push_back(
-            longAnswer("answer-" + std::to_string(i), i % 2 ? kAnswerBytes : 16 * 1024));
-    AnswerServer server(std::move(answers), 2048, std::chrono::microseconds(1000));
+    const QString deltaText = QStringLiteral("Two eggs on toast with spinach, about 350 kcal. ");
+    // As many deltas as the 1 MB stream of longAnswer() carries.
+    const std::string stream = longAnswer("answer", kAnswerBytes);
+    const auto deltas = int(std::count(stream.begin(), stream.end(), '\n') / 2 - 6);
+    constexpr int kFlushes = 500;
+    const int deltasPerFlush = std::max(1, deltas / kFlushes);
     double peakAbove = 0;
     double residentAbove = 0;
-    double flushes = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto session = std::make_unique<Session>(server.origin());
-        int flushed = 0;
-        session->chat->setDeltaFlushScheduler([&flushed](std::function<void()> flush) {
-            QTimer::singleShot(0, [flush = std::move(flush), &flushed] {
-                ++flushed;
-                flush();
-            });
-        });
+        auto session = std::make_unique<Session>(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        std::function<void()> pending;
+        session->chat->setDeltaFlushScheduler(
+            [&pending](std::function<void()> flush) { pending = std::move(flush); });
         auto dayState = session->services->makeDayStateStore();
         auto app = std::make_unique<AppStore>(session->today);
         auto host = std::make_unique<AppChatScreenHost>(app.get(), &session->services->clock());
@@ -257,30 +249,45 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
             {session->chat.get(), host.get(), dayState.get()}));
         view->resize(420, 800);
         view->show();
-        // A short turn first, so that what the screen loads once (fonts,
+        const auto stream = [&](const QString& id, int count) {
+            UIStreamEvent started;
+            started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+            started.messageId = id;
+            session->chat->applyStreamEvent(started, session->today);
+            for (int i = 0; i < count; ++i) {
+                UIStreamEvent delta;
+                delta.kind = UIStreamEvent::Kind::textAppended;
+                delta.messageId = id;
+                delta.partId = id + QStringLiteral("-text");
+                delta.delta = deltaText;
+                session->chat->applyStreamEvent(delta, session->today);
+                if ((i + 1) % deltasPerFlush == 0 && pending) {
+                    std::exchange(pending, {})();
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (pending)
+                std::exchange(pending, {})();
+            UIStreamEvent finished;
+            finished.kind = UIStreamEvent::Kind::messageFinished;
+            finished.messageId = id;
+            session->chat->applyStreamEvent(finished, session->today);
+            view->list()->scrollToEnd();
+            Session::settle(300);
+        };
+        // A short answer first, so that what the screen loads once (fonts,
         // glyphs, the row's widgets) is in the baseline.
-        if (!session->turn(QStringLiteral("answer-%1").arg(2 * runs))) {
-            state.SkipWithError("the warm-up turn got no answer");
-            break;
-        }
-        Session::settle(200);
+        stream(QStringLiteral("warm-up"), 2 * deltasPerFlush);
         malloc_trim(0);
         const double baseline = statusBytes("VmRSS");
         resetPeak();
-        flushed = 0;
         state.ResumeTiming();
-        const bool answered = session->turn(QStringLiteral("answer-%1").arg(2 * runs + 1));
+        stream(QStringLiteral("answer"), deltas);
         state.PauseTiming();
-        if (!answered) {
-            state.SkipWithError("the turn got no answer");
-            break;
-        }
-        view->list()->scrollToEnd();
-        Session::settle(300);
         peakAbove += statusBytes("VmHWM") - baseline;
         malloc_trim(0);
         residentAbove += statusBytes("VmRSS") - baseline;
-        flushes += flushed;
         ++runs;
         view.reset();
         host.reset();
@@ -291,22 +298,22 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double answerMB = double(kAnswerBytes) / (1024 * 1024);
-    const double textMB = double(kAnswerBytes) / 96 * kDeltaText / (1024 * 1024);
+    const double textMB = double(deltas) * double(deltaText.size()) / (1024 * 1024);
     const double peakMB = peakAbove / std::max(1, runs) / (1024 * 1024);
     const double residentMB = residentAbove / std::max(1, runs) / (1024 * 1024);
     state.counters["answer_MB"] = answerMB;
-    state.counters["flushes"] = flushes / std::max(1, runs);
+    state.counters["flushes"] = double(deltas / deltasPerFlush);
     state.counters["peak_above_baseline_MB"] = peakMB;
     state.counters["resident_after_MB"] = residentMB;
     state.counters["peak_per_answer_size"] = peakMB / answerMB;
     state.counters["resident_per_answer_size"] = residentMB / answerMB;
-    std::printf("chat screen, answer %.2f MB (text about %.2f MB), %.0f flushes: peak %.1f MB "
+    std::printf("chat screen, answer %.2f MB (its text %.2f MB), %d flushes: peak %.1f MB "
                 "above the baseline (%.2f times the answer), resident after %.1f MB (%.2f "
                 "times); goal: at most 4 times\n",
-                answerMB, textMB, flushes / std::max(1, runs), peakMB, peakMB / answerMB,
-                residentMB, residentMB / answerMB);
+                answerMB, textMB, deltas / deltasPerFlush, peakMB, peakMB / answerMB, residentMB,
+                residentMB / answerMB);
     std::fflush(stdout);
 }
-BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(kViewRuns);
+BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

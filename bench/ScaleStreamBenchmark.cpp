@@ -81,25 +81,26 @@ int throughTheDriver(const QList<QBluetoothDeviceInfo>& infos, const ScaleDriver
 // in the weight range; the weight is converted from either unit and rounded,
 // the impedance read, and the stabilised flag taken.
 int plainly(const QList<QBluetoothDeviceInfo>& infos, const QDateTime& now) {
-    static const QList<QBluetoothUuid> services = {QBluetoothUuid(quint16(0x181B)),
-                                                   QBluetoothUuid(quint16(0x181D)),
-                                                   QBluetoothUuid(quint16(0xFE95))};
-    static const QStringList names = {
-        QStringLiteral("MIBFS"),          QStringLiteral("MIBCS"),
-        QStringLiteral("MI SCALE"),       QStringLiteral("MI_SCALE"),
-        QStringLiteral("MI BODY"),        QStringLiteral("MI SMART SCALE"),
-        QStringLiteral("MI COMPOSITION"), QStringLiteral("XIAOMI"),
-        QStringLiteral("AMAZFIT")};
+    static const QBluetoothUuid services[] = {QBluetoothUuid(quint16(0x181B)),
+                                              QBluetoothUuid(quint16(0x181D)),
+                                              QBluetoothUuid(quint16(0xFE95))};
+    static const QLatin1String names[] = {
+        QLatin1String("MIBFS"),          QLatin1String("MIBCS"),   QLatin1String("MI SCALE"),
+        QLatin1String("MI_SCALE"),       QLatin1String("MI BODY"), QLatin1String("MI SMART SCALE"),
+        QLatin1String("MI COMPOSITION"), QLatin1String("XIAOMI"),  QLatin1String("AMAZFIT")};
     const QBluetoothUuid bodyComposition(quint16(0x181B));
     int readings = 0;
     for (const QBluetoothDeviceInfo& info : infos) {
         const QList<QBluetoothUuid> uuids = info.serviceUuids();
-        bool scale =
-            std::any_of(services.cbegin(), services.cend(),
-                        [&](const QBluetoothUuid& uuid) { return uuids.contains(uuid); }) ||
-            info.manufacturerIds().contains(quint16(0x0157));
-        for (qsizetype i = 0; !scale && i < names.size(); ++i)
-            scale = info.name().contains(names[i], Qt::CaseInsensitive);
+        bool scale = false;
+        for (const QBluetoothUuid& uuid : uuids)
+            scale = scale || uuid == services[0] || uuid == services[1] || uuid == services[2];
+        scale = scale || !info.manufacturerData(0x0157).isEmpty();
+        if (!scale && !info.name().isEmpty()) {
+            const QString name = info.name().toUpper();
+            for (const QLatin1String& part : names)
+                scale = scale || name.contains(part);
+        }
         if (!scale)
             continue;
         const QByteArray frame = info.serviceData(bodyComposition);

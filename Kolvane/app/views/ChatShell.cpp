@@ -243,9 +243,12 @@ void ChatShell::settle() {
 void ChatShell::buildNow() {
     if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
         day->applyNow();
-    // Nested layouts settle one level per pass.
-    for (int pass = 0; pass < 4; ++pass)
+    // Nested layouts settle one level per pass; the lists lay their rows
+    // out in calls queued on the way.
+    for (int pass = 0; pass < 4; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void ChatShell::showEvent(QShowEvent* event) {
