@@ -234,10 +234,12 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
     constexpr int kFlushes = 500;
     const int deltasPerFlush = std::max(1, deltas / kFlushes);
     double peakAbove = 0;
+    double streamingPeakAbove = 0;
     double residentAbove = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        double streamingPeak = 0;
         auto session = std::make_unique<Session>(QUrl(QStringLiteral("http://127.0.0.1:9")));
         std::function<void()> pending;
         session->chat->setDeltaFlushScheduler(
@@ -269,6 +271,7 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
             }
             if (pending)
                 std::exchange(pending, {})();
+            streamingPeak = statusBytes("VmHWM");
             UIStreamEvent finished;
             finished.kind = UIStreamEvent::Kind::messageFinished;
             finished.messageId = id;
@@ -286,6 +289,7 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
         stream(QStringLiteral("answer"), deltas);
         state.PauseTiming();
         peakAbove += statusBytes("VmHWM") - baseline;
+        streamingPeakAbove += streamingPeak - baseline;
         malloc_trim(0);
         residentAbove += statusBytes("VmRSS") - baseline;
         ++runs;
@@ -301,17 +305,19 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
     const double textMB = double(deltas) * double(deltaText.size()) / (1024 * 1024);
     const double peakMB = peakAbove / std::max(1, runs) / (1024 * 1024);
     const double residentMB = residentAbove / std::max(1, runs) / (1024 * 1024);
+    const double streamingMB = streamingPeakAbove / std::max(1, runs) / (1024 * 1024);
     state.counters["answer_MB"] = answerMB;
+    state.counters["streaming_peak_above_baseline_MB"] = streamingMB;
     state.counters["flushes"] = double(deltas / deltasPerFlush);
     state.counters["peak_above_baseline_MB"] = peakMB;
     state.counters["resident_after_MB"] = residentMB;
     state.counters["peak_per_answer_size"] = peakMB / answerMB;
     state.counters["resident_per_answer_size"] = residentMB / answerMB;
     std::printf("chat screen, answer %.2f MB (its text %.2f MB), %d flushes: peak %.1f MB "
-                "above the baseline (%.2f times the answer), resident after %.1f MB (%.2f "
-                "times); goal: at most 4 times\n",
-                answerMB, textMB, deltas / deltasPerFlush, peakMB, peakMB / answerMB, residentMB,
-                residentMB / answerMB);
+                "above the baseline (%.2f times the answer; %.1f MB while it streamed), resident "
+                "after %.1f MB (%.2f times); goal: at most 4 times\n",
+                answerMB, textMB, deltas / deltasPerFlush, peakMB, peakMB / answerMB, streamingMB,
+                residentMB, residentMB / answerMB);
     std::fflush(stdout);
 }
 BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(2);
