@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/QuietSystemLog.h"
 #include "platform/WebAddress.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/ThinScrollBarStyle.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -70,11 +70,10 @@ private:
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // The terminal shows warnings and errors; the app's own debug and info
-    // lines (requests, chat history) only when asked for with
-    // QT_LOGGING_RULES, e.g. QT_LOGGING_RULES='com.kolvane.app.*=true'.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("com.kolvane.app.*.debug=false\ncom.kolvane.app.*.info=false"));
+    // lines (requests, chat history) and the system libraries' complaints
+    // about absent hardware only when asked for with QT_LOGGING_RULES, e.g.
+    // QT_LOGGING_RULES='com.kolvane.app.*=true'.
+    QuietSystemLog::install();
     QCoreApplication::setOrganizationDomain(QStringLiteral("kolvane.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
@@ -97,8 +96,9 @@ int main(int argc, char* argv[]) {
     parser.addOption(scaleRadioOption);
     const QCommandLineOption scalePaceOption(
         QStringLiteral("simulated-scale-pace"),
-        QStringLiteral("Milliseconds between two advertisements of the simulated scale."),
-        QStringLiteral("ms"), QStringLiteral("400"));
+        QStringLiteral("Seconds between two weigh-ins of the simulated scale's person (the "
+                       "first comes a few seconds after the app starts listening)."),
+        QStringLiteral("seconds"), QStringLiteral("180"));
     parser.addOption(scalePaceOption);
     const QCommandLineOption audioFileOption(
         QStringLiteral("audio-file"),
@@ -168,8 +168,9 @@ int main(int argc, char* argv[]) {
     }
     bool paceOk = false;
     const int scalePace = parser.value(scalePaceOption).toInt(&paceOk);
-    if (!paceOk || scalePace < 1) {
-        std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a positive number\n");
+    if (!paceOk || scalePace < 1 || scalePace > 24 * 60 * 60) {
+        std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a number of seconds "
+                             "from 1 to 86400\n");
         return 2;
     }
 
@@ -190,7 +191,7 @@ int main(int argc, char* argv[]) {
     application.installEventFilter(&focusRings);
 
     seams.scaleRadio = scaleRadio;
-    seams.simulatedScalePaceMs = scalePace;
+    seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
     AppServices services(origin, std::move(seams));
     // The Drive token goes to the Drive origin: only https, or http on this
     // machine, is taken.
