@@ -65,7 +65,8 @@ TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader)
     services.setUpdateChecker(std::move(checker));
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    EXPECT_EQ(counting->starts, 1); // start-up task
+    // A start-up task that waits for the window's first frame.
+    EXPECT_TRUE(waitUntil([&] { return counting->starts == 1; }));
     window.checkForUpdatesAction()->trigger();
     EXPECT_EQ(counting->checks, 1);
 
