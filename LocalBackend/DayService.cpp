@@ -1596,6 +1596,24 @@ QJsonObject DayService::deleteMealEntries(const QString& userId, const QJsonArra
     });
 }
 
+QSet<QString> DayService::skippedMealTypes(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    QSet<QString> skippedIds;
+    auto row =
+        m_store.prepare("SELECT slot_id FROM skipped_slots WHERE user_id = ?1 AND date = ?2");
+    row.bind(1, userId).bind(2, date);
+    while (row.next())
+        skippedIds.insert(row.text(0));
+    QSet<QString> mealTypes;
+    if (skippedIds.isEmpty())
+        return mealTypes;
+    for (const DayStructureService::Row& slot : m_structure->daySlots(userId, date)) {
+        if (slot.mealType && skippedIds.contains(slot.id))
+            mealTypes.insert(*slot.mealType);
+    }
+    return mealTypes;
+}
+
 QJsonObject DayService::commitMealPlan(const QString& userId, const QString& planDate,
                                        const QJsonArray& meals, bool verified) {
     if (!isDayKey(planDate))
@@ -1616,18 +1634,23 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
         // double the day: a meal that already has something eaten stays as
         // it is, and a food already planned (not yet eaten) for a meal is
         // taken over with the plan's amount instead of added a second time.
+        // A meal whose slot the user skipped that day takes nothing: the
+        // slot stays skipped and nothing of the plan counts there.
         const QList<Entry> existing = entriesOfDay(m_store, userId, planDate);
         QSet<QString> eatenMeals;
         for (const Entry& entry : existing) {
             if (entry.verified && entry.mealType)
                 eatenMeals.insert(*entry.mealType);
         }
+        const QSet<QString> skippedMeals = skippedMealTypes(userId, planDate);
         QSet<QString> takenOver;
+        QSet<QString> plannedMeals;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
             const EntryInput meal = entryInput(m_store, value.toObject());
-            if (eatenMeals.contains(meal.mealType))
+            if (eatenMeals.contains(meal.mealType) || skippedMeals.contains(meal.mealType))
                 continue;
+            plannedMeals.insert(meal.mealType);
             std::optional<QString> plannedId;
             for (const Entry& entry : existing) {
                 if (!entry.verified && entry.mealType == meal.mealType &&
@@ -1654,6 +1677,17 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
             insertEntry(m_store, id, userId, planDate, meal.foodId, meal.mealType, meal.amountG,
                         verified, QStringLiteral("plan"), planId);
             entryIds.append(id);
+        }
+        // The new plan of a meal replaces what was still only planned there:
+        // a planned food the new plan leaves out goes, so that marking the
+        // plan eaten leaves the meal with nothing open.
+        for (const Entry& entry : existing) {
+            if (!entry.verified && entry.mealType && plannedMeals.contains(*entry.mealType) &&
+                !takenOver.contains(entry.id))
+                m_store.prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2")
+                    .bind(1, userId)
+                    .bind(2, entry.id)
+                    .run();
         }
         return QJsonObject{{QStringLiteral("planId"), planId},
                            {QStringLiteral("entryCount"), entryIds.size()},

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -129,6 +130,9 @@ public:
     QJsonObject macroTargets(const QString& userId, const QString& date);
 
 private:
+    // The meal types of the day's meal slots that the user skipped that day.
+    QSet<QString> skippedMealTypes(const QString& userId, const QString& date);
+
     BackendStore& m_store;
     Options m_options;
     std::unique_ptr<DayStructureService> m_structure;

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -459,6 +460,53 @@ TEST_F(DemoDayRoutesTest, CardActionsActOnTheStoreAndShowInHistory) {
     // Someone else's reference changes nothing.
     call("POST", "/api/chat/record-tool-action", chatRef("discarded"), signIn("bob@example.com"));
     EXPECT_EQ(actions().size(), 2);
+}
+
+TEST_F(DemoDayRoutesTest, APlanLeavesASkippedMealAloneAndMarkingItEatenClosesItsMeals) {
+    const std::string token = signIn("ada@example.com");
+    ASSERT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The day's plan, saved, then saved again and marked eaten from a new
+    // proposal, as "plan my day", "Save plan" and "Mark all as eaten" do.
+    const QJsonArray meals{
+        QJsonObject{{"foodId", "food-oats"}, {"mealType", "breakfast"}, {"amountG", 80}},
+        QJsonObject{{"foodId", "food-banana"}, {"mealType", "pre-workout"}, {"amountG", 120}},
+        QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 180}},
+        QJsonObject{{"foodId", "food-rice"}, {"mealType", "lunch"}, {"amountG", 250}},
+        QJsonObject{{"foodId", "food-salmon"}, {"mealType", "dinner"}, {"amountG", 160}},
+        QJsonObject{{"foodId", "food-potato"}, {"mealType", "dinner"}, {"amountG", 300}},
+        QJsonObject{{"foodId", "food-olive-oil"}, {"mealType", "dinner"}, {"amountG", 10}}};
+    const Answer saved =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    const Answer again =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    const QJsonArray ids = again.json["entryIds"].toArray();
+    ASSERT_FALSE(ids.isEmpty()) << again.body;
+    EXPECT_EQ(
+        call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token).json["verifiedCount"],
+        ids.size());
+
+    // The skipped lunch took nothing and stays skipped; the day's eaten
+    // total holds no lunch.
+    const QJsonObject state = day(token, today);
+    double eatenKcal = 0;
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        EXPECT_NE(entry["mealType"].toString(), "lunch")
+            << entry["food"]["name"].toString().toStdString();
+        if (entry["verified"].toBool())
+            eatenKcal +=
+                entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+    }
+    EXPECT_EQ(state["totals"]["kcal"].toInteger(), std::llround(eatenKcal));
+    EXPECT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The dinner the plan replaced holds nothing still open: it is done.
+    EXPECT_EQ(slotState(token, "slot-dinner"), "done");
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        if (entry["mealType"] == "dinner") {
+            EXPECT_TRUE(entry["verified"].toBool())
+                << entry["food"]["name"].toString().toStdString();
+        }
+    }
 }
 
 } // namespace
