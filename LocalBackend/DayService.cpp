@@ -1399,6 +1399,10 @@ QJsonObject DayService::mealPlan(const QString& userId, const QString& date) {
     const QJsonObject state = dayState(userId, date);
     QJsonObject plan = state.value(QStringLiteral("plan")).toObject();
     plan.insert(QStringLiteral("targets"), state.value(QStringLiteral("targets")));
+    // What is still planned (not yet eaten) is what the reply calls planned;
+    // a day with nothing left to eat plans nothing.
+    if (!plan.contains(QStringLiteral("unverifiedTotals")))
+        plan.insert(QStringLiteral("unverifiedTotals"), Macros().json());
     return plan;
 }
 

@@ -5,6 +5,7 @@
 #include "BackendCallsTest.h"
 #include "day/DayState.h"
 #include "net/JsonReader.h"
+#include "support/QtPrinters.h"
 
 #include <QDate>
 #include <QSet>
@@ -507,6 +508,31 @@ TEST_F(DemoDayRoutesTest, APlanLeavesASkippedMealAloneAndMarkingItEatenClosesIts
                 << entry["food"]["name"].toString().toStdString();
         }
     }
+}
+
+TEST_F(DemoDayRoutesTest, TheMealPlanReplyCallsPlannedWhatIsNotYetEaten) {
+    const std::string token = signIn("ada@example.com");
+    // What the day route holds as planned, summed as the plan card sums it.
+    const auto plannedKcal = [&] {
+        double kcal = 0;
+        for (const QJsonValue& entry : entries(token, today)) {
+            if (!entry["verified"].toBool())
+                kcal += entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+        }
+        return std::llround(kcal);
+    };
+    const qint64 planned = plannedKcal();
+    ASSERT_GT(planned, 0);
+    EXPECT_EQ(say(token, "show my meal plan").text(),
+              QStringLiteral("That's today's plan: %1 kcal planned.").arg(planned));
+
+    // Everything eaten: nothing is planned any more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today))
+        ids.append(entry["id"]);
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    ASSERT_EQ(plannedKcal(), 0);
+    EXPECT_EQ(say(token, "get meal plan").text(), "That's today's plan: 0 kcal planned.");
 }
 
 } // namespace
