@@ -346,6 +346,30 @@ QJsonObject streak(BackendStore& store, const QString& userId, const QString& da
     return json;
 }
 
+// How a day went, in words, from the same totals and targets its day state
+// reports: the calories against the target (left or over, as the day's
+// remaining calories say) and the macros.
+QString dayVerdict(BackendStore& store, const QString& userId, const QString& date) {
+    const Macros eaten = eatenTotals(entriesOfDay(store, userId, date));
+    const Macros targets = targetsOfDay(store, userId, date);
+    const qint64 left = std::llround(targets.kcal) - std::llround(eaten.kcal);
+    QString text = QStringLiteral("You ate %1 of %2 kcal, %3 kcal %4")
+                       .arg(std::llround(eaten.kcal))
+                       .arg(std::llround(targets.kcal))
+                       .arg(std::abs(left))
+                       .arg(left < 0 ? QStringLiteral("over") : QStringLiteral("left"));
+    if (hitsTargets(eaten, targets))
+        return text + QStringLiteral(", with protein, carbs and fat each within a few grams of "
+                                     "their targets.");
+    return text + QStringLiteral(": %1 g protein, %2 g carbs and %3 g fat against %4, %5 and %6 g.")
+                      .arg(std::llround(eaten.proteinG))
+                      .arg(std::llround(eaten.carbsG))
+                      .arg(std::llround(eaten.fatG))
+                      .arg(std::llround(targets.proteinG))
+                      .arg(std::llround(targets.carbsG))
+                      .arg(std::llround(targets.fatG));
+}
+
 QJsonObject entryJson(const Entry& entry) {
     QJsonObject json{{QStringLiteral("id"), entry.id},
                      {QStringLiteral("verified"), entry.verified},
@@ -892,7 +916,7 @@ void DayService::ensureSeeded(const QString& userId) {
                              : std::nullopt)
                 .run();
         };
-        auto thread = [&](int daysAgo, const char* question, const char* answer) {
+        auto thread = [&](int daysAgo, const char* question, const QString& answer) {
             const QString id = BackendStore::newId();
             m_store
                 .prepare("INSERT INTO threads(id, user_id, local_date, created_at) "
@@ -903,11 +927,10 @@ void DayService::ensureSeeded(const QString& userId) {
                 .bind(4, at(daysAgo, 8, 0))
                 .run();
             const char* const roles[] = {"user", "assistant"};
-            const char* const texts[] = {question, answer};
+            const QString texts[] = {QString::fromUtf8(question), answer};
             for (int i = 0; i < 2; ++i) {
-                const QJsonArray parts{
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                {QStringLiteral("text"), QString::fromUtf8(texts[i])}}};
+                const QJsonArray parts{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                   {QStringLiteral("text"), texts[i]}}};
                 m_store
                     .prepare("INSERT INTO messages(thread_id, id, role, parts, created_at) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)")
@@ -972,11 +995,13 @@ void DayService::ensureSeeded(const QString& userId) {
         }
         weigh(200, 78.4);
 
-        thread(0, "Plan my dinner", "Salmon with potatoes and broccoli tonight.");
-        thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
-        thread(2, "Plan my day", "Here's a plan that keeps you close to your targets.");
-        thread(3, "Log my workout", "Logged your strength session.");
-        thread(4, "Plan my day", "Here's a plan for today. Confirm the meals as you eat them.");
+        thread(0, "Plan my dinner", QStringLiteral("Salmon with potatoes and broccoli tonight."));
+        thread(1, "How am I doing?", dayVerdict(m_store, userId, key(1)));
+        thread(2, "Plan my day",
+               QStringLiteral("Here's a plan that keeps you close to your targets."));
+        thread(3, "Log my workout", QStringLiteral("Logged your strength session."));
+        thread(4, "Plan my day",
+               QStringLiteral("Here's a plan for today. Confirm the meals as you eat them."));
         return 0;
     });
 }

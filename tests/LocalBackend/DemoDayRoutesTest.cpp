@@ -535,4 +535,34 @@ TEST_F(DemoDayRoutesTest, TheMealPlanReplyCallsPlannedWhatIsNotYetEaten) {
     EXPECT_EQ(say(token, "get meal plan").text(), "That's today's plan: 0 kcal planned.");
 }
 
+TEST_F(DemoDayRoutesTest, TheSeededHistorySaysWhatItsDayHolds) {
+    const std::string token = signIn("ada@example.com");
+    QString threadId;
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        if (thread["threadLocalDate"] == daysAgo(1))
+            threadId = thread["id"].toString();
+    }
+    ASSERT_FALSE(threadId.isEmpty());
+    const QJsonArray messages =
+        call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+            .json["messages"]
+            .toArray();
+    ASSERT_EQ(messages.size(), 2);
+    const QString answer = messages[1]["parts"][0]["text"].toString();
+
+    // The calories as the day's header reads them: left, or over in red.
+    const QJsonObject state = day(token, daysAgo(1));
+    const qint64 eaten = state["totals"]["kcal"].toInteger();
+    const qint64 target = state["targets"]["kcal"].toInteger();
+    const qint64 left = std::llround(state["remainingKcal"].toDouble());
+    ASSERT_EQ(left, target - eaten);
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("You ate %1 of %2 kcal, %3 kcal %4")
+                                      .arg(eaten)
+                                      .arg(target)
+                                      .arg(std::abs(left))
+                                      .arg(left < 0 ? "over" : "left")))
+        << answer.toStdString();
+}
+
 } // namespace
