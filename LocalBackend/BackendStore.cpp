@@ -52,6 +52,10 @@ CREATE TABLE IF NOT EXISTS demo_users(user_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS skipped_slots(
   user_id TEXT NOT NULL, date TEXT NOT NULL, slot_id TEXT NOT NULL,
   PRIMARY KEY(user_id, date, slot_id));
+CREATE TABLE IF NOT EXISTS dated_slots(
+  user_id TEXT NOT NULL, date TEXT NOT NULL, slot_id TEXT NOT NULL, slot_type TEXT NOT NULL,
+  name TEXT NOT NULL, usual_time TEXT NOT NULL, meal_type TEXT, checkup_slot_key TEXT,
+  PRIMARY KEY(user_id, date, slot_id));
 CREATE TABLE IF NOT EXISTS settled_days(
   user_id TEXT NOT NULL, date TEXT NOT NULL, PRIMARY KEY(user_id, date));
 CREATE TABLE IF NOT EXISTS training_logs(

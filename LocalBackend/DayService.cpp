@@ -95,14 +95,9 @@ const Slot kDemoSlots[] = {
     {"slot-wind-down", "stretching", "Wind down", "22:00", nullptr, nullptr, nullptr},
 };
 
-// Yesterday's evening check-in, still open today.
-const Slot kDemoCatchUp = {"slot-catch-up-evening",
-                           "checkup",
-                           "Yesterday's evening check-in",
-                           "21:30",
-                           nullptr,
-                           "evening",
-                           nullptr};
+// The demo day's catch-up slot: a snack of the seeding day whose time had
+// already passed when the account was seeded, still unanswered.
+constexpr const char* kDemoCatchUpId = "slot-demo-snack";
 
 const char* const kCardTools[] = {
     "searchFoods", "getTodayTotals", "setDayType", "setMacroTargets", "updateFood",
@@ -615,22 +610,22 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     // The catch-up rule: a slot waits for catch-up when its usual time on its
     // day has passed by the backend's clock (every slot of an earlier day;
     // today's up to the current minute, local time) and it is neither done nor
-    // skipped (its state is still "upcoming"). A demo account's today also
-    // carries yesterday's evening check-in, whose time has always passed.
+    // skipped (its state is still "upcoming").
     const QDateTime localNow = m_store.now().toLocalTime();
     const QString nowTime = localNow.time().toString(QStringLiteral("HH:mm"));
-    const auto waits = [&](const QJsonObject& json, bool yesterday) {
+    const auto waits = [&](const QJsonObject& json) {
         if (json.value(QStringLiteral("state")).toString() != QLatin1String("upcoming"))
             return false;
-        if (yesterday || date < today)
+        if (date < today)
             return true;
         return date == today && json.value(QStringLiteral("usualTime")).toString() <= nowTime;
     };
     QJsonArray slotList;
     QJsonArray catchUp;
     // The day's slots follow the user's day structure and its weekday
-    // overrides (hidden ones dropped). A demo account's past days show their
-    // meals and training, no slots.
+    // overrides (hidden ones dropped), with the slots that belong to this day
+    // alone. A demo account's past days show their meals and training, no
+    // slots.
     if (!demo || date >= today) {
         std::deque<QByteArray> texts; // what the slots' fields point into
         const auto keep = [&texts](const std::optional<QString>& value) -> const char* {
@@ -639,7 +634,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             texts.push_back(value->toUtf8());
             return texts.back().constData();
         };
-        for (const DayStructureService::Row& row : m_structure->daySlots(userId, date)) {
+        for (const DayStructureService::Row& row : daySlotRows(userId, date)) {
             const Slot slot{keep(row.id),        keep(row.slotType),
                             keep(row.name),      keep(row.usualTime.value_or(QString())),
                             keep(row.mealType),  keep(row.checkupSlotKey),
@@ -649,11 +644,9 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 json.remove(QStringLiteral("usualTime"));
             slotList.append(json);
         }
-        if (demo && date == today && waits(slotJson(kDemoCatchUp), true))
-            catchUp.append(slotJson(kDemoCatchUp));
     }
     for (const QJsonValue& slot : std::as_const(slotList)) {
-        if (waits(slot.toObject(), false))
+        if (waits(slot.toObject()))
             catchUp.append(slot);
     }
     // Settled when asked to be, or when the day has slots, every meal slot is
@@ -959,6 +952,21 @@ void DayService::ensureSeeded(const QString& userId) {
             .run();
         train(0, "Strength", "Upper body");
         weigh(0, 72.4);
+        // A snack of today whose time had passed by the time of seeding and
+        // that is still open: the day's catch-up slot. Its answers go to the
+        // snack of today.
+        const QTime seededAt = m_store.now().toLocalTime().time();
+        const int snackMinute =
+            std::max(0, (seededAt.hour() * 60 + seededAt.minute() - 60) / 30 * 30);
+        m_store
+            .prepare("INSERT INTO dated_slots(user_id, date, slot_id, slot_type, name, usual_time, "
+                     "meal_type) VALUES(?1, ?2, ?3, 'meal', 'Snack', ?4, 'snack')")
+            .bind(1, userId)
+            .bind(2, now)
+            .bind(3, QString::fromLatin1(kDemoCatchUpId))
+            .bind(4, QTime(snackMinute / 60, snackMinute % 60).toString(QStringLiteral("HH:mm")))
+            .run();
+        entry(now, "food-almonds", "snack", 25.0, false, "chat", std::nullopt);
 
         // Three days that hit the targets (the streak), from committed plans.
         for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
@@ -1010,8 +1018,9 @@ QJsonObject DayService::skipSlot(const QString& userId, const QString& slotId, c
                                  bool skip) {
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
-    const bool known =
-        slotId == QLatin1String(kDemoCatchUp.id) || m_structure->hasSlot(userId, slotId);
+    bool known = m_structure->hasSlot(userId, slotId);
+    for (const DayStructureService::Row& slot : daySlotRows(userId, date))
+        known = known || slot.id == slotId;
     if (!known)
         throw RouteError::toolError(QStringLiteral("slot_not_found"));
     auto guard = m_store.lock();
@@ -1625,6 +1634,31 @@ QJsonObject DayService::deleteMealEntries(const QString& userId, const QJsonArra
     });
 }
 
+QList<DayStructureService::Row> DayService::daySlotRows(const QString& userId,
+                                                        const QString& date) {
+    auto guard = m_store.lock();
+    QList<DayStructureService::Row> rows = m_structure->daySlots(userId, date);
+    auto dated = m_store.prepare(
+        "SELECT slot_id, slot_type, name, usual_time, meal_type, checkup_slot_key FROM "
+        "dated_slots WHERE user_id = ?1 AND date = ?2 ORDER BY usual_time");
+    dated.bind(1, userId).bind(2, date);
+    while (dated.next()) {
+        DayStructureService::Row slot;
+        slot.id = dated.text(0);
+        slot.slotType = dated.text(1);
+        slot.name = dated.text(2);
+        slot.usualTime = dated.text(3);
+        slot.mealType = dated.optionalText(4);
+        slot.checkupSlotKey = dated.optionalText(5);
+        // In time order among the day's slots.
+        qsizetype at = 0;
+        while (at < rows.size() && (!rows[at].usualTime || *rows[at].usualTime <= *slot.usualTime))
+            ++at;
+        rows.insert(at, slot);
+    }
+    return rows;
+}
+
 QSet<QString> DayService::skippedMealTypes(const QString& userId, const QString& date) {
     auto guard = m_store.lock();
     QSet<QString> skippedIds;
@@ -1636,7 +1670,7 @@ QSet<QString> DayService::skippedMealTypes(const QString& userId, const QString&
     QSet<QString> mealTypes;
     if (skippedIds.isEmpty())
         return mealTypes;
-    for (const DayStructureService::Row& slot : m_structure->daySlots(userId, date)) {
+    for (const DayStructureService::Row& slot : daySlotRows(userId, date)) {
         if (slot.mealType && skippedIds.contains(slot.id))
             mealTypes.insert(*slot.mealType);
     }

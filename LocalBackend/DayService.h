@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DayStructureService.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -11,7 +13,6 @@
 namespace localbackend {
 
 class BackendStore;
-class DayStructureService;
 
 // The user's days: meal entries against the food catalogue, macro targets per
 // day type, the day type of each day, and the day state built from them.
@@ -130,6 +131,9 @@ public:
     QJsonObject macroTargets(const QString& userId, const QString& date);
 
 private:
+    // The day's slots: the day structure's, and those that belong to this
+    // day alone, in time order.
+    QList<DayStructureService::Row> daySlotRows(const QString& userId, const QString& date);
     // The meal types of the day's meal slots that the user skipped that day.
     QSet<QString> skippedMealTypes(const QString& userId, const QString& date);
 

@@ -109,7 +109,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     }
     EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training", "stretching"}));
     EXPECT_EQ(states, QSet<QString>({"done", "skipped", "upcoming", "in_progress"}));
-    EXPECT_EQ(state.slots_->size(), 7);
+    EXPECT_EQ(state.slots_->size(), 8); // the structure's seven and today's snack
     EXPECT_TRUE(std::any_of(state.slots_->begin(), state.slots_->end(),
                             [](const DaySlotInstance& slot) { return slot.checkupSlotKey; }));
     ASSERT_TRUE(state.catchUpSlots);
@@ -198,7 +198,7 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
          {{"skipped", true}, {"slotId", "slot-breakfast"}, {"date", today}}},
         {"skip catch-up",
          "/api/tools/skip-slot",
-         {{"slotId", "slot-catch-up-evening"}, {"date", today}},
+         {{"slotId", "slot-demo-snack"}, {"date", today}},
          {{"skipped", true}}},
         {"unskip",
          "/api/tools/unskip-slot",
@@ -563,6 +563,41 @@ TEST_F(DemoDayRoutesTest, TheSeededHistorySaysWhatItsDayHolds) {
                                       .arg(std::abs(left))
                                       .arg(left < 0 ? "over" : "left")))
         << answer.toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, TheDemoCatchUpIsAPastOpenSlotOfTodayWhoseAnswersLandInIt) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject state = day(token, today);
+    const QJsonArray waiting = state["catchUpSlots"].toArray();
+    ASSERT_EQ(waiting.size(), 1);
+    const QJsonObject slot = waiting[0].toObject();
+    const QString now = backend.server().store().now().toLocalTime().toString("HH:mm");
+    EXPECT_LE(slot["usualTime"].toString(), now); // its time has passed
+    // A slot of today, with a key no other slot of the day has.
+    int sameKey = 0;
+    bool listed = false;
+    for (const QJsonValue& other : state["slots"].toArray()) {
+        listed = listed || other.toObject() == slot;
+        if (other["mealType"] == slot["mealType"] &&
+            other["checkupSlotKey"] == slot["checkupSlotKey"] &&
+            other["slotType"] == slot["slotType"])
+            ++sameKey;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(sameKey, 1);
+    // The banner never shows for yesterday.
+    EXPECT_TRUE(day(token, daysAgo(1))["catchUpSlots"].toArray().isEmpty());
+
+    // Eating it as planned answers it: the slot is done and waits no more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (entry["mealType"] == slot["mealType"] && !entry["verified"].toBool())
+            ids.append(entry["id"]);
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_EQ(slotState(token, slot["slotId"].toString()), "done");
+    EXPECT_TRUE(day(token, today)["catchUpSlots"].toArray().isEmpty());
 }
 
 } // namespace
