@@ -567,11 +567,16 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             weightKg = row.real(0);
         }
     }
+    const QSet<QString> answeredCheckups =
+        m_checkupAnswers ? m_checkupAnswers(userId, date, demo ? checkupFieldDefs() : QJsonObject())
+                         : QSet<QString>();
     // A slot's state, by one rule: "skipped" when it was skipped that day;
     // otherwise a meal slot is "done" once it has entries and every one is
-    // eaten, a training slot once training is logged that day, the morning
-    // check-in once a weight is logged that day, a slot with a fixed state
-    // keeps it, and every other slot is "upcoming".
+    // eaten, a training slot once training is logged that day, a slot with
+    // a fixed state keeps it, a check-in once one of the fields its form
+    // shows (those of its own slot and those of both) has an answer logged
+    // that day (the morning's also once a weight is), and every other slot
+    // is "upcoming".
     auto slotJson = [&](const Slot& slot) {
         QString state = QStringLiteral("upcoming");
         if (skipped.contains(QLatin1String(slot.id))) {
@@ -592,8 +597,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         } else if (QLatin1String(slot.type) == QLatin1String("training")) {
             if (trained)
                 state = QStringLiteral("done");
-        } else if (slot.checkupSlotKey && QLatin1String(slot.checkupSlotKey) == "morning") {
-            if (weightKg)
+        } else if (slot.checkupSlotKey) {
+            const QString key = QString::fromUtf8(slot.checkupSlotKey);
+            if ((key == QLatin1String("morning") && weightKg) || answeredCheckups.contains(key) ||
+                answeredCheckups.contains(QStringLiteral("both")))
                 state = QStringLiteral("done");
         }
         QJsonObject json{{QStringLiteral("slotId"), QString::fromUtf8(slot.id)},

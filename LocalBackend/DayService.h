@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,13 @@ public:
 
     DayService(BackendStore& store, Options options);
     ~DayService();
+
+    // Which checkup slots of a day have an answer logged: given the user, the
+    // day and the checkup fields of the day state (empty when it has none),
+    // the slots ("morning", "evening", "both") of the fields answered.
+    using CheckupAnswers =
+        std::function<QSet<QString>(const QString&, const QString&, const QJsonObject&)>;
+    void setCheckupAnswers(CheckupAnswers answers) { m_checkupAnswers = std::move(answers); }
 
     // The recurring day structure the day's slots follow.
     DayStructureService& structure() { return *m_structure; }
@@ -140,6 +148,7 @@ private:
     BackendStore& m_store;
     Options m_options;
     std::unique_ptr<DayStructureService> m_structure;
+    CheckupAnswers m_checkupAnswers;
 };
 
 } // namespace localbackend
