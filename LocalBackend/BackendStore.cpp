@@ -136,6 +136,9 @@ void BackendStore::createSchema() {
     auto guard = lock();
     if (!prepare("SELECT 1 FROM pragma_table_info('foods') WHERE name = 'owner_id'").next())
         exec("ALTER TABLE foods ADD COLUMN owner_id TEXT");
+    // A file from before targets kept the calories they were set with.
+    if (!prepare("SELECT 1 FROM pragma_table_info('macro_targets') WHERE name = 'kcal'").next())
+        exec("ALTER TABLE macro_targets ADD COLUMN kcal REAL");
     // A file from before weigh-ins had sources and recording times.
     for (const char* column :
          {"source TEXT", "scale_id TEXT", "impedance_ohms REAL", "created_at TEXT"}) {

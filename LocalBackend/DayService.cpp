@@ -135,8 +135,11 @@ struct Macros {
     }
 };
 
-Macros targetMacros(double proteinG, double carbsG, double fatG) {
-    return {4 * proteinG + 4 * carbsG + 9 * fatG, proteinG, carbsG, fatG};
+// Targets set with calories of their own keep them; others count 4 kcal per
+// gram of protein and carbohydrate and 9 per gram of fat.
+Macros targetMacros(double proteinG, double carbsG, double fatG,
+                    std::optional<double> kcal = std::nullopt) {
+    return {kcal.value_or(4 * proteinG + 4 * carbsG + 9 * fatG), proteinG, carbsG, fatG};
 }
 
 struct Food {
@@ -271,12 +274,13 @@ ActiveType activeType(BackendStore& store, const QString& userId, const QString&
 
 Macros targetsFor(BackendStore& store, const QString& userId, const TargetType& type,
                   const QString& date) {
-    auto row = store.prepare("SELECT protein, carbs, fat FROM macro_targets WHERE user_id = ?1 "
-                             "AND type_id = ?2 AND effective_date <= ?3 "
-                             "ORDER BY effective_date DESC LIMIT 1");
+    auto row =
+        store.prepare("SELECT protein, carbs, fat, kcal FROM macro_targets WHERE user_id = ?1 "
+                      "AND type_id = ?2 AND effective_date <= ?3 "
+                      "ORDER BY effective_date DESC LIMIT 1");
     row.bind(1, userId).bind(2, QString::fromLatin1(type.id)).bind(3, date);
     if (row.next())
-        return targetMacros(row.real(0), row.real(1), row.real(2));
+        return targetMacros(row.real(0), row.real(1), row.real(2), row.optionalReal(3));
     return targetMacros(type.proteinG, type.carbsG, type.fatG);
 }
 
@@ -1513,13 +1517,15 @@ bool DayService::isGuest(const QString& userId) {
 QJsonObject DayService::macroTargets(const QString& userId, const QString& date) {
     auto guard = m_store.lock();
     const TargetType& type = *activeType(m_store, userId, date).type;
-    auto rows = m_store.prepare("SELECT id, effective_date, protein, carbs, fat FROM macro_targets "
-                                "WHERE user_id = ?1 AND type_id = ?2 AND effective_date <= ?3 "
-                                "ORDER BY effective_date DESC");
+    auto rows =
+        m_store.prepare("SELECT id, effective_date, protein, carbs, fat, kcal FROM macro_targets "
+                        "WHERE user_id = ?1 AND type_id = ?2 AND effective_date <= ?3 "
+                        "ORDER BY effective_date DESC");
     rows.bind(1, userId).bind(2, QString::fromLatin1(type.id)).bind(3, date);
     QJsonArray all;
     while (rows.next()) {
-        const Macros m = targetMacros(rows.real(2), rows.real(3), rows.real(4));
+        const Macros m =
+            targetMacros(rows.real(2), rows.real(3), rows.real(4), rows.optionalReal(5));
         all.append(QJsonObject{{QStringLiteral("id"), rows.text(0)},
                                {QStringLiteral("effectiveDate"), rows.text(1)},
                                {QStringLiteral("kcal"), m.kcal},
@@ -1800,6 +1806,16 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
             throw RouteError::badRequest(QStringLiteral("invalid_targets"));
         grams[i] = value.toDouble();
     }
+    // Calories sent with the macros (a confirmed suggestion's) are kept as
+    // sent; without them they follow from the macros.
+    std::optional<double> kcal;
+    if (body.contains(QStringLiteral("kcal"))) {
+        const QJsonValue value = body.value(QStringLiteral("kcal"));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0 ||
+            value.toDouble() > 20000)
+            throw RouteError::badRequest(QStringLiteral("invalid_targets"));
+        kcal = value.toDouble();
+    }
     const QString date = body.value(QStringLiteral("effectiveDate")).toString();
     if (!isDayKey(date))
         throw RouteError::badRequest(QStringLiteral("invalid_date"));
@@ -1813,7 +1829,7 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
     const QString id = BackendStore::newId();
     m_store
         .prepare("INSERT OR REPLACE INTO macro_targets(id, user_id, type_id, effective_date, "
-                 "protein, carbs, fat) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                 "protein, carbs, fat, kcal) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
         .bind(1, id)
         .bind(2, userId)
         .bind(3, QString::fromLatin1(type->id))
@@ -1821,11 +1837,12 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
         .bind(5, grams[0])
         .bind(6, grams[1])
         .bind(7, grams[2])
+        .bind(8, kcal)
         .run();
     return {{QStringLiteral("targetId"), id},
             {QStringLiteral("effectiveDate"), date},
-            {QStringLiteral("kcal"),
-             static_cast<qint64>(std::llround(targetMacros(grams[0], grams[1], grams[2]).kcal))},
+            {QStringLiteral("kcal"), static_cast<qint64>(std::llround(
+                                         targetMacros(grams[0], grams[1], grams[2], kcal).kcal))},
             {QStringLiteral("targetTypeName"), QString::fromLatin1(type->name)}};
 }
 
