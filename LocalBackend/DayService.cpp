@@ -772,12 +772,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
                              QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
         // A coach sheet that synced a little while ago, for the drawer's sync line.
-        state.insert(QStringLiteral("sheetSync"),
-                     QJsonObject{{QStringLiteral("connected"), true},
-                                 {QStringLiteral("state"), QStringLiteral("ok")},
-                                 {QStringLiteral("lastSyncedAt"),
-                                  QDateTime::currentDateTimeUtc().addSecs(-20 * 60).toString(
-                                      Qt::ISODateWithMs)}});
+        state.insert(
+            QStringLiteral("sheetSync"),
+            QJsonObject{{QStringLiteral("connected"), true},
+                        {QStringLiteral("state"), QStringLiteral("ok")},
+                        {QStringLiteral("lastSyncedAt"),
+                         m_store.now().toUTC().addSecs(-20 * 60).toString(Qt::ISODateWithMs)}});
     }
     if (m_options.toolDisplayCards) {
         QJsonObject display;
@@ -870,9 +870,12 @@ void DayService::ensureSeeded(const QString& userId) {
         auto key = [&](int daysAgo) {
             return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
         };
+        // Seeded times never lie ahead of the backend's clock: what today's
+        // usual hour has not reached yet happened just now.
+        const QDateTime seededAt = m_store.now().toUTC();
         auto at = [&](int daysAgo, int hour, int minute) {
-            return QDateTime(today.addDays(-daysAgo), QTime(hour, minute))
-                .toUTC()
+            return std::min(QDateTime(today.addDays(-daysAgo), QTime(hour, minute)).toUTC(),
+                            seededAt)
                 .toString(Qt::ISODate);
         };
         auto entry = [&](const QString& date, const char* foodId, const char* mealType,
@@ -966,9 +969,9 @@ void DayService::ensureSeeded(const QString& userId) {
         // A snack of today whose time had passed by the time of seeding and
         // that is still open: the day's catch-up slot. Its answers go to the
         // snack of today.
-        const QTime seededAt = m_store.now().toLocalTime().time();
+        const QTime clockTime = seededAt.toLocalTime().time();
         const int snackMinute =
-            std::max(0, (seededAt.hour() * 60 + seededAt.minute() - 60) / 30 * 30);
+            std::max(0, (clockTime.hour() * 60 + clockTime.minute() - 60) / 30 * 30);
         m_store
             .prepare("INSERT INTO dated_slots(user_id, date, slot_id, slot_type, name, usual_time, "
                      "meal_type) VALUES(?1, ?2, ?3, 'meal', 'Snack', ?4, 'snack')")
