@@ -105,6 +105,10 @@ BackendServer::BackendServer(Options options)
         *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
     m_training = std::make_unique<TrainingService>(*m_store);
     m_checkups = std::make_unique<CheckupService>(*m_store, m_settings.checkupSheetFields);
+    m_days->setCheckupAnswers(
+        [this](const QString& userId, const QString& date, const QJsonObject& defs) {
+            return m_checkups->answeredSlots(userId, date, defs);
+        });
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);

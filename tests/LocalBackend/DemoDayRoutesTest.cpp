@@ -5,11 +5,13 @@
 #include "BackendCallsTest.h"
 #include "day/DayState.h"
 #include "net/JsonReader.h"
+#include "support/QtPrinters.h"
 
 #include <QDate>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -107,7 +109,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     }
     EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training", "stretching"}));
     EXPECT_EQ(states, QSet<QString>({"done", "skipped", "upcoming", "in_progress"}));
-    EXPECT_EQ(state.slots_->size(), 7);
+    EXPECT_EQ(state.slots_->size(), 8); // the structure's seven and today's snack
     EXPECT_TRUE(std::any_of(state.slots_->begin(), state.slots_->end(),
                             [](const DaySlotInstance& slot) { return slot.checkupSlotKey; }));
     ASSERT_TRUE(state.catchUpSlots);
@@ -196,7 +198,7 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
          {{"skipped", true}, {"slotId", "slot-breakfast"}, {"date", today}}},
         {"skip catch-up",
          "/api/tools/skip-slot",
-         {{"slotId", "slot-catch-up-evening"}, {"date", today}},
+         {{"slotId", "slot-demo-snack"}, {"date", today}},
          {{"skipped", true}}},
         {"unskip",
          "/api/tools/unskip-slot",
@@ -459,6 +461,143 @@ TEST_F(DemoDayRoutesTest, CardActionsActOnTheStoreAndShowInHistory) {
     // Someone else's reference changes nothing.
     call("POST", "/api/chat/record-tool-action", chatRef("discarded"), signIn("bob@example.com"));
     EXPECT_EQ(actions().size(), 2);
+}
+
+TEST_F(DemoDayRoutesTest, APlanLeavesASkippedMealAloneAndMarkingItEatenClosesItsMeals) {
+    const std::string token = signIn("ada@example.com");
+    ASSERT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The day's plan, saved, then saved again and marked eaten from a new
+    // proposal, as "plan my day", "Save plan" and "Mark all as eaten" do.
+    const QJsonArray meals{
+        QJsonObject{{"foodId", "food-oats"}, {"mealType", "breakfast"}, {"amountG", 80}},
+        QJsonObject{{"foodId", "food-banana"}, {"mealType", "pre-workout"}, {"amountG", 120}},
+        QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 180}},
+        QJsonObject{{"foodId", "food-rice"}, {"mealType", "lunch"}, {"amountG", 250}},
+        QJsonObject{{"foodId", "food-salmon"}, {"mealType", "dinner"}, {"amountG", 160}},
+        QJsonObject{{"foodId", "food-potato"}, {"mealType", "dinner"}, {"amountG", 300}},
+        QJsonObject{{"foodId", "food-olive-oil"}, {"mealType", "dinner"}, {"amountG", 10}}};
+    const Answer saved =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    const Answer again =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    const QJsonArray ids = again.json["entryIds"].toArray();
+    ASSERT_FALSE(ids.isEmpty()) << again.body;
+    EXPECT_EQ(
+        call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token).json["verifiedCount"],
+        ids.size());
+
+    // The skipped lunch took nothing and stays skipped; the day's eaten
+    // total holds no lunch.
+    const QJsonObject state = day(token, today);
+    double eatenKcal = 0;
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        EXPECT_NE(entry["mealType"].toString(), "lunch")
+            << entry["food"]["name"].toString().toStdString();
+        if (entry["verified"].toBool())
+            eatenKcal +=
+                entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+    }
+    EXPECT_EQ(state["totals"]["kcal"].toInteger(), std::llround(eatenKcal));
+    EXPECT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The dinner the plan replaced holds nothing still open: it is done.
+    EXPECT_EQ(slotState(token, "slot-dinner"), "done");
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        if (entry["mealType"] == "dinner") {
+            EXPECT_TRUE(entry["verified"].toBool())
+                << entry["food"]["name"].toString().toStdString();
+        }
+    }
+}
+
+TEST_F(DemoDayRoutesTest, TheMealPlanReplyCallsPlannedWhatIsNotYetEaten) {
+    const std::string token = signIn("ada@example.com");
+    // What the day route holds as planned, summed as the plan card sums it.
+    const auto plannedKcal = [&] {
+        double kcal = 0;
+        for (const QJsonValue& entry : entries(token, today)) {
+            if (!entry["verified"].toBool())
+                kcal += entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+        }
+        return std::llround(kcal);
+    };
+    const qint64 planned = plannedKcal();
+    ASSERT_GT(planned, 0);
+    EXPECT_EQ(say(token, "show my meal plan").text(),
+              QStringLiteral("That's today's plan: %1 kcal planned.").arg(planned));
+
+    // Everything eaten: nothing is planned any more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today))
+        ids.append(entry["id"]);
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    ASSERT_EQ(plannedKcal(), 0);
+    EXPECT_EQ(say(token, "get meal plan").text(), "That's today's plan: 0 kcal planned.");
+}
+
+TEST_F(DemoDayRoutesTest, TheSeededHistorySaysWhatItsDayHolds) {
+    const std::string token = signIn("ada@example.com");
+    QString threadId;
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        if (thread["threadLocalDate"] == daysAgo(1))
+            threadId = thread["id"].toString();
+    }
+    ASSERT_FALSE(threadId.isEmpty());
+    const QJsonArray messages =
+        call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+            .json["messages"]
+            .toArray();
+    ASSERT_EQ(messages.size(), 2);
+    const QString answer = messages[1]["parts"][0]["text"].toString();
+
+    // The calories as the day's header reads them: left, or over in red.
+    const QJsonObject state = day(token, daysAgo(1));
+    const qint64 eaten = state["totals"]["kcal"].toInteger();
+    const qint64 target = state["targets"]["kcal"].toInteger();
+    const qint64 left = std::llround(state["remainingKcal"].toDouble());
+    ASSERT_EQ(left, target - eaten);
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("You ate %1 of %2 kcal, %3 kcal %4")
+                                      .arg(eaten)
+                                      .arg(target)
+                                      .arg(std::abs(left))
+                                      .arg(left < 0 ? "over" : "left")))
+        << answer.toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, TheDemoCatchUpIsAPastOpenSlotOfTodayWhoseAnswersLandInIt) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject state = day(token, today);
+    const QJsonArray waiting = state["catchUpSlots"].toArray();
+    ASSERT_EQ(waiting.size(), 1);
+    const QJsonObject slot = waiting[0].toObject();
+    const QString now = backend.server().store().now().toLocalTime().toString("HH:mm");
+    EXPECT_LE(slot["usualTime"].toString(), now); // its time has passed
+    // A slot of today, with a key no other slot of the day has.
+    int sameKey = 0;
+    bool listed = false;
+    for (const QJsonValue& other : state["slots"].toArray()) {
+        listed = listed || other.toObject() == slot;
+        if (other["mealType"] == slot["mealType"] &&
+            other["checkupSlotKey"] == slot["checkupSlotKey"] &&
+            other["slotType"] == slot["slotType"])
+            ++sameKey;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(sameKey, 1);
+    // The banner never shows for yesterday.
+    EXPECT_TRUE(day(token, daysAgo(1))["catchUpSlots"].toArray().isEmpty());
+
+    // Eating it as planned answers it: the slot is done and waits no more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (entry["mealType"] == slot["mealType"] && !entry["verified"].toBool())
+            ids.append(entry["id"]);
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_EQ(slotState(token, slot["slotId"].toString()), "done");
+    EXPECT_TRUE(day(token, today)["catchUpSlots"].toArray().isEmpty());
 }
 
 } // namespace
