@@ -1543,6 +1543,28 @@ QJsonObject DayService::macroTargets(const QString& userId, const QString& date)
     return result;
 }
 
+namespace {
+
+// Eating in a meal the user had skipped that day takes the skip back: the
+// slot then shows what was eaten there instead of "skipped" beside food that
+// counts. `daySlots` are the day's slots; call under the store's lock.
+void withdrawMealSkips(BackendStore& store, const QList<DayStructureService::Row>& daySlots,
+                       const QString& userId, const QString& date, const QSet<QString>& mealTypes) {
+    if (mealTypes.isEmpty())
+        return;
+    for (const DayStructureService::Row& slot : daySlots) {
+        if (!slot.mealType || !mealTypes.contains(*slot.mealType))
+            continue;
+        store.prepare("DELETE FROM skipped_slots WHERE user_id = ?1 AND date = ?2 AND slot_id = ?3")
+            .bind(1, userId)
+            .bind(2, date)
+            .bind(3, slot.id)
+            .run();
+    }
+}
+
+} // namespace
+
 QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& entries,
                                        const QString& date, bool verified, const QString& source) {
     if (!isDayKey(date))
@@ -1552,8 +1574,11 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
         QJsonArray ids;
         QJsonArray logged;
         Macros added;
+        QSet<QString> eatenMeals;
         for (const QJsonValue& value : entries) {
             const EntryInput input = entryInput(m_store, value.toObject());
+            if (verified)
+                eatenMeals.insert(input.mealType);
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, date, input.foodId, input.mealType, input.amountG,
                         verified, source, std::nullopt);
@@ -1562,6 +1587,8 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
             ids.append(id);
             logged.append(loggedEntryJson(entry));
         }
+        if (!eatenMeals.isEmpty())
+            withdrawMealSkips(m_store, daySlotRows(userId, date), userId, date, eatenMeals);
         return QJsonObject{{QStringLiteral("ids"), ids},
                            {QStringLiteral("createdCount"), ids.size()},
                            {QStringLiteral("date"), date},
@@ -1615,6 +1642,9 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
                     .run();
             }
             const Entry entry = *entryById(m_store, userId, id);
+            if (entry.verified && entry.mealType)
+                withdrawMealSkips(m_store, daySlotRows(userId, entry.date), userId, entry.date,
+                                  {*entry.mealType});
             auto snapshot = [](const Entry& e) {
                 QJsonObject json{{QStringLiteral("foodName"), e.food.name},
                                  {QStringLiteral("entryDate"), e.date},
@@ -1791,6 +1821,9 @@ QJsonObject DayService::verifyMealEntries(const QString& userId, const QJsonArra
                 .bind(1, userId)
                 .bind(2, entry->id)
                 .run();
+        if (entry->mealType)
+            withdrawMealSkips(m_store, daySlotRows(userId, entry->date), userId, entry->date,
+                              {*entry->mealType});
     }
     return {
         {QStringLiteral("verifiedCount"), verified},
