@@ -251,12 +251,33 @@ void BackendServer::registerRoutes() {
                     m_auth->sendMagicLink(text(bodyOf(req), "email"));
                     sendJson(res, 200, empty);
                 }));
-    server.Post("/api/auth/native-verify-magic-link", guarded([this](auto& req, auto& res) {
-                    sendSignIn(res, m_auth->verifyLink(text(bodyOf(req), "token")));
-                }));
-    server.Post("/api/auth/native-verify-code", guarded([this](auto& req, auto& res) {
+    // A sign-in that names the device's guest session takes the guest's demo
+    // over into the account (after the account's own first week, when it
+    // gets one), so that the demo's plan is there to save.
+    const auto adoptGuest = [this](const QJsonObject& body, const AuthService::SignIn& signIn) {
+        const QString guestId = body.value(QStringLiteral("guestSessionId")).toString();
+        const QString userId = signIn.body.value(QStringLiteral("user"))
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        if (guestId.isEmpty() || userId.isEmpty())
+            return;
+        m_days->ensureSeeded(userId);
+        m_chat->adoptGuestConversation(guestId, userId);
+    };
+    server.Post("/api/auth/native-verify-magic-link",
+                guarded([this, adoptGuest](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
-                    sendSignIn(res, m_auth->verifyCode(text(body, "email"), text(body, "code")));
+                    const AuthService::SignIn signIn = m_auth->verifyLink(text(body, "token"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
+                }));
+    server.Post("/api/auth/native-verify-code", guarded([this, adoptGuest](auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const AuthService::SignIn signIn =
+                        m_auth->verifyCode(text(body, "email"), text(body, "code"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
                 }));
     server.Post("/api/auth/sign-in/email", guarded([this](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);

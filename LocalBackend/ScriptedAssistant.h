@@ -2,6 +2,7 @@
 
 #include "ChatScripts.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -49,6 +50,11 @@ public:
     static QString fill(const QString& text, const QJsonObject& output);
 
 private:
+    // The meals of a plan sized by the backend ({sizedTo: "userMacros"}: to
+    // the macros in the user's words; {sizedTo: "remaining", meal, share}: one
+    // meal to a share of what is left of the day's targets).
+    QJsonArray sizedMeals(const QJsonObject& input, const QString& userId, const QString& date,
+                          const QString& userText);
     QJsonObject runTool(const QString& name, QJsonObject& input, const QString& userId,
                         const QString& date, const QString& userText);
 

@@ -3,6 +3,9 @@
 // phrase streamed over HTTP.
 
 #include "BackendCallsTest.h"
+#include "chat/ReminderID.h"
+#include "day/DayGap.h"
+#include "day/DayScreenModel.h"
 #include "day/DayState.h"
 #include "net/JsonReader.h"
 #include "support/QtPrinters.h"
@@ -598,6 +601,84 @@ TEST_F(DemoDayRoutesTest, TheDemoCatchUpIsAPastOpenSlotOfTodayWhoseAnswersLandIn
     call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
     EXPECT_EQ(slotState(token, slot["slotId"].toString()), "done");
     EXPECT_TRUE(day(token, today)["catchUpSlots"].toArray().isEmpty());
+}
+
+TEST_F(DemoDayRoutesTest, EveryPromptTheAppOffersHasAScriptedAnswer) {
+    const std::string token = signIn("ada@example.com");
+    // What the app itself puts into the chat: the composer's gap chips and
+    // plan prompts (by day and meal period), the reminders' prompts, a
+    // slot's "Log my …", the checkup prompt and the texts a guest's card
+    // buttons send.
+    QStringList prompts;
+    for (const RelativeDay relation : {RelativeDay::today, RelativeDay::tomorrow}) {
+        for (int period = 0; period <= 3; ++period) {
+            for (const DayGap gap :
+                 {DayGap::weight, DayGap::breakfast, DayGap::plan, DayGap::training})
+                prompts.append(DayGaps::chatPrompt(gap, relation, period));
+        }
+        for (int hour = 0; hour < 24; ++hour) {
+            if (const auto prompt = DayScreenModel::planPrompt(relation, hour))
+                prompts.append(*prompt);
+        }
+    }
+    for (const ReminderID reminder :
+         {ReminderID::breakfast, ReminderID::lunch, ReminderID::dinnerPlan}) {
+        if (const auto prompt = chatPrompt(reminder))
+            prompts.append(*prompt);
+    }
+    for (const QJsonValue& slot : day(token, today)["slots"].toArray()) {
+        if (slot["slotType"] == "meal")
+            prompts.append("Log my " + slot["name"].toString());
+    }
+    prompts << "Fill in my checkup for today."
+            << "Save this plan."
+            << "Commit this plan and mark all of it as eaten."
+            << "Mark all of today's plan as eaten."
+            << "Keep this memory."
+            << "Add it to catalog.";
+    prompts.removeDuplicates();
+    const QString fallback = say(token, "hello").text();
+    for (const QString& prompt : prompts) {
+        SCOPED_TRACE(prompt.toStdString());
+        const Stream stream = say(token, prompt);
+        EXPECT_TRUE(stream.done);
+        EXPECT_NE(stream.text(), fallback);
+        EXPECT_FALSE(stream.text().contains("{output.")) << stream.text().toStdString();
+    }
+    // The plan prompts plan.
+    EXPECT_EQ(say(token, "Plan my lunch to hit my remaining macros").toolNames(),
+              QStringList({"proposeMealPlan"}));
+    EXPECT_EQ(say(token, "Plan my dinner").toolNames(), QStringList({"proposeMealPlan"}));
+    EXPECT_EQ(say(token, DayGaps::wholeDayPlanPrompt()).toolNames(),
+              QStringList({"proposeMealPlan"}));
+}
+
+TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
+    const std::string token = signIn("ada@example.com");
+    struct Case {
+        QString answer;
+        double proteinG, fatG, carbsG;
+    };
+    const std::vector<Case> cases = {
+        {"160g protein, 70g fat, 200g carbs", 160, 70, 200},
+        {"protein 140 g, carbs 250 g, fat 60 g", 140, 60, 250},
+        {"180 g, 65 g and 220 g", 180, 65, 220}, // in the greeting's order
+        {"Carbs: 300g. Fat: 80g. Protein: 150g.", 150, 80, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        const Stream stream = say(token, c.answer);
+        ASSERT_EQ(stream.toolNames(), QStringList({"proposeMealPlan"}));
+        const QJsonObject totals = stream.lastOutput()["totals"].toObject();
+        EXPECT_NEAR(totals["proteinG"].toDouble(), c.proteinG, 2);
+        EXPECT_NEAR(totals["fatG"].toDouble(), c.fatG, 2);
+        EXPECT_NEAR(totals["carbsG"].toDouble(), c.carbsG, 2);
+        EXPECT_TRUE(
+            stream.text().contains(QStringLiteral("%1 kcal").arg(totals["kcal"].toInteger())))
+            << stream.text().toStdString();
+    }
+    // Fewer than three figures is no set of macros.
+    EXPECT_TRUE(say(token, "160g protein and 70g fat").toolNames().isEmpty());
 }
 
 } // namespace
