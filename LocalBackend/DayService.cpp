@@ -980,7 +980,7 @@ void DayService::ensureSeeded(const QString& userId) {
             .bind(3, QString::fromLatin1(kDemoCatchUpId))
             .bind(4, QTime(snackMinute / 60, snackMinute % 60).toString(QStringLiteral("HH:mm")))
             .run();
-        entry(now, "food-almonds", "snack", 25.0, false, "chat", std::nullopt);
+        entry(now, "food-banana", "snack", 120.0, false, "chat", std::nullopt);
 
         // Three days that hit the targets (the streak), from committed plans.
         for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
@@ -1757,13 +1757,16 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
                         verified, QStringLiteral("plan"), planId);
             entryIds.append(id);
         }
-        // The new plan of a meal replaces what was still only planned there:
-        // a planned food the new plan leaves out goes, so that marking the
-        // plan eaten leaves the meal with nothing open.
+        // The new plan of a meal supersedes an earlier saved plan there: a
+        // food of that plan still open that the new one leaves out goes, so
+        // that marking the new plan eaten leaves the meal with nothing open.
+        // Foods the user put there outside a plan stay.
         for (const Entry& entry : existing) {
             if (!entry.verified && entry.mealType && plannedMeals.contains(*entry.mealType) &&
                 !takenOver.contains(entry.id))
-                m_store.prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2")
+                m_store
+                    .prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2 AND "
+                             "plan_id IS NOT NULL")
                     .bind(1, userId)
                     .bind(2, entry.id)
                     .run();
