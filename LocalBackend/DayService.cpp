@@ -574,16 +574,22 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     const QSet<QString> answeredCheckups =
         m_checkupAnswers ? m_checkupAnswers(userId, date, demo ? checkupFieldDefs() : QJsonObject())
                          : QSet<QString>();
-    // A slot's state, by one rule: "skipped" when it was skipped that day;
-    // otherwise a meal slot is "done" once it has entries and every one is
-    // eaten, a training slot once training is logged that day, a slot with
-    // a fixed state keeps it, a check-in once one of the fields its form
-    // shows (those of its own slot and those of both) has an answer logged
-    // that day (the morning's also once a weight is), and every other slot
-    // is "upcoming".
+    // A slot's state, by one rule: "skipped" when it was skipped that day
+    // (a meal only while nothing of it is eaten: food eaten there means the
+    // meal was not skipped after all); otherwise a meal slot is "done" once
+    // it has entries and every one is eaten, a training slot once training
+    // is logged that day, a slot with a fixed state keeps it, a check-in once
+    // one of the fields its form shows (those of its own slot and those of
+    // both) has an answer logged that day (the morning's also once a weight
+    // is), and every other slot is "upcoming".
+    const auto eatenIn = [&](const char* mealType) {
+        return mealType && std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+                   return entry.verified && entry.mealType == QLatin1String(mealType);
+               });
+    };
     auto slotJson = [&](const Slot& slot) {
         QString state = QStringLiteral("upcoming");
-        if (skipped.contains(QLatin1String(slot.id))) {
+        if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
         } else if (slot.mealType) {
             bool any = false;
