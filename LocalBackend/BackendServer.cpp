@@ -129,6 +129,9 @@ BackendServer::BackendServer(Options options)
     m_realtime = std::make_unique<RealtimePeer>(*m_voice, m_settings.realtimeFails);
     m_memories = std::make_unique<MemoryService>(*m_store);
     m_assistant->setMemories(m_memories.get());
+    m_assistant->setCheckupLog([this](const QString& userId, const QJsonObject& body) {
+        m_checkups->logCheckup(userId, body);
+    });
     m_server = std::make_unique<httplib::Server>();
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and there are enough workers that a few
@@ -197,8 +200,10 @@ int BackendServer::start() {
     return m_port;
 }
 
-int BackendServer::run() {
+int BackendServer::run(const std::function<void(int port)>& listening) {
     bind();
+    if (listening)
+        listening(m_port);
     m_server->listen_after_bind();
     return m_port;
 }

@@ -575,16 +575,22 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     const QSet<QString> answeredCheckups =
         m_checkupAnswers ? m_checkupAnswers(userId, date, demo ? checkupFieldDefs() : QJsonObject())
                          : QSet<QString>();
-    // A slot's state, by one rule: "skipped" when it was skipped that day;
-    // otherwise a meal slot is "done" once it has entries and every one is
-    // eaten, a training slot once training is logged that day, a slot with
-    // a fixed state keeps it, a check-in once one of the fields its form
-    // shows (those of its own slot and those of both) has an answer logged
-    // that day (the morning's also once a weight is), and every other slot
-    // is "upcoming".
+    // A slot's state, by one rule: "skipped" when it was skipped that day
+    // (a meal only while nothing of it is eaten: food eaten there means the
+    // meal was not skipped after all); otherwise a meal slot is "done" once
+    // it has entries and every one is eaten, a training slot once training
+    // is logged that day, a slot with a fixed state keeps it, a check-in once
+    // one of the fields its form shows (those of its own slot and those of
+    // both) has an answer logged that day (the morning's also once a weight
+    // is), and every other slot is "upcoming".
+    const auto eatenIn = [&](const char* mealType) {
+        return mealType && std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+                   return entry.verified && entry.mealType == QLatin1String(mealType);
+               });
+    };
     auto slotJson = [&](const Slot& slot) {
         QString state = QStringLiteral("upcoming");
-        if (skipped.contains(QLatin1String(slot.id))) {
+        if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
         } else if (slot.mealType) {
             bool any = false;
@@ -981,7 +987,7 @@ void DayService::ensureSeeded(const QString& userId) {
             .bind(3, QString::fromLatin1(kDemoCatchUpId))
             .bind(4, QTime(snackMinute / 60, snackMinute % 60).toString(QStringLiteral("HH:mm")))
             .run();
-        entry(now, "food-almonds", "snack", 25.0, false, "chat", std::nullopt);
+        entry(now, "food-banana", "snack", 120.0, false, "chat", std::nullopt);
 
         // Three days that hit the targets (the streak), from committed plans.
         for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
@@ -1804,13 +1810,16 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
                         verified, QStringLiteral("plan"), planId);
             entryIds.append(id);
         }
-        // The new plan of a meal replaces what was still only planned there:
-        // a planned food the new plan leaves out goes, so that marking the
-        // plan eaten leaves the meal with nothing open.
+        // The new plan of a meal supersedes an earlier saved plan there: a
+        // food of that plan still open that the new one leaves out goes, so
+        // that marking the new plan eaten leaves the meal with nothing open.
+        // Foods the user put there outside a plan stay.
         for (const Entry& entry : existing) {
             if (!entry.verified && entry.mealType && plannedMeals.contains(*entry.mealType) &&
                 !takenOver.contains(entry.id))
-                m_store.prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2")
+                m_store
+                    .prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2 AND "
+                             "plan_id IS NOT NULL")
                     .bind(1, userId)
                     .bind(2, entry.id)
                     .run();

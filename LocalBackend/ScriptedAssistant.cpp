@@ -447,6 +447,24 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
         send(QStringLiteral("tool-input-start"),
              {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}});
         std::optional<QJsonValue> output = step.fixedOutput;
+        // A canned checkup is logged on the turn's day: the card says what
+        // the day now holds.
+        if (output && name == QLatin1String("logCheckup") && output->isObject()) {
+            QJsonObject logged = output->toObject();
+            logged.insert(QStringLiteral("localDate"), date);
+            QJsonArray checkins;
+            for (const QJsonValue& checkin : logged.value(QStringLiteral("checkins")).toArray()) {
+                const QJsonValue value = checkin[QStringLiteral("value")];
+                if (value.isString())
+                    checkins.append(QJsonObject{
+                        {QStringLiteral("fieldKey"), checkin[QStringLiteral("fieldKey")]},
+                        {QStringLiteral("value"), value}});
+            }
+            if (m_checkupLog && !checkins.isEmpty())
+                m_checkupLog(userId, {{QStringLiteral("localDate"), date},
+                                      {QStringLiteral("checkins"), checkins}});
+            output = logged;
+        }
         std::optional<QString> failure = step.outputError;
         if (!output && !failure) {
             try {

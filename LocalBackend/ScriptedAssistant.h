@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 namespace localbackend {
@@ -39,6 +40,10 @@ public:
 
     // Where the memory tools keep what they save.
     void setMemories(MemoryService* memories) { m_memories = memories; }
+    // Where a checkup the assistant logs is kept: the user and a log-checkup
+    // body ({localDate, checkins: [{fieldKey, value}]}).
+    using CheckupLog = std::function<void(const QString&, const QJsonObject&)>;
+    void setCheckupLog(CheckupLog log) { m_checkupLog = std::move(log); }
 
     // The text of the last user message of a turn body.
     static QString lastUserText(const QJsonObject& body);
@@ -64,6 +69,7 @@ private:
     DayService& m_days;
     ChatService& m_chat;
     MemoryService* m_memories = nullptr;
+    CheckupLog m_checkupLog;
 };
 
 } // namespace localbackend

@@ -252,7 +252,8 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
                 << it.key().toStdString() << " in " << answer.body;
     }
 
-    EXPECT_EQ(slotState(token, "slot-breakfast"), "skipped");
+    // Breakfast has food eaten: a skip does not hide it.
+    EXPECT_EQ(slotState(token, "slot-breakfast"), "done");
     // Skipped, the catch-up slot no longer waits.
     EXPECT_EQ(day(token, today)["catchUpSlots"].toArray().size(), 0);
     EXPECT_EQ(slotState(token, "slot-lunch"), "upcoming"); // unskipped, and the move is planned
@@ -679,6 +680,41 @@ TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
     }
     // Fewer than three figures is no set of macros.
     EXPECT_TRUE(say(token, "160g protein and 70g fat").toolNames().isEmpty());
+}
+
+TEST_F(DemoDayRoutesTest, ASlotThatShowsSkippedHoldsNothingEaten) {
+    const std::string token = signIn("ada@example.com");
+    // Every meal slot that reads skipped has no eaten food in its meal.
+    const auto expectSkippedMealsHoldNothingEaten = [&] {
+        const QJsonObject state = day(token, today);
+        for (const QJsonValue& slot : state["slots"].toArray()) {
+            if (slot["state"] != "skipped" || !slot.toObject().contains("mealType"))
+                continue;
+            for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+                EXPECT_FALSE(entry["mealType"] == slot["mealType"] && entry["verified"].toBool())
+                    << slot["slotId"].toString().toStdString();
+            }
+        }
+    };
+    // A plan saved for lunch before the skip, then marked eaten after it.
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    const QJsonArray meals{
+        QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 180}}};
+    const QJsonArray ids =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token)
+            .json["entryIds"]
+            .toArray();
+    ASSERT_EQ(ids.size(), 1);
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    EXPECT_EQ(slotState(token, "slot-lunch"), "skipped");
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_EQ(slotState(token, "slot-lunch"), "done"); // eaten after all
+    expectSkippedMealsHoldNothingEaten();
+
+    // Skipping a meal that has something eaten leaves it as its food says.
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-breakfast"}, {"date", today}}, token);
+    EXPECT_EQ(slotState(token, "slot-breakfast"), "done");
+    expectSkippedMealsHoldNothingEaten();
 }
 
 } // namespace
