@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <optional>
 
 namespace localbackend {
@@ -1550,52 +1549,17 @@ QJsonObject DayService::macroTargets(const QString& userId, const QString& date)
     return result;
 }
 
-namespace {
-
-// Eating in a meal the user had skipped that day takes the skip back: the
-// slot then shows what was eaten there instead of "skipped" beside food that
-// counts. `daySlots` gives the day's slots; it is asked only when something
-// was skipped that day. Call under the store's lock and outside a
-// transaction (reading the slots may seed the day's structure).
-void withdrawMealSkips(BackendStore& store,
-                       const std::function<QList<DayStructureService::Row>()>& daySlots,
-                       const QString& userId, const QString& date, const QSet<QString>& mealTypes) {
-    if (mealTypes.isEmpty())
-        return;
-    QSet<QString> skipped;
-    auto row = store.prepare("SELECT slot_id FROM skipped_slots WHERE user_id = ?1 AND date = ?2");
-    row.bind(1, userId).bind(2, date);
-    while (row.next())
-        skipped.insert(row.text(0));
-    if (skipped.isEmpty())
-        return;
-    for (const DayStructureService::Row& slot : daySlots()) {
-        if (!skipped.contains(slot.id) || !slot.mealType || !mealTypes.contains(*slot.mealType))
-            continue;
-        store.prepare("DELETE FROM skipped_slots WHERE user_id = ?1 AND date = ?2 AND slot_id = ?3")
-            .bind(1, userId)
-            .bind(2, date)
-            .bind(3, slot.id)
-            .run();
-    }
-}
-
-} // namespace
-
 QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& entries,
                                        const QString& date, bool verified, const QString& source) {
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
     auto guard = m_store.lock();
-    QSet<QString> eatenMeals;
-    const QJsonObject result = m_store.transaction([&] {
+    return m_store.transaction([&] {
         QJsonArray ids;
         QJsonArray logged;
         Macros added;
         for (const QJsonValue& value : entries) {
             const EntryInput input = entryInput(m_store, value.toObject());
-            if (verified)
-                eatenMeals.insert(input.mealType);
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, date, input.foodId, input.mealType, input.amountG,
                         verified, source, std::nullopt);
@@ -1613,15 +1577,11 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
                             eatenTotals(entriesOfDay(m_store, userId, date)).json()},
                            {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
     });
-    withdrawMealSkips(
-        m_store, [&] { return daySlotRows(userId, date); }, userId, date, eatenMeals);
-    return result;
 }
 
 QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArray& edits) {
     auto guard = m_store.lock();
-    QList<QPair<QString, QString>> eaten; // the day and meal of each entry now eaten
-    const QJsonObject result = m_store.transaction([&] {
+    return m_store.transaction([&] {
         QJsonArray updated;
         for (const QJsonValue& value : edits) {
             const QJsonObject edit = value.toObject();
@@ -1661,8 +1621,6 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
                     .run();
             }
             const Entry entry = *entryById(m_store, userId, id);
-            if (entry.verified && entry.mealType)
-                eaten.append({entry.date, *entry.mealType});
             auto snapshot = [](const Entry& e) {
                 QJsonObject json{{QStringLiteral("foodName"), e.food.name},
                                  {QStringLiteral("entryDate"), e.date},
@@ -1682,11 +1640,6 @@ QJsonObject DayService::updateMealEntries(const QString& userId, const QJsonArra
                            {QStringLiteral("updatedCount"), updated.size()},
                            {QStringLiteral("updatedEntries"), updated}};
     });
-    for (const auto& [date, mealType] : eaten) {
-        withdrawMealSkips(m_store, [&] { return daySlotRows(userId, date); }, userId, date,
-                          {mealType});
-    }
-    return result;
 }
 
 QJsonObject DayService::deleteMealEntries(const QString& userId, const QJsonArray& ids) {
@@ -1847,9 +1800,6 @@ QJsonObject DayService::verifyMealEntries(const QString& userId, const QJsonArra
                 .bind(1, userId)
                 .bind(2, entry->id)
                 .run();
-        if (entry->mealType)
-            withdrawMealSkips(m_store, [&] { return daySlotRows(userId, entry->date); }, userId,
-                              entry->date, {*entry->mealType});
     }
     return {
         {QStringLiteral("verifiedCount"), verified},

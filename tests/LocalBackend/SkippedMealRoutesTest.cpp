@@ -1,6 +1,6 @@
-// The stand-in backend with its demo day: a meal the user skipped stays
-// skipped only while nothing eaten counts there. Eating in it, by any route,
-// takes the skip back.
+// The stand-in backend with its demo day: a meal the user skipped reads
+// skipped only while nothing eaten counts there, whichever route put the
+// eaten food in it.
 
 #include "BackendCallsTest.h"
 #include "support/QtPrinters.h"
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(SkippedMealRoutesTest, EatingInASkippedMealTakesItsSkipBack) {
+TEST_F(SkippedMealRoutesTest, ASkippedMealWithFoodEatenInItNoLongerReadsSkipped) {
     const std::string token = signIn("ada@example.com");
     ASSERT_EQ(slotState(token, "slot-lunch"), "skipped"); // the demo skipped lunch
     ASSERT_NO_FATAL_FAILURE(skip(token, "slot-dinner"));
