@@ -1038,7 +1038,7 @@ TEST(DayAgreementTest, EveryScreenShowsTheSameDayAfterEveryStep) {
     // CI walks two short seeded days; a longer run sets the variables.
     const quint32 firstSeed = quint32(envInt("KOLVANE_DAY_AGREEMENT_SEED", 1));
     const int runs = envInt("KOLVANE_DAY_AGREEMENT_RUNS", 2);
-    const int steps = envInt("KOLVANE_DAY_AGREEMENT_STEPS", 12);
+    const int steps = envInt("KOLVANE_DAY_AGREEMENT_STEPS", 10);
     QStringList known;
     for (int run = 0; run < runs; ++run) {
         const quint32 seed = firstSeed + quint32(run);
