@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,10 +112,31 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
 
 void WeightQuickLogSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Whatever hosts the sheet (a dialog, a panel over the window) sees the
+    // key and close events that could dismiss it; each host is watched once.
+    for (QWidget* host = parentWidget(); host; host = host->parentWidget())
+        host->installEventFilter(this);
     if (!m_prefilled) {
         m_prefilled = true;
         m_model->prefill();
     }
+}
+
+bool WeightQuickLogSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (m_model->busy()) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        // The title bar's close button of a sheet window; a close the app
+        // itself asks for (sign-out) still goes through.
+        auto* host = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Close && event->spontaneous() && host && host->isWindow() &&
+            host->windowType() == Qt::Dialog) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WeightQuickLogSheet::applyColours() {
