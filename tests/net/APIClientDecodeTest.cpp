@@ -61,7 +61,7 @@ protected:
 
 } // namespace
 
-TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBody) {
+TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBodysLength) {
     struct Row {
         QByteArray body;
         QString text; // start of the described failure
@@ -81,9 +81,10 @@ TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBody) {
         EXPECT_EQ(error.kind(), APIError::Case::decoding);
         EXPECT_EQ(error.errorDescription(), "Couldn't read response.");
         EXPECT_TRUE(error.underlying().startsWith(row.text)) << error.underlying().toStdString();
+        // The log names where it failed and the body's length, never its text.
         EXPECT_EQ(logLines(),
-                  QStringList{QStringLiteral("decode error for Meal: ") + error.underlying() +
-                              kDash + QString::fromUtf8(row.body)});
+                  QStringList{QStringLiteral("decode error for Meal: ") + row.text.chopped(2) +
+                              kDash + QStringLiteral("%1 bytes").arg(row.body.size())});
         ASSERT_EQ(log.lines(kCategory).size(), 1);
         EXPECT_EQ(log.lines(kCategory)[0].type, QtCriticalMsg);
     }
@@ -107,8 +108,9 @@ TEST_F(APIClientDecodeTest, EmptyResponseTakesAnyJsonOrNoBodyAtAll) {
     // A body that is there must still be JSON.
     const APIError error = failure<EmptyResponse>("OK");
     EXPECT_TRUE(error.underlying().startsWith("dataCorrupted at <root>: "));
-    EXPECT_EQ(logLines(), QStringList{QStringLiteral("decode error for EmptyResponse: ") +
-                                      error.underlying() + kDash + QStringLiteral("OK")});
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("decode error for EmptyResponse: "
+                                                     "dataCorrupted at <root>") +
+                                      kDash + QStringLiteral("2 bytes")});
 }
 
 TEST_F(APIClientDecodeTest, ErrorsOfARecordsOwnCodeAreDecodingErrorsToo) {
