@@ -1,11 +1,16 @@
 #include "BackendCallsTest.h"
+#include "BackendServer.h"
+#include "support/Await.h"
 
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,5 +65,50 @@ TEST_F(SlowClientsTest, ANormalRequestIsAnsweredWhileHalfSentRequestsWait) {
     std::printf("answered in %lld ms beside %d half-sent requests\n", static_cast<long long>(ms),
                 kHalfOpen);
     for (const int fd : waiting)
+        ::close(fd);
+}
+
+TEST_F(SlowClientsTest, ClientsTricklingTheirRequestsInCannotTakeEveryWorker) {
+    // More trickling clients than workers, each sending a byte well within
+    // every read time-out, for longer than a request may take.
+    constexpr int kTrickling = localbackend::BackendServer::workerThreads + 72;
+    const std::string request =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " +
+        std::string(200, 'a');
+    std::vector<int> trickling;
+    for (int i = 0; i < kTrickling; ++i) {
+        const int fd = halfOpen(backend.port(), request.substr(0, 1));
+        ASSERT_GE(fd, 0) << "connection " << i;
+        trickling.push_back(fd);
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> cutOff = 0;
+    std::thread trickle([&] {
+        for (std::size_t sent = 1; !stop && sent < request.size(); ++sent) {
+            cutOff = 0;
+            for (const int fd : trickling) {
+                if (::send(fd, request.data() + sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                    ++cutOff;
+            }
+            for (int i = 0; i < 10 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    httplib::Client http("127.0.0.1", backend.port());
+    http.set_connection_timeout(15, 0);
+    http.set_read_timeout(15, 0);
+    const httplib::Result result = http.Post("/api/auth/native-send-magic-link",
+                                             R"({"email":"ada@example.com"})", "application/json");
+    ASSERT_TRUE(result) << "no answer while " << kTrickling << " clients trickled";
+    EXPECT_EQ(result->status, 200) << result->body;
+
+    // The server let go of the trickling clients: their sends now fail.
+    const bool letGo = waitUntil([&] { return cutOff == kTrickling; },
+                                 (localbackend::BackendServer::requestDeadlineSeconds + 5) * 1000);
+    stop = true;
+    trickle.join();
+    EXPECT_TRUE(letGo) << cutOff << " of " << kTrickling << " cut off";
+    for (const int fd : trickling)
         ::close(fd);
 }
