@@ -1,5 +1,6 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/LogRedaction.h"
 #include "net/ToolEnvelope.h"
 #include "support/AppDataSandbox.h"
 #include "support/LogCapture.h"
@@ -141,17 +142,18 @@ TEST_F(APIClientDecodeTest, ThePreviewCountsWhatAReaderSeesAsCharacters) {
         {repeated(QStringLiteral("ab"), 1500),
          repeated(QStringLiteral("ab"), 512) + QStringLiteral("\u2026(1976 more chars)")},
     };
+    // The preview (for a body that may be shown whole, secrets hidden) counts
+    // characters; a failed answer's log line carries only the length.
     for (const Row& row : rows) {
+        EXPECT_EQ(LogRedaction::body(row.body.toUtf8()), row.preview);
         log.clear();
         failure<Meal>(row.body.toUtf8());
         ASSERT_EQ(logLines().size(), 1);
-        EXPECT_TRUE(logLines()[0].endsWith(kDash + row.preview));
+        EXPECT_TRUE(logLines()[0].endsWith(
+            kDash + QStringLiteral("%1 bytes").arg(row.body.toUtf8().size())));
     }
-
-    log.clear();
-    failure<Meal>(QByteArray(3000, '\xff'));
-    ASSERT_EQ(logLines().size(), 1);
-    EXPECT_TRUE(logLines()[0].endsWith(kDash + QStringLiteral("<3000 bytes, non-utf8>")));
+    EXPECT_EQ(LogRedaction::body(QByteArray(3000, '\xff')),
+              QStringLiteral("<3000 bytes, non-utf8>"));
 }
 
 TEST_F(APIClientDecodeTest, SecretsInTheBodyNeverReachTheLog) {
@@ -161,11 +163,9 @@ TEST_F(APIClientDecodeTest, SecretsInTheBodyNeverReachTheLog) {
     failure<Meal>(body);
     ASSERT_EQ(logLines().size(), 1);
     const QString line = logLines()[0];
-    for (const char* secret : {"tok-123", "s3cr3t", "42", "a-tok", "b-tok"})
+    for (const char* secret : {"tok-123", "s3cr3t", "42", "a-tok", "b-tok", "Ann"})
         EXPECT_FALSE(line.contains(QLatin1String(secret))) << secret;
-    EXPECT_TRUE(line.endsWith(
-        kDash + R"({"bearerToken":"<redacted>","guest":{"clientSecret":"<redacted>"},)"
-                R"("refresh_TOKEN":"<redacted>","tokens":"<redacted>","name":"Ann"})"))
+    EXPECT_TRUE(line.endsWith(kDash + QStringLiteral("%1 bytes").arg(body.size())))
         << line.toStdString();
 }
 

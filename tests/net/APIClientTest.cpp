@@ -607,11 +607,19 @@ const std::vector<HostileBody>& hostileBodies() {
     return bodies;
 }
 
+// A record that none of the bodies above is: every one fails to decode.
+struct Receipt {
+    QString receiptId;
+    static Receipt fromJson(const JsonReader& json) {
+        return {json.read<QString>(QStringLiteral("receiptId"))};
+    }
+};
+
 } // namespace
 
 TEST_F(APIClientTest, AFailureLogLineCarriesTheStatusCodeAndLengthNeverTheBody) {
     signIn();
-    Endpoint<Profile> profile;
+    Endpoint<Receipt> profile;
     profile.path = QStringLiteral("/api/profile");
     for (const HostileBody& hostile : hostileBodies()) {
         SCOPED_TRACE(hostile.body);
