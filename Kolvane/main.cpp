@@ -47,8 +47,9 @@ int main(int argc, char* argv[]) {
     parser.addOption(scaleRadioOption);
     const QCommandLineOption scalePaceOption(
         QStringLiteral("simulated-scale-pace"),
-        QStringLiteral("Milliseconds between two advertisements of the simulated scale."),
-        QStringLiteral("ms"), QStringLiteral("400"));
+        QStringLiteral("Seconds between two weigh-ins of the simulated scale's person (the "
+                       "first comes a few seconds after the app starts listening)."),
+        QStringLiteral("seconds"), QStringLiteral("180"));
     parser.addOption(scalePaceOption);
     const QCommandLineOption audioFileOption(
         QStringLiteral("audio-file"),
@@ -112,8 +113,9 @@ int main(int argc, char* argv[]) {
     }
     bool paceOk = false;
     const int scalePace = parser.value(scalePaceOption).toInt(&paceOk);
-    if (!paceOk || scalePace < 1) {
-        std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a positive number\n");
+    if (!paceOk || scalePace < 1 || scalePace > 24 * 60 * 60) {
+        std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a number of seconds "
+                             "from 1 to 86400\n");
         return 2;
     }
 
@@ -134,7 +136,7 @@ int main(int argc, char* argv[]) {
     application.installEventFilter(&focusRings);
 
     seams.scaleRadio = scaleRadio;
-    seams.simulatedScalePaceMs = scalePace;
+    seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
     AppServices services(origin, std::move(seams));
     // The Drive token goes to the Drive origin: only https, or http on this
     // machine, is taken.

@@ -399,8 +399,10 @@ int BackendServer::start() {
     return m_port;
 }
 
-int BackendServer::run() {
+int BackendServer::run(const std::function<void(int port)>& listening) {
     bind();
+    if (listening)
+        listening(m_port);
     m_server->listen_after_bind();
     return m_port;
 }

@@ -75,7 +75,9 @@ public:
     // std::runtime_error when the port cannot be bound.
     int start();
     // Serves on the calling thread until stop() is called from elsewhere.
-    int run();
+    // `listening` runs once the port is bound, before the first request is
+    // taken, so a caller can announce the address only when it is true.
+    int run(const std::function<void(int port)>& listening = {});
     void stop();
 
     int port() const { return m_port; }

@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
         g_server = &server;
         std::signal(SIGINT, stopOnSignal);
         std::signal(SIGTERM, stopOnSignal);
-        std::printf("Listening on http://127.0.0.1:%d\n", port);
-        std::fflush(stdout);
-        server.run();
+        server.run([](int boundPort) {
+            std::printf("Listening on http://127.0.0.1:%d\n", boundPort);
+            std::fflush(stdout);
+        });
         g_server = nullptr;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kolvane-local-backend: %s\n", error.what());

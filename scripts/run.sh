@@ -65,6 +65,15 @@ if [[ -n "$origin" ]]; then
   exec "$app" --backend-origin "$origin" "${app_args[@]}"
 fi
 
+# Another program on the port would answer the app in the stand-in's place.
+port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for taken in "$port" "$((port + 1))"; do
+  if port_taken "$taken"; then
+    echo "run: port $taken is taken by another program; stop it or pick free ports with --port N (uses N and N+1)" >&2
+    exit 1
+  fi
+done
+
 # The stand-in plays Google on the same origin: its consent page hands the
 # kolvane://google link back to the running app, as the desktop's link
 # handler would.
@@ -77,16 +86,22 @@ trap 'kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null |
 trap 'exit 130' INT TERM
 
 # Wait until the backend takes connections, or give up when it has exited.
-for _ in $(seq 100); do
+ready=0
+for _ in $(seq 300); do
   if ! kill -0 "$backend_pid" 2>/dev/null; then
     echo "run: the local backend did not start (is port $port in use? try --port)" >&2
     exit 1
   fi
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  if port_taken "$port"; then
+    ready=1
     break
   fi
   sleep 0.1
 done
+if ((!ready)); then
+  echo "run: the local backend did not take connections on port $port in 30 seconds" >&2
+  exit 1
+fi
 
 # The stand-in's realtime transcription socket listens on the next port.
 "$app" --backend-origin "$local_origin" --drive-origin "$local_origin" \

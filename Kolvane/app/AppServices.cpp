@@ -101,6 +101,7 @@
 #include "voice/AudioSession.h"
 #include "voice/QtAudioInput.h"
 #include "voice/RealtimeVoiceCoordinator.h"
+#include "voice/VoiceFiles.h"
 #include "voice/VoiceRecorder.h"
 #include "voice/VoiceRecorderStore.h"
 
@@ -243,12 +244,14 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
         scale.defaults = m_defaults.get();
         scale.clock = m_clock.get();
         scale.scheduler = m_scaleTimers.get();
-        scale.radio = ScaleScreens::makeRadio(seams.scaleRadio, seams.simulatedScalePaceMs);
+        scale.radio =
+            ScaleScreens::makeRadio(seams.scaleRadio, *m_scaleTimers, seams.simulatedScalePaceMs);
         m_scaleScreens = std::make_unique<ScaleScreens>(std::move(scale));
         // Sign-out clears the bindings through their store, so that it
-        // forgets them too.
-        ScaleBindingStore* bindings = &m_scaleScreens->bindings();
-        m_localCache->setScaleBindingsWipe([bindings] { bindings->wipeAll(); });
+        // forgets them too, and with them whatever the scales keep in memory
+        // for the account.
+        ScaleScreens* scales = m_scaleScreens.get();
+        m_localCache->setScaleBindingsWipe([scales] { scales->forgetAccount(); });
     }
     buildVoice(seams);
     wireReminders();
@@ -277,6 +280,9 @@ void AppServices::buildVoice(Seams& seams) {
     m_audioSession = std::make_unique<AudioSession>();
     m_audioInterruptions = std::make_unique<AudioInterruptions>();
     m_voiceScheduler = std::make_unique<TimerScheduler>();
+    // No dictation runs yet: whatever recordings and upload bodies are
+    // there were left by a quit or a crash.
+    VoiceFiles::sweepLeftovers();
     m_voiceRecorder = std::make_unique<VoiceRecorder>(*m_audioInput, *m_audioSession);
     APIClient* api = m_api.get();
     m_voiceRecorderStore = std::make_unique<VoiceRecorderStore>(VoiceRecorderStore::Services{
@@ -291,6 +297,12 @@ void AppServices::buildVoice(Seams& seams) {
     voice.settings.keyPrefix = QStringLiteral(KOLVANE_REALTIME_KEY_PREFIX);
     voice.scheduler = m_voiceScheduler.get();
     voice.background = m_backgroundTasks.get();
+    // A dictation whose transcription failed waits in the push-to-talk store,
+    // where the chat's "Couldn't transcribe" notice retries or drops it.
+    VoiceRecorderStore* recorderStore = m_voiceRecorderStore.get();
+    voice.keepFailedRecording = [recorderStore](QUrl url) {
+        recorderStore->keepFailedTranscription(url);
+    };
     m_realtimeVoice = std::make_unique<RealtimeVoiceCoordinator>(std::move(voice));
 }
 

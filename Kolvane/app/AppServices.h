@@ -93,9 +93,10 @@ public:
         std::unique_ptr<NotificationPermissionPrompt> permissionPrompt;
         int notificationTickMs = 0;
         // The scales' radio: "bluetooth" (the machine's adapter) or
-        // "simulated", whose scale advertises every `simulatedScalePaceMs`.
+        // "simulated", whose person steps on the scale shortly after scanning
+        // starts and then every `simulatedScalePaceMs`.
         QString scaleRadio = QStringLiteral("bluetooth");
-        int simulatedScalePaceMs = 400;
+        qint64 simulatedScalePaceMs = 3 * 60 * 1000;
         // The microphone (none: the system's default input) and the realtime
         // transcription service's origin (empty: the one built in).
         std::unique_ptr<AudioInput> audioInput;

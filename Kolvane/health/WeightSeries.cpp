@@ -2,6 +2,7 @@
 
 #include "day/DayKey.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -256,6 +257,42 @@ QString weightAxisLabelFormat(WeightRange range) {
         return QStringLiteral("MMM");
     }
     return QStringLiteral("d");
+}
+
+namespace {
+
+// Whether the labels QDateTimeAxis draws for `count` evenly spaced marks
+// over the span, in local time, all differ.
+bool distinctLabels(const QDateTime& start, const QDateTime& end, int count,
+                    const QString& format) {
+    const qint64 from = start.toMSecsSinceEpoch();
+    const qint64 span = end.toMSecsSinceEpoch() - from;
+    QSet<QString> seen;
+    for (int i = 0; i < count; ++i) {
+        const qint64 at = from + span * i / (count - 1);
+        const QString label = QDateTime::fromMSecsSinceEpoch(at).toLocalTime().toString(format);
+        if (seen.contains(label))
+            return false;
+        seen.insert(label);
+    }
+    return true;
+}
+
+} // namespace
+
+WeightAxisTicks weightAxisTicks(WeightRange range, const QDateTime& start, const QDateTime& end,
+                                int maxTicks) {
+    // A span the range's own labels cannot tell apart (a whole week from
+    // Thursday to Thursday, two weeks of one month) adds the date.
+    const QString finer =
+        range == WeightRange::week ? QStringLiteral("ddd d") : QStringLiteral("d MMM");
+    for (const QString& format : {weightAxisLabelFormat(range), finer}) {
+        for (int count = std::max(maxTicks, 2); count >= 2; --count) {
+            if (distinctLabels(start, end, count, format))
+                return {count, format};
+        }
+    }
+    return {2, finer};
 }
 
 std::optional<qsizetype> nearestWeightPoint(const QList<WeightPoint>& points, const QDateTime& at) {

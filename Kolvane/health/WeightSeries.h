@@ -71,6 +71,17 @@ QList<double> exponentialMovingAverage(const QList<double>& values, double alpha
 std::pair<double, double> weightYDomain(const QList<WeightPoint>& points);
 // The x label format of a range: narrow weekday, day of month, short month.
 QString weightAxisLabelFormat(WeightRange range);
+// The x axis's evenly spaced marks for a span: as many as fit in
+// `maxTicks` (at least two) whose labels, in local time, all differ, so
+// that a three-month axis never reads "Nov Nov". A span whose marks the
+// range's format cannot tell apart (one weigh-in on a 3M axis, a week from
+// Thursday to Thursday) shows the date as well.
+struct WeightAxisTicks {
+    int count = 2;
+    QString format;
+};
+WeightAxisTicks weightAxisTicks(WeightRange range, const QDateTime& start, const QDateTime& end,
+                                int maxTicks);
 // The index of the point whose day is nearest to `at`; the earlier of two
 // equally near. None without points.
 std::optional<qsizetype> nearestWeightPoint(const QList<WeightPoint>& points, const QDateTime& at);

@@ -212,8 +212,17 @@ void DesktopNotificationCenter::tick() {
               [](const auto& a, const auto& b) { return *a.fireDate < *b.fireDate; });
     const bool active =
         m_options.appState && m_options.appState->state() == ApplicationState::active;
+    // Turned off in the app's notification settings after it was scheduled:
+    // the desktop shows nothing, as a system would for an app it silenced.
+    const bool silenced = authorizationStatus() == NotificationAuthorizationStatus::denied;
     for (UserNotificationRequest& request : due) {
         const QString identifier = request.identifier;
+        if (silenced) {
+            qCDebug(lcNotifications, "notification %s came due while notifications are off",
+                    qUtf8Printable(identifier));
+            emit dueHandled(identifier, false);
+            continue;
+        }
         if (active) {
             // Like a notice that arrives while the app is in front: delivered
             // without a banner, so nothing is shown.

@@ -62,6 +62,8 @@ public:
     static QString defaultPendingFile();
 
     NotificationAuthorizationStatus authorizationStatus() const override;
+
+    bool serviceAvailable() const override;
     QCoro::Task<bool> requestAuthorization() override { return askOnce(); }
     void setAuthorizationChoice(bool allowed) override;
     void setResponseHandler(ResponseHandler handler) override;
@@ -85,7 +87,6 @@ private slots:
 
 private:
     OwnedTaskOf<bool> askOnce();
-    bool serviceAvailable() const;
     QDateTime now() const;
     OwnedTask show(UserNotificationRequest request);
     // Shows a request whose time came; a failure is logged.

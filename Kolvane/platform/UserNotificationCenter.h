@@ -61,6 +61,9 @@ public:
     virtual ~UserNotificationCenter() = default;
 
     virtual NotificationAuthorizationStatus authorizationStatus() const = 0;
+    // Whether the desktop has a notification service at all; without one
+    // the status reads denied whatever the user answered.
+    virtual bool serviceAvailable() const { return true; }
     // Asks the user for permission unless they already answered; true when
     // the app may notify. Throws UserNotificationError when it cannot ask.
     virtual QCoro::Task<bool> requestAuthorization() {

@@ -22,6 +22,11 @@ void NotificationAuthorizationStore::setAuthorizationStatus(
 }
 
 QCoro::Task<> NotificationAuthorizationStore::refresh() {
+    const bool available = m_center.serviceAvailable();
+    if (available != m_serviceAvailable) {
+        m_serviceAvailable = available;
+        emit serviceAvailableChanged(available);
+    }
     setAuthorizationStatus(m_center.authorizationStatus());
     co_return;
 }

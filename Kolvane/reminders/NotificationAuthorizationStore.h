@@ -19,6 +19,8 @@ public:
     UserNotificationCenter& center() const { return m_center; }
     // notDetermined until the first refresh.
     NotificationAuthorizationStatus authorizationStatus() const { return m_status; }
+    // Whether the desktop had a notification service at the last refresh.
+    bool serviceAvailable() const { return m_serviceAvailable; }
 
     // Reads the centre's status.
     QCoro::Task<> refresh();
@@ -31,10 +33,12 @@ public:
 
 signals:
     void authorizationStatusChanged(NotificationAuthorizationStatus status);
+    void serviceAvailableChanged(bool available);
 
 private:
     void setAuthorizationStatus(NotificationAuthorizationStatus status);
 
     UserNotificationCenter& m_center;
     NotificationAuthorizationStatus m_status = NotificationAuthorizationStatus::notDetermined;
+    bool m_serviceAvailable = true;
 };

@@ -19,6 +19,17 @@ QCoro::Task<> requestThenReconcile(NotificationAuthorizationStore* authorization
         emit model->permissionRequestFinished(granted);
 }
 
+QCoro::Task<> refreshThenReconcile(NotificationAuthorizationStore* authorization,
+                                   RemindersSectionModel::Reconcile reconcile) {
+    const bool wasAuthorized =
+        authorization->authorizationStatus() == NotificationAuthorizationStatus::authorized;
+    co_await authorization->refresh();
+    if (!wasAuthorized &&
+        authorization->authorizationStatus() == NotificationAuthorizationStatus::authorized &&
+        reconcile)
+        co_await reconcile();
+}
+
 } // namespace
 
 RemindersSectionModel::RemindersSectionModel(RemindersSettingsStore& settings,
@@ -31,6 +42,8 @@ RemindersSectionModel::RemindersSectionModel(RemindersSettingsStore& settings,
     connect(&m_settings, &RemindersSettingsStore::configsChanged, this,
             &RemindersSectionModel::displayChanged);
     connect(&m_authorization, &NotificationAuthorizationStore::authorizationStatusChanged, this,
+            &RemindersSectionModel::displayChanged);
+    connect(&m_authorization, &NotificationAuthorizationStore::serviceAvailableChanged, this,
             &RemindersSectionModel::displayChanged);
 }
 
@@ -50,8 +63,13 @@ QString RemindersSectionModel::label(ReminderID reminder) {
 
 RemindersSectionModel::Display
 RemindersSectionModel::derive(NotificationAuthorizationStatus status,
-                              const RemindersSettingsStore::Configs& configs) {
+                              const RemindersSettingsStore::Configs& configs,
+                              bool serviceAvailable) {
     Display display;
+    if (!serviceAvailable) {
+        display.content = Content::noServiceRow;
+        return display;
+    }
     switch (status) {
     case NotificationAuthorizationStatus::notDetermined:
         display.content = Content::allowRow;
@@ -83,7 +101,8 @@ RemindersSectionModel::derive(NotificationAuthorizationStatus status,
 }
 
 RemindersSectionModel::Display RemindersSectionModel::display() const {
-    Display display = derive(m_authorization.authorizationStatus(), m_settings.configs());
+    Display display = derive(m_authorization.authorizationStatus(), m_settings.configs(),
+                             m_authorization.serviceAvailable());
     // The picker shows the store's time, which falls back on the time of day.
     for (Row& row : display.rows)
         row.time = m_settings.time(row.reminder);
@@ -109,4 +128,8 @@ bool RemindersSectionModel::notificationsAllowed() const {
 
 void RemindersSectionModel::setNotificationsAllowed(bool allowed) {
     m_authorization.recordChoice(allowed);
+}
+
+void RemindersSectionModel::settingsClosed() {
+    refreshThenReconcile(&m_authorization, m_reconcile);
 }

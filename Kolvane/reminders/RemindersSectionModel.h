@@ -23,9 +23,10 @@ class RemindersSectionModel : public QObject {
 
 public:
     enum class Content {
-        allowRow,    // "Allow notifications"
-        offRow,      // "Notifications are off — Open Settings"
-        reminderRows // one row per reminder
+        allowRow,     // "Allow notifications"
+        offRow,       // "Notifications are off — Open Settings"
+        noServiceRow, // the desktop has no notification service to ask
+        reminderRows  // one row per reminder, and the app's notification settings
     };
     struct Row {
         ReminderID reminder;
@@ -51,7 +52,8 @@ public:
     // What the section shows for a status and the stored settings; a
     // reminder without settings is drawn on, at its default time.
     static Display derive(NotificationAuthorizationStatus status,
-                          const RemindersSettingsStore::Configs& configs);
+                          const RemindersSettingsStore::Configs& configs,
+                          bool serviceAvailable = true);
     static QString label(ReminderID reminder);
 
     Display display() const;
@@ -64,6 +66,10 @@ public:
     // The app's notification settings: the user's answer as stored, and a new one.
     bool notificationsAllowed() const;
     void setNotificationsAllowed(bool allowed);
+    // The app's notification settings closed: the user never left the app,
+    // so the answer is read again now, and reminders are scheduled at once
+    // when it turned to allowed. Runs on after the section is gone.
+    void settingsClosed();
 
 signals:
     void displayChanged();

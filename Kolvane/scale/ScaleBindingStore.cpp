@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "scale/MainThread.h"
+#include "scale/SetAside.h"
 
 #include <QCborMap>
 #include <QLoggingCategory>
@@ -15,16 +16,29 @@ const QString ScaleBindingStore::defaultsKey = QStringLiteral("ble.scale.binding
 ScaleBindingStore::ScaleBindingStore(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults) {
-    const std::optional<QCborMap> stored = defaults.dictionaryValue(defaultsKey);
-    if (!stored)
+    // What cannot be read is set aside, never written over by the next
+    // change: the whole value when it is not a map, else the entries that
+    // are not text to text.
+    const QCborValue stored = defaults.value(defaultsKey);
+    if (stored.isUndefined())
         return;
-    QMap<QString, QString> loaded;
-    for (auto it = stored->constBegin(); it != stored->constEnd(); ++it) {
-        if (!it.key().isString() || !it.value().isString())
-            return;
-        loaded.insert(it.key().toString(), it.value().toString());
+    if (!stored.isMap()) {
+        setAside(defaults, defaultsKey, stored, 1, lcScaleBinding());
+        defaults.remove(defaultsKey);
+        return;
     }
-    m_bindings = loaded;
+    const QCborMap map = stored.toMap();
+    QCborMap unreadable;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        if (it.key().isString() && it.value().isString())
+            m_bindings.insert(it.key().toString(), it.value().toString());
+        else
+            unreadable.insert(it.key(), it.value());
+    }
+    if (!unreadable.isEmpty()) {
+        setAside(defaults, defaultsKey, unreadable, unreadable.size(), lcScaleBinding());
+        store();
+    }
 }
 
 QString ScaleBindingStore::peripheralText(const QUuid& peripheral) {

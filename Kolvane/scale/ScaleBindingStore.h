@@ -18,7 +18,8 @@ class ScaleBindingStore : public QObject {
 public:
     static const QString defaultsKey;
 
-    // Starts from the stored map; anything but a map of strings starts empty.
+    // Starts from the stored map's entries of text to text; anything else
+    // stored there is set aside (see SetAside.h).
     explicit ScaleBindingStore(UserDefaults& defaults, QObject* parent = nullptr);
 
     const QMap<QString, QString>& bindings() const { return m_bindings; }

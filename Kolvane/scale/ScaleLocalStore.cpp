@@ -2,13 +2,19 @@
 
 #include "net/JsonReader.h"
 #include "platform/UserDefaults.h"
+#include "scale/ScaleBindingStore.h"
+#include "scale/SetAside.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTimeZone>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcScalesStore, "com.kolvane.app.ScalesStore")
+Q_LOGGING_CATEGORY(lcScaleSync, "com.kolvane.app.ScaleSync")
 
 // Dates in the outbox count seconds since 2001-01-01 00:00:00 UTC.
 const QDateTime& referenceDate() {
@@ -50,14 +56,47 @@ std::optional<PendingWeighIn> weighInFrom(const QJsonValue& value) {
     return weighIn;
 }
 
-std::optional<QJsonArray> storedArray(const UserDefaults& defaults, const QString& key) {
-    const std::optional<QByteArray> bytes = defaults.dataValue(key);
-    if (!bytes)
+std::optional<UserScale> scaleFrom(const QJsonValue& value) {
+    try {
+        return JsonReader(value).read<UserScale>();
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isArray())
-        return std::nullopt;
-    return document.array();
+    }
+}
+
+// The records of the JSON array under `key` that `read` accepts, in order.
+// What it cannot read is set aside: the whole entry when it is not a JSON
+// array, else the unreadable records; the entry then holds the readable ones.
+template <typename T, typename Read>
+QList<T> loadRecords(UserDefaults& defaults, const QString& key, Read read,
+                     const QLoggingCategory& category) {
+    const QCborValue stored = defaults.value(key);
+    if (stored.isUndefined())
+        return {};
+    const QJsonDocument document =
+        stored.isByteArray() ? QJsonDocument::fromJson(stored.toByteArray()) : QJsonDocument();
+    if (!document.isArray()) {
+        setAside(defaults, key, stored, 1, category);
+        defaults.remove(key);
+        return {};
+    }
+    QList<T> records;
+    QJsonArray readable;
+    QJsonArray unreadable;
+    for (const QJsonValue& value : document.array()) {
+        if (const std::optional<T> record = read(value)) {
+            records.append(*record);
+            readable.append(value);
+        } else {
+            unreadable.append(value);
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        setAside(defaults, key, QJsonDocument(unreadable).toJson(QJsonDocument::Compact),
+                 unreadable.size(), category);
+        defaults.setData(key, QJsonDocument(readable).toJson(QJsonDocument::Compact));
+    }
+    return records;
 }
 
 } // namespace
@@ -73,15 +112,8 @@ QString makeLocalScaleId() {
     return QStringLiteral("local-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-QList<UserScale> ScaleLocalStore::loadScales() const {
-    const std::optional<QJsonArray> array = storedArray(m_defaults, scalesKey);
-    if (!array)
-        return {};
-    try {
-        return JsonReader(QJsonValue(*array)).read<QList<UserScale>>();
-    } catch (const std::exception&) {
-        return {}; // one bad record makes the whole list unreadable
-    }
+QList<UserScale> ScaleLocalStore::loadScales() {
+    return loadRecords<UserScale>(m_defaults, scalesKey, scaleFrom, lcScalesStore());
 }
 
 void ScaleLocalStore::saveScales(const QList<UserScale>& scales) {
@@ -91,18 +123,8 @@ void ScaleLocalStore::saveScales(const QList<UserScale>& scales) {
     m_defaults.setData(scalesKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QList<PendingWeighIn> ScaleLocalStore::loadOutbox() const {
-    const std::optional<QJsonArray> array = storedArray(m_defaults, outboxKey);
-    if (!array)
-        return {};
-    QList<PendingWeighIn> outbox;
-    for (const QJsonValue& value : *array) {
-        const std::optional<PendingWeighIn> weighIn = weighInFrom(value);
-        if (!weighIn)
-            return {};
-        outbox.append(*weighIn);
-    }
-    return outbox;
+QList<PendingWeighIn> ScaleLocalStore::loadOutbox() {
+    return loadRecords<PendingWeighIn>(m_defaults, outboxKey, weighInFrom, lcScaleSync());
 }
 
 void ScaleLocalStore::saveOutbox(const QList<PendingWeighIn>& outbox) {
@@ -110,4 +132,11 @@ void ScaleLocalStore::saveOutbox(const QList<PendingWeighIn>& outbox) {
     for (const PendingWeighIn& weighIn : outbox)
         array.append(toJson(weighIn));
     m_defaults.setData(outboxKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void ScaleLocalStore::removeSetAside() {
+    for (const QString& key : {scalesKey, outboxKey, ScaleBindingStore::defaultsKey}) {
+        for (const QString& aside : setAsideKeys(m_defaults, key))
+            m_defaults.remove(aside);
+    }
 }

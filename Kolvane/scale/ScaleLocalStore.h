@@ -26,8 +26,10 @@ bool isLocalScaleId(const QString& id);
 QString makeLocalScaleId();
 
 // The last known list of the user's scales and the outbox of saved
-// weigh-ins, each a JSON array stored as bytes in the settings. A missing or
-// unreadable entry reads as an empty list. GUI thread only.
+// weigh-ins, each a JSON array stored as bytes in the settings. A missing
+// entry reads as an empty list. A record that cannot be read is set aside
+// (see SetAside.h) and the readable ones load, so that a save never writes
+// over a weigh-in or a scale it could not read. GUI thread only.
 class ScaleLocalStore {
 public:
     static const QString scalesKey; // "e57.scales.local.v1"
@@ -36,10 +38,13 @@ public:
     explicit ScaleLocalStore(UserDefaults& defaults)
         : m_defaults(defaults) {}
 
-    QList<UserScale> loadScales() const;
+    QList<UserScale> loadScales();
     void saveScales(const QList<UserScale>& scales);
-    QList<PendingWeighIn> loadOutbox() const;
+    QList<PendingWeighIn> loadOutbox();
     void saveOutbox(const QList<PendingWeighIn>& outbox);
+    // Sign-out: removes what was set aside of the scales list, the outbox
+    // and the bindings.
+    void removeSetAside();
 
 private:
     UserDefaults& m_defaults;

@@ -119,9 +119,12 @@ QCoro::Task<> runAdd(ScalesStore* scales, ScaleBindingStore* bindings,
                      QPointer<ScalePairingModel> model, QUuid peripheral, const ScaleDriver* driver,
                      QString label) {
     try {
+        const quint64 account = scales->account();
         const UserScale scale =
             co_await QCoro::Task<UserScale>(scales->createScale(*driver, label));
-        bindings->bind(scale.id, peripheral);
+        // A sign-out meanwhile: the scale is not the signed-in account's.
+        if (scales->account() == account)
+            bindings->bind(scale.id, peripheral);
     } catch (const std::exception&) {
         // The store went with the app; nothing is left to bind.
     }

@@ -13,9 +13,10 @@
 #include "scale/ScalesStore.h"
 #include "scale/SimulatedScaleRadio.h"
 
-std::unique_ptr<ScaleRadio> ScaleScreens::makeRadio(const QString& kind, int simulatedPaceMs) {
+std::unique_ptr<ScaleRadio> ScaleScreens::makeRadio(const QString& kind, DelayScheduler& scheduler,
+                                                    qint64 stepOnEveryMs) {
     if (kind == QLatin1String("simulated"))
-        return std::make_unique<SimulatedScaleRadio>(simulatedPaceMs);
+        return std::make_unique<SimulatedScaleRadio>(scheduler, stepOnEveryMs);
     return std::make_unique<BluetoothScaleRadio>();
 }
 
@@ -40,9 +41,21 @@ ScaleScreens::~ScaleScreens() {
     m_manager.reset();
 }
 
+void ScaleScreens::forgetAccount() {
+    m_coordinator->forgetAccount();
+    m_scales->forgetAccount();
+    m_bindings->wipeAll();
+    m_local->removeSetAside();
+}
+
 std::unique_ptr<ScalePairingModel> ScaleScreens::makePairing() const {
-    return std::make_unique<ScalePairingModel>(ScalePairingModel::Services{
+    auto pairing = std::make_unique<ScalePairingModel>(ScalePairingModel::Services{
         m_coordinator.get(), m_registry.get(), m_scales.get(), m_bindings.get()});
+    // The simulated person tries the scale just added.
+    if (auto* simulated = qobject_cast<SimulatedScaleRadio*>(m_radio.get()))
+        QObject::connect(pairing.get(), &ScalePairingModel::added, simulated,
+                         &SimulatedScaleRadio::stepOnSoon);
+    return pairing;
 }
 
 std::unique_ptr<ScalesSectionModel> ScaleScreens::makeSection() const {

@@ -38,9 +38,11 @@ public:
         std::unique_ptr<ScaleRadio> radio;
     };
 
-    // "bluetooth" (the machine's adapter) or "simulated" (a scale that
-    // replays recorded advertisements every `simulatedPaceMs`).
-    static std::unique_ptr<ScaleRadio> makeRadio(const QString& kind, int simulatedPaceMs);
+    // "bluetooth" (the machine's adapter) or "simulated" (a scale that a
+    // simulated person steps on shortly after scanning starts and then every
+    // `stepOnEveryMs`, timed by `scheduler`).
+    static std::unique_ptr<ScaleRadio> makeRadio(const QString& kind, DelayScheduler& scheduler,
+                                                 qint64 stepOnEveryMs);
 
     explicit ScaleScreens(Services services);
     ~ScaleScreens();
@@ -54,6 +56,11 @@ public:
     ScaleLocalStore& local() const { return *m_local; }
     ScalesStore& scales() const { return *m_scales; }
     ScaleSyncCoordinator& coordinator() const { return *m_coordinator; }
+
+    // Sign-out: the bindings, the scales list and the live weigh-in of the
+    // account that signed out are forgotten, and work still under way for it
+    // changes nothing of the next account's.
+    void forgetAccount();
 
     std::unique_ptr<ScalePairingModel> makePairing() const;
     std::unique_ptr<ScalesSectionModel> makeSection() const;

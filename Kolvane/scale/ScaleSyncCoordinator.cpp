@@ -204,6 +204,22 @@ void ScaleSyncCoordinator::dismissSession() {
     m_sessionDismissed = true;
 }
 
+void ScaleSyncCoordinator::forgetAccount() {
+    ++m_account;
+    setActiveWeighIn(std::nullopt);
+    m_candidate.reset();
+    cancelSettle();
+    m_lastStableKg.reset();
+    m_sessionDismissed = false;
+    if (m_lastLoggedKg) {
+        m_lastLoggedKg.reset();
+        emit lastLoggedKgChanged();
+    }
+    // The next account's passes need not wait for the one that is ending.
+    m_isFlushing = false;
+    setPendingCount(int(m_services.local->loadOutbox().size()));
+}
+
 void ScaleSyncCoordinator::startFlush() {
     // Runs on; the pass owns itself and ends with the coordinator.
     flush();
@@ -213,7 +229,11 @@ OwnedTask ScaleSyncCoordinator::flush() {
     if (m_isFlushing)
         co_return;
     m_isFlushing = true;
+    const quint64 account = m_account;
     const ScalesStore::Mapping mapping = co_await m_services.scales->syncLocalScales();
+    // Signed out meanwhile: the outbox is the next account's.
+    if (account != m_account)
+        co_return;
 
     QList<PendingWeighIn> queue = m_services.local->loadOutbox();
     if (!mapping.isEmpty()) {
@@ -246,6 +266,10 @@ OwnedTask ScaleSyncCoordinator::flush() {
         } catch (const std::exception&) {
             accepted = false;
         }
+        // Signed out meanwhile: the rest of the queue belongs to that
+        // account, and what failed must not reach the next one's outbox.
+        if (account != m_account)
+            co_return;
         if (accepted) {
             ++uploaded;
         } else {

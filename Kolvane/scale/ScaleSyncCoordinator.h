@@ -72,6 +72,10 @@ public:
     void dismissSession();
     // One upload pass; a call while a pass runs returns at once.
     OwnedTask flush();
+    // Sign-out: the live weigh-in, the last saved weight and the queue count
+    // of the account that signed out go; an upload pass still under way for
+    // it stops at its next step, sending and writing nothing more.
+    void forgetAccount();
 
 signals:
     void isActiveChanged();
@@ -113,4 +117,5 @@ private:
     // new one).
     std::optional<DelayScheduler::Ticket> m_settleTask;
     std::optional<double> m_lastStableKg;
+    quint64 m_account = 0; // counts sign-outs
 };

@@ -32,10 +32,19 @@ void ScalesStore::save() {
     m_local.saveScales(m_scales);
 }
 
+void ScalesStore::forgetAccount() {
+    ++m_account;
+    m_creating.clear();
+    setScales({});
+}
+
 OwnedTask ScalesStore::load() {
+    const quint64 account = m_account;
     setScales(m_local.loadScales());
     try {
         const QList<UserScale> received = co_await m_api.request(Endpoints::scales(), this);
+        if (account != m_account)
+            co_return; // the answer of an account that signed out meanwhile
         QList<UserScale> merged = received;
         for (const UserScale& scale : std::as_const(m_scales)) {
             if (isLocalScaleId(scale.id))
@@ -44,6 +53,8 @@ OwnedTask ScalesStore::load() {
         setScales(merged);
         save();
     } catch (const std::exception& error) {
+        if (account != m_account)
+            co_return;
         qCCritical(lcScalesStore).noquote()
             << QStringLiteral("scales load failed: %1").arg(describe(error));
     }
@@ -52,8 +63,12 @@ OwnedTask ScalesStore::load() {
 
 OwnedTaskOf<ScalesStore::Mapping> ScalesStore::syncLocalScales() {
     Mapping mapping;
+    const quint64 account = m_account;
     const QList<UserScale> work = m_scales;
     for (const UserScale& scale : work) {
+        // Signed out meanwhile: the rest belongs to that account.
+        if (account != m_account)
+            co_return Mapping();
         // A scale another sync is creating right now is left to it, so that
         // overlapping syncs never create one scale twice.
         if (!isLocalScaleId(scale.id) || m_creating.contains(scale.id))
@@ -67,6 +82,8 @@ OwnedTaskOf<ScalesStore::Mapping> ScalesStore::syncLocalScales() {
                              scale.capabilities};
         try {
             const UserScale created = co_await m_api.request(Endpoints::createScale(body), this);
+            if (account != m_account)
+                co_return Mapping();
             m_creating.remove(scale.id);
             for (UserScale& current : m_scales) {
                 if (current.id == scale.id) {
@@ -80,6 +97,8 @@ OwnedTaskOf<ScalesStore::Mapping> ScalesStore::syncLocalScales() {
             qCInfo(lcScalesStore).noquote()
                 << QStringLiteral("synced local scale %1 → %2").arg(scale.id, created.id);
         } catch (const std::exception& error) {
+            if (account != m_account)
+                co_return Mapping();
             m_creating.remove(scale.id);
             qCInfo(lcScalesStore).noquote()
                 << QStringLiteral("scale sync still pending: %1").arg(describe(error));
@@ -139,6 +158,7 @@ OwnedTaskOf<UserScale> ScalesStore::createScale(const ScaleDriver& driver, QStri
     const QString model = driver.displayName();
     const QStringList capabilities = driver.capabilities().wireNames();
     const CreateScaleBody body{driverId, std::nullopt, model, label, capabilities};
+    const quint64 account = m_account;
     UserScale scale;
     try {
         scale = co_await m_api.request(Endpoints::createScale(body), this);
@@ -149,6 +169,10 @@ OwnedTaskOf<UserScale> ScalesStore::createScale(const ScaleDriver& driver, QStri
         scale = UserScale{makeLocalScaleId(), driverId,    std::nullopt, model, label,
                           capabilities,       std::nullopt};
     }
+    // Signed out meanwhile: the scale is the previous account's, and the
+    // list and the device copy are the next one's.
+    if (account != m_account)
+        co_return scale;
     m_scales.append(scale);
     emit scalesChanged();
     save();

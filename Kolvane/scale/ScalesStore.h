@@ -40,6 +40,14 @@ public:
     // cannot create it; appended to the list either way. Never fails.
     OwnedTaskOf<UserScale> createScale(const ScaleDriver& driver, QString label);
 
+    // Sign-out: forgets the list of the account that signed out (its device
+    // copy goes with the local cache's wipe). An answer still under way for
+    // that account then changes nothing, here or on the device.
+    void forgetAccount();
+    // Counts sign-outs: a caller that waited on this store can tell whether
+    // the account it worked for is still the one signed in.
+    quint64 account() const { return m_account; }
+
 signals:
     void scalesChanged();
 
@@ -52,4 +60,5 @@ private:
     ScaleLocalStore& m_local;
     QList<UserScale> m_scales;
     QSet<QString> m_creating; // local ids whose creation is under way
+    quint64 m_account = 0;
 };

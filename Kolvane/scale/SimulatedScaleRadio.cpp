@@ -7,17 +7,23 @@ const QUuid SimulatedScaleRadio::scalePeripheral =
 const QUuid SimulatedScaleRadio::otherPeripheral =
     QUuid(QStringLiteral("5C1A0B5E-0000-4000-8000-0000000A0D10"));
 
-SimulatedScaleRadio::SimulatedScaleRadio(int paceMs, QObject* parent)
+SimulatedScaleRadio::SimulatedScaleRadio(DelayScheduler& scheduler, qint64 stepOnEveryMs,
+                                         QObject* parent)
     : ScaleRadio(parent)
-    , m_cycle(cycle(paceMs)) {
-    m_timer.setInterval(std::max(1, paceMs));
-    connect(&m_timer, &QTimer::timeout, this, &SimulatedScaleRadio::step);
+    , m_scheduler(scheduler)
+    , m_everyMs(std::max<qint64>(1, stepOnEveryMs))
+    , m_frames(stepOn()) {}
+
+SimulatedScaleRadio::~SimulatedScaleRadio() {
+    cancel();
 }
 
 QByteArray SimulatedScaleRadio::frame(double kg, bool stable, quint16 impedance) {
     QByteArray bytes(13, '\0');
     bytes[0] = char(0x02);
-    bytes[1] = char(0x04 | (stable ? 0x20 : 0x00));
+    // As the scale does: bit 1 flags a measured impedance, bit 5 a stable
+    // weight.
+    bytes[1] = char(0x04 | (impedance ? 0x02 : 0x00) | (stable ? 0x20 : 0x00));
     const auto raw = quint16(std::lround(kg * 200.0));
     bytes[9] = char(impedance & 0xFF);
     bytes[10] = char(impedance >> 8);
@@ -26,47 +32,91 @@ QByteArray SimulatedScaleRadio::frame(double kg, bool stable, quint16 impedance)
     return bytes;
 }
 
-QList<std::optional<SimulatedScaleRadio::Step>> SimulatedScaleRadio::cycle(int paceMs) {
-    QList<std::optional<Step>> steps;
+ScaleAdvertisement SimulatedScaleRadio::headphones() {
+    ScaleAdvertisement ad;
+    ad.localName = QStringLiteral("Headphones");
+    ad.serviceUUIDs = {QStringLiteral("110B")};
+    ad.rssi = -71;
+    return ad;
+}
+
+QList<SimulatedScaleRadio::Frame> SimulatedScaleRadio::stepOn() {
     const auto scale = [](double kg, bool stable, quint16 impedance) {
         ScaleAdvertisement ad;
         ad.localName = QStringLiteral("MIBFS");
         ad.serviceUUIDs = {QStringLiteral("181B")};
         ad.serviceData.insert(QStringLiteral("181B"), frame(kg, stable, impedance));
         ad.rssi = -58;
-        return std::optional<Step>(Step{scalePeripheral, ad});
+        return ad;
     };
-    ScaleAdvertisement headphones;
-    headphones.localName = QStringLiteral("Headphones");
-    headphones.serviceUUIDs = {QStringLiteral("110B")};
-    headphones.rssi = -71;
-    steps << std::optional<Step>(Step{otherPeripheral, headphones});
-    for (double kg : {42.10, 66.35, 76.80, 79.45, 79.90, 80.05})
-        steps << scale(kg, false, 0);
-    for (int i = 0; i < 6; ++i)
-        steps << scale(80.00, true, 500);
-    // Stepping off: six quiet seconds end the session, long enough for a
-    // saved weigh-in's sheet to close before the next one begins.
-    const int quiet = std::max(5, int(std::ceil(6000.0 / std::max(1, paceMs))));
-    for (int i = 0; i < quiet; ++i)
-        steps << std::nullopt;
-    return steps;
+    QList<Frame> frames;
+    // The weight climbs as the person steps on: a few frames within a
+    // second, far too fast for the weight to count as still.
+    qint64 gap = 0;
+    for (double kg : {42.10, 66.35, 76.80, 79.45, 79.90, 80.05}) {
+        frames.append({gap, scale(kg, false, 0)});
+        gap = 150;
+    }
+    // Then the scale holds the person's weight and says it is stable, for
+    // about four seconds, until they step off.
+    for (int i = 0; i < 16; ++i)
+        frames.append({250, scale(personKg, true, 500)});
+    return frames;
+}
+
+void SimulatedScaleRadio::schedule(qint64 ms) {
+    cancel();
+    m_ticket = m_scheduler.schedule(ms, [this] {
+        m_ticket = 0;
+        advance();
+    });
+}
+
+void SimulatedScaleRadio::cancel() {
+    if (m_ticket)
+        m_scheduler.cancel(std::exchange(m_ticket, 0));
 }
 
 void SimulatedScaleRadio::startScan() {
+    if (m_scanning)
+        return;
+    m_scanning = true;
     m_next = 0;
-    m_timer.start();
+    m_soon = false;
+    emit advertised(otherPeripheral, std::nullopt, headphones());
+    schedule(stepOnSoonMs);
 }
 
 void SimulatedScaleRadio::stopScan() {
-    m_timer.stop();
+    m_scanning = false;
+    m_next = 0;
+    m_soon = false;
+    cancel();
 }
 
-void SimulatedScaleRadio::step() {
-    if (m_cycle.isEmpty())
+void SimulatedScaleRadio::stepOnSoon() {
+    if (!m_scanning)
         return;
-    const std::optional<Step> current = m_cycle.at(m_next);
-    m_next = (m_next + 1) % int(m_cycle.size());
-    if (current)
-        emit advertised(current->peripheral, std::nullopt, current->advertisement);
+    if (personOnScale())
+        m_soon = true;
+    else
+        schedule(stepOnSoonMs);
+}
+
+void SimulatedScaleRadio::advance() {
+    if (!m_scanning)
+        return;
+    if (m_next == 0)
+        emit advertised(otherPeripheral, std::nullopt, headphones());
+    emit advertised(scalePeripheral, std::nullopt, m_frames.at(m_next).advertisement);
+    if (!m_scanning)
+        return; // a listener stopped the scan
+    ++m_next;
+    if (m_next < m_frames.size()) {
+        schedule(m_frames.at(m_next).afterMs);
+        return;
+    }
+    // Stepped off: quiet until the next step-on.
+    m_next = 0;
+    schedule(std::exchange(m_soon, false) ? stepOnSoonMs : m_everyMs);
 }

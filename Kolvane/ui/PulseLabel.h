@@ -14,8 +14,21 @@ public:
     ThemedColor color() const { return m_color; }
     void setColor(const ThemedColor& color);
 
+    // A wrapped, centred headline breaks into lines of even length rather
+    // than leaving its last word alone on a line. The number of lines, and so
+    // the label's height, stays what plain wrapping gives.
+    void setBalancedLines(bool balanced);
+    bool balancedLines() const { return m_balanced; }
+    // The lines of `text` at `width` in `font`: each paragraph keeps the line
+    // count of plain word wrapping and takes the narrowest width that keeps it.
+    static QStringList balancedLines(const QString& text, const QFont& font, int width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void applyColor();
 
     ThemedColor m_color = PulseColor::PulseInk;
+    bool m_balanced = false;
 };

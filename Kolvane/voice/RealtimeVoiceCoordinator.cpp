@@ -254,23 +254,32 @@ OwnedTask RealtimeVoiceCoordinator::deliverRealtime(QString text, quint64 genera
 OwnedTask RealtimeVoiceCoordinator::deliverBatch(QUrl url, quint64 generation) {
     m_parkedFileURL.reset();
     std::optional<QString> text;
+    bool failed = false;
     try {
         const TranscriptionResponse response = co_await transcribeRecording(*m_services.api, url);
         text = response.text.trimmed();
     } catch (const std::exception& error) {
+        failed = true;
         if (generation == m_generation)
             qCCritical(lcRealtimeVoice).noquote()
                 << QStringLiteral("batch fallback failed: %1").arg(describe(error));
     }
-    if (generation == m_generation) {
-        if (text && !text->isEmpty()) {
-            const QString composed = compose(m_basePrefix, *text);
-            setLiveText(composed);
-            deliver(composed);
-        }
-        resetToIdle();
+    if (generation != m_generation) {
+        VoiceFiles::remove(url); // the dictation was cancelled meanwhile
+        co_return;
     }
-    VoiceFiles::remove(url);
+    if (text && !text->isEmpty()) {
+        const QString composed = compose(m_basePrefix, *text);
+        setLiveText(composed);
+        deliver(composed);
+    }
+    resetToIdle();
+    // The user's words are in the recording alone: it is kept for another
+    // try, not deleted with the failure.
+    if (failed && m_services.keepFailedRecording)
+        m_services.keepFailedRecording(url);
+    else
+        VoiceFiles::remove(url);
 }
 
 void RealtimeVoiceCoordinator::deliver(const QString& text) {

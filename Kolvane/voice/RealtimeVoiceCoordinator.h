@@ -33,7 +33,8 @@ QCoro::Task<TranscriptionResponse> transcribeRecording(APIClient& api, QUrl file
 // service and shows the growing transcript after the composer's text. Stop
 // commits the audio and waits up to 8 s for the final text, which the backend
 // tidies; whenever the realtime road fails, the recording is uploaded and
-// transcribed instead. GUI thread only.
+// transcribed instead, and when that fails too the recording is handed on
+// for a retry rather than lost. GUI thread only.
 class RealtimeVoiceCoordinator : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,10 @@ public:
         QString recordingsFolder;
         std::chrono::milliseconds completionTimeout{8000};
         std::chrono::milliseconds cleanupLimit{4000};
+        // Takes a recording whose batch transcription failed, so that the
+        // user can have it transcribed again; whoever takes it deletes it
+        // once it is done with it. Unset: the recording is deleted.
+        std::function<void(QUrl)> keepFailedRecording;
     };
 
     explicit RealtimeVoiceCoordinator(Services services, QObject* parent = nullptr);

@@ -1,9 +1,12 @@
 #include "voice/VoiceFiles.h"
 
+#include "net/MultipartBody.h"
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -27,4 +30,45 @@ QString VoiceFiles::newRecordingPath(const QString& folder) {
 void VoiceFiles::remove(const QUrl& url) {
     if (url.isLocalFile())
         QFile::remove(url.toLocalFile());
+}
+
+namespace {
+
+int removeMatching(const QString& folder, const QString& pattern) {
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden)) {
+        if (QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+template <typename Locate>
+QString folderOrNone(Locate locate) {
+    try {
+        return locate();
+    } catch (const FileSystemError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+Q_DECLARE_LOGGING_CATEGORY(lcVoice)
+
+int VoiceFiles::sweepLeftovers(const QString& recordings, const QString& uploads) {
+    const int removed = removeMatching(recordings, QStringLiteral("*.wav")) +
+                        removeMatching(uploads, QStringLiteral("upload-*.multipart"));
+    if (removed > 0)
+        qCInfo(lcVoice).noquote()
+            << QStringLiteral("removed %1 left-over recording file(s)").arg(removed);
+    return removed;
+}
+
+int VoiceFiles::sweepLeftovers() {
+    return sweepLeftovers(folderOrNone(&VoiceFiles::recordingsDirectory),
+                          folderOrNone(&MultipartBody::stagingDirectory));
 }

@@ -203,6 +203,13 @@ void VoiceRecorderStore::clearTranscription() {
     setTranscribePhase({});
 }
 
+void VoiceRecorderStore::keepFailedTranscription(const QUrl& audioURL) {
+    ++m_transcribeGeneration;
+    if (m_phase.kind == TranscribePhase::Kind::failed && m_phase.audioURL != audioURL)
+        VoiceFiles::remove(m_phase.audioURL);
+    setTranscribePhase({TranscribePhase::Kind::failed, audioURL, {}});
+}
+
 void VoiceRecorderStore::retryTranscription() {
     if (m_phase.kind != TranscribePhase::Kind::failed)
         return;

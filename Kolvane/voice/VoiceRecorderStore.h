@@ -77,6 +77,11 @@ public:
     OwnedTask cancel();
     void clearTranscription();
     void retryTranscription();
+    // A recording whose transcription failed on another road (realtime
+    // dictation's fallback) becomes this store's failed transcription: a
+    // retry uploads it again, and clearing deletes it. It replaces an
+    // earlier failed one, whose recording is deleted.
+    void keepFailedTranscription(const QUrl& audioURL);
 
 signals:
     void stateChanged();

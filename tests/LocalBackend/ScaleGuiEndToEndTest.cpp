@@ -1,4 +1,5 @@
-// The scales in the running app, with the simulated radio at a fast pace:
+// The scales in the running app, with the simulated radio (its person steps
+// on a few seconds after the scan starts and after a scale is added):
 // pairing from the account sheet, the weigh-in sheet that opens by itself,
 // and the saved weight reaching the day's header.
 
@@ -24,7 +25,6 @@ protected:
     void openWithSimulatedScale() {
         AppServices::Seams seams;
         seams.scaleRadio = QStringLiteral("simulated");
-        seams.simulatedScalePaceMs = 30;
         services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
         ownedWindow = std::make_unique<KolvaneWindow>(*services);
         window = ownedWindow.get();

@@ -7,13 +7,22 @@
 #include "day/DayStateStore.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/MultipartBody.h"
 #include "platform/AnalyticsService.h"
 #include "reminders/ReminderScheduler.h"
+#include "scale/ScaleDriver.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScalesStore.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "ui/Appearance.h"
+#include "voice/ManualAudioInput.h"
+#include "voice/RealtimeVoiceCoordinator.h"
+#include "voice/VoiceFiles.h"
+#include "voice/VoiceRecorderStore.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +59,58 @@ TEST(AppServicesTest, SigningOutForgetsTheDayTheRemindersSaw) {
     services.reminderScheduler().setLastSeenDayState(state);
     await(services.auth().signOut());
     EXPECT_FALSE(services.reminderScheduler().lastSeenDayState().has_value());
+}
+
+TEST(AppServicesTest, TheStartRemovesRecordingsAndUploadBodiesAQuitLeftBehind) {
+    AppDataSandbox sandbox;
+    const QString recordings = VoiceFiles::recordingsDirectory();
+    const QString uploads = MultipartBody::stagingDirectory();
+    const QStringList leftOver = {recordings + QStringLiteral("/A1B2.wav"),
+                                  uploads + QStringLiteral("/upload-C3D4.multipart")};
+    const QString unrelated = uploads + QStringLiteral("/notes.txt");
+    for (const QString& path : leftOver + QStringList{unrelated}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, 'x'));
+    }
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    for (const QString& path : leftOver)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(unrelated));
+}
+
+TEST(AppServicesTest, ADictationWhoseTranscriptionFailsWaitsForTheRetryNotice) {
+    AppDataSandbox sandbox;
+    AppServices::Seams seams;
+    auto microphone = std::make_unique<ManualAudioInput>();
+    ManualAudioInput* input = microphone.get();
+    seams.audioInput = std::move(microphone);
+    // Nothing answers there: the realtime road and its fallback both fail.
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")), std::move(seams));
+    RealtimeVoiceCoordinator& voice = services.realtimeVoice();
+    voice.start(QString());
+    input->push(input->tone(0.5));
+    voice.stop();
+    using PhaseKind = VoiceRecorderStore::TranscribePhase::Kind;
+    ASSERT_TRUE(waitUntil(
+        [&] { return services.voiceRecorderStore().transcribePhase().kind == PhaseKind::failed; }));
+    EXPECT_EQ(voice.phase(), RealtimeVoiceCoordinator::Phase::idle);
+    const QUrl kept = services.voiceRecorderStore().transcribePhase().audioURL;
+    EXPECT_TRUE(QFile::exists(kept.toLocalFile()));
+    // Dropping the notice drops the recording.
+    services.voiceRecorderStore().clearTranscription();
+    EXPECT_FALSE(QFile::exists(kept.toLocalFile()));
+}
+
+TEST(AppServicesTest, SigningOutForgetsTheScalesHeldInMemory) {
+    AppDataSandbox sandbox;
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    ScalesStore& scales = services.scaleScreens().scales();
+    // Unreachable backend: the scale is kept on the device only.
+    await(scales.createScale(XiaomiMibfsDriver(), QStringLiteral("Hall")));
+    ASSERT_EQ(scales.scales().size(), 1);
+    await(services.auth().signOut());
+    EXPECT_TRUE(scales.scales().isEmpty());
 }
 
 } // namespace

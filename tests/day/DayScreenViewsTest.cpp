@@ -205,6 +205,42 @@ TEST(DayScreenViewsTest, TheDayScreenShowsTheQueueAndALaterRowOpensOnClick) {
     EXPECT_TRUE(body->inputBar()->isVisible());
 }
 
+TEST(DayScreenViewsTest, TheUndoToastStaysInViewOfALongDay) {
+    ViewWorld world;
+    QJsonObject day = todayJson(world.today());
+    QJsonArray slotList = day.value("slots").toArray();
+    for (int i = 0; i < 8; ++i)
+        slotList.append(DayJson::meal(QStringLiteral("s%1").arg(i),
+                                      QStringLiteral("Snack %1").arg(i), "upcoming",
+                                      QStringLiteral("2%1:00").arg(i)));
+    day.insert("slots", slotList);
+    world.show(day);
+    std::unique_ptr<DayBodyView> body(world.makeBody());
+    // Shorter than the day: the end of the slot list is off screen.
+    body->resize(480, 420);
+    body->show();
+    body->applyNow();
+    DayScreenWorld::settle();
+    SlotQueueView* queue = body->slotQueue();
+    ASSERT_NE(queue, nullptr);
+    ASSERT_GT(queue->mapTo(body.get(), QPoint(0, queue->height())).y(), body->height());
+
+    queue->model().showToast(QStringLiteral("Dinner skipped"), {});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(queue->toast()->isVisible());
+    const QRect onScreen(queue->toast()->mapTo(body.get(), QPoint(0, 0)), queue->toast()->size());
+    EXPECT_TRUE(body->rect().contains(onScreen)) << onScreen.y() << " of " << body->height();
+
+    // It follows the window's size, and goes with the toast.
+    body->resize(480, 520);
+    QCoreApplication::processEvents();
+    const QRect taller(queue->toast()->mapTo(body.get(), QPoint(0, 0)), queue->toast()->size());
+    EXPECT_TRUE(body->rect().contains(taller));
+    EXPECT_GT(taller.y(), onScreen.y());
+    queue->model().clearToast();
+    EXPECT_FALSE(queue->toast()->isVisible());
+}
+
 TEST(DayScreenViewsTest, SnapshotsOfTheDayScreen) {
     ViewWorld world;
     world.show(todayJson(world.today()));

@@ -1,5 +1,6 @@
 #include "DayScreenWorld.h"
 #include "app/state/AppStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/UpNextMealCardModel.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
@@ -320,6 +321,22 @@ TEST(UpNextCardsTest, ProposalsForOtherEntriesLeaveTheAskButton) {
     EXPECT_FALSE(card.model().proposedGrams().isEmpty());
     EXPECT_TRUE(card.sizeButton()->isVisibleTo(&card));
     EXPECT_FALSE(card.useAmountsButton()->isVisibleTo(&card));
+}
+
+TEST(UpNextCardsTest, TheTipPointsAtTheEyebrowsWordsNotTheCardsWidth) {
+    CardWorld world;
+    CoachMarkStore tips(world.defaults);
+    tips.activateDailyPlanTipIfNeeded();
+    ASSERT_TRUE(tips.activeStep());
+    std::unique_ptr<UpNextMealCard> card(
+        world.card({entry("a", 100, false)}, UpNextMealCard::Hosts{{}, {}, &tips}));
+    card->resize(420, card->sizeHint().height());
+    card->show();
+    auto* anchor =
+        qobject_cast<QWidget*>(tips.anchors().target(CoachMarkStep::dailyPlanAfterFirstLog));
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->width(), anchor->sizeHint().width());
+    EXPECT_LT(anchor->width(), card->width() / 2);
 }
 
 TEST(UpNextCardsTest, WhatTheMealCardOffers) {

@@ -2,6 +2,8 @@
 
 #include "day/DayTimeZone.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 // The weight series in a fixed zone one hour ahead of UTC.
@@ -166,4 +168,45 @@ TEST(WeightSeriesTest, ChartDomainLabelsAndNearestDay) {
     for (const Case& c : cases)
         EXPECT_EQ(nearestWeightPoint(days, c.at), c.index) << c.at.toString().toStdString();
     EXPECT_FALSE(nearestWeightPoint({}, QDateTime::currentDateTime()).has_value());
+}
+
+TEST(WeightSeriesTest, AxisMarksNeverRepeatALabel) {
+    ScopedTimeZone zone("Etc/GMT-1");
+    const auto at = [](int month, int day, int hour = 9) {
+        return QDateTime(QDate(2025, month, day), QTime(hour, 0));
+    };
+    struct Case {
+        const char* name;
+        WeightRange range;
+        QDateTime start;
+        QDateTime end;
+        int maxTicks;
+        int count;
+        QString format;
+    };
+    const Case cases[] = {
+        // Five even marks over these 89 days fall twice in November.
+        {"three months", WeightRange::threeMonths, at(9, 20), at(12, 18), 5, 4, "MMM"},
+        {"a month", WeightRange::month, at(11, 19), at(12, 18), 5, 5, "d"},
+        // The 18th at both ends: the month is added.
+        {"the 18th to the 18th", WeightRange::month, at(11, 18), at(12, 18), 5, 5, "d MMM"},
+        {"six days", WeightRange::week, at(12, 12), at(12, 18), 5, 5, "ddd"},
+        {"Thursday to Thursday", WeightRange::week, at(12, 11), at(12, 18), 5, 5, "ddd d"},
+        {"two weeks on a 3M axis", WeightRange::threeMonths, at(12, 1), at(12, 14), 5, 5, "d MMM"},
+        // The chart spans one weigh-in half a day either side.
+        {"one weigh-in on a 3M axis", WeightRange::threeMonths, at(12, 17, 21), at(12, 18, 21), 5,
+         2, "d MMM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WeightAxisTicks ticks = weightAxisTicks(c.range, c.start, c.end, c.maxTicks);
+        EXPECT_EQ(ticks.count, c.count);
+        EXPECT_EQ(ticks.format, c.format);
+        QStringList labels;
+        const qint64 span = c.start.msecsTo(c.end);
+        for (int i = 0; i < ticks.count; ++i)
+            labels.append(c.start.addMSecs(span * i / (ticks.count - 1)).toString(ticks.format));
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << labels.join(' ').toStdString();
+    }
 }

@@ -301,6 +301,20 @@ TEST_F(ScheduledNotificationsTest, ADueRequestShowsOnceAndNotWhileTheAppIsActive
     EXPECT_TRUE(center->pendingIdentifiers().isEmpty());
 }
 
+TEST_F(ScheduledNotificationsTest, TurningNotificationsOffSilencesWhatWasScheduled) {
+    center = makeCenter();
+    center->setAuthorizationChoice(true);
+    QSignalSpy handled(center.get(), &DesktopNotificationCenter::dueHandled);
+    await(center->add(at(QStringLiteral("reminder.lunch.d0"), 60)));
+    center->setAuthorizationChoice(false);
+    clock.advance(60 * 1000);
+    ASSERT_TRUE(waitUntil([&] { return handled.size() == 1; }));
+    EXPECT_EQ(handled[0], (QVariantList{"reminder.lunch.d0", false}));
+    QTest::qWait(40);
+    EXPECT_TRUE(service.notified.isEmpty());
+    EXPECT_TRUE(center->pendingIdentifiers().isEmpty());
+}
+
 TEST_F(ScheduledNotificationsTest, AClickOnANoticeReportsItsRequestAndUserInfo) {
     center = makeCenter();
     QList<UserNotificationResponse> responses;

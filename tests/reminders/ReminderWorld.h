@@ -54,7 +54,13 @@ public:
         ++adds;
         pending.insert(request.identifier, request);
     }
-    void setAuthorizationChoice(bool allowed) override { choice = allowed; }
+    // As the desktop's centre: the app's own settings decide the status.
+    void setAuthorizationChoice(bool allowed) override {
+        choice = allowed;
+        status = allowed ? NotificationAuthorizationStatus::authorized
+                         : NotificationAuthorizationStatus::denied;
+    }
+    bool serviceAvailable() const override { return available; }
     void removePendingNotificationRequests(const QStringList& identifiers) override {
         ++removals;
         for (const QString& identifier : identifiers)
@@ -64,6 +70,7 @@ public:
     NotificationAuthorizationStatus status = NotificationAuthorizationStatus::authorized;
     bool answer = true;
     std::optional<bool> choice;
+    bool available = true;
     int asked = 0;
     int adds = 0;
     int removals = 0;

@@ -6,6 +6,7 @@
 #include "support/Snapshot.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
@@ -55,6 +56,9 @@ TEST(RemindersSectionTest, WhatTheSectionShowsFollowsThePermission) {
             RemindersSectionModel::derive(c.status, stored);
         EXPECT_EQ(display.content, c.content) << int(c.status);
         EXPECT_EQ(display.rows.isEmpty(), c.content != Content::reminderRows) << int(c.status);
+        // Without a notification service there is nothing to ask or allow.
+        EXPECT_EQ(RemindersSectionModel::derive(c.status, stored, false).content,
+                  Content::noServiceRow);
     }
 
     const QList<RemindersSectionModel::Row> rows =
@@ -114,7 +118,7 @@ TEST(RemindersSectionTest, AllowingRunsOneReconcileAndRefusingNone) {
     }
 }
 
-TEST(RemindersSectionTest, TheOffRowOpensTheAppsOwnNotificationSettings) {
+TEST(RemindersSectionTest, TheAppsOwnNotificationSettingsTurnNotificationsOnAndOff) {
     SectionWorld world;
     world.setStatus(NotificationAuthorizationStatus::denied);
     RemindersSection section(world.model);
@@ -125,9 +129,39 @@ TEST(RemindersSectionTest, TheOffRowOpensTheAppsOwnNotificationSettings) {
     EXPECT_FALSE(allow->isChecked());
     QTest::mouseClick(allow, Qt::LeftButton);
     EXPECT_EQ(world.center.choice, true);
-    // Like a change in system settings, seen at the next refresh.
+    // Read again when the dialog closes, not at the next start: the
+    // reminders show and are scheduled at once.
     EXPECT_EQ(world.authorization.authorizationStatus(), NotificationAuthorizationStatus::denied);
     section.settingsDialog()->accept();
+    ASSERT_TRUE(waitUntil([&] { return section.toggle(ReminderID::lunch)->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return world.sectionReconciles == 1; }));
+
+    // Allowed: the settings stay one click away, to turn them off again.
+    ASSERT_TRUE(section.settingsRow()->isVisible());
+    QTest::mouseClick(section.settingsRow(), Qt::LeftButton);
+    ASSERT_NE(section.settingsDialog(), nullptr);
+    EXPECT_TRUE(section.settingsDialog()->allowSwitch()->isChecked());
+    QTest::mouseClick(section.settingsDialog()->allowSwitch(), Qt::LeftButton);
+    section.settingsDialog()->reject();
+    ASSERT_TRUE(waitUntil([&] { return section.offRow()->isVisible(); }));
+    EXPECT_EQ(world.sectionReconciles, 1);
+}
+
+TEST(RemindersSectionTest, ADesktopWithoutANotificationServiceSaysSo) {
+    SectionWorld world;
+    world.center.available = false;
+    world.setStatus(NotificationAuthorizationStatus::denied);
+    RemindersSection section(world.model);
+    section.show();
+    EXPECT_TRUE(section.noServiceRow()->isVisible());
+    EXPECT_FALSE(section.offRow()->isVisible());
+    EXPECT_TRUE(static_cast<QLabel*>(section.noServiceRow())
+                    ->text()
+                    .contains(QStringLiteral("no notification service")));
+    // The service comes up: the usual rows take over at the next refresh.
+    world.center.available = true;
+    world.setStatus(NotificationAuthorizationStatus::notDetermined);
+    EXPECT_TRUE(section.allowRow()->isVisible());
 }
 
 TEST(RemindersSectionTest, Snapshots) {

@@ -231,6 +231,128 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
     EXPECT_FALSE(presenter.sheet()) << "the dismissed session stays closed";
 }
 
+namespace {
+
+// The simulated radio over the world's clock, and when its person stepped on
+// (ms after `since`: a scale frame 1.5 s or more after the previous one).
+struct SimulatedWorld : ScreensWorld {
+    SimulatedScaleRadio* simulated = nullptr;
+    QDateTime since = clock.now();
+    QList<qint64> stepOns;
+    QDateTime lastFrame;
+
+    SimulatedWorld() {
+        build(ScaleScreens::makeRadio(QStringLiteral("simulated"), scheduler,
+                                      SimulatedScaleRadio::defaultStepOnEveryMs));
+        simulated = qobject_cast<SimulatedScaleRadio*>(&screens->radio());
+        QObject::connect(simulated, &ScaleRadio::advertised,
+                         [this](const QUuid& peripheral, const std::optional<QString>&,
+                                const ScaleAdvertisement&) {
+                             if (peripheral != SimulatedScaleRadio::scalePeripheral)
+                                 return;
+                             const QDateTime now = clock.now();
+                             if (!lastFrame.isValid() || lastFrame.msecsTo(now) >= 1500)
+                                 stepOns.append(since.msecsTo(now));
+                             lastFrame = now;
+                         });
+    }
+};
+
+} // namespace
+
+TEST(ScaleScreensTest, TheSimulatedPersonStepsOnSoonThenEveryFewMinutesAndIsReadyAtTheirWeight) {
+    SimulatedWorld world;
+    ASSERT_TRUE(world.simulated);
+    world.bindings().bind(QStringLiteral("srv-1"), SimulatedScaleRadio::scalePeripheral);
+    world.coordinator().start();
+    std::unique_ptr<ScaleWeighInModel> sheet = world.screens->makeWeighIn();
+    QStringList readyAt; // every weight the sheet offered to save
+    QObject::connect(sheet.get(), &ScaleWeighInModel::changed, [&] {
+        const ScaleWeighInModel::Fields fields = sheet->fields();
+        if (fields.state == ScaleWeighInModel::State::ready)
+            readyAt.append(fields.weightText);
+    });
+
+    // The person steps on a few seconds after the start.
+    world.scheduler.advance(2999);
+    EXPECT_TRUE(world.stepOns.isEmpty());
+    world.scheduler.advance(1);
+    EXPECT_EQ(world.stepOns, QList<qint64>{3000});
+    EXPECT_EQ(sheet->fields().state, ScaleWeighInModel::State::waiting);
+
+    // For ten minutes, at every weigh-in the user either watches the sheet
+    // for a minute and cancels, or saves as soon as the sheet allows it.
+    while (world.since.msecsTo(world.clock.now()) < 10 * 60 * 1000) {
+        world.scheduler.advance(50);
+        if (sheet->fields().state != ScaleWeighInModel::State::ready)
+            continue;
+        if (world.stepOns.size() % 2 == 1) {
+            world.scheduler.advance(60 * 1000);
+            EXPECT_EQ(sheet->fields().weightText, QStringLiteral("80.00"));
+            sheet->close();
+        } else {
+            sheet->save();
+            ASSERT_TRUE(waitUntil([&] { return world.coordinator().pendingCount() == 0; }));
+        }
+    }
+
+    EXPECT_FALSE(readyAt.isEmpty());
+    EXPECT_EQ(readyAt.filter(QStringLiteral("80.00")).size(), readyAt.size())
+        << readyAt.join(' ').toStdString();
+    // Then every three minutes or so: four weigh-ins in ten minutes.
+    ASSERT_EQ(world.stepOns.size(), 4);
+    for (qsizetype i = 1; i < world.stepOns.size(); ++i) {
+        const qint64 apart = world.stepOns[i] - world.stepOns[i - 1];
+        EXPECT_GE(apart, SimulatedScaleRadio::defaultStepOnEveryMs);
+        EXPECT_LT(apart, SimulatedScaleRadio::defaultStepOnEveryMs + 10 * 1000);
+    }
+    int uploads = 0;
+    for (const auto& request : world.backend.requests()) {
+        if (request.path != "/api/tools/log-weight")
+            continue;
+        ++uploads;
+        const QJsonObject body = QJsonDocument::fromJson(request.bodyBytes()).object();
+        EXPECT_EQ(body.value(QStringLiteral("weightKg")).toDouble(), 80.0);
+        EXPECT_EQ(body.value(QStringLiteral("bodyComposition"))
+                      .toObject()
+                      .value(QStringLiteral("impedanceOhms"))
+                      .toDouble(),
+                  500.0);
+    }
+    EXPECT_EQ(uploads, 2);
+
+    // Stopping the scan stops the person; a new scan brings them back soon.
+    world.coordinator().stop();
+    world.scheduler.advance(10 * 60 * 1000);
+    EXPECT_EQ(world.stepOns.size(), 4);
+    world.coordinator().start();
+    world.scheduler.advance(SimulatedScaleRadio::stepOnSoonMs);
+    EXPECT_EQ(world.stepOns.size(), 5);
+}
+
+TEST(ScaleScreensTest, TheSimulatedPersonTriesAScaleSoonAfterItIsAdded) {
+    SimulatedWorld world;
+    std::unique_ptr<ScalePairingModel> pairing = world.screens->makePairing();
+    pairing->appeared();
+    world.scheduler.advance(SimulatedScaleRadio::stepOnSoonMs + 300);
+    ASSERT_EQ(pairing->discovered().size(), 1);
+    EXPECT_EQ(pairing->otherDevices().size(), 1);
+    bool added = false;
+    QObject::connect(pairing.get(), &ScalePairingModel::added, [&] { added = true; });
+    pairing->selectScale(pairing->discovered().first());
+    pairing->confirmAdd();
+    ASSERT_TRUE(waitUntil([&] { return added; }));
+    pairing->left();
+
+    // The step-on under way ends; a few seconds later the person is back.
+    world.scheduler.advance(15 * 1000);
+    ASSERT_EQ(world.stepOns.size(), 2);
+    EXPECT_LT(world.stepOns[1] - world.stepOns[0], 10 * 1000);
+    ASSERT_TRUE(world.coordinator().activeWeighIn());
+    EXPECT_EQ(world.coordinator().activeWeighIn()->weightKg, 80.0);
+    EXPECT_TRUE(world.coordinator().activeWeighIn()->isStabilized);
+}
+
 TEST(ScaleScreensTest, TheSectionListsScalesWithChipsAndRenamesTrimmed) {
     ScreensWorld world;
     UserScale hall{QStringLiteral("b1"),

@@ -69,17 +69,22 @@ struct ScaleWorld : BackendFixture {
 
     ScaleWorld() { build(); }
 
-    void build() {
+    // Over the fake radio, or over `other` (then `radio` is null).
+    void build(std::unique_ptr<ScaleRadio> other = nullptr) {
         screens.reset();
-        auto fake = std::make_unique<FakeScaleRadio>();
-        radio = fake.get();
+        radio = nullptr;
+        if (!other) {
+            auto fake = std::make_unique<FakeScaleRadio>();
+            radio = fake.get();
+            other = std::move(fake);
+        }
         ScaleScreens::Services services;
         services.api = &api;
         services.mutations = &mutations;
         services.defaults = defaults.get();
         services.clock = &clock;
         services.scheduler = &scheduler;
-        services.radio = std::move(fake);
+        services.radio = std::move(other);
         screens = std::make_unique<ScaleScreens>(std::move(services));
     }
 

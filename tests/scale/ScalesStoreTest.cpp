@@ -1,6 +1,8 @@
 #include "ScaleWorld.h"
 #include "cache/LocalCache.h"
+#include "scale/ScalePairingModel.h"
 #include "support/Await.h"
+#include "support/Gate.h"
 #include "support/LogCapture.h"
 
 #include <QCborMap>
@@ -26,6 +28,14 @@ QStringList ids(const QList<UserScale>& scales) {
     for (const UserScale& s : scales)
         ids << s.id;
     return ids;
+}
+
+// How many requests of `method path` the backend has had.
+int requestCount(const FakeBackend& backend, const char* method, const char* path) {
+    int count = 0;
+    for (const auto& request : backend.requests())
+        count += request.method == method && request.path == path ? 1 : 0;
+    return count;
 }
 
 std::string backendScale(const char* id, const char* label) {
@@ -211,32 +221,183 @@ TEST(ScalesStoreTest, BindingsScalesAndOutboxLiveInTheSettingsFileUntilSignOutWi
     EXPECT_EQ(stored.value(QStringLiteral("id")).toString(),
               weighIn.id.toString(QUuid::WithoutBraces).toUpper());
 
-    // One record without its scale id makes the outbox unreadable.
-    QJsonArray broken =
-        QJsonDocument::fromJson(*reread->dataValue(ScaleLocalStore::outboxKey)).array();
-    QJsonObject record = broken.first().toObject();
-    record.remove(QStringLiteral("scaleId"));
-    broken.append(record);
-    reread->setData(ScaleLocalStore::outboxKey, QJsonDocument(broken).toJson());
-    EXPECT_TRUE(local.loadOutbox().isEmpty());
-    // A stored map with a value that is not text loads as no bindings.
-    QCborMap odd;
-    odd.insert(QStringLiteral("s1"), 5);
-    reread->setDictionary(ScaleBindingStore::defaultsKey, odd);
-    EXPECT_TRUE(ScaleBindingStore(*reread).bindings().isEmpty());
     reread.reset();
 
-    // Sign-out: the cache's wipe removes all three, the bindings through their store.
+    // Sign-out: the cache's wipe removes all three, the bindings through
+    // their store, with whatever was set aside of them.
     LocalCache cache(world.sandbox.path(QStringLiteral("cache.sqlite")), world.defaults.get(),
                      world.clock);
-    ScaleBindingStore* live = &world.bindings();
-    cache.setScaleBindingsWipe([live] { live->wipeAll(); });
+    ScaleScreens* screens = world.screens.get();
+    cache.setScaleBindingsWipe([screens] { screens->forgetAccount(); });
     world.local().saveOutbox({});
     EXPECT_TRUE(world.defaults->contains(ScaleLocalStore::outboxKey)) << "an empty outbox stays";
+    world.defaults->setData(ScaleLocalStore::scalesKey, "[{}]");
+    world.local().loadScales();
+    ASSERT_TRUE(world.defaults->contains(ScaleLocalStore::scalesKey + ".unreadable.1"));
     cache.wipeAll();
     EXPECT_TRUE(world.bindings().bindings().isEmpty());
     UserDefaults after(file);
-    for (const QString& key :
-         {ScaleBindingStore::defaultsKey, ScaleLocalStore::scalesKey, ScaleLocalStore::outboxKey})
-        EXPECT_FALSE(after.contains(key)) << key.toStdString();
+    for (const QString& key : after.keys()) {
+        for (const QString& wiped : {ScaleBindingStore::defaultsKey, ScaleLocalStore::scalesKey,
+                                     ScaleLocalStore::outboxKey})
+            EXPECT_FALSE(key.startsWith(wiped)) << key.toStdString();
+    }
+}
+
+TEST(ScalesStoreTest, UnreadableRecordsAreSetAsideAndTheReadableOnesLoad) {
+    ScaleWorld world;
+    UserDefaults& defaults = *world.defaults;
+    const PendingWeighIn kept{QUuid::createUuid(), 80.0, 500.0, QStringLiteral("s1"),
+                              world.clock.now()};
+    world.local().saveOutbox({kept});
+    QJsonArray outbox =
+        QJsonDocument::fromJson(*defaults.dataValue(ScaleLocalStore::outboxKey)).array();
+    QJsonObject broken = outbox.first().toObject();
+    broken.remove(QStringLiteral("scaleId"));
+    outbox.prepend(broken);
+    defaults.setData(ScaleLocalStore::outboxKey, QJsonDocument(outbox).toJson());
+
+    // A weigh-in that cannot be read no longer hides the others: they load
+    // and upload, and it waits under a key of its own that no save touches.
+    LogCapture logs;
+    world.build();
+    EXPECT_EQ(world.coordinator().pendingCount(), 1);
+    EXPECT_EQ(world.local().loadOutbox(), QList<PendingWeighIn>{kept});
+    const QString aside = ScaleLocalStore::outboxKey + QStringLiteral(".unreadable.1");
+    EXPECT_EQ(QJsonDocument::fromJson(*defaults.dataValue(aside)).array(), QJsonArray{broken});
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.ScaleSync")),
+              QStringList{QStringLiteral("set aside 1 unreadable record(s) of "
+                                         "e57.weighins.outbox.v1 under %1")
+                              .arg(aside)});
+    world.signIn();
+    world.backend.on("POST", "/api/tools/log-weight", FakeBackend::Response::json(200, "{}"));
+    await(world.coordinator().flush());
+    EXPECT_EQ(requestCount(world.backend, "POST", "/api/tools/log-weight"), 1);
+    EXPECT_TRUE(world.local().loadOutbox().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(*defaults.dataValue(aside)).array(), QJsonArray{broken});
+
+    // A value that is not a list at all goes aside whole, next to the first.
+    defaults.setString(ScaleLocalStore::outboxKey, QStringLiteral("garbage"));
+    EXPECT_TRUE(world.local().loadOutbox().isEmpty());
+    EXPECT_EQ(defaults.stringValue(ScaleLocalStore::outboxKey + QStringLiteral(".unreadable.2")),
+              QStringLiteral("garbage"));
+    EXPECT_FALSE(defaults.contains(ScaleLocalStore::outboxKey));
+    EXPECT_TRUE(defaults.contains(aside));
+
+    // The scales list: a record without its driver goes aside, the rest loads.
+    defaults.setData(ScaleLocalStore::scalesKey, QByteArray("[") +
+                                                     backendScale("b1", "Hall").c_str() +
+                                                     R"(,{"id":"b2","label":"Bath"}])");
+    world.build();
+    EXPECT_EQ(ids(world.scales().scales()), QStringList{"b1"});
+    EXPECT_EQ(QJsonDocument::fromJson(
+                  *defaults.dataValue(ScaleLocalStore::scalesKey + QStringLiteral(".unreadable.1")))
+                  .array()
+                  .first()
+                  .toObject()
+                  .value(QStringLiteral("id"))
+                  .toString(),
+              QStringLiteral("b2"));
+
+    // The bindings: an entry that is not text to text goes aside.
+    QCborMap odd;
+    odd.insert(QStringLiteral("s1"), 5);
+    odd.insert(QStringLiteral("s2"), ScaleBindingStore::peripheralText(world.scale));
+    defaults.setDictionary(ScaleBindingStore::defaultsKey, odd);
+    logs.clear();
+    world.build();
+    EXPECT_EQ(world.bindings().scaleID(world.scale), QStringLiteral("s2"));
+    EXPECT_EQ(defaults.dictionaryValue(ScaleBindingStore::defaultsKey)->size(), 1);
+    const QString bindingsAside = ScaleBindingStore::defaultsKey + QStringLiteral(".unreadable.1");
+    EXPECT_EQ(defaults.dictionaryValue(bindingsAside)->value(QStringLiteral("s1")).toInteger(), 5);
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.ScaleBinding")),
+              QStringList{QStringLiteral("set aside 1 unreadable record(s) of "
+                                         "ble.scale.bindings.v1 under %1")
+                              .arg(bindingsAside)});
+}
+
+TEST(ScalesStoreTest, NothingOfOneAccountReachesTheNextAcrossSignOut) {
+    ScaleWorld world;
+    world.signIn(QStringLiteral("first"));
+    LocalCache cache(world.sandbox.path(QStringLiteral("cache.sqlite")), world.defaults.get(),
+                     world.clock);
+    ScaleScreens* screens = world.screens.get();
+    cache.setScaleBindingsWipe([screens] { screens->forgetAccount(); });
+    const XiaomiMibfsDriver driver;
+
+    // The first account: a scale the backend could not create yet, bound,
+    // and two weigh-ins whose upload is under way at sign-out (and fails).
+    world.backend.on("POST", "/api/scales", FakeBackend::Response::json(503, "{}"));
+    const UserScale hall = await(world.scales().createScale(driver, QStringLiteral("Hall")));
+    ASSERT_TRUE(isLocalScaleId(hall.id));
+    world.bindings().bind(hall.id, world.scale);
+    world.local().saveOutbox(
+        {PendingWeighIn{QUuid::createUuid(), 80.0, std::nullopt, hall.id, world.clock.now()},
+         PendingWeighIn{QUuid::createUuid(), 81.0, 500.0, hall.id, world.clock.now()}});
+    world.coordinator().start();
+    world.reading(0, 79.5, true);
+    world.coordinator().saveActiveWeighIn();
+    Gate upload;
+    world.backend.on("POST", "/api/tools/log-weight", [&upload](const FakeBackend::Request&) {
+        upload.wait();
+        return FakeBackend::Response::json(500, "{}");
+    });
+    Gate pairing;
+    ScalePairingModel pairingModel(ScalePairingModel::Services{
+        &world.coordinator(), &world.screens->registry(), &world.scales(), &world.bindings()});
+    pairingModel.appeared();
+    const QUuid second(QStringLiteral("99999999-2222-4333-8444-555555555555"));
+    world.radio->advertise(second, scaleAd(70, false));
+    const auto discovered = pairingModel.discovered();
+    const auto secondScale = std::find_if(discovered.cbegin(), discovered.cend(),
+                                          [&](const auto& scale) { return scale.id == second; });
+    ASSERT_NE(secondScale, discovered.cend());
+    ASSERT_TRUE(waitUntil(
+        [&] { return requestCount(world.backend, "POST", "/api/tools/log-weight") == 1; }));
+    // A second scale being added when the account signs out.
+    world.backend.on("POST", "/api/scales", [&pairing](const FakeBackend::Request&) {
+        pairing.wait();
+        return FakeBackend::Response::json(
+            200, R"({"id":"srv-old","driverId":"xiaomi_mibfs","label":"Old","capabilities":[]})");
+    });
+    bool added = false;
+    QObject::connect(&pairingModel, &ScalePairingModel::added, [&] { added = true; });
+    pairingModel.selectScale(*secondScale);
+    pairingModel.confirmAdd();
+    ASSERT_TRUE(waitUntil([&] {
+        return requestCount(world.backend, "POST", "/api/scales") == 3; // Hall twice, then Old
+    }));
+
+    // Sign-out; the next account signs in before the answers come.
+    ASSERT_TRUE(cache.wipeAll());
+    world.signIn(QStringLiteral("second"), QStringLiteral("u2"));
+    EXPECT_TRUE(world.scales().scales().isEmpty());
+    EXPECT_FALSE(world.coordinator().activeWeighIn());
+    EXPECT_EQ(world.coordinator().lastLoggedKg(), std::nullopt);
+    EXPECT_EQ(world.coordinator().pendingCount(), 0);
+    upload.open();
+    pairing.open();
+    ASSERT_TRUE(waitUntil([&] { return added; }));
+    QTest::qWait(200);
+    // The failed weigh-in is not written back and the rest of the first
+    // account's queue is never sent with the second account's token.
+    EXPECT_EQ(requestCount(world.backend, "POST", "/api/tools/log-weight"), 1);
+    EXPECT_FALSE(world.defaults->contains(ScaleLocalStore::outboxKey));
+    EXPECT_TRUE(world.bindings().bindings().isEmpty())
+        << "the first account's new scale is not bound";
+    EXPECT_FALSE(world.defaults->contains(ScaleLocalStore::scalesKey));
+
+    // The second account adds a scale: only its own reaches the backend and
+    // the device, and no sync creates the first account's offline one.
+    world.backend.on("POST", "/api/scales",
+                     FakeBackend::Response::json(200, backendScale("srv-2", "Bedroom")));
+    const UserScale bedroom = await(world.scales().createScale(driver, QStringLiteral("Bedroom")));
+    EXPECT_EQ(bedroom.id, QStringLiteral("srv-2"));
+    EXPECT_TRUE(await(world.scales().syncLocalScales()).isEmpty());
+    EXPECT_EQ(ids(world.scales().scales()), QStringList{"srv-2"});
+    EXPECT_EQ(ids(world.local().loadScales()), QStringList{"srv-2"});
+    EXPECT_EQ(requestCount(world.backend, "POST", "/api/scales"), 4);
+    await(world.coordinator().flush());
+    EXPECT_EQ(requestCount(world.backend, "POST", "/api/tools/log-weight"), 1);
+    pairingModel.left();
 }

@@ -222,3 +222,23 @@ TEST(PaletteTest, FunnelColumnReadsTheSizeClassFromItsWindow) {
     EXPECT_EQ(content->width(), 400 - 32);
     EXPECT_EQ(content->x(), 0);
 }
+
+TEST(PaletteTest, ACentredHeadlineBreaksIntoEvenLines) {
+    const QFont font = PulseFont::heavy30();
+    const QFontMetrics metrics(font);
+    const QString headline = QStringLiteral("Hit your macros within 5g.");
+    // Just wide enough for plain wrapping to leave "5g." alone on a line.
+    const int width = metrics.horizontalAdvance(QStringLiteral("Hit your macros within")) + 4;
+    const QStringList lines =
+        PulseLabel::balancedLines(headline + QStringLiteral("\nNo meal prep."), font, width);
+    ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0] + ' ' + lines[1], headline);
+    EXPECT_GT(lines[1].count(' '), 0) << "a lone word: " << lines[1].toStdString();
+    EXPECT_LT(metrics.horizontalAdvance(lines[0]),
+              metrics.horizontalAdvance(QStringLiteral("Hit your macros within")));
+    EXPECT_EQ(lines[2], QStringLiteral("No meal prep."));
+
+    // A line that fits, an empty paragraph and a single long word stay as they are.
+    EXPECT_EQ(PulseLabel::balancedLines(QStringLiteral("Short\n\nWord"), font, 400),
+              (QStringList{"Short", "", "Word"}));
+}

@@ -9,10 +9,15 @@
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/Gate.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
+#include "voice/AudioSession.h"
 #include "voice/RealtimeTranscriptionClient.h"
+#include "voice/VoiceRecorder.h"
+#include "voice/VoiceRecorderStore.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +34,22 @@ protected:
                    FakeBackend::Response::json(200, R"({"clientSecret":"sec","expiresAt":1})"));
         backend.on("POST", "/api/voice/cleanup",
                    FakeBackend::Response::json(200, R"({"text":"Two eggs."})"));
-        backend.on("POST", "/api/voice/transcribe", [this](const FakeBackend::Request& request) {
-            if (!request.parts.empty())
-                uploadedBytes = qsizetype(request.parts[0].content.size());
-            if (gate)
-                gate->wait();
-            return FakeBackend::Response::json(200, R"({"text":" batch words \n"})");
-        });
+        transcribeAnswers(200);
         Haptics::clearRecorded();
+    }
+
+    // The transcription route answers with `status` ("batch words" on 200).
+    void transcribeAnswers(int status) {
+        backend.on("POST", "/api/voice/transcribe",
+                   [this, status](const FakeBackend::Request& request) {
+                       if (!request.parts.empty())
+                           uploadedBytes = qsizetype(request.parts[0].content.size());
+                       if (gate)
+                           gate->wait();
+                       if (status != 200)
+                           return FakeBackend::Response::json(status, "{}");
+                       return FakeBackend::Response::json(200, R"({"text":" batch words \n"})");
+                   });
     }
 
     RealtimeVoiceCoordinator::Services services() {
@@ -46,6 +59,10 @@ protected:
         s.settings = server.settings();
         s.scheduler = &scheduler;
         s.recordingsFolder = folder;
+        s.keepFailedRecording = [this](QUrl url) {
+            if (keep)
+                keep(url);
+        };
         return s;
     }
 
@@ -77,6 +94,7 @@ protected:
     RealtimeVoiceCoordinator voice{services()};
     Gate* gate = nullptr;
     std::atomic<qsizetype> uploadedBytes{-1};
+    std::function<void(QUrl)> keep; // takes a recording whose transcription failed
 };
 
 TEST_F(RealtimeVoiceCoordinatorTest, DeliversTheCleanedFinalTextAfterTheComposerText) {
@@ -146,6 +164,78 @@ TEST_F(RealtimeVoiceCoordinatorTest, AFailureWhileListeningKeepsRecordingForTheB
     EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("batch words"));
     // The whole recording went up, the part after the failure included.
     EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
+}
+
+TEST_F(RealtimeVoiceCoordinatorTest, AFailedMintLeavesTheWholeRecordingToTheBatchRoad) {
+    backend.on("POST", "/api/voice/realtime-session", FakeBackend::Response::json(500, "{}"));
+    LogCapture logs;
+    voice.start(QStringLiteral("Buy"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return voice.machine().outcome != RealtimeOutcomeMachine::Outcome::active; }, 5000));
+    // Listening goes on without a client: the audio only goes to the file.
+    EXPECT_EQ(voice.phase(), Phase::listening);
+    const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.RealtimeVoice"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(
+        lines.first().startsWith(QStringLiteral("realtime failed → fallback: mint/connect: ")))
+        << lines.first().toStdString();
+    input.push(input.tone(1.0));
+    QTest::qWait(50);
+    EXPECT_FALSE(voice.client());
+    EXPECT_TRUE(server.socket.isNull());
+
+    voice.stop();
+    waitForIdle();
+    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("Buy batch words"));
+    EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
+    EXPECT_TRUE(recordings().isEmpty());
+}
+
+TEST_F(RealtimeVoiceCoordinatorTest,
+       AFailedBatchFallbackKeepsTheRecordingUntilItIsRetriedOrDropped) {
+    // The recording goes to the push-to-talk store, whose failed phase the
+    // chat shows as its "Couldn't transcribe" notice.
+    ManualAudioInput microphone;
+    AudioSession session;
+    AudioInterruptions interruptions;
+    VoiceRecorder recorder{microphone, session, folder};
+    VoiceRecorderStore store{{&recorder, [this](QUrl url) { return transcribeRecording(api, url); },
+                              &clock, &scheduler, &interruptions}};
+    keep = [&](QUrl url) { store.keepFailedTranscription(url); };
+    using PhaseKind = VoiceRecorderStore::TranscribePhase::Kind;
+
+    transcribeAnswers(503);
+    voice.start(QStringLiteral("Buy"));
+    input.push(input.tone(1.0));
+    voice.stop();
+    waitForIdle();
+    EXPECT_EQ(voice.pendingFinalText(), std::nullopt);
+    ASSERT_EQ(store.transcribePhase().kind, PhaseKind::failed);
+    const QUrl kept = store.transcribePhase().audioURL;
+    EXPECT_TRUE(QFile::exists(kept.toLocalFile()));
+    EXPECT_EQ(recordings().size(), 1);
+
+    // The notice's tap uploads the same recording again; once its text is
+    // there the recording goes.
+    transcribeAnswers(200);
+    uploadedBytes = -1;
+    store.retryTranscription();
+    ASSERT_TRUE(waitUntil([&] { return store.transcribePhase().kind == PhaseKind::ready; }, 5000));
+    EXPECT_EQ(store.transcribePhase().text, QStringLiteral("batch words"));
+    EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
+    EXPECT_TRUE(recordings().isEmpty());
+
+    // A notice that runs out drops the recording.
+    transcribeAnswers(503);
+    store.setTranscribePhase({});
+    voice.start(QString());
+    input.push(input.tone(0.5));
+    voice.stop();
+    waitForIdle();
+    ASSERT_EQ(store.transcribePhase().kind, PhaseKind::failed);
+    EXPECT_EQ(recordings().size(), 1);
+    store.clearTranscription();
+    EXPECT_TRUE(recordings().isEmpty());
 }
 
 TEST_F(RealtimeVoiceCoordinatorTest, AFinalTextAfterEightSecondsLosesToTheTimeout) {

@@ -35,6 +35,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -343,6 +344,15 @@ void ChatView::buildComposer(QVBoxLayout* bottom) {
         else
             m_model->composer().sendDraft();
     });
+    // Escape stops a streaming answer as the Stop control does; otherwise it
+    // is left to whatever holds the chat (a sheet closes on it).
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr,
+                                   Qt::WidgetWithChildrenShortcut);
+    m_stopShortcut->setEnabled(false);
+    connect(m_stopShortcut, &QShortcut::activated, this, [this] {
+        if (m_model->composer().slot() == ChatComposerModel::Slot::stop)
+            m_model->composer().stopAssistant();
+    });
     controls->addWidget(m_planButton);
     controls->addWidget(m_attachButton);
     controls->addWidget(m_estimateButton);
@@ -557,6 +567,7 @@ void ChatView::refreshControls() {
     const auto plan = composer.planPrompt();
     m_planButton->setVisible(plan.has_value());
     m_planButton->setEnabled(composer.planEnabled());
+    m_stopShortcut->setEnabled(composer.slot() == ChatComposerModel::Slot::stop);
     switch (composer.slot()) {
     case ChatComposerModel::Slot::send:
         m_slotButton->setVisible(true);

@@ -17,6 +17,7 @@ class RecordingComposerBar;
 class MessageQueueStack;
 class PasteableComposerField;
 class QLabel;
+class QShortcut;
 class QToolButton;
 class QVBoxLayout;
 class ReplyPill;
@@ -103,6 +104,7 @@ private:
     QToolButton* m_estimateButton;
     QToolButton* m_micButton;
     QToolButton* m_slotButton;
+    QShortcut* m_stopShortcut;
     QWidget* m_realtime;
     QLabel* m_realtimeLabel;
     QWidget* m_notices;

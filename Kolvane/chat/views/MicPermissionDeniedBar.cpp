@@ -10,7 +10,9 @@
 
 MicPermissionDeniedBar::MicPermissionDeniedBar(QWidget* parent)
     : QWidget(parent) {
-    setAccessibleName(tr("Microphone access needed. Tap to open Settings."));
+    // The desktop has no settings page for the microphone: a tap looks for
+    // one again (the chat hides the bar once one is there).
+    setAccessibleName(tr("Microphone access needed. Tap to check for a microphone again."));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

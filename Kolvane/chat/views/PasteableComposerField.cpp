@@ -6,7 +6,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -54,17 +56,33 @@ bool PasteableComposerField::scrolls(qreal fitHeight, qreal lineHeight) {
 }
 
 void PasteableComposerField::updateHeight() {
-    const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
-    // The plain text layout counts lines; their height is the font's.
+    // The plain text layout counts lines and sets each at its own height,
+    // which is the font's line spacing rounded up to whole pixels: sizing by
+    // the unrounded spacing would leave the box a pixel short per line and
+    // scroll its first line away.
+    qreal lineHeight = QFontMetricsF(font()).lineSpacing();
+    if (const QTextLayout* layout = document()->firstBlock().layout();
+        layout && layout->lineCount() > 0)
+        lineHeight = layout->lineAt(0).height();
     const qreal fit = document()->documentLayout()->documentSize().height() * lineHeight;
     const int height = int(std::ceil(fittedHeight(fit, lineHeight)));
-    setVerticalScrollBarPolicy(scrolls(fit, lineHeight) ? Qt::ScrollBarAsNeeded
-                                                        : Qt::ScrollBarAlwaysOff);
-    if (height == m_height)
-        return;
-    m_height = height;
-    setFixedHeight(height + 2 * frameWidth());
-    updateGeometry();
+    m_scrolls = scrolls(fit, lineHeight);
+    setVerticalScrollBarPolicy(m_scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (height != m_height) {
+        m_height = height;
+        setFixedHeight(height + 2 * frameWidth());
+        updateGeometry();
+    }
+    // A new line scrolls the cursor into view before the box has grown to
+    // show it; while every line fits, the first one stays at the top.
+    if (!m_scrolls)
+        verticalScrollBar()->setValue(0);
+}
+
+void PasteableComposerField::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    if (!m_scrolls)
+        verticalScrollBar()->setValue(0);
 }
 
 QSize PasteableComposerField::sizeHint() const {

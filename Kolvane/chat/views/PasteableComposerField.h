@@ -39,6 +39,7 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Item {
@@ -55,4 +56,5 @@ private:
     quint64 m_nextDelivery = 0;
     QMap<quint64, QFutureWatcher<QList<QImage>>*> m_batches;
     int m_height = 0;
+    bool m_scrolls = false;
 };

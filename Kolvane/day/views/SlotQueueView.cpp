@@ -18,6 +18,7 @@
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
 
+#include <QAbstractScrollArea>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -119,7 +120,9 @@ SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkSto
     m_layout->setSpacing(0);
     m_toast = new SlotUndoToast({}, this);
     connect(m_toast, &SlotUndoToast::undoRequested, this, [this] { m_model->undoToast(); });
-    m_layout->addWidget(padded(m_toast, 16, 12, 16, 0, this));
+    m_toastBox = padded(m_toast, 16, 12, 16, 0, this);
+    m_toastBox->hide();
+    m_layout->addWidget(m_toastBox);
     connect(m_model, &SlotQueueModel::rowsReset, this, [this] {
         m_resetPending = true;
         scheduleFlush();
@@ -241,11 +244,47 @@ void SlotQueueView::rebuildFooter() {
     m_layout->insertWidget(1, m_footer);
 }
 
+SlotQueueView::~SlotQueueView() {
+    // A pinned toast lives on the scroll area, not on this view.
+    if (m_toastBox->parentWidget() != this)
+        delete m_toastBox;
+}
+
 void SlotQueueView::applyToast() {
     const auto& toast = m_model->toast();
-    m_toast->parentWidget()->setVisible(toast.has_value());
     if (toast)
         m_toast->setFields({toast->text, m_model->undoing()});
+    if (toast)
+        pinToast();
+    m_toastBox->setVisible(toast.has_value());
+}
+
+void SlotQueueView::pinToast() {
+    if (!m_toastArea) {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+                m_toastArea = area;
+                break;
+            }
+        }
+        if (!m_toastArea)
+            return;
+        m_layout->removeWidget(m_toastBox);
+        m_toastBox->setParent(m_toastArea);
+        m_toastArea->viewport()->installEventFilter(this);
+    }
+    const QRect visible = m_toastArea->viewport()->geometry();
+    const int height = m_toastBox->sizeHint().height();
+    m_toastBox->setGeometry(visible.left(), visible.bottom() + 1 - height - 12, visible.width(),
+                            height);
+    m_toastBox->raise();
+}
+
+bool SlotQueueView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_toastArea && watched == m_toastArea->viewport() && event->type() == QEvent::Resize &&
+        m_toastBox->isVisible())
+        pinToast();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {

@@ -11,6 +11,7 @@
 
 class CoachMarkStore;
 class QMimeData;
+class QAbstractScrollArea;
 class QVBoxLayout;
 class SlotUndoToast;
 
@@ -29,6 +30,7 @@ public:
     // The model comes with its slots set; the cards' models come from it.
     SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkStore* coachMarks,
                   QWidget* parent = nullptr);
+    ~SlotQueueView() override;
 
     SlotQueueModel& model() { return *m_model; }
     void setSlots(const QList<DaySlotInstance>& slotList) { m_model->setSlots(slotList); }
@@ -45,6 +47,9 @@ public:
     // another program has no source, and plain text is never an entry.
     static bool acceptsDrop(const QObject* source, const QMimeData* data);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Later, not inside the click or signal that asked for it: the rows that
     // go may be the ones still handling it.
@@ -54,6 +59,9 @@ private:
     void rebuildRow(int index);
     void rebuildFooter();
     void applyToast();
+    // In a scrolled screen the toast floats over the bottom of the visible
+    // area rather than at the end of a list that may run off screen.
+    void pinToast();
     QWidget* rowWidget(const SlotQueue::Row& row, QWidget* parent);
     // The active checkup's up-next card, under its header.
     QWidget* checkupCard(const SlotQueue::Row& row, QWidget* parent);
@@ -66,6 +74,8 @@ private:
     QWidget* m_footer = nullptr;
     QPointer<DayCompleteCard> m_dayComplete;
     SlotUndoToast* m_toast;
+    QWidget* m_toastBox; // the toast with its padding
+    QPointer<QAbstractScrollArea> m_toastArea;
     int m_rowsBuilt = 0;
     bool m_flushQueued = false;
     bool m_resetPending = false;

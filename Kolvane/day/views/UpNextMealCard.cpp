@@ -310,7 +310,8 @@ UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
 
     auto* eyebrow =
         new UpNextEyebrow({DaySlotType::meal, in.slot.usualTime, SlotAccent::blue}, frame);
-    content->addWidget(eyebrow);
+    // Only as wide as its words: the tip rings the eyebrow, not the card's width.
+    content->addWidget(eyebrow, 0, Qt::AlignLeft);
     // The eyebrow is where an active tip points.
     if (CoachMarkStore* tips = hosts.coachMarks) {
         auto publish = [tips, eyebrow] {

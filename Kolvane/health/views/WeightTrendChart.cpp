@@ -101,15 +101,22 @@ void WeightTrendChart::setPoints(const QList<WeightPoint>& points, WeightRange r
         m_y->setTickCount(4);
         m_y->applyNiceNumbers();
     }
+    QDateTime start;
+    QDateTime end;
     if (points.isEmpty()) {
-        const QDateTime start = windowEnd.toLocalTime().date().startOfDay();
-        m_x->setRange(start, start.addDays(1));
+        start = windowEnd.toLocalTime().date().startOfDay();
+        end = start.addDays(1);
     } else if (points.size() == 1) {
-        m_x->setRange(points.front().date.addSecs(-43200), points.front().date.addSecs(43200));
+        start = points.front().date.addSecs(-43200);
+        end = points.front().date.addSecs(43200);
     } else {
-        m_x->setRange(points.front().date, points.back().date);
+        start = points.front().date;
+        end = points.back().date;
     }
-    m_x->setFormat(weightAxisLabelFormat(range));
+    m_x->setRange(start, end);
+    const WeightAxisTicks ticks = weightAxisTicks(range, start, end, m_compact ? 3 : 5);
+    m_x->setTickCount(ticks.count);
+    m_x->setFormat(ticks.format);
 }
 
 void WeightTrendChart::setSelectable(bool selectable) {

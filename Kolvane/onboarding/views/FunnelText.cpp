@@ -15,6 +15,7 @@ PulseLabel* funnelLabel(const QString& text, const QFont& font, const ThemedColo
     label->setAlignment(alignment);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    label->setBalancedLines(alignment & Qt::AlignHCenter);
     // Keeps the height-for-width that word wrap turned on.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);

@@ -24,6 +24,7 @@ public:
     StagePhoto(QString imageName, QWidget* parent)
         : QWidget(parent)
         , m_imageName(std::move(imageName)) {
+        setObjectName(QStringLiteral("StagePhoto"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         setMinimumWidth(30);
         Appearance::current().followColorScheme(this);

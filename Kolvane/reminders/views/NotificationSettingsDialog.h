@@ -6,8 +6,8 @@ class RemindersSectionModel;
 class ToggleSwitch;
 
 // The app's own notification settings, where the desktop has none: one
-// switch that records whether Kolvane may show notifications. Like a change
-// in system settings, the reminders section sees it at the next check.
+// switch that records whether Kolvane may show notifications. The reminders
+// section reads the answer again when the dialog closes.
 class NotificationSettingsDialog : public QDialog {
     Q_OBJECT
 

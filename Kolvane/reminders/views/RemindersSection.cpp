@@ -111,6 +111,16 @@ RemindersSection::RemindersSection(RemindersSectionModel& model, QWidget* parent
     connect(m_offRow, &QAbstractButton::clicked, this, &RemindersSection::openSettings);
     m_content->addWidget(m_offRow);
 
+    auto* noService =
+        new PulseLabel(tr("Notifications are off \u2014 this desktop has no notification service"));
+    noService->setObjectName(QStringLiteral("noNotificationServiceRow"));
+    noService->setFont(PulseFont::regular14());
+    noService->setColor(PulseColor::PulseInkMute);
+    noService->setWordWrap(true);
+    noService->setContentsMargins(0, kRowPadding, 0, kRowPadding);
+    m_noServiceRow = noService;
+    m_content->addWidget(m_noServiceRow);
+
     m_rows = new QWidget;
     auto* rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +153,12 @@ RemindersSection::RemindersSection(RemindersSectionModel& model, QWidget* parent
         connect(picker, &QTimeEdit::timeChanged, this,
                 [this, reminder](QTime time) { m_model.setTime(reminder, time); });
     }
+    m_settingsRow =
+        new ReminderPermissionRow(symbol(QStringLiteral("bell.badge")), PulseColor::PulseInkMute,
+                                  tr("Notification settings"));
+    m_settingsRow->setObjectName(QStringLiteral("notificationSettingsRow"));
+    connect(m_settingsRow, &QAbstractButton::clicked, this, &RemindersSection::openSettings);
+    rows->addWidget(m_settingsRow);
     m_content->addWidget(m_rows);
 
     connect(&m_model, &RemindersSectionModel::displayChanged, this, &RemindersSection::refresh);
@@ -167,6 +183,9 @@ void RemindersSection::refresh() {
         break;
     case RemindersSectionModel::Content::offRow:
         m_content->setCurrentWidget(m_offRow);
+        break;
+    case RemindersSectionModel::Content::noServiceRow:
+        m_content->setCurrentWidget(m_noServiceRow);
         break;
     case RemindersSectionModel::Content::reminderRows:
         m_content->setCurrentWidget(m_rows);
@@ -206,5 +225,8 @@ void RemindersSection::openSettings() {
         return;
     m_settingsDialog = new NotificationSettingsDialog(m_model, this);
     m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The section stands for the system settings the user would come back
+    // from: it reads the answer again as soon as the dialog closes.
+    connect(m_settingsDialog, &QDialog::finished, &m_model, &RemindersSectionModel::settingsClosed);
     m_settingsDialog->open();
 }

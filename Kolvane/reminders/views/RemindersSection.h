@@ -48,6 +48,10 @@ public:
     // For tests: what is on screen.
     QAbstractButton* allowRow() const { return m_allowRow; }
     QAbstractButton* offRow() const { return m_offRow; }
+    QWidget* noServiceRow() const { return m_noServiceRow; }
+    // Under the reminders while notifications are allowed: where they are
+    // turned off again.
+    QAbstractButton* settingsRow() const { return m_settingsRow; }
     ToggleSwitch* toggle(ReminderID reminder) const;
     QTimeEdit* picker(ReminderID reminder) const;
     // The notification settings while they are open.
@@ -69,6 +73,8 @@ private:
     QStackedWidget* m_content = nullptr;
     QAbstractButton* m_allowRow = nullptr;
     QAbstractButton* m_offRow = nullptr;
+    QWidget* m_noServiceRow = nullptr;
+    QAbstractButton* m_settingsRow = nullptr;
     QWidget* m_rows = nullptr;
     std::map<ReminderID, RowWidgets> m_rowWidgets;
     QPointer<NotificationSettingsDialog> m_settingsDialog;

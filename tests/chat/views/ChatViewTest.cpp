@@ -10,6 +10,7 @@
 #include "chat/views/ReplyPill.h"
 #include "chat/views/StreamErrorPill.h"
 #include "chat/views/SwipeToReply.h"
+#include "support/Gate.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/CameraPicker.h"
@@ -17,9 +18,11 @@
 #include <QBuffer>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 // What the system libraries keep for the life of the process (as
 // support/lsan.supp lists), also when the test runs without that file; the
@@ -239,6 +242,60 @@ TEST_F(ChatViewTest, ReturnSendsLikeSendAndShiftReturnStartsALine) {
     ASSERT_TRUE(turnEnded());
     ASSERT_FALSE(day(today).isEmpty());
     EXPECT_EQ(day(today).first().role, UIMessage::Role::user);
+}
+
+TEST_F(ChatViewTest, ShiftReturnGrowsTheBoxBeforeAnythingScrolls) {
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    PasteableComposerField* field = view->field();
+    const int oneLine = field->height();
+    QTest::keyClicks(field, QStringLiteral("first"));
+    for (int line = 2; line <= 5; ++line) {
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("line %1").arg(line));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(line);
+        EXPECT_GT(field->height(), oneLine);
+        // The first line is still at the top of the grown box.
+        EXPECT_EQ(field->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(field->cursorForPosition(QPoint(4, 4)).blockNumber(), 0);
+    }
+    // A sixth line goes past the maximum: now it scrolls.
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, QStringLiteral("line 6"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(field->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ChatViewTest, EscapeStopsAStreamingAnswerAndOnlyThen) {
+    // The answer starts and then holds until the test lets it go.
+    auto gate = std::make_shared<Gate>();
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(gate.get(),
+                                                         [](Gate* held) { held->open(); });
+    backend.on("POST", "/api/chat", [gate](const FakeBackend::Request&) {
+        gate->wait();
+        FakeBackend::Response response;
+        response.headers = {{"Content-Type", "text/event-stream"}};
+        response.body = sse({start(QStringLiteral("A1")), text("t1", "Logged.")}).toStdString();
+        return response;
+    });
+    auto view = makeView();
+    view->resize(420, 640);
+    view->show();
+    view->activateWindow();
+    view->field()->setFocus();
+    // Nothing streams: Escape leaves the chat alone.
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_EQ(chatPosts(), 0u);
+
+    QTest::keyClicks(view->field(), QStringLiteral("two eggs"));
+    QTest::keyClick(view->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] { return view->model().composer().slot() == ChatComposerModel::Slot::stop; }));
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !store->inFlight(); }));
+    EXPECT_NE(view->model().composer().slot(), ChatComposerModel::Slot::stop);
 }
 
 TEST_F(ChatViewTest, ComposerControlsCarryTheirNames) {

@@ -265,6 +265,23 @@ TEST(WeLivedThisViewTest, TestimonialsShowInOrderAndEachShowingReportsTheScreenS
     story.hide();
     story.show();
     EXPECT_EQ(seen, 2);
+
+    // No photos ship with the app: each stage is the same pale accent tile,
+    // one colour from top to bottom, with no figure drawn in it.
+    const QImage shown = story.grab().toImage();
+    const QList<QWidget*> photos = strip->findChildren<QWidget*>(QStringLiteral("StagePhoto"));
+    ASSERT_EQ(photos.size(), 3);
+    const auto pixel = [&](QWidget* photo, double x, double y) {
+        const QPoint at =
+            photo->mapTo(&story, QPoint(int(photo->width() * x), int(photo->height() * y)));
+        return shown.pixelColor(at);
+    };
+    const QColor tile = pixel(photos[0], 0.5, 0.5);
+    EXPECT_GT(tile.blue(), tile.red());
+    for (QWidget* photo : photos) {
+        for (const auto& [x, y] : {std::pair{0.5, 0.28}, {0.5, 0.5}, {0.5, 0.8}, {0.2, 0.6}})
+            EXPECT_EQ(pixel(photo, x, y), tile) << x << "," << y;
+    }
 }
 
 } // namespace

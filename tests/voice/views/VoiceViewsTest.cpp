@@ -163,6 +163,9 @@ TEST(MicPermissionDeniedBar, AnyClickOnItCallsItsActionAndNarrowBarsWrap) {
     for (const int x : {10, 30, 200, 390})
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(x, bar.height() / 2));
     EXPECT_EQ(taps, 4);
+    // It says what a tap does here: there is no settings page to open.
+    EXPECT_EQ(bar.accessibleName(),
+              QStringLiteral("Microphone access needed. Tap to check for a microphone again."));
     EXPECT_GT(bar.heightForWidth(200), bar.heightForWidth(600));
     EXPECT_EQ(bar.heightForWidth(60), bar.heightForWidth(120)); // at most two lines
 }
