@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/QuietSystemLog.h"
 #include "platform/WebAddress.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/ThinScrollBarStyle.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -20,11 +20,10 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // The terminal shows warnings and errors; the app's own debug and info
-    // lines (requests, chat history) only when asked for with
-    // QT_LOGGING_RULES, e.g. QT_LOGGING_RULES='com.kolvane.app.*=true'.
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("com.kolvane.app.*.debug=false\ncom.kolvane.app.*.info=false"));
+    // lines (requests, chat history) and the system libraries' complaints
+    // about absent hardware only when asked for with QT_LOGGING_RULES, e.g.
+    // QT_LOGGING_RULES='com.kolvane.app.*=true'.
+    QuietSystemLog::install();
     QCoreApplication::setOrganizationDomain(QStringLiteral("kolvane.app"));
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));

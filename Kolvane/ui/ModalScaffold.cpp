@@ -3,6 +3,7 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -124,6 +125,14 @@ QWidget* ModalScaffold::buildPage() {
 }
 
 QDialog* ModalScaffold::presentAsSheet(QWidget* presenter) {
+    // Inside a window that presents sheets in itself: a panel there, sized
+    // to the scaffold.
+    if (presenter && SheetOverlay::find(presenter)) {
+        QDialog* sheet =
+            SheetOverlay::present(this, presenter, objectName() + QStringLiteral("Sheet"));
+        sheet->setWindowTitle(m_config.title);
+        return sheet;
+    }
     QWidget* host = presenter ? presenter->window() : nullptr;
     auto* dialog = new QDialog(host);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -147,12 +156,6 @@ QDialog* ModalScaffold::presentAsSheet(QWidget* presenter) {
 void ModalScaffold::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ThemedColor(PulseColor::PulseSheet).resolve());
-    const std::optional<Presentation> shown = presentation(m_config);
-    if (shown && shown->showsDragIndicator) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemedColor(PulseColor::PulseInkQuiet, 0.6).resolve());
-        const QRectF grabber(width() / 2.0 - 18, 5, 36, 5);
-        painter.drawRoundedRect(grabber, 2.5, 2.5);
-    }
+    // No drag indicator: a desktop sheet is not dragged; Escape and its close
+    // control dismiss it.
 }

@@ -21,6 +21,7 @@
 #include "support/LogCapture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -124,3 +125,24 @@ TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
 }
 
 } // namespace
+
+// The window opens at the size and place it had when it last closed; the
+// first launch gets the default size.
+TEST(KolvaneWindowTest, TheWindowKeepsItsSizeAndPlaceAcrossLaunches) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    {
+        AppServices services(backend.baseUrl());
+        KolvaneWindow window(services);
+        EXPECT_EQ(window.size(), QSize(1100, 760));
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        window.setGeometry(QRect(140, 90, 912, 644));
+        QApplication::processEvents();
+        window.close();
+    }
+    AppServices services(backend.baseUrl());
+    KolvaneWindow window(services);
+    EXPECT_EQ(window.size(), QSize(912, 644));
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(140, 90));
+}

@@ -301,6 +301,51 @@ TEST_F(StoreFixture, ActivationSendsLabelKeysAndTellsRefusalsApart) {
     EXPECT_EQ(count("/api/google/status"), 1u);
 }
 
+TEST_F(StoreFixture, AnActivationEndingAfterCancelLeavesANewerReviewAlone) {
+    for (const int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        openReview();
+        Gate gate;
+        backend.on("POST", "/api/tools/confirm-sheet-mapping", [&](const FakeBackend::Request&) {
+            gate.wait();
+            return Json::json(status, "{}");
+        });
+        const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+        store.confirmMapping();
+        ASSERT_TRUE(waitUntil([&] { return count("/api/tools/confirm-sheet-mapping") >= 1; }));
+        store.cancelMapping();
+        openReview();
+        const QUuid newer = store.mappingSession()->id;
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !store.isConfirmingMapping(); }));
+        QTest::qWait(100);
+        ASSERT_TRUE(store.mappingSession());
+        EXPECT_EQ(store.mappingSession()->id, newer);
+        EXPECT_EQ(store.mappingState().kind, State::Kind::loaded);
+        EXPECT_FALSE(store.confirmError());
+        store.cancelMapping();
+        backend.forgetRequests();
+    }
+}
+
+TEST_F(StoreFixture, AStoreThatGoesMidAttemptLeavesTheBrowserWaitFree) {
+    backend.on("POST", "/api/google/prepare",
+               Json::json(200, R"j({"url":"https://accounts.example/consent"})j"));
+    auto leaving = std::make_unique<MentorSheetStore>(&api, &session);
+    leaving->connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return session.isPending(); }));
+    leaving.reset(); // sign-out takes the shell's stores
+    EXPECT_FALSE(session.isPending());
+    QTest::qWait(100);
+    // The next attempt opens the browser, not refused as busy.
+    OwnedTask next = store.connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
+    EXPECT_EQ(opener.opened.size(), 2);
+    store.cancelConnect();
+    await(std::move(next));
+    EXPECT_FALSE(store.connectError());
+}
+
 TEST_F(StoreFixture, EditsStageChoicesAndFillOnlyABlankHint) {
     openReview();
     QSignalSpy states(&store, &MentorSheetStore::mappingStateChanged);

@@ -1,9 +1,11 @@
 #include "app/views/ContentView.h"
 
 #include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
+#include "app/state/ShellScreens.h"
 #include "app/views/ChatShell.h"
 #include "app/views/PlaceholderView.h"
-#include "app/views/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
@@ -74,6 +76,17 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
             m_shellModel->handleScenePhaseChange(phase);
     });
     showContent(model.content());
+    // Only the shell presents sheets: a sheet asked for while no shell shows
+    // (a tap in the onboarding's demo) is dropped, never left to open by
+    // itself once the shell comes.
+    if (AppStore* app = model.app()) {
+        for (const ShellSheetFlag& flag : shellSheetFlags()) {
+            connect(app, flag.openChanged, this, [this, app, flag] {
+                if (!m_shell && (app->*flag.isOpen)())
+                    SheetRequests(app).close(flag.sheet);
+            });
+        }
+    }
     for (const auto& make : m_seams.overlays) {
         if (QWidget* overlay = make ? make(this) : nullptr)
             m_overlays.append(overlay);

@@ -12,6 +12,7 @@
 #include "ui/ModalBarSlot.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QHBoxLayout>
@@ -116,13 +117,14 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     m_title = caption(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this);
     bar->addWidget(m_title);
     bar->addStretch(1);
-    m_close = new CloseCircleButton({32, false,
-                                     [this] {
-                                         emit doneRequested();
-                                         if (QWidget* top = window(); top != this)
-                                             top->close();
-                                     }},
-                                    this);
+    m_close =
+        new CloseCircleButton({32, false,
+                               [this] {
+                                   emit doneRequested();
+                                   if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
+                                       top->close();
+                               }},
+                              this);
     m_close->setAccessibleName(tr("Close"));
     bar->addWidget(m_close);
     layout->addLayout(bar);
