@@ -309,6 +309,10 @@ BackendServer::BackendServer(Options options)
         *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
     m_training = std::make_unique<TrainingService>(*m_store);
     m_checkups = std::make_unique<CheckupService>(*m_store, m_settings.checkupSheetFields);
+    m_days->setCheckupAnswers(
+        [this](const QString& userId, const QString& date, const QJsonObject& defs) {
+            return m_checkups->answeredSlots(userId, date, defs);
+        });
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
@@ -329,6 +333,9 @@ BackendServer::BackendServer(Options options)
     m_realtime = std::make_unique<RealtimePeer>(*m_voice, m_settings.realtimeFails);
     m_memories = std::make_unique<MemoryService>(*m_store);
     m_assistant->setMemories(m_memories.get());
+    m_assistant->setCheckupLog([this](const QString& userId, const QJsonObject& body) {
+        m_checkups->logCheckup(userId, body);
+    });
     m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds));
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and one that trickles its request in
@@ -455,12 +462,33 @@ void BackendServer::registerRoutes() {
                     m_auth->sendMagicLink(text(bodyOf(req), "email"));
                     sendJson(res, 200, empty);
                 }));
-    server.Post("/api/auth/native-verify-magic-link", guarded([this](auto& req, auto& res) {
-                    sendSignIn(res, m_auth->verifyLink(text(bodyOf(req), "token")));
-                }));
-    server.Post("/api/auth/native-verify-code", guarded([this](auto& req, auto& res) {
+    // A sign-in that names the device's guest session takes the guest's demo
+    // over into the account (after the account's own first week, when it
+    // gets one), so that the demo's plan is there to save.
+    const auto adoptGuest = [this](const QJsonObject& body, const AuthService::SignIn& signIn) {
+        const QString guestId = body.value(QStringLiteral("guestSessionId")).toString();
+        const QString userId = signIn.body.value(QStringLiteral("user"))
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        if (guestId.isEmpty() || userId.isEmpty())
+            return;
+        m_days->ensureSeeded(userId);
+        m_chat->adoptGuestConversation(guestId, userId);
+    };
+    server.Post("/api/auth/native-verify-magic-link",
+                guarded([this, adoptGuest](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
-                    sendSignIn(res, m_auth->verifyCode(text(body, "email"), text(body, "code")));
+                    const AuthService::SignIn signIn = m_auth->verifyLink(text(body, "token"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
+                }));
+    server.Post("/api/auth/native-verify-code", guarded([this, adoptGuest](auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const AuthService::SignIn signIn =
+                        m_auth->verifyCode(text(body, "email"), text(body, "code"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
                 }));
     server.Post("/api/auth/sign-in/email", guarded([this](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);

@@ -451,16 +451,25 @@ std::optional<QJsonObject> SheetService::pendingSuggestion(const QString& userId
 void SheetService::confirmSuggestion(const QString& userId, const QJsonObject& body) {
     const QString key = body.value(QStringLiteral("suggestionKey")).toString();
     auto guard = m_store.lock();
-    auto row = m_store.prepare("SELECT date, protein, carbs, fat FROM target_suggestions WHERE "
-                               "user_id = ?1 AND suggestion_key = ?2");
+    auto row =
+        m_store.prepare("SELECT date, protein, carbs, fat, kcal FROM target_suggestions WHERE "
+                        "user_id = ?1 AND suggestion_key = ?2");
     row.bind(1, userId).bind(2, key);
     if (!row.next())
         throw RouteError::notFound();
-    const QString date = row.text(0);
-    m_days.setMacroTargets(userId, {{QStringLiteral("proteinG"), row.real(1)},
-                                    {QStringLiteral("carbsG"), row.real(2)},
-                                    {QStringLiteral("fatG"), row.real(3)},
-                                    {QStringLiteral("effectiveDate"), date}});
+    // The targets are the four numbers the card confirmed, as sent; a number
+    // left out is the suggestion's own.
+    const auto number = [&](const char* key, double suggested) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        return value.isDouble() ? value : QJsonValue(suggested);
+    };
+    const QString sentDate = body.value(QStringLiteral("setOnDate")).toString();
+    m_days.setMacroTargets(userId, {{QStringLiteral("proteinG"), number("proteinG", row.real(1))},
+                                    {QStringLiteral("carbsG"), number("carbsG", row.real(2))},
+                                    {QStringLiteral("fatG"), number("fatG", row.real(3))},
+                                    {QStringLiteral("kcal"), number("kcal", row.real(4))},
+                                    {QStringLiteral("effectiveDate"),
+                                     DayService::isDayKey(sentDate) ? sentDate : row.text(0)}});
     m_store.prepare("DELETE FROM target_suggestions WHERE user_id = ?1").bind(1, userId).run();
 }
 

@@ -242,6 +242,17 @@ void ChatShell::settle() {
     relayout();
 }
 
+void ChatShell::buildNow() {
+    if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
+        day->applyNow();
+    // Nested layouts settle one level per pass; the lists lay their rows
+    // out in calls queued on the way.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+}
+
 void ChatShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_appeared) {

@@ -69,6 +69,7 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_splash = new Splash(this);
+    m_splash->installEventFilter(this);
     m_stack->addWidget(m_splash);
     connect(&model, &ContentModel::contentChanged, this, &ContentView::showContent);
     connect(&model, &ContentModel::scenePhaseChanged, this, [this](ApplicationState phase) {
@@ -138,9 +139,9 @@ void ContentView::tearDownShell(bool now) {
     shell->deleteLater();
 }
 
-void ContentView::fadeOut(QWidget* shown) {
+bool ContentView::fadeOut(QWidget* shown) {
     if (!shown || !isVisible() || shown->size().isEmpty() || Appearance::current().reduceMotion())
-        return;
+        return false;
     if (!m_fade) {
         m_fade = new ContentFade(this);
         m_fadeAnimation = new QVariantAnimation(this);
@@ -157,6 +158,9 @@ void ContentView::fadeOut(QWidget* shown) {
             auto* fade = static_cast<ContentFade*>(m_fade.data());
             fade->hide();
             fade->picture = QPixmap();
+            if (const ContentModel::Content content = m_model.content();
+                content != ContentModel::Content::splash)
+                emit contentRevealed(content);
         });
     }
     auto* fade = static_cast<ContentFade*>(m_fade.data());
@@ -166,13 +170,22 @@ void ContentView::fadeOut(QWidget* shown) {
     fade->setGeometry(rect());
     fade->show();
     fade->raise();
-    m_fadeAnimation->start();
+    return true;
 }
 
 void ContentView::showContent(ContentModel::Content content) {
+    // The window's first frame is the splash, drawn before anything else is
+    // built; what follows it is built right after that frame.
+    if (content != ContentModel::Content::splash && m_stack->currentWidget() == m_splash &&
+        !m_splashPainted && isVisible() && !window()->testAttribute(Qt::WA_DontShowOnScreen)) {
+        m_contentAfterSplash = true;
+        return;
+    }
+    m_contentAfterSplash = false;
     // The content being left cross-fades into the new one.
+    bool fading = false;
     if (QWidget* shown = m_stack->currentWidget(); shown && shown->isVisible())
-        fadeOut(shown);
+        fading = fadeOut(shown);
     QWidget* target = m_splash;
     if (content != ContentModel::Content::shell)
         tearDownShell();
@@ -211,15 +224,34 @@ void ContentView::showContent(ContentModel::Content content) {
         m_awaitingPaint = target;
         target->installEventFilter(this);
     }
+    // The fade starts once the new content is built through, so that it
+    // reveals the whole screen rather than parts arriving a frame later.
+    if (m_shell && target == m_shell)
+        m_shell->buildNow();
+    if (fading)
+        m_fadeAnimation->start();
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_splash && !m_splashPainted) {
+        m_splashPainted = true;
+        m_splash->removeEventFilter(this);
+        if (m_contentAfterSplash)
+            QTimer::singleShot(0, this, [this] {
+                if (m_contentAfterSplash)
+                    showContent(m_model.content());
+            });
+    }
     if (event->type() == QEvent::Paint && watched == m_awaitingPaint) {
         watched->removeEventFilter(this);
         m_awaitingPaint = nullptr;
         const ContentModel::Content content = m_model.content();
         // Reported once the paint has been drawn.
-        QTimer::singleShot(0, this, [this, content] { emit contentPainted(content); });
+        QTimer::singleShot(0, this, [this, content] {
+            emit contentPainted(content);
+            if (!m_fadeAnimation || m_fadeAnimation->state() != QAbstractAnimation::Running)
+                emit contentRevealed(content);
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

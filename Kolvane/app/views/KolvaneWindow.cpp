@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -185,9 +186,27 @@ void KolvaneWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_started) {
         m_started = true;
-        m_startup->run();
+        // The stored session is read before the first frame, which then
+        // shows what it routes to; the rest of the start-up work waits
+        // until that frame is on screen.
+        m_startup->runBeforeFirstFrame();
+        m_awaitingFirstFrame = true;
+        if (testAttribute(Qt::WA_DontShowOnScreen))
+            QTimer::singleShot(0, this, [this] {
+                m_awaitingFirstFrame = false;
+                m_startup->runAfterFirstFrame();
+            });
     }
     updateScenePhase();
+}
+
+bool KolvaneWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && m_awaitingFirstFrame) {
+        m_awaitingFirstFrame = false;
+        QTimer::singleShot(0, this, [this] { m_startup->runAfterFirstFrame(); });
+    }
+    return handled;
 }
 
 void KolvaneWindow::hideEvent(QHideEvent* event) {

@@ -37,6 +37,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -56,4 +57,6 @@ private:
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     bool m_started = false;
+    // The start-up work that waits for the window's first frame.
+    bool m_awaitingFirstFrame = false;
 };
