@@ -419,14 +419,26 @@ struct EntryInput {
     std::optional<double> amountG;
 };
 
-EntryInput entryInput(BackendStore& store, const QJsonObject& object) {
+// Whether `userId` may use the food: a catalogue food, one of the user's
+// own, or another's that its owner made public. A food the user may not see
+// reads as no food at all.
+bool foodVisibleTo(BackendStore& store, const QString& userId, const QString& foodId) {
+    auto row =
+        store.prepare("SELECT 1 FROM foods f LEFT JOIN food_visibility v ON v.food_id = f.id "
+                      "WHERE f.id = ?1 AND (f.owner_id IS NULL OR f.owner_id = ?2 OR "
+                      "v.is_public = 1)");
+    row.bind(1, foodId).bind(2, userId);
+    return row.next();
+}
+
+EntryInput entryInput(BackendStore& store, const QString& userId, const QJsonObject& object) {
     EntryInput input;
     input.foodId =
         requiredString(object, QStringLiteral("foodId"), QStringLiteral("food_not_found"));
     input.mealType =
         requiredString(object, QStringLiteral("mealType"), QStringLiteral("invalid_meal_type"));
     input.amountG = amountOf(object.value(QStringLiteral("amountG")));
-    if (!foodById(store, input.foodId))
+    if (!foodById(store, input.foodId) || !foodVisibleTo(store, userId, input.foodId))
         throw RouteError::toolError(QStringLiteral("food_not_found"));
     return input;
 }
@@ -1242,12 +1254,14 @@ QJsonObject DayService::deleteWeight(const QString& userId, const QJsonObject& b
 
 QJsonObject DayService::searchFoods(const QString& userId, const QString& query) {
     auto guard = m_store.lock();
-    // A private food is its owner's alone.
+    // A food an account added is its own unless it was made public (one
+    // without a visibility row, from before rows were kept, counts as
+    // private); the catalogue is everyone's.
     auto row = m_store.prepare(
         "SELECT f.id, f.name, f.brand, f.kcal, f.protein, f.carbs, f.fat FROM foods f "
         "LEFT JOIN food_visibility v ON v.food_id = f.id "
         "WHERE instr(lower(f.name), lower(?1)) > 0 "
-        "AND (v.is_public IS NULL OR v.is_public != 0 OR f.owner_id = ?2) "
+        "AND (f.owner_id IS NULL OR f.owner_id = ?2 OR v.is_public = 1) "
         "ORDER BY f.name LIMIT 10");
     row.bind(1, query.trimmed()).bind(2, userId);
     QJsonArray results;
@@ -1475,6 +1489,10 @@ QString DayService::addFood(const QString& userId, const QString& name,
         .bind(6, per100g.value(QStringLiteral("fatG")).toDouble())
         .bind(7, userId)
         .run();
+    // Estimates, recipes and look-ups are the account's own, found by it alone.
+    m_store.prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, 0)")
+        .bind(1, id)
+        .run();
     return id;
 }
 
@@ -1510,10 +1528,17 @@ QJsonObject DayService::confirmFoodAdd(const QString& userId, const QJsonObject&
         .bind(6, body.value(QStringLiteral("carbsG")).toDouble())
         .bind(7, body.value(QStringLiteral("fatG")).toDouble())
         .run();
+    // Private unless the user made it public, whichever road added it (the
+    // route or the assistant's tool).
+    const bool isPublic = body.value(QStringLiteral("isPublic")).toBool(false);
+    m_store.prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, ?2)")
+        .bind(1, id)
+        .bind(2, qint64(isPublic ? 1 : 0))
+        .run();
     return {{QStringLiteral("id"), id},
             {QStringLiteral("name"), name},
             {QStringLiteral("created"), true},
-            {QStringLiteral("isPublic"), body.value(QStringLiteral("isPublic")).toBool(false)}};
+            {QStringLiteral("isPublic"), isPublic}};
 }
 
 bool DayService::isGuest(const QString& userId) {
@@ -1559,7 +1584,7 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
         QJsonArray logged;
         Macros added;
         for (const QJsonValue& value : entries) {
-            const EntryInput input = entryInput(m_store, value.toObject());
+            const EntryInput input = entryInput(m_store, userId, value.toObject());
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, date, input.foodId, input.mealType, input.amountG,
                         verified, source, std::nullopt);
@@ -1732,7 +1757,7 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
         QSet<QString> plannedMeals;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
-            const EntryInput meal = entryInput(m_store, value.toObject());
+            const EntryInput meal = entryInput(m_store, userId, value.toObject());
             if (eatenMeals.contains(meal.mealType) || skippedMeals.contains(meal.mealType))
                 continue;
             plannedMeals.insert(meal.mealType);

@@ -10,8 +10,9 @@ namespace {
 class SheetRoutesTest : public BackendCallsTest {
 protected:
     // Connects Google for the account by answering its consent page.
-    void connectGoogle(const std::string& token, bool allow = true) {
-        const Answer prepared = call("POST", "/api/google/prepare", {}, token);
+    void connectGoogle(const std::string& token, bool allow = true,
+                       const std::string& appState = "app-state-1") {
+        const Answer prepared = call("POST", "/api/google/prepare?state=" + appState, {}, token);
         ASSERT_EQ(prepared.status, 200);
         const QUrl consent(prepared.json["url"].toString());
         const std::string state =
@@ -38,9 +39,10 @@ TEST_F(SheetRoutesTest, ConsentDriveAndTheLink) {
     EXPECT_EQ(call("POST", "/api/google/token", {}, token).json["status"].toString(),
               QStringLiteral("not_connected"));
     connectGoogle(token, false);
-    EXPECT_EQ(lastCallback, "kolvane://google?status=error&reason=oauth_denied");
-    connectGoogle(token);
-    EXPECT_EQ(lastCallback, "kolvane://google?status=connected");
+    // The callback carries the app's state back, as a provider does.
+    EXPECT_EQ(lastCallback, "kolvane://google?status=error&reason=oauth_denied&state=app-state-1");
+    connectGoogle(token, true, "app-state-2");
+    EXPECT_EQ(lastCallback, "kolvane://google?status=connected&state=app-state-2");
 
     const QString drive =
         call("POST", "/api/google/token", {}, token).json["accessToken"].toString();

@@ -96,8 +96,9 @@ TEST_F(APIClientUploadAudioTest, MapsEveryFailedAnswerToItsError) {
             EXPECT_EQ(error->resetTimestamp(), c.reset);
         if (c.expected == APIError::Case::server) {
             EXPECT_EQ(error->status(), 500);
-            EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.APIClient"))
-                            .contains(QStringLiteral("upload server 500: ")));
+            EXPECT_TRUE(
+                logs.texts(QStringLiteral("com.kolvane.app.APIClient"))
+                    .contains(QStringLiteral("upload server 500: error: none, body: 0 bytes")));
         }
         expectCleanedUp();
     }

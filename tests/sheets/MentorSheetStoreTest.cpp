@@ -117,6 +117,16 @@ TEST_F(StoreFixture, ConnectReasonsAndOneAttemptAtATime) {
 
     backend.on("POST", "/api/google/prepare",
                Json::json(200, R"j({"url":"https://accounts.example/consent"})j"));
+    // The backend's callback, with the state the latest attempt sent.
+    const auto callback = [this](const char* query) {
+        std::string state;
+        for (const auto& request : backend.requests()) {
+            if (request.path == "/api/google/prepare")
+                state = request.query.find("state")->second;
+        }
+        return QUrl(QStringLiteral("kolvane://google?%1&state=%2")
+                        .arg(QString::fromUtf8(query), QString::fromStdString(state)));
+    };
     OwnedTask first = store.connectGoogle();
     OwnedTask second = store.connectGoogle(); // returns at once
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
@@ -131,14 +141,14 @@ TEST_F(StoreFixture, ConnectReasonsAndOneAttemptAtATime) {
 
     OwnedTask connected = store.connectGoogle();
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    session.deliverCallback(QUrl(QStringLiteral("kolvane://google?status=error&reason=internal")));
+    session.deliverCallback(callback("status=error&reason=internal"));
     await(std::move(connected));
     EXPECT_EQ(store.connectError(), E::network);
 
     OwnedTask third = store.connectGoogle();
     EXPECT_FALSE(store.connectError()); // cleared when an attempt starts
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    session.deliverCallback(QUrl(QStringLiteral("kolvane://google?status=connected")));
+    session.deliverCallback(callback("status=connected"));
     await(std::move(third));
     EXPECT_TRUE(store.status());
     EXPECT_EQ(count("/api/google/status"), 1u);

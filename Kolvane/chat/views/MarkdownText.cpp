@@ -2,6 +2,7 @@
 
 #include "platform/ObjectCache.h"
 #include "platform/URLOpener.h"
+#include "platform/WebAddress.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -1071,5 +1072,5 @@ MarkdownInline MarkdownText::parseInline(const QString& text) {
 
 bool MarkdownText::opensLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https");
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !hasUserInfo(url);
 }

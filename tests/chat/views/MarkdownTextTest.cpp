@@ -213,14 +213,17 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
 }
 
 TEST(MarkdownTextTest, OnlyWebLinksOpen) {
-    const QList<std::pair<QString, bool>> cases = {{u"https://example.com"_qs, true},
-                                                   {u"http://example.com/x"_qs, true},
-                                                   {u"HTTPS://example.com"_qs, true},
-                                                   {u"file:///etc/passwd"_qs, false},
-                                                   {u"kolvane://auth?token=abc"_qs, false},
-                                                   {u"javascript:alert(1)"_qs, false},
-                                                   {u"mailto:a@b.c"_qs, false},
-                                                   {u"relative/path"_qs, false}};
+    const QList<std::pair<QString, bool>> cases = {
+        {u"https://example.com"_qs, true},
+        {u"http://example.com/x"_qs, true},
+        {u"HTTPS://example.com"_qs, true},
+        {u"file:///etc/passwd"_qs, false},
+        {u"kolvane://auth?token=abc"_qs, false},
+        {u"javascript:alert(1)"_qs, false},
+        {u"mailto:a@b.c"_qs, false},
+        {u"relative/path"_qs, false},
+        {u"https://kolvane.app@evil.example/x"_qs, false},
+        {u"https://a:b@example.com/"_qs, false}};
     for (const auto& [url, opens] : cases)
         EXPECT_EQ(MarkdownText::opensLink(QUrl(url)), opens) << url.toStdString();
 }
