@@ -5,6 +5,7 @@
 #include "platform/QuietSystemLog.h"
 #include "platform/WebAddress.h"
 #include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ThinScrollBarStyle.h"
 #include "voice/WavFileAudioInput.h"
 #include "voice/WavWriter.h"
@@ -16,6 +17,56 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <ctime>
+
+namespace {
+
+// Prints when the window's first frame is painted and when the first screen
+// after the splash is on screen with no fade over it, on the monotonic clock
+// that a launching process can read too, then quits.
+class StartTimes : public QObject {
+public:
+    StartTimes(QWidget* window, ContentView* content)
+        : QObject(window)
+        , m_window(window) {
+        window->installEventFilter(this);
+        connect(content, &ContentView::contentRevealed, this, [this](ContentModel::Content shown) {
+            m_revealed = ContentModel::contentName(shown);
+            m_window->update();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_window || event->type() != QEvent::Paint)
+            return false;
+        if (!m_painted) {
+            m_painted = true;
+            print("first frame", QStringLiteral("window"));
+        } else if (!m_revealed.isEmpty()) {
+            print("fully drawn", m_revealed);
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+
+private:
+    static void print(const char* what, const QString& screen) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%s: %lld ns (%s)\n", what,
+                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                    qPrintable(screen));
+        std::fflush(stdout);
+    }
+
+    QWidget* m_window;
+    bool m_painted = false;
+    QString m_revealed;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -71,6 +122,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("URL"));
     parser.addOption(driveOption);
     parser.addOption(sheetsOption);
+    const QCommandLineOption startTimesOption(
+        QStringLiteral("print-start-times"),
+        QStringLiteral("Print the monotonic clock (nanoseconds) when the window's first frame is "
+                       "painted and when the first screen after the splash is fully drawn, then "
+                       "quit (for the start benchmark)."));
+    parser.addOption(startTimesOption);
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A kolvane:// or https magic link to open."),
                                  QStringLiteral("[link...]"));
@@ -133,6 +190,10 @@ int main(int argc, char* argv[]) {
     // reaches it.
     FocusRingOverlay focusRings;
     application.installEventFilter(&focusRings);
+    // Return and Space act on what the ring shows; Return in a field runs the
+    // sheet's primary action, never a secondary button.
+    KeyboardPolicy keyboard(&focusRings);
+    application.installEventFilter(&keyboard);
 
     seams.scaleRadio = scaleRadio;
     seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
@@ -196,6 +257,8 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
+    if (parser.isSet(startTimesOption))
+        new StartTimes(&window, window.contentView());
     window.show();
     return QApplication::exec();
 }

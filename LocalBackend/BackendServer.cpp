@@ -24,11 +24,19 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <httplib.h>
+#include <netdb.h>
+#include <optional>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace localbackend {
 
@@ -78,6 +86,202 @@ void sendSignIn(Response& res, const AuthService::SignIn& signIn) {
     sendJson(res, 200, signIn.body);
 }
 
+// When the connection a worker now serves was accepted (set by the pool for
+// the task that serves it).
+thread_local std::optional<std::chrono::steady_clock::time_point> t_acceptedAt;
+
+// The library's pool, with the time each connection was accepted handed to
+// the worker that takes it: a connection that waited in the queue has used
+// its time already.
+class StampingThreadPool final : public httplib::ThreadPool {
+public:
+    using ThreadPool::ThreadPool;
+    void enqueue(std::function<void()> fn) override {
+        ThreadPool::enqueue([fn = std::move(fn), accepted = std::chrono::steady_clock::now()] {
+            t_acceptedAt = accepted;
+            fn();
+            t_acceptedAt.reset();
+        });
+    }
+};
+
+// The socket of one connection, as the library's request reader sees it, with
+// a whole deadline for reading one request: each read waits at most the read
+// time-out and never past the deadline, so a client that sends a byte now and
+// then cannot hold a worker for longer. Writing (an answer streamed for as
+// long as it takes) has only the write time-out of each write.
+class DeadlineStream final : public httplib::Stream {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    DeadlineStream(socket_t sock, Clock::time_point deadline, std::chrono::milliseconds readWait,
+                   std::chrono::milliseconds writeWait)
+        : m_sock(sock)
+        , m_deadline(deadline)
+        , m_readWait(readWait)
+        , m_writeWait(writeWait) {}
+
+    bool is_readable() const override { return m_begin < m_end || waitToRead(); }
+
+    bool is_writable() const override { return poll(POLLOUT, m_writeWait) && isAlive(); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (m_begin == m_end) {
+            if (!waitToRead())
+                return -1;
+            ssize_t received;
+            do {
+                received = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+            } while (received < 0 && errno == EINTR);
+            if (received <= 0)
+                return received;
+            m_begin = 0;
+            m_end = size_t(received);
+        }
+        const size_t n = std::min(size, m_end - m_begin);
+        std::memcpy(ptr, m_buffer + m_begin, n);
+        m_begin += n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable())
+            return -1;
+        ssize_t sent;
+        do {
+            sent = ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        return sent;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address(::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        address(::getsockname, ip, port);
+    }
+    socket_t socket() const override { return m_sock; }
+
+private:
+    bool waitToRead() const {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        return poll(POLLIN, std::min(left, m_readWait));
+    }
+
+    bool poll(short events, std::chrono::milliseconds wait) const {
+        pollfd fd{m_sock, events, 0};
+        int ready;
+        do {
+            ready = ::poll(&fd, 1, int(wait.count()));
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0 && (fd.revents & (events | POLLHUP | POLLERR)) != 0;
+    }
+
+    // Whether the peer is still there: nothing to read, or something that is
+    // not the end of the stream.
+    bool isAlive() const {
+        pollfd fd{m_sock, POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0)
+            return true;
+        char byte;
+        return ::recv(m_sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
+    template <typename Name>
+    void address(Name name, std::string& ip, int& port) const {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof storage;
+        if (name(m_sock, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+            return;
+        char host[NI_MAXHOST];
+        char service[NI_MAXSERV];
+        if (::getnameinfo(reinterpret_cast<sockaddr*>(&storage), length, host, sizeof host, service,
+                          sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(service);
+        }
+    }
+
+    socket_t m_sock;
+    Clock::time_point m_deadline;
+    std::chrono::milliseconds m_readWait;
+    std::chrono::milliseconds m_writeWait;
+    char m_buffer[4096];
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};
+
+// The library's server, serving each connection through a DeadlineStream:
+// the library's own keep-alive loop and request handling (process_request),
+// with a whole deadline for reading each request on top of its per-read
+// time-out. A first request's time starts when its connection was accepted,
+// a later one's when its first byte arrived.
+class DeadlineServer final : public httplib::Server {
+public:
+    explicit DeadlineServer(std::chrono::seconds requestDeadline)
+        : m_requestDeadline(requestDeadline) {}
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool process_and_close_socket(socket_t sock) override {
+        const std::chrono::milliseconds readWait =
+            std::chrono::seconds(read_timeout_sec_) +
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::microseconds(read_timeout_usec_));
+        const std::chrono::milliseconds writeWait =
+            std::chrono::seconds(write_timeout_sec_) +
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::microseconds(write_timeout_usec_));
+        // The first request's time started when its connection was accepted.
+        std::optional<Clock::time_point> firstDeadline =
+            t_acceptedAt.value_or(Clock::now()) + m_requestDeadline;
+        bool served = false;
+        for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            const Clock::time_point keepAliveEnd =
+                Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+            if (!awaitRequest(sock, firstDeadline ? std::min(*firstDeadline, keepAliveEnd)
+                                                  : keepAliveEnd))
+                break;
+            // A later request's time starts with its first byte.
+            const Clock::time_point deadline =
+                firstDeadline.value_or(Clock::now() + m_requestDeadline);
+            firstDeadline.reset();
+            DeadlineStream stream(sock, deadline, readWait, writeWait);
+            bool closed = false;
+            served = process_request(stream, left == 1, closed, nullptr);
+            if (!served || closed)
+                break;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return served;
+    }
+
+    // Waits for the first byte of a request until `end`, in short steps so
+    // that stopping the server ends the wait.
+    bool awaitRequest(socket_t sock, Clock::time_point end) {
+        while (svr_sock_ != INVALID_SOCKET) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd fd{sock, POLLIN, 0};
+            const int ready = ::poll(&fd, 1, int(std::min<qint64>(left.count(), 50)));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+        return false;
+    }
+
+    std::chrono::seconds m_requestDeadline;
+};
+
 } // namespace
 
 BackendServer::BackendServer(Options options)
@@ -105,6 +309,10 @@ BackendServer::BackendServer(Options options)
         *m_store, DayService::Options{m_settings.seedDemoDays, m_settings.toolDisplayCards});
     m_training = std::make_unique<TrainingService>(*m_store);
     m_checkups = std::make_unique<CheckupService>(*m_store, m_settings.checkupSheetFields);
+    m_days->setCheckupAnswers(
+        [this](const QString& userId, const QString& date, const QJsonObject& defs) {
+            return m_checkups->answeredSlots(userId, date, defs);
+        });
     m_profiles = std::make_unique<ProfileService>(*m_store);
     m_chat = std::make_unique<ChatService>(*m_store, *m_days);
     m_images = std::make_unique<ImageService>(*m_store);
@@ -125,11 +333,16 @@ BackendServer::BackendServer(Options options)
     m_realtime = std::make_unique<RealtimePeer>(*m_voice, m_settings.realtimeFails);
     m_memories = std::make_unique<MemoryService>(*m_store);
     m_assistant->setMemories(m_memories.get());
-    m_server = std::make_unique<httplib::Server>();
+    m_assistant->setCheckupLog([this](const QString& userId, const QJsonObject& body) {
+        m_checkups->logCheckup(userId, body);
+    });
+    m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds));
     // A client that sends half a request holds a worker only until a read
-    // has waited readTimeoutSeconds, and there are enough workers that a few
-    // dozen such clients leave the others answered at once.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    // has waited readTimeoutSeconds, and one that trickles its request in
+    // byte by byte only until requestDeadlineSeconds after it connected;
+    // there are enough workers that a few dozen such clients leave the others
+    // answered at once, and a flood of them delays the others by a deadline.
+    m_server->new_task_queue = [] { return new StampingThreadPool(workerThreads); };
     m_server->set_read_timeout(readTimeoutSeconds, 0);
     m_server->set_keep_alive_timeout(readTimeoutSeconds);
     registerRoutes();
@@ -249,12 +462,33 @@ void BackendServer::registerRoutes() {
                     m_auth->sendMagicLink(text(bodyOf(req), "email"));
                     sendJson(res, 200, empty);
                 }));
-    server.Post("/api/auth/native-verify-magic-link", guarded([this](auto& req, auto& res) {
-                    sendSignIn(res, m_auth->verifyLink(text(bodyOf(req), "token")));
-                }));
-    server.Post("/api/auth/native-verify-code", guarded([this](auto& req, auto& res) {
+    // A sign-in that names the device's guest session takes the guest's demo
+    // over into the account (after the account's own first week, when it
+    // gets one), so that the demo's plan is there to save.
+    const auto adoptGuest = [this](const QJsonObject& body, const AuthService::SignIn& signIn) {
+        const QString guestId = body.value(QStringLiteral("guestSessionId")).toString();
+        const QString userId = signIn.body.value(QStringLiteral("user"))
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toString();
+        if (guestId.isEmpty() || userId.isEmpty())
+            return;
+        m_days->ensureSeeded(userId);
+        m_chat->adoptGuestConversation(guestId, userId);
+    };
+    server.Post("/api/auth/native-verify-magic-link",
+                guarded([this, adoptGuest](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
-                    sendSignIn(res, m_auth->verifyCode(text(body, "email"), text(body, "code")));
+                    const AuthService::SignIn signIn = m_auth->verifyLink(text(body, "token"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
+                }));
+    server.Post("/api/auth/native-verify-code", guarded([this, adoptGuest](auto& req, auto& res) {
+                    const QJsonObject body = bodyOf(req);
+                    const AuthService::SignIn signIn =
+                        m_auth->verifyCode(text(body, "email"), text(body, "code"));
+                    adoptGuest(body, signIn);
+                    sendSignIn(res, signIn);
                 }));
     server.Post("/api/auth/sign-in/email", guarded([this](auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
@@ -342,8 +576,11 @@ void BackendServer::registerRoutes() {
                    sendJson(res, 200, state);
                }));
     // --- The coach spreadsheet and the Google stand-in ------------------------
-    server.Post("/api/google/prepare", authed([this](auto& caller, auto&, auto& res) {
-                    sendJson(res, 200, m_sheets->prepare(caller.userId, origin()));
+    server.Post("/api/google/prepare", authed([this](auto& caller, auto& req, auto& res) {
+                    sendJson(
+                        res, 200,
+                        m_sheets->prepare(caller.userId, origin(),
+                                          QString::fromStdString(req.get_param_value("state"))));
                 }));
     server.Get("/google/consent", guarded([this](auto& req, auto& res) {
                    res.set_content(
@@ -532,8 +769,6 @@ void BackendServer::registerRoutes() {
             }
             const QJsonObject body = bodyOf(req);
             const QJsonObject result = m_days->confirmFoodAdd(caller.userId, body);
-            m_days->setFoodVisibility(caller.userId, result.value(QStringLiteral("id")).toString(),
-                                      result.value(QStringLiteral("isPublic")).toBool());
             if (body.contains(QStringLiteral("chatRef")))
                 m_chat->recordAction(caller.userId,
                                      body.value(QStringLiteral("chatRef")).toObject(),
@@ -703,8 +938,8 @@ void BackendServer::registerRoutes() {
                 }));
 
     // --- Dictation -------------------------------------------------------------
-    server.Post("/api/voice/realtime-session", authed([this](auto&, auto&, auto& res) {
-                    sendJson(res, 200, m_voice->mintSession());
+    server.Post("/api/voice/realtime-session", authed([this](auto& caller, auto&, auto& res) {
+                    sendJson(res, 200, m_voice->mintSession(caller.userId));
                 }));
     server.Post("/api/voice/cleanup", authed([](auto&, auto& req, auto& res) {
                     const QString dictated = text(bodyOf(req), "text");

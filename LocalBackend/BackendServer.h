@@ -61,6 +61,9 @@ public:
     // wait for the next request on a kept-alive connection) may stall.
     static constexpr int workerThreads = 128;
     static constexpr int readTimeoutSeconds = 2;
+    // How long reading one whole request may take, however its bytes trickle
+    // in (the answer, streamed or not, is not bound by it).
+    static constexpr int requestDeadlineSeconds = 5;
 
     // Opens the data folder, settings and database. Throws std::runtime_error.
     explicit BackendServer(Options options);

@@ -52,6 +52,10 @@ CREATE TABLE IF NOT EXISTS demo_users(user_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS skipped_slots(
   user_id TEXT NOT NULL, date TEXT NOT NULL, slot_id TEXT NOT NULL,
   PRIMARY KEY(user_id, date, slot_id));
+CREATE TABLE IF NOT EXISTS dated_slots(
+  user_id TEXT NOT NULL, date TEXT NOT NULL, slot_id TEXT NOT NULL, slot_type TEXT NOT NULL,
+  name TEXT NOT NULL, usual_time TEXT NOT NULL, meal_type TEXT, checkup_slot_key TEXT,
+  PRIMARY KEY(user_id, date, slot_id));
 CREATE TABLE IF NOT EXISTS settled_days(
   user_id TEXT NOT NULL, date TEXT NOT NULL, PRIMARY KEY(user_id, date));
 CREATE TABLE IF NOT EXISTS training_logs(
@@ -132,6 +136,9 @@ void BackendStore::createSchema() {
     auto guard = lock();
     if (!prepare("SELECT 1 FROM pragma_table_info('foods') WHERE name = 'owner_id'").next())
         exec("ALTER TABLE foods ADD COLUMN owner_id TEXT");
+    // A file from before targets kept the calories they were set with.
+    if (!prepare("SELECT 1 FROM pragma_table_info('macro_targets') WHERE name = 'kcal'").next())
+        exec("ALTER TABLE macro_targets ADD COLUMN kcal REAL");
     // A file from before weigh-ins had sources and recording times.
     for (const char* column :
          {"source TEXT", "scale_id TEXT", "impedance_ohms REAL", "created_at TEXT"}) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -88,6 +89,16 @@ const ChatScripts::Script& ChatScripts::pick(const QString& userText, int imageC
         if (!special.isEmpty() && script.match == special)
             return script;
     }
+    // Macros in grams, the answer to the demo's greeting, plan a day to them:
+    // before any keyword when a macro is named, else before the fallback.
+    const std::optional<MacroGrams> macros = macroGramsIn(userText);
+    const Script* macroScript = nullptr;
+    for (const Script& script : m_scripts) {
+        if (script.match == QLatin1String("macros"))
+            macroScript = &script;
+    }
+    if (macros && macros->named && macroScript)
+        return *macroScript;
     const QString text = userText.toLower();
     for (const Script& script : m_scripts) {
         if (!script.match.isEmpty())
@@ -97,7 +108,69 @@ const ChatScripts::Script& ChatScripts::pick(const QString& userText, int imageC
                 return script;
         }
     }
+    if (macros && macroScript)
+        return *macroScript;
     return m_fallback;
+}
+
+std::optional<ChatScripts::MacroGrams> ChatScripts::macroGramsIn(const QString& text) {
+    static const QRegularExpression figure(QStringLiteral("(\\d+(?:[.,]\\d+)?)\\s*(?:g|grams?)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameAfter(
+        QStringLiteral("^\\s*(?:of\\s+)?(protein|fats?|carb\\w*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameBefore(
+        QStringLiteral("(protein|fats?|carb\\w*)\\s*[:=]?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    struct Figure {
+        double grams;
+        QString name; // "protein", "fat", "carbs" or empty
+    };
+    QList<Figure> figures;
+    qsizetype previousEnd = 0;
+    // Names stand either after their figures ("160g protein") or before them
+    // ("protein 160g"); the first figure tells which.
+    std::optional<bool> namesBefore;
+    auto it = figure.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        Figure found{match.captured(1).replace(u',', u'.').toDouble(), {}};
+        const QString before = text.mid(previousEnd, match.capturedStart() - previousEnd);
+        if (!namesBefore)
+            namesBefore = nameBefore.match(before).hasMatch();
+        const QRegularExpressionMatch name = *namesBefore
+                                                 ? nameBefore.match(before)
+                                                 : nameAfter.match(text.mid(match.capturedEnd()));
+        if (name.hasMatch()) {
+            const QString word = name.captured(1).toLower();
+            found.name = word.startsWith(QLatin1String("carb"))  ? QStringLiteral("carbs")
+                         : word.startsWith(QLatin1String("fat")) ? QStringLiteral("fat")
+                                                                 : QStringLiteral("protein");
+        }
+        figures.append(found);
+        previousEnd = match.capturedEnd();
+    }
+    if (figures.size() < 3)
+        return std::nullopt;
+    MacroGrams grams;
+    QMap<QString, double> byName;
+    QList<double> unnamed;
+    for (const Figure& f : figures) {
+        if (!f.name.isEmpty() && !byName.contains(f.name))
+            byName.insert(f.name, f.grams);
+        else
+            unnamed.append(f.grams);
+    }
+    grams.named = !byName.isEmpty();
+    for (const QString& name :
+         {QStringLiteral("protein"), QStringLiteral("fat"), QStringLiteral("carbs")}) {
+        if (!byName.contains(name) && !unnamed.isEmpty())
+            byName.insert(name, unnamed.takeFirst());
+    }
+    grams.proteinG = byName.value(QStringLiteral("protein"));
+    grams.fatG = byName.value(QStringLiteral("fat"));
+    grams.carbsG = byName.value(QStringLiteral("carbs"));
+    return grams;
 }
 
 } // namespace localbackend

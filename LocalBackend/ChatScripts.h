@@ -41,7 +41,7 @@ public:
     struct Script {
         QString name;
         QStringList keywords; // lower case; matched as substrings
-        QString match;        // "images" or "barcode" for the two special scripts
+        QString match;        // "images", "barcode" or "macros" for the special scripts
         QString reasoning;
         QList<Step> steps;
         std::optional<int> pauseMs; // between frames, instead of the setting
@@ -59,6 +59,19 @@ public:
 
     // The first run of 8 to 14 digits in `text`, empty when there is none.
     static QString barcodeIn(const QString& text);
+
+    // Protein, fat and carbohydrate in grams, read from three gram figures in
+    // `text` ("160g protein, 70g fat, 200g carbs"): a figure next to a
+    // macro's name is that macro's; figures without a name fill the others
+    // in the order protein, fat, carbs. None when `text` holds fewer than
+    // three gram figures.
+    struct MacroGrams {
+        double proteinG = 0;
+        double fatG = 0;
+        double carbsG = 0;
+        bool named = false; // some figure was next to a macro's name
+    };
+    static std::optional<MacroGrams> macroGramsIn(const QString& text);
 
 private:
     QList<Script> m_scripts;

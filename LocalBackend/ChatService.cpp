@@ -59,6 +59,37 @@ void ChatService::storeMessages(const QString& userId, const QString& date,
     }
 }
 
+void ChatService::adoptGuestConversation(const QString& guestId, const QString& userId) {
+    auto guard = m_store.lock();
+    if (guestId.isEmpty() || guestId == userId)
+        return;
+    auto guest = m_store.prepare("SELECT is_guest FROM users WHERE id = ?1");
+    guest.bind(1, guestId);
+    if (!guest.next() || guest.integer(0) == 0)
+        return;
+    m_store.transaction([&] {
+        QList<std::pair<QString, QString>> guestThreads; // id, day
+        auto rows = m_store.prepare(
+            "SELECT id, local_date FROM threads WHERE user_id = ?1 ORDER BY local_date");
+        rows.bind(1, guestId);
+        while (rows.next())
+            guestThreads.append({rows.text(0), rows.text(1)});
+        for (const auto& [threadId, day] : guestThreads) {
+            const QString target = threadFor(userId, day);
+            m_store
+                .prepare("INSERT OR IGNORE INTO messages(thread_id, id, role, parts, created_at) "
+                         "SELECT ?2, id, role, parts, created_at FROM messages "
+                         "WHERE thread_id = ?1 ORDER BY rowid")
+                .bind(1, threadId)
+                .bind(2, target)
+                .run();
+            m_store.prepare("DELETE FROM messages WHERE thread_id = ?1").bind(1, threadId).run();
+            m_store.prepare("DELETE FROM threads WHERE id = ?1").bind(1, threadId).run();
+        }
+        return 0;
+    });
+}
+
 QJsonObject ChatService::threads(const QString& userId) {
     auto guard = m_store.lock();
     auto row = m_store.prepare("SELECT id, local_date, created_at FROM threads "

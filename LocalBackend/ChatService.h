@@ -26,6 +26,11 @@ public:
     QJsonObject threads(const QString& userId);
     // {"messages": [...]} of one of the user's threads; 404 for any other id.
     QJsonObject messages(const QString& userId, const QString& threadId);
+    // Signing in with a guest session's id attaches that guest's demo to the
+    // account: the guest's conversation joins the account's threads of the
+    // same days, after what they hold. An id that is not a guest's, or the
+    // account's own, attaches nothing.
+    void adoptGuestConversation(const QString& guestId, const QString& userId);
     // Notes a card action ({threadId, messageId, toolCallId, action{type}}) on
     // the tool part it came from, so that history shows the card as acted on.
     // A reference to nothing of the user's is ignored.

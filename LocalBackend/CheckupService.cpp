@@ -183,6 +183,31 @@ QJsonObject CheckupService::today(const QString& userId, const QString& date,
     return {{QStringLiteral("values"), values}, {QStringLiteral("slots"), slotList}};
 }
 
+QSet<QString> CheckupService::answeredSlots(const QString& userId, const QString& date,
+                                            const QJsonObject& defs) {
+    auto guard = m_store.lock();
+    const QJsonObject used = !defs.isEmpty() && m_sheetFields ? fieldDefs(userId) : defs;
+    QHash<QString, QString> slotByKey;
+    for (const QJsonValue& value : used.value(QStringLiteral("fields")).toArray()) {
+        const QJsonObject field = value.toObject();
+        slotByKey.insert(field.value(QStringLiteral("key")).toString(), slotOf(field));
+    }
+    QStringList keys;
+    auto rows = m_store.prepare("SELECT field_key FROM checkup_values WHERE user_id = ?1 AND "
+                                "date = ?2 AND value != ''");
+    rows.bind(1, userId).bind(2, date);
+    while (rows.next())
+        keys.append(rows.text(0));
+    auto sleep = m_store.prepare("SELECT 1 FROM daily_metrics WHERE user_id = ?1 AND date = ?2");
+    sleep.bind(1, userId).bind(2, date);
+    if (sleep.next())
+        keys.append(QStringLiteral("sleep"));
+    QSet<QString> answered;
+    for (const QString& key : keys)
+        answered.insert(slotByKey.value(key, QStringLiteral("morning")));
+    return answered;
+}
+
 void CheckupService::decorate(const QString& userId, const QString& date, QJsonObject& state) {
     if (!state.contains(QStringLiteral("checkupFieldDefs")))
         return; // not a demo day

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 namespace localbackend {
@@ -20,6 +21,13 @@ public:
     QJsonObject fieldDefs(const QString& userId);
     // {values, slots} of `date`: each logged value and each slot's count.
     QJsonObject today(const QString& userId, const QString& date, const QJsonObject& defs);
+    // The slots ("morning", "evening", "both") of the fields that have an
+    // answer logged on `date`: a value, or the sleep of the daily metrics. A
+    // field's slot is the one `defs` (the sheet's fields instead, when the
+    // settings use them) gives it; a field they do not define, or a day
+    // without definitions, counts as the morning's.
+    QSet<QString> answeredSlots(const QString& userId, const QString& date,
+                                const QJsonObject& defs);
     // Adds both to a demo day's state, in place of the default definitions
     // unless the settings keep those.
     void decorate(const QString& userId, const QString& date, QJsonObject& state);

@@ -95,14 +95,9 @@ const Slot kDemoSlots[] = {
     {"slot-wind-down", "stretching", "Wind down", "22:00", nullptr, nullptr, nullptr},
 };
 
-// Yesterday's evening check-in, still open today.
-const Slot kDemoCatchUp = {"slot-catch-up-evening",
-                           "checkup",
-                           "Yesterday's evening check-in",
-                           "21:30",
-                           nullptr,
-                           "evening",
-                           nullptr};
+// The demo day's catch-up slot: a snack of the seeding day whose time had
+// already passed when the account was seeded, still unanswered.
+constexpr const char* kDemoCatchUpId = "slot-demo-snack";
 
 const char* const kCardTools[] = {
     "searchFoods", "getTodayTotals", "setDayType", "setMacroTargets", "updateFood",
@@ -140,8 +135,11 @@ struct Macros {
     }
 };
 
-Macros targetMacros(double proteinG, double carbsG, double fatG) {
-    return {4 * proteinG + 4 * carbsG + 9 * fatG, proteinG, carbsG, fatG};
+// Targets set with calories of their own keep them; others count 4 kcal per
+// gram of protein and carbohydrate and 9 per gram of fat.
+Macros targetMacros(double proteinG, double carbsG, double fatG,
+                    std::optional<double> kcal = std::nullopt) {
+    return {kcal.value_or(4 * proteinG + 4 * carbsG + 9 * fatG), proteinG, carbsG, fatG};
 }
 
 struct Food {
@@ -276,12 +274,13 @@ ActiveType activeType(BackendStore& store, const QString& userId, const QString&
 
 Macros targetsFor(BackendStore& store, const QString& userId, const TargetType& type,
                   const QString& date) {
-    auto row = store.prepare("SELECT protein, carbs, fat FROM macro_targets WHERE user_id = ?1 "
-                             "AND type_id = ?2 AND effective_date <= ?3 "
-                             "ORDER BY effective_date DESC LIMIT 1");
+    auto row =
+        store.prepare("SELECT protein, carbs, fat, kcal FROM macro_targets WHERE user_id = ?1 "
+                      "AND type_id = ?2 AND effective_date <= ?3 "
+                      "ORDER BY effective_date DESC LIMIT 1");
     row.bind(1, userId).bind(2, QString::fromLatin1(type.id)).bind(3, date);
     if (row.next())
-        return targetMacros(row.real(0), row.real(1), row.real(2));
+        return targetMacros(row.real(0), row.real(1), row.real(2), row.optionalReal(3));
     return targetMacros(type.proteinG, type.carbsG, type.fatG);
 }
 
@@ -346,6 +345,30 @@ QJsonObject streak(BackendStore& store, const QString& userId, const QString& da
     return json;
 }
 
+// How a day went, in words, from the same totals and targets its day state
+// reports: the calories against the target (left or over, as the day's
+// remaining calories say) and the macros.
+QString dayVerdict(BackendStore& store, const QString& userId, const QString& date) {
+    const Macros eaten = eatenTotals(entriesOfDay(store, userId, date));
+    const Macros targets = targetsOfDay(store, userId, date);
+    const qint64 left = std::llround(targets.kcal) - std::llround(eaten.kcal);
+    QString text = QStringLiteral("You ate %1 of %2 kcal, %3 kcal %4")
+                       .arg(std::llround(eaten.kcal))
+                       .arg(std::llround(targets.kcal))
+                       .arg(std::abs(left))
+                       .arg(left < 0 ? QStringLiteral("over") : QStringLiteral("left"));
+    if (hitsTargets(eaten, targets))
+        return text + QStringLiteral(", with protein, carbs and fat each within a few grams of "
+                                     "their targets.");
+    return text + QStringLiteral(": %1 g protein, %2 g carbs and %3 g fat against %4, %5 and %6 g.")
+                      .arg(std::llround(eaten.proteinG))
+                      .arg(std::llround(eaten.carbsG))
+                      .arg(std::llround(eaten.fatG))
+                      .arg(std::llround(targets.proteinG))
+                      .arg(std::llround(targets.carbsG))
+                      .arg(std::llround(targets.fatG));
+}
+
 QJsonObject entryJson(const Entry& entry) {
     QJsonObject json{{QStringLiteral("id"), entry.id},
                      {QStringLiteral("verified"), entry.verified},
@@ -396,14 +419,26 @@ struct EntryInput {
     std::optional<double> amountG;
 };
 
-EntryInput entryInput(BackendStore& store, const QJsonObject& object) {
+// Whether `userId` may use the food: a catalogue food, one of the user's
+// own, or another's that its owner made public. A food the user may not see
+// reads as no food at all.
+bool foodVisibleTo(BackendStore& store, const QString& userId, const QString& foodId) {
+    auto row =
+        store.prepare("SELECT 1 FROM foods f LEFT JOIN food_visibility v ON v.food_id = f.id "
+                      "WHERE f.id = ?1 AND (f.owner_id IS NULL OR f.owner_id = ?2 OR "
+                      "v.is_public = 1)");
+    row.bind(1, foodId).bind(2, userId);
+    return row.next();
+}
+
+EntryInput entryInput(BackendStore& store, const QString& userId, const QJsonObject& object) {
     EntryInput input;
     input.foodId =
         requiredString(object, QStringLiteral("foodId"), QStringLiteral("food_not_found"));
     input.mealType =
         requiredString(object, QStringLiteral("mealType"), QStringLiteral("invalid_meal_type"));
     input.amountG = amountOf(object.value(QStringLiteral("amountG")));
-    if (!foodById(store, input.foodId))
+    if (!foodById(store, input.foodId) || !foodVisibleTo(store, userId, input.foodId))
         throw RouteError::toolError(QStringLiteral("food_not_found"));
     return input;
 }
@@ -548,14 +583,25 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             weightKg = row.real(0);
         }
     }
-    // A slot's state, by one rule: "skipped" when it was skipped that day;
-    // otherwise a meal slot is "done" once it has entries and every one is
-    // eaten, a training slot once training is logged that day, the morning
-    // check-in once a weight is logged that day, a slot with a fixed state
-    // keeps it, and every other slot is "upcoming".
+    const QSet<QString> answeredCheckups =
+        m_checkupAnswers ? m_checkupAnswers(userId, date, demo ? checkupFieldDefs() : QJsonObject())
+                         : QSet<QString>();
+    // A slot's state, by one rule: "skipped" when it was skipped that day
+    // (a meal only while nothing of it is eaten: food eaten there means the
+    // meal was not skipped after all); otherwise a meal slot is "done" once
+    // it has entries and every one is eaten, a training slot once training
+    // is logged that day, a slot with a fixed state keeps it, a check-in once
+    // one of the fields its form shows (those of its own slot and those of
+    // both) has an answer logged that day (the morning's also once a weight
+    // is), and every other slot is "upcoming".
+    const auto eatenIn = [&](const char* mealType) {
+        return mealType && std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+                   return entry.verified && entry.mealType == QLatin1String(mealType);
+               });
+    };
     auto slotJson = [&](const Slot& slot) {
         QString state = QStringLiteral("upcoming");
-        if (skipped.contains(QLatin1String(slot.id))) {
+        if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
         } else if (slot.mealType) {
             bool any = false;
@@ -573,8 +619,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         } else if (QLatin1String(slot.type) == QLatin1String("training")) {
             if (trained)
                 state = QStringLiteral("done");
-        } else if (slot.checkupSlotKey && QLatin1String(slot.checkupSlotKey) == "morning") {
-            if (weightKg)
+        } else if (slot.checkupSlotKey) {
+            const QString key = QString::fromUtf8(slot.checkupSlotKey);
+            if ((key == QLatin1String("morning") && weightKg) || answeredCheckups.contains(key) ||
+                answeredCheckups.contains(QStringLiteral("both")))
                 state = QStringLiteral("done");
         }
         QJsonObject json{{QStringLiteral("slotId"), QString::fromUtf8(slot.id)},
@@ -591,22 +639,22 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     // The catch-up rule: a slot waits for catch-up when its usual time on its
     // day has passed by the backend's clock (every slot of an earlier day;
     // today's up to the current minute, local time) and it is neither done nor
-    // skipped (its state is still "upcoming"). A demo account's today also
-    // carries yesterday's evening check-in, whose time has always passed.
+    // skipped (its state is still "upcoming").
     const QDateTime localNow = m_store.now().toLocalTime();
     const QString nowTime = localNow.time().toString(QStringLiteral("HH:mm"));
-    const auto waits = [&](const QJsonObject& json, bool yesterday) {
+    const auto waits = [&](const QJsonObject& json) {
         if (json.value(QStringLiteral("state")).toString() != QLatin1String("upcoming"))
             return false;
-        if (yesterday || date < today)
+        if (date < today)
             return true;
         return date == today && json.value(QStringLiteral("usualTime")).toString() <= nowTime;
     };
     QJsonArray slotList;
     QJsonArray catchUp;
     // The day's slots follow the user's day structure and its weekday
-    // overrides (hidden ones dropped). A demo account's past days show their
-    // meals and training, no slots.
+    // overrides (hidden ones dropped), with the slots that belong to this day
+    // alone. A demo account's past days show their meals and training, no
+    // slots.
     if (!demo || date >= today) {
         std::deque<QByteArray> texts; // what the slots' fields point into
         const auto keep = [&texts](const std::optional<QString>& value) -> const char* {
@@ -615,7 +663,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             texts.push_back(value->toUtf8());
             return texts.back().constData();
         };
-        for (const DayStructureService::Row& row : m_structure->daySlots(userId, date)) {
+        for (const DayStructureService::Row& row : daySlotRows(userId, date)) {
             const Slot slot{keep(row.id),        keep(row.slotType),
                             keep(row.name),      keep(row.usualTime.value_or(QString())),
                             keep(row.mealType),  keep(row.checkupSlotKey),
@@ -625,11 +673,9 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 json.remove(QStringLiteral("usualTime"));
             slotList.append(json);
         }
-        if (demo && date == today && waits(slotJson(kDemoCatchUp), true))
-            catchUp.append(slotJson(kDemoCatchUp));
     }
     for (const QJsonValue& slot : std::as_const(slotList)) {
-        if (waits(slot.toObject(), false))
+        if (waits(slot.toObject()))
             catchUp.append(slot);
     }
     // Settled when asked to be, or when the day has slots, every meal slot is
@@ -744,12 +790,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
                              QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
         // A coach sheet that synced a little while ago, for the drawer's sync line.
-        state.insert(QStringLiteral("sheetSync"),
-                     QJsonObject{{QStringLiteral("connected"), true},
-                                 {QStringLiteral("state"), QStringLiteral("ok")},
-                                 {QStringLiteral("lastSyncedAt"),
-                                  QDateTime::currentDateTimeUtc().addSecs(-20 * 60).toString(
-                                      Qt::ISODateWithMs)}});
+        state.insert(
+            QStringLiteral("sheetSync"),
+            QJsonObject{{QStringLiteral("connected"), true},
+                        {QStringLiteral("state"), QStringLiteral("ok")},
+                        {QStringLiteral("lastSyncedAt"),
+                         m_store.now().toUTC().addSecs(-20 * 60).toString(Qt::ISODateWithMs)}});
     }
     if (m_options.toolDisplayCards) {
         QJsonObject display;
@@ -842,9 +888,12 @@ void DayService::ensureSeeded(const QString& userId) {
         auto key = [&](int daysAgo) {
             return today.addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
         };
+        // Seeded times never lie ahead of the backend's clock: what today's
+        // usual hour has not reached yet happened just now.
+        const QDateTime seededAt = m_store.now().toUTC();
         auto at = [&](int daysAgo, int hour, int minute) {
-            return QDateTime(today.addDays(-daysAgo), QTime(hour, minute))
-                .toUTC()
+            return std::min(QDateTime(today.addDays(-daysAgo), QTime(hour, minute)).toUTC(),
+                            seededAt)
                 .toString(Qt::ISODate);
         };
         auto entry = [&](const QString& date, const char* foodId, const char* mealType,
@@ -892,7 +941,7 @@ void DayService::ensureSeeded(const QString& userId) {
                              : std::nullopt)
                 .run();
         };
-        auto thread = [&](int daysAgo, const char* question, const char* answer) {
+        auto thread = [&](int daysAgo, const char* question, const QString& answer) {
             const QString id = BackendStore::newId();
             m_store
                 .prepare("INSERT INTO threads(id, user_id, local_date, created_at) "
@@ -903,11 +952,10 @@ void DayService::ensureSeeded(const QString& userId) {
                 .bind(4, at(daysAgo, 8, 0))
                 .run();
             const char* const roles[] = {"user", "assistant"};
-            const char* const texts[] = {question, answer};
+            const QString texts[] = {QString::fromUtf8(question), answer};
             for (int i = 0; i < 2; ++i) {
-                const QJsonArray parts{
-                    QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
-                                {QStringLiteral("text"), QString::fromUtf8(texts[i])}}};
+                const QJsonArray parts{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                   {QStringLiteral("text"), texts[i]}}};
                 m_store
                     .prepare("INSERT INTO messages(thread_id, id, role, parts, created_at) "
                              "VALUES(?1, ?2, ?3, ?4, ?5)")
@@ -936,6 +984,21 @@ void DayService::ensureSeeded(const QString& userId) {
             .run();
         train(0, "Strength", "Upper body");
         weigh(0, 72.4);
+        // A snack of today whose time had passed by the time of seeding and
+        // that is still open: the day's catch-up slot. Its answers go to the
+        // snack of today.
+        const QTime clockTime = seededAt.toLocalTime().time();
+        const int snackMinute =
+            std::max(0, (clockTime.hour() * 60 + clockTime.minute() - 60) / 30 * 30);
+        m_store
+            .prepare("INSERT INTO dated_slots(user_id, date, slot_id, slot_type, name, usual_time, "
+                     "meal_type) VALUES(?1, ?2, ?3, 'meal', 'Snack', ?4, 'snack')")
+            .bind(1, userId)
+            .bind(2, now)
+            .bind(3, QString::fromLatin1(kDemoCatchUpId))
+            .bind(4, QTime(snackMinute / 60, snackMinute % 60).toString(QStringLiteral("HH:mm")))
+            .run();
+        entry(now, "food-banana", "snack", 120.0, false, "chat", std::nullopt);
 
         // Three days that hit the targets (the streak), from committed plans.
         for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
@@ -972,11 +1035,13 @@ void DayService::ensureSeeded(const QString& userId) {
         }
         weigh(200, 78.4);
 
-        thread(0, "Plan my dinner", "Salmon with potatoes and broccoli tonight.");
-        thread(1, "How am I doing?", "Right on target: all three macros within a few grams.");
-        thread(2, "Plan my day", "Here's a plan that keeps you close to your targets.");
-        thread(3, "Log my workout", "Logged your strength session.");
-        thread(4, "Plan my day", "Here's a plan for today. Confirm the meals as you eat them.");
+        thread(0, "Plan my dinner", QStringLiteral("Salmon with potatoes and broccoli tonight."));
+        thread(1, "How am I doing?", dayVerdict(m_store, userId, key(1)));
+        thread(2, "Plan my day",
+               QStringLiteral("Here's a plan that keeps you close to your targets."));
+        thread(3, "Log my workout", QStringLiteral("Logged your strength session."));
+        thread(4, "Plan my day",
+               QStringLiteral("Here's a plan for today. Confirm the meals as you eat them."));
         return 0;
     });
 }
@@ -985,8 +1050,9 @@ QJsonObject DayService::skipSlot(const QString& userId, const QString& slotId, c
                                  bool skip) {
     if (!isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_date"));
-    const bool known =
-        slotId == QLatin1String(kDemoCatchUp.id) || m_structure->hasSlot(userId, slotId);
+    bool known = m_structure->hasSlot(userId, slotId);
+    for (const DayStructureService::Row& slot : daySlotRows(userId, date))
+        known = known || slot.id == slotId;
     if (!known)
         throw RouteError::toolError(QStringLiteral("slot_not_found"));
     auto guard = m_store.lock();
@@ -1188,12 +1254,14 @@ QJsonObject DayService::deleteWeight(const QString& userId, const QJsonObject& b
 
 QJsonObject DayService::searchFoods(const QString& userId, const QString& query) {
     auto guard = m_store.lock();
-    // A private food is its owner's alone.
+    // A food an account added is its own unless it was made public (one
+    // without a visibility row, from before rows were kept, counts as
+    // private); the catalogue is everyone's.
     auto row = m_store.prepare(
         "SELECT f.id, f.name, f.brand, f.kcal, f.protein, f.carbs, f.fat FROM foods f "
         "LEFT JOIN food_visibility v ON v.food_id = f.id "
         "WHERE instr(lower(f.name), lower(?1)) > 0 "
-        "AND (v.is_public IS NULL OR v.is_public != 0 OR f.owner_id = ?2) "
+        "AND (f.owner_id IS NULL OR f.owner_id = ?2 OR v.is_public = 1) "
         "ORDER BY f.name LIMIT 10");
     row.bind(1, query.trimmed()).bind(2, userId);
     QJsonArray results;
@@ -1399,6 +1467,10 @@ QJsonObject DayService::mealPlan(const QString& userId, const QString& date) {
     const QJsonObject state = dayState(userId, date);
     QJsonObject plan = state.value(QStringLiteral("plan")).toObject();
     plan.insert(QStringLiteral("targets"), state.value(QStringLiteral("targets")));
+    // What is still planned (not yet eaten) is what the reply calls planned;
+    // a day with nothing left to eat plans nothing.
+    if (!plan.contains(QStringLiteral("unverifiedTotals")))
+        plan.insert(QStringLiteral("unverifiedTotals"), Macros().json());
     return plan;
 }
 
@@ -1416,6 +1488,10 @@ QString DayService::addFood(const QString& userId, const QString& name,
         .bind(5, per100g.value(QStringLiteral("carbsG")).toDouble())
         .bind(6, per100g.value(QStringLiteral("fatG")).toDouble())
         .bind(7, userId)
+        .run();
+    // Estimates, recipes and look-ups are the account's own, found by it alone.
+    m_store.prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, 0)")
+        .bind(1, id)
         .run();
     return id;
 }
@@ -1452,10 +1528,17 @@ QJsonObject DayService::confirmFoodAdd(const QString& userId, const QJsonObject&
         .bind(6, body.value(QStringLiteral("carbsG")).toDouble())
         .bind(7, body.value(QStringLiteral("fatG")).toDouble())
         .run();
+    // Private unless the user made it public, whichever road added it (the
+    // route or the assistant's tool).
+    const bool isPublic = body.value(QStringLiteral("isPublic")).toBool(false);
+    m_store.prepare("INSERT INTO food_visibility(food_id, is_public) VALUES(?1, ?2)")
+        .bind(1, id)
+        .bind(2, qint64(isPublic ? 1 : 0))
+        .run();
     return {{QStringLiteral("id"), id},
             {QStringLiteral("name"), name},
             {QStringLiteral("created"), true},
-            {QStringLiteral("isPublic"), body.value(QStringLiteral("isPublic")).toBool(false)}};
+            {QStringLiteral("isPublic"), isPublic}};
 }
 
 bool DayService::isGuest(const QString& userId) {
@@ -1468,13 +1551,15 @@ bool DayService::isGuest(const QString& userId) {
 QJsonObject DayService::macroTargets(const QString& userId, const QString& date) {
     auto guard = m_store.lock();
     const TargetType& type = *activeType(m_store, userId, date).type;
-    auto rows = m_store.prepare("SELECT id, effective_date, protein, carbs, fat FROM macro_targets "
-                                "WHERE user_id = ?1 AND type_id = ?2 AND effective_date <= ?3 "
-                                "ORDER BY effective_date DESC");
+    auto rows =
+        m_store.prepare("SELECT id, effective_date, protein, carbs, fat, kcal FROM macro_targets "
+                        "WHERE user_id = ?1 AND type_id = ?2 AND effective_date <= ?3 "
+                        "ORDER BY effective_date DESC");
     rows.bind(1, userId).bind(2, QString::fromLatin1(type.id)).bind(3, date);
     QJsonArray all;
     while (rows.next()) {
-        const Macros m = targetMacros(rows.real(2), rows.real(3), rows.real(4));
+        const Macros m =
+            targetMacros(rows.real(2), rows.real(3), rows.real(4), rows.optionalReal(5));
         all.append(QJsonObject{{QStringLiteral("id"), rows.text(0)},
                                {QStringLiteral("effectiveDate"), rows.text(1)},
                                {QStringLiteral("kcal"), m.kcal},
@@ -1499,7 +1584,7 @@ QJsonObject DayService::addMealEntries(const QString& userId, const QJsonArray& 
         QJsonArray logged;
         Macros added;
         for (const QJsonValue& value : entries) {
-            const EntryInput input = entryInput(m_store, value.toObject());
+            const EntryInput input = entryInput(m_store, userId, value.toObject());
             const QString id = BackendStore::newId();
             insertEntry(m_store, id, userId, date, input.foodId, input.mealType, input.amountG,
                         verified, source, std::nullopt);
@@ -1596,6 +1681,49 @@ QJsonObject DayService::deleteMealEntries(const QString& userId, const QJsonArra
     });
 }
 
+QList<DayStructureService::Row> DayService::daySlotRows(const QString& userId,
+                                                        const QString& date) {
+    auto guard = m_store.lock();
+    QList<DayStructureService::Row> rows = m_structure->daySlots(userId, date);
+    auto dated = m_store.prepare(
+        "SELECT slot_id, slot_type, name, usual_time, meal_type, checkup_slot_key FROM "
+        "dated_slots WHERE user_id = ?1 AND date = ?2 ORDER BY usual_time");
+    dated.bind(1, userId).bind(2, date);
+    while (dated.next()) {
+        DayStructureService::Row slot;
+        slot.id = dated.text(0);
+        slot.slotType = dated.text(1);
+        slot.name = dated.text(2);
+        slot.usualTime = dated.text(3);
+        slot.mealType = dated.optionalText(4);
+        slot.checkupSlotKey = dated.optionalText(5);
+        // In time order among the day's slots.
+        qsizetype at = 0;
+        while (at < rows.size() && (!rows[at].usualTime || *rows[at].usualTime <= *slot.usualTime))
+            ++at;
+        rows.insert(at, slot);
+    }
+    return rows;
+}
+
+QSet<QString> DayService::skippedMealTypes(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    QSet<QString> skippedIds;
+    auto row =
+        m_store.prepare("SELECT slot_id FROM skipped_slots WHERE user_id = ?1 AND date = ?2");
+    row.bind(1, userId).bind(2, date);
+    while (row.next())
+        skippedIds.insert(row.text(0));
+    QSet<QString> mealTypes;
+    if (skippedIds.isEmpty())
+        return mealTypes;
+    for (const DayStructureService::Row& slot : daySlotRows(userId, date)) {
+        if (slot.mealType && skippedIds.contains(slot.id))
+            mealTypes.insert(*slot.mealType);
+    }
+    return mealTypes;
+}
+
 QJsonObject DayService::commitMealPlan(const QString& userId, const QString& planDate,
                                        const QJsonArray& meals, bool verified) {
     if (!isDayKey(planDate))
@@ -1616,18 +1744,23 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
         // double the day: a meal that already has something eaten stays as
         // it is, and a food already planned (not yet eaten) for a meal is
         // taken over with the plan's amount instead of added a second time.
+        // A meal whose slot the user skipped that day takes nothing: the
+        // slot stays skipped and nothing of the plan counts there.
         const QList<Entry> existing = entriesOfDay(m_store, userId, planDate);
         QSet<QString> eatenMeals;
         for (const Entry& entry : existing) {
             if (entry.verified && entry.mealType)
                 eatenMeals.insert(*entry.mealType);
         }
+        const QSet<QString> skippedMeals = skippedMealTypes(userId, planDate);
         QSet<QString> takenOver;
+        QSet<QString> plannedMeals;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
-            const EntryInput meal = entryInput(m_store, value.toObject());
-            if (eatenMeals.contains(meal.mealType))
+            const EntryInput meal = entryInput(m_store, userId, value.toObject());
+            if (eatenMeals.contains(meal.mealType) || skippedMeals.contains(meal.mealType))
                 continue;
+            plannedMeals.insert(meal.mealType);
             std::optional<QString> plannedId;
             for (const Entry& entry : existing) {
                 if (!entry.verified && entry.mealType == meal.mealType &&
@@ -1654,6 +1787,20 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
             insertEntry(m_store, id, userId, planDate, meal.foodId, meal.mealType, meal.amountG,
                         verified, QStringLiteral("plan"), planId);
             entryIds.append(id);
+        }
+        // The new plan of a meal supersedes an earlier saved plan there: a
+        // food of that plan still open that the new one leaves out goes, so
+        // that marking the new plan eaten leaves the meal with nothing open.
+        // Foods the user put there outside a plan stay.
+        for (const Entry& entry : existing) {
+            if (!entry.verified && entry.mealType && plannedMeals.contains(*entry.mealType) &&
+                !takenOver.contains(entry.id))
+                m_store
+                    .prepare("DELETE FROM meal_entries WHERE user_id = ?1 AND id = ?2 AND "
+                             "plan_id IS NOT NULL")
+                    .bind(1, userId)
+                    .bind(2, entry.id)
+                    .run();
         }
         return QJsonObject{{QStringLiteral("planId"), planId},
                            {QStringLiteral("entryCount"), entryIds.size()},
@@ -1696,6 +1843,16 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
             throw RouteError::badRequest(QStringLiteral("invalid_targets"));
         grams[i] = value.toDouble();
     }
+    // Calories sent with the macros (a confirmed suggestion's) are kept as
+    // sent; without them they follow from the macros.
+    std::optional<double> kcal;
+    if (body.contains(QStringLiteral("kcal"))) {
+        const QJsonValue value = body.value(QStringLiteral("kcal"));
+        if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0 ||
+            value.toDouble() > 20000)
+            throw RouteError::badRequest(QStringLiteral("invalid_targets"));
+        kcal = value.toDouble();
+    }
     const QString date = body.value(QStringLiteral("effectiveDate")).toString();
     if (!isDayKey(date))
         throw RouteError::badRequest(QStringLiteral("invalid_date"));
@@ -1709,7 +1866,7 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
     const QString id = BackendStore::newId();
     m_store
         .prepare("INSERT OR REPLACE INTO macro_targets(id, user_id, type_id, effective_date, "
-                 "protein, carbs, fat) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                 "protein, carbs, fat, kcal) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
         .bind(1, id)
         .bind(2, userId)
         .bind(3, QString::fromLatin1(type->id))
@@ -1717,11 +1874,12 @@ QJsonObject DayService::setMacroTargets(const QString& userId, const QJsonObject
         .bind(5, grams[0])
         .bind(6, grams[1])
         .bind(7, grams[2])
+        .bind(8, kcal)
         .run();
     return {{QStringLiteral("targetId"), id},
             {QStringLiteral("effectiveDate"), date},
-            {QStringLiteral("kcal"),
-             static_cast<qint64>(std::llround(targetMacros(grams[0], grams[1], grams[2]).kcal))},
+            {QStringLiteral("kcal"), static_cast<qint64>(std::llround(
+                                         targetMacros(grams[0], grams[1], grams[2], kcal).kcal))},
             {QStringLiteral("targetTypeName"), QString::fromLatin1(type->name)}};
 }
 

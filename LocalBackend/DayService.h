@@ -1,16 +1,19 @@
 #pragma once
 
+#include "DayStructureService.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace localbackend {
 
 class BackendStore;
-class DayStructureService;
 
 // The user's days: meal entries against the food catalogue, macro targets per
 // day type, the day type of each day, and the day state built from them.
@@ -26,6 +29,13 @@ public:
 
     DayService(BackendStore& store, Options options);
     ~DayService();
+
+    // Which checkup slots of a day have an answer logged: given the user, the
+    // day and the checkup fields of the day state (empty when it has none),
+    // the slots ("morning", "evening", "both") of the fields answered.
+    using CheckupAnswers =
+        std::function<QSet<QString>(const QString&, const QString&, const QJsonObject&)>;
+    void setCheckupAnswers(CheckupAnswers answers) { m_checkupAnswers = std::move(answers); }
 
     // The recurring day structure the day's slots follow.
     DayStructureService& structure() { return *m_structure; }
@@ -129,9 +139,16 @@ public:
     QJsonObject macroTargets(const QString& userId, const QString& date);
 
 private:
+    // The day's slots: the day structure's, and those that belong to this
+    // day alone, in time order.
+    QList<DayStructureService::Row> daySlotRows(const QString& userId, const QString& date);
+    // The meal types of the day's meal slots that the user skipped that day.
+    QSet<QString> skippedMealTypes(const QString& userId, const QString& date);
+
     BackendStore& m_store;
     Options m_options;
     std::unique_ptr<DayStructureService> m_structure;
+    CheckupAnswers m_checkupAnswers;
 };
 
 } // namespace localbackend

@@ -56,6 +56,7 @@ public:
 
 private:
     struct Connection {
+        QString userId; // the account whose secret opened it
         qint64 samples = 0;
         int wordsSent = 0;
         bool failed = false;
@@ -63,15 +64,20 @@ private:
 
     void accept(QWebSocket* socket) {
         socket->setParent(this);
+        // Before anything is read: a frame that declares more is refused at
+        // its header, not gathered.
+        socket->setMaxAllowedIncomingFrameSize(quint64(maxMessageBytes));
+        socket->setMaxAllowedIncomingMessageSize(quint64(maxMessageBytes));
         connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this,
                 [this, socket] { m_connections.remove(socket); });
-        if (!m_voice.acceptsSecret(secretOf(socket))) {
+        const std::optional<QString> userId = m_voice.consumeSecret(secretOf(socket));
+        if (!userId) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                          QStringLiteral("invalid or expired client secret"));
+                          QStringLiteral("invalid, used or expired client secret"));
             return;
         }
-        m_connections.insert(socket, {});
+        m_connections.insert(socket, Connection{*userId});
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, socket](const QString& text) { handle(socket, text); });
         sendJson(socket, {{QStringLiteral("type"), QStringLiteral("session.created")}});

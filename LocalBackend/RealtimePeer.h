@@ -13,14 +13,20 @@ class VoiceService;
 // The realtime transcription service's stand-in: a websocket server on
 // 127.0.0.1, on a thread of its own. It takes a connection only with a secret
 // the backend minted (in the second subprotocol, after the 24-character key
-// prefix), sends one word of the phrase as a partial transcript for each
-// second of audio appended, and on commit confirms it and sends the whole
-// phrase as the completed transcript. With `fails`, the first append is
-// answered with an error event instead.
+// prefix), once: the secret is used up and the session is the minting
+// account's. Frames and messages larger than maxMessageBytes end the
+// connection (close code 1009) instead of being gathered. It sends one word of the phrase as a
+// partial transcript for each second of audio appended, and on commit confirms it and sends the
+// whole phrase as the completed transcript. With `fails`, the first append is answered with an
+// error event instead.
 class RealtimePeer {
 public:
     static constexpr int keyPrefixLength = 24;
     static constexpr int sampleRate = 24000;
+    // The app appends audio in short chunks (a tenth of a second of 24 kHz
+    // 16-bit audio is some 6 KB as base64): a megabyte is far more than any
+    // message it sends.
+    static constexpr qint64 maxMessageBytes = 1024 * 1024;
 
     RealtimePeer(VoiceService& voice, bool fails);
     ~RealtimePeer();

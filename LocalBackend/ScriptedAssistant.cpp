@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 
 namespace localbackend {
@@ -114,19 +115,121 @@ int ScriptedAssistant::lastUserImageCount(const QJsonObject& body) {
     return 0;
 }
 
+QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString& userId,
+                                         const QString& date, const QString& userText) {
+    // The catalogue's values per 100 g of the foods a sized plan uses.
+    struct Per100 {
+        double proteinG = 0, fatG = 0, carbsG = 0;
+    };
+    const auto per100 = [&](const QString& foodId, const QString& name) {
+        for (const QJsonValue& found :
+             m_days.searchFoods(userId, name).value(QStringLiteral("results")).toArray()) {
+            if (found[QStringLiteral("id")].toString() == foodId)
+                return Per100{found[QStringLiteral("proteinG")].toDouble(),
+                              found[QStringLiteral("fatG")].toDouble(),
+                              found[QStringLiteral("carbsG")].toDouble()};
+        }
+        return Per100{};
+    };
+    const Per100 chicken = per100(QStringLiteral("food-chicken"), QStringLiteral("Chicken"));
+    const Per100 rice = per100(QStringLiteral("food-rice"), QStringLiteral("rice"));
+    const Per100 oil = per100(QStringLiteral("food-olive-oil"), QStringLiteral("Olive oil"));
+    const Per100 oats = per100(QStringLiteral("food-oats"), QStringLiteral("oats"));
+
+    QJsonArray meals;
+    const auto add = [&](const QString& mealType, const char* foodId, double grams) {
+        grams = std::round(grams);
+        if (grams >= 1)
+            meals.append(QJsonObject{{QStringLiteral("mealType"), mealType},
+                                     {QStringLiteral("foodId"), QString::fromLatin1(foodId)},
+                                     {QStringLiteral("amountG"), grams}});
+    };
+    // Rice brings the carbohydrate, chicken the protein the rice leaves, oil
+    // the fat the two leave: the macros come out as asked, to the gram.
+    const auto solve = [&](double proteinG, double fatG, double carbsG) {
+        const double riceG = rice.carbsG > 0 ? std::max(0.0, carbsG / rice.carbsG * 100) : 0.0;
+        const double chickenG =
+            chicken.proteinG > 0
+                ? std::max(0.0, (proteinG - rice.proteinG * riceG / 100) / chicken.proteinG * 100)
+                : 0.0;
+        const double oilG =
+            oil.fatG > 0
+                ? std::max(0.0, (fatG - rice.fatG * riceG / 100 - chicken.fatG * chickenG / 100) /
+                                    oil.fatG * 100)
+                : 0.0;
+        return std::array<double, 3>{chickenG, riceG, oilG};
+    };
+
+    if (input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros")) {
+        // The macros the user gave: oats for breakfast, then lunch and dinner
+        // share the rest.
+        const std::optional<ChatScripts::MacroGrams> asked = ChatScripts::macroGramsIn(userText);
+        double proteinG = asked ? asked->proteinG : 0;
+        double fatG = asked ? asked->fatG : 0;
+        double carbsG = asked ? asked->carbsG : 0;
+        const double oatsG = 80;
+        if (proteinG >= oats.proteinG * oatsG / 100 && fatG >= oats.fatG * oatsG / 100 &&
+            carbsG >= oats.carbsG * oatsG / 100) {
+            add(QStringLiteral("breakfast"), "food-oats", oatsG);
+            proteinG -= oats.proteinG * oatsG / 100;
+            fatG -= oats.fatG * oatsG / 100;
+            carbsG -= oats.carbsG * oatsG / 100;
+        }
+        const auto [chickenG, riceG, oilG] = solve(proteinG, fatG, carbsG);
+        for (const QString& meal : {QStringLiteral("lunch"), QStringLiteral("dinner")}) {
+            const bool lunch = meal == QLatin1String("lunch");
+            const auto half = [&](double grams) {
+                return lunch ? std::round(grams / 2) : grams - std::round(grams / 2);
+            };
+            add(meal, "food-chicken", half(chickenG));
+            add(meal, "food-rice", half(riceG));
+            add(meal, "food-olive-oil", half(oilG));
+        }
+    } else {
+        // A share of what is left of the day's targets, as the day counts it.
+        const QString meal = input.value(QStringLiteral("meal")).toString(QStringLiteral("dinner"));
+        const double share = input.value(QStringLiteral("share")).toDouble(1);
+        const QJsonObject left =
+            m_days.todayTotals(userId, date).value(QStringLiteral("remaining")).toObject();
+        const auto part = [&](const char* key) {
+            return std::max(0.0, left.value(QLatin1String(key)).toDouble() * share);
+        };
+        const auto [chickenG, riceG, oilG] = solve(part("proteinG"), part("fatG"), part("carbsG"));
+        add(meal, "food-chicken", chickenG);
+        add(meal, "food-rice", riceG);
+        add(meal, "food-olive-oil", oilG);
+    }
+    // Nothing left to fill: a light plate of vegetables.
+    if (meals.isEmpty())
+        add(input.value(QStringLiteral("meal")).toString(QStringLiteral("dinner")), "food-broccoli",
+            150);
+    return meals;
+}
+
 QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
                                        const QString& userId, const QString& date,
                                        const QString& userText) {
-    if (name == QLatin1String("proposeMealPlan"))
+    if (name == QLatin1String("proposeMealPlan")) {
+        if (input.contains(QStringLiteral("sizedTo")))
+            input = {{QStringLiteral("meals"), sizedMeals(input, userId, date, userText)}};
         return m_days.proposeMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray());
+    }
     if (name == QLatin1String("getTodayTotals"))
         return m_days.todayTotals(userId, date);
     if (name == QLatin1String("getMealPlan"))
         return m_days.mealPlan(userId, date);
     if (name == QLatin1String("searchFoods"))
         return m_days.searchFoods(userId, input.value(QStringLiteral("query")).toString());
-    if (name == QLatin1String("logWeight"))
+    if (name == QLatin1String("logWeight")) {
+        // "I weigh 72.4 kg": the first number in the user's words.
+        if (input.contains(QStringLiteral("fromText"))) {
+            static const QRegularExpression number(QStringLiteral("(\\d+(?:[.,]\\d+)?)"));
+            const QRegularExpressionMatch match = number.match(userText);
+            input = {{QStringLiteral("weightKg"),
+                      match.hasMatch() ? match.captured(1).replace(u',', u'.').toDouble() : 0.0}};
+        }
         return m_days.logWeight(userId, date, input.value(QStringLiteral("weightKg")).toDouble());
+    }
     if (name == QLatin1String("updateFood"))
         return m_days.updateFood(userId, input.value(QStringLiteral("id")).toString(),
                                  input.value(QStringLiteral("changes")).toObject());
@@ -344,6 +447,24 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
         send(QStringLiteral("tool-input-start"),
              {{QStringLiteral("toolCallId"), callId}, {QStringLiteral("toolName"), name}});
         std::optional<QJsonValue> output = step.fixedOutput;
+        // A canned checkup is logged on the turn's day: the card says what
+        // the day now holds.
+        if (output && name == QLatin1String("logCheckup") && output->isObject()) {
+            QJsonObject logged = output->toObject();
+            logged.insert(QStringLiteral("localDate"), date);
+            QJsonArray checkins;
+            for (const QJsonValue& checkin : logged.value(QStringLiteral("checkins")).toArray()) {
+                const QJsonValue value = checkin[QStringLiteral("value")];
+                if (value.isString())
+                    checkins.append(QJsonObject{
+                        {QStringLiteral("fieldKey"), checkin[QStringLiteral("fieldKey")]},
+                        {QStringLiteral("value"), value}});
+            }
+            if (m_checkupLog && !checkins.isEmpty())
+                m_checkupLog(userId, {{QStringLiteral("localDate"), date},
+                                      {QStringLiteral("checkins"), checkins}});
+            output = logged;
+        }
         std::optional<QString> failure = step.outputError;
         if (!output && !failure) {
             try {

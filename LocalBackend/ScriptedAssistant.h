@@ -2,11 +2,13 @@
 
 #include "ChatScripts.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 
 namespace localbackend {
@@ -38,6 +40,10 @@ public:
 
     // Where the memory tools keep what they save.
     void setMemories(MemoryService* memories) { m_memories = memories; }
+    // Where a checkup the assistant logs is kept: the user and a log-checkup
+    // body ({localDate, checkins: [{fieldKey, value}]}).
+    using CheckupLog = std::function<void(const QString&, const QJsonObject&)>;
+    void setCheckupLog(CheckupLog log) { m_checkupLog = std::move(log); }
 
     // The text of the last user message of a turn body.
     static QString lastUserText(const QJsonObject& body);
@@ -49,6 +55,11 @@ public:
     static QString fill(const QString& text, const QJsonObject& output);
 
 private:
+    // The meals of a plan sized by the backend ({sizedTo: "userMacros"}: to
+    // the macros in the user's words; {sizedTo: "remaining", meal, share}: one
+    // meal to a share of what is left of the day's targets).
+    QJsonArray sizedMeals(const QJsonObject& input, const QString& userId, const QString& date,
+                          const QString& userText);
     QJsonObject runTool(const QString& name, QJsonObject& input, const QString& userId,
                         const QString& date, const QString& userText);
 
@@ -58,6 +69,7 @@ private:
     DayService& m_days;
     ChatService& m_chat;
     MemoryService* m_memories = nullptr;
+    CheckupLog m_checkupLog;
 };
 
 } // namespace localbackend

@@ -62,7 +62,14 @@ SheetService::SheetService(BackendStore& store, DayService& days,
                  "user_id TEXT PRIMARY KEY, connected INTEGER NOT NULL, file_id TEXT, "
                  "file_name TEXT, sync_status TEXT, last_sync_at TEXT, mapping TEXT)");
     m_store.exec("CREATE TABLE IF NOT EXISTS google_states("
-                 "state TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL)");
+                 "state TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL, "
+                 "app_state TEXT)");
+    // A file from before the app's state was carried back.
+    if (!m_store
+             .prepare("SELECT 1 FROM pragma_table_info('google_states') WHERE name = "
+                      "'app_state'")
+             .next())
+        m_store.exec("ALTER TABLE google_states ADD COLUMN app_state TEXT");
     m_store.exec("CREATE TABLE IF NOT EXISTS drive_tokens("
                  "token TEXT PRIMARY KEY, user_id TEXT NOT NULL, expires_at INTEGER NOT NULL)");
     m_store.exec("CREATE TABLE IF NOT EXISTS target_suggestions("
@@ -98,13 +105,17 @@ void SheetService::saveLink(const QString& userId, const Link& link) {
         .run();
 }
 
-QJsonObject SheetService::prepare(const QString& userId, const QString& origin) {
+QJsonObject SheetService::prepare(const QString& userId, const QString& origin,
+                                  const QString& appState) {
     auto guard = m_store.lock();
     const QString state = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_store.prepare("INSERT INTO google_states(state, user_id, expires_at) VALUES(?1, ?2, ?3)")
+    m_store
+        .prepare("INSERT INTO google_states(state, user_id, expires_at, app_state) "
+                 "VALUES(?1, ?2, ?3, ?4)")
         .bind(1, state)
         .bind(2, userId)
         .bind(3, m_store.now().toSecsSinceEpoch() + kStateSeconds)
+        .bind(4, appState.isEmpty() ? std::nullopt : std::optional<QString>(appState))
         .run();
     return {{QStringLiteral("url"), origin + QStringLiteral("/google/consent?state=") + state}};
 }
@@ -132,11 +143,12 @@ QString SheetService::answerConsent(const QString& state, bool allow) {
     {
         auto guard = m_store.lock();
         auto row = m_store.prepare(
-            "SELECT user_id FROM google_states WHERE state = ?1 AND expires_at > ?2");
+            "SELECT user_id, app_state FROM google_states WHERE state = ?1 AND expires_at > ?2");
         row.bind(1, state).bind(2, m_store.now().toSecsSinceEpoch());
         if (!row.next())
             throw RouteError::notFound();
         const QString userId = row.text(0);
+        const std::optional<QString> appState = row.optionalText(1);
         // Each attempt answers once.
         m_store.prepare("DELETE FROM google_states WHERE state = ?1").bind(1, state).run();
         if (allow) {
@@ -147,6 +159,9 @@ QString SheetService::answerConsent(const QString& state, bool allow) {
         } else {
             link = QStringLiteral("kolvane://google?status=error&reason=oauth_denied");
         }
+        if (appState)
+            link +=
+                QStringLiteral("&state=") + QString::fromLatin1(QUrl::toPercentEncoding(*appState));
     }
     if (m_runLink)
         m_runLink(link);
@@ -436,16 +451,25 @@ std::optional<QJsonObject> SheetService::pendingSuggestion(const QString& userId
 void SheetService::confirmSuggestion(const QString& userId, const QJsonObject& body) {
     const QString key = body.value(QStringLiteral("suggestionKey")).toString();
     auto guard = m_store.lock();
-    auto row = m_store.prepare("SELECT date, protein, carbs, fat FROM target_suggestions WHERE "
-                               "user_id = ?1 AND suggestion_key = ?2");
+    auto row =
+        m_store.prepare("SELECT date, protein, carbs, fat, kcal FROM target_suggestions WHERE "
+                        "user_id = ?1 AND suggestion_key = ?2");
     row.bind(1, userId).bind(2, key);
     if (!row.next())
         throw RouteError::notFound();
-    const QString date = row.text(0);
-    m_days.setMacroTargets(userId, {{QStringLiteral("proteinG"), row.real(1)},
-                                    {QStringLiteral("carbsG"), row.real(2)},
-                                    {QStringLiteral("fatG"), row.real(3)},
-                                    {QStringLiteral("effectiveDate"), date}});
+    // The targets are the four numbers the card confirmed, as sent; a number
+    // left out is the suggestion's own.
+    const auto number = [&](const char* key, double suggested) {
+        const QJsonValue value = body.value(QLatin1String(key));
+        return value.isDouble() ? value : QJsonValue(suggested);
+    };
+    const QString sentDate = body.value(QStringLiteral("setOnDate")).toString();
+    m_days.setMacroTargets(userId, {{QStringLiteral("proteinG"), number("proteinG", row.real(1))},
+                                    {QStringLiteral("carbsG"), number("carbsG", row.real(2))},
+                                    {QStringLiteral("fatG"), number("fatG", row.real(3))},
+                                    {QStringLiteral("kcal"), number("kcal", row.real(4))},
+                                    {QStringLiteral("effectiveDate"),
+                                     DayService::isDayKey(sentDate) ? sentDate : row.text(0)}});
     m_store.prepare("DELETE FROM target_suggestions WHERE user_id = ?1").bind(1, userId).run();
 }
 

@@ -25,7 +25,9 @@ public:
                  std::function<void(const QString&)> runLink);
 
     // {url}: the consent page of a new attempt, on `origin`.
-    QJsonObject prepare(const QString& userId, const QString& origin);
+    // `appState` is the app's own state for this attempt: the callback link
+    // carries it back, as an OAuth provider carries back its client's state.
+    QJsonObject prepare(const QString& userId, const QString& origin, const QString& appState);
     // The consent page of a pending attempt; throws 404 for any other state.
     QString consentPage(const QString& state);
     // Ends the attempt and gives the link the browser is sent to.

@@ -8,7 +8,7 @@ VoiceService::VoiceService(std::function<QDateTime()> now, QString phrase)
     : m_now(std::move(now))
     , m_phrase(std::move(phrase)) {}
 
-QJsonObject VoiceService::mintSession() {
+QJsonObject VoiceService::mintSession(const QString& userId) {
     const QString secret = Secrets::randomToken(24);
     const QDateTime expiry = m_now().addSecs(secretSeconds);
     {
@@ -16,17 +16,24 @@ QJsonObject VoiceService::mintSession() {
         // Expired secrets go as new ones come.
         const QDateTime now = m_now();
         for (auto it = m_secrets.begin(); it != m_secrets.end();)
-            it = it.value() <= now ? m_secrets.erase(it) : std::next(it);
-        m_secrets.insert(secret, expiry);
+            it = it->expiry <= now ? m_secrets.erase(it) : std::next(it);
+        m_secrets.insert(secret, {userId, expiry});
     }
     return {{QStringLiteral("clientSecret"), secret},
             {QStringLiteral("expiresAt"), expiry.toSecsSinceEpoch()}};
 }
 
-bool VoiceService::acceptsSecret(const QString& secret) const {
+std::optional<QString> VoiceService::consumeSecret(const QString& secret) {
     std::lock_guard lock(m_mutex);
-    const auto it = m_secrets.constFind(secret);
-    return it != m_secrets.constEnd() && m_now() < it.value();
+    // One session per secret: taken out whether or not it is still good.
+    const auto it = m_secrets.find(secret);
+    if (it == m_secrets.end())
+        return std::nullopt;
+    const Minted minted = *it;
+    m_secrets.erase(it);
+    if (m_now() >= minted.expiry)
+        return std::nullopt;
+    return minted.userId;
 }
 
 QString VoiceService::cleanUp(const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace localbackend {
 
@@ -20,10 +21,12 @@ public:
 
     VoiceService(std::function<QDateTime()> now, QString phrase);
 
-    // {clientSecret, expiresAt}: a fresh random secret valid for a minute.
-    QJsonObject mintSession();
-    // Whether `secret` was minted here and has not expired.
-    bool acceptsSecret(const QString& secret) const;
+    // {clientSecret, expiresAt}: a fresh random secret for `userId`, good for
+    // one realtime session opened within a minute.
+    QJsonObject mintSession(const QString& userId);
+    // Uses up `secret`: the account that minted it when it was minted here,
+    // has not expired and was not used before; nothing otherwise.
+    std::optional<QString> consumeSecret(const QString& secret);
 
     // The first letter in upper case and a full stop at the end, unless the
     // text already ends a sentence.
@@ -35,7 +38,11 @@ private:
     std::function<QDateTime()> m_now;
     QString m_phrase;
     mutable std::mutex m_mutex;
-    QHash<QString, QDateTime> m_secrets; // secret → expiry
+    struct Minted {
+        QString userId;
+        QDateTime expiry;
+    };
+    QHash<QString, Minted> m_secrets; // secret → its account and expiry
 };
 
 } // namespace localbackend

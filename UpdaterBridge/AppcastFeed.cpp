@@ -83,11 +83,15 @@ std::optional<AppcastRelease> AppcastFeed::newestRelease(const QByteArray& docum
 }
 
 bool AppcastFeed::isSafeDownloadPage(const QUrl& page) {
-    return page.isValid() && page.scheme() == u"https" && !page.host().isEmpty();
+    // User info makes an address read as one site while it opens another
+    // ("https://kolvane.app@elsewhere.example/").
+    return page.isValid() && page.scheme() == u"https" && !page.host().isEmpty() &&
+           page.userInfo().isEmpty() && !page.authority().contains(u'@');
 }
 
 bool AppcastFeed::isAllowedFeed(const QUrl& feed) {
-    if (!feed.isValid() || feed.host().isEmpty())
+    if (!feed.isValid() || feed.host().isEmpty() || !feed.userInfo().isEmpty() ||
+        feed.authority().contains(u'@'))
         return false;
     if (feed.scheme() == u"https")
         return true;

@@ -14,11 +14,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -94,5 +101,106 @@ BENCHMARK(BM_StartToFirstPaintOfCachedDay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+#if defined(KOLVANE_APP_BINARY) && defined(KOLVANE_BARE_WINDOW_BINARY)
+
+qint64 monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct Launch {
+    double firstFrameMs = 0;
+    std::optional<double> drawnMs;
+};
+
+// Starts `program` as a process and reads the monotonic time stamps it
+// prints, as milliseconds since just before the start.
+std::optional<Launch> launch(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNs();
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000) || !process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    static const QRegularExpression stamp(QStringLiteral(R"(^(first frame|fully drawn): (\d+) ns)"),
+                                          QRegularExpression::MultilineOption);
+    Launch result;
+    bool painted = false;
+    for (auto it = stamp.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+         it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const double ms = double(match.captured(2).toLongLong() - started) / 1e6;
+        if (match.captured(1) == QLatin1String("first frame")) {
+            result.firstFrameMs = ms;
+            painted = true;
+        } else {
+            result.drawnMs = ms;
+        }
+    }
+    if (!painted)
+        return std::nullopt;
+    return result;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// What the user sees of a start: the app launched as a process on a data
+// folder with a signed-in user and today's day cached, beside a bare Qt
+// Widgets program that shows one label, launched the same way, one after
+// the other. Reports the medians of each one's first visible frame, their
+// ratio, and when the app's day is fully drawn (the splash's fade over).
+// Goals: the first frame within twice the bare program's; the day fully
+// drawn within the bare program's first frame + 0.25 s + twice its start.
+// The platform is the benchmark's own (offscreen unless QT_QPA_PLATFORM
+// names another, such as xcb under Xvfb).
+void BM_StartAsTheUserSeesIt(benchmark::State& state) {
+    ensureBenchApplication();
+    SeededHome home;
+    const QStringList appArguments = {QStringLiteral("--backend-origin"),
+                                      SeededHome::unreachableOrigin().toString(),
+                                      QStringLiteral("--print-start-times")};
+    std::vector<double> appFrames;
+    std::vector<double> appDrawn;
+    std::vector<double> bareFrames;
+    for (auto _ : state) {
+        const auto app = launch(QStringLiteral(KOLVANE_APP_BINARY), appArguments);
+        const auto bare = launch(QStringLiteral(KOLVANE_BARE_WINDOW_BINARY), {});
+        if (!app || !app->drawnMs || !bare) {
+            state.SkipWithError("a launch printed no time of its first frame or day");
+            return;
+        }
+        appFrames.push_back(app->firstFrameMs);
+        appDrawn.push_back(*app->drawnMs);
+        bareFrames.push_back(bare->firstFrameMs);
+    }
+    const double app = median(appFrames);
+    const double drawn = median(appDrawn);
+    const double bare = median(bareFrames);
+    const double drawnGoal = bare + 250 + 2 * bare;
+    state.counters["app_first_frame_ms"] = app;
+    state.counters["bare_first_frame_ms"] = bare;
+    state.counters["first_frame_ratio"] = bare > 0 ? app / bare : 0;
+    state.counters["app_day_drawn_ms"] = drawn;
+    state.counters["day_drawn_goal_ms"] = drawnGoal;
+    std::printf("start: the app's first frame at %.1f ms, a bare Qt program's at %.1f ms (%.2f "
+                "times; goal: at most 2); the app's day fully drawn at %.1f ms (goal: at most "
+                "%.1f ms, the bare program's first frame + 250 ms + twice it)\n",
+                app, bare, bare > 0 ? app / bare : 0, drawn, drawnGoal);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_StartAsTheUserSeesIt)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+#endif
 
 } // namespace

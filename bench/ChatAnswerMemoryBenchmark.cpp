@@ -1,7 +1,14 @@
 #include "BenchApplication.h"
 #include "app/AppServices.h"
+#include "app/state/AppChatScreenHost.h"
+#include "app/state/AppStore.h"
+#include "chat/ChatScreenModel.h"
+#include "chat/ChatScreens.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatView.h"
 #include "day/DayKey.h"
+#include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 
@@ -14,7 +21,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <httplib.h>
 #include <malloc.h>
 #include <memory>
@@ -44,6 +53,9 @@ void resetPeak() {
         clear.write("5");
 }
 
+// The text of one delta of longAnswer().
+constexpr std::size_t kDeltaText = sizeof("Two eggs on toast with spinach, about 350 kcal. ") - 1;
+
 // One long answer as the backend streams it: a message of many short text
 // deltas, about `bytes` in all.
 std::string longAnswer(const std::string& messageId, std::size_t bytes) {
@@ -64,19 +76,25 @@ std::string longAnswer(const std::string& messageId, std::size_t bytes) {
 
 // The backend of the benchmark on loopback: the n-th chat request is answered
 // with the n-th answer, served in pieces from the one copy the server holds.
+// Pieces of `piece` bytes, `pause` apart (none: as fast as the socket takes
+// them).
 class AnswerServer {
 public:
-    explicit AnswerServer(std::vector<std::string> answers)
+    explicit AnswerServer(std::vector<std::string> answers, std::size_t piece = 64 * 1024,
+                          std::chrono::microseconds pause = {})
         : m_answers(std::move(answers)) {
-        m_server.Post("/api/chat", [this](const httplib::Request&, httplib::Response& res) {
-            const std::string* answer = &m_answers.at(m_next++ % m_answers.size());
-            res.set_content_provider(
-                answer->size(), "text/event-stream",
-                [answer](size_t offset, size_t length, httplib::DataSink& sink) {
-                    sink.write(answer->data() + offset, std::min<size_t>(length, 64 * 1024));
-                    return true;
-                });
-        });
+        m_server.Post(
+            "/api/chat", [this, piece, pause](const httplib::Request&, httplib::Response& res) {
+                const std::string* answer = &m_answers.at(m_next++ % m_answers.size());
+                res.set_content_provider(
+                    answer->size(), "text/event-stream",
+                    [answer, piece, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                        if (pause.count() > 0 && offset > 0)
+                            std::this_thread::sleep_for(pause);
+                        sink.write(answer->data() + offset, std::min<size_t>(length, piece));
+                        return true;
+                    });
+            });
         m_server.Get("/api/chat/threads", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"threads":[]})", "application/json");
         });
@@ -198,5 +216,110 @@ void BM_ChatStoreReadsALongAnswer(benchmark::State& state) {
                 answerMB, peakMB, baseline / (1024 * 1024), peakMB / answerMB);
 }
 BENCHMARK(BM_ChatStoreReadsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Streams a 1 MB answer (the bytes of its event stream, as above; its text
+// is about half of that) into the shown chat screen of a signed-in app: the
+// answer's text deltas go through the chat store in about 500 flushes, each
+// laid out and drawn, and the answer then finishes and is stored. Reports
+// the peak resident memory above what the app held with the screen open
+// just before, and the resident memory above it once the finished answer is
+// on screen, each against the answer's size. Goal: both within 4 times.
+void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
+    ensureBenchApplication();
+    constexpr std::size_t kAnswerBytes = 1024 * 1024;
+    const QString deltaText = QStringLiteral("Two eggs on toast with spinach, about 350 kcal. ");
+    // As many deltas as the 1 MB stream of longAnswer() carries.
+    const std::string stream = longAnswer("answer", kAnswerBytes);
+    const auto deltas = int(std::count(stream.begin(), stream.end(), '\n') / 2 - 6);
+    constexpr int kFlushes = 500;
+    const int deltasPerFlush = std::max(1, deltas / kFlushes);
+    double peakAbove = 0;
+    double streamingPeakAbove = 0;
+    double residentAbove = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double streamingPeak = 0;
+        auto session = std::make_unique<Session>(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        std::function<void()> pending;
+        session->chat->setDeltaFlushScheduler(
+            [&pending](std::function<void()> flush) { pending = std::move(flush); });
+        auto dayState = session->services->makeDayStateStore();
+        auto app = std::make_unique<AppStore>(session->today);
+        auto host = std::make_unique<AppChatScreenHost>(app.get(), &session->services->clock());
+        auto view = std::make_unique<ChatView>(session->services->chatScreens().makeScreenModel(
+            {session->chat.get(), host.get(), dayState.get()}));
+        view->resize(420, 800);
+        view->show();
+        const auto stream = [&](const QString& id, int count) {
+            UIStreamEvent started;
+            started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+            started.messageId = id;
+            session->chat->applyStreamEvent(started, session->today);
+            for (int i = 0; i < count; ++i) {
+                UIStreamEvent delta;
+                delta.kind = UIStreamEvent::Kind::textAppended;
+                delta.messageId = id;
+                delta.partId = id + QStringLiteral("-text");
+                delta.delta = deltaText;
+                session->chat->applyStreamEvent(delta, session->today);
+                if ((i + 1) % deltasPerFlush == 0 && pending) {
+                    std::exchange(pending, {})();
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (pending)
+                std::exchange(pending, {})();
+            streamingPeak = statusBytes("VmHWM");
+            UIStreamEvent finished;
+            finished.kind = UIStreamEvent::Kind::messageFinished;
+            finished.messageId = id;
+            session->chat->applyStreamEvent(finished, session->today);
+            view->list()->scrollToEnd();
+            Session::settle(300);
+        };
+        // A short answer first, so that what the screen loads once (fonts,
+        // glyphs, the row's widgets) is in the baseline.
+        stream(QStringLiteral("warm-up"), 2 * deltasPerFlush);
+        malloc_trim(0);
+        const double baseline = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+        stream(QStringLiteral("answer"), deltas);
+        state.PauseTiming();
+        peakAbove += statusBytes("VmHWM") - baseline;
+        streamingPeakAbove += streamingPeak - baseline;
+        malloc_trim(0);
+        residentAbove += statusBytes("VmRSS") - baseline;
+        ++runs;
+        view.reset();
+        host.reset();
+        app.reset();
+        dayState.reset();
+        session.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    const double answerMB = double(kAnswerBytes) / (1024 * 1024);
+    const double textMB = double(deltas) * double(deltaText.size()) / (1024 * 1024);
+    const double peakMB = peakAbove / std::max(1, runs) / (1024 * 1024);
+    const double residentMB = residentAbove / std::max(1, runs) / (1024 * 1024);
+    const double streamingMB = streamingPeakAbove / std::max(1, runs) / (1024 * 1024);
+    state.counters["answer_MB"] = answerMB;
+    state.counters["streaming_peak_above_baseline_MB"] = streamingMB;
+    state.counters["flushes"] = double(deltas / deltasPerFlush);
+    state.counters["peak_above_baseline_MB"] = peakMB;
+    state.counters["resident_after_MB"] = residentMB;
+    state.counters["peak_per_answer_size"] = peakMB / answerMB;
+    state.counters["resident_per_answer_size"] = residentMB / answerMB;
+    std::printf("chat screen, answer %.2f MB (its text %.2f MB), %d flushes: peak %.1f MB "
+                "above the baseline (%.2f times the answer; %.1f MB while it streamed), resident "
+                "after %.1f MB (%.2f times); goal: at most 4 times\n",
+                answerMB, textMB, deltas / deltasPerFlush, peakMB, peakMB / answerMB, streamingMB,
+                residentMB, residentMB / answerMB);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -16,10 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 
 // Five years of daily weigh-ins (3,650) through the daily series for each
 // range, against a floor in the same run: reading each weigh-in's time once
-// and a stable sort. The series is one read per weigh-in per build.
+// and a stable sort.
 
 namespace {
 
@@ -42,32 +43,60 @@ QList<DayState::WeightSample> fiveYears() {
     return samples;
 }
 
+// The floor: each weigh-in's time parsed once with Qt's own ISO 8601 reader
+// (a bare date as midnight UTC), then a stable sort by it: the same parse
+// and sort, without the series' own work (local days, lowest per day, the
+// moving average).
+std::vector<std::pair<qint64, double>> parseAndSort(const QList<DayState::WeightSample>& samples) {
+    std::vector<std::pair<qint64, double>> timed;
+    timed.reserve(size_t(samples.size()));
+    for (const auto& sample : samples) {
+        QDateTime at = QDateTime::fromString(sample.loggedAt, Qt::ISODateWithMs);
+        if (!at.isValid())
+            at = QDateTime(QDate::fromString(sample.loggedAt, Qt::ISODate), QTime(0, 0), Qt::UTC);
+        if (at.isValid())
+            timed.emplace_back(at.toMSecsSinceEpoch(), sample.weightKg);
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return timed;
+}
+
+// Each range's series and the floor, timed side by side in one run; prints
+// each against the floor. Goal: every series within 1.5 times the floor.
 void BM_WeightSeries(benchmark::State& state) {
     const QList<DayState::WeightSample> samples = fiveYears();
-    const WeightRange range = allWeightRanges()[state.range(0)];
+    const QList<WeightRange> ranges = allWeightRanges();
+    QList<qint64> seriesNs(ranges.size(), 0);
+    qint64 floorNs = 0;
     for (auto _ : state) {
-        auto points = weightSeries(samples, weightRangeDays(range), kNow);
-        benchmark::DoNotOptimize(points);
-    }
-    state.SetLabel(weightRangeRawValue(range).toStdString());
-}
-BENCHMARK(BM_WeightSeries)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-
-// The floor: each time read once, then a stable sort by it.
-void BM_WeightSeriesFloor(benchmark::State& state) {
-    const QList<DayState::WeightSample> samples = fiveYears();
-    for (auto _ : state) {
-        std::vector<std::pair<qint64, double>> timed;
-        timed.reserve(size_t(samples.size()));
-        for (const auto& sample : samples)
-            if (const auto at = parseWeightDate(sample.loggedAt))
-                timed.emplace_back(at->toMSecsSinceEpoch(), sample.weightKg);
-        std::stable_sort(timed.begin(), timed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QElapsedTimer timer;
+        for (qsizetype r = 0; r < ranges.size(); ++r) {
+            timer.start();
+            auto points = weightSeries(samples, weightRangeDays(ranges[r]), kNow);
+            seriesNs[r] += timer.nsecsElapsed();
+            benchmark::DoNotOptimize(points);
+        }
+        timer.start();
+        auto timed = parseAndSort(samples);
+        floorNs += timer.nsecsElapsed();
         benchmark::DoNotOptimize(timed);
     }
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    const double floorUs = floorNs / n / 1000;
+    state.counters["floor_us"] = floorUs;
+    for (qsizetype r = 0; r < ranges.size(); ++r) {
+        const double us = seriesNs[r] / n / 1000;
+        const std::string name = weightRangeRawValue(ranges[r]).toStdString();
+        state.counters[name + "_us"] = us;
+        state.counters[name + "_per_floor"] = floorUs > 0 ? us / floorUs : 0;
+        std::printf("weight series, %s: %.0f us against a parse-and-sort floor of %.0f us "
+                    "(%.2f times; goal: at most 1.5)\n",
+                    name.c_str(), us, floorUs, floorUs > 0 ? us / floorUs : 0);
+    }
+    std::fflush(stdout);
 }
-BENCHMARK(BM_WeightSeriesFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeightSeries)->Unit(benchmark::kMicrosecond);
 
 // The history under the trend jumps 900 days back from its 30-day window (a
 // tap on an old chart point): the list grows to 931 days and opens the day.

@@ -32,6 +32,16 @@ fi
 
 cmake --preset test
 cmake --build --preset test
+
+# No binary, built or installed, may search an empty or relative folder for
+# its libraries (the loader would read those against the folder the program
+# is started from).
+bash scripts/check-runpath.sh build/test
+install_root=$(mktemp -d)
+trap 'rm -rf "$install_root"' EXIT
+cmake --install build/test --prefix "$install_root" >/dev/null
+bash scripts/check-runpath.sh "$install_root"
+
 ctest --preset test --output-on-failure
 
 # A short fuzz smoke run: every fuzzer for about 30 seconds, starting from its
@@ -39,6 +49,7 @@ ctest --preset test --output-on-failure
 # folder in the build tree, never into the seeds; a crash fails the script.
 cmake --preset fuzz
 cmake --build --preset fuzz
+bash scripts/check-runpath.sh build/fuzz
 fuzz_seconds=${KOLVANE_FUZZ_SECONDS:-30}
 mapfile -t fuzzers < <(find build/fuzz/fuzz -maxdepth 1 -type f -name '*Fuzzer' -perm -u+x | sort)
 if ((${#fuzzers[@]} == 0)); then

@@ -7,6 +7,7 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
+#include "net/LogRedaction.h"
 #include "platform/Clock.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
@@ -26,11 +27,20 @@ namespace {
 Q_LOGGING_CATEGORY(lcAccountSheet, "com.kolvane.app.AccountSheet")
 
 // The error as the sheet shows it: its case and fields, not its user-facing
-// message.
+// message. The sheet shows a server's answer (secrets hidden, cut short),
+// which no log line carries.
 QString printedDescription(const std::exception& error) {
-    if (const auto* api = dynamic_cast<const APIError*>(&error))
+    const auto* api = dynamic_cast<const APIError*>(&error);
+    if (!api)
+        return QString::fromUtf8(error.what());
+    if (api->kind() != APIError::Case::server || !api->body())
         return api->debugDescription();
-    return QString::fromUtf8(error.what());
+    constexpr qsizetype kShownBody = 200;
+    const QString body = redactSecretValues(*api->body());
+    return QStringLiteral("server(status: %1, body: \"%2%3\")")
+        .arg(api->status())
+        .arg(body.left(kShownBody),
+             body.size() > kShownBody ? QStringLiteral("\u2026") : QString());
 }
 
 // Leading and trailing blanks: the space separators and the tab, not line

@@ -5,9 +5,10 @@
 #include "app/NotificationCenterDelegate.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
+#include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
-#include "app/views/AccountSheet.h"
-#include "app/views/ShellScreens.h"
+#include "app/state/ShellScreens.h"
+#include "app/views/AccountScreensSetup.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
@@ -23,37 +24,19 @@
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatVoice.h"
-#include "chat/views/AppChatScreenHost.h"
-#include "chat/views/ChatDrawerView.h"
-#include "chat/views/ChatSheetView.h"
-#include "chat/views/ChatView.h"
+#include "chat/views/ChatScreensSetup.h"
 #include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
-#include "day/views/CheckupFormSheet.h"
-#include "day/views/DayBodyView.h"
-#include "day/views/DayStructureSetupSheet.h"
-#include "day/views/MyDayEditorSheet.h"
-#include "day/views/WeekView.h"
+#include "day/views/DayScreensSetup.h"
 #include "food/FoodScreens.h"
-#include "food/views/DepthCaptureView.h"
-#include "food/views/EstimateFlowView.h"
+#include "food/views/FoodScreensSetup.h"
 #include "food/views/InlineAddFoodRow.h"
-#include "health/CheckupFieldConfigModel.h"
-#include "health/CheckupFormModel.h"
 #include "health/HealthKitService.h"
 #include "health/HealthScreens.h"
 #include "health/HealthWeightSyncStore.h"
-#include "health/TrainingPickerModel.h"
 #include "health/WeightHistoryStore.h"
-#include "health/WeightQuickLogModel.h"
-#include "health/views/AppleHealthSyncSection.h"
-#include "health/views/CheckupFieldConfigView.h"
-#include "health/views/TrainingPickerSheet.h"
-#include "health/views/WeightMiniTrendCard.h"
-#include "health/views/WeightQuickLogSheet.h"
-#include "health/views/WeightTrendRow.h"
-#include "health/views/WeightTrendView.h"
+#include "health/views/HealthScreensSetup.h"
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
@@ -73,30 +56,21 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/WebAuthenticationSession.h"
-#include "profile/EditProfileModel.h"
-#include "profile/EditTargetsModel.h"
-#include "profile/MemoriesModel.h"
 #include "profile/ProfileScreens.h"
-#include "profile/views/EditProfileView.h"
-#include "profile/views/EditTargetsSheet.h"
-#include "profile/views/MemoriesView.h"
+#include "profile/views/ProfileScreensSetup.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
 #include "reminders/ReminderScreens.h"
 #include "reminders/RemindersSettingsStore.h"
 #include "reminders/views/NotificationPermissionQuestion.h"
-#include "reminders/views/RemindersSection.h"
+#include "reminders/views/ReminderScreensSetup.h"
 #include "scale/ScaleBindingStore.h"
-#include "scale/ScaleEntryLinkModel.h"
 #include "scale/ScaleRadio.h"
 #include "scale/ScaleScreens.h"
-#include "scale/ScalesSectionModel.h"
-#include "scale/views/ScaleEntryLink.h"
-#include "scale/views/ScalesSection.h"
-#include "sheets/MentorSheetSectionModel.h"
+#include "scale/views/ScaleScreensSetup.h"
 #include "sheets/MentorSheetStore.h"
 #include "sheets/SheetScreens.h"
-#include "sheets/views/MentorSheetSection.h"
+#include "sheets/views/SheetScreensSetup.h"
 #include "ui/Appearance.h"
 #include "voice/AudioSession.h"
 #include "voice/QtAudioInput.h"
@@ -107,12 +81,10 @@
 
 #include <QAudioDevice>
 #include <QDBusConnection>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMediaDevices>
 #include <QNetworkAccessManager>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -378,241 +350,21 @@ AddFoodRowFactory AppServices::addFoodRow() {
 }
 
 void AppServices::fillScreens() {
-    // The day's training sheet; its model stays until a save still waiting or
-    // running when the sheet closes has ended.
-    m_screens->set<TrainingPickerSheet>([this](const ShellContext& context,
-                                               QWidget* parent) -> QWidget* {
-        TrainingPickerModel* model = m_health->makeTrainingPicker(&context.dayState, context.date,
-                                                                  context.reloadViewedDay, nullptr);
-        auto* view = new TrainingPickerSheet(model, parent);
-        QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
-        return view;
-    });
-    m_screens->set<WeightQuickLogSheet>([this](const ShellContext& context,
-                                               QWidget* parent) -> QWidget* {
-        WeightQuickLogModel* model = m_health->makeWeightQuickLog(&context.dayState, context.date,
-                                                                  context.reloadViewedDay, nullptr);
-        auto* card =
-            new WeightMiniTrendCard(m_health->makeWeightMiniTrend(&context.dayState, nullptr));
-        // The card opens the full trend in a sheet of its own over the log.
-        DayStateStore* dayState = &context.dayState;
-        QObject::connect(card, &WeightMiniTrendCard::opened, card, [this, card, dayState] {
-            auto* dialog = new QDialog(card->window());
-            dialog->setObjectName(QStringLiteral("WeightTrendSheet"));
-            dialog->setWindowTitle(QObject::tr("Weight Trend"));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            auto* layout = new QVBoxLayout(dialog);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* view =
-                new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), true, dialog);
-            layout->addWidget(view);
-            QObject::connect(view, &WeightTrendView::closeRequested, dialog, &QDialog::close);
-            dialog->resize(560, 760);
-            dialog->open();
-        });
-        auto* sheet = new WeightQuickLogSheet(model, card, parent);
-        sheet->setScaleEntry(new ScaleEntryLink(
-            m_scaleScreens->makeEntryLink([model](double kg) { model->applyScaleWeight(kg); }),
-            /*compact=*/true));
-        return sheet;
-    });
-    m_screens->set<ChatDrawerView>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            ChatDrawerModel::Stores stores{
-                &context.app,      &context.chat,       &context.auth,
-                &context.dayState, m_chatHistory.get(), m_mutations.get(),
-                m_defaults.get(),  m_clock.get(),       m_alternateIcons.get()};
-            return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
-        });
-    m_screens->set<DayBodyView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
-                               false, *m_dayScreens, parent);
-    });
-    m_screens->set<WeekView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        AppStore* app = &context.app;
-        auto* view = new WeekView(m_dayScreens->weekView(app->currentDate()), parent);
-        QObject::connect(view, &WeekView::closeRequested, app,
-                         [app] { app->setWeekViewOpen(false); });
-        return view;
-    });
-    m_screens->set<CheckupFormSheet>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
-                                            context.app.checkupSlotName(), context.reloadViewedDay,
-                                            std::nullopt};
-            CheckupFormModel* model = m_health->makeCheckupForm(
-                &context.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);
-            fields.scaleEntry = [this](std::function<void(double)> onWeightSaved) -> QWidget* {
-                return new ScaleEntryLink(m_scaleScreens->makeEntryLink(std::move(onWeightSaved)),
-                                          /*compact=*/true);
-            };
-            return new CheckupFormSheet(fields, model, parent);
-        });
-    m_screens->set<DayStructureSetupSheet>(
-        [this](const ShellContext& context, QWidget* parent) -> QWidget* {
-            return new DayStructureSetupSheet(
-                m_dayScreens->daySetup(&context.dayState, context.reloadViewedDay), *m_dayScreens,
-                parent);
-        });
-    m_screens->set<MyDayEditorSheet>([this](const ShellContext& context,
-                                            QWidget* parent) -> QWidget* {
-        // "Set up from my plan" closes the editor and opens the set-up sheet;
-        // a plan with an entry counts as a plan.
-        MyDayEditorModel::Inputs inputs;
-        inputs.onStructureChanged = context.reloadViewedDay;
-        const std::optional<DayState>& state = context.dayState.state();
-        inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
-        // Training types map to sheet columns once a coach sheet is linked.
-        if (const MentorSheetStore* sheet = context.mentorSheet; sheet && sheet->status())
-            inputs.sheetConnected = sheet->status()->connected && sheet->status()->hasFile;
-        AppStore* app = &context.app;
-        inputs.onSetupFromPlan = [app] {
-            app->setMyDaySheetOpen(false);
-            app->setDaySetupSheetOpen(true);
-        };
-        ManageTrainingTypesModel* types =
-            m_health->makeManageTypes(inputs.sheetConnected, inputs.onStructureChanged, nullptr);
-        return new MyDayEditorSheet(m_dayScreens->myDayEditor(std::move(inputs)), types, parent);
-    });
-    m_screens->set<ChatSheetView>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        auto* host = new AppChatScreenHost(&context.app, m_clock.get());
-        const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
-        auto* view = new ChatView(m_chatScreens->makeScreenModel(stores));
-        host->setParent(view);
-        // The desktop shell shows the chat in its own column.
-        return new ChatSheetView(&context.chat, &context.app, *m_clock, view,
-                                 /*embeddedInColumn=*/true, parent);
-    });
-    // The food-estimate flow for the viewed day. A confirm for that day
-    // reloads it; one for another day refreshes that day quietly.
-    m_screens->set<EstimateFlowScreen>([this](const ShellContext& context,
-                                              QWidget* parent) -> QWidget* {
-        AppStore* app = &context.app;
-        const QString viewed = app->currentDate();
-        QPointer<DayStateStore> dayState(&context.dayState);
-        std::function<void()> reload = context.reloadViewedDay;
-        EstimateFoodStore* store = m_foodScreens->makeEstimateStore(
-            viewed, [viewed, dayState, reload](const QString& date) {
-                // The shell's day store stands for the shell: once it is
-                // gone, a late confirm reloads nothing.
-                if (!dayState)
-                    return;
-                if (date == viewed) {
-                    if (reload)
-                        reload();
-                } else {
-                    dayState->revalidateSilently(date);
-                }
-            });
-        // The depth capture the input screen can cover itself with; no
-        // control opens it, as no device here measures depth.
-        EstimateInputView::Hosted hosted;
-        FoodScreens* food = m_foodScreens.get();
-        hosted.depthCapture = [food](std::function<void(double, double)> onUse,
-                                     std::function<void()> onCancel,
-                                     QWidget* presenter) -> QWidget* {
-            std::unique_ptr<DepthCaptureModel> model = food->makeDepthCapture();
-            QObject::connect(model.get(), &DepthCaptureModel::used, presenter,
-                             [onUse](double grams, double volumeMl) { onUse(grams, volumeMl); });
-            QObject::connect(model.get(), &DepthCaptureModel::cancelled, presenter,
-                             [onCancel] { onCancel(); });
-            return DepthCaptureView::present(std::move(model), presenter);
-        };
-        auto* view = new EstimateFlowView(store, std::move(hosted), parent);
-        QObject::connect(view, &EstimateFlowView::closeRequested, app,
-                         [app] { app->setEstimateSheetOpen(false); });
-        return view;
-    });
-    // The chat header's calories open the targets editor for the viewed day;
-    // a save reloads that day.
-    m_screens->set<EditTargetsScreen>([this](const ShellContext& context,
-                                             QWidget* parent) -> QWidget* {
-        AppStore* app = &context.app;
-        auto* sheet = new EditTargetsSheet(
-            m_profileScreens->editTargets(&context.dayState, context.date, context.reloadViewedDay),
-            parent);
-        QObject::connect(sheet, &EditTargetsSheet::closeRequested, app,
-                         [app] { app->setTargetsSheetOpen(false); });
-        return sheet;
-    });
-    m_screens->set<AccountSheet>([this](const ShellContext& context, QWidget* parent) -> QWidget* {
-        AccountSheetModel::Collaborators collaborators;
-        collaborators.auth = &context.auth;
-        collaborators.api = m_api.get();
-        collaborators.dayState = &context.dayState;
-        collaborators.defaults = m_defaults.get();
-        collaborators.opener = m_urlOpener.get();
-        collaborators.clock = m_clock.get();
-        AppStore* app = &context.app;
-        AccountSheetModel::AppHooks hooks;
-        hooks.currentDate = [app] { return app->currentDate(); };
-        hooks.openFoodEstimate = [app] { app->setEstimateSheetOpen(true); };
-        hooks.openMyDay = [app] { app->setMyDaySheetOpen(true); };
-        AccountSheet::Hosted hosted;
-        if (MentorSheetStore* store = context.mentorSheet) {
-            hosted.mentorSheet = [this, store](std::function<void(const QUrl&)> onOpenSheet) {
-                auto* section = new MentorSheetSection(m_sheetScreens->sectionModel(store));
-                QObject::connect(section, &MentorSheetSection::openSheetRequested, section,
-                                 std::move(onOpenSheet));
-                return section;
-            };
-        }
-        // The profile area's screens, over the shell's own stores.
-        AuthCoordinator* auth = &context.auth;
-        DayStateStore* dayState = &context.dayState;
-        hosted.editProfile = [this, auth, dayState]() -> QWidget* {
-            return new EditProfileView(m_profileScreens->editProfile(auth, dayState));
-        };
-        hosted.memories = [this]() -> QWidget* {
-            return new MemoriesView(m_profileScreens->memories());
-        };
-        hosted.editTargets = [this, dayState](const QString& date, std::function<void()> onSaved,
-                                              std::function<void()> onClose) -> QWidget* {
-            auto* sheet = new EditTargetsSheet(
-                m_profileScreens->editTargets(dayState, date, std::move(onSaved)));
-            QObject::connect(sheet, &EditTargetsSheet::closeRequested, sheet,
-                             [onClose = std::move(onClose)] {
-                                 if (onClose)
-                                     onClose();
-                             });
-            return sheet;
-        };
-        hosted.weightTrendRow = [this, dayState](std::function<void()> openTrend) -> QWidget* {
-            auto* row = new WeightTrendRow(m_health->makeWeightTrendRow(dayState, nullptr));
-            QObject::connect(row, &WeightTrendRow::opened, row, std::move(openTrend));
-            return row;
-        };
-        hosted.weightTrend = [this, dayState]() -> QWidget* {
-            return new WeightTrendView(m_health->makeWeightTrend(dayState, nullptr), false);
-        };
-        // Only where the health store exists (never on this platform).
-        if (m_healthKit->isHealthAvailable()) {
-            hosted.appleHealthSync = [this]() -> QWidget* {
-                return new AppleHealthSyncSection(m_health->makeAppleHealthSync(nullptr));
-            };
-        }
-        hosted.scales = [this]() -> QWidget* {
-            return new ScalesSection(m_scaleScreens->makeSection());
-        };
-        hosted.reminders = [this]() -> QWidget* {
-            std::unique_ptr<RemindersSectionModel> model = m_reminderScreens->makeSectionModel();
-            auto* section = new RemindersSection(*model);
-            model.release()->setParent(section);
-            return section;
-        };
-        hosted.checkupFields = [this, dayState]() -> QWidget* {
-            // Pushed on the sheet's stack; the sheet goes back after a save.
-            auto* view = new CheckupFieldConfigView(
-                m_health->makeCheckupFieldConfig(dayState, {}, {}, nullptr));
-            view->model()->setParent(view);
-            return view;
-        };
-        auto* sheet = new AccountSheet(collaborators, hooks, std::move(hosted), parent);
-        QObject::connect(sheet, &AccountSheet::dismissRequested, app,
-                         [app] { app->setAccountSheetOpen(false); });
-        return sheet;
-    });
+    // Each area registers its own screens; the account sheet, which hosts the
+    // others' sections, comes last.
+    const auto scaleEntry = scaleEntryBuilder(*m_scaleScreens);
+    setupChatScreens(*m_screens, {m_chatScreens.get(), m_chatHistory.get(), m_mutations.get(),
+                                  m_defaults.get(), m_clock.get(), m_alternateIcons.get()});
+    setupDayScreens(*m_screens,
+                    {m_dayScreens.get(), m_health.get(), scaleEntry, &coachSheetLinked});
+    setupHealthScreens(*m_screens, {m_health.get(), scaleEntry, m_healthKit->isHealthAvailable()});
+    setupFoodScreens(*m_screens, *m_foodScreens);
+    setupProfileScreens(*m_screens, *m_profileScreens);
+    setupScaleScreens(*m_screens, *m_scaleScreens);
+    setupReminderScreens(*m_screens, *m_reminderScreens);
+    setupSheetScreens(*m_screens, *m_sheetScreens);
+    setupAccountScreens(*m_screens,
+                        {m_api.get(), m_defaults.get(), m_urlOpener.get(), m_clock.get()});
 }
 
 QUrl AppServices::defaultDriveOrigin() {

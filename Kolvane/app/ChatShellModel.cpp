@@ -1,6 +1,7 @@
 #include "app/ChatShellModel.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
@@ -172,9 +173,7 @@ QString ChatShellModel::checkupDate() const {
 }
 
 void ChatShellModel::checkupDismissed() {
-    m_app->setCheckupSlotKey(std::nullopt);
-    m_app->setCheckupSlotName(std::nullopt);
-    m_app->setCheckupFormDate(QString());
+    SheetRequests(m_app).clearCheckupContext();
 }
 
 void ChatShellModel::estimateConfirmed(const QString& day) {
@@ -187,6 +186,5 @@ bool ChatShellModel::hasPlan() const {
 }
 
 void ChatShellModel::setupFromPlan() {
-    m_app->setMyDaySheetOpen(false);
-    m_app->setDaySetupSheetOpen(true);
+    SheetRequests(m_app).replace(ShellSheet::myDay, ShellSheet::daySetup);
 }

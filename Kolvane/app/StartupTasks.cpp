@@ -25,6 +25,18 @@ void StartupTasks::run() {
     startUpdater();
 }
 
+void StartupTasks::runBeforeFirstFrame() {
+    bootstrap();
+    installSignOutHook();
+    routeNotificationTaps();
+}
+
+void StartupTasks::runAfterFirstFrame() {
+    evictImages();
+    updateNotifications();
+    startUpdater();
+}
+
 void StartupTasks::note(const QString& step) {
     m_completedSteps.append(step);
     emit stepCompleted(step);

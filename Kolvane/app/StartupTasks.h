@@ -39,6 +39,13 @@ public:
 
     // Starts the six tasks. Each returns to the event loop at its first wait.
     void run();
+    // run() in two halves: what must be done by the window's first frame
+    // (reading the stored session, the sign-out hook, the notification
+    // route), and what can wait until that frame is on screen (the image
+    // eviction, notification authorisation and reminders, the update
+    // plug-in).
+    void runBeforeFirstFrame();
+    void runAfterFirstFrame();
 
     // The names of the steps in the order they ran ("bootstrap",
     // "evictImages", ...), for the logs and tests.

@@ -90,6 +90,12 @@ std::optional<QDateTime> parseInternetDate(const QString& text) {
     }
 }
 
+// An address as the backend files it: the same whatever its case or the
+// blanks around it.
+QString normalizedEmail(const QString& email) {
+    return email.trimmed().toLower();
+}
+
 } // namespace
 
 const char* AuthCoordinator::PasswordSignInFailure::what() const noexcept {
@@ -222,7 +228,7 @@ void AuthCoordinator::finishSignIn(const SignInAnswer& answer, const QString& ro
     const std::optional<SignInResponse::User>& user = answer.response.user;
     if (!user || user->id.isEmpty())
         throw AuthError::invalidCredential();
-    m_magicLinkRequested = false;
+    m_askedEmail.reset();
 
     try {
         m_keychain->save(SessionPayload{answer.token, user->id, user->email, user->name, {}});
@@ -245,7 +251,8 @@ void AuthCoordinator::finishSignIn(const SignInAnswer& answer, const QString& ro
     guest().clear();
 }
 
-QCoro::Task<> AuthCoordinator::completeEmailSignIn(EndpointRequest endpoint) {
+QCoro::Task<> AuthCoordinator::completeEmailSignIn(EndpointRequest endpoint,
+                                                   std::optional<QString> askedEmail) {
     SignInAnswer answer;
     try {
         answer = co_await sendSignIn(std::move(endpoint));
@@ -253,6 +260,17 @@ QCoro::Task<> AuthCoordinator::completeEmailSignIn(EndpointRequest endpoint) {
         rethrowForEmailRoad(error);
     } catch (const std::exception& error) {
         throw AuthError::unknown(detailedDescription(error));
+    }
+    // A link minted for another account (sent to this app by anyone) must not
+    // sign the user into it, nor take the guest session along: nothing is
+    // stored, and the user's own link still works afterwards.
+    const std::optional<SignInResponse::User>& user = answer.response.user;
+    if (askedEmail && user && user->email && normalizedEmail(*user->email) != *askedEmail) {
+        qCWarning(lcAuth).noquote()
+            << QStringLiteral("magic link refused \u2014 it signs in another account (user: %1) "
+                              "than the one asked for")
+                   .arg(LogPrivacy::redacted(user->id));
+        throw AuthError::otherAccount();
     }
     finishSignIn(answer, QStringLiteral("email"));
 }
@@ -274,7 +292,7 @@ bool AuthCoordinator::userSessionPresent() const {
 
 QCoro::Task<> AuthCoordinator::sendMagicLink(QString email) {
     co_await m_api->send(Endpoints::nativeSendMagicLink(email));
-    m_magicLinkRequested = true;
+    m_askedEmail = normalizedEmail(email);
 }
 
 QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
@@ -292,14 +310,15 @@ QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
     }
     // Nor may it sign a signed-out app into an account the user did not ask
     // to sign in to: only a link this app asked for is verified.
-    if (!m_magicLinkRequested) {
+    if (!m_askedEmail) {
         qCWarning(lcAuth).noquote()
             << QStringLiteral("verifyMagicLink ignored \u2014 no sign-in link was asked for");
         co_return;
     }
     setState(AuthState::authenticating());
     try {
-        co_await completeEmailSignIn(Endpoints::nativeVerifyMagicLink(token, guestSessionId()));
+        co_await completeEmailSignIn(Endpoints::nativeVerifyMagicLink(token, guestSessionId()),
+                                     m_askedEmail);
     } catch (const AuthError& error) {
         qCCritical(lcAuth).noquote()
             << QStringLiteral("magic-link verify failed: %1").arg(error.description());
@@ -416,7 +435,7 @@ void AuthCoordinator::destroySessionContent() {
 }
 
 QCoro::Task<> AuthCoordinator::signOut() {
-    m_magicLinkRequested = false;
+    m_askedEmail.reset();
     // Copies: a step replaced while sign-out runs does not change this run.
     const SignOutHandler handler = m_onSignOut;
     const SignOutSteps steps = m_signOutSteps;

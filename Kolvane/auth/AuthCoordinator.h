@@ -103,7 +103,9 @@ public:
     QCoro::Task<> sendMagicLink(QString email);
     // Completes a sign-in from an incoming link. Never throws; the outcome is
     // the state. A link that arrives while a user is signed in, or before
-    // sendMagicLink asked for one, is ignored.
+    // sendMagicLink asked for one, is ignored; a link that signs in another
+    // account than the one asked for is refused (otherAccount), and the guest
+    // session stays as it was.
     QCoro::Task<> verifyMagicLink(QString token);
     // Completes a sign-in with the emailed code. Throws the failure: the
     // APIErrors the code screen words itself, or an AuthError.
@@ -132,7 +134,10 @@ private:
     };
 
     QCoro::Task<SignInAnswer> sendSignIn(EndpointRequest endpoint);
-    QCoro::Task<> completeEmailSignIn(EndpointRequest endpoint);
+    // With `askedEmail`, an answer for another account is refused with
+    // AuthError::otherAccount before anything is stored.
+    QCoro::Task<> completeEmailSignIn(EndpointRequest endpoint,
+                                      std::optional<QString> askedEmail = std::nullopt);
     QCoro::Task<SignInAnswer> performPasswordSignIn(QString email, QString password);
     // Stores the session of a good answer and makes the user signed in.
     void finishSignIn(const SignInAnswer& answer, const QString& road);
@@ -155,9 +160,10 @@ private:
 
     AuthState m_state = AuthState::bootstrapping();
     std::optional<QString> m_userEmail;
-    // sendMagicLink succeeded and no sign-in has completed since: a link
-    // that arrives now is the one the user asked for.
-    bool m_magicLinkRequested = false;
+    // The address of the last sendMagicLink that succeeded (trimmed, lower
+    // case), until a sign-in completes: a link that arrives now is verified,
+    // and it may sign in this account only.
+    std::optional<QString> m_askedEmail;
     std::optional<QString> m_userName;
     SignOutHandler m_onSignOut;
     KeychainStore* m_keychain;

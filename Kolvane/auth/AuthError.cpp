@@ -1,5 +1,7 @@
 #include "auth/AuthError.h"
 
+#include "net/LogRedaction.h"
+
 AuthError::AuthError(Case kind)
     : m_kind(kind) {}
 
@@ -36,12 +38,20 @@ AuthError AuthError::keychain() {
     return AuthError(Case::keychain).described();
 }
 
+AuthError AuthError::otherAccount() {
+    return AuthError(Case::otherAccount).described();
+}
+
 QString AuthError::description() const {
     switch (m_kind) {
     case Case::server:
-        return QStringLiteral("server(status: %1, body: %2)")
+        // Logged and used as a phase key: the body is told by its error code
+        // and length only, never by its text.
+        if (!m_body)
+            return QStringLiteral("server(status: %1, body: nil)").arg(m_status);
+        return QStringLiteral("server(status: %1, %2)")
             .arg(m_status)
-            .arg(m_body ? u'"' + *m_body + u'"' : QStringLiteral("nil"));
+            .arg(LogRedaction::failedBodySummary(m_body));
     case Case::unknown:
         return QStringLiteral("unknown(\"%1\")").arg(m_text);
     default:
@@ -70,6 +80,8 @@ QString toString(AuthError::Case kind) {
         return QStringLiteral("missingAuthHeader");
     case AuthError::Case::keychain:
         return QStringLiteral("keychain");
+    case AuthError::Case::otherAccount:
+        return QStringLiteral("otherAccount");
     }
     return {};
 }

@@ -17,7 +17,8 @@ public:
         invalidCredential, // the answer named no user
         transport,         // the request did not reach the backend
         missingAuthHeader, // the answer lacked its session token header
-        keychain           // the session file could not be read or written
+        keychain,          // the session file could not be read or written
+        otherAccount       // a sign-in link for another account than the one asked for
     };
 
     static AuthError server(qint64 status, std::optional<QString> body);
@@ -27,6 +28,7 @@ public:
     static AuthError transport();
     static AuthError missingAuthHeader();
     static AuthError keychain();
+    static AuthError otherAccount();
 
     Case kind() const { return m_kind; }
     qint64 status() const { return m_status; }                    // server

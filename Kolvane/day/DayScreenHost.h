@@ -29,8 +29,16 @@ public:
     virtual void setComposerDraft(const QString& text) = 0;
     virtual void setChatIntent(const std::optional<ChatIntent>& intent) = 0;
     virtual void setChatOpen(bool open) = 0;
-    virtual void openEstimateSheet() = 0;
-    virtual void openMyDaySheet() = 0;
+    // The shell's sheets the day screen and its header ask for.
+    enum class Sheet {
+        estimate,
+        myDay,
+        daySetup,
+        targets,
+        weight,
+        training
+    };
+    virtual void openSheet(Sheet sheet) = 0;
     virtual void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
                                  const QString& date) = 0;
     virtual void selectChatDate(const QString& date) = 0;

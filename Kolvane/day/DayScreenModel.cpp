@@ -270,7 +270,7 @@ void DayScreenModel::attachImage() {
 
 void DayScreenModel::addEstimate() {
     Haptics::impact(HapticImpactStyle::light);
-    m_host->openEstimateSheet();
+    m_host->openSheet(DayScreenHost::Sheet::estimate);
 }
 
 void DayScreenModel::startVoice() {
@@ -292,7 +292,7 @@ void DayScreenModel::startCheckup(const DaySlotInstance& slot) {
 }
 
 void DayScreenModel::editDay() {
-    m_host->openMyDaySheet();
+    m_host->openSheet(DayScreenHost::Sheet::myDay);
 }
 
 void DayScreenModel::planTomorrow() {

@@ -70,8 +70,12 @@ CheckupFormModel::CheckupFormModel(APIClient* api, const Clock* clock, DelaySche
         m_ownScheduler = std::make_unique<TimerScheduler>();
         m_scheduler = m_ownScheduler.get();
     }
-    if (m_dayState)
+    if (m_dayState) {
         connect(m_dayState, &DayStateStore::stateChanged, this, &CheckupFormModel::onDayChanged);
+        // `onSaved` reloads the store's day through the store's owner, which
+        // goes with it (sign-out): a save that ends later reports to nobody.
+        connect(m_dayState, &QObject::destroyed, this, [this] { m_onSaved = nullptr; });
+    }
 }
 
 CheckupFormModel::~CheckupFormModel() {
@@ -594,8 +598,10 @@ void CheckupFormModel::close() {
 
 void CheckupFormModel::release() {
     m_released = true;
+    // The sheet is gone: the day's changes no longer matter, but the store's
+    // end still does (see the constructor).
     if (m_dayState)
-        disconnect(m_dayState, nullptr, this, nullptr);
+        disconnect(m_dayState, &DayStateStore::stateChanged, this, nullptr);
     releaseIfIdle();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -44,7 +45,8 @@ public:
     };
 
     // `clock` is required; without a scheduler the model uses timers of its
-    // own.
+    // own. `onSaved` belongs with `dayState` (it reloads that store's day)
+    // and is dropped when the store goes.
     CheckupFormModel(APIClient* api, const Clock* clock, DelayScheduler* scheduler,
                      DayStateStore* dayState, QString date, std::optional<QString> slotKey,
                      std::function<void()> onSaved, QObject* parent = nullptr);
@@ -163,7 +165,8 @@ private:
     APIClient* m_api;
     const Clock* m_clock;
     DelayScheduler* m_scheduler;
-    DayStateStore* m_dayState;
+    // The shell's store, gone at sign-out while a closing save may still run.
+    QPointer<DayStateStore> m_dayState;
     QString m_date;
     std::optional<QString> m_slotKey;
     std::function<void()> m_onSaved;

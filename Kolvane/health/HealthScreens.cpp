@@ -1,5 +1,6 @@
 #include "health/HealthScreens.h"
 
+#include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
 #include "health/AppleHealthSyncSectionModel.h"
 #include "health/CheckupFieldConfigModel.h"
@@ -24,8 +25,12 @@ TrainingPickerModel* HealthScreens::makeTrainingPicker(DayStateStore* dayState, 
                                                        std::function<void()> onSaved,
                                                        QObject* parent) {
     auto* model = new TrainingPickerModel(m_api, m_clock, m_scheduler, dayState, date, parent);
-    if (onSaved)
-        QObject::connect(model, &TrainingPickerModel::saved, model, std::move(onSaved));
+    // The reload goes through the owner of the day store: a save that ends
+    // after the store has gone (sign-out) reports to nobody.
+    if (onSaved) {
+        QObject* context = dayState ? static_cast<QObject*>(dayState) : model;
+        QObject::connect(model, &TrainingPickerModel::saved, context, std::move(onSaved));
+    }
     return model;
 }
 

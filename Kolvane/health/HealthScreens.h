@@ -37,11 +37,12 @@ public:
     HealthScreens& operator=(const HealthScreens&) = delete;
 
     // The day's training sheet for `date`; `onSaved` runs after each save
-    // that changed the day.
+    // that changed the day, while `dayState` lives.
     TrainingPickerModel* makeTrainingPicker(DayStateStore* dayState, const QString& date,
                                             std::function<void()> onSaved, QObject* parent);
     // The checkup form of `date` for one slot (none: every field); the model
-    // may outlive its sheet to finish the closing save (release()).
+    // may outlive its sheet to finish the closing save (release()). `onSaved`
+    // runs while `dayState` lives.
     CheckupFormModel* makeCheckupForm(DayStateStore* dayState, const QString& date,
                                       std::optional<QString> slotKey, std::function<void()> onSaved,
                                       QObject* parent);

@@ -5,6 +5,7 @@
 #include "platform/OwnedTask.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 class APIClient;
@@ -56,7 +57,7 @@ signals:
 
 private:
     APIClient* m_api;
-    DayStateStore* m_dayState;
+    QPointer<DayStateStore> m_dayState; // the shell's, gone at sign-out
     QString m_date;
     QList<TrainingTypeItem> m_types;
     QSet<QString> m_selectedIds;

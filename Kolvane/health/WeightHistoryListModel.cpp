@@ -158,6 +158,22 @@ WeightHistoryListModel::recordedAtLabel(const DayState::WeightSample& sample) {
     return timeLabel(*sample.createdAt);
 }
 
+WeightHistoryListModel::EntryTexts
+WeightHistoryListModel::entryTexts(const DayState::WeightSample& sample) {
+    EntryTexts texts;
+    texts.weight = QString::asprintf("%.2f", sample.weightKg);
+    texts.unit = QStringLiteral(" kg");
+    if (sample.bodyFatPct)
+        texts.unit +=
+            QStringLiteral(" ") + QString::asprintf("\u00b7 %.1f%% fat", *sample.bodyFatPct);
+    texts.times = timeLabel(sample.loggedAt).value_or(QString());
+    if (const auto entered = recordedAtLabel(sample)) {
+        texts.times += (texts.times.isEmpty() ? QString() : QStringLiteral(" ")) +
+                       tr("\u00b7 entered ") + *entered;
+    }
+    return texts;
+}
+
 void WeightHistoryListModel::rebuildGroups() {
     m_groups = weightSamplesByDay(m_services.history->history());
 }

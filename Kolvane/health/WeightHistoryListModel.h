@@ -123,6 +123,16 @@ public:
     // When the record was made, where that is more than 5 seconds away from
     // the weighing.
     static std::optional<QString> recordedAtLabel(const DayState::WeightSample& sample);
+    // The two lines of a weigh-in row: "72.35" then " kg", with " · 18.5% fat"
+    // when the body fat is known; the time of the weighing, then "· entered "
+    // and the recording time when it was recorded apart.
+    struct EntryTexts {
+        QString weight;
+        QString unit;
+        QString times;
+        friend bool operator==(const EntryTexts&, const EntryTexts&) = default;
+    };
+    static EntryTexts entryTexts(const DayState::WeightSample& sample);
 
     // The list came on screen: refreshes the history.
     void appear();

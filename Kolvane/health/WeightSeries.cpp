@@ -1,6 +1,7 @@
 #include "health/WeightSeries.h"
 
 #include "day/DayKey.h"
+#include "day/LocalDay.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -123,7 +124,7 @@ std::optional<QDateTime> parseWeightDate(const QString& text) {
     if (auto instant = parseInternetDateTime(text))
         return instant;
     if (auto date = DayKey::toDate(text))
-        return date->startOfDay();
+        return LocalDay::startOf(*date);
     return std::nullopt;
 }
 
@@ -187,7 +188,7 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
                                 const QDateTime& now) {
     if (samples.isEmpty())
         return {};
-    const QDate cutoff = now.toLocalTime().date().addDays(-days);
+    const QDate cutoff = LocalDay::dateOf(now).addDays(-days);
     if (!cutoff.isValid())
         return {};
     std::map<QDate, double> lowest;
@@ -195,7 +196,7 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
         const auto logged = parseWeightDate(sample.loggedAt);
         if (!logged)
             continue;
-        const QDate day = logged->toLocalTime().date();
+        const QDate day = LocalDay::dateOf(*logged);
         if (day < cutoff)
             continue;
         auto [it, inserted] = lowest.try_emplace(day, sample.weightKg);
@@ -211,7 +212,7 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
     points.reserve(weights.size());
     qsizetype i = 0;
     for (const auto& [day, kg] : lowest) {
-        points.append({QUuid::createUuid(), day.startOfDay(), kg, trend[i]});
+        points.append({QUuid::createUuid(), LocalDay::startOf(day), kg, trend[i]});
         ++i;
     }
     return points;

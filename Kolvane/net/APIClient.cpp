@@ -85,10 +85,12 @@ void requireHTTPAnswer(const Answer& answer, const QString& logPrefix) {
     }
 }
 
-// The body as it goes into a log line: secrets hidden, bounded, and
-// "<empty>" when it is not UTF-8. The error itself keeps the whole text.
-QString loggedBody(const std::optional<QString>& text) {
-    return text ? LogRedaction::text(*text) : QStringLiteral("<empty>");
+// What a log line says about a failed answer: its error code and its length.
+// A body may hold anything the user told the app (names, addresses, meals,
+// weights, transcripts) and credentials, so none of its text is logged; the
+// error itself keeps the whole text for its callers.
+QString loggedBody(const QByteArray& body) {
+    return LogRedaction::failedBodySummary(body);
 }
 
 // The backend's error body for 400, 409, 410 and 429.
@@ -296,7 +298,7 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint, QObje
     }
     const std::optional<QString> text = utf8Text(answer.body);
     qCCritical(lcAPIClient).noquote()
-        << QStringLiteral("server %1: %2").arg(status).arg(loggedBody(text));
+        << QStringLiteral("server %1: %2").arg(status).arg(loggedBody(answer.body));
     throw APIError::server(status, text);
 }
 
@@ -341,7 +343,7 @@ QCoro::Task<QString> APIClient::uploadImage(QByteArray data, QString filename) {
         throw APIError::unauthorized();
     const std::optional<QString> text = utf8Text(answer.body);
     qCCritical(lcAPIClient).noquote()
-        << QStringLiteral("image upload server %1: %2").arg(status).arg(loggedBody(text));
+        << QStringLiteral("image upload server %1: %2").arg(status).arg(loggedBody(answer.body));
     throw APIError::server(status, text);
 }
 
@@ -398,7 +400,7 @@ QCoro::Task<TranscriptionResponse> APIClient::uploadAudio(QString path, QString 
         throw APIError::rateLimited(ResetBody::resetIn(answer.body));
     const std::optional<QString> text = utf8Text(answer.body);
     qCCritical(lcAPIClient).noquote()
-        << QStringLiteral("upload server %1: %2").arg(status).arg(loggedBody(text));
+        << QStringLiteral("upload server %1: %2").arg(status).arg(loggedBody(answer.body));
     throw APIError::server(status, text);
 }
 
@@ -458,10 +460,11 @@ QCoro::Task<QByteArray> APIClient::fetchImage(QString reference) {
 void APIClient::failDecoding(const DecodingError& error, const QByteArray& body,
                              const QString& typeName) const {
     const QString text = describeDecodingError(error);
-    // Tokens and secrets in the body never reach the log.
-    const QString preview = LogRedaction::body(body);
+    // Neither the body nor a value the description quotes reaches the log.
     qCCritical(lcAPIClient).noquote()
-        << QStringLiteral("decode error for %1: %2 \u2014 body: %3").arg(typeName, text, preview);
+        << QStringLiteral("decode error for %1: %2 \u2014 body: %3 bytes")
+               .arg(typeName, describeDecodingErrorForLog(error))
+               .arg(body.size());
     throw APIError::decoding(text);
 }
 

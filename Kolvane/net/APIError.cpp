@@ -130,19 +130,16 @@ APIError& APIError::described() {
     return *this;
 }
 
-QString APIError::debugDescription(qsizetype bodyLimit) const {
+QString APIError::debugDescription() const {
     const QString kind = toString(m_kind);
     switch (m_kind) {
-    case Case::server: {
-        QString body = QStringLiteral("nil");
-        if (m_body) {
-            // Only ever for logs: secrets hidden before the cut.
-            const QString redacted = redactSecretValues(*m_body);
-            body = u'"' + redacted.left(bodyLimit) +
-                   (redacted.size() > bodyLimit ? QStringLiteral("…") : QString()) + u'"';
-        }
-        return QStringLiteral("%1(status: %2, body: %3)").arg(kind).arg(m_status).arg(body);
-    }
+    case Case::server:
+        if (!m_body)
+            return QStringLiteral("%1(status: %2, body: nil)").arg(kind).arg(m_status);
+        return QStringLiteral("%1(status: %2, %3)")
+            .arg(kind)
+            .arg(m_status)
+            .arg(LogRedaction::failedBodySummary(m_body));
     case Case::decoding:
     case Case::transport:
         return QStringLiteral("%1(\"%2\")").arg(kind, m_underlying);

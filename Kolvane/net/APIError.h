@@ -55,9 +55,9 @@ public:
     // The message shown to the user; fixed English text, never empty.
     QString errorDescription() const;
     // The error as a value for logs: its case and fields, never the
-    // user-facing text, with a server body cut to `bodyLimit` characters
-    // after its secrets were hidden (redactSecretValues).
-    QString debugDescription(qsizetype bodyLimit = 200) const;
+    // user-facing text. A server body is told by the error code it names and
+    // its length only (LogRedaction::failedBodySummary), never by its text.
+    QString debugDescription() const;
 
     // Whether `error` is the backend refusing the input itself: a 400 from
     // the server, whatever its body says.

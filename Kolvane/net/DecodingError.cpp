@@ -66,6 +66,21 @@ QString describeDecodingError(const DecodingError& error) {
     return {};
 }
 
+QString describeDecodingErrorForLog(const DecodingError& error) {
+    const QString path = codingPathText(error.codingPath());
+    switch (error.kind()) {
+    case DecodingError::Kind::typeMismatch:
+        return QStringLiteral("typeMismatch(%1) at %2").arg(error.subject(), path);
+    case DecodingError::Kind::valueNotFound:
+        return QStringLiteral("valueNotFound(%1) at %2").arg(error.subject(), path);
+    case DecodingError::Kind::keyNotFound:
+        return QStringLiteral("keyNotFound(%1) at %2").arg(error.subject(), path);
+    case DecodingError::Kind::dataCorrupted:
+        return QStringLiteral("dataCorrupted at %1").arg(path);
+    }
+    return {};
+}
+
 EncodingError::EncodingError(QString description)
     : m_description(std::move(description))
     , m_what(m_description.toUtf8()) {}

@@ -61,6 +61,9 @@ QString codingPathText(const CodingPath& path);
 
 // "typeMismatch(Int) at entries.[2].amountG: ...", and the like for each kind.
 QString describeDecodingError(const DecodingError& error);
+// The same without the free-text description, which may quote a value of the
+// body ("expected ISO 8601 date, got ..."): what failed and where, for logs.
+QString describeDecodingErrorForLog(const DecodingError& error);
 
 // The bytes as UTF-8 text, or nothing when they are not valid UTF-8 (an empty
 // body is valid and gives an empty text).

@@ -4,9 +4,11 @@
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -14,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcKeychain, "com.kolvane.app.KeychainStore")
 
 namespace {
 
@@ -73,15 +77,42 @@ std::optional<SessionPayload> KeychainStore::load() const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("read"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
+    // A session is a token and a few names: a file far larger than that is
+    // not one, and is neither read whole nor sent as a header.
+    const QByteArray bytes = file.read(maxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw FileSystemError(QStringLiteral("read"), path, file.errorString());
-    try {
-        return JsonReader::parse(bytes).read<SessionPayload>();
-    } catch (const DecodingError&) {
-        // A damaged file counts as no session; the next save replaces it.
+    if (bytes.size() > maxFileBytes) {
+        reportDropped(QStringLiteral("session file is larger than %1 bytes (%2 bytes): refused; "
+                                     "nobody is signed in")
+                          .arg(maxFileBytes)
+                          .arg(file.size()),
+                      file);
         return std::nullopt;
     }
+    try {
+        return JsonReader::parse(bytes).read<SessionPayload>();
+    } catch (const DecodingError& error) {
+        // A damaged file counts as no session; the next save replaces it. The
+        // log says so (where it failed, never what the file holds).
+        reportDropped(QStringLiteral("session file does not read as a session (%1, %2 bytes): "
+                                     "dropped; nobody is signed in")
+                          .arg(describeDecodingErrorForLog(error))
+                          .arg(bytes.size()),
+                      file);
+        return std::nullopt;
+    }
+}
+
+void KeychainStore::reportDropped(const QString& what, const QFile& file) const {
+    // Every request reads the file: one line for each state of it is enough.
+    const QFileInfo info(file);
+    const QString state =
+        QStringLiteral("%1/%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    if (state == m_reportedState)
+        return;
+    m_reportedState = state;
+    qCWarning(lcKeychain).noquote() << what;
 }
 
 void KeychainStore::save(const SessionPayload& payload) {

@@ -2,6 +2,7 @@
 
 #include "net/SessionPayload.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,9 @@
 // latest save or removal at once. Synchronous; any thread may call it.
 class KeychainStore {
 public:
+    // The largest session file that is read.
+    static constexpr qint64 maxFileBytes = 64 * 1024;
+
     // The app's session folder: "com.kolvane.app" in the user's data folder;
     // empty when the platform gives none.
     static QString defaultDirectory();
@@ -26,9 +30,11 @@ public:
     // Throws FileSystemError when the folder cannot be made or used.
     QUrl sessionFileURL() const;
 
-    // The stored session; nothing when there is no file or its contents do not
-    // read as a session (the file is then left as it is). Throws
-    // FileSystemError when the file exists but cannot be read.
+    // The stored session; nothing when there is no file, when its contents do
+    // not read as a session, or when it is larger than maxFileBytes (the file
+    // is then left as it is, and the log says why it was dropped, once for
+    // each state of the file). Throws FileSystemError when the file exists but
+    // cannot be read.
     std::optional<SessionPayload> load() const;
 
     // Replaces the session file in one step; a reader sees the old file or
@@ -43,8 +49,10 @@ public:
 
 private:
     QString preparedFilePath() const;
+    void reportDropped(const QString& what, const QFile& file) const; // m_mutex held
 
     QString m_directory;
     QString m_account;
     mutable QMutex m_mutex;
+    mutable QString m_reportedState;
 };

@@ -3,6 +3,8 @@
 #include "net/DecodingError.h"
 #include "net/JsonReader.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -121,4 +123,31 @@ QString LogRedaction::body(const QByteArray& bytes, qint64 limit) {
     if (!decoded)
         return QStringLiteral("<%1 bytes, non-utf8>").arg(bytes.size());
     return text(*decoded, limit);
+}
+
+std::optional<QString> LogRedaction::errorCode(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    QJsonValue code = document.object().value(QLatin1String("error"));
+    if (code.isObject())
+        code = code.toObject().value(QLatin1String("status"));
+    if (!code.isString())
+        return std::nullopt;
+    static const QRegularExpression plain(
+        QStringLiteral("^(?:[a-z][a-z0-9_]{0,47}|[A-Z][A-Z0-9_]{0,47})$"));
+    const QString text = code.toString();
+    if (!plain.match(text).hasMatch())
+        return std::nullopt;
+    return text;
+}
+
+QString LogRedaction::failedBodySummary(const QByteArray& body) {
+    return QStringLiteral("error: %1, body: %2 bytes")
+        .arg(errorCode(body).value_or(QStringLiteral("none")))
+        .arg(body.size());
+}
+
+QString LogRedaction::failedBodySummary(const std::optional<QString>& body) {
+    return failedBodySummary(body ? body->toUtf8() : QByteArray());
 }

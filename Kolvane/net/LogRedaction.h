@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The one way a body (a backend answer, a request, a stored record) goes into
 // a log line: secrets hidden, then cut to a bounded length. Used by the
 // backend client and by the chat engine alike.
@@ -16,6 +18,18 @@ inline constexpr qint64 bodyLimit = 1024;
 QString text(const QString& text, qint64 limit = bodyLimit);
 // The same for raw bytes; "<N bytes, non-utf8>" when they are not UTF-8.
 QString body(const QByteArray& bytes, qint64 limit = bodyLimit);
+
+// The error code a failed answer's body names, when it names one where
+// backends put it ({"error": "code"}, or {"error": {"status": "CODE"}}) and
+// it is a plain identifier in one letter case (letters, digits, "_"; at most
+// 48 characters). Nothing for any other body: free text never reaches a log.
+std::optional<QString> errorCode(const QByteArray& body);
+
+// What a log line says about a failed answer's body, never the body itself:
+// "error: <code>, body: <N> bytes", or "error: none, ..." when the body names
+// no code (errorCode).
+QString failedBodySummary(const QByteArray& body);
+QString failedBodySummary(const std::optional<QString>& body);
 
 } // namespace LogRedaction
 

@@ -37,8 +37,11 @@ QJsonObject ConfirmTargetSuggestionBody::toJson() const {
         {QStringLiteral("setOnDate"), setOnDate}, {QStringLiteral("suggestionKey"), suggestionKey}};
 }
 
-Endpoint<GoogleConnectPrepareResponse> Endpoints::googlePrepare() {
-    return postWithoutBody<GoogleConnectPrepareResponse>(QStringLiteral("/api/google/prepare"));
+Endpoint<GoogleConnectPrepareResponse> Endpoints::googlePrepare(const QString& state) {
+    Endpoint<GoogleConnectPrepareResponse> endpoint =
+        postWithoutBody<GoogleConnectPrepareResponse>(QStringLiteral("/api/google/prepare"));
+    endpoint.query.append({QStringLiteral("state"), state});
+    return endpoint;
 }
 
 Endpoint<GoogleTokenResponse> Endpoints::googleToken() {

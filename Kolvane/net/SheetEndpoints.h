@@ -77,8 +77,11 @@ struct RejectTargetSuggestionBody {
 
 namespace Endpoints {
 
-// POST /api/google/prepare, no body. Open only GoogleConnectPrepareResponse::consentURL().
-Endpoint<GoogleConnectPrepareResponse> googlePrepare();
+// POST /api/google/prepare?state=<state>, no body. The backend's flow ends on
+// a "kolvane:" callback that carries `state` back, so that the app can tell
+// the callback of its own attempt from any other link. Open only
+// GoogleConnectPrepareResponse::consentURL().
+Endpoint<GoogleConnectPrepareResponse> googlePrepare(const QString& state);
 
 // POST /api/google/token, no body.
 Endpoint<GoogleTokenResponse> googleToken();

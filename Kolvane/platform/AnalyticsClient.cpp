@@ -149,6 +149,10 @@ void AnalyticsClient::flush() {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(30000);
+    // The body carries the project key: it goes to the configured host only,
+    // and a redirect elsewhere fails the batch (kept for the next attempt).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply =
         m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     m_inFlight = reply;

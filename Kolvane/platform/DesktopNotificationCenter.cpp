@@ -2,6 +2,7 @@
 
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
+#include "platform/DamagedFile.h"
 #include "platform/ErrorDescription.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/PrivateFolder.h"
@@ -247,13 +248,37 @@ void DesktopNotificationCenter::loadPending() {
                   qUtf8Printable(file.errorString()));
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    file.close();
+    const QJsonValue requests = document.object().value(QStringLiteral("requests"));
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !requests.isArray()) {
+        // The next save writes over it: a dated copy keeps what could not be
+        // read, and the reminders are scheduled anew on the next rebuild.
+        const QString copy = keepDamagedCopy(m_options.pendingFile);
+        qCWarning(lcNotifications,
+                  "the pending notifications file is damaged (%s): none of it "
+                  "was read; it is kept as %s",
+                  qUtf8Printable(parseError.error != QJsonParseError::NoError
+                                     ? parseError.errorString()
+                                     : QStringLiteral("no list of requests")),
+                  qUtf8Printable(copy.isEmpty() ? QStringLiteral("<no copy could be made>")
+                                                : QFileInfo(copy).fileName()));
+        // A whole (empty) file in its place, so that the next start makes no
+        // second copy.
+        if (!copy.isEmpty())
+            savePending();
+        return;
+    }
     const QDateTime current = now();
     bool dropped = false;
-    for (const QJsonValue& value : document.object().value(QStringLiteral("requests")).toArray()) {
+    int unreadable = 0;
+    for (const QJsonValue& value : requests.toArray()) {
         std::optional<UserNotificationRequest> request = requestFromJson(value.toObject());
         if (!request) {
             dropped = true;
+            ++unreadable;
             continue;
         }
         // Its time passed while the app was not running: too late to be of use.
@@ -266,6 +291,8 @@ void DesktopNotificationCenter::loadPending() {
         }
         m_pending.insert(request->identifier, std::move(*request));
     }
+    if (unreadable > 0)
+        qCWarning(lcNotifications, "dropped %d pending notifications that do not read", unreadable);
     if (dropped)
         savePending();
 }

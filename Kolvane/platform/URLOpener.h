@@ -8,6 +8,7 @@ class URLOpener {
 public:
     virtual ~URLOpener() = default;
 
-    // Gives false when nothing could open the address.
+    // Gives false when nothing could open the address, and for an address
+    // with user info, which is never opened (hasUserInfo).
     virtual bool open(const QUrl& url);
 };

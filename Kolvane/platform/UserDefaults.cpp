@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/DamagedFile.h"
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
 
@@ -19,7 +20,66 @@ QCborValue stored(const QCborMap& values, const QString& key) {
     const auto it = values.constFind(key);
     return it == values.constEnd() ? QCborValue(QCborValue::Undefined) : it.value();
 }
+
+QString keyList(const QCborMap& values) {
+    QStringList keys;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        keys << it.key().toString();
+    return keys.join(QStringLiteral(", "));
+}
 } // namespace
+
+// What a damaged settings file still holds: the entries up to the point where
+// it stops reading, and what is known of the rest.
+UserDefaults::Salvage UserDefaults::salvageEntries(const QByteArray& bytes) {
+    Salvage salvage;
+    QCborStreamReader reader(bytes);
+    if (!reader.isMap()) {
+        salvage.wholeFile = true;
+        return salvage;
+    }
+    if (reader.isLengthKnown())
+        salvage.declared = qint64(reader.length());
+    if (!reader.enterContainer()) {
+        salvage.wholeFile = true;
+        return salvage;
+    }
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        const QCborValue key = QCborValue::fromCbor(reader);
+        if (reader.lastError() != QCborError::NoError)
+            break;
+        const QCborValue value = QCborValue::fromCbor(reader);
+        if (reader.lastError() != QCborError::NoError) {
+            // The entry was cut off in its value: its name is still known.
+            if (key.isString())
+                salvage.cutKey = key.toString();
+            break;
+        }
+        if (key.isString())
+            salvage.values.insert(key.toString(), value);
+        else
+            ++salvage.otherKeys;
+    }
+    return salvage;
+}
+
+QString UserDefaults::Salvage::lostText() const {
+    if (wholeFile)
+        return QStringLiteral("everything in it");
+    QStringList parts;
+    if (cutKey)
+        parts << QStringLiteral("the cut-off entry \"%1\"").arg(*cutKey);
+    if (declared) {
+        const qint64 missing = *declared - values.size() - otherKeys - (cutKey ? 1 : 0);
+        if (missing > 0)
+            parts << QStringLiteral("%1 further entries").arg(missing);
+    } else {
+        parts << QStringLiteral("whatever followed");
+    }
+    if (otherKeys > 0)
+        parts << QStringLiteral("%1 entries without a text key").arg(otherKeys);
+    return parts.isEmpty() ? QStringLiteral("nothing") : parts.join(QStringLiteral(" and "));
+}
 
 UserDefaults::UserDefaults(QString filePath)
     : m_filePath(std::move(filePath)) {
@@ -45,22 +105,41 @@ void UserDefaults::load() {
             << "cannot read settings file:" << file.errorString() << "- starting empty";
         return;
     }
+    const QByteArray bytes = file.readAll();
+    file.close();
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
-    if (error.error != QCborError::NoError || !root.isMap()) {
-        qCWarning(lcUserDefaults).noquote()
-            << "settings file is damaged:"
-            << (error.error != QCborError::NoError ? error.errorString()
-                                                   : QStringLiteral("not a map"))
-            << "- starting empty";
+    const QCborValue root = QCborValue::fromCbor(bytes, &error);
+    if (error.error == QCborError::NoError && root.isMap()) {
+        // Only text keys name settings; anything else in the file is dropped.
+        const QCborMap map = root.toMap();
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            if (it.key().isString())
+                m_values.insert(it.key().toString(), it.value());
+        }
         return;
     }
-    // Only text keys name settings; anything else in the file is dropped.
-    const QCborMap map = root.toMap();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (it.key().isString())
-            m_values.insert(it.key().toString(), it.value());
-    }
+    // A save writes over the damaged file: a dated copy keeps it, and every
+    // entry that still reads is kept, so a cut-off file loses only its tail.
+    const Salvage salvage = salvageEntries(bytes);
+    m_values = salvage.values;
+    const QString reason = bytes.isEmpty()                      ? QStringLiteral("empty")
+                           : error.error != QCborError::NoError ? error.errorString()
+                                                                : QStringLiteral("not a map");
+    const QString copy = keepDamagedCopy(m_filePath);
+    qCWarning(lcUserDefaults).noquote()
+        << QStringLiteral("settings file is damaged (%1): kept %2 of its entries (%3), lost %4; "
+                          "the damaged file is kept as %5")
+               .arg(reason)
+               .arg(salvage.values.size())
+               .arg(salvage.values.keys().isEmpty() ? QStringLiteral("none")
+                                                    : keyList(salvage.values))
+               .arg(salvage.lostText(), copy.isEmpty() ? QStringLiteral("<no copy could be made>")
+                                                       : QFileInfo(copy).fileName());
+    // What was salvaged is written back whole at once, so that the next start
+    // reads it cleanly (and makes no second copy). Without a copy the damaged
+    // file stays as it is until the next change.
+    if (!copy.isEmpty())
+        save();
 }
 
 bool UserDefaults::contains(const QString& key) const {

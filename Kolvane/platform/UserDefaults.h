@@ -22,9 +22,11 @@
 // value. Safe to use from any thread.
 class UserDefaults {
 public:
-    // Reads `filePath` when it exists; a file that cannot be read or is not a
-    // settings file starts the settings empty (and is replaced on the next
-    // change).
+    // Reads `filePath` when it exists. A damaged file (cut off, garbage,
+    // empty, not a map) is kept beside it as a dated copy, every entry that
+    // still reads is taken, and what was lost is logged; the next change then
+    // writes a whole file. A file that cannot be opened starts the settings
+    // empty.
     explicit UserDefaults(QString filePath);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -77,6 +79,15 @@ public:
     bool remove(const QString& key);
 
 private:
+    struct Salvage {
+        QCborMap values;
+        bool wholeFile = false;         // nothing in it reads as settings
+        std::optional<qint64> declared; // entries the map said it holds
+        std::optional<QString> cutKey;  // the entry whose value was cut off
+        qint64 otherKeys = 0;           // entries without a text key
+        QString lostText() const;
+    };
+    static Salvage salvageEntries(const QByteArray& bytes);
     void load();
     bool save(); // m_mutex held
 

@@ -2,8 +2,12 @@
 
 #include <QHostAddress>
 
+bool hasUserInfo(const QUrl& url) {
+    return !url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@'));
+}
+
 bool isSecureWebAddress(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || hasUserInfo(url))
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;

@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 #include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcWebAuthSession, "com.kolvane.app.WebAuthenticationSession")
@@ -18,8 +20,15 @@ WebAuthenticationSession::~WebAuthenticationSession() {
         finish({Result::Kind::canceled, {}});
 }
 
-QCoro::Task<WebAuthenticationSession::Result> WebAuthenticationSession::start(QUrl url,
-                                                                              QString scheme) {
+QString WebAuthenticationSession::newState() {
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QCoro::Task<WebAuthenticationSession::Result>
+WebAuthenticationSession::start(QUrl url, QString scheme, std::optional<QString> state) {
     if (m_pending)
         co_return Result{Result::Kind::busy, {}};
     if (!m_opener || !m_opener->open(url)) {
@@ -28,6 +37,7 @@ QCoro::Task<WebAuthenticationSession::Result> WebAuthenticationSession::start(QU
     }
     m_pending = true;
     m_scheme = scheme;
+    m_state = std::move(state);
     m_result = {};
     emit pendingChanged(true);
     QPointer<WebAuthenticationSession> self(this);
@@ -45,6 +55,20 @@ void WebAuthenticationSession::cancel() {
 bool WebAuthenticationSession::deliverCallback(const QUrl& url) {
     if (!m_pending || url.scheme().compare(m_scheme, Qt::CaseInsensitive) != 0)
         return false;
+    if (m_state) {
+        std::optional<QString> carried;
+        for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            if (name == QLatin1String("state")) {
+                carried = value;
+                break;
+            }
+        }
+        if (carried != m_state) {
+            qCWarning(lcWebAuthSession,
+                      "a callback without this attempt's state was refused; still waiting");
+            return false;
+        }
+    }
     finish({Result::Kind::callback, url});
     return true;
 }

@@ -17,7 +17,11 @@ class URLOpener;
 //
 // One attempt runs at a time. A callback counts only while an attempt is
 // pending, and only once: a link that arrives at any other time is refused,
-// so another program cannot complete a sign-in that nobody started.
+// so another program cannot complete a sign-in that nobody started. An
+// attempt started with a state counts only a callback that carries that
+// state back (its first "state" query item): any other link, a forged
+// "denied" or "kolvane://anything" included, is refused and the attempt
+// keeps waiting for its own.
 class WebAuthenticationSession : public QObject {
     Q_OBJECT
 
@@ -37,12 +41,16 @@ public:
     ~WebAuthenticationSession() override;
 
     // Opens `url` in the browser and waits for the callback with the scheme
-    // `callbackScheme` or for cancel().
-    QCoro::Task<Result> start(QUrl url, QString callbackScheme);
+    // `callbackScheme` (and, when given, with `state`) or for cancel().
+    QCoro::Task<Result> start(QUrl url, QString callbackScheme,
+                              std::optional<QString> state = std::nullopt);
+    // A fresh unguessable state for one attempt.
+    static QString newState();
     // Ends the pending attempt as cancelled; nothing when none is pending.
     void cancel();
     // Gives `url` to the pending attempt. False, and nothing changes, when no
-    // attempt is pending or the scheme is not the attempt's.
+    // attempt is pending, the scheme is not the attempt's or the attempt's
+    // state does not come back with it.
     bool deliverCallback(const QUrl& url);
 
     bool isPending() const { return m_pending; }
@@ -58,5 +66,6 @@ private:
     URLOpener* m_opener;
     bool m_pending = false;
     QString m_scheme;
+    std::optional<QString> m_state;
     Result m_result;
 };

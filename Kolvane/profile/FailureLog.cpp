@@ -16,6 +16,6 @@ QString describeFailure(const std::exception& error) {
         // The decoder's words may quote a value of the body.
         return QStringLiteral("decoding");
     default:
-        return api->debugDescription(0);
+        return api->debugDescription();
     }
 }

@@ -1,8 +1,5 @@
 #include "profile/MemoriesModel.h"
 
-#include "platform/InternetDateTime.h"
-
-#include <QLocale>
 #include <QRegularExpression>
 
 MemoriesModel::MemoriesModel(APIClient* api, DelayScheduler* scheduler, QObject* parent)
@@ -26,34 +23,6 @@ MemoriesModel::Content MemoriesModel::content() const {
         break;
     }
     return Content::error;
-}
-
-QString MemoriesModel::kindLabel(const QString& kind) {
-    if (kind == QStringLiteral("interpretation"))
-        return tr("Interpretation");
-    if (kind == QStringLiteral("fact"))
-        return tr("Fact");
-    QString label = kind.toLower();
-    bool wordStart = true;
-    for (QChar& c : label) {
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-            wordStart = true;
-        } else if (wordStart) {
-            c = c.toUpper();
-            wordStart = false;
-        }
-    }
-    return label;
-}
-
-std::optional<QString> MemoriesModel::dateText(const std::optional<QString>& lastConfirmedAt) {
-    if (!lastConfirmedAt || lastConfirmedAt->isEmpty())
-        return std::nullopt;
-    const std::optional<QDateTime> instant = parseInternetDateTime(*lastConfirmedAt);
-    if (!instant)
-        return std::nullopt;
-    // No medium style in Qt: the English medium form, in the user's language.
-    return QLocale().toString(instant->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
 void MemoriesModel::shown() {

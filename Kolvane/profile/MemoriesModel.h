@@ -31,15 +31,6 @@ public:
     bool showsUndo() const { return m_store->pendingDelete().has_value(); }
     bool isRefreshing() const { return m_refreshing; }
 
-    // "interpretation" and "fact" by name, any other kind with each word
-    // capitalised.
-    static QString kindLabel(const QString& kind);
-    // Only the exact "fact" is drawn in the good colour.
-    static bool isFact(const QString& kind) { return kind == QStringLiteral("fact"); }
-    // The medium date ("Mar 1, 2025") of an internet date-time, in local
-    // time; nothing when there is none or it does not read.
-    static std::optional<QString> dateText(const std::optional<QString>& lastConfirmedAt);
-
     // The screen came on screen: loads a store that has never answered.
     void shown();
     OwnedTask retry();

@@ -3,7 +3,7 @@
 #include "net/APIClient.h"
 #include "net/MemoryEndpoints.h"
 #include "profile/FailureLog.h"
-#include "profile/MemoriesModel.h"
+#include "profile/MemoryText.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -22,6 +22,12 @@ QCoro::Task<bool> sendForget(APIClient* api, QString id) {
             co_await api->request(Endpoints::forgetMemory(id));
         if (forgetMemorySucceeded(answer))
             co_return true;
+        // Forgotten already (another device, or an earlier try whose answer
+        // was lost): it is gone all the same.
+        if (answer.error == QLatin1String("memory_not_found")) {
+            qCInfo(lcMemories, "forget-memory: already forgotten");
+            co_return true;
+        }
         qCCritical(lcMemories, "forget-memory failed: %s",
                    answer.error ? "the tool refused" : "ok false");
     } catch (const std::exception& error) {
@@ -194,11 +200,7 @@ QVariant MemoriesStore::data(const QModelIndex& index, int role) const {
     case LastConfirmedAtRole:
         return memory.lastConfirmedAt.value_or(QString());
     case Qt::AccessibleTextRole: {
-        // A row reads as one element: value, kind, date.
-        QStringList parts{memory.value, MemoriesModel::kindLabel(memory.kind)};
-        if (const auto date = MemoriesModel::dateText(memory.lastConfirmedAt))
-            parts.append(*date);
-        return parts.join(QStringLiteral(", "));
+        return MemoryText::accessibleText(memory);
     }
     default:
         return {};

@@ -20,7 +20,9 @@ class APIClient;
 //
 // A forget the backend did not carry out (thrown, an error in its envelope,
 // or ok false) puts the memory back where it stood, so the list never shows
-// a memory as gone that is still kept. The list never holds one id twice.
+// a memory as gone that is still kept; a "memory_not_found" answer means the
+// backend holds it no more, so it stays gone. The list never holds one id
+// twice.
 // When the store goes while a delete waits, the forget is sent at once.
 class MemoriesStore : public QAbstractListModel {
     Q_OBJECT

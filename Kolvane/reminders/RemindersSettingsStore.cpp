@@ -3,7 +3,11 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 
+#include <QLoggingCategory>
+
 namespace {
+Q_LOGGING_CATEGORY(lcRemindersSettings, "com.kolvane.app.RemindersSettings")
+
 const QString kEnabled = QStringLiteral(".enabled");
 const QString kHour = QStringLiteral(".hour");
 const QString kMinute = QStringLiteral(".minute");
@@ -48,8 +52,22 @@ RemindersSettingsStore::Config RemindersSettingsStore::loadConfig(ReminderID rem
     const Config fallback = defaultConfig(reminder);
     Config config;
     config.isEnabled = m_defaults.boolValue(key(reminder, kEnabled)).value_or(fallback.isEnabled);
-    config.hour = int(m_defaults.integerValue(key(reminder, kHour)).value_or(fallback.hour));
-    config.minute = int(m_defaults.integerValue(key(reminder, kMinute)).value_or(fallback.minute));
+    // A time that no clock shows (hour 24, minute 99) would never be
+    // scheduled: it falls back on the default, and the log says so.
+    const auto inRange = [&](const QString& suffix, int fallbackValue, int limit) {
+        const std::optional<qint64> stored = m_defaults.integerValue(key(reminder, suffix));
+        if (!stored)
+            return fallbackValue;
+        if (*stored < 0 || *stored >= limit) {
+            qCWarning(lcRemindersSettings, "%s is %lld, out of range: using the default %d",
+                      qUtf8Printable(key(reminder, suffix)), static_cast<long long>(*stored),
+                      fallbackValue);
+            return fallbackValue;
+        }
+        return int(*stored);
+    };
+    config.hour = inRange(kHour, fallback.hour, 24);
+    config.minute = inRange(kMinute, fallback.minute, 60);
     return config;
 }
 

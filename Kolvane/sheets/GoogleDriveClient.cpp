@@ -1,5 +1,6 @@
 #include "sheets/GoogleDriveClient.h"
 
+#include "net/LogRedaction.h"
 #include "platform/InternetDateTime.h"
 #include "platform/WebAddress.h"
 
@@ -192,6 +193,11 @@ GoogleDriveClient::listSpreadsheets(QString accessToken, std::optional<QString> 
     request.setTransferTimeout(60'000);
     request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     request.setRawHeader("Accept", "application/json");
+    // The token goes to the Drive origin only: every hop of a redirect is held
+    // to it, and a redirect elsewhere is not followed (its 3xx answer fails the
+    // listing as a server error).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = m_network->get(request);
     QPointer<QNetworkReply> guard(reply);
     QMetaObject::Connection abortOnCancel;
@@ -223,7 +229,9 @@ GoogleDriveClient::listSpreadsheets(QString accessToken, std::optional<QString> 
     if (status == 401 || status == 403)
         throw GoogleDriveError::unauthorized();
     const std::optional<QString> text = body.isEmpty() ? std::nullopt : utf8Text(body);
+    // Drive's error bodies may carry the token, the user's address or file
+    // names: the log gets the error code and the length only.
     qCCritical(lcGoogleDrive, "drive server %d: %s", status,
-               qUtf8Printable(text.value_or(QStringLiteral("<empty>"))));
+               qUtf8Printable(LogRedaction::failedBodySummary(body)));
     throw GoogleDriveError::server(status, text);
 }

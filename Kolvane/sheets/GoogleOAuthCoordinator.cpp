@@ -39,9 +39,12 @@ GoogleOAuthCoordinator::Outcome GoogleOAuthCoordinator::outcomeFromCallback(cons
 }
 
 QCoro::Task<GoogleOAuthCoordinator::Outcome> GoogleOAuthCoordinator::connect() {
+    // Made for this attempt and carried back by the backend's callback: only
+    // that callback ends the attempt (any program can open a "kolvane:" link).
+    const QString state = WebAuthenticationSession::newState();
     GoogleConnectPrepareResponse prepared;
     try {
-        prepared = co_await m_api->request(Endpoints::googlePrepare());
+        prepared = co_await m_api->request(Endpoints::googlePrepare(state));
     } catch (const APIError& error) {
         if (error.kind() == APIError::Case::unauthorized)
             co_return Outcome::failed(QStringLiteral("unauthorized"));
@@ -60,7 +63,7 @@ QCoro::Task<GoogleOAuthCoordinator::Outcome> GoogleOAuthCoordinator::connect() {
     if (!m_session)
         co_return Outcome::failed(QStringLiteral("session_start_failed"));
     const WebAuthenticationSession::Result result =
-        co_await m_session->start(*consent, QStringLiteral("kolvane"));
+        co_await m_session->start(*consent, QStringLiteral("kolvane"), state);
     switch (result.kind) {
     case WebAuthenticationSession::Result::Kind::canceled:
         co_return Outcome::canceled();

@@ -24,10 +24,19 @@ MentorSheetSetupModel::MentorSheetSetupModel(MentorSheetStore* store, APIClient*
         connect(store, signal, this, &MentorSheetSetupModel::changed);
     connect(store, &MentorSheetStore::confirmErrorChanged, this, [this] {
         emit changed();
-        if (m_store->confirmError() != MentorSheetStore::ConfirmMappingError::lowConfidence)
+        const auto error = m_store->confirmError();
+        if (!error)
             return;
-        if (const auto section = m_store->firstSectionNeedingReview())
-            emit scrollRequested(anchor(*section));
+        // A refusal for low confidence shows the first critical question to
+        // confirm; any other refusal, its banner, which sits well above the
+        // activation button.
+        if (*error == MentorSheetStore::ConfirmMappingError::lowConfidence) {
+            if (const auto section = m_store->firstSectionNeedingReview()) {
+                emit scrollRequested(anchor(*section));
+                return;
+            }
+        }
+        emit scrollRequested(QString::fromLatin1(confirmErrorAnchor));
     });
 }
 

@@ -105,6 +105,9 @@ public:
         friend bool operator==(const Fields&, const Fields&) = default;
     };
 
+    // The scroll anchor of the banner of a refused activation.
+    static constexpr char confirmErrorAnchor[] = "confirmErrorBanner";
+
     MentorSheetSetupModel(MentorSheetStore* store, APIClient* api, QObject* parent = nullptr);
 
     static Fields derive(const MentorSheetStore& store, bool hasTrainingTypes);
@@ -128,8 +131,8 @@ public:
 
 signals:
     void changed();
-    // The activation was refused for low confidence in a critical question:
-    // the view brings its card into view.
+    // The activation was refused: the view brings into view the card of
+    // the first critical question to confirm, or the refusal's banner.
     void scrollRequested(const QString& anchor);
 
 private:

@@ -41,6 +41,15 @@ MentorSheetStore::MentorSheetStore(APIClient* api, WebAuthenticationSession* web
                 &MentorSheetStore::awaitingBrowserChanged);
 }
 
+MentorSheetStore::~MentorSheetStore() {
+    // The session is the app's and lives on (the store goes at sign-out):
+    // left pending, it would refuse every later attempt as busy.
+    if (m_isConnecting && m_webSession && m_webSession->isPending()) {
+        QObject::disconnect(m_webSession, nullptr, this, nullptr);
+        m_webSession->cancel();
+    }
+}
+
 bool MentorSheetStore::isAwaitingBrowser() const {
     return m_isConnecting && m_webSession && m_webSession->isPending();
 }
@@ -354,34 +363,50 @@ OwnedTask MentorSheetStore::confirmMapping() {
     setConfirmingMapping(true);
     setConfirmError(std::nullopt);
     const SheetMapping toSend = mappingToSend(*m_mappingState.mapping);
+    // The review may be cancelled while the answer is on its way, and a new
+    // one opened: the outcome belongs to the review that sent it only.
+    const std::optional<QUuid> session =
+        m_mappingSession ? std::optional<QUuid>(m_mappingSession->id) : std::nullopt;
+    const auto current = [this, session] {
+        return session && m_mappingSession && m_mappingSession->id == *session;
+    };
+    std::optional<ConfirmMappingError> failure;
     try {
         co_await m_api->request(Endpoints::confirmSheetMapping(toSend));
     } catch (const APIError& error) {
         if (error.kind() == APIError::Case::server && error.status() == 400 && error.body() &&
             error.body()->contains(QLatin1String("low_confidence_critical_field"))) {
-            setConfirmError(ConfirmMappingError::lowConfidence);
+            failure = ConfirmMappingError::lowConfidence;
         } else if (error.kind() == APIError::Case::server) {
             qCCritical(lcMentorSheet, "confirm-mapping server %lld: %s",
                        static_cast<long long>(error.status()),
                        qUtf8Printable(error.body().value_or(QStringLiteral("<empty>"))));
-            setConfirmError(ConfirmMappingError::network);
+            failure = ConfirmMappingError::network;
         } else if (error.kind() == APIError::Case::unauthorized) {
             qCCritical(lcMentorSheet, "confirm-mapping 401");
-            setConfirmError(ConfirmMappingError::network);
+            failure = ConfirmMappingError::network;
         } else {
             qCCritical(lcMentorSheet, "confirm-mapping failed: %s",
                        qUtf8Printable(describe(error)));
-            setConfirmError(ConfirmMappingError::network);
+            failure = ConfirmMappingError::network;
         }
-        setConfirmingMapping(false);
-        co_return;
     } catch (const std::exception& error) {
         qCCritical(lcMentorSheet, "confirm-mapping failed: %s", qUtf8Printable(describe(error)));
-        setConfirmError(ConfirmMappingError::network);
+        failure = ConfirmMappingError::network;
+    }
+    if (failure) {
+        if (current())
+            setConfirmError(*failure);
         setConfirmingMapping(false);
         co_return;
     }
     co_await refreshStatus();
+    if (!current()) {
+        // Accepted after a Cancel: the sync is on, and whatever review is
+        // open now stays as it is.
+        setConfirmingMapping(false);
+        co_return;
+    }
     setMappingSession(std::nullopt);
     setMappingState(MappingState::idle());
     setMappingHint(QString());

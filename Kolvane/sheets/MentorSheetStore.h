@@ -5,6 +5,7 @@
 #include "platform/OwnedTask.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QUuid>
 
@@ -116,6 +117,8 @@ public:
 
     MentorSheetStore(APIClient* api, WebAuthenticationSession* webSession,
                      QObject* parent = nullptr);
+    // A browser attempt this store still waits for ends with it.
+    ~MentorSheetStore() override;
 
     // How long the review waits after a chosen file was accepted.
     void setReviewDelay(std::chrono::milliseconds delay) { m_reviewDelay = delay; }
@@ -260,7 +263,7 @@ private:
     void setRemoving(bool value);
 
     APIClient* m_api;
-    WebAuthenticationSession* m_webSession;
+    QPointer<WebAuthenticationSession> m_webSession; // the app's, outlives the store
     std::chrono::milliseconds m_reviewDelay{400};
 
     std::optional<MentorSheetStatus> m_status;

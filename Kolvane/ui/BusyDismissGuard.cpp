@@ -1,5 +1,7 @@
 #include "ui/BusyDismissGuard.h"
 
+#include "ui/SheetOverlay.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -19,7 +21,7 @@ BusyDismissGuard::~BusyDismissGuard() {
 void BusyDismissGuard::attach() {
     if (!m_sheet)
         return;
-    QWidget* window = m_sheet->window();
+    QWidget* window = SheetOverlay::sheetOf(m_sheet);
     if (window == m_window)
         return;
     if (m_window)

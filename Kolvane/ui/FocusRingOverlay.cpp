@@ -11,6 +11,15 @@ namespace {
 
 constexpr int outset = 3;
 
+// The part of `widget` its ancestors leave in view, in its window.
+QRect inView(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        shown &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    return shown;
+}
+
 class Ring : public QWidget {
 public:
     explicit Ring(QWidget* parent)
@@ -49,14 +58,26 @@ QWidget* FocusRingOverlay::ring() const {
     return m_ring;
 }
 
+bool FocusRingOverlay::isDrawnAround(const QWidget* widget) const {
+    return widget && m_target == widget && m_ring && m_ring->isVisible();
+}
+
+void FocusRingOverlay::reveal(QWidget* widget) {
+    if (widget && widget->hasFocus())
+        show(widget);
+}
+
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-            reason == Qt::ShortcutFocusReason)
-            show(widget);
-        else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            reason == Qt::ShortcutFocusReason) {
+            // Only the control that holds the focus: not a container told of
+            // it on the way.
+            if (widget == QApplication::focusWidget())
+                show(widget);
+        } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             hide();
     } else if (event->type() == QEvent::FocusOut && watched == m_target) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -94,7 +115,9 @@ void FocusRingOverlay::hide() {
 void FocusRingOverlay::place() {
     if (!m_ring)
         return;
-    if (!m_target || !m_target->isVisible() || m_target->window() != m_ring->parentWidget()) {
+    // A control scrolled out of its viewport, or of no size, shows no ring.
+    if (!m_target || !m_target->isVisible() || m_target->window() != m_ring->parentWidget() ||
+        inView(m_target).isEmpty()) {
         m_ring->hide();
         return;
     }

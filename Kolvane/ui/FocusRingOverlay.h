@@ -21,6 +21,11 @@ public:
     QWidget* target() const;
     // The ring itself (a transparent child of the control's window).
     QWidget* ring() const;
+    // Whether the ring is on screen around `widget` (it has the keyboard's
+    // focus and some of it is in view).
+    bool isDrawnAround(const QWidget* widget) const;
+    // Draws the ring around `widget`, which has the focus without showing it.
+    void reveal(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

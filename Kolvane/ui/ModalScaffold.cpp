@@ -1,8 +1,11 @@
 #include "ui/ModalScaffold.h"
 
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
+#include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -65,6 +68,15 @@ ModalScaffold::ModalScaffold(Config config, QWidget* content, QWidget* footer, Q
     } else {
         layout->addWidget(page);
     }
+    // The wide button at the foot is the sheet's primary action: Return runs it.
+    if (m_footer) {
+        auto* primary = qobject_cast<ModalPrimaryButton*>(m_footer);
+        const QList<ModalPrimaryButton*> inside = m_footer->findChildren<ModalPrimaryButton*>();
+        if (!primary && inside.size() == 1)
+            primary = inside.first();
+        if (primary)
+            KeyboardPolicy::setPrimaryAction(this, primary);
+    }
     Appearance::current().followColorScheme(this);
 }
 
@@ -124,6 +136,14 @@ QWidget* ModalScaffold::buildPage() {
 }
 
 QDialog* ModalScaffold::presentAsSheet(QWidget* presenter) {
+    // Inside a window that presents sheets in itself: a panel there, sized
+    // to the scaffold.
+    if (presenter && SheetOverlay::find(presenter)) {
+        QDialog* sheet =
+            SheetOverlay::present(this, presenter, objectName() + QStringLiteral("Sheet"));
+        sheet->setWindowTitle(m_config.title);
+        return sheet;
+    }
     QWidget* host = presenter ? presenter->window() : nullptr;
     auto* dialog = new QDialog(host);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -147,12 +167,6 @@ QDialog* ModalScaffold::presentAsSheet(QWidget* presenter) {
 void ModalScaffold::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ThemedColor(PulseColor::PulseSheet).resolve());
-    const std::optional<Presentation> shown = presentation(m_config);
-    if (shown && shown->showsDragIndicator) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ThemedColor(PulseColor::PulseInkQuiet, 0.6).resolve());
-        const QRectF grabber(width() / 2.0 - 18, 5, 36, 5);
-        painter.drawRoundedRect(grabber, 2.5, 2.5);
-    }
+    // No drag indicator: a desktop sheet is not dragged; Escape and its close
+    // control dismiss it.
 }

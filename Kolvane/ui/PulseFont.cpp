@@ -1,11 +1,29 @@
 #include "ui/PulseFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QStringList>
 
 namespace {
 
-QFont systemFont(QFontDatabase::SystemFont which, qreal size, QFont::Weight weight) {
+// The platform's system font with its family resolved to the installed one
+// it stands for, looked up once. A generic family name ("Sans Serif",
+// "Monospace") is not itself installed: left in the font, every size and
+// weight of the type scale would first be matched against it, fail, and only
+// then find its substitute.
+QFont resolvedSystemFont(QFontDatabase::SystemFont which) {
     QFont font = QFontDatabase::systemFont(which);
+    const QString family = QFontInfo(font).family();
+    if (!family.isEmpty())
+        font.setFamilies(QStringList{family});
+    return font;
+}
+
+QFont systemFont(QFontDatabase::SystemFont which, qreal size, QFont::Weight weight) {
+    // Kept for the life of the process, as the type scale's fonts are.
+    static const QFont* general = new QFont(resolvedSystemFont(QFontDatabase::GeneralFont));
+    static const QFont* fixed = new QFont(resolvedSystemFont(QFontDatabase::FixedFont));
+    QFont font = which == QFontDatabase::FixedFont ? *fixed : *general;
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
     font.setItalic(false);

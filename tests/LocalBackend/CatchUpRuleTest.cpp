@@ -1,4 +1,5 @@
 #include "BackendCallsTest.h"
+#include "support/QtPrinters.h"
 
 #include <QJsonArray>
 
@@ -32,6 +33,12 @@ protected:
     }
 };
 
+class DemoCatchUpTest : public BackendCallsTest {
+protected:
+    DemoCatchUpTest()
+        : BackendCallsTest(/*seedDemoDays=*/true) {}
+};
+
 } // namespace
 
 TEST_F(CatchUpRuleTest, SlotsWaitOnceTheirTimeHasPassedUntilAnswered) {
@@ -59,4 +66,39 @@ TEST_F(CatchUpRuleTest, SlotsWaitOnceTheirTimeHasPassedUntilAnswered) {
         call("POST", "/api/tools/skip-slot", {{"slotId", slot}, {"date", yesterday}}, token);
     EXPECT_TRUE(waiting(token, yesterday).isEmpty());
     EXPECT_EQ(day(token, yesterday)["daySettled"], true);
+}
+
+TEST_F(DemoCatchUpTest, AnAnsweredCheckInWaitsNoLongerWhileTheSlotLeftStillDoes) {
+    const std::string token = signIn("ada@example.com");
+    const Answer added = call("POST", "/api/tools/update-day-slot",
+                              {{"action", "add"},
+                               {"slotType", "checkup"},
+                               {"name", "Early check-in"},
+                               {"usualTime", "07:10"}},
+                              token);
+    ASSERT_EQ(added.status, 200) << added.body;
+    const QString checkIn = added.json["slot"]["id"].toString();
+    const auto waiting = [&] {
+        QStringList ids;
+        for (const QJsonValue& slot : day(token, today)["catchUpSlots"].toArray())
+            ids.append(slot["slotId"].toString());
+        return ids;
+    };
+    // 07:30: the seeded snack and the new check-in wait; the banner says 2.
+    ASSERT_EQ(waiting(), QStringList({"slot-demo-snack", checkIn}));
+
+    // The check-in's form saves an answer (energy shows in every check-in):
+    // the check-in is answered and the banner follows with the one left.
+    const Answer logged =
+        call("POST", "/api/tools/log-checkup",
+             {{"localDate", today},
+              {"checkins", QJsonArray{QJsonObject{{"fieldKey", "energy"}, {"value", "7"}}}}},
+             token);
+    ASSERT_EQ(logged.status, 200) << logged.body;
+    EXPECT_EQ(waiting(), QStringList({"slot-demo-snack"}));
+    EXPECT_EQ(day(token, today)["daySettled"], false);
+
+    // Skipping the last one leaves nothing waiting.
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-demo-snack"}, {"date", today}}, token);
+    EXPECT_TRUE(waiting().isEmpty());
 }

@@ -7,6 +7,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
 
 class DayStructureRoutesTest : public BackendCallsTest {
@@ -147,13 +149,18 @@ TEST_F(DemoDayStructureRoutesTest, TheDemoWeekKeepsItsSlotsAsAStructureTheUserCa
         call("POST", "/api/tools/get-day-structure", {}, token).json["slots"].toArray();
     ASSERT_EQ(structure.size(), 7);
     EXPECT_EQ(structure[0]["id"], "slot-morning-checkup");
-    EXPECT_EQ(day(token, today)["slots"].toArray().size(), 7);
+    // Today also holds the seeded catch-up snack, a slot of that day alone.
+    EXPECT_EQ(day(token, today)["slots"].toArray().size(), 8);
 
     call("POST", "/api/tools/remove-day-slot", {{"slotId", "slot-wind-down"}}, token);
     const QJsonArray daySlots = day(token, today)["slots"].toArray();
-    EXPECT_EQ(daySlots.size(), 6);
+    EXPECT_EQ(daySlots.size(), 7);
     // The demo's states and checkup keys survive the move into the structure.
-    EXPECT_EQ(daySlots[0]["checkupSlotKey"], "morning");
+    const auto morning = std::find_if(daySlots.begin(), daySlots.end(), [](const QJsonValue& slot) {
+        return slot["slotId"] == "slot-morning-checkup";
+    });
+    ASSERT_NE(morning, daySlots.end());
+    EXPECT_EQ(morning->toObject()["checkupSlotKey"], "morning");
     // Skipping still works on structure slots.
     EXPECT_EQ(
         call("POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token)

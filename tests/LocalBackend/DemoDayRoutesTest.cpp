@@ -3,13 +3,18 @@
 // phrase streamed over HTTP.
 
 #include "BackendCallsTest.h"
+#include "chat/ReminderID.h"
+#include "day/DayGap.h"
+#include "day/DayScreenModel.h"
 #include "day/DayState.h"
 #include "net/JsonReader.h"
+#include "support/QtPrinters.h"
 
 #include <QDate>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -107,7 +112,7 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     }
     EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training", "stretching"}));
     EXPECT_EQ(states, QSet<QString>({"done", "skipped", "upcoming", "in_progress"}));
-    EXPECT_EQ(state.slots_->size(), 7);
+    EXPECT_EQ(state.slots_->size(), 8); // the structure's seven and today's snack
     EXPECT_TRUE(std::any_of(state.slots_->begin(), state.slots_->end(),
                             [](const DaySlotInstance& slot) { return slot.checkupSlotKey; }));
     ASSERT_TRUE(state.catchUpSlots);
@@ -196,7 +201,7 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
          {{"skipped", true}, {"slotId", "slot-breakfast"}, {"date", today}}},
         {"skip catch-up",
          "/api/tools/skip-slot",
-         {{"slotId", "slot-catch-up-evening"}, {"date", today}},
+         {{"slotId", "slot-demo-snack"}, {"date", today}},
          {{"skipped", true}}},
         {"unskip",
          "/api/tools/unskip-slot",
@@ -247,7 +252,8 @@ TEST_F(DemoDayRoutesTest, DayRoutesAnswerAndChangeTheDay) {
                 << it.key().toStdString() << " in " << answer.body;
     }
 
-    EXPECT_EQ(slotState(token, "slot-breakfast"), "skipped");
+    // Breakfast has food eaten: a skip does not hide it.
+    EXPECT_EQ(slotState(token, "slot-breakfast"), "done");
     // Skipped, the catch-up slot no longer waits.
     EXPECT_EQ(day(token, today)["catchUpSlots"].toArray().size(), 0);
     EXPECT_EQ(slotState(token, "slot-lunch"), "upcoming"); // unskipped, and the move is planned
@@ -459,6 +465,256 @@ TEST_F(DemoDayRoutesTest, CardActionsActOnTheStoreAndShowInHistory) {
     // Someone else's reference changes nothing.
     call("POST", "/api/chat/record-tool-action", chatRef("discarded"), signIn("bob@example.com"));
     EXPECT_EQ(actions().size(), 2);
+}
+
+TEST_F(DemoDayRoutesTest, APlanLeavesASkippedMealAloneAndMarkingItEatenClosesItsMeals) {
+    const std::string token = signIn("ada@example.com");
+    ASSERT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The day's plan, saved, then saved again and marked eaten from a new
+    // proposal, as "plan my day", "Save plan" and "Mark all as eaten" do.
+    const QJsonArray meals{
+        QJsonObject{{"foodId", "food-oats"}, {"mealType", "breakfast"}, {"amountG", 80}},
+        QJsonObject{{"foodId", "food-banana"}, {"mealType", "pre-workout"}, {"amountG", 120}},
+        QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 180}},
+        QJsonObject{{"foodId", "food-rice"}, {"mealType", "lunch"}, {"amountG", 250}},
+        QJsonObject{{"foodId", "food-salmon"}, {"mealType", "dinner"}, {"amountG", 160}},
+        QJsonObject{{"foodId", "food-potato"}, {"mealType", "dinner"}, {"amountG", 300}},
+        QJsonObject{{"foodId", "food-olive-oil"}, {"mealType", "dinner"}, {"amountG", 10}}};
+    const Answer saved =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    const Answer again =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    const QJsonArray ids = again.json["entryIds"].toArray();
+    ASSERT_FALSE(ids.isEmpty()) << again.body;
+    EXPECT_EQ(
+        call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token).json["verifiedCount"],
+        ids.size());
+
+    // The skipped lunch took nothing and stays skipped; the day's eaten
+    // total holds no lunch.
+    const QJsonObject state = day(token, today);
+    double eatenKcal = 0;
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        EXPECT_NE(entry["mealType"].toString(), "lunch")
+            << entry["food"]["name"].toString().toStdString();
+        if (entry["verified"].toBool())
+            eatenKcal +=
+                entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+    }
+    EXPECT_EQ(state["totals"]["kcal"].toInteger(), std::llround(eatenKcal));
+    EXPECT_EQ(slotState(token, "slot-lunch"), "skipped");
+    // The dinner the plan replaced holds nothing still open: it is done.
+    EXPECT_EQ(slotState(token, "slot-dinner"), "done");
+    for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+        if (entry["mealType"] == "dinner") {
+            EXPECT_TRUE(entry["verified"].toBool())
+                << entry["food"]["name"].toString().toStdString();
+        }
+    }
+}
+
+TEST_F(DemoDayRoutesTest, TheMealPlanReplyCallsPlannedWhatIsNotYetEaten) {
+    const std::string token = signIn("ada@example.com");
+    // What the day route holds as planned, summed as the plan card sums it.
+    const auto plannedKcal = [&] {
+        double kcal = 0;
+        for (const QJsonValue& entry : entries(token, today)) {
+            if (!entry["verified"].toBool())
+                kcal += entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+        }
+        return std::llround(kcal);
+    };
+    const qint64 planned = plannedKcal();
+    ASSERT_GT(planned, 0);
+    EXPECT_EQ(say(token, "show my meal plan").text(),
+              QStringLiteral("That's today's plan: %1 kcal planned.").arg(planned));
+
+    // Everything eaten: nothing is planned any more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today))
+        ids.append(entry["id"]);
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    ASSERT_EQ(plannedKcal(), 0);
+    EXPECT_EQ(say(token, "get meal plan").text(), "That's today's plan: 0 kcal planned.");
+}
+
+TEST_F(DemoDayRoutesTest, TheSeededHistorySaysWhatItsDayHolds) {
+    const std::string token = signIn("ada@example.com");
+    QString threadId;
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        if (thread["threadLocalDate"] == daysAgo(1))
+            threadId = thread["id"].toString();
+    }
+    ASSERT_FALSE(threadId.isEmpty());
+    const QJsonArray messages =
+        call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+            .json["messages"]
+            .toArray();
+    ASSERT_EQ(messages.size(), 2);
+    const QString answer = messages[1]["parts"][0]["text"].toString();
+
+    // The calories as the day's header reads them: left, or over in red.
+    const QJsonObject state = day(token, daysAgo(1));
+    const qint64 eaten = state["totals"]["kcal"].toInteger();
+    const qint64 target = state["targets"]["kcal"].toInteger();
+    const qint64 left = std::llround(state["remainingKcal"].toDouble());
+    ASSERT_EQ(left, target - eaten);
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("You ate %1 of %2 kcal, %3 kcal %4")
+                                      .arg(eaten)
+                                      .arg(target)
+                                      .arg(std::abs(left))
+                                      .arg(left < 0 ? "over" : "left")))
+        << answer.toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, TheDemoCatchUpIsAPastOpenSlotOfTodayWhoseAnswersLandInIt) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject state = day(token, today);
+    const QJsonArray waiting = state["catchUpSlots"].toArray();
+    ASSERT_EQ(waiting.size(), 1);
+    const QJsonObject slot = waiting[0].toObject();
+    const QString now = backend.server().store().now().toLocalTime().toString("HH:mm");
+    EXPECT_LE(slot["usualTime"].toString(), now); // its time has passed
+    // A slot of today, with a key no other slot of the day has.
+    int sameKey = 0;
+    bool listed = false;
+    for (const QJsonValue& other : state["slots"].toArray()) {
+        listed = listed || other.toObject() == slot;
+        if (other["mealType"] == slot["mealType"] &&
+            other["checkupSlotKey"] == slot["checkupSlotKey"] &&
+            other["slotType"] == slot["slotType"])
+            ++sameKey;
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(sameKey, 1);
+    // The banner never shows for yesterday.
+    EXPECT_TRUE(day(token, daysAgo(1))["catchUpSlots"].toArray().isEmpty());
+
+    // Eating it as planned answers it: the slot is done and waits no more.
+    QJsonArray ids;
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (entry["mealType"] == slot["mealType"] && !entry["verified"].toBool())
+            ids.append(entry["id"]);
+    }
+    ASSERT_FALSE(ids.isEmpty());
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_EQ(slotState(token, slot["slotId"].toString()), "done");
+    EXPECT_TRUE(day(token, today)["catchUpSlots"].toArray().isEmpty());
+}
+
+TEST_F(DemoDayRoutesTest, EveryPromptTheAppOffersHasAScriptedAnswer) {
+    const std::string token = signIn("ada@example.com");
+    // What the app itself puts into the chat: the composer's gap chips and
+    // plan prompts (by day and meal period), the reminders' prompts, a
+    // slot's "Log my …", the checkup prompt and the texts a guest's card
+    // buttons send.
+    QStringList prompts;
+    for (const RelativeDay relation : {RelativeDay::today, RelativeDay::tomorrow}) {
+        for (int period = 0; period <= 3; ++period) {
+            for (const DayGap gap :
+                 {DayGap::weight, DayGap::breakfast, DayGap::plan, DayGap::training})
+                prompts.append(DayGaps::chatPrompt(gap, relation, period));
+        }
+        for (int hour = 0; hour < 24; ++hour) {
+            if (const auto prompt = DayScreenModel::planPrompt(relation, hour))
+                prompts.append(*prompt);
+        }
+    }
+    for (const ReminderID reminder :
+         {ReminderID::breakfast, ReminderID::lunch, ReminderID::dinnerPlan}) {
+        if (const auto prompt = chatPrompt(reminder))
+            prompts.append(*prompt);
+    }
+    for (const QJsonValue& slot : day(token, today)["slots"].toArray()) {
+        if (slot["slotType"] == "meal")
+            prompts.append("Log my " + slot["name"].toString());
+    }
+    prompts << "Fill in my checkup for today."
+            << "Save this plan."
+            << "Commit this plan and mark all of it as eaten."
+            << "Mark all of today's plan as eaten."
+            << "Keep this memory."
+            << "Add it to catalog.";
+    prompts.removeDuplicates();
+    const QString fallback = say(token, "hello").text();
+    for (const QString& prompt : prompts) {
+        SCOPED_TRACE(prompt.toStdString());
+        const Stream stream = say(token, prompt);
+        EXPECT_TRUE(stream.done);
+        EXPECT_NE(stream.text(), fallback);
+        EXPECT_FALSE(stream.text().contains("{output.")) << stream.text().toStdString();
+    }
+    // The plan prompts plan.
+    EXPECT_EQ(say(token, "Plan my lunch to hit my remaining macros").toolNames(),
+              QStringList({"proposeMealPlan"}));
+    EXPECT_EQ(say(token, "Plan my dinner").toolNames(), QStringList({"proposeMealPlan"}));
+    EXPECT_EQ(say(token, DayGaps::wholeDayPlanPrompt()).toolNames(),
+              QStringList({"proposeMealPlan"}));
+}
+
+TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
+    const std::string token = signIn("ada@example.com");
+    struct Case {
+        QString answer;
+        double proteinG, fatG, carbsG;
+    };
+    const std::vector<Case> cases = {
+        {"160g protein, 70g fat, 200g carbs", 160, 70, 200},
+        {"protein 140 g, carbs 250 g, fat 60 g", 140, 60, 250},
+        {"180 g, 65 g and 220 g", 180, 65, 220}, // in the greeting's order
+        {"Carbs: 300g. Fat: 80g. Protein: 150g.", 150, 80, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        const Stream stream = say(token, c.answer);
+        ASSERT_EQ(stream.toolNames(), QStringList({"proposeMealPlan"}));
+        const QJsonObject totals = stream.lastOutput()["totals"].toObject();
+        EXPECT_NEAR(totals["proteinG"].toDouble(), c.proteinG, 2);
+        EXPECT_NEAR(totals["fatG"].toDouble(), c.fatG, 2);
+        EXPECT_NEAR(totals["carbsG"].toDouble(), c.carbsG, 2);
+        EXPECT_TRUE(
+            stream.text().contains(QStringLiteral("%1 kcal").arg(totals["kcal"].toInteger())))
+            << stream.text().toStdString();
+    }
+    // Fewer than three figures is no set of macros.
+    EXPECT_TRUE(say(token, "160g protein and 70g fat").toolNames().isEmpty());
+}
+
+TEST_F(DemoDayRoutesTest, ASlotThatShowsSkippedHoldsNothingEaten) {
+    const std::string token = signIn("ada@example.com");
+    // Every meal slot that reads skipped has no eaten food in its meal.
+    const auto expectSkippedMealsHoldNothingEaten = [&] {
+        const QJsonObject state = day(token, today);
+        for (const QJsonValue& slot : state["slots"].toArray()) {
+            if (slot["state"] != "skipped" || !slot.toObject().contains("mealType"))
+                continue;
+            for (const QJsonValue& entry : state["plan"]["entries"].toArray()) {
+                EXPECT_FALSE(entry["mealType"] == slot["mealType"] && entry["verified"].toBool())
+                    << slot["slotId"].toString().toStdString();
+            }
+        }
+    };
+    // A plan saved for lunch before the skip, then marked eaten after it.
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    const QJsonArray meals{
+        QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 180}}};
+    const QJsonArray ids =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token)
+            .json["entryIds"]
+            .toArray();
+    ASSERT_EQ(ids.size(), 1);
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    EXPECT_EQ(slotState(token, "slot-lunch"), "skipped");
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_EQ(slotState(token, "slot-lunch"), "done"); // eaten after all
+    expectSkippedMealsHoldNothingEaten();
+
+    // Skipping a meal that has something eaten leaves it as its food says.
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-breakfast"}, {"date", today}}, token);
+    EXPECT_EQ(slotState(token, "slot-breakfast"), "done");
+    expectSkippedMealsHoldNothingEaten();
 }
 
 } // namespace

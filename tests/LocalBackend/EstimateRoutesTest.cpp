@@ -103,4 +103,49 @@ TEST_F(EstimateRoutesTest, AConfirmedEstimateIsLoggedAndOfferedAsADuplicateNextT
               "invalid_input");
 }
 
+TEST_F(EstimateRoutesTest, AnEstimatedFoodIsItsOwnersAloneUntilMadePublic) {
+    const std::string ada = signIn("ada-private@example.com");
+    const std::string eve = signIn("eve-private@example.com");
+    QJsonObject body = soup();
+    body["name"] = "Ada's secret stew";
+    body["estimateAccepted"] = true;
+    body["mealType"] = "lunch";
+    const Answer confirmed = call("POST", "/api/tools/confirm-food-estimate", body, ada);
+    ASSERT_EQ(confirmed.status, 200) << confirmed.body;
+    const QString foodId = confirmed.json["foodId"].toString();
+
+    QJsonObject same = soup();
+    same["name"] = "Ada's secret stew";
+    // The owner finds it; another account neither finds it nor logs it by id.
+    EXPECT_FALSE(call("POST", "/api/tools/propose-food-estimate", same, ada)
+                     .json["dupCandidates"]
+                     .toArray()
+                     .isEmpty());
+    EXPECT_TRUE(call("POST", "/api/tools/propose-food-estimate", same, eve)
+                    .json["dupCandidates"]
+                    .toArray()
+                    .isEmpty());
+    const QJsonObject entry{
+        {"entries",
+         QJsonArray{QJsonObject{{"foodId", foodId}, {"mealType", "lunch"}, {"amountG", 100}}}},
+        {"date", "2026-03-02"}};
+    const Answer stolen = call("POST", "/api/tools/add-meal-entries", entry, eve);
+    EXPECT_EQ(stolen.json["error"], "food_not_found") << stolen.body;
+    const Answer eveDay = call("GET", "/api/chat/day-state?date=2026-03-02", {}, eve);
+    EXPECT_EQ(eveDay.json["totals"]["kcal"].toDouble(), 0.0) << eveDay.body;
+    EXPECT_EQ(call("POST", "/api/tools/add-meal-entries", entry, ada).status, 200);
+
+    // Made public by its owner, it is everyone's to find and log.
+    ASSERT_EQ(call("POST", "/api/tools/update-food",
+                   {{"id", foodId}, {"changes", QJsonObject{{"isPublic", true}}}}, ada)
+                  .status,
+              200);
+    EXPECT_FALSE(call("POST", "/api/tools/propose-food-estimate", same, eve)
+                     .json["dupCandidates"]
+                     .toArray()
+                     .isEmpty());
+    EXPECT_EQ(call("POST", "/api/tools/add-meal-entries", entry, eve).json["createdCount"].toInt(),
+              1);
+}
+
 } // namespace

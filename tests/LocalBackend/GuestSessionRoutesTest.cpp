@@ -44,4 +44,73 @@ TEST_F(GuestSessionRoutesTest, AGuestsDayAndChatStartEmpty) {
     EXPECT_TRUE(threads.json.value(QStringLiteral("threads")).toArray().isEmpty());
 }
 
+TEST_F(GuestSessionRoutesTest, SigningInWithTheGuestSessionKeepsTheDemosPlanToSave) {
+    const Answer session = call("POST", "/api/auth/guest-session", {{"deviceId", "D1"}});
+    const std::string guest = session.json["bearerToken"].toString().toStdString();
+    const QString guestId = session.json["sessionId"].toString();
+    ASSERT_FALSE(guest.empty());
+    // The demo: the guest answers the greeting and gets a plan.
+    const QJsonObject turn{
+        {"date", today},
+        {"messages",
+         QJsonArray{QJsonObject{
+             {"id", "U-demo"},
+             {"role", "user"},
+             {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                              {"text", "160g protein, 70g fat, 200g carbs"}}}}}}}};
+    ASSERT_EQ(call("POST", "/api/chat", turn, guest).status, 200);
+
+    ASSERT_EQ(sendLink("ada@example.com").status, 200);
+    const Answer signedIn = call("POST", "/api/auth/native-verify-code",
+                                 {{"email", "ada@example.com"},
+                                  {"code", backend.lastCode("ada@example.com")},
+                                  {"guestSessionId", guestId}});
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string token = signedIn.token;
+
+    // The account's today holds the demo's conversation, its plan card among
+    // it, and the guest holds it no more.
+    QString threadId;
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        if (thread["threadLocalDate"] == today)
+            threadId = thread["id"].toString();
+    }
+    ASSERT_FALSE(threadId.isEmpty());
+    const QJsonArray messages =
+        call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+            .json["messages"]
+            .toArray();
+    bool hasUserTurn = false;
+    bool hasPlan = false;
+    for (const QJsonValue& message : messages) {
+        hasUserTurn = hasUserTurn || message["id"] == "U-demo";
+        for (const QJsonValue& part : message["parts"].toArray())
+            hasPlan = hasPlan || part["type"] == "tool-proposeMealPlan";
+    }
+    EXPECT_TRUE(hasUserTurn);
+    EXPECT_TRUE(hasPlan);
+    EXPECT_TRUE(call("GET", "/api/chat/threads", {}, guest).json["threads"].toArray().isEmpty());
+
+    // A user's id passed as a guest's moves nothing of theirs.
+    ASSERT_EQ(sendLink("bob@example.com").status, 200);
+    const Answer bob = verifyCode("bob@example.com", backend.lastCode("bob@example.com"));
+    const QString bobId = bob.json["user"]["id"].toString();
+    ASSERT_FALSE(bobId.isEmpty());
+    QJsonObject bobTurn = turn;
+    bobTurn["messages"] = QJsonArray{
+        QJsonObject{{"id", "U-bob"},
+                    {"role", "user"},
+                    {"parts", QJsonArray{QJsonObject{{"type", "text"}, {"text", "hello"}}}}}};
+    ASSERT_EQ(call("POST", "/api/chat", bobTurn, bob.token).status, 200);
+    ASSERT_EQ(sendLink("cy@example.com").status, 200);
+    const Answer cy = call("POST", "/api/auth/native-verify-code",
+                           {{"email", "cy@example.com"},
+                            {"code", backend.lastCode("cy@example.com")},
+                            {"guestSessionId", bobId}});
+    ASSERT_EQ(cy.status, 200);
+    EXPECT_TRUE(call("GET", "/api/chat/threads", {}, cy.token).json["threads"].toArray().isEmpty());
+    EXPECT_EQ(call("GET", "/api/chat/threads", {}, bob.token).json["threads"].toArray().size(), 1);
+}
+
 } // namespace

@@ -59,8 +59,12 @@ TEST_F(OnboardingGuiEndToEndTest, ANewUserTriesTheDemoSignsInAndGetsTheDayPlanTi
 
     auto* rationale = waitForScreen<NotificationsRationaleView>("the reminders question");
     ASSERT_NE(rationale, nullptr);
-    // The sign-in forgot the stored position; finishing stores it again.
-    EXPECT_FALSE(services->defaults().contains(OnboardingStateStore::key));
+    // The sign-in forgot the earlier position; the move to the reminders
+    // question is stored after that.
+    const auto stored = OnboardingStateStore(services->defaults(), services->clock()).load();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->furthestStep, OnboardingStep::notificationsRationale);
+    EXPECT_FALSE(stored->completed);
     click(rationale->notNowButton());
     EXPECT_EQ(OnboardingStateStore(services->defaults(), services->clock()).load()->completed,
               true);
@@ -115,6 +119,25 @@ TEST_F(OnboardingGuiEndToEndTest, ARestartInTheMiddleOfTheFunnelResumesWhereItLe
     auto* qualifier = waitForScreen<QualifierView>("the qualifier after the restart");
     ASSERT_NE(qualifier, nullptr);
     EXPECT_TRUE(qualifier->acceptButton()->preHighlight()) << "the story was seen before";
+}
+
+TEST_F(OnboardingGuiEndToEndTest, ARestartOnTheRemindersQuestionComesBackToIt) {
+    openApp();
+    auto* welcome = waitForScreen<WelcomeView>("the welcome screen");
+    ASSERT_NE(welcome, nullptr);
+    click(welcome->signInLink());
+    ASSERT_NO_FATAL_FAILURE(signInByCode(QStringLiteral("quitter@example.com")));
+    ASSERT_NE(waitForScreen<NotificationsRationaleView>("the reminders question"), nullptr);
+
+    // Quit on the question, open the app again.
+    ownedWindow.reset();
+    services.reset();
+    openApp();
+    auto* rationale = waitForScreen<NotificationsRationaleView>("the question after the restart");
+    ASSERT_NE(rationale, nullptr);
+    click(rationale->notNowButton());
+    expectSoon([&] { return window->contentModel().content() == ContentModel::Content::shell; },
+               "the signed-in shell");
 }
 
 } // namespace

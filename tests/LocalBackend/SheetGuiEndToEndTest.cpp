@@ -12,6 +12,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -103,7 +104,12 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
     QNetworkReply* answer =
         get(consent.resolved(QUrl(match.captured(1).replace(QStringLiteral("&amp;"), "&"))));
     const QString callback = QString::fromUtf8(answer->rawHeader("Location"));
-    EXPECT_EQ(callback, QStringLiteral("kolvane://google?status=connected"));
+    EXPECT_TRUE(callback.startsWith(QStringLiteral("kolvane://google?status=connected&state=")))
+        << callback.toStdString();
+    // A forged link does not end the wait; the page's own link does.
+    window->openArguments({QStringLiteral("kolvane://google?status=error&reason=oauth_denied")});
+    QTest::qWait(100);
+    EXPECT_TRUE(section->browserWait() != nullptr);
     window->openArguments({callback});
     expectSoon([&] { return !section->browserWait(); }, "the wait to end");
 

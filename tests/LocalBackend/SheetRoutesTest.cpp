@@ -3,13 +3,16 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cmath>
+
 namespace {
 
 class SheetRoutesTest : public BackendCallsTest {
 protected:
     // Connects Google for the account by answering its consent page.
-    void connectGoogle(const std::string& token, bool allow = true) {
-        const Answer prepared = call("POST", "/api/google/prepare", {}, token);
+    void connectGoogle(const std::string& token, bool allow = true,
+                       const std::string& appState = "app-state-1") {
+        const Answer prepared = call("POST", "/api/google/prepare?state=" + appState, {}, token);
         ASSERT_EQ(prepared.status, 200);
         const QUrl consent(prepared.json["url"].toString());
         const std::string state =
@@ -36,9 +39,10 @@ TEST_F(SheetRoutesTest, ConsentDriveAndTheLink) {
     EXPECT_EQ(call("POST", "/api/google/token", {}, token).json["status"].toString(),
               QStringLiteral("not_connected"));
     connectGoogle(token, false);
-    EXPECT_EQ(lastCallback, "kolvane://google?status=error&reason=oauth_denied");
-    connectGoogle(token);
-    EXPECT_EQ(lastCallback, "kolvane://google?status=connected");
+    // The callback carries the app's state back, as a provider does.
+    EXPECT_EQ(lastCallback, "kolvane://google?status=error&reason=oauth_denied&state=app-state-1");
+    connectGoogle(token, true, "app-state-2");
+    EXPECT_EQ(lastCallback, "kolvane://google?status=connected&state=app-state-2");
 
     const QString drive =
         call("POST", "/api/google/token", {}, token).json["accessToken"].toString();
@@ -103,4 +107,39 @@ TEST_F(SheetRoutesTest, ConsentDriveAndTheLink) {
     EXPECT_EQ(call("POST", "/api/tools/disconnect-mentor-sheet", {}, token).status, 404);
     EXPECT_EQ(call("POST", "/api/tools/sync-mentor-sheet", {}, token).status, 404);
     EXPECT_FALSE(call("GET", "/api/google/status", {}, token).json["hasFile"].toBool());
+}
+
+TEST_F(SheetRoutesTest, AConfirmedSuggestionSetsTheTargetsAsSent) {
+    const std::string token = signIn(QStringLiteral("sheet-targets@example.com"));
+    connectGoogle(token);
+    ASSERT_EQ(call("POST", "/api/google/confirm-file",
+                   {{"fileId", "sheet-1"}, {"fileName", "Coach"}}, token)
+                  .status,
+              200);
+    QJsonObject mapping =
+        call("POST", "/api/tools/analyze-sheet", {}, token).json["mapping"].toObject();
+    QJsonObject confidence = mapping["confidence"].toObject();
+    confidence["dateColumn"] = 1.0;
+    mapping["confidence"] = confidence;
+    ASSERT_EQ(
+        call("POST", "/api/tools/confirm-sheet-mapping", {{"mapping", mapping}}, token).status,
+        200);
+    const QJsonObject suggestion =
+        call("GET", "/api/chat/day-state", {}, token).json["pendingTargetSuggestion"].toObject();
+    ASSERT_FALSE(suggestion.isEmpty());
+
+    // The card's Confirm sends the suggestion's four numbers, its day and key.
+    QJsonObject body;
+    for (const char* key : {"proteinG", "carbsG", "fatG", "kcal", "setOnDate", "suggestionKey"})
+        body.insert(QLatin1String(key), suggestion[QLatin1String(key)]);
+    ASSERT_EQ(call("POST", "/api/sync/target-suggestion/confirm", body, token).status, 200);
+
+    // The targets are those numbers, calories included: 2300.5 reads as 2301,
+    // the figure the card offered, not one recomputed from the macros.
+    const QJsonObject targets =
+        call("GET", "/api/chat/day-state", {}, token).json["targets"].toObject();
+    EXPECT_EQ(targets["kcal"].toInteger(), std::llround(suggestion["kcal"].toDouble()));
+    EXPECT_DOUBLE_EQ(targets["proteinG"].toDouble(), suggestion["proteinG"].toDouble());
+    EXPECT_DOUBLE_EQ(targets["carbsG"].toDouble(), suggestion["carbsG"].toDouble());
+    EXPECT_DOUBLE_EQ(targets["fatG"].toDouble(), suggestion["fatG"].toDouble());
 }

@@ -1,11 +1,17 @@
 #include "BackendCallsTest.h"
+#include "BackendServer.h"
+#include "support/Await.h"
 
 #include <QElapsedTimer>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,4 +67,74 @@ TEST_F(SlowClientsTest, ANormalRequestIsAnsweredWhileHalfSentRequestsWait) {
                 kHalfOpen);
     for (const int fd : waiting)
         ::close(fd);
+}
+
+TEST_F(SlowClientsTest, ClientsTricklingTheirRequestsInCannotTakeEveryWorker) {
+    // More trickling clients than workers, each sending a byte well within
+    // every read time-out, for longer than a request may take.
+    constexpr int kTrickling = localbackend::BackendServer::workerThreads + 72;
+    const std::string request =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " +
+        std::string(200, 'a');
+    // Each client sends its next byte every 300 ms from the moment it
+    // connects, so that none waits past a read time-out while the others
+    // are still connecting.
+    std::mutex mutex;
+    std::vector<std::pair<int, std::size_t>> trickling; // socket, bytes sent
+    std::atomic<bool> stop = false;
+    std::atomic<int> cutOff = 0;
+    std::thread trickle([&] {
+        while (!stop) {
+            int failed = 0;
+            {
+                const std::lock_guard lock(mutex);
+                for (auto& [fd, sent] : trickling) {
+                    if (sent < request.size() &&
+                        ::send(fd, request.data() + sent, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1)
+                        ++sent;
+                    else
+                        ++failed;
+                }
+            }
+            cutOff = failed;
+            for (int i = 0; i < 6 && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    // Stopped and its sockets closed on every way out, a failed assertion too.
+    struct Ending {
+        std::atomic<bool>& stop;
+        std::thread& trickle;
+        std::vector<std::pair<int, std::size_t>>& trickling;
+        ~Ending() {
+            stop = true;
+            if (trickle.joinable())
+                trickle.join();
+            for (const auto& [fd, sent] : trickling)
+                ::close(fd);
+        }
+    } ending{stop, trickle, trickling};
+    for (int i = 0; i < kTrickling; ++i) {
+        const int fd = halfOpen(backend.port(), request.substr(0, 1));
+        ASSERT_GE(fd, 0) << "connection " << i;
+        const std::lock_guard lock(mutex);
+        trickling.emplace_back(fd, 1);
+    }
+
+    httplib::Client http("127.0.0.1", backend.port());
+    http.set_connection_timeout(15, 0);
+    http.set_read_timeout(15, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const httplib::Result result = http.Post("/api/auth/native-send-magic-link",
+                                             R"({"email":"ada@example.com"})", "application/json");
+    std::printf("answered in %lld ms beside %d trickling clients\n",
+                static_cast<long long>(elapsed.elapsed()), kTrickling);
+    ASSERT_TRUE(result) << "no answer while " << kTrickling << " clients trickled";
+    EXPECT_EQ(result->status, 200) << result->body;
+
+    // The server let go of the trickling clients: their sends now fail.
+    const bool letGo = waitUntil([&] { return cutOff == kTrickling; },
+                                 (localbackend::BackendServer::requestDeadlineSeconds + 5) * 1000);
+    EXPECT_TRUE(letGo) << cutOff << " of " << kTrickling << " cut off";
 }

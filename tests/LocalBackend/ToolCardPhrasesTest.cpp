@@ -165,6 +165,13 @@ TEST_F(ToolCardPhrasesTest, CheckupPhrasesStreamAReadableAndABrokenCheckup) {
     }
     EXPECT_EQ(types.size(), 3);
     EXPECT_EQ(bare, 1); // the field of an unknown type
+    // The card's day is today, and today holds what it says was logged.
+    EXPECT_EQ(calls[0].output.toJson().toObject().value("localDate").toString(), today);
+    const QJsonObject state = day(token, today);
+    bool energy = false;
+    for (const QJsonValue& value : state["checkupToday"]["values"].toArray())
+        energy = energy || (value["key"] == "energy" && value["value"] == "7");
+    EXPECT_TRUE(energy);
 
     calls = say(token, "broken checkup");
     ASSERT_EQ(calls.size(), 1);

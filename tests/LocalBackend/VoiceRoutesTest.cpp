@@ -2,6 +2,8 @@
 // clean-up of a transcript and the transcription of an upload.
 
 #include "BackendCallsTest.h"
+#include "RealtimePeer.h"
+#include "VoiceService.h"
 #include "support/Await.h"
 
 #include <QNetworkRequest>
@@ -76,6 +78,42 @@ TEST_F(VoiceRoutesTest, TheRealtimeSocketRefusesAnUnknownOrExpiredSecret) {
         EXPECT_EQ(socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     }
     EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(VoiceRoutesTest, ASecretOpensOneSessionAndAnOversizedFrameEndsIt) {
+    const std::string token = signIn("voice-once@example.com");
+    const QString secret =
+        call("POST", "/api/voice/realtime-session", {}, token).json["clientSecret"].toString();
+    auto first = openSocket(secret);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }, 5000));
+    EXPECT_EQ(received.first()["type"], "session.created");
+
+    // The same secret again, within its minute: refused.
+    auto second = openSocket(secret);
+    bool secondClosed = false;
+    QObject::connect(second.get(), &QWebSocket::disconnected, [&] { secondClosed = true; });
+    ASSERT_TRUE(waitUntil([&] { return secondClosed; }, 5000));
+    EXPECT_EQ(second->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(received.size(), 1);
+
+    // A message over the limit ends the session instead of being gathered.
+    bool firstClosed = false;
+    QObject::connect(first.get(), &QWebSocket::disconnected, [&] { firstClosed = true; });
+    first->sendBinaryMessage(QByteArray(localbackend::RealtimePeer::maxMessageBytes + 1, 'a'));
+    ASSERT_TRUE(waitUntil([&] { return firstClosed; }, 5000));
+    EXPECT_EQ(first->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+}
+
+TEST(VoiceServiceTest, ASecretBelongsToTheAccountThatMintedItAndIsUsedUp) {
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    localbackend::VoiceService voice([&now] { return now; }, QStringLiteral("log 2 eggs"));
+    const QString ada = voice.mintSession(QStringLiteral("user-ada"))["clientSecret"].toString();
+    const QString eve = voice.mintSession(QStringLiteral("user-eve"))["clientSecret"].toString();
+    EXPECT_EQ(voice.consumeSecret(eve), QStringLiteral("user-eve"));
+    EXPECT_EQ(voice.consumeSecret(eve), std::nullopt);
+    now = now.addSecs(localbackend::VoiceService::secretSeconds);
+    EXPECT_EQ(voice.consumeSecret(ada), std::nullopt);
+    EXPECT_EQ(voice.consumeSecret(QString()), std::nullopt);
 }
 
 TEST_F(VoiceRoutesTest, CleanUpAndTranscriptionAnswerAsTheAppExpects) {

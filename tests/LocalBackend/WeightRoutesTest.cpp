@@ -3,6 +3,7 @@
 
 #include "BackendCallsTest.h"
 #include "day/DayState.h"
+#include "health/WeightSeries.h"
 #include "net/JsonReader.h"
 
 #include <QDate>
@@ -101,3 +102,37 @@ TEST_F(WeightRoutesTest, AWeightIsLoggedToItsDayAndRemoved) {
 }
 
 } // namespace
+
+TEST_F(WeightRoutesTest, NothingSeededLiesAheadOfTheClockSoANewWeighInIsTheLatest) {
+    // Seeded early in the morning, before the demo's usual weigh-in time.
+    backend.advance(-3600); // 06:30
+    ASSERT_EQ(backend.server().store().todayKey(), today);
+    const std::string token = signIn("ada@example.com");
+    const QString now = backend.server().store().now().toUTC().toString(Qt::ISODate);
+    for (const QJsonValue& sample : history(token, {{"limit", 1000}})) {
+        EXPECT_LE(sample["loggedAt"].toString(), now);
+        EXPECT_LE(sample["createdAt"].toString(), now);
+    }
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        const QJsonArray messages =
+            call("GET", "/api/chat/threads/" + thread["id"].toString().toStdString() + "/messages",
+                 {}, token)
+                .json["messages"]
+                .toArray();
+        for (const QJsonValue& message : messages)
+            EXPECT_LE(message["createdAt"].toString(), now);
+    }
+
+    // A minute later the user logs 72.1 kg: every reading of "latest" says so.
+    backend.advance(60);
+    ASSERT_EQ(call("POST", "/api/tools/log-weight", {{"weightKg", 72.1}}, token).status, 200);
+    const QJsonObject state = day(token, today);
+    EXPECT_EQ(state["latestWeight"]["weightKg"], 72.1);
+    const QJsonArray all = history(token, {{"limit", 1000}});
+    const auto samples =
+        JsonReader::parse(QJsonDocument(all).toJson()).read<QList<DayState::WeightSample>>();
+    const auto latest = latestWeightSample(samples);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->weightKg, 72.1);
+}

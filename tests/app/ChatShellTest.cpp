@@ -1,8 +1,8 @@
 #include "app/views/ChatShell.h"
 
 #include "app/ShellWorld.h"
+#include "app/state/ShellScreens.h"
 #include "app/views/AccountSheet.h"
-#include "app/views/ShellScreens.h"
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatSheetView.h"
 #include "day/views/CheckupFormSheet.h"

@@ -9,7 +9,11 @@
 #include "app/views/ContentView.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/views/SignInView.h"
+#include "cache/LocalDayStateCache.h"
+#include "day/DayKey.h"
+#include "day/DayState.h"
 #include "day/DayStateStore.h"
+#include "day/views/DayBodyView.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
@@ -21,11 +25,15 @@
 #include "support/LogCapture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -58,7 +66,8 @@ TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader)
     services.setUpdateChecker(std::move(checker));
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    EXPECT_EQ(counting->starts, 1); // start-up task
+    // A start-up task that waits for the window's first frame.
+    EXPECT_TRUE(waitUntil([&] { return counting->starts == 1; }));
     window.checkForUpdatesAction()->trigger();
     EXPECT_EQ(counting->checks, 1);
 
@@ -115,6 +124,56 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     EXPECT_NE(window.contentView()->shellModel(), nullptr);
 }
 
+// Calls `onPaint` at each paint of the widget it watches.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint)
+            onPaint();
+        return false;
+    }
+};
+
+// A signed-in start: the stored session is read before the window's first
+// frame, which is the splash alone (nothing else is built before it); the
+// shell follows, with the cached day built by its first paint.
+TEST(KolvaneWindowTest, TheFirstFrameIsTheSplashAndTheCachedDayFollowsIt) {
+    AppDataSandbox sandbox;
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
+    DayState day;
+    day.date = DayKey::fromInstant(services.clock().now());
+    day.targets = DayMacros{2200, 140.0, 250.0, 70.0};
+    services.dayStateCache().upsertDayState(day, *day.date);
+
+    KolvaneWindow window(services);
+    PaintWatch watch;
+    int frames = 0;
+    bool splashAlone = false;
+    bool signedInByThen = false;
+    watch.onPaint = [&] {
+        if (frames++ > 0)
+            return;
+        splashAlone = window.contentView()->currentContent()->objectName() == u"Splash" &&
+                      window.contentView()->shell() == nullptr;
+        signedInByThen = services.auth().state().is(AuthState::Case::signedIn);
+    };
+    window.installEventFilter(&watch);
+    bool dayShown = false;
+    QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
+                     [&](ContentModel::Content content) {
+                         auto* body = window.findChild<DayBodyView*>();
+                         dayShown =
+                             content == ContentModel::Content::shell && body && body->showsDay();
+                     });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return dayShown; }));
+    EXPECT_TRUE(splashAlone);
+    EXPECT_TRUE(signedInByThen);
+}
+
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
     AppDataSandbox sandbox;
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
@@ -124,3 +183,24 @@ TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
 }
 
 } // namespace
+
+// The window opens at the size and place it had when it last closed; the
+// first launch gets the default size.
+TEST(KolvaneWindowTest, TheWindowKeepsItsSizeAndPlaceAcrossLaunches) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    {
+        AppServices services(backend.baseUrl());
+        KolvaneWindow window(services);
+        EXPECT_EQ(window.size(), QSize(1100, 760));
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        window.setGeometry(QRect(140, 90, 912, 644));
+        QApplication::processEvents();
+        window.close();
+    }
+    AppServices services(backend.baseUrl());
+    KolvaneWindow window(services);
+    EXPECT_EQ(window.size(), QSize(912, 644));
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(140, 90));
+}

@@ -1,6 +1,6 @@
 #include "app/AppServices.h"
 #include "app/state/AppStore.h"
-#include "app/views/ShellScreens.h"
+#include "app/state/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
 #include "day/views/WeekView.h"

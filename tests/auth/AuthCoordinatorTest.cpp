@@ -1,6 +1,7 @@
 #include "auth/AuthCoordinator.h"
 
 #include "auth/AuthWorld.h"
+#include "auth/views/SignInView.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "net/APIError.h"
@@ -121,11 +122,11 @@ TEST(AuthCoordinatorTest, EveryAnswerOfTheThreeSignInRoads) {
          "signedOut(server(status: 401, body: nil))", "AuthError.server(status: 401, body: nil)",
          "PasswordSignInFailure.invalidCredentials", signedOut},
         {"500", answer(FakeBackend::Response::json(500, "boom")),
-         "signedOut(server(status: 500, body: \"boom\"))",
-         "AuthError.server(status: 500, body: \"boom\")", other, signedOut},
+         "signedOut(server(status: 500, error: none, body: 4 bytes))",
+         "AuthError.server(status: 500, error: none, body: 4 bytes)", other, signedOut},
         {"400 without a known code", answer(errorAnswer(400, "nope")),
-         "signedOut(server(status: 400, body: \"{\"error\":\"nope\"}\"))",
-         "AuthError.server(status: 400, body: \"{\"error\":\"nope\"}\")", other, signedOut},
+         "signedOut(server(status: 400, error: nope, body: 16 bytes))",
+         "AuthError.server(status: 400, error: nope, body: 16 bytes)", other, signedOut},
         {"transport",
          {},
          "signedOut(transport)",
@@ -348,6 +349,46 @@ TEST(AuthCoordinatorTest, ALinkTheAppDidNotAskForIsIgnored) {
     EXPECT_EQ(world.auth.state(), AuthState::signedOut());
     EXPECT_EQ(world.backend.requestCount(), 0u);
     EXPECT_EQ(log.texts(kAuthLog).count(ignored), 2);
+}
+
+TEST(AuthCoordinatorTest, ALinkForAnotherAccountIsRefusedAndTheGuestSessionStays) {
+    // The app asked a link for Ada; a link minted for another account arrives
+    // first. It must not sign the app in, nor end the guest demo.
+    AuthWorld world;
+    world.backend.on("POST", "/api/auth/guest-session",
+                     FakeBackend::Response::json(200,
+                                                 R"({"sessionId":"g-1","bearerToken":"guest-tok",)"
+                                                 R"("expiresAt":"2099-01-01T00:00:00Z"})"));
+    world.backend.on("POST", kSendPath, FakeBackend::Response::json(200, "{}"));
+    await(world.guest.ensureSession(QStringLiteral("en_US")));
+    await(world.auth.bootstrap());
+    await(world.auth.sendMagicLink(QStringLiteral("  Ada@Example.COM ")));
+    world.backend.on(
+        "POST", kLinkPath,
+        signInAnswer("their-tok", R"({"user":{"id":"u2","email":"mallory@example.com"}})"));
+    LogCapture log;
+
+    await(world.auth.verifyMagicLink(QStringLiteral("theirs")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedOut(AuthError::otherAccount()));
+    EXPECT_EQ(SignInView::errorText(world.auth.state()),
+              QStringLiteral("That link signs in another account. Open the link sent to the "
+                             "address you entered."));
+    EXPECT_EQ(world.auth.userEmail(), std::nullopt);
+    EXPECT_EQ(world.storedSession().value("token"), QStringLiteral("guest-tok"));
+    EXPECT_EQ(world.guest.sessionId(), QStringLiteral("g-1"));
+    EXPECT_TRUE(world.defaults.contains(GuestSessionStore::sessionIdKey));
+    EXPECT_TRUE(world.analytics.captures.isEmpty());
+    const QStringList refused = log.texts(kAuthLog).filter(QStringLiteral("magic link refused"));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_FALSE(refused.first().contains(QStringLiteral("mallory")));
+
+    // The user's own link still signs in, whatever the case of its address.
+    world.backend.on(
+        "POST", kLinkPath,
+        signInAnswer("tok-1", R"({"user":{"id":"u1","email":"ada@example.com","name":"Ada"}})"));
+    await(world.auth.verifyMagicLink(QStringLiteral("mine")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
+    EXPECT_EQ(world.storedSession().value("token"), QStringLiteral("tok-1"));
 }
 
 TEST(AuthCoordinatorTest, AMagicLinkIsIgnoredWhileSignedInOrAlreadyVerifying) {

@@ -73,7 +73,7 @@ TEST(SignInViewTest, WhatEachStateShows) {
          QStringLiteral("Couldn't reach Kolvane. Check connection and try again."),
          "signedOut-transport"},
         {AuthState::signedOut(AuthError::server(500, QStringLiteral("x"))), true, "", failed,
-         "signedOut-server(status: 500, body: \"x\")"},
+         "signedOut-server(status: 500, error: none, body: 1 bytes)"},
         {AuthState::signedOut(AuthError::unknown(QStringLiteral("boom"))), true, "", failed,
          "signedOut-unknown(\"boom\")"},
         {AuthState::signedOut(AuthError::invalidCredential()), true, "", failed,

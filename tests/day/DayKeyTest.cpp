@@ -1,6 +1,7 @@
 #include "day/DayKey.h"
 
 #include "day/DayTimeZone.h"
+#include "day/LocalDay.h"
 #include "day/RelativeDayFormat.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,39 @@ TEST(DayKeyTest, KeysFollowTheZoneInForceAtEachCall) {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     EXPECT_EQ(DayKey::fromInstant(utc("2024-03-09T12:00:00Z")), QStringLiteral("2024-03-09"));
     EXPECT_EQ(DayKey::fromDate(QDate(987, 1, 2)), QStringLiteral("0987-01-02"));
+}
+
+// The zone is kept between calls, yet a TZ set to another zone (without the
+// C library being told) is followed at the next call.
+TEST(DayKeyTest, KeysFollowAZoneSetWithoutTzset) {
+    ScopedTimeZone zone("Europe/London");
+    const QDateTime instant = utc("2024-03-31T23:30:00Z");
+    EXPECT_EQ(DayKey::fromInstant(instant), QStringLiteral("2024-04-01"));
+    qputenv("TZ", "America/Los_Angeles");
+    EXPECT_EQ(DayKey::fromInstant(instant), QStringLiteral("2024-03-31"));
+    EXPECT_EQ(LocalDay::dateOf(instant), QDate(2024, 3, 31));
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(LocalDay::dateOf(instant), QDate(2024, 4, 1));
+    EXPECT_EQ(LocalDay::dateOf(QDateTime()), QDate());
+}
+
+// A day's first instant is Qt's, through daylight-saving changes, a skipped
+// midnight (Sao Paulo, 2018-11-04) and a repeated one (Havana, 2023-11-05).
+TEST(DayKeyTest, StartOfLocalDayIsTheDaysFirstInstant) {
+    const QList<std::pair<const char*, QDate>> cases = {
+        {"Europe/London", QDate(2024, 3, 31)},     {"Europe/London", QDate(2024, 10, 27)},
+        {"Europe/London", QDate(2024, 6, 1)},      {"America/Sao_Paulo", QDate(2018, 11, 4)},
+        {"America/Sao_Paulo", QDate(2018, 11, 3)}, {"America/Havana", QDate(2023, 11, 5)},
+        {"America/Havana", QDate(2023, 3, 12)},    {"Asia/Tokyo", QDate(1969, 12, 31)},
+        {"Pacific/Apia", QDate(2011, 12, 31)}};
+    ScopedTimeZone zone("UTC");
+    for (const auto& [name, date] : cases) {
+        ScopedTimeZone::set(name);
+        const QDateTime start = LocalDay::startOf(date);
+        EXPECT_EQ(start.toMSecsSinceEpoch(), date.startOfDay().toMSecsSinceEpoch())
+            << name << " " << date.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_FALSE(LocalDay::startOf(QDate()).isValid());
 }
 
 TEST(DayKeyTest, OffsetsCountCalendarDays) {

@@ -15,6 +15,7 @@
 #include "day/views/SlotUndoToast.h"
 #include "day/views/UpNextEyebrow.h"
 #include "day/views/UpNextMealCard.h"
+#include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
@@ -223,20 +224,22 @@ TEST(DayScreenViewsTest, TheUndoToastStaysInViewOfALongDay) {
     DayScreenWorld::settle();
     SlotQueueView* queue = body->slotQueue();
     ASSERT_NE(queue, nullptr);
-    ASSERT_GT(queue->mapTo(body.get(), QPoint(0, queue->height())).y(), body->height());
+    ASSERT_TRUE(waitUntil(
+        [&] { return queue->mapTo(body.get(), QPoint(0, queue->height())).y() > body->height(); }));
 
+    const auto toastOnScreen = [&] {
+        return QRect(queue->toast()->mapTo(body.get(), QPoint(0, 0)), queue->toast()->size());
+    };
     queue->model().showToast(QStringLiteral("Dinner skipped"), {});
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(queue->toast()->isVisible());
-    const QRect onScreen(queue->toast()->mapTo(body.get(), QPoint(0, 0)), queue->toast()->size());
-    EXPECT_TRUE(body->rect().contains(onScreen)) << onScreen.y() << " of " << body->height();
+    ASSERT_TRUE(waitUntil([&] { return queue->toast()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return body->rect().contains(toastOnScreen()); }))
+        << toastOnScreen().y() << " of " << body->height();
+    const QRect onScreen = toastOnScreen();
 
     // It follows the window's size, and goes with the toast.
     body->resize(480, 520);
-    QCoreApplication::processEvents();
-    const QRect taller(queue->toast()->mapTo(body.get(), QPoint(0, 0)), queue->toast()->size());
-    EXPECT_TRUE(body->rect().contains(taller));
-    EXPECT_GT(taller.y(), onScreen.y());
+    EXPECT_TRUE(waitUntil([&] { return toastOnScreen().y() > onScreen.y(); }));
+    EXPECT_TRUE(body->rect().contains(toastOnScreen()));
     queue->model().clearToast();
     EXPECT_FALSE(queue->toast()->isVisible());
 }

@@ -115,8 +115,15 @@ public:
     void setComposerDraft(const QString& text) override { draft = text; }
     void setChatIntent(const std::optional<ChatIntent>& value) override { intent = value; }
     void setChatOpen(bool open) override { chatOpen = open; }
-    void openEstimateSheet() override { estimateOpen = true; }
-    void openMyDaySheet() override { myDayOpen = true; }
+    // Every sheet asked for, in order.
+    QList<Sheet> sheets;
+    void openSheet(Sheet sheet) override {
+        if (sheet == Sheet::estimate)
+            estimateOpen = true;
+        else if (sheet == Sheet::myDay)
+            myDayOpen = true;
+        sheets.append(sheet);
+    }
     void openCheckupForm(const std::optional<QString>&, const QString&,
                          const QString& formDate) override {
         checkupDate = formDate;

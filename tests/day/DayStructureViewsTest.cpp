@@ -197,8 +197,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     ViewWorld world;
     world.show(planDay(world.today()));
     renderBoth(QStringLiteral("DayStructureSetupCard"), {420, 300}, [&] {
-        return new DayStructureSetupCard({&world.app, world.today()}, &world.defaults,
-                                         &world.clock);
+        return new DayStructureSetupCard({world.today()}, &world.defaults, &world.clock);
     });
     renderBoth(
         QStringLiteral("DayStructureSetupSheet"), {420, 640},

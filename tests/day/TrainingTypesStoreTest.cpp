@@ -187,6 +187,29 @@ TEST(TrainingTypesStoreTest, TheCatalogueIsReloadedBeforeTheHostHearsOfTheChange
     EXPECT_EQ(DayScreenWorld::bodyOf(sent[0]), (QJsonObject{{"typeId", "t9"}}));
 }
 
+TEST(TrainingTypesStoreTest, AChangeWhoseReloadFailsStillCountsAndSaysTheLoadFailed) {
+    DayScreenWorld world;
+    world.answer("/api/tools/list-training-types", 200, catalogue());
+    TrainingTypesStore store(&world.api);
+    await(store.load());
+    ASSERT_EQ(idsOf(store.types()), (QStringList{"t1", "t2"}));
+    world.answer("/api/tools/update-training-type", 200, {{"type", type("t1", "Runs")}});
+    world.answer("/api/tools/list-training-types", 500, {});
+    int changed = 0;
+    store.setOnChanged([&] { ++changed; });
+    const bool succeeded = await(store.mutate([](APIClient& api) {
+        return TrainingTypesStore::postUpdateType(
+            api, {QStringLiteral("t1"), QStringLiteral("Runs"), false, {}, {}, {}, false});
+    }));
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(store.error(), TrainingTypesStore::errorText());
+    // The catalogue stays as it was last read.
+    EXPECT_EQ(idsOf(store.types()), (QStringList{"t1", "t2"}));
+    EXPECT_EQ(store.types().first().name, QStringLiteral("Running"));
+    EXPECT_FALSE(store.isLoading());
+}
+
 TEST(TrainingTypesStoreTest, AnUpdateStatesOnlyWhatItChanges) {
     struct Case {
         const char* what;

@@ -376,6 +376,32 @@ TEST_F(ManualAddSheetModelTest, EachAISearchOutcomeHasItsText) {
     EXPECT_EQ(sheet.errorText(), Model::couldNotSearch);
 }
 
+TEST_F(ManualAddSheetModelTest, AnAISearchEmptiesTheHistoryResultsAsItStarts) {
+    backend.on("GET", "/api/foods/eaten-history",
+               FakeBackend::Response::json(200, historyJson({{"f9", "Oat bran"}})));
+    Gate slow;
+    backend.on("POST", "/api/tools/parse-food-search", [&](const FakeBackend::Request&) {
+        slow.wait();
+        return FakeBackend::Response::json(200, R"({"terms":[]})");
+    });
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&slow, [](Gate* g) { g->open(); });
+    auto sheet = makeSheet();
+    sheet->setQuery(QStringLiteral("oat bran"));
+    scheduler.advance(250);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->remoteResults().isEmpty(); }));
+    EXPECT_EQ(names(sheet->historyRows()), QStringList{QStringLiteral("Oat bran")});
+
+    OwnedTask search = sheet->runAISearch();
+    // Emptied at once, before any answer, and not brought back by it.
+    EXPECT_TRUE(sheet->remoteResults().isEmpty());
+    EXPECT_TRUE(sheet->historyRows().isEmpty());
+    slow.open();
+    await(std::move(search));
+    EXPECT_TRUE(sheet->remoteResults().isEmpty());
+    EXPECT_EQ(sheet->errorText(), Model::noFoodsFound);
+    EXPECT_EQ(sheet->query(), QStringLiteral("oat bran"));
+}
+
 TEST_F(ManualAddSheetModelTest, ASecondSearchWhileOneRunsSendsNothing) {
     Gate slow;
     backend.on("POST", "/api/tools/parse-food-search", [&](const FakeBackend::Request&) {

@@ -1,8 +1,12 @@
 #include "health/CheckupFieldConfigModel.h"
 
 #include "day/DayScreenWorld.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +144,38 @@ TEST(CheckupFieldConfigModelTest, LinksComeFromTheSpreadsheetAndASavedLinkReload
     EXPECT_EQ(world.saved, 1);
     EXPECT_TRUE(editor->draft()[0].trainingTypeIds.isEmpty());
     EXPECT_FALSE(editor->hasChanges());
+}
+
+TEST(CheckupFieldConfigModelTest, WithoutADayAtFirstTheEditorStaysEmptyWhenOneArrives) {
+    DayScreenWorld world;
+    world.answer("/api/tools/list-training-types", 200, {{"types", QJsonArray{}}});
+    auto* model = new CheckupFieldConfigModel(&world.api, &world.clock, &world.dayState, {}, {});
+    CheckupFieldConfigView view(model);
+    model->setParent(&view);
+    view.show();
+    DayScreenWorld::settle();
+    EXPECT_TRUE(model->draft().isEmpty());
+    const auto visibleTexts = [&] {
+        QStringList texts;
+        for (auto* label : view.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&view))
+                texts << label->text();
+        }
+        return texts;
+    };
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("No checkup fields yet.")));
+    EXPECT_TRUE(view.saveButton()->isHidden()) << "no footer";
+
+    // The day comes later: the open editor is not filled.
+    QJsonObject day = DayJson::day(world.today());
+    day.insert("checkupFieldDefs",
+               QJsonObject{{"source", "sheet"},
+                           {"fields",
+                            QJsonArray{QJsonObject{
+                                {"key", "sleep"}, {"label", "Sleep"}, {"inputKind", "number"}}}}});
+    world.show(day);
+    DayScreenWorld::settle();
+    EXPECT_TRUE(model->draft().isEmpty());
+    EXPECT_TRUE(visibleTexts().contains(QStringLiteral("No checkup fields yet.")));
+    EXPECT_TRUE(view.saveButton()->isHidden());
 }

@@ -1,6 +1,7 @@
 #include "health/CheckupFormModel.h"
 
 #include "day/DayScreenWorld.h"
+#include "health/HealthScreens.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Gate.h"
@@ -444,6 +445,41 @@ TEST(CheckupFormModelTest, ClosingBeforeTheWaitSendsTheChangeOnceAfterTheSheetIs
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(world.requestsTo("/api/tools/log-daily-metrics").size(), 1u);
     EXPECT_EQ(world.savedCalls, 1);
+}
+
+TEST(CheckupFormModelTest, ASaveStillOnTheWireAtSignOutTouchesNothingThatWentWithTheShell) {
+    CheckupWorld world;
+    Gate gate;
+    world.backend.on("POST", "/api/tools/log-weight", [&](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"({"id":"w1"})");
+    });
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+    // The shell's day store and the shell its reload goes through, both
+    // deleted at sign-out.
+    auto store = std::make_unique<DayStateStore>(&world.api, &world.cache, &world.storeMutations);
+    world.serve(world.day(world.today(), "sheet", {field("weight"), field("energy")}));
+    store->load(world.today());
+    ASSERT_TRUE(waitUntil([&] { return store->state().has_value() && !store->isRefreshing(); }));
+    auto shell = std::make_unique<int>(0);
+    int* reloads = shell.get();
+    HealthScreens screens(&world.api, &world.clock, &world.scheduler);
+    CheckupFormModel* form = screens.makeCheckupForm(
+        store.get(), world.today(), std::nullopt, [reloads] { ++*reloads; }, nullptr);
+    QPointer<CheckupFormModel> alive(form);
+    form->appear();
+    form->setValue("weight", "81.2");
+    form->setValue("energy", "7");
+    world.scheduler.advance(CheckupFormModel::autosaveDelayMs);
+    ASSERT_TRUE(waitUntil([&] { return !world.requestsTo("/api/tools/log-weight").empty(); }));
+    // Sign-out: the sheet goes, then the shell and its stores.
+    form->close();
+    form->release();
+    shell.reset();
+    store.reset();
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    DayScreenWorld::settle();
 }
 
 TEST(CheckupFormModelTest, CatchUpSkipsABlankFormAndCompletesOnlyAfterASave) {

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -205,8 +206,12 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
 TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
     FormWorld world;
     world.answer("/api/checkup/field-config", 200, {});
-    std::unique_ptr<CheckupFormSheet> sheet(world.sheet(std::nullopt));
-    sheet->show();
+    // Hosted as the shell hosts it: in a dialog of its own.
+    QDialog host;
+    auto* sheet = world.sheet(std::nullopt);
+    auto* hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(sheet);
+    host.show();
     auto* configure = sheet->findChild<QPushButton*>("CheckupConfigureFields");
     ASSERT_NE(configure, nullptr);
     EXPECT_FALSE(configure->isHidden());
@@ -226,6 +231,25 @@ TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
                   .toArray()[0]
                   .toObject()["slot"],
               "both");
+    // The saved editor closes and the form is back.
+    const QPointer<CheckupFieldConfigView> saved(editor);
+    EXPECT_TRUE(waitUntil([&] { return saved.isNull() || !saved->isVisible(); }));
+    DayScreenWorld::settle();
+    EXPECT_TRUE(host.isVisible());
+
+    // The editor opened from the form has a close button: it closes the form too.
+    configure->click();
+    QPointer<CheckupFieldConfigView> again;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* view : sheet->findChildren<CheckupFieldConfigView*>()) {
+            if (view->isVisible())
+                again = view;
+        }
+        return !again.isNull();
+    }));
+    ASSERT_FALSE(again->closeButton()->isHidden());
+    again->closeButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !host.isVisible(); }));
     // A catch-up form offers no editor.
     std::unique_ptr<CheckupFormSheet> catchUp(world.sheet(QStringLiteral("morning"), true));
     EXPECT_EQ(catchUp->findChild<QPushButton*>("CheckupConfigureFields"), nullptr);

@@ -4,6 +4,7 @@
 #include "day/views/CheckupFormSheet.h"
 #include "health/CheckupFormModel.h"
 #include "health/CheckupTrainingLinkedRowModel.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "support/Await.h"
 #include "support/Gate.h"
 #include "support/Snapshot.h"
@@ -104,7 +105,11 @@ TEST(CheckupTrainingLinkedRowTest, ATapTicksTheDaysTypesAndABurstSavesOnceThenTh
 
     row->click();
     ASSERT_TRUE(waitUntil([&] { return row->picker() != nullptr; }));
+    // Its own list of training types, the whole catalogue (not only the
+    // field's link), with the day's types ticked.
+    EXPECT_NE(row->picker()->findChild<TrainingTypeListSheet*>(), nullptr);
     auto* model = sheet->model()->linkedRow("run");
+    EXPECT_EQ(model->types().size(), 2);
     EXPECT_EQ(model->selectedIds(), QSet<QString>{"r"}); // "RUNNING" ticks "running"
 
     model->setSelectedIds({"r", "y"});

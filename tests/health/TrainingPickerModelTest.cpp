@@ -1,6 +1,7 @@
 #include "health/TrainingPickerModel.h"
 
 #include "day/DayScreenWorld.h"
+#include "health/HealthScreens.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Gate.h"
@@ -182,4 +183,34 @@ TEST(TrainingPickerModelTest, AReleasedPickerFinishesItsSaveThenGoes) {
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(world.requestsTo("/api/tools/log-training").size(), 1u);
+}
+
+TEST(TrainingPickerModelTest, ASaveStillOnTheWireAtSignOutTouchesNothingThatWentWithTheShell) {
+    PickerWorld world;
+    Gate gate;
+    world.backend.on("POST", "/api/tools/log-training", [&](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"({"sessions":[{"id":"new1","type":"Yoga"}]})");
+    });
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+    auto store = std::make_unique<DayStateStore>(&world.api, &world.cache, &world.storeMutations);
+    store->load(world.today());
+    ASSERT_TRUE(waitUntil([&] { return store->state().has_value() && !store->isRefreshing(); }));
+    auto shell = std::make_unique<int>(0);
+    int* reloads = shell.get();
+    HealthScreens screens(&world.api, &world.clock, &world.scheduler);
+    TrainingPickerModel* picker = screens.makeTrainingPicker(
+        store.get(), world.today(), [reloads] { ++*reloads; }, nullptr);
+    QPointer<TrainingPickerModel> alive(picker);
+    await(picker->appear());
+    picker->setSelectedIds(ids({"run", "yoga"}));
+    picker->close();
+    ASSERT_TRUE(waitUntil([&] { return !world.requestsTo("/api/tools/log-training").empty(); }));
+    // Sign-out: the sheet goes, then the shell and its stores.
+    picker->release();
+    shell.reset();
+    store.reset();
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    DayScreenWorld::settle();
 }

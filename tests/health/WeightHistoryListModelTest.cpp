@@ -429,3 +429,50 @@ TEST(WeightHistoryListModelTest, ARemovalWhileAnotherRunsOrOfNothingDoesNothing)
     ASSERT_TRUE(waitUntil([&] { return !list->busy(); }));
     EXPECT_EQ(deletes, 1);
 }
+
+TEST(WeightHistoryListModelTest, RowsSayTheDayTheWeightTheFatAndWhenItWasEntered) {
+    ListWorld world;
+    auto list = world.makeList(WeightRange::week);
+    EXPECT_EQ(list->dayLabel(world.day(0)), QStringLiteral("Today"));
+    EXPECT_EQ(list->dayLabel(world.day(-1)), QStringLiteral("Yesterday"));
+    EXPECT_NE(list->dayLabel(world.day(-3)), QStringLiteral("Yesterday"));
+
+    const QString weighed = world.at(0, QStringLiteral("07:15"));
+    const QDateTime weighedAt = QDateTime::fromString(weighed, Qt::ISODate);
+    const auto shifted = [&](int seconds) {
+        return weighedAt.addSecs(seconds).toString(Qt::ISODate);
+    };
+    const QString time = *WeightHistoryListModel::timeLabel(weighed);
+    const QString enteredLater = *WeightHistoryListModel::timeLabel(shifted(3600));
+    struct Case {
+        const char* what;
+        std::optional<double> fat;
+        std::optional<QString> createdAt;
+        QString unit;
+        QString times;
+    };
+    const Case cases[] = {
+        {"fat rounded to one place", 18.46, std::nullopt, " kg \u00b7 18.5% fat", time},
+        {"no fat: nothing after kg", std::nullopt, std::nullopt, " kg", time},
+        {"recorded 3 s later: no entered part", std::nullopt, shifted(3), " kg", time},
+        {"recorded 6 s later", std::nullopt, shifted(6), " kg",
+         time + " \u00b7 entered " + *WeightHistoryListModel::timeLabel(shifted(6))},
+        {"recorded 6 s before", std::nullopt, shifted(-6), " kg",
+         time + " \u00b7 entered " + *WeightHistoryListModel::timeLabel(shifted(-6))},
+        {"entered an hour later", 20, shifted(3600), " kg \u00b7 20.0% fat",
+         time + " \u00b7 entered " + enteredLater},
+    };
+    for (const Case& c : cases) {
+        DayState::WeightSample sample = weighIn(QStringLiteral("w"), 72.35, weighed, c.createdAt);
+        sample.bodyFatPct = c.fat;
+        const auto texts = WeightHistoryListModel::entryTexts(sample);
+        EXPECT_EQ(texts.weight, QStringLiteral("72.35")) << c.what;
+        EXPECT_EQ(texts.unit, c.unit) << c.what;
+        EXPECT_EQ(texts.times, c.times) << c.what;
+    }
+    // A weighing time that does not read leaves out the time and the entered part.
+    EXPECT_EQ(WeightHistoryListModel::entryTexts(
+                  weighIn(QStringLiteral("w"), 70, QStringLiteral("soon"), shifted(3600)))
+                  .times,
+              QString());
+}

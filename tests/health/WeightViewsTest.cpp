@@ -6,6 +6,7 @@
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "support/Await.h"
+#include "support/Gate.h"
 #include "support/Snapshot.h"
 
 #include <QDialog>
@@ -43,6 +44,42 @@ TEST(WeightViewsTest, TheQuickLogSavesWhatIsTypedAndCloses) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(DayScreenWorld::bodyOf(world.requestsTo("/api/tools/log-weight").at(0)),
               (QJsonObject{{"weightKg", 82.4}}));
+}
+
+TEST(WeightViewsTest, EscapeWhileSavingNeitherClosesTheSheetNorLosesTheSave) {
+    DayScreenWorld world;
+    Gate gate;
+    world.backend.on("POST", "/api/tools/log-weight", [&](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"({"id":"w1"})");
+    });
+    // The answer is let through however the test ends.
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+    int saved = 0;
+    QDialog dialog;
+    auto* model = new WeightQuickLogModel(&world.api, &world.clock, &world.dayState, world.today(),
+                                          [&] { ++saved; });
+    auto* sheet = new WeightQuickLogSheet(model, nullptr, &dialog);
+    dialog.show();
+    QTest::keyClicks(sheet->field(), "82.4");
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(model->busy());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "not finished yet";
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return saved == 1; }));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    // Once idle, Escape dismisses as usual.
+    QDialog second;
+    auto* idle = new WeightQuickLogSheet(
+        new WeightQuickLogModel(&world.api, &world.clock, &world.dayState, world.today(), {}),
+        nullptr, &second);
+    second.show();
+    QTest::keyClick(idle->field(), Qt::Key_Escape);
+    EXPECT_FALSE(second.isVisible());
 }
 
 TEST(WeightViewsTest, QuickLogPictures) {

@@ -1,5 +1,6 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/LogRedaction.h"
 #include "net/ToolEnvelope.h"
 #include "support/AppDataSandbox.h"
 #include "support/LogCapture.h"
@@ -61,7 +62,7 @@ protected:
 
 } // namespace
 
-TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBody) {
+TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBodysLength) {
     struct Row {
         QByteArray body;
         QString text; // start of the described failure
@@ -81,9 +82,10 @@ TEST_F(APIClientDecodeTest, FailuresAreLoggedWithTheirPathAndTheBody) {
         EXPECT_EQ(error.kind(), APIError::Case::decoding);
         EXPECT_EQ(error.errorDescription(), "Couldn't read response.");
         EXPECT_TRUE(error.underlying().startsWith(row.text)) << error.underlying().toStdString();
+        // The log names where it failed and the body's length, never its text.
         EXPECT_EQ(logLines(),
-                  QStringList{QStringLiteral("decode error for Meal: ") + error.underlying() +
-                              kDash + QString::fromUtf8(row.body)});
+                  QStringList{QStringLiteral("decode error for Meal: ") + row.text.chopped(2) +
+                              kDash + QStringLiteral("%1 bytes").arg(row.body.size())});
         ASSERT_EQ(log.lines(kCategory).size(), 1);
         EXPECT_EQ(log.lines(kCategory)[0].type, QtCriticalMsg);
     }
@@ -107,8 +109,9 @@ TEST_F(APIClientDecodeTest, EmptyResponseTakesAnyJsonOrNoBodyAtAll) {
     // A body that is there must still be JSON.
     const APIError error = failure<EmptyResponse>("OK");
     EXPECT_TRUE(error.underlying().startsWith("dataCorrupted at <root>: "));
-    EXPECT_EQ(logLines(), QStringList{QStringLiteral("decode error for EmptyResponse: ") +
-                                      error.underlying() + kDash + QStringLiteral("OK")});
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("decode error for EmptyResponse: "
+                                                     "dataCorrupted at <root>") +
+                                      kDash + QStringLiteral("2 bytes")});
 }
 
 TEST_F(APIClientDecodeTest, ErrorsOfARecordsOwnCodeAreDecodingErrorsToo) {
@@ -139,17 +142,18 @@ TEST_F(APIClientDecodeTest, ThePreviewCountsWhatAReaderSeesAsCharacters) {
         {repeated(QStringLiteral("ab"), 1500),
          repeated(QStringLiteral("ab"), 512) + QStringLiteral("\u2026(1976 more chars)")},
     };
+    // The preview (for a body that may be shown whole, secrets hidden) counts
+    // characters; a failed answer's log line carries only the length.
     for (const Row& row : rows) {
+        EXPECT_EQ(LogRedaction::body(row.body.toUtf8()), row.preview);
         log.clear();
         failure<Meal>(row.body.toUtf8());
         ASSERT_EQ(logLines().size(), 1);
-        EXPECT_TRUE(logLines()[0].endsWith(kDash + row.preview));
+        EXPECT_TRUE(logLines()[0].endsWith(
+            kDash + QStringLiteral("%1 bytes").arg(row.body.toUtf8().size())));
     }
-
-    log.clear();
-    failure<Meal>(QByteArray(3000, '\xff'));
-    ASSERT_EQ(logLines().size(), 1);
-    EXPECT_TRUE(logLines()[0].endsWith(kDash + QStringLiteral("<3000 bytes, non-utf8>")));
+    EXPECT_EQ(LogRedaction::body(QByteArray(3000, '\xff')),
+              QStringLiteral("<3000 bytes, non-utf8>"));
 }
 
 TEST_F(APIClientDecodeTest, SecretsInTheBodyNeverReachTheLog) {
@@ -159,11 +163,9 @@ TEST_F(APIClientDecodeTest, SecretsInTheBodyNeverReachTheLog) {
     failure<Meal>(body);
     ASSERT_EQ(logLines().size(), 1);
     const QString line = logLines()[0];
-    for (const char* secret : {"tok-123", "s3cr3t", "42", "a-tok", "b-tok"})
+    for (const char* secret : {"tok-123", "s3cr3t", "42", "a-tok", "b-tok", "Ann"})
         EXPECT_FALSE(line.contains(QLatin1String(secret))) << secret;
-    EXPECT_TRUE(line.endsWith(
-        kDash + R"({"bearerToken":"<redacted>","guest":{"clientSecret":"<redacted>"},)"
-                R"("refresh_TOKEN":"<redacted>","tokens":"<redacted>","name":"Ann"})"))
+    EXPECT_TRUE(line.endsWith(kDash + QStringLiteral("%1 bytes").arg(body.size())))
         << line.toStdString();
 }
 

@@ -127,12 +127,18 @@ TEST_F(APIClientImageTest, UploadFailuresByStatus) {
     const Row rows[] = {
         {{413, {}, "too big"}, C::payloadTooLarge, {}, {}},
         {{401, {}, ""}, C::unauthorized, {}, {}},
-        {{500, {}, "\xff\xfe"}, C::server, std::nullopt, {"image upload server 500: <empty>"}},
-        {{500, {}, ""}, C::server, QString(""), {"image upload server 500: "}},
+        {{500, {}, "\xff\xfe"},
+         C::server,
+         std::nullopt,
+         {"image upload server 500: error: none, body: 2 bytes"}},
+        {{500, {}, ""},
+         C::server,
+         QString(""),
+         {"image upload server 500: error: none, body: 0 bytes"}},
         {{400, {}, R"({"error":"invalid_email"})"},
          C::server,
          QString(R"({"error":"invalid_email"})"),
-         {R"(image upload server 400: {"error":"invalid_email"})"}},
+         {"image upload server 400: error: invalid_email, body: 25 bytes"}},
         // A success without a key is a body that does not read.
         {{204, {}, ""}, C::decoding, {}, {}},
     };

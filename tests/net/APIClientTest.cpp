@@ -1,5 +1,6 @@
 #include "net/APIClient.h"
 
+#include "auth/AuthError.h"
 #include "net/KeychainStore.h"
 #include "net/RestMutationSignal.h"
 #include "platform/FileSystemError.h"
@@ -117,69 +118,74 @@ TEST_F(APIClientTest, ClassifiesEveryStatusAndErrorCode) {
          C::server,
          "Server error (400).",
          R"({"error":"expired"})",
-         {R"(server 400: {"error":"expired"})"}},
+         {"server 400: error: expired, body: 19 bytes"}},
         {409,
          R"({"error":"invalid_code"})",
          C::server,
          "Server error (409).",
          R"({"error":"invalid_code"})",
-         {R"(server 409: {"error":"invalid_code"})"}},
+         {"server 409: error: invalid_code, body: 24 bytes"}},
         {410,
          R"({"error":"rate_limited"})",
          C::server,
          "Server error (410).",
          R"({"error":"rate_limited"})",
-         {R"(server 410: {"error":"rate_limited"})"}},
+         {"server 410: error: rate_limited, body: 24 bytes"}},
         {400,
          R"({"error":"Invalid_Email"})",
          C::server,
          "Server error (400).",
          R"({"error":"Invalid_Email"})",
-         {R"(server 400: {"error":"Invalid_Email"})"}},
+         {"server 400: error: none, body: 25 bytes"}},
         {400,
          R"({"error":"invalid_email "})",
          C::server,
          "Server error (400).",
          R"({"error":"invalid_email "})",
-         {R"(server 400: {"error":"invalid_email "})"}},
+         {"server 400: error: none, body: 26 bytes"}},
         {429,
          R"({"error":"slow_down"})",
          C::server,
          "Server error (429).",
          R"({"error":"slow_down"})",
-         {R"(server 429: {"error":"slow_down"})"}},
+         {"server 429: error: slow_down, body: 21 bytes"}},
         // A count that is not a whole number spoils the body, whatever the code.
         {409,
          R"({"error":"already_used","attemptsLeft":"2"})",
          C::server,
          "Server error (409).",
          R"({"error":"already_used","attemptsLeft":"2"})",
-         {R"(server 409: {"error":"already_used","attemptsLeft":"2"})"}},
+         {"server 409: error: already_used, body: 43 bytes"}},
         {410,
          R"({"error":"expired","attemptsLeft":1.5})",
          C::server,
          "Server error (410).",
          R"({"error":"expired","attemptsLeft":1.5})",
-         {R"(server 410: {"error":"expired","attemptsLeft":1.5})"}},
-        {400, "", C::server, "Server error (400).", QString(""), {"server 400: "}},
+         {"server 410: error: expired, body: 38 bytes"}},
+        {400,
+         "",
+         C::server,
+         "Server error (400).",
+         QString(""),
+         {"server 400: error: none, body: 0 bytes"}},
         {400,
          "<html>bad</html>",
          C::server,
          "Server error (400).",
          QString("<html>bad</html>"),
-         {"server 400: <html>bad</html>"}},
+         {"server 400: error: none, body: 16 bytes"}},
         {429,
          R"(["rate_limited"])",
          C::server,
          "Server error (429).",
          QString(R"(["rate_limited"])"),
-         {R"(server 429: ["rate_limited"])"}},
+         {"server 429: error: none, body: 16 bytes"}},
         {403,
          R"({"error":"invalid_email"})",
          C::server,
          "Server error (403).",
          R"({"error":"invalid_email"})",
-         {R"(server 403: {"error":"invalid_email"})"}},
+         {"server 403: error: invalid_email, body: 25 bytes"}},
         {401, R"({"error":"invalid_token"})", C::unauthorized, "Sign-in expired.", {}, {}},
         // A redirect that the network layer does not follow reaches the caller.
         {300,
@@ -187,22 +193,32 @@ TEST_F(APIClientTest, ClassifiesEveryStatusAndErrorCode) {
          C::server,
          "Server error (300).",
          QString("choose"),
-         {"server 300: choose"}},
-        {500, "", C::server, "Server error (500).", QString(""), {"server 500: "}},
+         {"server 300: error: none, body: 6 bytes"}},
+        {500,
+         "",
+         C::server,
+         "Server error (500).",
+         QString(""),
+         {"server 500: error: none, body: 0 bytes"}},
         {500,
          "\xff\xfe\x80 not utf-8",
          C::server,
          "Server error (500).",
          std::nullopt,
-         {"server 500: <empty>"}},
-        {503, "down", C::server, "Server error (503).", QString("down"), {"server 503: down"}},
-        // The log line is bounded; the error keeps the whole body.
+         {"server 500: error: none, body: 13 bytes"}},
+        {503,
+         "down",
+         C::server,
+         "Server error (503).",
+         QString("down"),
+         {"server 503: error: none, body: 4 bytes"}},
+        // The log line tells the body by its length; the error keeps it whole.
         {502,
          longBody,
          C::server,
          "Server error (502).",
          longText,
-         {"server 502: " + longText.left(1024) + QString::fromUtf8("…(976 more chars)")}},
+         {"server 502: error: none, body: 2000 bytes"}},
     };
     signIn();
     for (const Row& row : rows) {
@@ -559,24 +575,76 @@ TEST_F(APIClientTest, A401WithAnAuthenticationChallengeIsStillUnauthorized) {
     }
 }
 
-TEST_F(APIClientTest, AFailedStatusLogsItsBodyWithoutSecrets) {
+namespace {
+
+// Failed answers that carry what a log must never hold, each with the words
+// that must not show up. The last two name an error code a log may keep.
+struct HostileBody {
+    std::string body;
+    std::vector<const char*> leaks;
+    QString code = QStringLiteral("none");
+};
+
+const std::vector<HostileBody>& hostileBodies() {
+    static const std::vector<HostileBody> bodies = {
+        {R"({"error":"not_found","email":"ada.lovelace@example.com","name":"Ada Lovelace"})",
+         {"ada.lovelace", "Lovelace"},
+         QStringLiteral("not_found")},
+        {R"({"error":"Ada Lovelace"})", {"Lovelace"}},
+        {R"({"error":"ada@example.com"})", {"ada@example"}},
+        {R"({"link":"https://kolvane.app/magic-link?token=LINKTOKEN77"})", {"LINKTOKEN77"}},
+        {R"({"refresh":"REFRESH88","jwt":"JWT99","session":"SESSION11","otp":"424242"})",
+         {"REFRESH88", "JWT99", "SESSION11", "424242"}},
+        {R"({"message":"rejected token=\"INNER55\" for user"})", {"INNER55"}},
+        {R"({"transcript":"two boiled eggs and rye toast"})", {"boiled eggs"}},
+        {R"({"messages":[{"role":"user","text":"my private diet plan"}]})", {"private diet"}},
+        {R"({"weightKg":93.4,"bodyFatPct":27.1})", {"93.4", "27.1"}},
+        {"user ada@example.com not found", {"ada@example"}},
+        {R"({"error":{"status":"PERMISSION_DENIED","message":"access_token ya29.SECRET"}})",
+         {"ya29", "SECRET"},
+         QStringLiteral("PERMISSION_DENIED")},
+    };
+    return bodies;
+}
+
+// A record that none of the bodies above is: every one fails to decode.
+struct Receipt {
+    QString receiptId;
+    static Receipt fromJson(const JsonReader& json) {
+        return {json.read<QString>(QStringLiteral("receiptId"))};
+    }
+};
+
+} // namespace
+
+TEST_F(APIClientTest, AFailureLogLineCarriesTheStatusCodeAndLengthNeverTheBody) {
     signIn();
-    const std::string body =
-        R"({"error":"denied","password":"hunter2","session":{"token":"tok-9"},)"
-        R"("detail":"header was Bearer abc123"})";
-    for (int status : {400, 403, 500}) {
-        SCOPED_TRACE(status);
-        backend.on("GET", "/api/status", FakeBackend::Response::json(status, body));
+    Endpoint<Receipt> profile;
+    profile.path = QStringLiteral("/api/profile");
+    for (const HostileBody& hostile : hostileBodies()) {
+        SCOPED_TRACE(hostile.body);
+        backend.on("GET", "/api/status", FakeBackend::Response::json(500, hostile.body));
+        backend.on("GET", "/api/profile", FakeBackend::Response::json(200, hostile.body));
         log.clear();
         const std::optional<APIError> error = errorOf<APIError>(client.send(route("/api/status")));
         ASSERT_TRUE(error);
         // The error keeps the body whole for the caller; the log does not.
-        EXPECT_EQ(error->body(), QString::fromStdString(body));
+        EXPECT_EQ(error->body(), QString::fromStdString(hostile.body));
         ASSERT_EQ(logLines().size(), 1);
-        const QString line = logLines().first();
-        for (const char* secret : {"hunter2", "tok-9", "abc123"})
-            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral(R"("error":"denied")")));
-        EXPECT_FALSE(error->debugDescription().contains(QStringLiteral("hunter2")));
+        EXPECT_EQ(logLines().first(), QStringLiteral("server 500: error: %1, body: %2 bytes")
+                                          .arg(hostile.code)
+                                          .arg(hostile.body.size()));
+        // An answer that does not decode is logged by where it failed.
+        EXPECT_TRUE(errorOf<APIError>(client.request(profile)));
+        ASSERT_EQ(logLines().size(), 2);
+        EXPECT_TRUE(
+            logLines().last().endsWith(QStringLiteral("body: %1 bytes").arg(hostile.body.size())))
+            << logLines().last().toStdString();
+        QStringList written = logLines();
+        written << error->debugDescription() << AuthError::server(500, error->body()).description();
+        for (const QString& line : written) {
+            for (const char* leak : hostile.leaks)
+                EXPECT_FALSE(line.contains(QLatin1String(leak))) << line.toStdString();
+        }
     }
 }

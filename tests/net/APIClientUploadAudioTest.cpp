@@ -97,8 +97,9 @@ TEST_F(APIClientUploadAudioTest, MapsEveryFailedAnswerToItsError) {
         }
         if (c.expected == APIError::Case::server) {
             EXPECT_EQ(error->status(), 500);
-            EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.APIClient"))
-                            .contains(QStringLiteral("upload server 500: ")));
+            EXPECT_TRUE(
+                logs.texts(QStringLiteral("com.kolvane.app.APIClient"))
+                    .contains(QStringLiteral("upload server 500: error: none, body: 0 bytes")));
         }
         expectCleanedUp();
     }

@@ -495,10 +495,10 @@ std::vector<Case> cases() {
 
         // Spreadsheet.
         {"google prepare",
-         Endpoints::googlePrepare(),
+         Endpoints::googlePrepare(QStringLiteral("st-1")),
          M::POST,
          "/api/google/prepare",
-         {},
+         {{QStringLiteral("state"), QStringLiteral("st-1")}},
          nullptr,
          Flags::auth},
         {"google token",

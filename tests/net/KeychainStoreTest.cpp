@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemError.h"
 #include "support/AppDataSandbox.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -112,6 +113,36 @@ TEST_F(KeychainStoreTest, ReadsOnlyWhatIsASession) {
     }
     store.save({"new", "u", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(store.load()->token, "new");
+}
+
+TEST_F(KeychainStoreTest, ADamagedOrOversizedFileIsDroppedWithOneLogLine) {
+    const QByteArray oversized = R"({"token":"t","userId":"u","name":")" +
+                                 QByteArray(KeychainStore::maxFileBytes, 'a') + R"("})";
+    const std::pair<QByteArray, const char*> rows[] = {
+        {R"({"token":"secret-tok-1","userId":"u")", "does not read as a session"},
+        {"\x01\x02garbage secret-tok-1", "does not read as a session"},
+        {R"({"token":987654321,"userId":"u"})", "does not read as a session"},
+        {oversized, "larger than 65536 bytes"},
+    };
+    QDir().mkpath(folder);
+    for (const auto& [text, reason] : rows) {
+        SCOPED_TRACE(reason);
+        writeFile(file, text);
+        LogCapture logs;
+        EXPECT_EQ(store.load(), std::nullopt);
+        EXPECT_EQ(store.load(), std::nullopt);
+        const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.KeychainStore"));
+        // Said once for this file, never with what it holds.
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().contains(QLatin1String(reason))) << lines.first().toStdString();
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("secret-tok")));
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("987654321")));
+        EXPECT_EQ(contentsOf(file), text);
+    }
+    // A session of a sane size still reads.
+    writeFile(file, R"({"token":"t","userId":"u","name":")" +
+                        QByteArray(KeychainStore::maxFileBytes - 64, 'a') + R"("})");
+    EXPECT_EQ(store.load()->token, "t");
 }
 
 TEST_F(KeychainStoreTest, RemovingIsQuietWhenThereIsNothingToRemove) {

@@ -176,6 +176,26 @@ TEST(AnalyticsClientTest, KeepsABatchThatFailedForTheNextFlush) {
     ASSERT_TRUE(waitUntil([&] { return client->queuedCount() == 0; }));
 }
 
+TEST(AnalyticsClientTest, TheProjectKeyNeverFollowsARedirectToAnotherHost) {
+    AnalyticsWorld world;
+    world.configureSettings();
+    FakeBackend elsewhere;
+    elsewhere.on("POST", "/batch/", FakeBackend::Response::json(200, "{}"));
+    world.collector.on(
+        "POST", "/batch/",
+        FakeBackend::Response{
+            307, {{"Location", elsewhere.baseUrl().toString().toStdString() + "/batch/"}}, ""});
+    auto client = world.client();
+    client->configure(smallBatches());
+    QSignalSpy failed(client.get(), &AnalyticsClient::batchFailed);
+    client->capture(QStringLiteral("one"), {});
+    client->flush();
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+    EXPECT_EQ(client->queuedCount(), 1);
+    world.network.clearConnectionCache();
+}
+
 // --- Crash reports ----------------------------------------------------------------
 
 TEST(CrashReporterTest, AFatalSignalLeavesAReportThatIsSentOnceAndDeleted) {

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -230,6 +231,50 @@ TEST_F(ScheduledNotificationsTest, PendingRequestsSurviveARestartAndOverdueOnesA
     EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
     QTest::qWait(50);
     EXPECT_TRUE(service.notified.isEmpty());
+}
+
+TEST_F(ScheduledNotificationsTest, ADamagedPendingFileIsLoggedAndKeptAside) {
+    const QByteArray cases[] = {"{\"version\":1,\"requests\":[{\"identifier\":\"remin", "garbage",
+                                "[1,2]", "{\"requests\":{}}"};
+    for (const QByteArray& damaged : cases) {
+        SCOPED_TRACE(damaged.toStdString());
+        QDir(dir.filePath(QStringLiteral("data"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        QFile file(pendingFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        LogCapture logs;
+        center = makeCenter();
+        EXPECT_TRUE(center->pendingIdentifiers().isEmpty());
+        const QStringList lines = logs.texts("com.kolvane.app.UserNotifications")
+                                      .filter("the pending notifications file is damaged");
+        ASSERT_EQ(lines.size(), 1);
+        // A new request writes a whole file; the damaged one stays beside it.
+        await(center->add(at(QStringLiteral("reminder.lunch.d1"), 3600)));
+        const QStringList copies = QDir(dir.filePath(QStringLiteral("data")))
+                                       .entryList({"PendingNotifications.json.damaged-*"});
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(lines.first().contains(copies.first()));
+        QFile copy(dir.filePath(QStringLiteral("data/") + copies.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), damaged);
+        center = makeCenter();
+        EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
+    }
+    // A request that does not read, among good ones, is dropped with a line.
+    QFile file(pendingFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"version":1,"requests":[{"identifier":"x"},)"
+               R"({"identifier":"reminder.lunch.d2","title":"t","body":"b",)"
+               R"("fireDate":"2025-03-10T12:00:00.000Z","userInfo":{}}]})");
+    file.close();
+    LogCapture logs;
+    center = makeCenter();
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d2"});
+    EXPECT_EQ(logs.texts("com.kolvane.app.UserNotifications")
+                  .count("dropped 1 pending notifications that do not read"),
+              1);
 }
 
 TEST_F(ScheduledNotificationsTest, ADueRequestShowsOnceAndNotWhileTheAppIsActive) {

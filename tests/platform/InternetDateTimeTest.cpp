@@ -1,5 +1,6 @@
 #include "platform/InternetDateTime.h"
 
+#include "platform/URLOpener.h"
 #include "platform/WebAddress.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,14 @@ TEST(InternetDateTimeTest, SecureWebAddressIsHttpsOrLoopbackHttp) {
         {"kolvane://google?status=connected", false},
         {"https:///no-host", false},
         {"", false},
+        // User info makes one site read as another.
+        {"https://kolvane.app@evil.example/x", false},
+        {"https://user:pass@docs.example.com/", false},
+        {"http://127.0.0.1@evil.example/", false},
+        {"http://evil@127.0.0.1:8787/", false},
     };
     for (const auto& [address, secure] : cases)
         EXPECT_EQ(isSecureWebAddress(QUrl(QString::fromUtf8(address))), secure) << address;
+    // The desktop opener refuses such an address whoever asks it to.
+    EXPECT_FALSE(URLOpener().open(QUrl(QStringLiteral("https://kolvane.app@evil.example/x"))));
 }

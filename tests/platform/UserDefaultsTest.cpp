@@ -145,20 +145,69 @@ TEST_F(UserDefaultsTest, WritesReplaceTheFileWholeAndPrivately) {
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-TEST_F(UserDefaultsTest, ADamagedFileStartsEmptyWithALogLineAndIsReplacedOnTheNextChange) {
-    QDir().mkpath(QFileInfo(file()).path());
-    QFile damaged(file());
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("\xa2\x61k\x61"); // a map cut off in the middle
-    damaged.close();
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsADatedCopyAndEveryReadableEntrySalvaged) {
+    // A whole file of four entries, then the same cut off inside its third.
+    QCborMap whole;
+    whole.insert(QStringLiteral("onboarding.done"), true);
+    whole.insert(QStringLiteral("reminders.v1.reminder.lunch.hour"), 12);
+    whole.insert(QStringLiteral("scale.bindings"),
+                 QCborArray{QStringLiteral("scale-1"), QStringLiteral("scale-2")});
+    whole.insert(QStringLiteral("notifications.authorization"), QStringLiteral("allowed"));
+    const QByteArray bytes = QCborValue(whole).toCbor();
+    const QByteArray cut = bytes.left(bytes.indexOf("scale-2") + 3);
 
-    LogCapture logs;
-    UserDefaults defaults(file());
-    EXPECT_TRUE(defaults.keys().isEmpty());
-    EXPECT_EQ(logs.lines(QStringLiteral("com.kolvane.app.UserDefaults")).size(), 1);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList kept;
+        const char* lost;
+    };
+    const Case cases[] = {
+        {"cut off",
+         cut,
+         {QStringLiteral("onboarding.done"), QStringLiteral("reminders.v1.reminder.lunch.hour")},
+         "lost the cut-off entry \"scale.bindings\" and 1 further entries"},
+        {"garbage", QByteArray("\xff\x00garbage{", 9), {}, "lost everything in it"},
+        {"empty", QByteArray(), {}, "lost everything in it"},
+        {"an array", QCborValue(QCborArray{1, 2}).toCbor(), {}, "lost everything in it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QFileInfo(file()).path()).removeRecursively();
+        QDir().mkpath(QFileInfo(file()).path());
+        QFile damaged(file());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(c.bytes);
+        damaged.close();
 
-    ASSERT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
-    EXPECT_EQ(UserDefaults(file()).boolValue(QStringLiteral("fresh")), true);
+        LogCapture logs;
+        UserDefaults defaults(file());
+        QStringList keys = defaults.keys();
+        keys.sort();
+        EXPECT_EQ(keys, c.kept);
+        if (c.kept.size() == 2) {
+            EXPECT_EQ(defaults.boolValue(QStringLiteral("onboarding.done")), true);
+            EXPECT_EQ(defaults.integerValue(QStringLiteral("reminders.v1.reminder.lunch.hour")),
+                      12);
+        }
+        const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().contains(QLatin1String(c.lost))) << lines.first().toStdString();
+
+        // The damaged file stays beside the new one, untouched by the next save.
+        ASSERT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+        const QStringList copies = QDir(QFileInfo(file()).path())
+                                       .entryList({QStringLiteral("UserDefaults.cbor.damaged-*")});
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(lines.first().contains(copies.first()));
+        QFile copy(QFileInfo(file()).dir().filePath(copies.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        EXPECT_EQ(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        UserDefaults reopened(file());
+        EXPECT_EQ(reopened.keys().size(), c.kept.size() + 1);
+        EXPECT_EQ(reopened.boolValue(QStringLiteral("fresh")), true);
+    }
 }
 
 TEST_F(UserDefaultsTest, AWriteThatCannotReachItsFolderKeepsTheValueInMemoryAndSaysSo) {

@@ -1,5 +1,6 @@
 #include "day/DayScreenWorld.h"
 #include "profile/MemoriesModel.h"
+#include "profile/MemoryText.h"
 #include "support/Await.h"
 #include "support/LogCapture.h"
 
@@ -167,7 +168,7 @@ TEST(MemoriesStoreTest, AForgetTheBackendDidNotCarryOutPutsTheMemoryBack) {
     };
     const Case cases[] = {
         {"thrown", 500, {{"error", "boom"}}},
-        {"the tool's error", 200, {{"error", "memory_not_found"}}},
+        {"the tool's error", 200, {{"error", "locked"}}},
         {"ok false", 200, {{"ok", false}, {"reason", "locked"}}},
     };
     for (const Case& c : cases) {
@@ -188,6 +189,21 @@ TEST(MemoriesStoreTest, AForgetTheBackendDidNotCarryOutPutsTheMemoryBack) {
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines[0].startsWith("forget-memory failed: "));
     }
+}
+
+TEST(MemoriesStoreTest, AMemoryTheBackendNoLongerHoldsStaysGone) {
+    MemoriesWorld world;
+    world.answer(kForget, 200, {{"error", "memory_not_found"}});
+    world.load({"a", "b"});
+    LogCapture log;
+    world.store.deleteMemory(memory("a"));
+    world.scheduler.advance(4000);
+    // The answer has been read once the store says what it made of it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !log.texts(QStringLiteral("com.kolvane.app.Memories")).isEmpty(); }));
+    EXPECT_EQ(world.forgotten(), QStringList{"a"});
+    EXPECT_EQ(ids(world.store), QStringList{"b"});
+    EXPECT_EQ(world.store.phase(), MemoriesStore::Phase::loaded);
 }
 
 TEST(MemoriesStoreTest, LeavingInTheWindowSendsTheForgetAtOnce) {
@@ -239,8 +255,8 @@ TEST(MemoriesModelTest, WhatTheScreenShowsAndHowARowWritesItsKindAndDate) {
                  {"", "", false}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.kind);
-        EXPECT_EQ(MemoriesModel::kindLabel(QString::fromUtf8(k.kind)), QString::fromUtf8(k.label));
-        EXPECT_EQ(MemoriesModel::isFact(QString::fromUtf8(k.kind)), k.fact);
+        EXPECT_EQ(MemoryText::kindLabel(QString::fromUtf8(k.kind)), QString::fromUtf8(k.label));
+        EXPECT_EQ(MemoryText::isFact(QString::fromUtf8(k.kind)), k.fact);
     }
     const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15, 30), Qt::UTC);
     const QString expected = QLocale().toString(instant.toLocalTime().date(), "MMM d, yyyy");
@@ -256,6 +272,6 @@ TEST(MemoriesModelTest, WhatTheScreenShowsAndHowARowWritesItsKindAndDate) {
                  {std::nullopt, std::nullopt}};
     for (const auto& d : dates) {
         SCOPED_TRACE(d.text.value_or("none").toStdString());
-        EXPECT_EQ(MemoriesModel::dateText(d.text), d.date);
+        EXPECT_EQ(MemoryText::dateText(d.text), d.date);
     }
 }

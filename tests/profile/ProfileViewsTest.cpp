@@ -1,5 +1,6 @@
 #include "auth/AuthWorld.h"
 #include "day/DayScreenWorld.h"
+#include "profile/MemoryText.h"
 #include "profile/views/BirthdateRow.h"
 #include "profile/views/EditProfileView.h"
 #include "profile/views/EditTargetsSheet.h"
@@ -269,7 +270,7 @@ TEST(MemoriesViewTest, DeleteShowsTheNoticeAndUndoBringsTheRowBack) {
     EXPECT_FALSE(view.toast()->isVisible());
     EXPECT_EQ(view.list()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("Trains in the evening three times a week, Fact, ") +
-                  MemoriesModel::dateText(QStringLiteral("2025-03-01T08:15:30.250Z")).value());
+                  MemoryText::dateText(QStringLiteral("2025-03-01T08:15:30.250Z")).value());
 
     view.list()->setFocus();
     view.list()->setCurrentIndex(view.list()->model()->index(1, 0));

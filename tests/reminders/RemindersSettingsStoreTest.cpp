@@ -1,4 +1,5 @@
 #include "ReminderWorld.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,35 @@ TEST(RemindersSettingsStoreTest, ReadsEachStoredKeyOnItsOwn) {
         RemindersSettingsStore store(defaultsFile, clock);
         EXPECT_EQ(store.configs(), c.expected) << c.name;
     }
+}
+
+TEST(RemindersSettingsStoreTest, AnOutOfRangeTimeFallsBackOnTheDefaultWithALogLine) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("UserDefaults.cbor");
+    {
+        UserDefaults stored(file);
+        stored.setInteger("reminders.v1.reminder.morningWeight.minute", 99);
+        stored.setInteger("reminders.v1.reminder.morningWeight.hour", 6);
+        stored.setInteger("reminders.v1.reminder.lunch.hour", 24);
+        stored.setInteger("reminders.v1.reminder.breakfast.hour", -1);
+        stored.setInteger("reminders.v1.reminder.dinnerPlan.minute", 59);
+    }
+    UserDefaults defaultsFile(file);
+    ManualClock clock(berlin(2025, 3, 10, 8, 0));
+    LogCapture logs;
+    RemindersSettingsStore store(defaultsFile, clock);
+    EXPECT_EQ(store.configs(),
+              (RemindersSettingsStore::Configs{{ReminderID::morningWeight, {true, 6, 30}},
+                                               {ReminderID::breakfast, {true, 9, 0}},
+                                               {ReminderID::lunch, {true, 13, 0}},
+                                               {ReminderID::dinnerPlan, {true, 17, 59}}}));
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.RemindersSettings")),
+              (QStringList{QStringLiteral("reminders.v1.reminder.morningWeight.minute is 99, out "
+                                          "of range: using the default 30"),
+                           QStringLiteral("reminders.v1.reminder.breakfast.hour is -1, out of "
+                                          "range: using the default 9"),
+                           QStringLiteral("reminders.v1.reminder.lunch.hour is 24, out of range: "
+                                          "using the default 13")}));
 }
 
 TEST(RemindersSettingsStoreTest, AChangeIsWrittenBeforeTheRebuildAndSurvivesARestart) {

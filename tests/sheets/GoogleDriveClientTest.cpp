@@ -123,3 +123,52 @@ TEST_F(DriveFixture, TheTokenGoesOnlyToASecureOrigin) {
     EXPECT_EQ(error->kind(), GoogleDriveError::Case::transport);
     EXPECT_EQ(error->message(), QStringLiteral("could not build drive url"));
 }
+
+TEST_F(DriveFixture, TheTokenNeverFollowsARedirectOffTheDriveOrigin) {
+    FakeBackend elsewhere;
+    elsewhere.on("GET", GoogleDriveClient::filesPath,
+                 FakeBackend::Response::json(200, R"j({"files":[{"id":"x","name":"Theirs"}]})j"));
+    const std::string away =
+        elsewhere.baseUrl().toString().toStdString() + GoogleDriveClient::filesPath + "?q=x";
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        drive.on("GET", GoogleDriveClient::filesPath,
+                 FakeBackend::Response{status, {{"Location", away}}, ""});
+        const auto error = errorOf<GoogleDriveError>(
+            client.listSpreadsheets(QStringLiteral("drive-token"), std::nullopt, 50));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), GoogleDriveError::Case::server);
+        EXPECT_EQ(error->status(), status);
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+
+    // A hop on the Drive origin itself is still followed, with the token.
+    drive.on("GET", GoogleDriveClient::filesPath,
+             FakeBackend::Response{302, {{"Location", "/drive/v3/moved"}}, ""});
+    drive.on("GET", "/drive/v3/moved", FakeBackend::Response::json(200, filesBody));
+    EXPECT_EQ(list(std::nullopt).size(), 4);
+    EXPECT_EQ(drive.requests().back().header("authorization"), "Bearer drive-token");
+    network.clearConnectionCache();
+}
+
+TEST_F(DriveFixture, AFailureLogLineCarriesTheStatusCodeAndLengthNeverTheBody) {
+    const std::pair<std::string, QString> bodies[] = {
+        {R"j({"error":{"code":500,"status":"INTERNAL","message":"file Ada's weights.xlsx"},)j"
+         R"j("access_token":"ya29.SECRET"})j",
+         QStringLiteral("INTERNAL")},
+        {"owner ada.lovelace@example.com, token ya29.SECRET", QStringLiteral("none")},
+    };
+    for (const auto& [body, code] : bodies) {
+        drive.on("GET", GoogleDriveClient::filesPath, FakeBackend::Response::json(500, body));
+        LogCapture logs;
+        const auto error = errorOf<GoogleDriveError>(
+            client.listSpreadsheets(QStringLiteral("t"), std::nullopt, 50));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->body(), QString::fromStdString(body));
+        const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.GoogleDriveClient"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines.first(), QStringLiteral("drive server 500: error: %1, body: %2 bytes")
+                                     .arg(code)
+                                     .arg(body.size()));
+    }
+}

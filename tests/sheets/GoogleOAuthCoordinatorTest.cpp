@@ -31,6 +31,17 @@ struct CoordinatorFixture : ::testing::Test, BackendFixture {
     void prepareAnswers(int status, const std::string& body) {
         backend.on("POST", "/api/google/prepare", FakeBackend::Response::json(status, body));
     }
+    // The callback link of the backend's flow, carrying the state that the
+    // latest prepare request sent.
+    QUrl callback(const QString& query) const {
+        std::string state;
+        for (const auto& request : backend.requests()) {
+            if (request.path == "/api/google/prepare")
+                state = request.query.find("state")->second;
+        }
+        return QUrl(QStringLiteral("kolvane://google?%1&state=%2")
+                        .arg(query, QString::fromStdString(state)));
+    }
     // Runs one attempt; once the page is open, `then` plays the browser.
     Outcome connect(const std::function<void()>& then = {}) {
         const auto connection = QObject::connect(
@@ -71,7 +82,7 @@ TEST_F(CoordinatorFixture, ConnectsThroughTheBrowserPage) {
     signIn();
     prepareAnswers(200, R"j({"url":"https://accounts.example/consent?state=1"})j");
     const Outcome outcome = connect([this] {
-        session.deliverCallback(QUrl(QStringLiteral("kolvane://google?status=connected")));
+        EXPECT_TRUE(session.deliverCallback(callback(QStringLiteral("status=connected"))));
     });
     EXPECT_EQ(outcome, Outcome::connected());
     ASSERT_EQ(opener.opened.size(), 1);
@@ -109,4 +120,33 @@ TEST_F(CoordinatorFixture, PrepareAndSessionFailures) {
             EXPECT_TRUE(opener.opened.isEmpty()) << body;
         }
     }
+}
+
+TEST_F(CoordinatorFixture, OnlyTheCallbackWithThisAttemptsStateEndsIt) {
+    signIn();
+    prepareAnswers(200, R"j({"url":"https://accounts.example/consent?state=1"})j");
+    LogCapture logs;
+    std::string firstState;
+    const Outcome outcome = connect([this, &firstState] {
+        firstState = backend.requests().back().query.find("state")->second;
+        // Links any program can open: a forged denial, a bare link, a state
+        // of another attempt, a state in the wrong place. None ends the wait.
+        for (const char* forged :
+             {"kolvane://google?status=error&reason=oauth_denied", "kolvane://anything",
+              "kolvane://google?status=connected&state=not-this-one",
+              "kolvane://google?status=connected&state=&state=x"}) {
+            EXPECT_FALSE(session.deliverCallback(QUrl(QString::fromUtf8(forged)))) << forged;
+            EXPECT_TRUE(session.isPending()) << forged;
+        }
+        EXPECT_TRUE(session.deliverCallback(callback(QStringLiteral("status=connected"))));
+    });
+    EXPECT_EQ(outcome, Outcome::connected());
+    EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.WebAuthenticationSession"))
+                  .count(QStringLiteral(
+                      "a callback without this attempt's state was refused; still waiting")),
+              4);
+    // The state is unguessable and new for every attempt.
+    EXPECT_GE(firstState.size(), 32u);
+    EXPECT_EQ(connect([this] { session.cancel(); }), Outcome::canceled());
+    EXPECT_NE(backend.requests().back().query.find("state")->second, firstState);
 }

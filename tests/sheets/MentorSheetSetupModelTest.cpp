@@ -114,12 +114,13 @@ TEST_F(SetupFixture, ALowConfidenceRefusalScrollsToTheFirstUncertainQuestion) {
     EXPECT_EQ(scrolls.at(0).at(0).toString(), QStringLiteral("section-locationStrategy"));
     EXPECT_TRUE(model.fields().confirmErrorIsWarning);
 
-    // A network failure shows its banner and scrolls nowhere.
+    // A network failure shows its banner and brings it into view.
     backend.on("POST", "/api/tools/confirm-sheet-mapping", FakeBackend::Response::json(500, "{}"));
     model.activate();
     ASSERT_TRUE(waitUntil(
         [&] { return store.confirmError() == MentorSheetStore::ConfirmMappingError::network; }));
-    EXPECT_EQ(scrolls.size(), 1);
+    ASSERT_EQ(scrolls.size(), 2);
+    EXPECT_EQ(scrolls.at(1).at(0).toString(), QString::fromLatin1(Model::confirmErrorAnchor));
     EXPECT_EQ(model.fields().confirmErrorText,
               QStringLiteral("Couldn't reach Kolvane. Try again."));
 

@@ -117,6 +117,16 @@ TEST_F(StoreFixture, ConnectReasonsAndOneAttemptAtATime) {
 
     backend.on("POST", "/api/google/prepare",
                Json::json(200, R"j({"url":"https://accounts.example/consent"})j"));
+    // The backend's callback, with the state the latest attempt sent.
+    const auto callback = [this](const char* query) {
+        std::string state;
+        for (const auto& request : backend.requests()) {
+            if (request.path == "/api/google/prepare")
+                state = request.query.find("state")->second;
+        }
+        return QUrl(QStringLiteral("kolvane://google?%1&state=%2")
+                        .arg(QString::fromUtf8(query), QString::fromStdString(state)));
+    };
     OwnedTask first = store.connectGoogle();
     OwnedTask second = store.connectGoogle(); // returns at once
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
@@ -131,14 +141,14 @@ TEST_F(StoreFixture, ConnectReasonsAndOneAttemptAtATime) {
 
     OwnedTask connected = store.connectGoogle();
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    session.deliverCallback(QUrl(QStringLiteral("kolvane://google?status=error&reason=internal")));
+    session.deliverCallback(callback("status=error&reason=internal"));
     await(std::move(connected));
     EXPECT_EQ(store.connectError(), E::network);
 
     OwnedTask third = store.connectGoogle();
     EXPECT_FALSE(store.connectError()); // cleared when an attempt starts
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    session.deliverCallback(QUrl(QStringLiteral("kolvane://google?status=connected")));
+    session.deliverCallback(callback("status=connected"));
     await(std::move(third));
     EXPECT_TRUE(store.status());
     EXPECT_EQ(count("/api/google/status"), 1u);
@@ -289,6 +299,51 @@ TEST_F(StoreFixture, ActivationSendsLabelKeysAndTellsRefusalsApart) {
     EXPECT_FALSE(store.mappingSession());
     EXPECT_EQ(store.mappingState().kind, State::Kind::idle);
     EXPECT_EQ(count("/api/google/status"), 1u);
+}
+
+TEST_F(StoreFixture, AnActivationEndingAfterCancelLeavesANewerReviewAlone) {
+    for (const int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        openReview();
+        Gate gate;
+        backend.on("POST", "/api/tools/confirm-sheet-mapping", [&](const FakeBackend::Request&) {
+            gate.wait();
+            return Json::json(status, "{}");
+        });
+        const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+        store.confirmMapping();
+        ASSERT_TRUE(waitUntil([&] { return count("/api/tools/confirm-sheet-mapping") >= 1; }));
+        store.cancelMapping();
+        openReview();
+        const QUuid newer = store.mappingSession()->id;
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !store.isConfirmingMapping(); }));
+        QTest::qWait(100);
+        ASSERT_TRUE(store.mappingSession());
+        EXPECT_EQ(store.mappingSession()->id, newer);
+        EXPECT_EQ(store.mappingState().kind, State::Kind::loaded);
+        EXPECT_FALSE(store.confirmError());
+        store.cancelMapping();
+        backend.forgetRequests();
+    }
+}
+
+TEST_F(StoreFixture, AStoreThatGoesMidAttemptLeavesTheBrowserWaitFree) {
+    backend.on("POST", "/api/google/prepare",
+               Json::json(200, R"j({"url":"https://accounts.example/consent"})j"));
+    auto leaving = std::make_unique<MentorSheetStore>(&api, &session);
+    leaving->connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return session.isPending(); }));
+    leaving.reset(); // sign-out takes the shell's stores
+    EXPECT_FALSE(session.isPending());
+    QTest::qWait(100);
+    // The next attempt opens the browser, not refused as busy.
+    OwnedTask next = store.connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
+    EXPECT_EQ(opener.opened.size(), 2);
+    store.cancelConnect();
+    await(std::move(next));
+    EXPECT_FALSE(store.connectError());
 }
 
 TEST_F(StoreFixture, EditsStageChoicesAndFillOnlyABlankHint) {

@@ -107,3 +107,22 @@ TEST(AppcastUpdaterTest, AFeedThatTricklesInEndsAtTheCheckDeadline) {
         << result.detail.toStdString();
     EXPECT_TRUE(check.opener.opened.isEmpty());
 }
+
+TEST(AppcastUpdaterTest, ADownloadPageWithUserInfoIsNeverOpened) {
+    FakeBackend server;
+    const std::string feed = R"(<?xml version="1.0"?><rss><channel><item>
+<title>Kolvane 9.0</title><link>https://kolvane.app@evil.example/x</link>
+<version>9.0</version></item></channel></rss>)";
+    server.on("GET", "/appcast.xml", FakeBackend::Response{200, {}, feed});
+    Check check;
+    const UpdateCheckResult result =
+        check.run(server.baseUrl().toString() + QStringLiteral("/appcast.xml"));
+    EXPECT_TRUE(check.opener.opened.isEmpty());
+    EXPECT_FALSE(result.downloadPageOpened);
+    // Nor is a feed address with user info read.
+    Check userInfoFeed;
+    const UpdateCheckResult refused = userInfoFeed.run(
+        QStringLiteral("http://kolvane.app@127.0.0.1:%1/appcast.xml").arg(server.port()));
+    EXPECT_EQ(refused.outcome, UpdateCheckResult::Outcome::failed);
+    EXPECT_EQ(server.requestCount(), 1u);
+}

@@ -2,6 +2,7 @@
 
 #include "app/state/AppStore.h"
 #include "app/state/DrawerHistoryModel.h"
+#include "app/state/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
@@ -267,8 +268,7 @@ void ChatDrawerModel::openWeekView() {
 }
 
 void ChatDrawerModel::openAccount() {
-    if (m_stores.app)
-        m_stores.app->setAccountSheetOpen(true);
+    SheetRequests(m_stores.app).open(ShellSheet::account);
 }
 
 // The shell animates the drawer's slide when the flag changes.

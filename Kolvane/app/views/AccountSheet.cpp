@@ -8,6 +8,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -572,7 +575,7 @@ void AccountSheet::build() {
 
 bool AccountSheet::eventFilter(QObject* watched, QEvent* event) {
     // The sheet's dialog stays open while a pushed screen is saving.
-    if (watched == window() && watched != this && pushedScreenBusy()) {
+    if (watched == SheetOverlay::sheetOf(this) && watched != this && pushedScreenBusy()) {
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;
@@ -733,12 +736,8 @@ void AccountSheet::presentTargetsEditor(bool shown) {
     }
     if (m_targetsEditor)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("editTargetsDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPointer<QDialog> guard(dialog);
+    // The editor's own close waits for the sheet it opens in.
+    auto sheet = std::make_shared<QPointer<QDialog>>();
     QPointer<AccountSheetModel> model(m_model);
     QWidget* editor = nullptr;
     if (m_hosted.editTargets) {
@@ -748,9 +747,9 @@ void AccountSheet::presentTargetsEditor(bool shown) {
                 if (model)
                     model->targetsSaved();
             },
-            [guard] {
-                if (guard)
-                    guard->accept();
+            [sheet] {
+                if (*sheet)
+                    (*sheet)->accept();
             });
     }
     if (!editor) {
@@ -759,16 +758,17 @@ void AccountSheet::presentTargetsEditor(bool shown) {
         editor->setObjectName(QStringLiteral("EditTargetsSheet"));
         editor->setContentsMargins(24, 24, 24, 24);
     }
-    layout->addWidget(editor);
+    // Over the account sheet, in the window's sheets where it has them.
+    QDialog* dialog = SheetOverlay::present(editor, this, QStringLiteral("editTargetsDialog"));
+    *sheet = dialog;
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeEditTargets(); });
     m_targetsEditor = dialog;
-    dialog->open();
 }
 
 void AccountSheet::push(QWidget* screen) {
     if (pushedScreenBusy())
         return;
-    if (QWidget* dialog = window(); dialog != this)
+    if (QWidget* dialog = SheetOverlay::sheetOf(this); dialog != this)
         dialog->installEventFilter(this); // installing it again keeps one
     while (m_stack->count() > 1)
         popScreen();

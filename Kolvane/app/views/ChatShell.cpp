@@ -2,7 +2,8 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
-#include "app/views/ShellScreens.h"
+#include "app/state/ShellScreens.h"
+#include "app/views/PlaceholderView.h"
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
@@ -12,6 +13,7 @@
 #include "onboarding/views/CoachMarkOverlay.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -159,15 +161,15 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     }
 
     const ShellContext shell = context();
-    m_drawer = screens.make<ChatDrawerView>(shell, this);
+    m_drawer = makeShellScreen<ChatDrawerView>(screens, shell, this);
     m_card = new DayCard(this);
-    m_dayBody = screens.make<DayBodyView>(shell, m_card);
+    m_dayBody = makeShellScreen<DayBodyView>(screens, shell, m_card);
     m_veil = new ChatShellVeil(m_card);
     connect(m_veil, &ChatShellVeil::tapped, this, [this] { m_model.app().setDrawerOpen(false); });
     m_divider = new QWidget(this);
     m_divider->setObjectName(QStringLiteral("ShellDivider"));
     m_divider->setAutoFillBackground(false);
-    m_chat = screens.make<ChatSheetView>(shell, this);
+    m_chat = makeShellScreen<ChatSheetView>(screens, shell, this);
 
     m_cardShadow = new QGraphicsDropShadowEffect(m_card);
     m_cardShadow->setBlurRadius(20);
@@ -238,6 +240,17 @@ void ChatShell::settle() {
     m_shownDrawerOpenness = m_model.app().drawerOpen() ? 1 : 0;
     m_shownChatOpenness = m_model.app().chatSheetOpen() ? 1 : 0;
     relayout();
+}
+
+void ChatShell::buildNow() {
+    if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
+        day->applyNow();
+    // Nested layouts settle one level per pass; the lists lay their rows
+    // out in calls queued on the way.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void ChatShell::showEvent(QShowEvent* event) {
@@ -439,7 +452,7 @@ void ChatShell::animateChatPanel() {
 void ChatShell::updateWeekCover() {
     const bool open = m_model.app().weekViewOpen();
     if (open && !m_weekCover && isVisible()) {
-        m_weekCover = m_screens.make<WeekView>(context(), this);
+        m_weekCover = makeShellScreen<WeekView>(m_screens, context(), this);
         m_weekCover->setGeometry(rect());
         m_weekCover->show();
         m_weekCover->raise();
@@ -460,6 +473,9 @@ bool ChatShell::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || m_split || !(widget == this || isAncestorOf(widget)))
+        return false;
+    // A sheet over the shell takes its own drags.
+    if (const SheetOverlay* sheets = SheetOverlay::find(this); sheets && sheets->isVisible())
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF position = mapFromGlobal(mouse->globalPosition());

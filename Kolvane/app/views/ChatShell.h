@@ -46,6 +46,9 @@ public:
 
     // Ends running animations at their targets (tests, snapshots).
     void settle();
+    // Builds what the shell shows now instead of over the next turns of the
+    // event loop: the day's column from its store, and the pending layouts.
+    void buildNow();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

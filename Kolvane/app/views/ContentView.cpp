@@ -1,9 +1,11 @@
 #include "app/views/ContentView.h"
 
 #include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
+#include "app/state/ShellScreens.h"
 #include "app/views/ChatShell.h"
 #include "app/views/PlaceholderView.h"
-#include "app/views/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
@@ -67,6 +69,7 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_splash = new Splash(this);
+    m_splash->installEventFilter(this);
     m_stack->addWidget(m_splash);
     connect(&model, &ContentModel::contentChanged, this, &ContentView::showContent);
     connect(&model, &ContentModel::scenePhaseChanged, this, [this](ApplicationState phase) {
@@ -74,6 +77,17 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
             m_shellModel->handleScenePhaseChange(phase);
     });
     showContent(model.content());
+    // Only the shell presents sheets: a sheet asked for while no shell shows
+    // (a tap in the onboarding's demo) is dropped, never left to open by
+    // itself once the shell comes.
+    if (AppStore* app = model.app()) {
+        for (const ShellSheetFlag& flag : shellSheetFlags()) {
+            connect(app, flag.openChanged, this, [this, app, flag] {
+                if (!m_shell && (app->*flag.isOpen)())
+                    SheetRequests(app).close(flag.sheet);
+            });
+        }
+    }
     for (const auto& make : m_seams.overlays) {
         if (QWidget* overlay = make ? make(this) : nullptr)
             m_overlays.append(overlay);
@@ -125,9 +139,9 @@ void ContentView::tearDownShell(bool now) {
     shell->deleteLater();
 }
 
-void ContentView::fadeOut(QWidget* shown) {
+bool ContentView::fadeOut(QWidget* shown) {
     if (!shown || !isVisible() || shown->size().isEmpty() || Appearance::current().reduceMotion())
-        return;
+        return false;
     if (!m_fade) {
         m_fade = new ContentFade(this);
         m_fadeAnimation = new QVariantAnimation(this);
@@ -144,6 +158,9 @@ void ContentView::fadeOut(QWidget* shown) {
             auto* fade = static_cast<ContentFade*>(m_fade.data());
             fade->hide();
             fade->picture = QPixmap();
+            if (const ContentModel::Content content = m_model.content();
+                content != ContentModel::Content::splash)
+                emit contentRevealed(content);
         });
     }
     auto* fade = static_cast<ContentFade*>(m_fade.data());
@@ -153,13 +170,22 @@ void ContentView::fadeOut(QWidget* shown) {
     fade->setGeometry(rect());
     fade->show();
     fade->raise();
-    m_fadeAnimation->start();
+    return true;
 }
 
 void ContentView::showContent(ContentModel::Content content) {
+    // The window's first frame is the splash, drawn before anything else is
+    // built; what follows it is built right after that frame.
+    if (content != ContentModel::Content::splash && m_stack->currentWidget() == m_splash &&
+        !m_splashPainted && isVisible() && !window()->testAttribute(Qt::WA_DontShowOnScreen)) {
+        m_contentAfterSplash = true;
+        return;
+    }
+    m_contentAfterSplash = false;
     // The content being left cross-fades into the new one.
+    bool fading = false;
     if (QWidget* shown = m_stack->currentWidget(); shown && shown->isVisible())
-        fadeOut(shown);
+        fading = fadeOut(shown);
     QWidget* target = m_splash;
     if (content != ContentModel::Content::shell)
         tearDownShell();
@@ -198,15 +224,34 @@ void ContentView::showContent(ContentModel::Content content) {
         m_awaitingPaint = target;
         target->installEventFilter(this);
     }
+    // The fade starts once the new content is built through, so that it
+    // reveals the whole screen rather than parts arriving a frame later.
+    if (m_shell && target == m_shell)
+        m_shell->buildNow();
+    if (fading)
+        m_fadeAnimation->start();
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_splash && !m_splashPainted) {
+        m_splashPainted = true;
+        m_splash->removeEventFilter(this);
+        if (m_contentAfterSplash)
+            QTimer::singleShot(0, this, [this] {
+                if (m_contentAfterSplash)
+                    showContent(m_model.content());
+            });
+    }
     if (event->type() == QEvent::Paint && watched == m_awaitingPaint) {
         watched->removeEventFilter(this);
         m_awaitingPaint = nullptr;
         const ContentModel::Content content = m_model.content();
         // Reported once the paint has been drawn.
-        QTimer::singleShot(0, this, [this, content] { emit contentPainted(content); });
+        QTimer::singleShot(0, this, [this, content] {
+            emit contentPainted(content);
+            if (!m_fadeAnimation || m_fadeAnimation->state() != QAbstractAnimation::Running)
+                emit contentRevealed(content);
+        });
     }
     return QWidget::eventFilter(watched, event);
 }

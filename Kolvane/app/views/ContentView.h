@@ -65,6 +65,9 @@ public:
 signals:
     // After the first paint of each content (not the splash) that was shown.
     void contentPainted(ContentModel::Content content);
+    // Once a content (not the splash) is fully on screen: the fade from the
+    // content before it has ended (or there was none and it was painted).
+    void contentRevealed(ContentModel::Content content);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,8 +75,9 @@ protected:
 
 private:
     void showContent(ContentModel::Content content);
-    // Lays a picture of `shown` over the window and fades it away.
-    void fadeOut(QWidget* shown);
+    // Lays a picture of `shown` over the window, to be faded away by the
+    // animation; false when nothing is faded (hidden, or reduced motion).
+    bool fadeOut(QWidget* shown);
     static constexpr int fadeMs = 250;
     void tearDownShell(bool now = false);
 
@@ -90,4 +94,7 @@ private:
     QList<QWidget*> m_overlays;
     QPointer<QWidget> m_fade;
     QVariantAnimation* m_fadeAnimation = nullptr;
+    bool m_splashPainted = false;
+    // A content other than the splash waits for the splash's first frame.
+    bool m_contentAfterSplash = false;
 };

@@ -7,9 +7,9 @@
 #include "app/StartupTasks.h"
 #include "app/UpdateChecker.h"
 #include "app/state/AppStore.h"
+#include "app/state/ShellScreens.h"
 #include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
-#include "app/views/ShellScreens.h"
 #include "app/views/ThemePalettes.h"
 #include "app/views/VoiceOverlays.h"
 #include "auth/views/SignInView.h"
@@ -20,6 +20,7 @@
 #include "onboarding/views/OnboardingRootView.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
 #include "scale/ScaleBindingStore.h"
@@ -27,15 +28,18 @@
 #include "scale/ScaleSyncCoordinator.h"
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleWeighInPresenter.h"
+#include "ui/DialogLook.h"
 #include "voice/VoiceRecorderStore.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -50,10 +54,17 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     setObjectName(QStringLiteral("KolvaneWindow"));
     setWindowTitle(QStringLiteral("Kolvane"));
     setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
-    resize(1100, 760);
     setMinimumSize(360, 480);
+    // The size and place the window had when it last closed, as a desktop
+    // document window keeps them.
+    const std::optional<QByteArray> saved =
+        services.defaults().dataValue(QString::fromLatin1(geometryKey));
+    if (!saved || !restoreGeometry(*saved))
+        resize(1100, 760);
 
     m_theme = std::make_unique<ThemePalettes>(services.appearance(), services.defaults());
+    // Message boxes and prompts in the app's own look, in the scheme it shows.
+    m_dialogLook = std::make_unique<DialogLook>(services.appearance());
 
     ShellScreens& screens = services.screens();
 
@@ -158,16 +169,44 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
 }
 
 KolvaneWindow::~KolvaneWindow() {
+    saveWindowGeometry();
     m_services.setOnNotificationClicked({});
+}
+
+void KolvaneWindow::saveWindowGeometry() {
+    m_services.defaults().setData(QString::fromLatin1(geometryKey), saveGeometry());
+}
+
+void KolvaneWindow::closeEvent(QCloseEvent* event) {
+    saveWindowGeometry();
+    QMainWindow::closeEvent(event);
 }
 
 void KolvaneWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_started) {
         m_started = true;
-        m_startup->run();
+        // The stored session is read before the first frame, which then
+        // shows what it routes to; the rest of the start-up work waits
+        // until that frame is on screen.
+        m_startup->runBeforeFirstFrame();
+        m_awaitingFirstFrame = true;
+        if (testAttribute(Qt::WA_DontShowOnScreen))
+            QTimer::singleShot(0, this, [this] {
+                m_awaitingFirstFrame = false;
+                m_startup->runAfterFirstFrame();
+            });
     }
     updateScenePhase();
+}
+
+bool KolvaneWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && m_awaitingFirstFrame) {
+        m_awaitingFirstFrame = false;
+        QTimer::singleShot(0, this, [this] { m_startup->runAfterFirstFrame(); });
+    }
+    return handled;
 }
 
 void KolvaneWindow::hideEvent(QHideEvent* event) {

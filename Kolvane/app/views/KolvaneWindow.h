@@ -8,6 +8,7 @@
 class AppServices;
 class ContentModel;
 class ContentView;
+class DialogLook;
 class QAction;
 class StartupTasks;
 class ThemePalettes;
@@ -19,6 +20,9 @@ class KolvaneWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The user-defaults key of the window's last size and place.
+    static constexpr const char* geometryKey = "windowGeometry";
+
     explicit KolvaneWindow(AppServices& services, QWidget* parent = nullptr);
     ~KolvaneWindow() override;
 
@@ -33,10 +37,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void saveWindowGeometry();
     void updateScenePhase();
     void checkForUpdates();
     void showAbout();
@@ -44,9 +51,12 @@ private:
     AppServices& m_services;
     std::unique_ptr<ContentModel> m_model;
     std::unique_ptr<ThemePalettes> m_theme;
+    std::unique_ptr<DialogLook> m_dialogLook;
     std::unique_ptr<StartupTasks> m_startup;
     ContentView* m_content = nullptr;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     bool m_started = false;
+    // The start-up work that waits for the window's first frame.
+    bool m_awaitingFirstFrame = false;
 };

@@ -39,3 +39,10 @@ void PlaceholderView::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
     emit painted();
 }
+
+QWidget* screenOrPlaceholder(QWidget* made, const QString& screenName, QWidget* parent) {
+    QWidget* widget = made ? made : new PlaceholderView(screenName, parent);
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(screenName);
+    return widget;
+}

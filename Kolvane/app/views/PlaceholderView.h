@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/state/ShellScreens.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -29,3 +31,15 @@ protected:
 private:
     QString m_detail;
 };
+
+// `made`, named `screenName` unless it has a name of its own, or a
+// placeholder under that name when nobody filled the screen.
+QWidget* screenOrPlaceholder(QWidget* made, const QString& screenName, QWidget* parent);
+
+// The shell's screen `Screen` built from `screens`, or its placeholder.
+template <typename Screen>
+QWidget* makeShellScreen(const ShellScreens& screens, const ShellContext& context,
+                         QWidget* parent) {
+    return screenOrPlaceholder(screens.make<Screen>(context, parent), ShellScreens::name<Screen>(),
+                               parent);
+}

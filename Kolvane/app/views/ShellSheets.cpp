@@ -2,50 +2,57 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
+#include "app/state/ShellScreens.h"
 #include "app/views/AccountSheet.h"
-#include "app/views/ShellScreens.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
-#include <QVBoxLayout>
+#include <QMetaMethod>
 
 namespace {
 
 template <typename Screen>
-ShellSheets::Sheet sheet(bool (AppStore::*isOpen)() const, void (AppStore::*setOpen)(bool),
-                         void (AppStore::*openChanged)()) {
-    return {ShellScreens::name<Screen>(),
+ShellSheets::Sheet sheet(ShellSheet which) {
+    const ShellSheetFlag& flag = shellSheetFlag(which);
+    return {which,
+            ShellScreens::name<Screen>(),
             &ShellScreens::make<Screen>,
             &ShellScreens::has<Screen>,
-            isOpen,
-            setOpen,
-            openChanged};
+            flag.isOpen,
+            flag.setOpen,
+            flag.openChanged};
+}
+
+// A view that asks to be closed by a signal of its own (its back or close
+// button, a save that ends the sheet) closes its sheet through it.
+void closeOnRequest(QWidget* view, QDialog* sheet) {
+    const QMetaObject* meta = view->metaObject();
+    for (const char* name : {"closeRequested()", "dismissRequested()"}) {
+        const int index = meta->indexOfSignal(name);
+        if (index < 0)
+            continue;
+        const int reject = sheet->metaObject()->indexOfSlot("reject()");
+        QObject::connect(view, meta->method(index), sheet, sheet->metaObject()->method(reject));
+    }
 }
 
 } // namespace
 
 const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
     static const QList<Sheet> all = {
-        sheet<AccountSheet>(&AppStore::accountSheetOpen, &AppStore::setAccountSheetOpen,
-                            &AppStore::accountSheetOpenChanged),
-        sheet<EstimateFlowScreen>(&AppStore::estimateSheetOpen, &AppStore::setEstimateSheetOpen,
-                                  &AppStore::estimateSheetOpenChanged),
-        sheet<WeightQuickLogSheet>(&AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen,
-                                   &AppStore::weightSheetOpenChanged),
-        sheet<TrainingPickerSheet>(&AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen,
-                                   &AppStore::trainingSheetOpenChanged),
-        sheet<EditTargetsScreen>(&AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen,
-                                 &AppStore::targetsSheetOpenChanged),
-        sheet<CheckupFormSheet>(&AppStore::checkupSheetOpen, &AppStore::setCheckupSheetOpen,
-                                &AppStore::checkupSheetOpenChanged),
-        sheet<MyDayEditorSheet>(&AppStore::myDaySheetOpen, &AppStore::setMyDaySheetOpen,
-                                &AppStore::myDaySheetOpenChanged),
-        sheet<DayStructureSetupSheet>(&AppStore::daySetupSheetOpen, &AppStore::setDaySetupSheetOpen,
-                                      &AppStore::daySetupSheetOpenChanged),
+        sheet<AccountSheet>(ShellSheet::account),
+        sheet<EstimateFlowScreen>(ShellSheet::estimate),
+        sheet<WeightQuickLogSheet>(ShellSheet::weight),
+        sheet<TrainingPickerSheet>(ShellSheet::training),
+        sheet<EditTargetsScreen>(ShellSheet::targets),
+        sheet<CheckupFormSheet>(ShellSheet::checkup),
+        sheet<MyDayEditorSheet>(ShellSheet::myDay),
+        sheet<DayStructureSetupSheet>(ShellSheet::daySetup),
     };
     return all;
 }
@@ -81,23 +88,21 @@ QDialog* ShellSheets::dialog(const QString& viewName) const {
 
 void ShellSheets::sync(const Sheet& sheet) {
     AppStore& app = m_model.app();
+    const SheetRequests requests(&app);
     const bool open = (app.*sheet.isOpen)();
     QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
-    if (open && !shown && !(m_screens.*sheet.has)()) {
-        // A sheet the app does not have is never shown as an empty panel.
-        (app.*sheet.setOpen)(false);
-    } else if (open && !shown) {
-        if (!m_host->isVisible())
-            return; // presented once the shell shows
-        auto* dialog = new QDialog(m_host->window());
-        dialog->setObjectName(sheet.viewName + QStringLiteral("Sheet"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        const QString date = sheet.make == &ShellScreens::make<CheckupFormSheet>
-                                 ? m_model.checkupDate()
-                                 : app.currentDate();
+    if (open && !shown) {
+        // A sheet the app does not have is never shown as an empty panel, and
+        // a request the shell cannot show now must not open it later by
+        // itself.
+        if (!(m_screens.*sheet.has)() || !m_host->isVisible()) {
+            requests.close(sheet.sheet);
+            if (sheet.sheet == ShellSheet::checkup)
+                m_model.checkupDismissed();
+            return;
+        }
+        const QString date =
+            sheet.sheet == ShellSheet::checkup ? m_model.checkupDate() : app.currentDate();
         ShellContext context{m_model.auth(),
                              app,
                              m_model.chat(),
@@ -105,24 +110,30 @@ void ShellSheets::sync(const Sheet& sheet) {
                              [model = &m_model] { model->reloadViewedDay(); },
                              date,
                              m_model.mentorSheet()};
-        QWidget* view = (m_screens.*sheet.make)(context, dialog);
-        layout->addWidget(view);
-        dialog->resize(view->sizeHint().expandedTo(QSize(420, 560)));
-        connect(dialog, &QDialog::finished, this, [this, sheet] { dismissed(sheet); });
-        m_dialogs.insert(sheet.viewName, dialog);
-        dialog->show();
+        QWidget* view = (m_screens.*sheet.make)(context, nullptr);
+        if (!view) {
+            requests.close(sheet.sheet);
+            return;
+        }
+        if (view->objectName().isEmpty())
+            view->setObjectName(sheet.viewName);
+        SheetPanel* panel =
+            SheetOverlay::install(m_host)->push(view, sheet.viewName + QStringLiteral("Sheet"));
+        closeOnRequest(view, panel);
+        connect(panel, &QDialog::finished, this, [this, sheet] { dismissed(sheet); });
+        m_dialogs.insert(sheet.viewName, panel);
     } else if (!open && shown) {
         m_dialogs.remove(sheet.viewName);
         shown->disconnect(this);
         shown->close();
-        if (sheet.make == &ShellScreens::make<CheckupFormSheet>)
+        if (sheet.sheet == ShellSheet::checkup)
             m_model.checkupDismissed();
     }
 }
 
 void ShellSheets::dismissed(const Sheet& sheet) {
     m_dialogs.remove(sheet.viewName);
-    (m_model.app().*sheet.setOpen)(false);
-    if (sheet.make == &ShellScreens::make<CheckupFormSheet>)
+    SheetRequests(&m_model.app()).close(sheet.sheet);
+    if (sheet.sheet == ShellSheet::checkup)
         m_model.checkupDismissed();
 }

@@ -1,28 +1,36 @@
 #pragma once
 
+#include "app/state/SheetRequests.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class AppStore;
 class ChatShellModel;
 class QDialog;
 class QWidget;
+class SheetPanel;
 class ShellScreens;
 struct ShellContext;
 
-// The day sheets of the chat shell, each bound both ways to its flag in the
-// app state: the flag turning true presents the sheet (a window-modal
-// dialog), and any dismissal writes false back. The sheet's view comes from
-// the shell's screens and is built afresh each time it opens.
+// The shell's one presenter of its sheets, each bound both ways to its flag
+// in the app state: the flag turning true presents the sheet, and any
+// dismissal (its close control, Escape, a view's closeRequested() or
+// dismissRequested()) writes false back. On the desktop a sheet is a panel
+// inside the window over a scrim that dims the rest, sized to its content
+// within the window and scrolling inside it when the window is small; a
+// sheet opened while another shows stacks exactly over it. The sheet's view
+// comes from the shell's screens and is built afresh each time it opens.
+// A flag set while the sheet cannot show (the app has no such screen, or the
+// shell is not on screen) is cleared at once, never left standing.
 class ShellSheets : public QObject {
     Q_OBJECT
 
 public:
     struct Sheet {
+        ShellSheet sheet;
         QString viewName;
         QWidget* (ShellScreens::*make)(const ShellContext&, QWidget*) const;
         bool (ShellScreens::*has)() const;
@@ -37,10 +45,10 @@ public:
     ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWidget* host);
     ~ShellSheets() override;
 
-    // Presents every sheet whose flag is set (the shell has just shown).
+    // Settles every flag against what shows (the shell has just shown).
     void syncAll();
 
-    // The shown dialog of a view, or nullptr.
+    // The shown sheet of a view, or nullptr.
     QDialog* dialog(const QString& viewName) const;
 
 private:

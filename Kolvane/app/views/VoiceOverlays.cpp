@@ -1,6 +1,7 @@
 #include "app/views/VoiceOverlays.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
 #include "voice/RealtimeVoiceCoordinator.h"
 #include "voice/VoiceRecorderStore.h"
 #include "voice/views/IndicatorLayer.h"
@@ -30,7 +31,7 @@ QWidget* makeRecordingPillOverlay(VoiceRecorderStore& store, AppStore& app, QWid
     // The pill's "tap to resume" only brings the composer back: there is no
     // resume of the user's own; the system resumes a paused recording.
     QObject::connect(pill, &RecordingIndicatorPill::tapped, &app, [&app] {
-        app.setAccountSheetOpen(false);
+        SheetRequests(&app).close(ShellSheet::account);
         app.setDrawerOpen(false);
     });
     QObject::connect(pill, &RecordingIndicatorPill::stopRequested, &store,
@@ -68,7 +69,7 @@ QWidget* makeRealtimeMicOverlay(RealtimeVoiceCoordinator& voice, AppStore& app,
         layer->setShown(guarded->phase() != RealtimeVoiceCoordinator::Phase::idle && !chatShown);
     };
     QObject::connect(indicator, &RealtimeMicIndicator::tapped, &app, [&app] {
-        app.setAccountSheetOpen(false);
+        SheetRequests(&app).close(ShellSheet::account);
         app.setDrawerOpen(false);
         app.setChatSheetOpen(true);
     });

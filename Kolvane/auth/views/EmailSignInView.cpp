@@ -5,6 +5,7 @@
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -55,6 +56,7 @@ EmailSignInView::EmailSignInView(std::unique_ptr<EmailSignInModel> model, QWidge
     applySizeClass(m_column->sizeClass());
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
     connect(m_model.get(), &EmailSignInModel::changed, this, &EmailSignInView::applyDisplay);

@@ -5,6 +5,7 @@
 #include "auth/views/SignInScreenColumn.h"
 #include "auth/views/SignInTextField.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -181,6 +182,7 @@ MagicLinkSentView::MagicLinkSentView(std::unique_ptr<MagicLinkSentModel> model, 
 
     MagicLinkSentModel* const screen = m_model;
     connect(m_field, &QLineEdit::textEdited, screen, &MagicLinkSentModel::editCode);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, screen, [screen] { screen->verify(); });
     connect(m_signIn, &QAbstractButton::clicked, screen, [screen] { screen->verify(); });
     connect(m_resend, &QAbstractButton::clicked, screen, [screen] { screen->resend(); });

@@ -4,6 +4,7 @@
 #include "auth/views/SignInPill.h"
 #include "auth/views/SignInPrimaryButton.h"
 #include "auth/views/SignInTextField.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -62,8 +63,10 @@ ReviewPasswordSignInSheet::ReviewPasswordSignInSheet(
 
     connect(m_email, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
     connect(m_password, &QLineEdit::textChanged, this, [this] { applyDisplay(); });
+    KeyboardPolicy::setOwnsReturn(m_email);
     connect(m_email, &QLineEdit::returnPressed, this,
             [this] { m_password->setFocus(Qt::TabFocusReason); });
+    KeyboardPolicy::setOwnsReturn(m_password);
     connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
     connect(m_button, &QAbstractButton::clicked, this, [this] { submit(); });
     connect(m_model.get(), &ReviewPasswordSignInModel::changed, this,

@@ -251,6 +251,9 @@ std::optional<QString> SignInView::errorText(const AuthState& state) {
     case AuthError::Case::missingAuthHeader:
     case AuthError::Case::keychain:
         return tr("Sign-in failed. Try again.");
+    case AuthError::Case::otherAccount:
+        return tr("That link signs in another account. Open the link sent to the address you "
+                  "entered.");
     }
     return std::nullopt;
 }

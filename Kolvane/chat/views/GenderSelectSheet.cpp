@@ -1,6 +1,7 @@
 #include "chat/views/GenderSelectSheet.h"
 
 #include "ui/Appearance.h"
+#include "ui/CheckOptionButton.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -10,57 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
-
-namespace {
-
-// One answer: its label and, when marked, a check mark, on a rounded
-// rectangle that is filled and outlined in blue when marked.
-class ChoiceRow : public QAbstractButton {
-public:
-    ChoiceRow(QString label, QWidget* parent)
-        : QAbstractButton(parent) {
-        setText(std::move(label));
-        setAccessibleName(text());
-        setCheckable(true);
-        setMinimumHeight(52);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {300, 52}; }
-
-protected:
-    void nextCheckState() override {} // the model marks the row
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        const bool marked = isChecked();
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (marked)
-            painter.fillPath(shape, PulsePalette::color(PulseColor::PulseSurface2));
-        painter.strokePath(
-            shape,
-            QPen(PulsePalette::color(marked ? PulseColor::PulseBlue : PulseColor::PulseLine), 1));
-        painter.setFont(PulseFont::makeSystem(17, QFont::Normal));
-        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
-        painter.drawText(rect().adjusted(14, 0, -14, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (marked) {
-            // The check mark, drawn in the palette's blue.
-            const QPointF c(width() - 14 - 8, height() / 2.0);
-            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2.4, Qt::SolidLine,
-                                Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(
-                QPolygonF({c + QPointF(-6, 0), c + QPointF(-2, 4.5), c + QPointF(6, -5)}));
-        }
-    }
-};
-
-} // namespace
 
 GenderSelectSheet::GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, QWidget* parent)
     : QDialog(parent)
@@ -96,7 +48,7 @@ GenderSelectSheet::GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, Q
     auto* choices = new QVBoxLayout;
     choices->setSpacing(8);
     for (const GenderChoice choice : GenderSelectModel::allCases()) {
-        auto* row = new ChoiceRow(GenderSelectModel::label(choice), this);
+        auto* row = new CheckOptionButton(GenderSelectModel::label(choice), this);
         connect(row, &QAbstractButton::clicked, this, [this, choice] { m_model->save(choice); });
         choices->addWidget(row);
         m_rows.append(row);

@@ -2,6 +2,7 @@
 
 #include "platform/ObjectCache.h"
 #include "platform/URLOpener.h"
+#include "platform/WebAddress.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <md4c.h>
 #include <optional>
 #include <vector>
@@ -45,21 +48,30 @@ bool isLineFeedAt(const QString& text, qsizetype i) {
     return text.at(i) == u'\n' && (i == 0 || text.at(i - 1) != u'\r');
 }
 
-QStringList splitBlocks(const QString& text) {
-    QStringList blocks;
-    qsizetype start = 0;
-    qsizetype i = 0;
+// A text's blocks from `from` on: the pieces between blank lines (two line
+// feeds), each as its start and length. The last piece is what follows the
+// last break; a text that grows keeps every break before its end, so the
+// pieces before the last one stay as they are.
+struct BlockPiece {
+    qsizetype start;
+    qsizetype length;
+};
+
+QList<BlockPiece> splitBlocks(const QString& text, qsizetype from) {
+    QList<BlockPiece> pieces;
+    qsizetype start = from;
+    qsizetype i = from;
     while (i + 1 < text.size()) {
         if (isLineFeedAt(text, i) && text.at(i + 1) == u'\n') {
-            blocks << text.mid(start, i - start);
+            pieces.append({start, i - start});
             i += 2;
             start = i;
         } else {
             ++i;
         }
     }
-    blocks << text.mid(start);
-    return blocks;
+    pieces.append({start, text.size() - start});
+    return pieces;
 }
 
 QStringList splitLines(const QString& block) {
@@ -89,8 +101,63 @@ QString trimHorizontal(const QString& line) {
     return line.mid(begin, end - begin);
 }
 
-bool isItemLine(const QString& line) {
+bool isItemLine(QStringView line) {
     return line.startsWith(u"- ") || line.startsWith(u"* ") || line == u"-" || line == u"*";
+}
+
+// Whether every line of `block` with more than horizontal space is an item
+// line, and there is one: the block is a bullet list. Reads the block in
+// place, so a long paragraph is not copied line by line to find out.
+bool isListBlock(QStringView block) {
+    bool any = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= block.size(); ++i) {
+        if (i < block.size() && !(block.at(i) == u'\n' && (i == 0 || block.at(i - 1) != u'\r')))
+            continue;
+        QStringView line = block.sliced(start, i - start);
+        start = i + 1;
+        while (!line.isEmpty() && isHorizontalSpace(line.front()))
+            line = line.sliced(1);
+        while (!line.isEmpty() && isHorizontalSpace(line.back()))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (!isItemLine(line))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether `text` holds nothing that inline markdown reads (escapes, code,
+// emphasis, strikethrough, links, entities, raw angle brackets) nor anything
+// the parser rewrites (NUL, carriage returns, tabs, lone halves of surrogate
+// pairs): its parse is then the text itself with no runs, and a long plain
+// answer is not run through the parser at every flush.
+bool isPlainInline(QStringView text) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+        case u'`':
+        case u'*':
+        case u'_':
+        case u'~':
+        case u'[':
+        case u']':
+        case u'!':
+        case u'<':
+        case u'>':
+        case u'&':
+        case u'\0':
+        case u'\r':
+        case u'\t':
+            return false;
+        default:
+            if (c.isSurrogate())
+                return false;
+        }
+    }
+    return true;
 }
 
 QString entityText(const QByteArray& entity) {
@@ -313,8 +380,27 @@ protected:
 };
 
 ObjectCache<QString, MarkdownBlocks>& blockCache() {
-    static ObjectCache<QString, MarkdownBlocks> cache(MarkdownText::blockCacheLimit);
+    static ObjectCache<QString, MarkdownBlocks> cache(MarkdownText::blockCacheLimit,
+                                                      MarkdownText::blockCacheCharacters);
     return cache;
+}
+
+// Appends the block that `piece` makes, if any: a paragraph, or a bullet list
+// when every line is an item line.
+void parseBlock(const QString& block, QList<MarkdownBlock>& result) {
+    if (block.isEmpty())
+        return;
+    if (!isListBlock(block)) {
+        result.append({MarkdownBlock::Kind::paragraph, {MarkdownText::parseInline(block)}});
+        return;
+    }
+    MarkdownBlock list{MarkdownBlock::Kind::bullets, {}};
+    for (const QString& line : splitLines(block)) {
+        const QString item = trimHorizontal(line);
+        if (!item.isEmpty())
+            list.items.append(MarkdownText::parseInline(item.size() >= 2 ? item.mid(2) : item));
+    }
+    result.append(list);
 }
 
 // One paragraph or list item: a read-only document that wraps to the width it
@@ -327,11 +413,11 @@ ObjectCache<QString, MarkdownBlocks>& blockCache() {
 //
 // Any edit lays its whole block out again, and a streamed paragraph grows to
 // thousands of characters. Lines are broken greedily, so every line but the
-// last one stays as it is while text is added at the end: after each append
-// the block's last line is split off into a block of its own at the width in
-// use, and the next append lays out only that short tail. The pieces draw
-// exactly as the one block would; at any other width the text is built again
-// as one block.
+// last one stays as it is while text is added at the end: once the last
+// block has a few lines, its last line is split off into a block of its own
+// at the width in use, and the appends that follow lay out only that short
+// tail. The pieces draw exactly as the one block would; at any other width
+// the text is built again as one block.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent)
@@ -346,6 +432,9 @@ public:
     }
 
     void setOpener(URLOpener* opener) { m_opener = opener; }
+    // Called in place of updateGeometry() when the text's size may have
+    // changed: the text's column places its blocks itself.
+    void setOnResize(std::function<void()> onResize) { m_onResize = std::move(onResize); }
     // Links take the accent of the current colour scheme.
     void refresh() { build(); }
 
@@ -510,7 +599,11 @@ private:
         m_heights.clear();
         m_hint.reset();
         setAccessibleName(m_content.text);
-        updateGeometry(); // a grown text asks its row for room
+        // A grown text asks its row for room.
+        if (m_onResize)
+            m_onResize();
+        else
+            updateGeometry();
         update();
     }
 
@@ -541,17 +634,20 @@ private:
         insertContent(cursor, 0);
     }
 
-    // Moves the last line of the last block into a block of its own, so the
-    // next append lays out only that line and what follows it. Only at a
-    // line that starts after a space: a word broken because it was too long
-    // for the width stays whole.
+    // Once the last block has `linesPerBlock` lines, moves its last line into
+    // a block of its own, so the next appends lay out only that line and what
+    // follows it, up to that many lines. (A block per line would keep a
+    // layout for every line of a long answer.) Only at a line that starts
+    // after a space: a word broken because it was too long for the width
+    // stays whole.
+    static constexpr int linesPerBlock = 16;
     void splitLastLine() {
         if (m_document.textWidth() <= 0)
             return;
         m_document.size(); // finishes the layout
         const QTextBlock last = m_document.lastBlock();
         const QTextLayout* layout = last.layout();
-        if (!layout || layout->lineCount() < 2)
+        if (!layout || layout->lineCount() < linesPerBlock)
             return;
         const int at = layout->lineAt(layout->lineCount() - 1).textStart();
         const QString text = last.text();
@@ -633,17 +729,14 @@ private:
     mutable bool m_split = false;
     MarkdownInline m_content;
     URLOpener* m_opener;
+    std::function<void()> m_onResize;
     bool m_built = false;
 };
 
 } // namespace
 
 MarkdownText::MarkdownText(Fields fields, QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QVBoxLayout(this)) {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(6);
-    m_layout->setAlignment(Qt::AlignTop);
+    : QWidget(parent) {
     setFields(std::move(fields));
     Appearance::current().followColorScheme(this, [this] {
         for (QWidget* child : findChildren<QWidget*>())
@@ -653,8 +746,9 @@ MarkdownText::MarkdownText(Fields fields, QWidget* parent)
 }
 
 void MarkdownText::setFields(Fields fields) {
-    const bool sameText = m_blocks && fields.text == m_fields.text;
+    const bool sameText = m_parsed && fields.text == m_fields.text;
     const bool newOpener = fields.opener != m_fields.opener;
+    const QString previous = m_fields.text;
     m_fields = std::move(fields);
     if (newOpener) {
         // Runs already built keep working, now with the new opener.
@@ -664,8 +758,31 @@ void MarkdownText::setFields(Fields fields) {
     }
     if (sameText)
         return;
-    m_blocks = cachedBlocks(m_fields.text);
-    rebuild();
+    const QString& text = m_fields.text;
+    qsizetype from = 0;
+    if (m_parsed && text.size() > previous.size() && text.startsWith(previous)) {
+        // The text grew: the blocks before its last paragraph break stay,
+        // and only what follows the break is parsed again. Growing texts
+        // stay out of the cache, which would otherwise keep a copy of each.
+        from = m_settledBlocks;
+        m_blocks.resize(m_settledBlocks);
+        const QList<BlockPiece> pieces = splitBlocks(text, m_settledCharacters);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            parseBlock(text.mid(pieces[i].start, pieces[i].length), m_blocks);
+            if (i + 1 < pieces.size()) {
+                m_settledBlocks = m_blocks.size();
+                m_settledCharacters = pieces[i + 1].start;
+            }
+        }
+    } else {
+        m_blocks = *cachedBlocks(text);
+        const QList<BlockPiece> pieces = splitBlocks(text, 0);
+        m_settledBlocks = std::count_if(pieces.cbegin(), pieces.cend() - 1,
+                                        [](const BlockPiece& piece) { return piece.length > 0; });
+        m_settledCharacters = pieces.last().start;
+    }
+    m_parsed = true;
+    rebuild(from);
 }
 
 namespace {
@@ -696,21 +813,25 @@ void MarkdownText::sizeChanged() {
     }
 }
 
-// Blocks are rebuilt in place by position, so a streamed answer only redraws
-// the blocks whose text changed.
-void MarkdownText::rebuild() {
-    const QList<MarkdownBlock>& blocks = *m_blocks;
-    while (m_layout->count() > blocks.size()) {
-        QLayoutItem* item = m_layout->takeAt(m_layout->count() - 1);
-        delete item->widget();
-        delete item;
+// Blocks are rebuilt in place by position, from the first one that may have
+// changed, so a streamed answer only redraws and measures its last block.
+void MarkdownText::rebuild(qsizetype from) {
+    const QList<MarkdownBlock>& blocks = m_blocks;
+    // The blocks from `from` on are measured again below, once.
+    m_rebuilding = true;
+    qsizetype changed = std::min(from, blocks.size());
+    while (m_items.size() > blocks.size()) {
+        QWidget* gone = m_items.takeLast();
+        m_listHeights.remove(gone);
+        delete gone;
     }
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
+    changed = std::min(changed, m_items.size());
+    for (qsizetype i = from; i < blocks.size(); ++i) {
         const MarkdownBlock& block = blocks[i];
-        QWidget* existing = i < m_layout->count() ? m_layout->itemAt(int(i))->widget() : nullptr;
+        QWidget* existing = i < m_items.size() ? m_items[i] : nullptr;
         const bool isBullets = block.kind == MarkdownBlock::Kind::bullets;
         if (existing && existing->property("markdownBullets").toBool() != isBullets) {
-            delete m_layout->takeAt(int(i));
+            m_listHeights.remove(existing);
             delete existing;
             existing = nullptr;
         }
@@ -718,10 +839,23 @@ void MarkdownText::rebuild() {
             auto* run = static_cast<MarkdownTextRun*>(existing);
             if (!run) {
                 run = new MarkdownTextRun(m_fields.opener, this);
-                m_layout->insertWidget(int(i), run);
+                // A block that changes by itself (a new colour scheme or
+                // font) is measured and placed again from where it is.
+                run->setOnResize([this, i] {
+                    if (m_rebuilding)
+                        return;
+                    blocksChanged(i);
+                    placeBlocks();
+                    sizeChanged();
+                });
+                if (i < m_items.size())
+                    m_items[i] = run;
+                else
+                    m_items.append(run);
             }
             run->setOpener(m_fields.opener);
             run->setContent(block.items.value(0));
+            run->show();
             continue;
         }
         QWidget* list = existing;
@@ -731,7 +865,10 @@ void MarkdownText::rebuild() {
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
             rows->setSpacing(3);
-            m_layout->insertWidget(int(i), list);
+            if (i < m_items.size())
+                m_items[i] = list;
+            else
+                m_items.append(list);
         }
         auto* rows = static_cast<QVBoxLayout*>(list->layout());
         while (rows->count() > block.items.size()) {
@@ -741,11 +878,13 @@ void MarkdownText::rebuild() {
         }
         for (qsizetype row = 0; row < block.items.size(); ++row) {
             MarkdownTextRun* text = nullptr;
+            QWidget* line = nullptr;
             if (row < rows->count()) {
+                line = rows->itemAt(int(row))->widget();
                 text = dynamic_cast<MarkdownTextRun*>(
                     list->findChild<QWidget*>(QStringLiteral("item%1").arg(row)));
             } else {
-                auto* line = new QWidget(list);
+                line = new QWidget(list);
                 auto* columns = new QHBoxLayout(line);
                 columns->setContentsMargins(0, 0, 0, 0);
                 columns->setSpacing(6);
@@ -760,47 +899,160 @@ void MarkdownText::rebuild() {
             }
             text->setOpener(m_fields.opener);
             text->setContent(block.items[row]);
+            // The list is measured now, through rows that know their new
+            // heights.
+            line->updateGeometry();
         }
+        list->show();
+        m_listHeights.insert(list, -1);
     }
+    m_rebuilding = false;
+    blocksChanged(changed);
+    placeBlocks();
     sizeChanged();
+}
+
+const QList<int>& MarkdownText::bottomsAt(int width) const {
+    auto found = m_bottoms.find(width);
+    if (found == m_bottoms.end()) {
+        // Layouts ask at a few widths; one that was resized many times
+        // keeps only the latest.
+        if (m_bottoms.size() >= 8)
+            m_bottoms.clear();
+        found = m_bottoms.insert(width, {});
+    }
+    QList<int>& bottoms = *found;
+    for (qsizetype i = bottoms.size(); i < m_items.size(); ++i) {
+        const int top = i > 0 ? bottoms[i - 1] : 0;
+        bottoms.append(top + std::max(0, QWidgetItem(m_items[i]).heightForWidth(width)) +
+                       blockSpacing);
+    }
+    return bottoms;
+}
+
+const QList<MarkdownText::Hint>& MarkdownText::hints() const {
+    for (qsizetype i = m_hints.size(); i < m_items.size(); ++i) {
+        const QWidgetItem item(m_items[i]);
+        const QSize hint = item.sizeHint();
+        const Hint before = i > 0 ? m_hints[i - 1] : Hint{-blockSpacing, 0, 0};
+        m_hints.append({before.height + blockSpacing + hint.height(),
+                        std::max(before.width, hint.width()),
+                        std::max(before.minimumWidth, item.minimumSize().width())});
+    }
+    return m_hints;
+}
+
+void MarkdownText::blocksChanged(qsizetype from) {
+    for (QList<int>& bottoms : m_bottoms)
+        if (bottoms.size() > from)
+            bottoms.resize(from);
+    if (m_hints.size() > from)
+        m_hints.resize(from);
+    m_placed = std::min(m_placed, from);
+}
+
+void MarkdownText::placeBlocks() {
+    const int w = width();
+    if (w <= 0)
+        return;
+    if (w != m_placedWidth) {
+        m_placedWidth = w;
+        m_placed = 0;
+    }
+    if (m_placed >= m_items.size())
+        return;
+    const QList<int> bottoms = bottomsAt(w);
+    for (qsizetype i = m_placed; i < m_items.size(); ++i) {
+        const int top = i > 0 ? bottoms[i - 1] : 0;
+        const int height = bottoms[i] - top - blockSpacing;
+        QWidgetItem(m_items[i]).setGeometry(QRect(0, top, w, height));
+        if (const auto list = m_listHeights.find(m_items[i]); list != m_listHeights.end())
+            *list = height;
+    }
+    m_placed = m_items.size();
+}
+
+int MarkdownText::heightForWidth(int width) const {
+    const QList<int>& bottoms = bottomsAt(width);
+    return bottoms.isEmpty() ? 0 : bottoms.last() - blockSpacing;
+}
+
+QSize MarkdownText::sizeHint() const {
+    const QList<Hint>& all = hints();
+    return all.isEmpty() ? QSize(0, 0) : QSize(all.last().width, all.last().height);
+}
+
+QSize MarkdownText::minimumSizeHint() const {
+    const QList<Hint>& all = hints();
+    return {all.isEmpty() ? 0 : all.last().minimumWidth, heightForWidth(width() > 0 ? width() : 1)};
+}
+
+bool MarkdownText::event(QEvent* event) {
+    // A bullet list lays its rows out by itself and then asks here for
+    // room: the blocks from the first list whose height changed are
+    // placed again.
+    if (event->type() == QEvent::LayoutRequest && m_placedWidth > 0) {
+        qsizetype changed = m_items.size();
+        for (auto list = m_listHeights.cbegin(); list != m_listHeights.cend(); ++list) {
+            if (QWidgetItem(list.key()).heightForWidth(m_placedWidth) != list.value())
+                changed = std::min(changed, m_items.indexOf(list.key()));
+        }
+        if (changed < m_items.size()) {
+            blocksChanged(changed);
+            placeBlocks();
+            sizeChanged();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MarkdownText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width()) {
+        // The blocks' hints include their heights at their width.
+        m_hints.clear();
+        placeBlocks();
+    }
+}
+
+void MarkdownText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_bottoms.clear();
+        m_hints.clear();
+        m_placed = 0;
+        placeBlocks();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 MarkdownBlocks MarkdownText::cachedBlocks(const QString& text) {
     if (auto hit = blockCache().object(text))
         return *hit;
     auto blocks = std::make_shared<const QList<MarkdownBlock>>(parseBlocks(text));
-    blockCache().insert(text, blocks);
+    blockCache().insert(text, blocks, text.size());
     return blocks;
+}
+
+int MarkdownText::cachedTexts() {
+    return blockCache().count();
+}
+
+qint64 MarkdownText::cachedCharacters() {
+    return blockCache().totalCost();
 }
 
 QList<MarkdownBlock> MarkdownText::parseBlocks(const QString& text) {
     QList<MarkdownBlock> result;
-    for (const QString& block : splitBlocks(text)) {
-        if (block.isEmpty())
-            continue;
-        QStringList items;
-        for (const QString& line : splitLines(block)) {
-            const QString trimmed = trimHorizontal(line);
-            if (!trimmed.isEmpty())
-                items << trimmed;
-        }
-        const bool isList =
-            !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), isItemLine);
-        if (!isList) {
-            result.append({MarkdownBlock::Kind::paragraph, {parseInline(block)}});
-            continue;
-        }
-        MarkdownBlock list{MarkdownBlock::Kind::bullets, {}};
-        for (const QString& item : items)
-            list.items.append(parseInline(item.size() >= 2 ? item.mid(2) : item));
-        result.append(list);
-    }
+    for (const BlockPiece& piece : splitBlocks(text, 0))
+        parseBlock(text.mid(piece.start, piece.length), result);
     return result;
 }
 
 MarkdownInline MarkdownText::parseInline(const QString& text) {
     const MarkdownInline plain{text, {}};
-    if (text.isEmpty())
+    if (text.isEmpty() || isPlainInline(text))
         return plain;
     InlineParse parse(text);
     MD_PARSER parser{};
@@ -820,5 +1072,5 @@ MarkdownInline MarkdownText::parseInline(const QString& text) {
 
 bool MarkdownText::opensLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https");
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !hasUserInfo(url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextLayout>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class URLOpener;
-class QVBoxLayout;
 
 // Text with inline markdown runs (emphasis, strong, strikethrough, inline
 // code, links) as character formats over ranges of `text`. A plain one has no
@@ -38,9 +38,14 @@ using MarkdownBlocks = std::shared_ptr<const QList<MarkdownBlock>>;
 
 // Draws the assistant's answer: paragraphs and flat bullet lists, each with
 // inline markdown. Font and text colour come from the parent (the bubble sets
-// them); only the bullet glyph has a colour of its own. Parses are kept in a
-// process-wide cache of 256 texts, so a streamed answer is parsed once per
-// distinct text however often it is drawn.
+// them); only the bullet glyph has a colour of its own.
+//
+// A text that grows (a streamed answer) is parsed from its last paragraph
+// break on: the blocks before it cannot change, so they keep their parse,
+// their widgets and their layout, and only the last block is parsed, laid out
+// and measured again. Texts set whole are parsed through a process-wide cache
+// of at most 256 texts and a bounded number of characters, so a finished
+// answer is parsed once however often its row is built.
 class MarkdownText : public QWidget {
 public:
     struct Fields {
@@ -50,6 +55,9 @@ public:
     };
 
     static constexpr int blockCacheLimit = 256;
+    // The characters the cache's texts may hold in all; a longer text is
+    // parsed but not kept.
+    static constexpr qint64 blockCacheCharacters = 512 * 1024;
 
     explicit MarkdownText(Fields fields, QWidget* parent = nullptr);
 
@@ -59,6 +67,9 @@ public:
     // The blocks of `text` through the cache: the same text gives the same
     // shared parse while its entry lives.
     static MarkdownBlocks cachedBlocks(const QString& text);
+    // How many texts and characters the cache holds now.
+    static int cachedTexts();
+    static qint64 cachedCharacters();
     // Splits `text` into paragraphs and bullet lists; pure.
     static QList<MarkdownBlock> parseBlocks(const QString& text);
     // Inline markdown only, every space and line break kept; the plain text
@@ -67,11 +78,57 @@ public:
     // Whether a tapped link is handed to the browser.
     static bool opensLink(const QUrl& url);
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    void rebuild();
+    // Brings the block widgets from `from` on in line with m_blocks.
+    void rebuild(qsizetype from);
     void sizeChanged();
 
     Fields m_fields;
-    MarkdownBlocks m_blocks;
-    QVBoxLayout* m_layout;
+    bool m_parsed = false;
+    bool m_rebuilding = false;
+    QList<MarkdownBlock> m_blocks;
+    // The text up to its last paragraph break, and the blocks parsed from
+    // it: what a longer text starting with this one keeps as it is.
+    qsizetype m_settledCharacters = 0;
+    qsizetype m_settledBlocks = 0;
+
+    // The block widgets, stacked top to bottom with `blockSpacing` between
+    // them, as a box layout would stack them. Their bottoms are summed per
+    // width over the leading blocks that have not changed since, so a block
+    // that changes is measured alone and only it and the blocks after it
+    // are moved.
+    static constexpr int blockSpacing = 6;
+    // The bottom of each block at a width, spacing after it included.
+    const QList<int>& bottomsAt(int width) const;
+    // The blocks from `from` on were added, removed or changed size.
+    void blocksChanged(qsizetype from);
+    void placeBlocks();
+
+    QList<QWidget*> m_items;
+    mutable QHash<int, QList<int>> m_bottoms;
+    // Per leading block: the height, widest width and widest minimum width
+    // of the blocks' size hints up to it.
+    struct Hint {
+        int height = 0;
+        int width = 0;
+        int minimumWidth = 0;
+    };
+    mutable QList<Hint> m_hints;
+    const QList<Hint>& hints() const;
+    // The width the blocks were placed at, and how many are in place there.
+    int m_placedWidth = -1;
+    qsizetype m_placed = 0;
+    // Bullet lists lay themselves out; their heights when last placed show
+    // which one changed.
+    QHash<QWidget*, int> m_listHeights;
 };

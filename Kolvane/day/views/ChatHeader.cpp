@@ -246,7 +246,8 @@ void ChatHeader::refresh() {
     auto* first = new QHBoxLayout;
     first->setSpacing(3);
     first->addStretch();
-    auto* headline = new TapLabel([this] { m_app->setTargetsSheetOpen(true); }, kcal);
+    auto* headline =
+        new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, kcal);
     headline->setText(d.headline);
     headline->setFont(PulseFont::digitsHeavy30());
     headline->setColor(d.headlineColor);
@@ -258,7 +259,8 @@ void ChatHeader::refresh() {
         first->addWidget(target, 0, Qt::AlignBaseline);
     }
     kcalColumn->addLayout(first);
-    auto* caption = new TapLabel([this] { m_app->setTargetsSheetOpen(true); }, kcal);
+    auto* caption =
+        new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, kcal);
     caption->setText(d.caption);
     caption->setFont(PulseFont::monoBold12());
     caption->setColor(d.captionColor);
@@ -306,7 +308,8 @@ void ChatHeader::refresh() {
         logs->setSpacing(4);
         const QFont small =
             PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced);
-        auto* weight = new TapLabel([this] { m_app->setWeightSheetOpen(true); }, details);
+        auto* weight =
+            new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::weight); }, details);
         weight->setText(d.weightText);
         weight->setFont(small);
         weight->setColor(d.weightColor);
@@ -319,7 +322,8 @@ void ChatHeader::refresh() {
         dot->setFont(small);
         dot->setColor(PulseColor::PulseInkMute);
         logs->addWidget(dot);
-        auto* training = new TapLabel([this] { m_app->setTrainingSheetOpen(true); }, details);
+        auto* training =
+            new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::training); }, details);
         training->setText(d.trainingText);
         training->setFont(small);
         training->setColor(d.trainingColor);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/DayScreenHost.h"
 #include "day/DayState.h"
 #include "ui/MacroLeftBar.h"
 #include "ui/PulsePalette.h"
@@ -21,6 +22,8 @@ class DayTypeChipRow;
 // buttons that open the drawer, the target editor and the two log sheets.
 // It keeps no state; each button sets one flag of the app state.
 class ChatHeader : public QWidget {
+    Q_OBJECT
+
 public:
     struct Inputs {
         std::optional<DayState> state;
@@ -61,6 +64,11 @@ public:
                QWidget* parent = nullptr);
     const Display& display() const { return m_display; }
     DayTypeChipRow* chipRow() const { return m_chips; }
+
+signals:
+    // The calories ask for the targets sheet, the weight and training texts
+    // for theirs; the header's owner decides whether one opens.
+    void sheetRequested(DayScreenHost::Sheet sheet);
 
 private:
     void refresh();

@@ -16,6 +16,7 @@
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -441,7 +442,7 @@ void CheckupFormSheet::closeForm() {
         emit closeRequested();
         return;
     }
-    if (QWidget* top = window(); top != this)
+    if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
         top->close();
 }
 
@@ -502,23 +503,28 @@ void CheckupFormSheet::openFieldConfig() {
     dialog->setObjectName(QStringLiteral("CheckupFieldConfigDialog"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // A saved editor closes, and the form with it, once its save has ended.
-    const QPointer<CheckupFormSheet> self(this);
+    // A saved editor closes once its save has ended and the form shows
+    // again; the editor's close button closes the form with it.
     const QPointer<QDialog> window(dialog);
     auto* model = m_model->makeFieldConfig(
-        [self, window] {
-            QTimer::singleShot(0, [self, window] {
+        [window] {
+            QTimer::singleShot(0, [window] {
                 if (window)
                     window->close();
-                if (self)
-                    self->closeForm();
             });
         },
         dialog);
     dialog->setBusy([model] { return model->busy(); });
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CheckupFieldConfigView(model, dialog));
+    auto* editor = new CheckupFieldConfigView(model, dialog);
+    editor->setCloseButtonShown(true);
+    connect(editor, &CheckupFieldConfigView::closeRequested, this, [this, window] {
+        if (window)
+            window->close();
+        closeForm();
+    });
+    layout->addWidget(editor);
     dialog->resize(460, 640);
     m_editor = dialog;
     dialog->open();

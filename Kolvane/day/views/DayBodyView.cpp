@@ -1,10 +1,10 @@
 #include "day/views/DayBodyView.h"
 
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/DayStateStore.h"
 #include "day/DayTypeChipModel.h"
 #include "day/views/AmountEditSheet.h"
-#include "day/views/AppDayScreenHost.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/CardTransition.h"
 #include "day/views/CatchUpBannerView.h"
@@ -106,6 +106,8 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     layout->setSpacing(0);
     m_header =
         new ChatHeader(app, dayState, m_screens.dayTypeChips(dayState, app->currentDate()), this);
+    connect(m_header, &ChatHeader::sheetRequested, this,
+            [this](DayScreenHost::Sheet sheet) { m_host->openSheet(sheet); });
     layout->addWidget(m_header);
     auto* banner = new CatchUpBannerView({0}, this);
     connect(banner, &CatchUpBannerView::tapped, this, [this] { m_model->openCatchUp(); });
@@ -291,8 +293,10 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
     case DayScreenModel::MainCard::daySetup: {
-        auto* card = new DayStructureSetupCard({m_app, date}, m_screens.services().defaults,
+        auto* card = new DayStructureSetupCard({date}, m_screens.services().defaults,
                                                m_screens.services().clock, m_column);
+        connect(card, &DayStructureSetupCard::setUpRequested, this,
+                [this] { m_host->openSheet(DayScreenHost::Sheet::daySetup); });
         connect(card, &DayStructureSetupCard::dismissed, this, [this] { m_model->dismissSetup(); });
         return card;
     }

@@ -1,6 +1,5 @@
 #include "day/views/DayStructureSetupCard.h"
 
-#include "app/state/AppStore.h"
 #include "day/DayStructureSetupDismissals.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
@@ -101,8 +100,7 @@ DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaul
 }
 
 void DayStructureSetupCard::setUp() {
-    if (m_fields.app)
-        m_fields.app->setDaySetupSheetOpen(true);
+    emit setUpRequested();
 }
 
 void DayStructureSetupCard::notNow() {

@@ -4,19 +4,17 @@
 #include <QSet>
 #include <QWidget>
 
-class AppStore;
 class Clock;
 class UserDefaults;
 
 // The invitation on today's page when the day has a plan but no day
-// structure: "Set up my day" raises the app's set-up sheet flag; "Not now"
+// structure: "Set up my day" asks the owner for the set-up sheet; "Not now"
 // records the day and asks the owner to hide the card.
 class DayStructureSetupCard : public QWidget {
     Q_OBJECT
 
 public:
     struct Fields {
-        AppStore* app = nullptr;
         QString date; // the day key "Not now" records
     };
 
@@ -33,6 +31,8 @@ public:
     void notNow();
 
 signals:
+    // "Set up my day": the owner opens the set-up sheet.
+    void setUpRequested();
     // "Not now" recorded the day: the owner hides the card.
     void dismissed();
 

@@ -11,6 +11,7 @@
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractItemModel>
 #include <QDialog>
@@ -118,8 +119,8 @@ DayStructureSetupSheet::DayStructureSetupSheet(std::unique_ptr<DayStructureSetup
 
 void DayStructureSetupSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_watchingWindow && window() != this) {
-        window()->installEventFilter(this);
+    if (!m_watchingWindow && SheetOverlay::sheetOf(this) != this) {
+        SheetOverlay::sheetOf(this)->installEventFilter(this);
         m_watchingWindow = true;
     }
     m_model->deriveDraft();
@@ -128,7 +129,7 @@ void DayStructureSetupSheet::showEvent(QShowEvent* event) {
 bool DayStructureSetupSheet::eventFilter(QObject* watched, QEvent* event) {
     // A save under way keeps the sheet open: closing it would drop the
     // attempt's outcome while slots are being created.
-    if (watched == window() && m_model->persisting()) {
+    if (watched == SheetOverlay::sheetOf(this) && m_model->persisting()) {
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;

@@ -6,6 +6,7 @@
 #include "day/views/StructureRowChrome.h"
 #include "platform/Clock.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -37,6 +38,7 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     m_nameField = new QLineEdit(this);
     m_nameField->setPlaceholderText(tr("Name"));
     m_nameField->setFont(PulseFont::regular17());
+    KeyboardPolicy::setOwnsReturn(m_nameField);
     connect(m_nameField, &QLineEdit::returnPressed, this, &DraftSlotRow::commitRename);
     line->addWidget(m_nameField, 1);
     line->addSpacing(8);

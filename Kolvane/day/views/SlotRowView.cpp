@@ -4,6 +4,7 @@
 #include "day/views/SlotTypeBadge.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
@@ -39,6 +40,7 @@ SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     m_nameField->setPlaceholderText(tr("Name"));
     m_nameField->setFont(PulseFont::regular17());
     connect(m_nameField, &QLineEdit::textEdited, m_model, &SlotRowModel::setNameDraft);
+    KeyboardPolicy::setOwnsReturn(m_nameField);
     connect(m_nameField, &QLineEdit::returnPressed, m_model, &SlotRowModel::commitRename);
     line->addWidget(m_nameField, 1);
     line->addSpacing(8);

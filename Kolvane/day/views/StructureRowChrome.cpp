@@ -4,6 +4,7 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QAbstractSpinBox>
@@ -40,15 +41,8 @@ QPushButton* StructureRowChrome::textButton(const QString& text, const QFont& fo
 }
 
 QDialog* StructureRowChrome::present(QWidget* presenter, QWidget* sheet, const QSize& size) {
-    auto* dialog = new QDialog(presenter ? presenter->window() : nullptr);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sheet);
-    dialog->resize(size);
-    dialog->show();
-    return dialog;
+    return SheetOverlay::present(sheet, presenter, sheet->objectName() + QStringLiteral("Sheet"),
+                                 size);
 }
 
 void StructureRowChrome::fitRow(QListWidget* list, QWidget* row) {
@@ -93,7 +87,7 @@ void StructureRowChrome::clearListBackground(QListWidget* list) {
 }
 
 void StructureRowChrome::closeSheetOf(QWidget* widget) {
-    if (auto* dialog = qobject_cast<QDialog*>(widget->window()))
+    if (auto* dialog = qobject_cast<QDialog*>(SheetOverlay::sheetOf(widget)))
         dialog->reject();
 }
 

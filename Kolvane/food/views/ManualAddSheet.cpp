@@ -8,6 +8,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CameraPicker.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -210,6 +211,7 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     outer->addWidget(scroll, 1);
 
     connect(m_field, &QLineEdit::textEdited, m_model, &ManualAddSheetModel::setQuery);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, m_model,
             [model = m_model] { model->runAISearch(); });
     connect(m_aiSearch, &QAbstractButton::clicked, m_model,

@@ -4,6 +4,7 @@
 #include "health/views/CheckupPainting.h"
 #include "health/views/TrainingLinkControl.h"
 #include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/QuickLogChip.h"
@@ -26,8 +27,20 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     auto* title = CheckupPainting::label(tr("Checkup fields"), PulseFont::heavy17(),
                                          PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignCenter);
-    title->setContentsMargins(16, 14, 16, 0);
-    layout->addWidget(title);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(16, 14, 16, 0);
+    auto* close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, this);
+    close->setObjectName(QStringLiteral("CheckupFieldConfigClose"));
+    close->setAccessibleName(tr("Close"));
+    close->hide();
+    m_close = close;
+    // The title stays centred whether or not the close button shows.
+    auto* balance = new QWidget(this);
+    balance->setFixedSize(close->sizeHint());
+    titleRow->addWidget(balance);
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(close);
+    layout->addLayout(titleRow);
     auto* intro =
         CheckupPainting::label(tr("Choose when each field shows and drag to reorder. Both "
                                   "means it shows in the morning and the evening."),
@@ -82,6 +95,10 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
 
 bool CheckupFieldConfigView::busy() const {
     return m_model->busy();
+}
+
+void CheckupFieldConfigView::setCloseButtonShown(bool shown) {
+    m_close->setVisible(shown);
 }
 
 QString CheckupFieldConfigView::errorText() const {
@@ -156,6 +173,7 @@ void CheckupFieldConfigView::applyState() {
     m_list->setEnabled(!m_model->busy());
     m_error->setVisible(m_model->errorText().has_value());
     m_error->setText(m_model->errorText().value_or(QString()));
+    m_close->setEnabled(!m_model->busy());
     const bool enabled = m_model->hasChanges() && !m_model->busy();
     m_save->setEnabled(enabled);
     CheckupPainting::styleButton(m_save, ThemedColor::white(),

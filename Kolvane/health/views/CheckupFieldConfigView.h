@@ -4,6 +4,7 @@
 
 class CheckupFieldConfigModel;
 class PulseLabel;
+class QAbstractButton;
 class QListWidget;
 class QPushButton;
 
@@ -22,10 +23,16 @@ public:
     QListWidget* list() const { return m_list; }
     QPushButton* saveButton() const { return m_save; }
     QString errorText() const;
+    // Shows the close button in the title row (for a host that has a close
+    // action of its own); hidden unless asked for.
+    void setCloseButtonShown(bool shown);
+    QAbstractButton* closeButton() const { return m_close; }
 
 signals:
     // The fields were saved; the host closes the editor.
     void dismissRequested();
+    // The close button: the host closes what it hosts the editor in.
+    void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,4 +46,5 @@ private:
     PulseLabel* m_empty;
     PulseLabel* m_error;
     QPushButton* m_save;
+    QAbstractButton* m_close;
 };

@@ -5,6 +5,7 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,7 +29,7 @@ TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (QWidget* top = window(); top != this)
+        if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
             top->close();
     });
     bar->addWidget(m_cancel);
@@ -53,7 +54,7 @@ TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
     connect(m_done, &QPushButton::clicked, this, [this] {
         const TrainingLinkPickerModel::Link link = m_model->confirmed();
         emit confirmed(link.typeIds, link.category);
-        if (QWidget* top = window(); top != this)
+        if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
             top->close();
     });
     bar->addWidget(m_done);

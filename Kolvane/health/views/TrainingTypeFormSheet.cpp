@@ -9,6 +9,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/QuickLogChip.h"
+#include "ui/SheetOverlay.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -76,7 +77,7 @@ TrainingTypeFormSheet::TrainingTypeFormSheet(TrainingTypeFormModel* model, QWidg
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setFlat(true);
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (QWidget* top = window(); top != this)
+        if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
             top->close();
     });
     bar->addWidget(m_cancel);
@@ -159,7 +160,7 @@ TrainingTypeFormSheet::TrainingTypeFormSheet(TrainingTypeFormModel* model, QWidg
 
     connect(m_model, &TrainingTypeFormModel::changed, this, &TrainingTypeFormSheet::apply);
     connect(m_model, &TrainingTypeFormModel::finished, this, [this] {
-        if (QWidget* top = window(); top != this)
+        if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
             top->close();
     });
     Appearance::current().followColorScheme(this, [this] { apply(); });

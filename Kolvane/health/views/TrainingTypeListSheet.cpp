@@ -9,9 +9,11 @@
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QHBoxLayout>
@@ -116,13 +118,14 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     m_title = caption(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this);
     bar->addWidget(m_title);
     bar->addStretch(1);
-    m_close = new CloseCircleButton({32, false,
-                                     [this] {
-                                         emit doneRequested();
-                                         if (QWidget* top = window(); top != this)
-                                             top->close();
-                                     }},
-                                    this);
+    m_close =
+        new CloseCircleButton({32, false,
+                               [this] {
+                                   emit doneRequested();
+                                   if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
+                                       top->close();
+                               }},
+                              this);
     m_close->setAccessibleName(tr("Close"));
     bar->addWidget(m_close);
     layout->addLayout(bar);
@@ -189,6 +192,7 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         addLayout->addWidget(m_addSpinner);
         column->addWidget(addRow);
         connect(m_addField, &QLineEdit::textChanged, this, &TrainingTypeListSheet::applyModel);
+        KeyboardPolicy::setOwnsReturn(m_addField);
         connect(m_addField, &QLineEdit::returnPressed, this, &TrainingTypeListSheet::submit);
         connect(m_addButton, &QPushButton::clicked, this, &TrainingTypeListSheet::submit);
 

@@ -4,6 +4,7 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ WeightHealthPushSheet::WeightHealthPushSheet(WeightHealthPushModel* model, const
     column->addWidget(m_note);
     column->addStretch(1);
 
-    connect(m_done, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(m_done, &QPushButton::clicked, this, [this] { SheetOverlay::sheetOf(this)->close(); });
     connect(m_picker, &QDateTimeEdit::dateTimeChanged, model,
             [model](const QDateTime& date) { model->setDate(date.toUTC()); });
     connect(m_push, &QPushButton::clicked, model, [model] { model->push(); });

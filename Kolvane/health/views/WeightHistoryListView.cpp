@@ -301,26 +301,21 @@ void WeightHistoryRows::paintEntry(QPainter& painter, const QRect& box,
     }
     const qreal textWidth = right - badge.width() - 8 - left;
 
-    QString first = QString::asprintf("%.2f", sample.weightKg);
+    const WeightHistoryListModel::EntryTexts texts = WeightHistoryListModel::entryTexts(sample);
+    const QString& first = texts.weight;
     painter.setFont(
         PulseFont::makeSystemVariant(15, PulseFont::heavy, PulseFont::Variant::monospacedDigits));
     painter.setPen(PulsePalette::color(PulseColor::PulseInk));
     const QRectF firstLine(left, box.top() + 8, textWidth, box.height() / 2 - 6);
     painter.drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, first);
     const qreal weightWidth = QFontMetricsF(painter.font()).horizontalAdvance(first);
-    QString rest = QStringLiteral(" kg");
-    if (sample.bodyFatPct)
-        rest += QStringLiteral(" ") + QString::asprintf("\u00b7 %.1f%% fat", *sample.bodyFatPct);
+    const QString& rest = texts.unit;
     painter.setFont(PulseFont::makeSystem(12, QFont::DemiBold));
     painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
     painter.drawText(firstLine.adjusted(weightWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                      rest);
 
-    QString second = WeightHistoryListModel::timeLabel(sample.loggedAt).value_or(QString());
-    if (const auto entered = WeightHistoryListModel::recordedAtLabel(sample)) {
-        second +=
-            (second.isEmpty() ? QString() : QStringLiteral(" ")) + tr("\u00b7 entered ") + *entered;
-    }
+    const QString& second = texts.times;
     painter.setFont(PulseFont::makeSystem(12, QFont::Normal));
     painter.setPen(PulsePalette::color(PulseColor::PulseInkMute));
     painter.drawText(QRectF(left, box.center().y() + 1, textWidth, box.height() / 2 - 8),

@@ -2,14 +2,19 @@
 
 #include "health/WeightQuickLogModel.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,6 +26,10 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     setAutoFillBackground(true);
     if (!model->parent())
         model->setParent(this);
+    // A save in flight keeps the sheet: neither Escape nor a close request
+    // dismisses it.
+    new BusyDismissGuard(
+        this, [model = QPointer<WeightQuickLogModel>(model)] { return model && model->busy(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 14, 18, 18);
@@ -30,7 +39,8 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     auto* title = new QLabel(tr("Log weight"), this);
     title->setObjectName(QStringLiteral("WeightQuickLogTitle"));
     title->setFont(PulseFont::heavy17());
-    auto* close = new CloseCircleButton({32, false, [this] { window()->close(); }}, this);
+    auto* close =
+        new CloseCircleButton({32, false, [this] { SheetOverlay::sheetOf(this)->close(); }}, this);
     close->setObjectName(QStringLiteral("WeightQuickLogClose"));
     m_close = close;
     bar->addStretch(1);
@@ -93,16 +103,18 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     column->addWidget(m_save);
 
     connect(m_field, &QLineEdit::textEdited, model, &WeightQuickLogModel::setText);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, model, [model] { model->save(); });
     connect(m_save, &QPushButton::clicked, model, [model] { model->save(); });
     connect(model, &WeightQuickLogModel::changed, this, &WeightQuickLogSheet::sync);
     connect(model, &WeightQuickLogModel::focusRequested, m_field,
             [this] { m_field->setFocus(Qt::OtherFocusReason); });
     connect(model, &WeightQuickLogModel::dismissRequested, this, [this] {
-        if (auto* dialog = qobject_cast<QDialog*>(window()))
+        QWidget* sheet = SheetOverlay::sheetOf(this);
+        if (auto* dialog = qobject_cast<QDialog*>(sheet))
             dialog->accept();
-        else if (window() != this)
-            window()->close();
+        else if (sheet != this)
+            sheet->close();
     });
     applyColours();
     Appearance::current().followColorScheme(this, [this] { applyColours(); });
@@ -111,10 +123,31 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
 
 void WeightQuickLogSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Whatever hosts the sheet (a dialog, a panel over the window) sees the
+    // key and close events that could dismiss it; each host is watched once.
+    for (QWidget* host = parentWidget(); host; host = host->parentWidget())
+        host->installEventFilter(this);
     if (!m_prefilled) {
         m_prefilled = true;
         m_model->prefill();
     }
+}
+
+bool WeightQuickLogSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (m_model->busy()) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        // The title bar's close button of a sheet window; a close the app
+        // itself asks for (sign-out) still goes through.
+        auto* host = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Close && event->spontaneous() && host && host->isWindow() &&
+            host->windowType() == Qt::Dialog) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WeightQuickLogSheet::applyColours() {

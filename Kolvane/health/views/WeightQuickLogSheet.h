@@ -9,7 +9,8 @@ class WeightQuickLogModel;
 
 // The quick weight log: the day line, the weight field with its unit, the
 // range hint and error line, the compact trend card when one is given, and
-// the Save button pinned below. Closes its window when the model asks.
+// the Save button pinned below. Closes its window when the model asks, and
+// cannot be dismissed while a save is on the wire.
 class WeightQuickLogSheet : public QWidget {
     Q_OBJECT
 
@@ -24,6 +25,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // While a save runs, Escape and the window's own close button do not
+    // dismiss the sheet, whichever window or panel hosts it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();

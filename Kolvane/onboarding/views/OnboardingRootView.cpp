@@ -79,8 +79,11 @@ OnboardingRootView::OnboardingRootView(OnboardingScreens& screens, SignInFactory
     m_authPhase = phaseName(screens.auth().state());
     connect(&m_coordinator, &OnboardingCoordinator::stepChanged, this,
             &OnboardingRootView::stepChanged);
-    connect(&screens.auth(), &AuthCoordinator::stateChanged, this,
-            &OnboardingRootView::authChanged);
+    // Queued: a sign-in forgets the stored funnel position right after it
+    // announces the signed-in state, and the move to the reminders question
+    // must be saved after that, not wiped by it.
+    connect(&screens.auth(), &AuthCoordinator::stateChanged, this, &OnboardingRootView::authChanged,
+            Qt::QueuedConnection);
     showStep(false);
 }
 

@@ -2,64 +2,14 @@
 
 #include "profile/views/ProfileRowHeader.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/CheckOptionButton.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-// One choice: its label and, when marked, a check mark, on a rounded
-// rectangle filled and outlined in blue when marked.
-class GenderOption : public QAbstractButton {
-public:
-    GenderOption(const QString& label, QWidget* parent)
-        : QAbstractButton(parent) {
-        setText(label);
-        setAccessibleName(label);
-        setCheckable(true);
-        setMinimumHeight(52);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return {280, 52}; }
-
-protected:
-    void nextCheckState() override {} // the model marks the option
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (!isEnabled())
-            painter.setOpacity(0.5);
-        const bool marked = isChecked();
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (marked)
-            painter.fillPath(shape, PulsePalette::color(PulseColor::PulseSurface2));
-        painter.strokePath(shape,
-                           QPen(PulsePalette::color(marked || hasFocus() ? PulseColor::PulseBlue
-                                                                         : PulseColor::PulseLine),
-                                1));
-        painter.setFont(PulseFont::regular17());
-        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
-        painter.drawText(rect().adjusted(14, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (marked) {
-            const QPointF c(width() - 14 - 8, height() / 2.0);
-            painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2.4, Qt::SolidLine,
-                                Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPolyline(
-                QPolygonF({c + QPointF(-6, 0), c + QPointF(-2, 4.5), c + QPointF(6, -5)}));
-        }
-    }
-};
-
-} // namespace
 
 GenderRow::GenderRow(std::unique_ptr<GenderRowModel> model, QWidget* parent)
     : QWidget(parent)
@@ -70,7 +20,7 @@ GenderRow::GenderRow(std::unique_ptr<GenderRowModel> model, QWidget* parent)
     column->setSpacing(8);
     m_spinner = addProfileRowHeader(column, tr("GENDER"), this);
     for (const GenderChoice choice : GenderSelectModel::allCases()) {
-        auto* option = new GenderOption(GenderSelectModel::label(choice), this);
+        auto* option = new CheckOptionButton(GenderSelectModel::label(choice), this);
         connect(option, &QAbstractButton::clicked, this, [this, choice] { m_model->save(choice); });
         column->addWidget(option);
         m_options.append(option);

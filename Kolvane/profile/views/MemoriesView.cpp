@@ -1,5 +1,6 @@
 #include "profile/views/MemoriesView.h"
 
+#include "profile/MemoryText.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CapsulePath.h"
@@ -83,7 +84,7 @@ public:
         }
         painter->drawText(value, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
 
-        const QString kind = MemoriesModel::kindLabel(memory.kind);
+        const QString kind = MemoryText::kindLabel(memory.kind);
         const QFont chipFont = PulseFont::monoBold12();
         const int chipWidth = QFontMetrics(chipFont).horizontalAdvance(kind) + 16;
         const QRect chip(row.left() + sidePadding, value.bottom() + 1 + 4, chipWidth, 20);
@@ -92,9 +93,9 @@ public:
         painter->fillPath(chipShape, PulsePalette::color(PulseColor::PulseSurface2));
         painter->setFont(chipFont);
         painter->setPen(PulsePalette::color(
-            MemoriesModel::isFact(memory.kind) ? PulseColor::PulseGood : PulseColor::PulseBlue));
+            MemoryText::isFact(memory.kind) ? PulseColor::PulseGood : PulseColor::PulseBlue));
         painter->drawText(chip, Qt::AlignCenter, kind);
-        if (const auto date = MemoriesModel::dateText(memory.lastConfirmedAt)) {
+        if (const auto date = MemoryText::dateText(memory.lastConfirmedAt)) {
             painter->setFont(PulseFont::medium10());
             painter->setPen(PulsePalette::color(PulseColor::PulseInkSoft));
             painter->drawText(QRect(chip.right() + 9, chip.top(), width, chip.height()),
@@ -129,13 +130,6 @@ protected:
 };
 
 } // namespace
-
-QString MemoriesView::rowAccessibleText(const Memory& memory) {
-    QStringList parts{memory.value, MemoriesModel::kindLabel(memory.kind)};
-    if (const auto date = MemoriesModel::dateText(memory.lastConfirmedAt))
-        parts.append(*date);
-    return parts.join(QStringLiteral(", "));
-}
 
 MemoriesView::MemoriesView(std::unique_ptr<MemoriesModel> model, QWidget* parent)
     : QWidget(parent)

@@ -31,9 +31,6 @@ public:
     PulseLabel* emptyMessage() const { return m_emptyText; }
     PulseLabel* errorMessage() const { return m_errorText; }
 
-    // The texts a row reads out: value, kind label, date.
-    static QString rowAccessibleText(const Memory& memory);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "profile/views/ProfileRowHeader.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -45,6 +46,7 @@ NameRow::NameRow(NameRowModel& model, QWidget* parent)
     column->addWidget(m_error);
 
     connect(m_field, &QLineEdit::textEdited, &m_model, &NameRowModel::setDraft);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, &m_model, [this] { m_model.save(); });
     connect(&m_model, &NameRowModel::changed, this, &NameRow::sync);
     connect(&m_model, &NameRowModel::draftChanged, this, [this] {

@@ -5,6 +5,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -103,6 +104,7 @@ PreferredFoodsEditor::PreferredFoodsEditor(std::unique_ptr<PreferredFoodsModel> 
     column->addWidget(m_error);
 
     connect(m_field, &QLineEdit::textEdited, m_model.get(), &PreferredFoodsModel::setDraft);
+    KeyboardPolicy::setOwnsReturn(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_model->add(); });
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_model->add(); });
     connect(m_model.get(), &PreferredFoodsModel::changed, this, &PreferredFoodsEditor::sync);

@@ -1,6 +1,7 @@
 #include "reminders/views/NotificationSettingsDialog.h"
 
 #include "reminders/RemindersSectionModel.h"
+#include "ui/DialogLook.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/ToggleSwitch.h"
@@ -16,6 +17,8 @@ NotificationSettingsDialog::NotificationSettingsDialog(RemindersSectionModel& mo
     setObjectName(QStringLiteral("NotificationSettingsDialog"));
     setWindowTitle(tr("Notifications"));
     setWindowModality(Qt::WindowModal);
+    // The app's own dialog look, not the platform's stock buttons.
+    setProperty(DialogLook::optInProperty, true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 14);
     column->setSpacing(12);

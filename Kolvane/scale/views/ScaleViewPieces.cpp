@@ -1,6 +1,7 @@
 #include "scale/views/ScaleViewPieces.h"
 
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
@@ -35,49 +36,6 @@ void ScaleSymbol::paintEvent(QPaintEvent*) {
                          m_color.resolve());
 }
 
-CapsuleButton::CapsuleButton(const QString& text, ThemedColor textColor, ThemedColor fill,
-                             QWidget* parent)
-    : QAbstractButton(parent)
-    , m_textColor(textColor)
-    , m_fill(fill) {
-    setText(text);
-    setAccessibleName(text);
-    setFont(PulseFont::heavy15());
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize CapsuleButton::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 32, metrics.height() + 24};
-}
-
-void CapsuleButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, m_fill.resolve());
-    painter.setPen(m_textColor.resolve());
-    painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
-}
-
-// A focused capsule answers Return like a push button does; the sheets that
-// hold it have no default button to take the key.
-void CapsuleButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 PlainRowButton::PlainRowButton(QWidget* parent)
     : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -105,15 +63,10 @@ void PlainRowButton::paintEvent(QPaintEvent*) {
 }
 
 QDialog* presentScaleSheet(QWidget* content, QWidget* parent, const QSize& size) {
-    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(content->objectName() + QStringLiteral("Sheet"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
+    // Inside the window's sheets where it has them (a sheet opened from a
+    // sheet stacks over it), else a window-modal dialog.
+    QDialog* dialog = SheetOverlay::present(content, parent,
+                                            content->objectName() + QStringLiteral("Sheet"), size);
     dialog->setWindowTitle(content->windowTitle());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    dialog->resize(size);
-    dialog->open();
     return dialog;
 }

@@ -26,24 +26,6 @@ private:
     ThemedColor m_color;
 };
 
-// A plain button whose label is a capsule of one fill with centred text.
-class CapsuleButton : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    CapsuleButton(const QString& text, ThemedColor textColor, ThemedColor fill,
-                  QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    ThemedColor m_textColor;
-    ThemedColor m_fill;
-};
-
 // A plain button whose whole rectangle answers to clicks; what it shows is
 // the child widgets laid out in it, which let the clicks through.
 class PlainRowButton : public QAbstractButton {

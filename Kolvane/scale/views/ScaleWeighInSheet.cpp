@@ -7,10 +7,78 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// A plain button whose label is a capsule of one fill with centred text.
+class CapsuleButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    CapsuleButton(const QString& text, ThemedColor textColor, ThemedColor fill,
+                  QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    ThemedColor m_textColor;
+    ThemedColor m_fill;
+};
+
+CapsuleButton::CapsuleButton(const QString& text, ThemedColor textColor, ThemedColor fill,
+                             QWidget* parent)
+    : QAbstractButton(parent)
+    , m_textColor(textColor)
+    , m_fill(fill) {
+    setText(text);
+    setAccessibleName(text);
+    setFont(PulseFont::heavy15());
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize CapsuleButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 32, metrics.height() + 24};
+}
+
+void CapsuleButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.fillPath(capsule, m_fill.resolve());
+    painter.setPen(m_textColor.resolve());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// A focused capsule answers Return like a push button does; the sheets that
+// hold it have no default button to take the key.
+void CapsuleButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+} // namespace
 
 ScaleWeighInSheet::ScaleWeighInSheet(std::unique_ptr<ScaleWeighInModel> model, QWidget* parent)
     : QWidget(parent)
@@ -127,3 +195,5 @@ void ScaleWeighInSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseSheet));
 }
+
+#include "ScaleWeighInSheet.moc"

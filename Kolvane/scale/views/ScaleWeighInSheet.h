@@ -5,7 +5,7 @@
 #include <memory>
 
 class ActivitySpinner;
-class CapsuleButton;
+class QAbstractButton;
 class PulseLabel;
 class QStackedLayout;
 class ScaleSymbol;
@@ -27,9 +27,9 @@ public:
     PulseLabel* titleLabel() const { return m_title; }
     PulseLabel* weightLabel() const { return m_weight; }
     PulseLabel* statusLabel() const { return m_status; }
-    CapsuleButton* saveButton() const { return m_save; }
-    CapsuleButton* cancelButton() const { return m_cancel; }
-    CapsuleButton* doneButton() const { return m_done; }
+    QAbstractButton* saveButton() const { return m_save; }
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QAbstractButton* doneButton() const { return m_done; }
     bool showsWeighIn() const;
 
 signals:
@@ -51,7 +51,7 @@ private:
     ScaleSymbol* m_statusIcon = nullptr;
     ActivitySpinner* m_statusSpinner = nullptr;
     PulseLabel* m_status = nullptr;
-    CapsuleButton* m_cancel = nullptr;
-    CapsuleButton* m_save = nullptr;
-    CapsuleButton* m_done = nullptr;
+    QAbstractButton* m_cancel = nullptr;
+    QAbstractButton* m_save = nullptr;
+    QAbstractButton* m_done = nullptr;
 };

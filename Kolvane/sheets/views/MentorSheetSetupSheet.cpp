@@ -1,7 +1,7 @@
 #include "sheets/views/MentorSheetSetupSheet.h"
 
+#include "health/views/TrainingLinkControl.h"
 #include "sheets/SheetMappingText.h"
-#include "sheets/views/SheetTrainingLinkControl.h"
 #include "sheets/views/SheetWidgets.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/PulseEyebrow.h"
@@ -10,6 +10,7 @@
 #include "ui/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -313,7 +314,7 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
         auto* banner = new ToneBanner(
             QStringLiteral("xmark.octagon.fill"), *fields.confirmErrorText,
             fields.confirmErrorIsWarning ? PulseColor::PulseWarn : PulseColor::PulseBad, 0.12, 10);
-        banner->setObjectName(QStringLiteral("confirmErrorBanner"));
+        banner->setObjectName(QString::fromLatin1(MentorSheetSetupModel::confirmErrorAnchor));
         column->addWidget(banner);
     }
 
@@ -582,10 +583,11 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         rowColumn->addLayout(second);
 
         if (fields.showsTrainingLink) {
-            auto* link = new SheetTrainingLinkControl(
-                m_model->trainingTypes(), field.trainingTypeIds, field.trainingCategory);
-            connect(link, &SheetTrainingLinkControl::linkChosen, this,
-                    [store, index](const QStringList& ids, std::optional<QString> category) {
+            // The spreadsheet's fields carry no suggestion of their own.
+            auto* link = new TrainingLinkControl({m_model->trainingTypes(), field.trainingTypeIds,
+                                                  field.trainingCategory, std::nullopt});
+            connect(link, &TrainingLinkControl::linkChosen, this,
+                    [store, index](const QStringList& ids, const std::optional<QString>& category) {
                         if (store)
                             store->setCheckupFieldTraining(index, ids, category);
                     });

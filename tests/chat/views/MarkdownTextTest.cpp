@@ -52,6 +52,10 @@ std::optional<QTextCharFormat> formatOf(const MarkdownInline& inl, const QString
     return std::nullopt;
 }
 
+void styleForTestEarly(QWidget& view) {
+    view.setFont(PulseFont::regular17());
+}
+
 } // namespace
 
 TEST(MarkdownTextTest, BlocksFollowBlankLinesAndMarkerLines) {
@@ -111,6 +115,24 @@ TEST(MarkdownTextTest, InlineRunsKeepTextAndWhitespace) {
     }
 }
 
+// Text with nothing inline markdown reads is its own parse: the same as the
+// parser gives it beside an entity that makes the parser run.
+TEST(MarkdownTextTest, PlainTextIsItsOwnParse) {
+    const QList<QString> texts = {u"Two eggs on toast, about 350 kcal. "_qs,
+                                  u"  leading and trailing  "_qs,
+                                  u"lines\nand more lines \n  indented\nend  \nnext"_qs,
+                                  u"# not a title\n1. not a list\n---\n= nor a heading"_qs,
+                                  u"caf\u00E9 \u00FCber \u00A0no-break\u00A0"_qs,
+                                  u"a: b; c/d (e) {f} 'g' \"h\" #i %j ^k |l ?m"_qs};
+    for (const QString& text : texts) {
+        const MarkdownInline inl = MarkdownText::parseInline(text);
+        EXPECT_EQ(inl.text, text) << text.toStdString();
+        EXPECT_TRUE(inl.runs.isEmpty()) << text.toStdString();
+        EXPECT_EQ(MarkdownText::parseInline(text + u"&amp;"_qs).text, text + u"&"_qs)
+            << text.toStdString();
+    }
+}
+
 TEST(MarkdownTextTest, InlineSpansBecomeFormats) {
     const auto inl = MarkdownText::parseInline(
         u"**bold** *em* ~~gone~~ `code` [site](https://example.com/a?b=1) plain"_qs);
@@ -140,15 +162,68 @@ TEST(MarkdownTextTest, SameTextIsParsedOnceWhileCached) {
     EXPECT_NE(first.get(), MarkdownText::cachedBlocks(text + u" "_qs).get());
 }
 
+// A streamed answer grows by a few words per flush: the cache keeps none of
+// its steps, and a text too long for the cache is parsed without being kept.
+TEST(MarkdownTextTest, GrowingTextLeavesTheCacheAlone) {
+    QString text = u"Start of a long answer "_qs + QString::number(qint64(std::rand()));
+    MarkdownText view({text});
+    const int texts = MarkdownText::cachedTexts();
+    const qint64 characters = MarkdownText::cachedCharacters();
+    for (int i = 0; i < 200; ++i) {
+        text += i % 20 == 19 ? u"\n\n"_qs : u"and **more** words "_qs;
+        view.setFields({text});
+    }
+    EXPECT_EQ(MarkdownText::cachedTexts(), texts);
+    EXPECT_EQ(MarkdownText::cachedCharacters(), characters);
+    EXPECT_EQ(view.fields().text, text);
+
+    const QString huge(int(MarkdownText::blockCacheCharacters) + 1, u'x');
+    EXPECT_EQ(MarkdownText::cachedBlocks(huge)->size(), 1);
+    EXPECT_LE(MarkdownText::cachedCharacters(), MarkdownText::blockCacheCharacters);
+    EXPECT_EQ(MarkdownText::cachedCharacters(), characters);
+}
+
+// Paragraphs that a growing text has finished keep their widgets and their
+// place; the blocks parsed piece by piece are those of the whole text.
+TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
+    QString text = u"First **paragraph** of the answer"_qs;
+    MarkdownText view({text});
+    styleForTestEarly(view);
+    view.resize(240, 400);
+    view.show();
+    QApplication::processEvents();
+    text += u"\n\nSecond one"_qs;
+    view.setFields({text});
+    QApplication::processEvents();
+    QWidget* first = view.findChildren<QWidget*>().value(0);
+    ASSERT_TRUE(first);
+    const QRect placed = first->geometry();
+    for (const QString& more : {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs,
+                                u"\n\nlast `code`"_qs}) {
+        text += more;
+        view.setFields({text});
+        QApplication::processEvents();
+        EXPECT_EQ(view.findChildren<QWidget*>().value(0), first);
+        EXPECT_EQ(first->geometry(), placed);
+    }
+    MarkdownText whole({text});
+    styleForTestEarly(whole);
+    EXPECT_EQ(whole.heightForWidth(240), view.heightForWidth(240));
+    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 4);
+}
+
 TEST(MarkdownTextTest, OnlyWebLinksOpen) {
-    const QList<std::pair<QString, bool>> cases = {{u"https://example.com"_qs, true},
-                                                   {u"http://example.com/x"_qs, true},
-                                                   {u"HTTPS://example.com"_qs, true},
-                                                   {u"file:///etc/passwd"_qs, false},
-                                                   {u"kolvane://auth?token=abc"_qs, false},
-                                                   {u"javascript:alert(1)"_qs, false},
-                                                   {u"mailto:a@b.c"_qs, false},
-                                                   {u"relative/path"_qs, false}};
+    const QList<std::pair<QString, bool>> cases = {
+        {u"https://example.com"_qs, true},
+        {u"http://example.com/x"_qs, true},
+        {u"HTTPS://example.com"_qs, true},
+        {u"file:///etc/passwd"_qs, false},
+        {u"kolvane://auth?token=abc"_qs, false},
+        {u"javascript:alert(1)"_qs, false},
+        {u"mailto:a@b.c"_qs, false},
+        {u"relative/path"_qs, false},
+        {u"https://kolvane.app@evil.example/x"_qs, false},
+        {u"https://a:b@example.com/"_qs, false}};
     for (const auto& [url, opens] : cases)
         EXPECT_EQ(MarkdownText::opensLink(QUrl(url)), opens) << url.toStdString();
 }
@@ -256,7 +331,6 @@ namespace {
 std::unique_ptr<MarkdownText> builtWhole(const QString& text, int width) {
     auto whole = std::make_unique<MarkdownText>(MarkdownText::Fields{});
     styleForTest(*whole);
-    whole->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     whole->setFields({text});
     whole->resize(width, 600);
     whole->show();
@@ -300,12 +374,19 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
     plainAnswer << plain + u"*done*"_qs;
     streams.append(plainAnswer);
+    // Long enough at the width for its paragraph to be split into blocks
+    // several times, with runs on both sides of each split.
+    QList<QString> splitAnswer;
+    QString growing;
+    for (int i = 0; i < 160; ++i) {
+        growing += i % 7 == 3 ? u"**strong %1** "_qs.arg(i) : u"word%1 and more "_qs.arg(i);
+        if (i % 5 == 4)
+            splitAnswer << growing;
+    }
+    streams.append(splitAnswer);
     for (const auto& steps : streams) {
         MarkdownText streamed({steps.first()});
         styleForTest(streamed);
-        // A window is kept at least as tall as its text at the width it had
-        // before it was shown: both are drawn at the size they are given.
-        streamed.layout()->setSizeConstraint(QLayout::SetNoConstraint);
         streamed.resize(260, 600);
         streamed.show();
         QApplication::processEvents();

@@ -155,13 +155,31 @@ TEST_F(OnboardingRootViewTest, SignInMovesTheFunnelOnOnlyFromTheSignInStep) {
     services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                              std::nullopt, std::nullopt, std::nullopt});
     await(services->auth().bootstrap());
-    EXPECT_EQ(funnel().step(), Step::notificationsRationale);
+    // The funnel answers the signed-in state once the sign-in has ended.
+    EXPECT_TRUE(waitUntil([&] { return funnel().step() == Step::notificationsRationale; }));
     EXPECT_EQ(stored().value(QStringLiteral("furthestStep")).toString(), "notificationsRationale");
     auto* rationale = screen<NotificationsRationaleView>(*root);
     ASSERT_NE(rationale, nullptr);
     click(rationale->notNowButton());
     EXPECT_EQ(funnel().step(), Step::finished);
     EXPECT_TRUE(stored().value(QStringLiteral("completed")).toBool());
+}
+
+TEST_F(OnboardingRootViewTest, TheMoveToTheRemindersOutlivesTheSignInsForgetting) {
+    FakeBackend::Response signedIn =
+        FakeBackend::Response::json(200, R"({"user":{"id":"u1","email":"a@b.c"}})");
+    signedIn.headers.emplace_back("set-auth-token", "tok-2");
+    backend.on("POST", "/api/auth/native-verify-magic-link", signedIn);
+    backend.on("POST", "/api/auth/native-send-magic-link", FakeBackend::Response::json(200, "{}"));
+    auto root = makeRoot();
+    funnel().goTo(Step::signIn);
+    await(services->auth().sendMagicLink(QStringLiteral("a@b.c")));
+    await(services->auth().verifyMagicLink(QStringLiteral("t2")));
+    ASSERT_TRUE(waitUntil([&] { return funnel().step() == Step::notificationsRationale; }));
+    // A restart now comes back to the reminders question, not to the welcome.
+    const auto kept = OnboardingStateStore(services->defaults(), services->clock()).load();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->furthestStep, Step::notificationsRationale);
 }
 
 TEST_F(OnboardingRootViewTest, ReachingSignInWhileSignedInGoesOnToTheReminders) {

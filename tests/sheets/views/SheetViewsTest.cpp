@@ -1,3 +1,4 @@
+#include "health/views/TrainingLinkControl.h"
 #include "platform/Clock.h"
 #include "sheets/MentorSheetSectionModel.h"
 #include "sheets/MentorSheetSetupModel.h"
@@ -10,9 +11,12 @@
 #include "sheets/views/SpreadsheetPickerSheet.h"
 #include "support/Await.h"
 #include "support/BackendFixture.h"
+#include "support/Gate.h"
 #include "support/Snapshot.h"
+#include "ui/ActivitySpinner.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -139,6 +143,72 @@ TEST_F(ViewsFixture, ReviewKeepsTheKeyboardWhileTheUserTypes) {
     sheet.cancelButton()->click();
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_FALSE(store->mappingSession());
+}
+
+TEST_F(ViewsFixture, SyncNowSaysValidatingWhileItRuns) {
+    await(store->refreshStatus());
+    Gate gate;
+    backend.on("POST", "/api/tools/sync-mentor-sheet", [&](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"j({"ok":true,"status":"active","inserted":2})j");
+    });
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+    MentorSheetSection section(screens.sectionModel(store.get()));
+    section.resize(420, 400);
+    section.show();
+    const auto shows = [&](const QString& text) {
+        for (auto* label : section.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return section.button(QStringLiteral("Sync now")) != nullptr; }));
+    section.button(QStringLiteral("Sync now"))->click();
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Validating\u2026")); }));
+    EXPECT_FALSE(section.button(QStringLiteral("Sync now"))->isEnabled());
+    EXPECT_NE(section.button(QStringLiteral("Sync now"))->findChild<ActivitySpinner*>(), nullptr);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("Sync now")); }));
+    EXPECT_TRUE(section.button(QStringLiteral("Sync now"))->isEnabled());
+}
+
+TEST_F(ViewsFixture, CustomFieldsLinkWithTheCheckupsControlAndARefusalIsBroughtIntoView) {
+    openReview();
+    MentorSheetSetupSheet sheet(screens.setupModel(store.get()));
+    sheet.resize(560, 280); // a short window: the form scrolls a lot
+    sheet.show();
+    // Once the user's training types are in, each custom field has the full link control.
+    TrainingLinkControl* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (link = sheet.findChild<TrainingLinkControl*>()); }));
+    ASSERT_NE(link->pill(), nullptr);
+    emit link->linkChosen({QStringLiteral("t1")}, std::nullopt);
+    EXPECT_EQ(store->mappingState().mapping->checkupFields[0].trainingTypeIds,
+              QStringList{QStringLiteral("t1")});
+
+    // The user is at the bottom, at the activation button; the refusal's
+    // banner sits higher up, after the custom fields.
+    auto* scroll = sheet.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QAbstractButton* activate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        activate = sheet.button(QStringLiteral("Looks right, activate sync"));
+        return activate && bar->maximum() > 0 &&
+               activate->mapTo(scroll->viewport(), QPoint(0, activate->height())).y() <=
+                   scroll->viewport()->height();
+    }));
+    backend.on("POST", "/api/tools/confirm-sheet-mapping", FakeBackend::Response::json(500, "{}"));
+    activate->click();
+    const auto bannerInView = [&] {
+        auto* banner = sheet.findChild<QWidget*>(QStringLiteral("confirmErrorBanner"));
+        if (!banner || !banner->isVisible())
+            return false;
+        const int top = banner->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + banner->height() <= scroll->viewport()->height();
+    };
+    EXPECT_TRUE(waitUntil(bannerInView, 5000));
 }
 
 TEST_F(ViewsFixture, Snapshots) {

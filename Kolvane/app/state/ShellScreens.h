@@ -40,12 +40,14 @@ struct EditTargetsScreen {
     static constexpr char screenName[] = "EditTargetsSheet";
 };
 
-// The one seam through which the screens of other parts of the app plug into
-// the shell and the root: a factory per screen type (ChatDrawerView,
-// DayBodyView, ChatSheetView, AccountSheet, EstimateFlowScreen, ...), filled
-// by the composition root. A screen without a factory gets a PlaceholderView.
-// Either way the widget's object name is the screen's name: the view's class
-// name, or `screenName` of a key that is not a view.
+// The one seam through which the screens of the app's areas plug into the
+// shell and the root: a factory per screen type (ChatDrawerView, DayBodyView,
+// ChatSheetView, AccountSheet, EstimateFlowScreen, ...). Each area's views
+// library fills its own in a setup function (`setupDayScreens`, ...), which
+// the composition root calls in order. A screen is keyed by its name: the
+// view's class name, or `screenName` of a key that is not a view. `make`
+// gives nullptr for a screen nobody filled; the shell shows a placeholder
+// under the screen's name in its place.
 class ShellScreens {
 public:
     using Factory = std::function<QWidget*(const ShellContext& context, QWidget* parent)>;
@@ -70,7 +72,7 @@ public:
     bool has() const {
         return m_factories.contains(name<Screen>());
     }
-    // The screen, or a placeholder.
+    // The screen, or nullptr when none was filled.
     template <typename Screen>
     QWidget* make(const ShellContext& context, QWidget* parent) const {
         return make(name<Screen>(), context, parent);

@@ -1,6 +1,7 @@
-#include "day/views/AppDayScreenHost.h"
+#include "app/state/AppDayScreenHost.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
 #include "chat/ChatStreamingStore.h"
 
 AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObject* parent)
@@ -52,24 +53,33 @@ void AppDayScreenHost::setChatOpen(bool open) {
         m_app->setChatSheetOpen(open);
 }
 
-void AppDayScreenHost::openEstimateSheet() {
-    if (m_app)
-        m_app->setEstimateSheetOpen(true);
-}
-
-void AppDayScreenHost::openMyDaySheet() {
-    if (m_app)
-        m_app->setMyDaySheetOpen(true);
+void AppDayScreenHost::openSheet(Sheet sheet) {
+    SheetRequests requests(m_app);
+    switch (sheet) {
+    case Sheet::estimate:
+        requests.open(ShellSheet::estimate);
+        return;
+    case Sheet::myDay:
+        requests.open(ShellSheet::myDay);
+        return;
+    case Sheet::daySetup:
+        requests.open(ShellSheet::daySetup);
+        return;
+    case Sheet::targets:
+        requests.open(ShellSheet::targets);
+        return;
+    case Sheet::weight:
+        requests.open(ShellSheet::weight);
+        return;
+    case Sheet::training:
+        requests.open(ShellSheet::training);
+        return;
+    }
 }
 
 void AppDayScreenHost::openCheckupForm(const std::optional<QString>& slotKey,
                                        const QString& slotName, const QString& date) {
-    if (!m_app)
-        return;
-    m_app->setCheckupSlotKey(slotKey);
-    m_app->setCheckupSlotName(slotName);
-    m_app->setCheckupFormDate(date);
-    m_app->setCheckupSheetOpen(true);
+    SheetRequests(m_app).openCheckupForm(slotKey, slotName, date);
 }
 
 void AppDayScreenHost::selectChatDate(const QString& date) {

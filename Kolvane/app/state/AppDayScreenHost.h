@@ -8,7 +8,7 @@ class AppStore;
 class ChatStreamingStore;
 
 // The day screen's host over the app-wide AppStore and the shell's chat
-// store.
+// store. Its sheets open through the shell's sheet requests.
 class AppDayScreenHost : public DayScreenHost {
     Q_OBJECT
 
@@ -22,8 +22,7 @@ public:
     void setComposerDraft(const QString& text) override;
     void setChatIntent(const std::optional<ChatIntent>& intent) override;
     void setChatOpen(bool open) override;
-    void openEstimateSheet() override;
-    void openMyDaySheet() override;
+    void openSheet(Sheet sheet) override;
     void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
                          const QString& date) override;
     void selectChatDate(const QString& date) override;

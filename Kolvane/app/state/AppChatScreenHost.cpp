@@ -1,6 +1,7 @@
-#include "chat/views/AppChatScreenHost.h"
+#include "app/state/AppChatScreenHost.h"
 
 #include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
 #include "platform/Clock.h"
 
 #include <QGuiApplication>
@@ -64,22 +65,14 @@ void AppChatScreenHost::clearComposerDraft() {
 }
 
 void AppChatScreenHost::openEstimateSheet() {
-    if (m_app)
-        m_app->setEstimateSheetOpen(true);
+    SheetRequests(m_app).open(ShellSheet::estimate);
 }
 
 void AppChatScreenHost::openMyDaySheet() {
-    if (m_app)
-        m_app->setMyDaySheetOpen(true);
+    SheetRequests(m_app).open(ShellSheet::myDay);
 }
 
 void AppChatScreenHost::openCheckupForm(const std::optional<QString>& slotKey,
                                         const QString& slotName, const QString& date) {
-    if (!m_app)
-        return;
-    // The form reads its slot and day when it opens: set them first.
-    m_app->setCheckupSlotKey(slotKey);
-    m_app->setCheckupSlotName(slotName);
-    m_app->setCheckupFormDate(date);
-    m_app->setCheckupSheetOpen(true);
+    SheetRequests(m_app).openCheckupForm(slotKey, slotName, date);
 }

@@ -1,0 +1,29 @@
+#include "chat/views/ChatScreensSetup.h"
+
+#include "app/state/AppChatScreenHost.h"
+#include "app/state/ChatDrawerModel.h"
+#include "app/state/ShellScreens.h"
+#include "chat/ChatScreens.h"
+#include "chat/views/ChatDrawerView.h"
+#include "chat/views/ChatSheetView.h"
+#include "chat/views/ChatView.h"
+
+void setupChatScreens(ShellScreens& screens, const ChatShellServices& services) {
+    screens.set<ChatDrawerView>(
+        [services](const ShellContext& context, QWidget* parent) -> QWidget* {
+            ChatDrawerModel::Stores stores{&context.app,      &context.chat,    &context.auth,
+                                           &context.dayState, services.history, services.mutations,
+                                           services.defaults, services.clock,   services.icons};
+            return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
+        });
+    screens.set<ChatSheetView>(
+        [services](const ShellContext& context, QWidget* parent) -> QWidget* {
+            auto* host = new AppChatScreenHost(&context.app, services.clock);
+            const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
+            auto* view = new ChatView(services.chat->makeScreenModel(stores));
+            host->setParent(view);
+            // The desktop shell shows the chat in its own column.
+            return new ChatSheetView(&context.chat, &context.app, *services.clock, view,
+                                     /*embeddedInColumn=*/true, parent);
+        });
+}

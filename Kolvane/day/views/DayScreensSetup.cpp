@@ -1,0 +1,64 @@
+#include "day/views/DayScreensSetup.h"
+
+#include "app/state/AppStore.h"
+#include "app/state/SheetRequests.h"
+#include "app/state/ShellScreens.h"
+#include "day/DayStateStore.h"
+#include "day/views/CheckupFormSheet.h"
+#include "day/views/DayBodyView.h"
+#include "day/views/DayStructureSetupSheet.h"
+#include "day/views/MyDayEditorSheet.h"
+#include "day/views/WeekView.h"
+#include "health/CheckupFormModel.h"
+#include "health/HealthScreens.h"
+
+void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
+    DayScreens* day = services.day;
+    HealthScreens* health = services.health;
+    screens.set<DayBodyView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
+        return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
+                               false, *day, parent);
+    });
+    screens.set<WeekView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
+        AppStore* app = &context.app;
+        auto* view = new WeekView(day->weekView(app->currentDate()), parent);
+        QObject::connect(view, &WeekView::closeRequested, app,
+                         [app] { app->setWeekViewOpen(false); });
+        return view;
+    });
+    const auto scaleEntry = services.scaleEntry;
+    screens.set<CheckupFormSheet>([health, scaleEntry](const ShellContext& context,
+                                                       QWidget* parent) -> QWidget* {
+        CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
+                                        context.app.checkupSlotName(), context.reloadViewedDay,
+                                        std::nullopt};
+        CheckupFormModel* model = health->makeCheckupForm(&context.dayState, fields.date,
+                                                          fields.slotKey, fields.onSaved, nullptr);
+        fields.scaleEntry = scaleEntry;
+        return new CheckupFormSheet(fields, model, parent);
+    });
+    screens.set<DayStructureSetupSheet>([day](const ShellContext& context,
+                                              QWidget* parent) -> QWidget* {
+        return new DayStructureSetupSheet(day->daySetup(&context.dayState, context.reloadViewedDay),
+                                          *day, parent);
+    });
+    const auto coachSheetLinked = services.coachSheetLinked;
+    screens.set<MyDayEditorSheet>(
+        [day, health, coachSheetLinked](const ShellContext& context, QWidget* parent) -> QWidget* {
+            // "Set up from my plan" closes the editor and opens the set-up sheet;
+            // a plan with an entry counts as a plan.
+            MyDayEditorModel::Inputs inputs;
+            inputs.onStructureChanged = context.reloadViewedDay;
+            const std::optional<DayState>& state = context.dayState.state();
+            inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+            // Training types map to sheet columns once a coach sheet is linked.
+            inputs.sheetConnected = coachSheetLinked && coachSheetLinked(context);
+            const SheetRequests requests(&context.app);
+            inputs.onSetupFromPlan = [requests] {
+                requests.replace(ShellSheet::myDay, ShellSheet::daySetup);
+            };
+            ManageTrainingTypesModel* types =
+                health->makeManageTypes(inputs.sheetConnected, inputs.onStructureChanged, nullptr);
+            return new MyDayEditorSheet(day->myDayEditor(std::move(inputs)), types, parent);
+        });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "day/DayScreens.h"
+
+#include <functional>
+
+class HealthScreens;
+class QWidget;
+class ShellScreens;
+struct ShellContext;
+
+// The day area's screens in the shell: the day itself, the week, and the day
+// sheets (checkup, my day, day setup).
+struct DayShellServices {
+    DayScreens* day = nullptr;
+    // The checkup form's model and the training types of the day editor.
+    HealthScreens* health = nullptr;
+    // Builds the scale's compact entry for the checkup's weight.
+    std::function<QWidget*(std::function<void(double)> onWeight)> scaleEntry;
+    // Whether the shell's coach spreadsheet is linked to a file (training
+    // types then map to its columns). The sheets area answers it, since its
+    // stores sit beside the day's.
+    std::function<bool(const ShellContext& context)> coachSheetLinked;
+};
+
+void setupDayScreens(ShellScreens& screens, const DayShellServices& services);

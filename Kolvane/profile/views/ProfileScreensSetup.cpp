@@ -1,0 +1,26 @@
+#include "profile/views/ProfileScreensSetup.h"
+
+#include "app/state/ShellScreens.h"
+#include "profile/EditProfileModel.h"
+#include "profile/EditTargetsModel.h"
+#include "profile/MemoriesModel.h"
+#include "profile/ProfileScreens.h"
+#include "profile/views/EditProfileView.h"
+#include "profile/views/EditTargetsSheet.h"
+#include "profile/views/MemoriesView.h"
+
+void setupProfileScreens(ShellScreens& screens, ProfileScreens& profile) {
+    ProfileScreens* models = &profile;
+    screens.set<EditTargetsScreen>([models](const ShellContext& context,
+                                            QWidget* parent) -> QWidget* {
+        return new EditTargetsSheet(
+            models->editTargets(&context.dayState, context.date, context.reloadViewedDay), parent);
+    });
+    screens.set<EditProfileView>([models](const ShellContext& context,
+                                          QWidget* parent) -> QWidget* {
+        return new EditProfileView(models->editProfile(&context.auth, &context.dayState), parent);
+    });
+    screens.set<MemoriesView>([models](const ShellContext&, QWidget* parent) -> QWidget* {
+        return new MemoriesView(models->memories(), parent);
+    });
+}

@@ -1,0 +1,16 @@
+#include "reminders/views/ReminderScreensSetup.h"
+
+#include "app/state/ShellScreens.h"
+#include "reminders/ReminderScreens.h"
+#include "reminders/RemindersSectionModel.h"
+#include "reminders/views/RemindersSection.h"
+
+void setupReminderScreens(ShellScreens& screens, ReminderScreens& reminders) {
+    ReminderScreens* models = &reminders;
+    screens.set<RemindersSection>([models](const ShellContext&, QWidget* parent) -> QWidget* {
+        std::unique_ptr<RemindersSectionModel> model = models->makeSectionModel();
+        auto* section = new RemindersSection(*model, parent);
+        model.release()->setParent(section);
+        return section;
+    });
+}

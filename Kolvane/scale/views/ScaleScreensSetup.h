@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+class ScaleScreens;
+class ShellScreens;
+
+// The scale area's screens in the shell: the account sheet's scales section.
+void setupScaleScreens(ShellScreens& screens, ScaleScreens& scales);
+
+// Builds the compact "weigh on a scale" entry that the weight and checkup
+// forms carry; `onWeight` takes the weighed kilograms.
+std::function<QWidget*(std::function<void(double)> onWeight)>
+scaleEntryBuilder(ScaleScreens& scales);

@@ -1,0 +1,22 @@
+#include "sheets/views/SheetScreensSetup.h"
+
+#include "app/state/ShellScreens.h"
+#include "sheets/MentorSheetSectionModel.h"
+#include "sheets/MentorSheetStore.h"
+#include "sheets/SheetScreens.h"
+#include "sheets/views/MentorSheetSection.h"
+
+void setupSheetScreens(ShellScreens& screens, SheetScreens& sheets) {
+    SheetScreens* models = &sheets;
+    screens.set<MentorSheetSection>(
+        [models](const ShellContext& context, QWidget* parent) -> QWidget* {
+            if (!context.mentorSheet)
+                return nullptr;
+            return new MentorSheetSection(models->sectionModel(context.mentorSheet), parent);
+        });
+}
+
+bool coachSheetLinked(const ShellContext& context) {
+    const MentorSheetStore* sheet = context.mentorSheet;
+    return sheet && sheet->status() && sheet->status()->connected && sheet->status()->hasFile;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class FocusRingOverlay;
+class QAbstractButton;
+class QKeyEvent;
+class QWidget;
+
+// How the keyboard acts on the app's controls, the desktop way. Install it once
+// on the application, next to the focus ring it consults:
+// - Tab and Shift+Tab go round the controls of the sheet (dialog) or window
+//   the focus is in, in reading order (rows from the top, each from the left;
+//   a container's controls together), whatever order the widgets were made in;
+// - a control reached with Tab scrolls into view;
+// - no push button ever becomes a dialog's default on its own, so Return typed
+//   in a field never runs "the first button" (a secondary or destructive one);
+// - Return on a focused button presses that button;
+// - Return that nothing under the focus took runs the primary action of the
+//   nearest sheet that declares one (`setPrimaryAction`), and nothing else;
+// - Space and Return act only on a control that shows the focus ring: on a
+//   control that has the focus without showing it (focus from a click or from
+//   the program), Return runs the sheet's primary action or dialog default
+//   where there is one, and otherwise the key only reveals the ring.
+class KeyboardPolicy : public QObject {
+    Q_OBJECT
+
+public:
+    explicit KeyboardPolicy(FocusRingOverlay* rings, QObject* parent = nullptr);
+
+    // Return anywhere in `sheet` that no control inside takes presses `primary`
+    // (when it is visible and enabled).
+    static void setPrimaryAction(QWidget* sheet, QAbstractButton* primary);
+    static QAbstractButton* primaryAction(const QWidget* sheet);
+    // The field gives Return a meaning of its own (search, add, commit): Return
+    // typed in it never reaches the sheet's primary action.
+    static void setOwnsReturn(QWidget* field, bool owns = true);
+    // The controls in `scope` that Tab reaches, in reading order.
+    static QList<QWidget*> tabStops(QWidget* scope);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool keyPress(QWidget* widget, QKeyEvent* event);
+    bool moveFocus(QWidget* from, bool forward);
+
+    FocusRingOverlay* m_rings;
+    QWidget* m_delivering = nullptr; // the control a key is being handed to
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+class QScrollArea;
+
+// One sheet inside a window: a panel over the overlay's scrim that holds its
+// view in a scroll area, so a view taller than the window scrolls inside the
+// panel instead of being cut off. Escape and close() close it unless the view
+// keeps it open (a filter on the panel that ignores the close, as a busy sheet
+// installs); Tab stays among its own controls while it shows.
+class SheetPanel : public QDialog {
+    Q_OBJECT
+
+public:
+    SheetPanel(QWidget* view, QWidget* overlay);
+
+    QWidget* view() const { return m_view; }
+    // The sheet this one was opened from, if any: it closes with it.
+    SheetPanel* opener() const { return m_opener; }
+    void setOpener(SheetPanel* opener) { m_opener = opener; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The size the panel asks for: its view's, at least a sheet's.
+    QSize preferredSize() const;
+    void setPreferredSize(QSize size) { m_preferred = size; }
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> m_view;
+    QPointer<SheetPanel> m_opener;
+    QScrollArea* m_scroll = nullptr;
+    QSize m_preferred;
+    bool m_closing = false;
+};
+
+// How a window presents sheets on the desktop: a layer over its content with a
+// scrim that dims everything below and takes its clicks, and the sheets as
+// panels centred in it, each sized to its content within the window. A sheet
+// opened while another shows stacks exactly over it (at least the lower one's
+// size), and only the top one takes keys; a sheet opened from another closes
+// with it. The layer hides itself when no sheet shows. GUI thread only.
+class SheetOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    // The space kept free around a sheet, and the smallest sheet.
+    static constexpr int margin = 24;
+    static constexpr QSize smallestSheet{420, 560};
+
+    // The overlay over `host` (made on first use), covering it and following
+    // its size.
+    static SheetOverlay* install(QWidget* host);
+    // The overlay that `widget` sits in, or that lies over one of its
+    // ancestors; nullptr when there is none.
+    static SheetOverlay* find(const QWidget* widget);
+    // Presents `view` as a sheet: in the overlay `presenter` sits in or under,
+    // or, where there is none, as a window-modal dialog over its window. The
+    // sheet is deleted when it closes.
+    static QDialog* present(QWidget* view, QWidget* presenter, const QString& objectName,
+                            QSize preferred = {});
+    // The sheet `widget` sits in (the nearest dialog around it), or its
+    // window: what closing "its sheet" closes.
+    static QWidget* sheetOf(QWidget* widget);
+    // A sheet's size for a view that asks for `preferred` in an area of
+    // `area`: at least the smallest sheet, never more than the area leaves.
+    static QSize sheetSize(QSize preferred, QSize area);
+
+    explicit SheetOverlay(QWidget* host);
+
+    // Presents `view` on top of the sheets shown; `opener` is the sheet it
+    // was opened from.
+    SheetPanel* push(QWidget* view, const QString& objectName, QSize preferred = {},
+                     SheetPanel* opener = nullptr);
+    // The sheets shown, the lowest first.
+    QList<SheetPanel*> sheets() const;
+    SheetPanel* top() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void closed(SheetPanel* panel);
+    void relayout();
+
+    QList<QPointer<SheetPanel>> m_sheets;
+};

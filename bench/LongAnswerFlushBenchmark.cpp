@@ -1,0 +1,151 @@
+#include "BenchApplication.h"
+#include "app/AppServices.h"
+#include "app/state/AppChatScreenHost.h"
+#include "app/state/AppStore.h"
+#include "chat/ChatScreenModel.h"
+#include "chat/ChatScreens.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/views/ChatMessageList.h"
+#include "chat/views/ChatView.h"
+#include "day/DayKey.h"
+#include "day/DayStateStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The main thread's cost of one delta flush of a long answer on the chat
+// screen, when the answer has reached 10,000, 100,000 and 500,000
+// characters: the flush and the events it leaves (the row's layout and
+// paint), each flush adding 20 deltas. Two answers: plain text with a
+// paragraph break about every 400 characters, and a markdown-heavy one with
+// a bold run and an inline-code run in every delta and a new paragraph
+// every 100 deltas. The cost should not grow with the answer: finished
+// paragraphs are laid out once, and only the growing one is measured.
+struct AnswerShape {
+    const char* name;
+    QString delta;
+    int deltasPerParagraph;
+};
+
+constexpr int kDeltasPerFlush = 20;
+constexpr int kMeasuredFlushes = 30;
+
+void settle(int ms) {
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < ms)
+        QCoreApplication::processEvents();
+}
+
+// Milliseconds per flush at each of `sizes`, for one answer streamed into a
+// chat screen on an otherwise empty day.
+QList<double> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
+                         const QList<int>& sizes) {
+    auto chat = services.makeChatStreamingStore();
+    auto dayState = services.makeDayStateStore();
+    AppStore app(today);
+    chat->selectDate(today);
+    std::function<void()> pending;
+    chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    AppChatScreenHost host(&app, &services.clock());
+    ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
+    view.resize(420, 800);
+    view.show();
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("answer");
+    chat->applyStreamEvent(started, today);
+    settle(200);
+
+    qint64 characters = 0;
+    int deltas = 0;
+    const auto addDelta = [&] {
+        UIStreamEvent delta;
+        delta.kind = UIStreamEvent::Kind::textAppended;
+        delta.messageId = QStringLiteral("answer");
+        delta.partId = QStringLiteral("t-answer");
+        delta.delta = shape.delta;
+        if (++deltas % shape.deltasPerParagraph == 0)
+            delta.delta += QStringLiteral("\n\n");
+        characters += delta.delta.size();
+        chat->applyStreamEvent(delta, today);
+    };
+    const auto flush = [&] {
+        if (pending)
+            std::exchange(pending, {})();
+    };
+
+    QList<double> costs;
+    for (const int size : sizes) {
+        // Up to the size in one go, laid out and drawn once.
+        while (characters < size)
+            addDelta();
+        flush();
+        settle(50);
+        view.list()->scrollToEnd();
+        settle(50);
+        qint64 nanoseconds = 0;
+        for (int i = 0; i < kMeasuredFlushes; ++i) {
+            for (int d = 0; d < kDeltasPerFlush; ++d)
+                addDelta();
+            QElapsedTimer timer;
+            timer.start();
+            flush();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            nanoseconds += timer.nsecsElapsed();
+        }
+        costs.append(nanoseconds / 1e6 / kMeasuredFlushes);
+    }
+    view.hide();
+    return costs;
+}
+
+void BM_LongAnswerFlush(benchmark::State& state) {
+    ensureBenchApplication();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    const QString today = DayKey::fromInstant(services.clock().now());
+    const QList<int> sizes = {10'000, 100'000, 500'000};
+    const QList<AnswerShape> shapes = {{"plain", QStringLiteral("Two eggs and toast, "), 20},
+                                       {"markdown", QStringLiteral("**oats** with `milk` "), 100}};
+    QList<QList<double>> totals(shapes.size(), QList<double>(sizes.size(), 0));
+    int runs = 0;
+    for (auto _ : state) {
+        for (qsizetype s = 0; s < shapes.size(); ++s) {
+            const QList<double> costs = flushCosts(services, today, shapes[s], sizes);
+            for (qsizetype i = 0; i < sizes.size(); ++i)
+                totals[s][i] += costs[i];
+        }
+        ++runs;
+    }
+    for (qsizetype s = 0; s < shapes.size(); ++s) {
+        QList<double> ms;
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            ms.append(totals[s][i] / std::max(1, runs));
+            state.counters[std::string(shapes[s].name) + "_ms_at_" +
+                           std::to_string(sizes[i] / 1000) + "k"] = ms.last();
+        }
+        const double growth = ms.first() > 0 ? ms.last() / ms.first() : 0;
+        state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
+        std::printf("flush of a %s answer: %.2f ms at 10k characters, %.2f ms at 100k, %.2f ms "
+                    "at 500k (500k / 10k = %.2f; goal: each at most 2 ms, ratio at most 1.5)\n",
+                    shapes[s].name, ms[0], ms[1], ms[2], growth);
+    }
+    std::fflush(stdout);
+}
+BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

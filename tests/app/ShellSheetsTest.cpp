@@ -1,0 +1,249 @@
+#include "app/views/ShellSheets.h"
+
+#include "app/AppServices.h"
+#include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
+#include "app/views/ChatShell.h"
+#include "app/views/ContentView.h"
+#include "app/views/KolvaneWindow.h"
+#include "app/views/PlaceholderView.h"
+#include "day/DayStateStore.h"
+#include "health/views/WeightMiniTrendCard.h"
+#include "health/views/WeightQuickLogSheet.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
+#include "support/AppDataSandbox.h"
+#include "support/Await.h"
+#include "support/FakeBackend.h"
+#include "support/Gate.h"
+#include "support/LayoutCheck.h"
+#include "support/Snapshot.h"
+#include "ui/Appearance.h"
+#include "ui/SheetOverlay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The shell's one presenter: every sheet flag opens exactly one panel inside
+// the window, over a scrim, and the panel's dismissal clears the flag.
+
+namespace {
+
+struct SignedInWindow {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<KolvaneWindow> window;
+
+    explicit SignedInWindow(QSize size, bool signedIn = true) {
+        backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+        services = std::make_unique<AppServices>(backend.baseUrl());
+        if (signedIn) {
+            services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                                     std::nullopt, std::nullopt, std::nullopt});
+            services->onboarding().finish();
+        }
+        window = std::make_unique<KolvaneWindow>(*services);
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        window->resize(size);
+        window->show();
+    }
+    ~SignedInWindow() {
+        window.reset();
+        QTest::qWait(50);
+    }
+
+    AppStore& app() const { return services->appStore(); }
+    ChatShell* shell() const { return window->contentView()->shell(); }
+    bool waitForShell() const {
+        return waitUntil([&] {
+            return shell() && window->contentView()->shellModel()->dayState().state().has_value();
+        });
+    }
+    SheetOverlay* overlay() const { return shell() ? SheetOverlay::find(shell()) : nullptr; }
+    QList<SheetPanel*> panels() const {
+        SheetOverlay* layer = overlay();
+        return layer ? layer->sheets() : QList<SheetPanel*>();
+    }
+    // Top-level dialogs besides the window: sheets must not be any.
+    static int separateDialogs() {
+        int count = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QDialog*>(top) && top->isVisible())
+                ++count;
+        }
+        return count;
+    }
+};
+
+void saveShot(QWidget* window, const QString& name) {
+    if (!Snapshot::enabled())
+        return;
+    window->grab().save(QDir(Snapshot::directory()).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x600) {
+    SignedInWindow world({800, 600});
+    ASSERT_TRUE(world.waitForShell());
+    AppStore& app = world.app();
+    const QString light = Appearance::current().themePreference();
+    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
+        SCOPED_TRACE(sheet.viewName.toStdString());
+        (app.*sheet.setOpen)(true);
+        QTest::qWait(100);
+        const QList<SheetPanel*> panels = world.panels();
+        ASSERT_EQ(panels.size(), 1);
+        SheetPanel* panel = panels.front();
+        EXPECT_EQ(panel->objectName(), sheet.viewName + QStringLiteral("Sheet"));
+        EXPECT_EQ(world.shell()->sheets()->dialog(sheet.viewName), panel);
+        EXPECT_FALSE(panel->isWindow());
+        EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
+        // The app's own screen, not a stand-in.
+        ASSERT_NE(panel->view(), nullptr);
+        EXPECT_EQ(panel->view()->objectName(), sheet.viewName);
+        EXPECT_EQ(qobject_cast<PlaceholderView*>(panel->view()), nullptr);
+        // The scrim covers the shell; the panel lies wholly inside it.
+        EXPECT_EQ(world.overlay()->geometry(), world.shell()->rect());
+        EXPECT_TRUE(world.overlay()->rect().contains(panel->geometry()))
+            << qPrintable(QStringLiteral("%1,%2 %3x%4")
+                              .arg(panel->x())
+                              .arg(panel->y())
+                              .arg(panel->width())
+                              .arg(panel->height()));
+        // Nothing clipped in either scheme: what does not fit scrolls inside.
+        for (const char* scheme : {"light", "dark"}) {
+            Appearance::current().setThemePreference(QString::fromLatin1(scheme));
+            QApplication::processEvents();
+            const QStringList faults = LayoutCheck::faults(panel);
+            EXPECT_TRUE(faults.isEmpty())
+                << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+            saveShot(world.window.get(), QStringLiteral("ShellSheet-%1-800x600-%2")
+                                             .arg(sheet.viewName, QLatin1String(scheme)));
+        }
+        Appearance::current().setThemePreference(light);
+
+        // Escape closes it and clears its flag.
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTest::qWait(50);
+        EXPECT_FALSE((app.*sheet.isOpen)());
+        EXPECT_TRUE(world.panels().isEmpty());
+        EXPECT_FALSE(world.overlay()->isVisible());
+    }
+}
+
+TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
+    SignedInWindow world({1100, 760});
+    ASSERT_TRUE(world.waitForShell());
+    AppStore& app = world.app();
+    world.window->hide();
+    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
+        SCOPED_TRACE(sheet.viewName.toStdString());
+        (app.*sheet.setOpen)(true);
+        EXPECT_FALSE((app.*sheet.isOpen)());
+    }
+    // Shown again, the shell opens nothing by itself.
+    world.window->show();
+    QTest::qWait(100);
+    EXPECT_TRUE(world.panels().isEmpty());
+
+    // Without a shell (the onboarding in front) a request is dropped too.
+    SignedInWindow onboarding({1100, 760}, /*signedIn=*/false);
+    QTest::qWait(50);
+    ASSERT_EQ(onboarding.shell(), nullptr);
+    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
+        (onboarding.app().*sheet.setOpen)(true);
+        EXPECT_FALSE((onboarding.app().*sheet.isOpen)()) << sheet.viewName.toStdString();
+    }
+}
+
+TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTheTopOne) {
+    SignedInWindow world({800, 600});
+    ASSERT_TRUE(world.waitForShell());
+    world.app().setWeightSheetOpen(true);
+    QTest::qWait(100);
+    ASSERT_EQ(world.panels().size(), 1);
+    SheetPanel* weight = world.panels().front();
+    auto* card = weight->findChild<WeightMiniTrendCard*>();
+    ASSERT_NE(card, nullptr);
+    emit card->opened();
+    QTest::qWait(50);
+    const QList<SheetPanel*> panels = world.panels();
+    ASSERT_EQ(panels.size(), 2);
+    SheetPanel* trend = panels.back();
+    EXPECT_EQ(trend->objectName(), "WeightTrendSheet");
+    EXPECT_EQ(trend->geometry(), weight->geometry());
+    EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
+    saveShot(world.window.get(), QStringLiteral("ShellSheet-WeightTrendOverWeight-800x600"));
+
+    QTest::keyClick(trend, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_EQ(world.panels(), QList<SheetPanel*>{weight});
+    EXPECT_TRUE(world.app().weightSheetOpen());
+    // Closing the lower sheet takes a sheet opened from it along.
+    emit card->opened();
+    QTest::qWait(50);
+    ASSERT_EQ(world.panels().size(), 2);
+    world.app().setWeightSheetOpen(false);
+    QTest::qWait(50);
+    EXPECT_TRUE(world.panels().isEmpty());
+}
+
+TEST(ShellSheetsTest, ASignInCallbackLeavesTheOpenAccountSheetInPlace) {
+    SignedInWindow world({1100, 760});
+    ASSERT_TRUE(world.waitForShell());
+    world.app().setAccountSheetOpen(true);
+    QTest::qWait(100);
+    ASSERT_EQ(world.panels().size(), 1);
+    SheetPanel* account = world.panels().front();
+    // The browser hands the callback back, and the window comes forward.
+    world.window->openArguments({QStringLiteral("kolvane://oauth/google?code=abc&state=x")});
+    world.window->showNormal();
+    world.window->raise();
+    world.window->activateWindow();
+    QTest::qWait(100);
+    EXPECT_TRUE(world.app().accountSheetOpen());
+    ASSERT_EQ(world.panels(), QList<SheetPanel*>{account});
+    EXPECT_TRUE(account->isVisible());
+    EXPECT_FALSE(account->isWindow());
+}
+
+// While the weight is being saved, neither Escape nor the sheet's close
+// request dismisses it; the finished save closes it.
+TEST(ShellSheetsTest, ABusySheetStaysUntilItsSaveEnds) {
+    SignedInWindow world({800, 600});
+    Gate gate;
+    world.backend.on("POST", "/api/tools/log-weight", [&gate](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(200, R"({"id":"w1"})");
+    });
+    ASSERT_TRUE(world.waitForShell());
+    world.app().setWeightSheetOpen(true);
+    QTest::qWait(100);
+    ASSERT_EQ(world.panels().size(), 1);
+    SheetPanel* panel = world.panels().front();
+    auto* sheet = panel->findChild<WeightQuickLogSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->field(), QStringLiteral("80.5"));
+    sheet->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->field()->isEnabled(); }));
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    panel->reject();
+    QTest::qWait(50);
+    EXPECT_TRUE(world.app().weightSheetOpen());
+    EXPECT_EQ(world.panels(), QList<SheetPanel*>{panel});
+
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] { return !world.app().weightSheetOpen(); }));
+    EXPECT_TRUE(world.panels().isEmpty());
+}
