@@ -237,19 +237,19 @@ private:
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::microseconds(write_timeout_usec_));
         // The first request's time started when its connection was accepted.
-        std::optional<Clock::time_point> firstDeadline =
+        const Clock::time_point firstDeadline =
             t_acceptedAt.value_or(Clock::now()) + m_requestDeadline;
+        bool first = true;
         bool served = false;
         for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
             const Clock::time_point keepAliveEnd =
                 Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-            if (!awaitRequest(sock, firstDeadline ? std::min(*firstDeadline, keepAliveEnd)
-                                                  : keepAliveEnd))
+            if (!awaitRequest(sock, first ? std::min(firstDeadline, keepAliveEnd) : keepAliveEnd))
                 break;
             // A later request's time starts with its first byte.
             const Clock::time_point deadline =
-                firstDeadline.value_or(Clock::now() + m_requestDeadline);
-            firstDeadline.reset();
+                first ? firstDeadline : Clock::now() + m_requestDeadline;
+            first = false;
             DeadlineStream stream(sock, deadline, readWait, writeWait);
             bool closed = false;
             served = process_request(stream, left == 1, closed, nullptr);

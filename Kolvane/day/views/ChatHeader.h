@@ -5,7 +5,6 @@
 #include "ui/MacroLeftBar.h"
 #include "ui/PulsePalette.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QWidget>
 
@@ -78,5 +77,4 @@ private:
     Display m_display;
     QWidget* m_content = nullptr;
     DayTypeChipRow* m_chips = nullptr;
-    Q_DECLARE_TR_FUNCTIONS(ChatHeader)
 };
