@@ -462,6 +462,9 @@ void insertEntry(BackendStore& store, const QString& id, const QString& userId, 
 }
 
 // The columns a weigh-in is read back with, in weightSampleJson's order.
+// Weigh-ins are read newest first; two logged within the same second (the
+// times keep whole seconds) are told apart by the order they were stored
+// in, the later one newer, so every reading of "latest" names the same one.
 constexpr const char* kWeightColumns =
     "id, weight_kg, logged_at, source, scale_id, impedance_ohms, created_at";
 
@@ -577,7 +580,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     std::optional<double> weightKg;
     {
         auto row = m_store.prepare("SELECT weight_kg, logged_at FROM weights WHERE user_id = ?1 "
-                                   "AND date = ?2 ORDER BY logged_at DESC LIMIT 1");
+                                   "AND date = ?2 ORDER BY logged_at DESC, rowid DESC LIMIT 1");
         row.bind(1, userId).bind(2, date);
         if (row.next()) {
             weightKg = row.real(0);
@@ -589,7 +592,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     // A slot's state, by one rule: "skipped" when it was skipped that day
     // (a meal only while nothing of it is eaten: food eaten there means the
     // meal was not skipped after all); otherwise a meal slot is "done" once
-    // it has entries and every one is eaten, a training slot once training
+    // something of it is eaten and no food with an amount is still only
+    // planned (a food without an amount cannot be logged as eaten, so it
+    // does not hold the meal open: "Yes it was" and "I ate this" log the
+    // sized foods alone), a training slot once training
     // is logged that day, a slot with a fixed state keeps it, a check-in once
     // one of the fields its form shows (those of its own slot and those of
     // both) has an answer logged that day (the morning's also once a weight
@@ -604,15 +610,15 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
         } else if (slot.mealType) {
-            bool any = false;
-            bool allVerified = true;
+            bool anyEaten = false;
+            bool sizedPlanned = false;
             for (const Entry& entry : entries) {
                 if (entry.mealType == QLatin1String(slot.mealType)) {
-                    any = true;
-                    allVerified = allVerified && entry.verified;
+                    anyEaten = anyEaten || entry.verified;
+                    sizedPlanned = sizedPlanned || (!entry.verified && entry.amountG);
                 }
             }
-            if (any && allVerified)
+            if (anyEaten && !sizedPlanned)
                 state = QStringLiteral("done");
         } else if (slot.fixedState) {
             state = QString::fromLatin1(slot.fixedState);
@@ -755,11 +761,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     {
         // The weigh-ins up to the end of this day: the latest in full, and
         // those of the thirty days before it.
-        auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 AND "
-                                                  "date <= ?2 ORDER BY logged_at DESC LIMIT 60")
-                                       .arg(QLatin1String(kWeightColumns))
-                                       .toUtf8()
-                                       .constData());
+        auto row = m_store.prepare(
+            QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 AND "
+                           "date <= ?2 ORDER BY logged_at DESC, rowid DESC LIMIT 60")
+                .arg(QLatin1String(kWeightColumns))
+                .toUtf8()
+                .constData());
         row.bind(1, userId).bind(2, date);
         const QString since = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))
                                   .addDays(-30)
@@ -833,7 +840,7 @@ QJsonObject DayService::threadSummary(const QString& userId, const QString& date
         {QStringLiteral("totals"), eatenTotals(entriesOfDay(m_store, userId, date)).json()},
         {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()}};
     auto weight = m_store.prepare("SELECT weight_kg FROM weights WHERE user_id = ?1 AND date = ?2 "
-                                  "ORDER BY logged_at DESC LIMIT 1");
+                                  "ORDER BY logged_at DESC, rowid DESC LIMIT 1");
     weight.bind(1, userId).bind(2, date);
     if (weight.next())
         summary.insert(QStringLiteral("weightKg"), weight.real(0));
@@ -1205,7 +1212,7 @@ QJsonArray DayService::weightHistory(const QString& userId, const QJsonObject& b
         if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
             throw RouteError::badRequest();
         auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 AND "
-                                                  "date = ?2 ORDER BY logged_at DESC")
+                                                  "date = ?2 ORDER BY logged_at DESC, rowid DESC")
                                        .arg(QLatin1String(kWeightColumns))
                                        .toUtf8()
                                        .constData());
@@ -1217,7 +1224,7 @@ QJsonArray DayService::weightHistory(const QString& userId, const QJsonObject& b
     const qint64 limit =
         std::clamp<qint64>(body.value(QStringLiteral("limit")).toInteger(365), 1, 5000);
     auto row = m_store.prepare(QStringLiteral("SELECT %1 FROM weights WHERE user_id = ?1 "
-                                              "ORDER BY logged_at DESC LIMIT ?2")
+                                              "ORDER BY logged_at DESC, rowid DESC LIMIT ?2")
                                    .arg(QLatin1String(kWeightColumns))
                                    .toUtf8()
                                    .constData());

@@ -68,6 +68,65 @@ TEST_F(CatchUpRuleTest, SlotsWaitOnceTheirTimeHasPassedUntilAnswered) {
     EXPECT_EQ(day(token, yesterday)["daySettled"], true);
 }
 
+TEST_F(CatchUpRuleTest, AMealAnsweredAsPlannedWaitsNoLongerWhileAFoodWithoutAmountStaysPlanned) {
+    const std::string token = signIn("ada@example.com");
+    const QString lunch = addMeal(token, "Lunch", "12:30");
+    backend.advance(5 * 3600 + 1800); // 13:00
+    // Lunch holds one food with an amount and one without, both only planned.
+    const Answer added =
+        call("POST", "/api/tools/add-meal-entries",
+             {{"entries",
+               QJsonArray{
+                   QJsonObject{{"foodId", "food-chicken"}, {"mealType", "lunch"}, {"amountG", 150}},
+                   QJsonObject{{"foodId", "food-banana"}, {"mealType", "lunch"}}}},
+              {"date", today}},
+             token);
+    ASSERT_EQ(added.status, 200) << added.body;
+    QString sized;
+    QString unsized;
+    for (const QJsonValue& entry : day(token, today)["plan"].toObject()["entries"].toArray())
+        (entry.toObject().contains("amountG") ? sized : unsized) = entry["id"].toString();
+    ASSERT_FALSE(sized.isEmpty());
+    ASSERT_FALSE(unsized.isEmpty());
+    const auto setEaten = [&](const QString& id, bool eaten) {
+        const Answer answer = call(
+            "POST", "/api/tools/update-meal-entries",
+            {{"edits",
+              QJsonArray{QJsonObject{{"id", id}, {"changes", QJsonObject{{"verified", eaten}}}}}}},
+            token);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+    };
+    const auto lunchState = [&] {
+        for (const QJsonValue& slot : day(token, today)["slots"].toArray()) {
+            if (slot["slotId"] == lunch)
+                return slot["state"].toString();
+        }
+        return QString();
+    };
+    ASSERT_NO_FATAL_FAILURE(setEaten(sized, false));
+    ASSERT_NO_FATAL_FAILURE(setEaten(unsized, false));
+    EXPECT_EQ(waiting(token, today), QStringList({lunch}));
+
+    // "Yes it was" logs the food with an amount, the only one it can: lunch
+    // is answered, and the day with it.
+    const Answer verified =
+        call("POST", "/api/tools/verify-meal-entries", {{"ids", QJsonArray{sized}}}, token);
+    ASSERT_EQ(verified.status, 200) << verified.body;
+    EXPECT_TRUE(waiting(token, today).isEmpty());
+    EXPECT_EQ(lunchState(), "done");
+    EXPECT_EQ(day(token, today)["daySettled"], true);
+
+    // Its undo brings the question back; without the food with an amount,
+    // nothing of lunch is eaten and it still waits.
+    ASSERT_NO_FATAL_FAILURE(setEaten(sized, false));
+    EXPECT_EQ(waiting(token, today), QStringList({lunch}));
+    const Answer deleted =
+        call("POST", "/api/tools/delete-meal-entries", {{"ids", QJsonArray{sized}}}, token);
+    ASSERT_EQ(deleted.status, 200) << deleted.body;
+    EXPECT_EQ(waiting(token, today), QStringList({lunch}));
+    EXPECT_EQ(lunchState(), "upcoming");
+}
+
 TEST_F(DemoCatchUpTest, AnAnsweredCheckInWaitsNoLongerWhileTheSlotLeftStillDoes) {
     const std::string token = signIn("ada@example.com");
     const Answer added = call("POST", "/api/tools/update-day-slot",

@@ -67,9 +67,7 @@ constexpr int kWaitMs = 20000;
 // Invariants whose fault is known and still being mended: a walk reports
 // their breaches but does not fail on them, unless
 // KOLVANE_DAY_AGREEMENT_STRICT=1. Empty once every known fault is mended.
-// answeredLeavesCatchUp: a past meal answered "Yes it was" in the catch-up
-// sheet while foods without amounts stay planned in it still waits there.
-const QSet<QString> kAwaitingFix = {QStringLiteral("answeredLeavesCatchUp")};
+const QSet<QString> kAwaitingFix = {};
 
 int envInt(const char* name, int fallback) {
     bool ok = false;

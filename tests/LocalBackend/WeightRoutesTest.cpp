@@ -136,3 +136,25 @@ TEST_F(WeightRoutesTest, NothingSeededLiesAheadOfTheClockSoANewWeighInIsTheLates
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->weightKg, 72.1);
 }
+
+TEST_F(WeightRoutesTest, OfTwoWeighInsInOneSecondTheOneLoggedSecondIsTheLatestEverywhere) {
+    const std::string token = signIn("ada@example.com");
+    // The clock stands still: every weigh-in carries the same time to the second.
+    for (const double kg : {80.2, 71.3, 79.9}) {
+        SCOPED_TRACE(kg);
+        ASSERT_EQ(call("POST", "/api/tools/log-weight", {{"weightKg", kg}}, token).status, 200);
+        const QJsonObject state = day(token, today);
+        EXPECT_EQ(state["latestWeight"]["weightKg"], kg);
+        EXPECT_EQ(history(token, {{"limit", 5}}).first()["weightKg"], kg);
+        EXPECT_EQ(history(token, {{"localDate", today}}).first()["weightKg"], kg);
+        bool listed = false;
+        for (const QJsonValue& thread :
+             call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+            if (thread["threadLocalDate"] == today) {
+                listed = true;
+                EXPECT_EQ(thread["weightKg"], kg);
+            }
+        }
+        EXPECT_TRUE(listed);
+    }
+}
