@@ -6,8 +6,6 @@
 #include "net/SlotEndpoints.h"
 #include "platform/Haptics.h"
 
-#include <algorithm>
-
 namespace {
 
 QCoro::Task<> unverify(APIClient* api, QStringList ids) {
@@ -44,7 +42,6 @@ QList<DayPlanEntry> planEntries(const DayStateStore* store) {
 QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore> dayState,
                        APIClient* api, QString date, QList<DaySlotInstance> mealSlots) {
     QStringList verified;
-    QStringList verifiedSlots;
     for (const DaySlotInstance& slot : mealSlots) {
         QStringList ids;
         for (const DayPlanEntry& entry :
@@ -63,7 +60,6 @@ QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore
         if (outcome == VerifyOutcome::refused)
             continue;
         verified.append(ids);
-        verifiedSlots.append(slot.slotId);
         if (sheet)
             sheet->markAnsweredQuietly(slot.slotId);
     }
@@ -73,9 +69,8 @@ QCoro::Task<> runBatch(QPointer<CatchUpSheetModel> sheet, QPointer<DayStateStore
     if (!sheet)
         co_return;
     if (!verified.isEmpty())
-        sheet->showToast(
-            QStringLiteral("Meals logged"), [api, verified] { return unverify(api, verified); },
-            verifiedSlots);
+        sheet->showToast(QStringLiteral("Meals logged"),
+                         [api, verified] { return unverify(api, verified); });
     sheet->finishBatch();
 }
 
@@ -91,38 +86,11 @@ CatchUpSheetModel::CatchUpSheetModel(Services services, QString date,
     , m_onAddSomething(std::move(onAddSomething))
     , m_dismiss(std::move(dismiss)) {
     // The sheet's one subscriber to the day: what it shows follows the store.
+    // Its list of slots and its count are its own, taken once: the day's
+    // later states change the cards' contents, never which slots the sheet
+    // walks (the banner counts what the day lists as waiting).
     if (m_dayState)
         connect(m_dayState, &DayStateStore::stateChanged, this, &CatchUpSheetModel::changed);
-    // The banner and the day count what the day lists as waiting; the sheet
-    // takes in the slots that come due while it is open, so that it never
-    // says the day is settled while the day says a slot is waiting.
-    if (m_dayState) {
-        connect(m_dayState, &DayStateStore::isRefreshingChanged, this, [this](bool refreshing) {
-            if (!refreshing)
-                takeSlotsThatCameDue();
-        });
-    }
-}
-
-void CatchUpSheetModel::takeSlotsThatCameDue() {
-    if (!m_seeded || !m_dayState || !m_dayState->state() || m_dayState->loadedDate() != m_date ||
-        !m_dayState->state()->catchUpSlots)
-        return;
-    bool added = false;
-    for (const DaySlotInstance& slot : *m_dayState->state()->catchUpSlots) {
-        const bool known = std::any_of(m_slots.cbegin(), m_slots.cend(), [&](const auto& held) {
-            return held.slotId == slot.slotId;
-        });
-        if (!known) {
-            m_slots.append(slot);
-            added = true;
-        }
-    }
-    if (!added)
-        return;
-    if (allAnswered() || !currentSlot() || m_answered.contains(currentSlot()->slotId))
-        advanceToFirstUnanswered();
-    emit changed();
 }
 
 std::unique_ptr<CatchUpTrainingCardModel>
@@ -232,7 +200,7 @@ void CatchUpSheetModel::recordAnswer(const QString& slotId, const QString& text,
     if (slotId.isEmpty())
         return;
     m_answered.insert(slotId);
-    showToast(text, std::move(undo), {slotId});
+    showToast(text, std::move(undo));
     reload();
     advanceToFirstUnanswered();
     emit changed();
@@ -244,10 +212,10 @@ void CatchUpSheetModel::cancelToastTimer() {
     m_toastTicket.reset();
 }
 
-void CatchUpSheetModel::showToast(const QString& text, Undo undo, QStringList slotIds) {
+void CatchUpSheetModel::showToast(const QString& text, Undo undo) {
     cancelToastTimer();
     m_undoing = false;
-    m_toast = Toast{text, std::move(undo), std::move(slotIds)};
+    m_toast = Toast{text, std::move(undo)};
     const quint64 number = ++m_toastNumber;
     if (m_services.scheduler) {
         m_toastTicket = m_services.scheduler->schedule(toastLifeMs, [this, number] {
@@ -267,19 +235,14 @@ void CatchUpSheetModel::undoToast() {
     m_undoing = true;
     cancelToastTimer();
     emit changed();
-    runUndo(m_toast->undo, m_toastNumber, m_toast->slotIds);
+    runUndo(m_toast->undo, m_toastNumber);
 }
 
-OwnedTask CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber, QStringList slotIds) {
+OwnedTask CatchUpSheetModel::runUndo(Undo undo, quint64 toastNumber) {
     if (undo)
         co_await undo();
-    // The undone answers are open again: back in the count and on show.
-    for (const QString& slotId : slotIds)
-        m_answered.remove(slotId);
-    if (!slotIds.isEmpty()) {
-        advanceToFirstUnanswered();
-        emit changed();
-    }
+    // The undone answer shows only in the reloaded day: the slot stays
+    // answered here and the count keeps it.
     reload();
     Haptics::notification(HapticNotificationType::success);
     // Only the toast this undo belongs to goes; a newer one keeps its undo

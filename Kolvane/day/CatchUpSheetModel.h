@@ -40,8 +40,6 @@ public:
     struct Toast {
         QString text;
         Undo undo;
-        // The slots this answer settled: an undo opens them again.
-        QStringList slotIds = {};
     };
 
     static constexpr qint64 toastLifeMs = 10000;
@@ -90,7 +88,7 @@ public:
     // A card's answer with its toast: the card's own slot is marked, whichever
     // slot is on show when the answer lands.
     void recordAnswer(const QString& slotId, const QString& text, Undo undo);
-    void showToast(const QString& text, Undo undo, QStringList slotIds = {});
+    void showToast(const QString& text, Undo undo);
     void undoToast();
     QCoro::Task<> answerAllAsPlanned();
     // A meal card's "Add something": the sheet closes first.
@@ -117,10 +115,9 @@ signals:
 
 private:
     void setActiveCheckupSlotId(const std::optional<QString>& slotId);
-    void takeSlotsThatCameDue();
     void cancelToastTimer();
     void reload();
-    OwnedTask runUndo(Undo undo, quint64 toastNumber, QStringList slotIds);
+    OwnedTask runUndo(Undo undo, quint64 toastNumber);
 
     Services m_services;
     QPointer<DayStateStore> m_dayState;

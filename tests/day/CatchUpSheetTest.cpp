@@ -135,7 +135,7 @@ TEST(CatchUpSheetTest, ASecondToastReplacesTheFirstWithItsOwnTenSeconds) {
     world.scheduler.advance(4100);
     EXPECT_FALSE(sheet->toast());
 
-    // Undo: only the toast on show; its slot is open again and on show.
+    // Undo: only the toast on show; the caption and the answers stay.
     sheet->recordAnswer("d", "Dinner logged", [&]() -> QCoro::Task<> {
         ++secondUndone;
         return noUndo();
@@ -147,9 +147,8 @@ TEST(CatchUpSheetTest, ASecondToastReplacesTheFirstWithItsOwnTenSeconds) {
     ASSERT_TRUE(waitUntil([&] { return !sheet->toast(); }));
     EXPECT_EQ(firstUndone, 0);
     EXPECT_EQ(secondUndone, 1);
-    EXPECT_EQ(sheet->progressCaption(), "2 of 3 answered");
-    EXPECT_FALSE(sheet->allAnswered());
-    EXPECT_EQ(sheet->currentSlot()->slotId, "d");
+    EXPECT_EQ(sheet->progressCaption(), "3 of 3 answered");
+    EXPECT_TRUE(sheet->allAnswered());
     EXPECT_TRUE(waitUntil([&] { return world.dayLoads() > loads; }));
     EXPECT_TRUE(Haptics::recorded().contains("notification.success"));
 }
@@ -190,9 +189,8 @@ TEST(CatchUpSheetTest, TheBatchSkipsARefusedSlotAndUndoesOnlyWhatItVerified) {
         EXPECT_EQ(edit["changes"].toObject(), QJsonObject({{"verified", false}}));
     }
     EXPECT_EQ(undone, QStringList({"b1", "d1", "d2"}));
-    // The undone meals are waiting again.
-    EXPECT_TRUE(sheet->answered().isEmpty());
-    EXPECT_EQ(sheet->currentSlot()->slotId, "b");
+    // The sheet's count stays: the undone meals show only in the day.
+    EXPECT_EQ(sheet->answered(), (QSet<QString>{"b", "d"}));
 }
 
 TEST(CatchUpSheetTest, AFailedBatchStopsWithoutAToast) {
@@ -274,21 +272,22 @@ TEST(CatchUpSheetTest, CompletingTheFormSettlesItsSlotAndClosingReloadsOnce) {
     EXPECT_TRUE(waitUntil([&] { return world.dayLoads() == loads + 1; }));
 }
 
-TEST(CatchUpSheetTest, ASlotThatComesDueWhileTheSheetIsOpenIsWaitingThere) {
+TEST(CatchUpSheetTest, TheSheetKeepsTheSlotsItTookWhateverTheDayListsLater) {
     SheetWorld world;
     world.showDay({DayJson::meal("b", "Breakfast")},
                   {DayJson::entry("b1", QStringLiteral("breakfast"), 80, false, "Oats", 370)});
     auto sheet = world.sheet();
     sheet->markAnswered("b");
     EXPECT_TRUE(sheet->allAnswered());
-    // The reloaded day lists a slot that came due since: the banner counts
-    // it, so the sheet does too, instead of saying the day is settled.
-    world.showDay({DayJson::meal("l", "Lunch")});
-    ASSERT_EQ(sheet->slotList().size(), 2);
-    EXPECT_FALSE(sheet->allAnswered());
-    EXPECT_EQ(sheet->currentSlot()->slotId, "l");
-    EXPECT_EQ(sheet->progressCaption(), "1 of 2 answered");
-    // Nothing it already holds is taken twice or dropped.
-    world.showDay({DayJson::meal("l", "Lunch")});
-    EXPECT_EQ(sheet->slotList().size(), 2);
+    // A reloaded day that lists a slot that came due since, or drops the
+    // answered one, changes neither the sheet's slots nor its count.
+    for (const QJsonArray& later :
+         {QJsonArray{DayJson::meal("l", "Lunch")},
+          QJsonArray{DayJson::meal("b", "Breakfast"), DayJson::meal("l", "Lunch")}, QJsonArray{}}) {
+        world.showDay(later);
+        ASSERT_EQ(sheet->slotList().size(), 1);
+        EXPECT_EQ(sheet->slotList().front().slotId, "b");
+        EXPECT_TRUE(sheet->allAnswered());
+        EXPECT_EQ(sheet->progressCaption(), "1 of 1 answered");
+    }
 }
