@@ -14,7 +14,12 @@ CommitMealPlanOutput::fromTool(const std::optional<JSONValue>& toolInput, const 
     });
     if (!out || !out->planId || !out->entryCount)
         return std::nullopt;
-    CommitMealPlanOutput model{*out->planId, std::nullopt, *out->entryCount};
+    CommitMealPlanOutput model{*out->planId, std::nullopt, *out->entryCount, std::nullopt};
+    const auto ids = ToolJson::read(output, [](const JsonReader& json) {
+        return json.readIfPresent<QStringList>(QStringLiteral("entryIds"));
+    });
+    if (ids)
+        model.entryIds = *ids;
     if (toolInput) {
         const auto date = ToolJson::read(*toolInput, [](const JsonReader& json) {
             return json.readIfPresent<QString>(QStringLiteral("planDate"));

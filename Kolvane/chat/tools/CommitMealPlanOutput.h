@@ -3,6 +3,7 @@
 #include "net/JSONValue.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -11,10 +12,14 @@ struct CommitMealPlanOutput {
     QString planId;
     std::optional<QString> planDate; // from the input, shown as received
     qint64 entryCount = 0;
+    // The entries the commit saved, when the output lists them: marking the
+    // plan eaten marks exactly these.
+    std::optional<QStringList> entryIds;
 
     // Nothing when the output does not read or lacks `planId` or
     // `entryCount`; an input that is absent or does not read only leaves
-    // `planDate` out.
+    // `planDate` out, and entry ids that do not read only leave `entryIds`
+    // out.
     static std::optional<CommitMealPlanOutput> fromTool(const std::optional<JSONValue>& toolInput,
                                                         const JSONValue& output);
 

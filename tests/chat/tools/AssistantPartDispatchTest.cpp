@@ -256,6 +256,13 @@ TEST(AssistantPartDispatchTest, EveryBuilderReadsStrictly) {
         toolInput(R"({"planDate":4})"), toolJson(R"({"planId":"p","entryCount":1})"));
     ASSERT_TRUE(badInput);
     EXPECT_FALSE(badInput->planDate);
+    // The saved entries are read when listed; ids that do not read leave
+    // them out and keep the card.
+    EXPECT_EQ(plan(R"({"planId":"p","entryCount":2,"entryIds":["e1","e2"]})")->entryIds,
+              QStringList({"e1", "e2"}));
+    EXPECT_FALSE(plan(R"({"planId":"p","entryCount":2})")->entryIds);
+    ASSERT_TRUE(plan(R"({"planId":"p","entryCount":2,"entryIds":[1,2]})"));
+    EXPECT_FALSE(plan(R"({"planId":"p","entryCount":2,"entryIds":[1,2]})")->entryIds);
 }
 
 TEST(AssistantPartDispatchTest, RefusalMessages) {

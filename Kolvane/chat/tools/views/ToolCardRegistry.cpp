@@ -106,8 +106,10 @@ QCoro::Task<bool> updateVisibility(const CardActionsRef& actions, QString foodId
 }
 
 // The committed plan card of a call: eaten follows the call's record or the
-// plan's own day being fully verified, and marking eaten sends the
-// unverified entries of the plan's day, read at the tap. While the day store
+// plan's own day being fully verified, and marking eaten sends the entries
+// the commit saved (a meal the plan left alone, a skipped one say, keeps its
+// planned foods as they are); an output that does not list them falls back
+// to the unverified entries of the plan's day, read at the tap. While the day store
 // holds another day, the card offers no button: its entries are not this
 // plan's. The button also settles on the record, so a failed action never
 // shows eaten.
@@ -129,9 +131,9 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
     CommitMealPlanCard::Fields fields;
     fields.payload = plan;
     if (const CardActionsRef actions = context.actions; actions && onPlanDay()) {
-        fields.onMarkAsEaten = [day, onPlanDay, callId, actions] {
+        fields.onMarkAsEaten = [day, onPlanDay, callId, actions, ids = plan.entryIds] {
             if (CardActions* act = actions.get(); act && onPlanDay())
-                act->markEaten(callId, day->unverifiedPlanEntryIds());
+                act->markEaten(callId, ids ? *ids : day->unverifiedPlanEntryIds());
         };
     }
     fields.isMarkAsEatenDisabled = context.isCommitDisabled;

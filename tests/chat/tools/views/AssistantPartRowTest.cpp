@@ -178,6 +178,32 @@ TEST_F(AssistantPartRowTest, MarkAsEatenRunsTheStoresActionAndTheCardFollowsItsR
     }
 }
 
+TEST_F(AssistantPartRowTest, MarkAsEatenSendsTheEntriesTheCommitSaved) {
+    // The day also holds an open food the plan left alone (a skipped meal's,
+    // say): marking the plan eaten leaves it planned.
+    serveDay({{"skipped-lunch", false}, {"e1", false}, {"e2", false}});
+    loadDay();
+    backend.on("POST", "/api/tools/verify-meal-entries",
+               FakeBackend::Response::json(200, R"({"verifiedCount":2})"));
+    answer(sse(
+        {start("A1"), toolStart("c1", "commitMealPlan"),
+         toolAvailable("c1", "commitMealPlan", {{"planDate", today}}),
+         toolResult("c1",
+                    {{"planId", "P1"}, {"entryCount", 2}, {"entryIds", QJsonArray{"e1", "e2"}}})}));
+    store->send(QStringLiteral("commit plan"), {});
+    ASSERT_TRUE(turnEnded());
+    ASSERT_TRUE(toolPart("c1"));
+    AssistantPartRow row(fieldsFor(*toolPart("c1")));
+    auto* card = qobject_cast<CommitMealPlanCard*>(row.card());
+    ASSERT_NE(card, nullptr);
+    card->button()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return store->cards().records().value("c1").status == CardActionRecord::Status::done;
+    }));
+    EXPECT_EQ(bodyOf("POST", "/api/tools/verify-meal-entries").value("ids").toArray(),
+              (QJsonArray{"e1", "e2"}));
+}
+
 TEST_F(AssistantPartRowTest, APlanOfAnotherDayOffersNoButtonAndIgnoresThisDaysVerification) {
     serveDay({{"e1", true}});
     loadDay();
@@ -297,7 +323,7 @@ TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
 
 TEST(AssistantPartRowViewTest, CommittedPlanCardTexts) {
     CommitMealPlanCard::Fields fields;
-    fields.payload = {"P", QStringLiteral("2025-03-04"), 3};
+    fields.payload = {"P", QStringLiteral("2025-03-04"), 3, std::nullopt};
     fields.onMarkAsEaten = [] {};
     auto d = CommitMealPlanCard::derive(fields);
     EXPECT_EQ(d.eyebrow, "PLANNED");
@@ -390,7 +416,7 @@ TEST(AssistantPartRowViewTest, Snapshots) {
           State{"plan-card-no-button", false, false, false, false, "3 items added to your day"}}) {
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             CommitMealPlanCard::Fields fields;
-            fields.payload = {"P", QStringLiteral("2025-03-04"), 3};
+            fields.payload = {"P", QStringLiteral("2025-03-04"), 3, std::nullopt};
             if (s.button)
                 fields.onMarkAsEaten = [] {};
             fields.isEaten = s.eaten;
