@@ -661,11 +661,12 @@ TEST(UpNextCardsTest, Snapshots) {
         return card;
     });
     renderBoth("UpNextMealCard-empty", {400, 300}, [&] { return world.card({}); });
-    for (const auto& [name, completion] : QList<QPair<QString, DayCheckupCompletion>>{
+    for (const auto& named : QList<QPair<QString, DayCheckupCompletion>>{
              {"untouched", DayCheckupCompletion::untouched()},
              {"partial", DayCheckupCompletion::partial(2, 5)},
              {"complete", DayCheckupCompletion::complete()}}) {
-        renderBoth("UpNextCheckupCard-" + name, {400, 260}, [&] {
+        const DayCheckupCompletion& completion = named.second;
+        renderBoth("UpNextCheckupCard-" + named.first, {400, 260}, [&] {
             UpNextCheckupCard::Fields fields;
             fields.slot.name = QStringLiteral("Morning check-in");
             fields.slot.usualTime = QStringLiteral("07:00");

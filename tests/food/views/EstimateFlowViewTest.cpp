@@ -342,9 +342,11 @@ TEST_F(EstimateFlowViewTest, Snapshots) {
         {"EstimateInputView-picked", picked.get()},
     };
     for (const QSize size : {QSize(420, 900), QSize(800, 600)}) {
-        for (const auto& [name, store] : inputs)
-            renderBoth(QString::fromLatin1(name), size,
+        for (const auto& input : inputs) {
+            EstimateFoodStore* store = input.second;
+            renderBoth(QString::fromLatin1(input.first), size,
                        [store] { return new EstimateInputView(store, {}); });
+        }
         renderBoth("EstimateProposalView", size, [&] {
             auto* view =
                 new EstimateProposalView(std::make_unique<EstimateProposalModel>(reviewed.get()));

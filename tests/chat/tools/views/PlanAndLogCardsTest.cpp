@@ -373,7 +373,7 @@ TEST(PlanAndLogCardsTest, TheDispatchHostsTheLogAndDaySummaryCardsWithTheEntryTa
     const auto toolPart = [](const QString& name, const QByteArray& output) {
         UIMessage::ToolPart p{QStringLiteral("call-1"), name, UIMessage::ToolState::complete(),
                               std::nullopt, JSONValue::fromJson(JsonReader::parse(output))};
-        return UIMessage::Part(p);
+        return UIMessage::Part{p};
     };
     QList<AmountEditContext> taps;
     RecordingCardActions actions;
