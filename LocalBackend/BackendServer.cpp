@@ -410,8 +410,16 @@ int BackendServer::run(const std::function<void(int port)>& listening) {
     bind();
     if (listening)
         listening(m_port);
-    m_server->listen_after_bind();
+    if (!m_interrupted)
+        m_server->listen_after_bind();
     return m_port;
+}
+
+void BackendServer::interrupt() {
+    m_interrupted = true;
+    // The library's stop() may be called once while it serves.
+    if (m_server && m_server->is_running() && !m_stopSent.exchange(true))
+        m_server->stop();
 }
 
 void BackendServer::stop() {

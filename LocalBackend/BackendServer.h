@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,11 +75,16 @@ public:
     // Binds 127.0.0.1 and starts serving; returns the port. Throws
     // std::runtime_error when the port cannot be bound.
     int start();
-    // Serves on the calling thread until stop() is called from elsewhere.
-    // `listening` runs once the port is bound, before the first request is
-    // taken, so a caller can announce the address only when it is true.
+    // Serves on the calling thread until stop() or interrupt() is called
+    // from elsewhere. `listening` runs once the port is bound, before the
+    // first request is taken, so a caller can announce the address only when
+    // it is true.
     int run(const std::function<void(int port)>& listening = {});
     void stop();
+    // Makes run() return without waiting for anything: it only closes the
+    // listening socket. Safe from any thread; the rest of the shutdown
+    // happens on run()'s thread, in stop() or the destructor.
+    void interrupt();
 
     int port() const { return m_port; }
     QString origin() const;
@@ -112,6 +118,8 @@ private:
     std::unique_ptr<RealtimePeer> m_realtime;
     std::unique_ptr<SheetService> m_sheets;
     std::unique_ptr<httplib::Server> m_server;
+    std::atomic<bool> m_interrupted{false}; // interrupt() was called
+    std::atomic<bool> m_stopSent{false};    // and stopped the serving loop
     std::thread m_thread;
     int m_port = 0;
 };

@@ -8,23 +8,35 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <pthread.h>
+#include <thread>
 
 namespace {
 
-localbackend::BackendServer* g_server = nullptr;
-
-void stopOnSignal(int) {
-    // httplib's stop() only flips flags and shuts the listening socket.
-    if (g_server)
-        g_server->stop();
+// SIGINT and SIGTERM, which end the stand-in.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The stop signals are blocked before any thread starts, so every thread
+    // inherits the mask and none of them is interrupted by one: a handler
+    // running on the realtime socket's thread or a worker cannot shut the
+    // server down from there. One thread waits for them instead (below).
+    const sigset_t stopping = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvane-local-backend"));
 
@@ -109,14 +121,35 @@ int main(int argc, char** argv) {
                 qPrintable(QDir(options.dataDir).filePath(QStringLiteral("settings.json"))));
         }
         std::printf("Sign-in codes and links are printed here; no mail is sent.\n");
-        g_server = &server;
-        std::signal(SIGINT, stopOnSignal);
-        std::signal(SIGTERM, stopOnSignal);
-        server.run([](int boundPort) {
-            std::printf("Listening on http://127.0.0.1:%d\n", boundPort);
-            std::fflush(stdout);
+        // A stop signal makes run() return; the server then shuts down on
+        // this thread. The waiter lives until run() has returned, and is
+        // then woken with a signal of its own.
+        std::atomic<bool> served{false};
+        std::thread waiter([&server, &served, stopping] {
+            int signal = 0;
+            sigwait(&stopping, &signal);
+            // Asked again until run() has returned: a signal that came while
+            // the server was still starting finds nothing to stop yet.
+            while (!served) {
+                server.interrupt();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         });
-        g_server = nullptr;
+        const auto endWaiter = [&] {
+            served = true;
+            pthread_kill(waiter.native_handle(), SIGTERM);
+            waiter.join();
+        };
+        try {
+            server.run([](int boundPort) {
+                std::printf("Listening on http://127.0.0.1:%d\n", boundPort);
+                std::fflush(stdout);
+            });
+        } catch (...) {
+            endWaiter();
+            throw;
+        }
+        endWaiter();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kolvane-local-backend: %s\n", error.what());
         return 1;
