@@ -332,10 +332,13 @@ private:
     // The newest proposal of the viewed day that was not eaten yet.
     std::optional<Proposal> openProposal() const {
         const QList<Proposal> all = proposalsOf(viewed());
+        // A plan already eaten, or one a later saved plan superseded, shows
+        // no buttons.
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
             const auto record = m_chat->cards().records().constFind(all[i].callId);
             if (record == m_chat->cards().records().constEnd() ||
-                record->type != toString(CardActionType::commitAndEat))
+                (record->type != toString(CardActionType::commitAndEat) &&
+                 record->type != toString(CardActionType::discarded)))
                 return all[i];
         }
         return std::nullopt;
