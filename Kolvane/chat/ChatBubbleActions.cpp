@@ -20,10 +20,11 @@ ChatBubbleActions::ChatBubbleActions(const Services& services, Overrides overrid
     , m_overrides(std::move(overrides))
     , m_composer(composer)
     , m_highlightTimer(services.scheduler) {
+    connect(&m_chat->session(), &ChatSession::inFlightChanged, this,
+            &ChatBubbleActions::bubbleInputsChanged);
     for (auto signal :
-         {&ChatStreamingStore::inFlightChanged, &ChatStreamingStore::streamingTurnIdChanged,
-          &ChatStreamingStore::turnDurationsChanged})
-        connect(m_chat, signal, this, &ChatBubbleActions::bubbleInputsChanged);
+         {&ChatTurnRunner::streamingTurnIdChanged, &ChatTurnRunner::turnDurationsChanged})
+        connect(&m_chat->turns(), signal, this, &ChatBubbleActions::bubbleInputsChanged);
     ChatCardActions* cards = &m_chat->cards();
     for (auto signal :
          {&ChatCardActions::recordsChanged, &ChatCardActions::keptMemoryCallIdsChanged,
