@@ -926,6 +926,11 @@ void MarkdownText::rebuild(qsizetype from) {
             auto* run = static_cast<MarkdownTextRun*>(existing);
             if (!run) {
                 run = new MarkdownTextRun(m_fields.opener, this);
+                // Given the column's width before its text, a new block is
+                // laid out once, at that width, and shown at the size it
+                // is then placed at rather than first at its unwrapped size.
+                if (width() > 0)
+                    run->resize(width(), 0);
                 // A block that changes by itself (a new colour scheme or
                 // font) is measured and placed again from where it is.
                 run->setOnResize([this, i] {
