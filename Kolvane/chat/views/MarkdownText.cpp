@@ -682,7 +682,10 @@ private:
     // block of their own, as a streamed paragraph's are; unwrapped, each
     // piece is a block of its own (one line each), which the size hint adds
     // up. No layout covers more than a piece and a line.
-    static constexpr qsizetype buildPiece = 2048;
+    // A piece and a line stay under 4,096 characters, past which a layout
+    // shapes a block's text in separate runs, so the pieces draw exactly as
+    // a streamed paragraph's blocks do.
+    static constexpr qsizetype buildPiece = 3840;
     void buildAt(qreal width) const {
         m_document.clear();
         m_split = false;
@@ -1242,8 +1245,18 @@ MarkdownInline MarkdownGrowingInline::parse(const QString& paragraph) {
         m_triedAt = paragraph.size();
         settleUpTo(paragraph, paragraph.lastIndexOf(u' ') + 1);
     }
-    MarkdownInline result = m_settled;
-    appendInline(result, MarkdownText::parseInline(paragraph.mid(m_settledAt)));
+    const QString tail = paragraph.mid(m_settledAt);
+    const MarkdownInline parsedTail = MarkdownText::parseInline(tail);
+    if (!m_settledPlain) {
+        MarkdownInline result = m_settled;
+        appendInline(result, parsedTail);
+        return result;
+    }
+    // A plain paragraph is its own parse, shared rather than copied.
+    if (parsedTail.runs.isEmpty() && parsedTail.text == tail)
+        return {paragraph, {}};
+    MarkdownInline result{paragraph.left(m_settledAt), {}};
+    appendInline(result, parsedTail);
     return result;
 }
 
@@ -1258,7 +1271,14 @@ void MarkdownGrowingInline::settleUpTo(const QString& paragraph, qsizetype cut) 
         std::optional<qsizetype> open;
         const MarkdownInline parsed = parseInlineSettling(piece, &open);
         if (!open) {
-            appendInline(m_settled, parsed);
+            // While all of it is plain, the kept part is the paragraph's
+            // own start, and its text is not kept twice.
+            if (m_settledPlain && (!parsed.runs.isEmpty() || parsed.text != piece)) {
+                m_settled = {paragraph.left(m_settledAt), {}};
+                m_settledPlain = false;
+            }
+            if (!m_settledPlain)
+                appendInline(m_settled, parsed);
             m_settledAt = cut;
             return;
         }
@@ -1270,6 +1290,7 @@ void MarkdownGrowingInline::settleUpTo(const QString& paragraph, qsizetype cut) 
 
 void MarkdownGrowingInline::reset() {
     m_settled = {};
+    m_settledPlain = true;
     m_settledAt = 0;
     m_triedAt = 0;
 }

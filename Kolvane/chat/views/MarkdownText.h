@@ -57,7 +57,10 @@ public:
 private:
     void settleUpTo(const QString& paragraph, qsizetype cut);
 
+    // The kept part's parse; while that part holds no markup, only its
+    // length is kept (its parse is its own text).
     MarkdownInline m_settled;
+    bool m_settledPlain = true;
     qsizetype m_settledAt = 0;
     qsizetype m_triedAt = 0;
 };

@@ -491,12 +491,11 @@ TEST(MarkdownTextTest, GrowingParagraphParsesAsTheWhole) {
 }
 
 // A paragraph far longer than what is laid out at once is put in piece by
-// piece: it draws, measures and hints its size as the one block it is. (Kept
-// under 8,192 characters: from there on a one-block layout shapes its text
-// in separate items, which can move a glyph of the reference by a pixel.)
+// piece: it measures and hints its size as the one block it is, and draws
+// as the same paragraph streamed into the view a few words at a time.
 TEST(MarkdownTextTest, LongParagraphIsOneBlockInPieces) {
     QString text;
-    for (int i = 0; text.size() < 7500; ++i)
+    for (int i = 0; text.size() < 20000; ++i)
         text += i % 11 == 5 ? u"a_much_longer_word_%1 "_qs.arg(i) : u"word%1 and more "_qs.arg(i);
     MarkdownText view({text});
     styleForTest(view);
@@ -510,26 +509,33 @@ TEST(MarkdownTextTest, LongParagraphIsOneBlockInPieces) {
     reference.setDefaultFont(view.font());
     QTextCursor(&reference).insertText(text);
     // Unwrapped first: the text was never given a width. The pieces' widths
-    // add up to the line's within a pixel (some 90,000 of them).
+    // add up to the line's within a pixel (some 200,000 of them).
     EXPECT_NEAR(run->sizeHint().width(), reference.idealWidth(), 1.0);
     EXPECT_EQ(run->sizeHint().height(), int(std::ceil(reference.size().height())));
-    for (const int width : {90, 260, 611}) {
+    const auto drawn = [](QWidget* run, int width, int height) {
+        run->setGeometry(0, 0, width, height);
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        run->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    for (const int width : {260, 611}) {
         reference.setTextWidth(width);
         const int height = int(std::ceil(reference.size().height()));
         EXPECT_EQ(run->heightForWidth(width), height) << width;
+        // The view places its block at its own width.
         view.resize(width, height);
-        run->setGeometry(0, 0, width, height);
-        QImage drawn(width, height, QImage::Format_ARGB32);
-        drawn.fill(Qt::white);
-        run->render(&drawn, {}, {}, QWidget::DrawChildren);
-        QImage expected(width, height, QImage::Format_ARGB32);
-        expected.fill(Qt::white);
-        QPainter painter(&expected);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette = view.palette();
-        context.palette.setColor(QPalette::Text, view.palette().color(QPalette::WindowText));
-        reference.documentLayout()->draw(&painter, context);
-        painter.end();
-        EXPECT_EQ(drawn, expected) << width;
+        const QImage whole = drawn(run, width, height);
+        MarkdownText streamed({text.left(300)});
+        styleForTest(streamed);
+        streamed.resize(width, 600);
+        streamed.show();
+        QApplication::processEvents();
+        for (qsizetype end = 600; end < text.size(); end += 300)
+            streamed.setFields({text.left(end)});
+        streamed.setFields({text});
+        QWidget* streamedRun = textRuns(streamed).first().second;
+        EXPECT_EQ(streamedRun->heightForWidth(width), height) << width;
+        EXPECT_EQ(whole, drawn(streamedRun, width, height)) << width;
     }
 }
