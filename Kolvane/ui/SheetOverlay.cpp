@@ -24,6 +24,33 @@ bool takesTab(const QWidget* widget) {
            !widget->focusProxy();
 }
 
+// A sheet shown where no window presents sheets inside it: a window-modal
+// dialog that, like a panel, closes through close(), so that a view which
+// keeps its sheet open while busy is asked first however it is dismissed.
+class SheetDialog : public QDialog {
+public:
+    explicit SheetDialog(QWidget* parent)
+        : QDialog(parent) {}
+
+    void reject() override {
+        if (m_closing) {
+            QDialog::reject();
+            return;
+        }
+        close();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        m_closing = true;
+        QDialog::closeEvent(event);
+        m_closing = false;
+    }
+
+private:
+    bool m_closing = false;
+};
+
 } // namespace
 
 SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
@@ -138,7 +165,7 @@ QDialog* SheetOverlay::present(QWidget* view, QWidget* presenter, const QString&
     }
     // Without a window that presents sheets inside it: a window-modal dialog.
     QWidget* host = presenter ? presenter->window() : nullptr;
-    auto* dialog = new QDialog(host);
+    auto* dialog = new SheetDialog(host);
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

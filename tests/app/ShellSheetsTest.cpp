@@ -100,10 +100,13 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
     for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
         SCOPED_TRACE(sheet.viewName.toStdString());
         (app.*sheet.setOpen)(true);
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return !world.panels().isEmpty(); }));
         const QList<SheetPanel*> panels = world.panels();
         ASSERT_EQ(panels.size(), 1);
         SheetPanel* panel = panels.front();
+        // What the sheet loads as it opens (the notification status, say)
+        // has come in and been laid out before anything is measured.
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
         EXPECT_EQ(panel->objectName(), sheet.viewName + QStringLiteral("Sheet"));
         EXPECT_EQ(world.shell()->sheets()->dialog(sheet.viewName), panel);
         EXPECT_FALSE(panel->isWindow());
@@ -123,7 +126,7 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         // Nothing clipped in either scheme: what does not fit scrolls inside.
         for (const char* scheme : {"light", "dark"}) {
             Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-            QApplication::processEvents();
+            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
             const QStringList faults = LayoutCheck::faults(panel);
             EXPECT_TRUE(faults.isEmpty())
                 << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
