@@ -66,6 +66,9 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("SheetScroll"));
+    // Not a stop of its own: Tab goes to the sheet's controls, each scrolled
+    // into view as it is reached.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -5,10 +5,12 @@
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
 #include "app/views/ShellSheets.h"
+#include "chat/GenderSelectModel.h"
 #include "chat/views/ChatImagePicker.h"
+#include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
-#include "day/DayScreenWorld.h"
 #include "day/CatchUpSheetModel.h"
+#include "day/DayScreenWorld.h"
 #include "day/DayScreens.h"
 #include "day/SlotSkip.h"
 #include "day/views/AmountEditSheet.h"
@@ -16,8 +18,6 @@
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
-#include "net/JsonReader.h"
-#include "ui/PulseLabel.h"
 #include "food/FoodWorld.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/ManualAddSheet.h"
@@ -27,19 +27,22 @@
 #include "health/views/TrainingLinkControl.h"
 #include "health/views/TrainingLinkPickerSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "net/JsonReader.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 #include "profile/EditTargetsModel.h"
 #include "profile/ProfileStore.h"
 #include "profile/views/EditTargetsSheet.h"
 #include "profile/views/PreferredFoodsEditor.h"
-#include "net/KeychainStore.h"
-#include "net/SessionPayload.h"
-#include "onboarding/OnboardingCoordinator.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/LayoutCheck.h"
 #include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
@@ -52,12 +55,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -114,15 +119,33 @@ QWidget* scopeOf(const QWidget* widget) {
     return widget->window();
 }
 
-// The controls the keyboard should reach in `scope`, in reading order.
+// Whether the user can get to see `widget`: it lies in its window, or in a
+// scroll area that can scroll to it (not in a panel slid out of the window).
+bool reachable(const QWidget* widget) {
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up)
+            return reachable(area);
+    }
+    return inWindow(widget).intersects(widget->window()->rect());
+}
+
+// The controls the keyboard should reach in `scope`, in reading order: a
+// scroll area that holds controls is none itself.
 QList<QWidget*> controls(QWidget* scope) {
     QList<QWidget*> found;
     for (QWidget* widget : scope->findChildren<QWidget*>()) {
         if (scopeOf(widget) != scope || !widget->isVisible() || !widget->isEnabled() ||
-            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !reachable(widget))
             continue;
         found << widget;
     }
+    const QList<QWidget*> all = found;
+    found.removeIf([&all](const QWidget* widget) {
+        return qobject_cast<const QScrollArea*>(widget) &&
+               std::any_of(all.cbegin(), all.cend(),
+                           [widget](const QWidget* other) { return widget->isAncestorOf(other); });
+    });
     std::stable_sort(found.begin(), found.end(), readsBefore);
     return found;
 }
@@ -143,7 +166,9 @@ void walkTabs(QWidget* scope, const FocusRingOverlay& rings) {
     if (QWidget* focus = QApplication::focusWidget())
         focus->clearFocus();
     expected.first()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return expected.first()->hasFocus(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expected.first()->hasFocus(); }, 1000))
+        << "focus on " << describe(QApplication::focusWidget()).toStdString() << " in "
+        << describe(QApplication::activeWindow()).toStdString();
     QList<QWidget*> stops{QApplication::focusWidget()};
     for (int i = 0; i < expected.size(); ++i) {
         press(Qt::Key_Tab);
@@ -222,8 +247,8 @@ DaySlotInstance slotNamed(const QString& id, DaySlotType type, const QString& na
     slot.slotId = id;
     slot.slotType = type;
     slot.name = name;
-    slot.mealType = type == DaySlotType::meal ? std::optional<QString>(name.toLower())
-                                              : std::nullopt;
+    slot.mealType =
+        type == DaySlotType::meal ? std::optional<QString>(name.toLower()) : std::nullopt;
     return slot;
 }
 
@@ -407,9 +432,8 @@ const QList<SheetCase>& sheets() {
              SlotSkipInputs in;
              in.slot = slotNamed(QStringLiteral("t"), DaySlotType::training,
                                  QStringLiteral("Evening run"));
-             in.availableTargetTypes = {
-                 {"train", "Training", "More carbs", false, true},
-                 {"rest", "Rest", "Fewer carbs on days off", true, false}};
+             in.availableTargetTypes = {{"train", "Training", "More carbs", false, true},
+                                        {"rest", "Rest", "Fewer carbs on days off", true, false}};
              in.date = f.world.today();
              in.onSkipped = [&f](SlotUndo) { ++f.counter; };
              in.onMove = [&f] { ++f.wrongCounter; };
@@ -436,11 +460,11 @@ const QList<SheetCase>& sheets() {
              f.world.answer("/api/tools/verify-meal-entries", 200, {});
              QWidget* window = f.host();
              MealDeviationSheet::Fields fields;
-             fields.slot = slotNamed(QStringLiteral("l"), DaySlotType::meal,
-                                     QStringLiteral("Lunch"));
-             fields.entries = {DayPlanEntry::fromJson(JsonReader(DayJson::entry(
-                 QStringLiteral("a"), QStringLiteral("lunch"), 100, false,
-                 QStringLiteral("Rice"), 130)))};
+             fields.slot =
+                 slotNamed(QStringLiteral("l"), DaySlotType::meal, QStringLiteral("Lunch"));
+             fields.entries = {DayPlanEntry::fromJson(
+                 JsonReader(DayJson::entry(QStringLiteral("a"), QStringLiteral("lunch"), 100, false,
+                                           QStringLiteral("Rice"), 130)))};
              fields.date = f.world.today();
              QDialog* panel = MealDeviationSheet::present(
                  window, fields,
@@ -463,17 +487,19 @@ const QList<SheetCase>& sheets() {
          [](Fixture& f) {
              QWidget* window = f.host();
              TrainingLinkSummary::Inputs in;
-             in.types = {TrainingTypeItem{QStringLiteral("run"), QStringLiteral("Run"),
-                                          QStringLiteral("cardio")},
-                         TrainingTypeItem{QStringLiteral("row"), QStringLiteral("Row"),
-                                          QStringLiteral("cardio")}};
+             for (const char* id : {"Run", "Row"}) {
+                 TrainingTypeItem type;
+                 type.id = QString::fromLatin1(id).toLower();
+                 type.name = QString::fromLatin1(id);
+                 type.category = QStringLiteral("cardio");
+                 in.types << type;
+             }
              auto* control = new TrainingLinkControl(in, window);
              control->setGeometry(20, 20, 360, 44);
              control->show();
-             QObject::connect(control, &TrainingLinkControl::linkChosen,
-                              [&f](const QStringList&, const std::optional<QString>&) {
-                                  ++f.counter;
-                              });
+             QObject::connect(
+                 control, &TrainingLinkControl::linkChosen,
+                 [&f](const QStringList&, const std::optional<QString>&) { ++f.counter; });
              control->pill()->click();
              QPointer<QDialog> panel = control->picker();
              auto* sheet = panel ? panel->findChild<TrainingLinkPickerSheet*>() : nullptr;
@@ -482,6 +508,23 @@ const QList<SheetCase>& sheets() {
              EXPECT_EQ(topPanel(window), panel.data());
              opened.returnIn = [sheet] { return sheet->doneButton(); };
              opened.acted = [&f, panel] { return f.counter == 1 && panel.isNull(); };
+             return opened;
+         }},
+        {"GenderSelectSheet: Return on the focused close control closes the sheet",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             auto* sheet = new GenderSelectSheet(
+                 std::make_unique<GenderSelectModel>(&f.world.dayState, &f.world.api, nullptr));
+             QPointer<QDialog> panel =
+                 SheetOverlay::present(sheet, window, QStringLiteral("GenderSelectPanel"));
+             Opened opened;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel.data());
+             opened.returnIn = [sheet] { return sheet->closeButton(); };
+             opened.acted = [panel] { return panel.isNull() || !panel->isVisible(); };
+             opened.wrong = [&f] {
+                 return !f.world.requestsTo("/api/tools/set-user-profile").empty();
+             };
              return opened;
          }},
         {"PreferredFoodsEditor: Return in the field adds the food once",
@@ -587,7 +630,7 @@ struct SignedInWindow {
 
     SignedInWindow(QSize size, const QJsonObject& day) {
         backend.on("GET", "/api/chat/day-state",
-                   FakeBackend::Response::json(200, QJsonDocument(day).toJson()));
+                   FakeBackend::Response::json(200, QJsonDocument(day).toJson().toStdString()));
         services = std::make_unique<AppServices>(backend.baseUrl());
         services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
                                                  std::nullopt, std::nullopt, std::nullopt});
@@ -629,14 +672,19 @@ TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButt
         panel = overlay ? overlay->top() : nullptr;
         return panel != nullptr;
     }));
-    // What the sheet loads as it opens has come in and been laid out.
+    // What the sheet loads as it opens has come in and been laid out, and
+    // nothing it built flashed up as a window of its own and took the
+    // keyboard from the app's window.
     EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+    ASSERT_EQ(QApplication::activeWindow(), world.window.get())
+        << describe(QApplication::activeWindow()).toStdString();
 
     walkTabs(panel, rings);
     if (HasFatalFailure())
         return;
     for (QPushButton* button : panel->findChildren<QPushButton*>())
-        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << describe(button).toStdString();
+        EXPECT_FALSE(button->isDefault() || button->autoDefault())
+            << describe(button).toStdString();
 
     QAbstractButton* first = nullptr;
     for (QWidget* stop : KeyboardPolicy::tabStops(panel)) {
@@ -648,7 +696,7 @@ TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButt
     }
     if (!first)
         return;
-    QList<std::unique_ptr<QSignalSpy>> others;
+    std::vector<std::unique_ptr<QSignalSpy>> others;
     for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
         if (button != first)
             others.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
@@ -667,44 +715,77 @@ INSTANTIATE_TEST_SUITE_P(EveryShellSheet, ShellSheetWalkTest,
                              return ShellSheets::sheets().at(info.param).viewName.toStdString();
                          });
 
-// The chat screen at 1100x760 with the day's cards: from the composer, Tab
-// goes through the whole screen in reading order, each stop in view with its
-// ring, and reaches the active dinner card's buttons.
+// The chat screen at 1100x760 with the day's cards: Tab reaches every control
+// on screen once, the day's column in reading order (the active dinner card's
+// buttons among them) and then the chat's, composer last; every stop is in
+// view with its ring, and the shut drawer and closed panels are never reached.
 TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    QJsonArray slots{
+    QJsonArray slotList{
         DayJson::meal("b", "Breakfast", "done", QStringLiteral("08:00")),
-        DayJson::slot("w", "training", "Workout", "upcoming", std::nullopt,
-                      QStringLiteral("17:00")),
+        DayJson::slot("w", "training", "Workout", "done", std::nullopt, QStringLiteral("17:00")),
         DayJson::meal("d", "Dinner", "upcoming", QStringLiteral("19:00")),
         DayJson::slot("c", "checkup", "Evening check-in", "upcoming", std::nullopt,
                       QStringLiteral("21:00")),
         DayJson::slot("n", "winddown", "Wind down", "upcoming", std::nullopt,
                       QStringLiteral("22:00")),
     };
-    QJsonArray entries{DayJson::entry("e1", QStringLiteral("dinner"), 150, false,
-                                      QStringLiteral("Broccoli"), 34),
-                       DayJson::entry("e2", QStringLiteral("dinner"), 180, false,
-                                      QStringLiteral("Chicken breast"), 165)};
-    SignedInWindow world({1100, 760}, DayJson::day(today, slots, entries));
+    QJsonArray entries{
+        DayJson::entry("e1", QStringLiteral("dinner"), 150, false, QStringLiteral("Broccoli"), 34),
+        DayJson::entry("e2", QStringLiteral("dinner"), 180, false, QStringLiteral("Chicken breast"),
+                       165)};
+    SignedInWindow world({1100, 760}, DayJson::day(today, slotList, entries));
     ASSERT_TRUE(world.waitForShell());
     ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
     world.shell()->buildNow();
     QWidget* window = world.window.get();
     EXPECT_TRUE(LayoutCheck::waitUntilSettled(window));
+    ASSERT_FALSE(world.services->appStore().drawerOpen());
 
-    walkTabs(window, rings);
-    if (HasFatalFailure())
-        return;
-    // Each stop, reached from the composer, shows: it lies in the window and
-    // is not scrolled away.
     const QList<QWidget*> stops = KeyboardPolicy::tabStops(window);
-    for (int i = 0; i < stops.size(); ++i) {
+    const QList<QWidget*> onScreen = controls(window);
+    EXPECT_EQ(QSet<QWidget*>(stops.cbegin(), stops.cend()),
+              QSet<QWidget*>(onScreen.cbegin(), onScreen.cend()))
+        << "Tab stops:\n  " << describe(stops).toStdString() << "\ncontrols:\n  "
+        << describe(onScreen).toStdString();
+    // Each column in reading order, the day's before the chat's.
+    QList<QWidget*> ordered;
+    for (QWidget* pane : {world.shell()->dayPane(), world.shell()->chatPanel()}) {
+        QList<QWidget*> inPane;
+        for (QWidget* stop : stops)
+            if (pane->isAncestorOf(stop))
+                inPane << stop;
+        QList<QWidget*> reading = inPane;
+        std::stable_sort(reading.begin(), reading.end(), readsBefore);
+        EXPECT_EQ(inPane, reading) << "Tab went:\n  " << describe(inPane).toStdString()
+                                   << "\nreading order:\n  " << describe(reading).toStdString();
+        ordered += inPane;
+    }
+    for (QWidget* stop : stops)
+        EXPECT_FALSE(world.shell()->drawer()->isAncestorOf(stop)) << describe(stop).toStdString();
+    // The active dinner card's own buttons are stops.
+    QStringList names;
+    for (QWidget* stop : stops)
+        names << describe(stop);
+    EXPECT_TRUE(names.join(u'\n').contains(QStringLiteral("Skip Dinner today")))
+        << names.join(u'\n').toStdString();
+
+    // From the composer, Tab goes round the screen in that order, each stop
+    // in view with the ring drawn around it.
+    QWidget* composer = nullptr;
+    for (QWidget* stop : stops)
+        if (QString::fromLatin1(stop->metaObject()->className()).contains(u"Composer"))
+            composer = stop;
+    ASSERT_NE(composer, nullptr);
+    composer->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->hasFocus(); }, 1000));
+    const qsizetype from = stops.indexOf(composer);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
         press(Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        EXPECT_FALSE(focus->visibleRegion().isEmpty()) << "out of view: "
-                                                       << describe(focus).toStdString();
+        ASSERT_EQ(focus, stops.at((from + i) % stops.size())) << describe(focus).toStdString();
+        EXPECT_FALSE(focus->visibleRegion().isEmpty())
+            << "out of view: " << describe(focus).toStdString();
         EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
     }
 }

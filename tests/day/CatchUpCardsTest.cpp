@@ -333,8 +333,8 @@ TEST(CatchUpCardsTest, TheStandInDeviationSheetIsAPanelOfItsWindow) {
         Appearance::current().setThemePreference(QString::fromLatin1(scheme));
         EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
         const QStringList faults = LayoutCheck::faults(panel);
-        EXPECT_TRUE(faults.isEmpty()) << scheme << ":\n  "
-                                      << qPrintable(faults.join(QStringLiteral("\n  ")));
+        EXPECT_TRUE(faults.isEmpty())
+            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
     Appearance::current().setThemePreference(theme);
     QAbstractButton* close = nullptr;

@@ -239,8 +239,8 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
         Appearance::current().setThemePreference(QString::fromLatin1(scheme));
         EXPECT_TRUE(LayoutCheck::waitUntilSettled(presenter.sheet()));
         const QStringList faults = LayoutCheck::faults(presenter.sheet());
-        EXPECT_TRUE(faults.isEmpty()) << scheme << ":\n  "
-                                      << qPrintable(faults.join(QStringLiteral("\n  ")));
+        EXPECT_TRUE(faults.isEmpty())
+            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
     Appearance::current().setThemePreference(theme);
     presenter.sheet()->reject();

@@ -20,9 +20,9 @@
 #include "day/views/TargetSuggestionCard.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 #include "ui/TransientBanner.h"
-#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -172,7 +173,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
     // Escape and a close of its sheet do nothing while it saves.
-    new BusyDismissGuard(this, [this] { return m_model->busy(); });
+    new BusyDismissGuard(this, [model = QPointer(m_model)] { return model && model->busy(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);

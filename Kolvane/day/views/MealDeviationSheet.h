@@ -86,4 +86,3 @@ private:
     PulseLabel* m_error;
     QAbstractButton* m_save;
 };
-

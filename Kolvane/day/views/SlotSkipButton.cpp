@@ -3,8 +3,8 @@
 #include "day/views/SlotSkipSheet.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
-#include "ui/SheetOverlay.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 
 #include <QPainter>
 

@@ -126,12 +126,15 @@ SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget*
     layout->addStretch(1);
     m_model->setOnChange([this] { apply(); });
     // Neither Escape nor a close of its sheet ends it while its skip runs.
-    new BusyDismissGuard(this, [this] { return m_model->inFlight(); });
+    m_guard = new BusyDismissGuard(this, [this] { return m_model->inFlight(); });
     Appearance::current().followColorScheme(this);
     apply();
 }
 
-SlotSkipSheet::~SlotSkipSheet() = default;
+SlotSkipSheet::~SlotSkipSheet() {
+    // The guard asks the model, which goes before the widget does.
+    delete m_guard;
+}
 
 void SlotSkipSheet::apply() {
     const bool busy = m_model->inFlight();

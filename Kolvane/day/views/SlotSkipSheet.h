@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BusyDismissGuard;
 class PulseLabel;
 class QAbstractButton;
 class QVBoxLayout;
@@ -43,4 +44,5 @@ private:
     QList<QAbstractButton*> m_options;
     PulseLabel* m_error;
     QAbstractButton* m_cancel;
+    BusyDismissGuard* m_guard = nullptr;
 };

@@ -14,8 +14,8 @@
 #include "ui/MealTotalsSplit.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
-#include "ui/TemplateImage.h"
 #include "ui/SheetOverlay.h"
+#include "ui/TemplateImage.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "health/views/TrainingRow.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
-#include "ui/TemplateImage.h"
 #include "ui/SheetOverlay.h"
+#include "ui/TemplateImage.h"
 
 #include <QDialog>
 #include <QFontMetrics>

@@ -389,8 +389,8 @@ void MentorSheetSection::presentBrowserWait() {
     auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setAccessibleName(tr("Cancel"));
     column->addWidget(cancel, 0, Qt::AlignRight);
-    QDialog* dialog =
-        makeDialog(content, QStringLiteral("GoogleConnectWait"), QSize(380, content->sizeHint().height()));
+    QDialog* dialog = makeDialog(content, QStringLiteral("GoogleConnectWait"),
+                                 QSize(380, content->sizeHint().height()));
     dialog->setWindowTitle(tr("Connect Google"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
