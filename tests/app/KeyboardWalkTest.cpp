@@ -14,7 +14,9 @@
 #include "day/DayScreens.h"
 #include "day/SlotSkip.h"
 #include "day/views/AmountEditSheet.h"
+#include "day/views/CatchUpCardButton.h"
 #include "day/views/CatchUpMealCard.h"
+#include "day/views/CatchUpSheet.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
@@ -525,6 +527,36 @@ const QList<SheetCase>& sheets() {
              opened.wrong = [&f] {
                  return !f.world.requestsTo("/api/tools/set-user-profile").empty();
              };
+             return opened;
+         }},
+        {"CatchUpSheet: Return on \"Yes it was\" logs the meal, never skips it",
+         [](Fixture& f) {
+             QJsonArray catchUp{DayJson::meal("l", "Lunch")};
+             QJsonObject day =
+                 DayJson::day(f.world.today(), catchUp,
+                              {DayJson::entry("l1", QStringLiteral("lunch"), 200, false,
+                                              QStringLiteral("Rice bowl"), 160)});
+             day.insert("catchUpSlots", catchUp);
+             f.world.show(day);
+             f.world.backend.on("POST", "/api/tools/skip-slot",
+                                FakeBackend::Response::json(200, R"({"skipped":true})"));
+             QWidget* window = f.host();
+             auto model = std::make_unique<CatchUpSheetModel>(
+                 CatchUpSheetModel::Services{&f.world.dayState, &f.world.api, &f.world.scheduler,
+                                             &f.world.clock},
+                 f.world.today(), [](const QString&) {}, [] {});
+             model->seed();
+             QPointer<QDialog> panel =
+                 SheetOverlay::present(new CatchUpSheet(std::move(model), {}), window,
+                                       QStringLiteral("CatchUpDialog"), QSize(420, 640));
+             auto* card = panel->findChild<CatchUpMealCard*>();
+             EXPECT_NE(card, nullptr);
+             const std::size_t before = f.world.backend.requestCount();
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [card] { return card->confirmButton(); };
+             opened.acted = [&f, before] { return f.world.backend.requestCount() > before; };
+             opened.wrong = [&f] { return !f.world.requestsTo("/api/tools/skip-slot").empty(); };
              return opened;
          }},
         {"PreferredFoodsEditor: Return in the field adds the food once",

@@ -14,10 +14,13 @@
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,6 +246,23 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
             << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
     Appearance::current().setThemePreference(theme);
+    // Tab goes round the sheet's own controls, each with its ring.
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<QWidget*> stops = KeyboardPolicy::tabStops(presenter.sheet());
+    ASSERT_FALSE(stops.isEmpty());
+    stops.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops.at(i % stops.size()));
+        EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+    }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
     presenter.sheet()->reject();
     EXPECT_FALSE(world.coordinator().activeWeighIn());
     world.reading(500, 80.0, false);

@@ -166,7 +166,6 @@ void CatchUpMealCard::deviationChanged() {
             QDialog* sheet = m_sheet;
             m_sheet = nullptr;
             // The card takes its sheet down, whatever the sheet is doing.
-            sheet->disconnect(m_model);
             sheet->done(QDialog::Rejected);
             sheet->deleteLater();
         }
