@@ -201,6 +201,28 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
     EXPECT_TRUE(world.panels().isEmpty());
 }
 
+// A sheet no flag names (a scale's weigh-in opens by itself) goes through the
+// same presenter: a panel in the shell's one layer, stacked exactly over a
+// sheet that shows, never a window of its own; and a card's sheet finds that
+// layer before any flag has opened one.
+TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
+    SignedInWindow world({800, 600});
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_NE(world.overlay(), nullptr);
+    world.app().setWeightSheetOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return world.panels().size() == 1; }));
+    SheetPanel* weight = world.panels().front();
+    auto* view = new QPushButton(QStringLiteral("Save"));
+    QDialog* sheet = world.shell()->sheets()->present(view, QStringLiteral("WeighInSheet"));
+    ASSERT_EQ(world.panels().size(), 2);
+    EXPECT_EQ(world.panels().back(), sheet);
+    EXPECT_EQ(sheet->geometry(), weight->geometry());
+    EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return world.panels() == QList<SheetPanel*>{weight}; }));
+    EXPECT_TRUE(world.app().weightSheetOpen());
+}
+
 TEST(ShellSheetsTest, ASignInCallbackLeavesTheOpenAccountSheetInPlace) {
     SignedInWindow world({1100, 760});
     ASSERT_TRUE(world.waitForShell());
