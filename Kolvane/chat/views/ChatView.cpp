@@ -25,6 +25,7 @@
 #include "ui/CameraPicker.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TransientBanner.h"
 
 #include <QDialog>
@@ -907,12 +908,6 @@ void ChatView::presentSheets() {
         camera->open();
     }
     if (bubbles.amountEdit() && !m_amountDialog) {
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("AmountEditDialog"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
         const AmountEditContext edited = *bubbles.amountEdit();
         AmountEditSheet::Fields fields;
         fields.context = edited;
@@ -920,14 +915,15 @@ void ChatView::presentSheets() {
             return m_model->bubbles().saveAmount(edited, grams);
         };
         fields.onRemove = [this, edited] { return m_model->bubbles().removeEntry(edited); };
-        auto* sheet = new AmountEditSheet(fields, dialog);
+        auto* sheet = new AmountEditSheet(fields);
         connect(sheet, &AmountEditSheet::wrongFoodRequested, this,
                 [this, edited] { m_model->bubbles().wrongFood(edited); });
+        // A sheet of the window, not a window of its own.
+        QDialog* dialog =
+            SheetOverlay::present(sheet, this, QStringLiteral("AmountEditDialog"), QSize(360, 260));
         connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
-        layout->addWidget(sheet);
         connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeAmountEdit);
         m_amountDialog = dialog;
-        dialog->open();
     } else if (!bubbles.amountEdit() && m_amountDialog) {
         m_amountDialog->close();
     }
