@@ -6,9 +6,11 @@
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,28 +22,40 @@ QFont headerFont() {
     return font;
 }
 
-// Until the deviation sheet is handed in: its three ways out, nothing else.
-QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
+// Until the deviation sheet is handed in: its three ways out and "Close",
+// shown as a sheet of the card's window.
+QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* presenter) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MealDeviationChoices"));
+    content->setWindowTitle(request.slot.name);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
     layout->addWidget(
-        DayPainting::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, dialog));
-    const auto add = [&](const QString& title, std::function<void()> action) {
-        auto* button = new QPushButton(title, dialog);
-        QObject::connect(button, &QPushButton::clicked, dialog, [action] { action(); });
+        DayPainting::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, content));
+    const auto add = [&](const QString& title, CatchUpCardButton::Look look,
+                         std::function<void()> action) {
+        auto* button = new CatchUpCardButton(look, title, content);
+        QObject::connect(button, &QAbstractButton::clicked, content, [action] { action(); });
         layout->addWidget(button);
+        return button;
     };
     const QString name = request.slot.name;
-    add(QDialog::tr("Add something to this meal"),
+    add(CatchUpMealCard::tr("Add something to this meal"), CatchUpCardButton::Look::secondary,
         [callback = request.onAddSomething, name] { callback(name); });
-    add(QDialog::tr("Ate something else instead"),
+    add(CatchUpMealCard::tr("Ate something else instead"), CatchUpCardButton::Look::secondary,
         [callback = request.onAteSomethingElse, name] { callback(name); });
     if (request.onSkipWholeMeal)
-        add(QDialog::tr("Skipped the whole meal"), request.onSkipWholeMeal);
-    add(QDialog::tr("Close"), [dialog] { dialog->reject(); });
-    return dialog;
+        add(CatchUpMealCard::tr("Skipped the whole meal"), CatchUpCardButton::Look::skip,
+            request.onSkipWholeMeal);
+    QPointer<QWidget> shown(content);
+    add(CatchUpMealCard::tr("Close"), CatchUpCardButton::Look::skip, [shown] {
+        if (shown)
+            SheetOverlay::sheetOf(shown)->close();
+    });
+    layout->addStretch(1);
+    return SheetOverlay::present(content, presenter, QStringLiteral("MealDeviationSheet"),
+                                 QSize(380, 300));
 }
 
 } // namespace
@@ -151,7 +165,8 @@ void CatchUpMealCard::deviationChanged() {
         if (m_sheet) {
             QDialog* sheet = m_sheet;
             m_sheet = nullptr;
-            sheet->close();
+            // The card takes its sheet down, whatever the sheet is doing.
+            sheet->done(QDialog::Rejected);
             sheet->deleteLater();
         }
         return;
@@ -179,5 +194,4 @@ void CatchUpMealCard::deviationChanged() {
         return;
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, m_model, &CatchUpMealCardModel::deviationClosed);
-    sheet->open();
 }

@@ -3,17 +3,21 @@
 #include "day/views/BlankDayChecklistCard.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -136,40 +140,12 @@ PulseLabel* label(const QString& text, const QFont& font, PulseColor color, QWid
 
 QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
                                      const MealDeviationModelFactory& makeModel) {
-    QDialog* dialog = makeDialog(std::move(fields), makeModel, presenter);
-    dialog->open();
+    const QString title = fields.slot.name;
+    auto* sheet = new MealDeviationSheet(std::move(fields), makeModel, {});
+    QDialog* dialog = SheetOverlay::present(sheet, presenter, QStringLiteral("MealDeviationDialog"),
+                                            QSize(420, 640));
+    dialog->setWindowTitle(title);
     return dialog;
-}
-
-QDialog* MealDeviationSheet::makeDialog(Fields fields, const MealDeviationModelFactory& makeModel,
-                                        QWidget* parent) {
-    auto* dialog = new MealDeviationDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
-    dialog->setWindowTitle(fields.slot.name);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new MealDeviationSheet(
-        std::move(fields), makeModel, [dialog] { dialog->done(0); }, dialog);
-    dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
-    layout->addWidget(sheet);
-    dialog->resize(420, 640);
-    return dialog;
-}
-
-void MealDeviationDialog::reject() {
-    if (m_busy && m_busy())
-        return;
-    QDialog::reject();
-}
-
-void MealDeviationDialog::closeEvent(QCloseEvent* event) {
-    if (m_busy && m_busy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
@@ -177,6 +153,14 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("MealDeviationSheet"));
+    // Without a presenter's own way out, the sheet closes the sheet it sits
+    // in (even while its save winds down: the save ended it).
+    if (!dismiss) {
+        dismiss = [this] {
+            if (auto* sheet = qobject_cast<QDialog*>(SheetOverlay::sheetOf(this)))
+                sheet->done(0);
+        };
+    }
     MealDeviationModel::Inputs inputs;
     inputs.slot = m_fields.slot;
     inputs.entries = m_fields.entries;
@@ -188,6 +172,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     inputs.dismiss = dismiss;
     m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
+    // Escape and a close of its sheet do nothing while it saves.
+    new BusyDismissGuard(this, [model = QPointer(m_model)] { return model && model->busy(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
@@ -286,6 +272,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     save->setAccessibleName(save->text());
     connect(save, &QAbstractButton::clicked, this, [this] { m_model->save(); });
     m_save = save;
+    // Return anywhere in the sheet saves the meal.
+    KeyboardPolicy::setPrimaryAction(this, save);
     column->addWidget(save);
     column->addStretch(1);
     scroll->setWidget(content);

@@ -32,17 +32,14 @@ public:
         std::function<void()> onSkipWholeMeal; // only the catch-up card passes one
     };
 
-    // A fresh sheet in a window-modal dialog over `parent` (deleted when
-    // closed), not yet shown, its model from `makeModel`; it cannot be closed
-    // while a save runs.
-    static QDialog* makeDialog(Fields fields, const MealDeviationModelFactory& makeModel,
-                               QWidget* parent);
-    // The same, opened.
+    // Shows a fresh sheet as a sheet of `presenter`'s window (deleted when
+    // closed), its model from `makeModel`, and returns the sheet's panel; it
+    // cannot be closed while a save runs.
     static QDialog* present(QWidget* presenter, Fields fields,
                             const MealDeviationModelFactory& makeModel);
     // What a meal card takes to open the sheet: a factory from the card's own
     // request (slot, entries, date and the callbacks, with or without
-    // onSkipWholeMeal) to the dialog, which the card opens.
+    // onSkipWholeMeal) to the shown sheet's panel.
     template <class Request>
     static std::function<QDialog*(const Request&, QWidget*)>
     factory(MealDeviationModelFactory makeModel) {
@@ -56,7 +53,7 @@ public:
             fields.onAteSomethingElse = request.onAteSomethingElse;
             if constexpr (requires { request.onSkipWholeMeal; })
                 fields.onSkipWholeMeal = request.onSkipWholeMeal;
-            return makeDialog(std::move(fields), makeModel, parent);
+            return present(parent, std::move(fields), makeModel);
         };
     }
 
@@ -88,22 +85,4 @@ private:
     PulseLabel* m_total;
     PulseLabel* m_error;
     QAbstractButton* m_save;
-};
-
-// The dialog the sheet lives in: Escape and the window's close do nothing
-// while the sheet saves.
-class MealDeviationDialog : public QDialog {
-    Q_OBJECT
-
-public:
-    explicit MealDeviationDialog(QWidget* parent = nullptr)
-        : QDialog(parent) {}
-    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    std::function<bool()> m_busy;
 };

@@ -14,6 +14,7 @@
 #include "ui/MealTotalsSplit.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QApplication>
@@ -262,20 +263,21 @@ private:
     QPoint m_pressAt;
 };
 
-// Until the meal editor lands: the two choices that hand over to the chat.
-QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
-    dialog->setWindowTitle(request.slot.name);
-    auto* layout = new QVBoxLayout(dialog);
+// Until the meal editor lands: the two choices that hand over to the chat,
+// shown as a sheet of the card's window.
+QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidget* presenter) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MealDeviationChoices"));
+    content->setWindowTitle(request.slot.name);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(
-        DayPainting::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, dialog));
+        DayPainting::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, content));
     const auto choice = [&](const QString& text, std::function<void(const QString&)> action) {
         auto* button =
-            new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, dialog, true);
-        QObject::connect(button, &QAbstractButton::clicked, dialog,
+            new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, content, true);
+        QObject::connect(button, &QAbstractButton::clicked, content,
                          [action, name = request.slot.name] {
                              if (action)
                                  action(name);
@@ -285,8 +287,8 @@ QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidg
     choice(UpNextMealCard::tr("Add something to this meal"), request.onAddSomething);
     choice(UpNextMealCard::tr("Ate something else instead"), request.onAteSomethingElse);
     layout->addStretch(1);
-    dialog->resize(380, 240);
-    return dialog;
+    return SheetOverlay::present(content, presenter, QStringLiteral("MealDeviationSheet"),
+                                 QSize(380, 240));
 }
 
 } // namespace
@@ -482,7 +484,8 @@ void UpNextMealCard::apply() {
         QPointer<QDialog> sheet = m_deviation;
         m_deviation = nullptr;
         sheet->disconnect(this);
-        sheet->close();
+        // The card takes its sheet down, whatever the sheet is doing.
+        sheet->done(QDialog::Rejected);
     }
 }
 
@@ -504,15 +507,14 @@ void UpNextMealCard::presentDeviation() {
         if (self)
             self->m_model->deviationAteSomethingElse(word);
     };
+    // Presented from the card, so that it shows among the window's sheets.
     QDialog* sheet =
-        m_openDeviation ? m_openDeviation(request, window()) : standInDeviation(request, window());
+        m_openDeviation ? m_openDeviation(request, this) : standInDeviation(request, this);
     if (!sheet) {
         m_model->deviationClosed();
         return;
     }
-    sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_model->deviationClosed(); });
     m_deviation = sheet;
-    sheet->open();
 }
