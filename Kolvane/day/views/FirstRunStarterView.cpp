@@ -24,11 +24,11 @@ FirstRunStarterView::FirstRunStarterView(DayStructureStore* store,
     auto* symbol =
         new SymbolLabel(QStringLiteral("calendar.badge.plus"), PulseColor::PulseBlue, 44, this);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = DayPainting::label(form.title, PulseFont::bold22(), PulseColor::PulseInk, this);
+    auto* title = PulseLabel::label(form.title, PulseFont::bold22(), PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* text =
-        DayPainting::label(form.text, PulseFont::regular14(), PulseColor::PulseInkSoft, this, true);
+        PulseLabel::label(form.text, PulseFont::regular14(), PulseColor::PulseInkSoft, this, true);
     text->setAlignment(Qt::AlignCenter);
     text->setContentsMargins(20, 0, 20, 0);
     column->addWidget(text);

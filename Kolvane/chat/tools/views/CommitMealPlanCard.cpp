@@ -42,11 +42,11 @@ CommitMealPlanCard::CommitMealPlanCard(Fields fields, QWidget* parent)
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_eyebrow);
     content()->addWidget(ToolCardPieces::gap(8, this));
-    m_count = ToolCardPieces::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
+    m_count = PulseLabel::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
     content()->addWidget(m_count);
     m_dateGap = ToolCardPieces::gap(2, this);
     content()->addWidget(m_dateGap);
-    m_date = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_date = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_date);
     m_hintGap = ToolCardPieces::gap(8, this);
     content()->addWidget(m_hintGap);

@@ -212,8 +212,8 @@ void LookupUsdaFoodCard::apply() {
                                                  PulseColor::PulseInk, 2, row);
             description->setText(c.description);
             texts->addWidget(description);
-            texts->addWidget(ToolCardPieces::label(tr("USDA database"), PulseFont::monoBold10(),
-                                                   PulseColor::PulseInkMute, row));
+            texts->addWidget(PulseLabel::label(tr("USDA database"), PulseFont::monoBold10(),
+                                               PulseColor::PulseInkMute, row));
             layout->addLayout(texts, 1);
             if (c.pills)
                 layout->addWidget(new MacroPills(*c.pills, row), 0, Qt::AlignTop);
