@@ -347,7 +347,10 @@ AddFoodRowFactory AppServices::addFoodRow() {
     FoodScreens* food = m_foodScreens.get();
     return [food](const QString& date, const QString& mealType, std::function<void()> onAdded,
                   QWidget* parent) -> QWidget* {
-        return new InlineAddFoodRow({date, mealType, std::move(onAdded)}, {food, nullptr}, parent);
+        auto* row = new InlineAddFoodRow({date, mealType}, {food, nullptr}, parent);
+        if (onAdded)
+            QObject::connect(row, &InlineAddFoodRow::committed, row, std::move(onAdded));
+        return row;
     };
 }
 

@@ -77,13 +77,13 @@ public:
     void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
     std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
     std::optional<QString> messageIdContainingToolCall(const QString& callId) const;
-    void dismissMemory(const QString& callId);
+    void dismissMemory(const QString& callId) override;
     void markUsdaRecoveryHandled(const QString& callId);
     // Takes the last done action of each tool part from the backend's history.
     void applyRecordedCardActions(const QList<HistoryMessage>& messages);
 
-    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
-    void undoMemory(const QString& callId, const QString& memoryId);
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override;
+    void undoMemory(const QString& callId, const QString& memoryId) override;
     void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
                         bool isPublic) override;
     void setFoodVisibility(const QString& callId, bool isPublic) override;

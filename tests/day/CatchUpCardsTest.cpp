@@ -10,6 +10,7 @@
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotUndoToast.h"
 #include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingRow.h"
@@ -22,6 +23,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -271,29 +273,32 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
     }
     // The sheet's hooks: saving settles; skipping the whole meal skips.
     std::optional<MealDeviationRequest> asked;
-    QPointer<QDialog> shown;
+    QPointer<MealDeviationDialog> shown;
     CatchUpMealCard card(
         std::make_unique<CatchUpMealCardModel>(
             &world.api,
             answers.meal({entryOf(DayJson::entry("a", "lunch", 150, true, "Rice", 101))})),
         [&](const MealDeviationRequest& request, QWidget* parent) {
             asked = request;
-            shown = new QDialog(parent);
+            shown = new MealDeviationDialog(parent);
             return shown.data();
         });
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(card.model().showDeviation());
     EXPECT_EQ(asked->entries.size(), 1);
-    asked->onAteSomethingElse("Lunch");
+    EXPECT_TRUE(asked->offersSkipWholeMeal);
+    ASSERT_TRUE(shown);
+    emit shown->ateSomethingElseRequested("Lunch");
     EXPECT_EQ(answers.added.last(), "Lunch");
-    asked->onSaved();
+    emit shown->saved();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_EQ(answers.settled, 1);
     EXPECT_TRUE(waitUntil([&] { return !shown; }));
 
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
-    asked->onSkipWholeMeal.operator()();
+    ASSERT_TRUE(shown);
+    emit shown->skipWholeMealRequested();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_TRUE(card.model().inFlight());
     EXPECT_FALSE(card.skipButton()->isEnabled());

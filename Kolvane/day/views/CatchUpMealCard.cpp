@@ -3,6 +3,7 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
+#include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -21,8 +22,8 @@ QFont headerFont() {
 }
 
 // Until the deviation sheet is handed in: its three ways out, nothing else.
-QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
+MealDeviationDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* parent) {
+    auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
     dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
@@ -35,11 +36,12 @@ QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* par
     };
     const QString name = request.slot.name;
     add(QDialog::tr("Add something to this meal"),
-        [callback = request.onAddSomething, name] { callback(name); });
+        [dialog, name] { emit dialog->addSomethingRequested(name); });
     add(QDialog::tr("Ate something else instead"),
-        [callback = request.onAteSomethingElse, name] { callback(name); });
-    if (request.onSkipWholeMeal)
-        add(QDialog::tr("Skipped the whole meal"), request.onSkipWholeMeal);
+        [dialog, name] { emit dialog->ateSomethingElseRequested(name); });
+    if (request.offersSkipWholeMeal)
+        add(QDialog::tr("Skipped the whole meal"),
+            [dialog] { emit dialog->skipWholeMealRequested(); });
     add(QDialog::tr("Close"), [dialog] { dialog->reject(); });
     return dialog;
 }
@@ -159,24 +161,25 @@ void CatchUpMealCard::deviationChanged() {
     if (m_sheet)
         return;
     const CatchUpMealCardModel::Inputs& inputs = m_model->inputs();
-    const QPointer<CatchUpMealCardModel> model(m_model);
     MealDeviationRequest request;
     request.slot = inputs.slot;
     request.entries = inputs.entries;
     request.date = inputs.date;
-    request.onSaved = [model] {
-        if (model)
-            model->deviationSaved();
-    };
-    request.onAddSomething = inputs.onAddSomething;
-    request.onAteSomethingElse = inputs.onAddSomething;
-    request.onSkipWholeMeal = [model] {
-        if (model)
-            model->deviationSkipWholeMeal();
-    };
-    QDialog* sheet = m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
+    request.offersSkipWholeMeal = true;
+    MealDeviationDialog* sheet =
+        m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
     if (!sheet)
         return;
+    // Both ways to the chat add something to the meal.
+    const auto addSomething = [model = m_model](const QString& slotName) {
+        if (const auto add = model->inputs().onAddSomething)
+            add(slotName);
+    };
+    connect(sheet, &MealDeviationDialog::saved, m_model, &CatchUpMealCardModel::deviationSaved);
+    connect(sheet, &MealDeviationDialog::addSomethingRequested, m_model, addSomething);
+    connect(sheet, &MealDeviationDialog::ateSomethingElseRequested, m_model, addSomething);
+    connect(sheet, &MealDeviationDialog::skipWholeMealRequested, m_model,
+            &CatchUpMealCardModel::deviationSkipWholeMeal);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, m_model, &CatchUpMealCardModel::deviationClosed);
     sheet->open();

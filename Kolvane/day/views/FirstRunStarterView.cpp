@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FirstRunStarterView::FirstRunStarterView(DayStructureStore* store,
-                                         std::function<void()> onBuildManually, bool hasPlan,
-                                         std::function<void()> onSetupFromPlan, QWidget* parent)
+FirstRunStarterView::FirstRunStarterView(DayStructureStore* store, bool hasPlan,
+                                         bool canSetupFromPlan, QWidget* parent)
     : QWidget(parent)
-    , m_model(new FirstRunStarterModel(store, std::move(onBuildManually), hasPlan,
-                                       std::move(onSetupFromPlan), this)) {
+    , m_model(new FirstRunStarterModel(
+          store, [this] { emit buildManuallyRequested(); }, hasPlan,
+          canSetupFromPlan ? std::function<void()>([this] { emit setupFromPlanRequested(); })
+                           : std::function<void()>(),
+          this)) {
     setObjectName(QStringLiteral("FirstRunStarterView"));
     const FirstRunStarterModel::Form form = m_model->form();
     auto* column = new QVBoxLayout(this);

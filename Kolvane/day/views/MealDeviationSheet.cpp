@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -126,15 +127,16 @@ private:
 
 } // namespace
 
-QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
-                                     const MealDeviationModelFactory& makeModel) {
-    QDialog* dialog = makeDialog(std::move(fields), makeModel, presenter);
+MealDeviationDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
+                                                 const MealDeviationModelFactory& makeModel) {
+    MealDeviationDialog* dialog = makeDialog(std::move(fields), makeModel, presenter);
     dialog->open();
     return dialog;
 }
 
-QDialog* MealDeviationSheet::makeDialog(Fields fields, const MealDeviationModelFactory& makeModel,
-                                        QWidget* parent) {
+MealDeviationDialog* MealDeviationSheet::makeDialog(Fields fields,
+                                                    const MealDeviationModelFactory& makeModel,
+                                                    QWidget* parent) {
     auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
     dialog->setWindowTitle(fields.slot.name);
@@ -142,8 +144,15 @@ QDialog* MealDeviationSheet::makeDialog(Fields fields, const MealDeviationModelF
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new MealDeviationSheet(
-        std::move(fields), makeModel, [dialog] { dialog->done(0); }, dialog);
+    auto* sheet = new MealDeviationSheet(std::move(fields), makeModel, dialog);
+    connect(sheet, &MealDeviationSheet::dismissRequested, dialog, [dialog] { dialog->done(0); });
+    connect(sheet, &MealDeviationSheet::saved, dialog, &MealDeviationDialog::saved);
+    connect(sheet, &MealDeviationSheet::addSomethingRequested, dialog,
+            &MealDeviationDialog::addSomethingRequested);
+    connect(sheet, &MealDeviationSheet::ateSomethingElseRequested, dialog,
+            &MealDeviationDialog::ateSomethingElseRequested);
+    connect(sheet, &MealDeviationSheet::skipWholeMealRequested, dialog,
+            &MealDeviationDialog::skipWholeMealRequested);
     dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
     layout->addWidget(sheet);
     dialog->resize(420, 640);
@@ -165,18 +174,37 @@ void MealDeviationDialog::closeEvent(QCloseEvent* event) {
 }
 
 MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
-                                       std::function<void()> dismiss, QWidget* parent)
+                                       QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("MealDeviationSheet"));
+    // The model's answers leave the sheet as its signals.
+    const QPointer<MealDeviationSheet> self(this);
     MealDeviationModel::Inputs inputs;
     inputs.slot = m_fields.slot;
     inputs.entries = m_fields.entries;
     inputs.date = m_fields.date;
-    inputs.onSaved = m_fields.onSaved;
-    inputs.onAddSomething = m_fields.onAddSomething;
-    inputs.onAteSomethingElse = m_fields.onAteSomethingElse;
-    inputs.onSkipWholeMeal = m_fields.onSkipWholeMeal;
+    inputs.onSaved = [self] {
+        if (self)
+            emit self->saved();
+    };
+    inputs.onAddSomething = [self](const QString& slotName) {
+        if (self)
+            emit self->addSomethingRequested(slotName);
+    };
+    inputs.onAteSomethingElse = [self](const QString& slotName) {
+        if (self)
+            emit self->ateSomethingElseRequested(slotName);
+    };
+    if (m_fields.offersSkipWholeMeal)
+        inputs.onSkipWholeMeal = [self] {
+            if (self)
+                emit self->skipWholeMealRequested();
+        };
+    const auto dismiss = [self] {
+        if (self)
+            emit self->dismissRequested();
+    };
     inputs.dismiss = dismiss;
     m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
@@ -262,7 +290,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
            [this] { m_model->addSomething(); });
     option(QStringLiteral("\u21C4"), tr("Ate something else instead"), PulseColor::PulseBlue,
            [this] { m_model->ateSomethingElse(); });
-    if (m_fields.onSkipWholeMeal)
+    if (m_fields.offersSkipWholeMeal)
         option(QStringLiteral("\u2296"), tr("Skipped the whole meal"), PulseColor::PulseInkSoft,
                [this] { m_model->skipWholeMeal(); });
 

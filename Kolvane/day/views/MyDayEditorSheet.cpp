@@ -324,9 +324,12 @@ void MyDayEditorSheet::apply() {
         if (!m_starter) {
             const MyDayEditorModel::Inputs& in = m_model->inputs();
             MyDayEditorModel* model = m_model;
-            m_starter = new FirstRunStarterView(
-                &m_model->store(), [model] { model->chooseBuildManually(); }, in.hasPlan,
-                in.onSetupFromPlan);
+            m_starter =
+                new FirstRunStarterView(&m_model->store(), in.hasPlan, bool(in.onSetupFromPlan));
+            connect(m_starter, &FirstRunStarterView::buildManuallyRequested, model,
+                    &MyDayEditorModel::chooseBuildManually);
+            if (const std::function<void()> setup = in.onSetupFromPlan)
+                connect(m_starter, &FirstRunStarterView::setupFromPlanRequested, model, setup);
             static_cast<QScrollArea*>(m_starterPage)->setWidget(m_starter);
         }
         m_main->setCurrentWidget(m_starterPage);

@@ -4,6 +4,7 @@
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotRowButtonStyle.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
@@ -263,8 +264,9 @@ private:
 };
 
 // Until the meal editor lands: the two choices that hand over to the chat.
-QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
+MealDeviationDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request,
+                                      QWidget* parent) {
+    auto* dialog = new MealDeviationDialog(parent);
     dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
     dialog->setWindowTitle(request.slot.name);
     auto* layout = new QVBoxLayout(dialog);
@@ -272,18 +274,18 @@ QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidg
     layout->setSpacing(10);
     layout->addWidget(
         PulseLabel::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, dialog));
-    const auto choice = [&](const QString& text, std::function<void(const QString&)> action) {
+    const auto choice = [&](const QString& text,
+                            void (MealDeviationDialog::*answer)(const QString&)) {
         auto* button =
             new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, dialog, true);
         QObject::connect(button, &QAbstractButton::clicked, dialog,
-                         [action, name = request.slot.name] {
-                             if (action)
-                                 action(name);
-                         });
+                         [dialog, answer, name = request.slot.name] { (dialog->*answer)(name); });
         layout->addWidget(button);
     };
-    choice(UpNextMealCard::tr("Add something to this meal"), request.onAddSomething);
-    choice(UpNextMealCard::tr("Ate something else instead"), request.onAteSomethingElse);
+    choice(UpNextMealCard::tr("Add something to this meal"),
+           &MealDeviationDialog::addSomethingRequested);
+    choice(UpNextMealCard::tr("Ate something else instead"),
+           &MealDeviationDialog::ateSomethingElseRequested);
     layout->addStretch(1);
     dialog->resize(380, 240);
     return dialog;
@@ -487,29 +489,21 @@ void UpNextMealCard::apply() {
 }
 
 void UpNextMealCard::presentDeviation() {
-    const QPointer<UpNextMealCard> self(this);
     DeviationRequest request;
     request.slot = m_model->inputs().slot;
     request.entries = m_model->inputs().entries;
     request.date = m_model->inputs().date;
-    request.onSaved = [self] {
-        if (self)
-            self->m_model->deviationSaved();
-    };
-    request.onAddSomething = [self](const QString& word) {
-        if (self)
-            self->m_model->deviationAddSomething(word);
-    };
-    request.onAteSomethingElse = [self](const QString& word) {
-        if (self)
-            self->m_model->deviationAteSomethingElse(word);
-    };
-    QDialog* sheet =
+    MealDeviationDialog* sheet =
         m_openDeviation ? m_openDeviation(request, window()) : standInDeviation(request, window());
     if (!sheet) {
         m_model->deviationClosed();
         return;
     }
+    connect(sheet, &MealDeviationDialog::saved, this, [this] { m_model->deviationSaved(); });
+    connect(sheet, &MealDeviationDialog::addSomethingRequested, this,
+            [this](const QString& word) { m_model->deviationAddSomething(word); });
+    connect(sheet, &MealDeviationDialog::ateSomethingElseRequested, this,
+            [this](const QString& word) { m_model->deviationAteSomethingElse(word); });
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_model->deviationClosed(); });

@@ -240,10 +240,7 @@ void LookupUsdaFoodCard::apply() {
             if (!now.buttonsEnabled)
                 return;
             Haptics::impact(HapticImpactStyle::light);
-            if (m_fields.onRecovery) {
-                const auto onRecovery = m_fields.onRecovery; // the call may replace the fields
-                onRecovery(prompt(option, m_fields.payload.query));
-            }
+            emit recoveryRequested(prompt(option, m_fields.payload.query));
         });
         if (i > 0)
             m_bodyLayout->addWidget(ToolCardPieces::gap(8, m_body));
