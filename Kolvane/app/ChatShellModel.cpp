@@ -38,7 +38,8 @@ void ChatShellModel::appear() {
 
     // Change handlers act on changes only, never on the value at appearance.
     connect(m_app, &AppStore::chatSheetOpenChanged, this, &ChatShellModel::chatSheetOpenChanged);
-    connect(m_chat, &ChatStreamingStore::inFlightChanged, this, &ChatShellModel::inFlightChanged);
+    connect(&m_chat->session(), &ChatSession::inFlightChanged, this,
+            &ChatShellModel::inFlightChanged);
     connect(m_app, &AppStore::currentDateChanged, this, &ChatShellModel::viewedDayChanged);
 
     QPointer<AuthCoordinator> auth(m_auth);

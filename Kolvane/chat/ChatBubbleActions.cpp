@@ -20,10 +20,11 @@ ChatBubbleActions::ChatBubbleActions(const Services& services, Overrides overrid
     , m_overrides(std::move(overrides))
     , m_composer(composer)
     , m_highlightTimer(services.scheduler) {
+    connect(&m_chat->session(), &ChatSession::inFlightChanged, this,
+            &ChatBubbleActions::bubbleInputsChanged);
     for (auto signal :
-         {&ChatStreamingStore::inFlightChanged, &ChatStreamingStore::streamingTurnIdChanged,
-          &ChatStreamingStore::turnDurationsChanged})
-        connect(m_chat, signal, this, &ChatBubbleActions::bubbleInputsChanged);
+         {&ChatTurnRunner::streamingTurnIdChanged, &ChatTurnRunner::turnDurationsChanged})
+        connect(&m_chat->turns(), signal, this, &ChatBubbleActions::bubbleInputsChanged);
     ChatCardActions* cards = &m_chat->cards();
     for (auto signal :
          {&ChatCardActions::recordsChanged, &ChatCardActions::keptMemoryCallIdsChanged,
@@ -50,13 +51,30 @@ MessageBubbleInput ChatBubbleActions::bubbleInput(const UIMessage& message) cons
     if (const auto it = m_chat->turnDurations().constFind(message.id);
         it != m_chat->turnDurations().constEnd())
         input.turnDuration = *it;
-    input.highlightedAnchor = m_highlightedAnchor;
+    // Only what this row draws: the highlight when it falls on this message,
+    // and the card state of this message's own tool calls, so that one card's
+    // change or a jump to another message leaves the other rows as drawn.
+    if (m_highlightedAnchor &&
+        (*m_highlightedAnchor == message.id ||
+         m_highlightedAnchor->startsWith(message.id + QStringLiteral("#part"))))
+        input.highlightedAnchor = m_highlightedAnchor;
     const ChatCardActions& cards = m_chat->cards();
-    input.keptMemoryCallIds = cards.keptMemoryCallIds();
-    input.dismissedMemoryCallIds = cards.dismissedMemoryCallIds();
-    input.undoneMemoryCallIds = cards.undoneMemoryCallIds();
-    input.handledUsdaRecoveryCallIds = cards.handledUsdaRecoveryCallIds();
-    input.cardActions = cards.records();
+    const auto own = [&message](const QSet<QString>& callIds) {
+        QSet<QString> mine;
+        for (const UIMessage::Part& part : message.parts)
+            if (const auto* tool = part.asTool(); tool && callIds.contains(tool->callId))
+                mine.insert(tool->callId);
+        return mine;
+    };
+    input.keptMemoryCallIds = own(cards.keptMemoryCallIds());
+    input.dismissedMemoryCallIds = own(cards.dismissedMemoryCallIds());
+    input.undoneMemoryCallIds = own(cards.undoneMemoryCallIds());
+    input.handledUsdaRecoveryCallIds = own(cards.handledUsdaRecoveryCallIds());
+    const QMap<QString, CardActionRecord>& records = cards.records();
+    for (const UIMessage::Part& part : message.parts)
+        if (const auto* tool = part.asTool())
+            if (const auto it = records.constFind(tool->callId); it != records.constEnd())
+                input.cardActions.insert(it.key(), it.value());
     input.dayState = m_dayState;
     return input;
 }

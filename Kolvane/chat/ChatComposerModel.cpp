@@ -13,10 +13,12 @@ ChatComposerModel::ChatComposerModel(ChatStreamingStore* chat, ChatScreenHost* h
     , m_chat(chat)
     , m_host(host)
     , m_clock(clock) {
-    for (auto signal :
-         {&ChatStreamingStore::inFlightChanged, &ChatStreamingStore::streamingDateChanged,
-          &ChatStreamingStore::currentDateChanged})
-        connect(m_chat, signal, this, &ChatComposerModel::controlsChanged);
+    connect(&m_chat->session(), &ChatSession::inFlightChanged, this,
+            &ChatComposerModel::controlsChanged);
+    connect(&m_chat->turns(), &ChatTurnRunner::streamingDateChanged, this,
+            &ChatComposerModel::controlsChanged);
+    connect(&m_chat->session(), &ChatSession::currentDateChanged, this,
+            &ChatComposerModel::controlsChanged);
     connect(m_host, &ChatScreenHost::currentDateChanged, this, &ChatComposerModel::controlsChanged);
     connect(m_host, &ChatScreenHost::composerDraftChanged, this,
             &ChatComposerModel::takeHandedOverDraft);

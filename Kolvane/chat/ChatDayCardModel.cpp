@@ -17,13 +17,15 @@ ChatDayCardModel::ChatDayCardModel(const Services& services, bool isStandalone,
     , m_clock(services.clock)
     , m_isStandalone(isStandalone)
     , m_composer(composer) {
-    for (auto signal :
-         {&ChatStreamingStore::isHydratingChanged, &ChatStreamingStore::hydrationErrorByDateChanged,
-          &ChatStreamingStore::currentDateChanged})
-        connect(m_chat, signal, this, &ChatDayCardModel::recompute);
+    connect(&m_chat->hydrator(), &ChatHydrator::isHydratingChanged, this,
+            &ChatDayCardModel::recompute);
+    connect(&m_chat->hydrator(), &ChatHydrator::errorByDateChanged, this,
+            &ChatDayCardModel::recompute);
+    connect(&m_chat->session(), &ChatSession::currentDateChanged, this,
+            &ChatDayCardModel::recompute);
     // A streamed delta changes the day's messages many times a second: only
     // the day turning empty or not matters here.
-    connect(m_chat, &ChatStreamingStore::messagesByDateChanged, this,
+    connect(&m_chat->transcript(), &ChatTranscript::changed, this,
             &ChatDayCardModel::onMessagesChanged);
     connect(m_host, &ChatScreenHost::currentDateChanged, this, [this] {
         reload();

@@ -19,7 +19,6 @@ void ChatDeltaBuffer::setFlushScheduled(bool value) {
     if (m_scheduled == value)
         return;
     m_scheduled = value;
-    emit flushScheduledChanged();
 }
 
 void ChatDeltaBuffer::add(const Key& key, const QString& delta) {
@@ -30,7 +29,6 @@ void ChatDeltaBuffer::add(const Key& key, const QString& delta) {
     } else {
         m_texts[index].append(delta);
     }
-    emit pendingDeltasChanged();
     if (m_scheduled)
         return;
     setFlushScheduled(true);
@@ -47,7 +45,6 @@ void ChatDeltaBuffer::flush() {
         return;
     const QList<Key> order = std::exchange(m_order, {});
     const QList<QString> texts = std::exchange(m_texts, {});
-    emit pendingDeltasChanged();
     for (qsizetype i = 0; i < order.size(); ++i) {
         const Key& key = order[i];
         const QString& text = texts[i];

@@ -36,10 +36,6 @@ public:
     // Writes every buffered text into its message now.
     void flush();
 
-signals:
-    void pendingDeltasChanged();
-    void flushScheduledChanged();
-
 private:
     void setFlushScheduled(bool value);
 

@@ -56,7 +56,6 @@ void ChatHydrator::setTask(const ChatTask& task) {
     if (m_task == task)
         return;
     m_task = task;
-    emit taskChanged();
 }
 
 void ChatHydrator::setErrorByDate(const QHash<QString, ChatStreamError>& errors) {
@@ -68,7 +67,6 @@ void ChatHydrator::setErrorByDate(const QHash<QString, ChatStreamError>& errors)
 
 void ChatHydrator::forgetDay(const QString& day) {
     m_hydratedDates.remove(day);
-    emit hydratedDatesChanged();
 }
 
 void ChatHydrator::cancel() {
@@ -150,7 +148,6 @@ OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
     if (!history) {
         qCInfo(lcChatHistory, "no thread for %s; hydration empty", qUtf8Printable(day));
         m_hydratedDates.insert(day);
-        emit hydratedDatesChanged();
         if (m_session.currentDate() == day) {
             m_transcript->replaceDay(day, m_failed.keeping(day, {}));
             m_transcript->markSeen(day);
@@ -165,7 +162,6 @@ OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
         emit historyApplied(*history);
     }
     m_hydratedDates.insert(day);
-    emit hydratedDatesChanged();
     m_cache->replaceMessages(messages, day);
     qCInfo(lcChatHistory, "hydrated %lld messages for %s", static_cast<long long>(history->size()),
            qUtf8Printable(day));
@@ -177,7 +173,6 @@ OwnedTaskOf<std::optional<QList<HistoryMessage>>> ChatHydrator::fetchDayHistory(
     if (!thread)
         co_return std::nullopt;
     m_threadIdByDate.insert(day, thread->id);
-    emit threadIdByDateChanged();
     const HistoryMessageList list = co_await m_api->request(Endpoints::threadMessages(thread->id));
     co_return list.messages;
 }
@@ -213,7 +208,6 @@ OwnedTaskOf<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId
     emit historyApplied(*history);
     emit interruptionRecovered(day);
     m_hydratedDates.insert(day);
-    emit hydratedDatesChanged();
     m_cache->replaceMessages(messages, day);
     qCInfo(lcChatHistory, "reconciled %lld messages for %s after interruption",
            static_cast<long long>(history->size()), qUtf8Printable(day));
@@ -260,7 +254,6 @@ void ChatHydrator::seedAssistantMessage(const QString& text) {
     m_transcript->replaceDay(
         day, {UIMessage{id, UIMessage::Role::assistant, {UIMessage::Part::text(partId, text)}}});
     m_hydratedDates.insert(day);
-    emit hydratedDatesChanged();
 }
 
 void ChatHydrator::retry() {
@@ -268,7 +261,6 @@ void ChatHydrator::retry() {
         return;
     const QString day = m_session.currentDate();
     m_hydratedDates.remove(day);
-    emit hydratedDatesChanged();
     m_errorByDate.remove(day);
     emit errorByDateChanged();
     hydrateCurrentDate();

@@ -57,10 +57,7 @@ public:
 
 signals:
     void isHydratingChanged();
-    void taskChanged();
-    void hydratedDatesChanged();
     void errorByDateChanged();
-    void threadIdByDateChanged();
     // The shown day was replaced by the backend's `history`: the card
     // actions it records apply.
     void historyApplied(const QList<HistoryMessage>& history);

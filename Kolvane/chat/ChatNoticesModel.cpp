@@ -22,7 +22,7 @@ ChatNoticesModel::ChatNoticesModel(const Services& services, bool isStandalone, 
     , m_transcribeEmptyTimer(services.scheduler)
     , m_sentAsBarcodeTimer(services.scheduler)
     , m_offDayCompletionTimer(services.scheduler) {
-    connect(m_chat, &ChatStreamingStore::pendingOffDayCompletionChanged, this,
+    connect(&m_chat->turns(), &ChatTurnRunner::pendingOffDayCompletionChanged, this,
             &ChatNoticesModel::handlePendingOffDayCompletion);
 }
 

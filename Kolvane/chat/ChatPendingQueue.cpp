@@ -30,10 +30,8 @@ void ChatPendingQueue::setPaused(bool value) {
     emit pausedChanged();
 }
 
-// The stash has no equality: assigning always notifies.
 void ChatPendingQueue::setStash(std::optional<BatchStash> stash) {
     m_stash = std::move(stash);
-    emit stashChanged();
 }
 
 QList<PendingMessage> ChatPendingQueue::takeFront(qsizetype count) {

@@ -60,7 +60,6 @@ public:
 signals:
     void rowsChanged();
     void pausedChanged();
-    void stashChanged();
 
 private:
     // Queued rows of days that are not shown, with whether they were held.

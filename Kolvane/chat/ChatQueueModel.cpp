@@ -6,10 +6,9 @@
 ChatQueueModel::ChatQueueModel(ChatStreamingStore* chat, QObject* parent)
     : QObject(parent)
     , m_chat(chat) {
-    for (auto signal :
-         {&ChatStreamingStore::pendingQueueChanged, &ChatStreamingStore::inFlightChanged,
-          &ChatStreamingStore::queuePausedAfterStopChanged})
-        connect(chat, signal, this, &ChatQueueModel::changed);
+    connect(&chat->queue(), &ChatPendingQueue::rowsChanged, this, &ChatQueueModel::changed);
+    connect(&chat->session(), &ChatSession::inFlightChanged, this, &ChatQueueModel::changed);
+    connect(&chat->queue(), &ChatPendingQueue::pausedChanged, this, &ChatQueueModel::changed);
 }
 
 const QList<PendingMessage>& ChatQueueModel::rows() const {

@@ -41,17 +41,21 @@ ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObj
                                                          &m_bubbles, &m_dayCard, &m_queue})
         part->setParent(this);
 
-    connect(m_chat, &ChatStreamingStore::currentDateChanged, this,
-            &ChatScreenModel::remakeDayModel);
+    const ChatSession* session = &m_chat->session();
+    connect(session, &ChatSession::currentDateChanged, this, &ChatScreenModel::remakeDayModel);
     // The list's state reads the day's counts only; a streamed delta changes
     // neither and ends here.
-    for (auto signal :
-         {&ChatStreamingStore::messagesByDateChanged, &ChatStreamingStore::inFlightChanged,
-          &ChatStreamingStore::isHydratingChanged, &ChatStreamingStore::streamingDateChanged})
-        connect(m_chat, signal, this, &ChatScreenModel::updateListState);
-    for (auto signal : {&ChatStreamingStore::streamErrorByDateChanged,
-                        &ChatStreamingStore::hydrationErrorByDateChanged})
-        connect(m_chat, signal, this, &ChatScreenModel::errorsChanged);
+    connect(&m_chat->transcript(), &ChatTranscript::changed, this,
+            &ChatScreenModel::updateListState);
+    connect(session, &ChatSession::inFlightChanged, this, &ChatScreenModel::updateListState);
+    connect(&m_chat->hydrator(), &ChatHydrator::isHydratingChanged, this,
+            &ChatScreenModel::updateListState);
+    connect(&m_chat->turns(), &ChatTurnRunner::streamingDateChanged, this,
+            &ChatScreenModel::updateListState);
+    connect(&m_chat->turns(), &ChatTurnRunner::streamErrorByDateChanged, this,
+            &ChatScreenModel::errorsChanged);
+    connect(&m_chat->hydrator(), &ChatHydrator::errorByDateChanged, this,
+            &ChatScreenModel::errorsChanged);
     connect(m_chat, &ChatStreamingStore::stagedReplyChanged, this,
             &ChatScreenModel::stagedReplyChanged);
     connect(m_host, &ChatScreenHost::chatSheetOpenChanged, this,

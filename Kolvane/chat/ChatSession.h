@@ -11,8 +11,8 @@
 // a turn runs, and the app's hooks into the chat (sign-out on a refused
 // session, tool starts and completions). The store owns one and hands it to
 // each part through its constructor, so that no part calls back into the
-// store. Every field has a change signal; a setter notifies only when the
-// value differs (a hook has no equality: setting one always notifies).
+// store. The day and the in-flight flag have change signals; their setters
+// notify only when the value differs.
 class ChatSession : public QObject {
     Q_OBJECT
 public:
@@ -45,21 +45,13 @@ public:
         m_inFlight = value;
         emit inFlightChanged();
     }
-    void setSignOutHandler(SignOutHandler handler) {
-        m_signOutHandler = std::move(handler);
-        emit signOutHandlerChanged();
-    }
-    void setOnToolStarted(ToolStartedHandler handler) {
-        m_onToolStarted = std::move(handler);
-        emit onToolStartedChanged();
-    }
+    void setSignOutHandler(SignOutHandler handler) { m_signOutHandler = std::move(handler); }
+    void setOnToolStarted(ToolStartedHandler handler) { m_onToolStarted = std::move(handler); }
     void setOnToolCompleted(ToolCompletedHandler handler) {
         m_onToolCompleted = std::move(handler);
-        emit onToolCompletedChanged();
     }
     void setOnToolsReconciled(ToolsReconciledHandler handler) {
         m_onToolsReconciled = std::move(handler);
-        emit onToolsReconciledChanged();
     }
 
     // Calls the hook when one is set.
@@ -79,10 +71,6 @@ public:
 signals:
     void currentDateChanged();
     void inFlightChanged();
-    void signOutHandlerChanged();
-    void onToolStartedChanged();
-    void onToolCompletedChanged();
-    void onToolsReconciledChanged();
 
 private:
     QString m_currentDate;

@@ -56,64 +56,7 @@ ChatStreamingStore::~ChatStreamingStore() {
 }
 
 void ChatStreamingStore::connectCollaborators() {
-    ChatSession* session = m_session.get();
-    connect(session, &ChatSession::currentDateChanged, this,
-            &ChatStreamingStore::currentDateChanged);
-    connect(session, &ChatSession::inFlightChanged, this, &ChatStreamingStore::inFlightChanged);
-    connect(session, &ChatSession::signOutHandlerChanged, this,
-            &ChatStreamingStore::signOutHandlerChanged);
-    connect(session, &ChatSession::onToolStartedChanged, this,
-            &ChatStreamingStore::onAssistantToolStartedChanged);
-    connect(session, &ChatSession::onToolCompletedChanged, this,
-            &ChatStreamingStore::onAssistantToolCompletedChanged);
-    connect(session, &ChatSession::onToolsReconciledChanged, this,
-            &ChatStreamingStore::onAssistantToolsReconciledChanged);
-
-    connect(m_transcript.get(), &ChatTranscript::changed, this,
-            &ChatStreamingStore::messagesByDateChanged);
-
-    ChatTurnRunner* turns = m_turns.get();
-    connect(turns, &ChatTurnRunner::currentTaskChanged, this,
-            &ChatStreamingStore::currentTaskChanged);
-    connect(turns, &ChatTurnRunner::streamingTurnIdChanged, this,
-            &ChatStreamingStore::streamingTurnIdChanged);
-    connect(turns, &ChatTurnRunner::turnDurationsChanged, this,
-            &ChatStreamingStore::turnDurationsChanged);
-    connect(turns, &ChatTurnRunner::turnActivityStartedAtChanged, this,
-            &ChatStreamingStore::turnActivityStartedAtChanged);
-    connect(turns, &ChatTurnRunner::lastTurnCompletedToolsChanged, this,
-            &ChatStreamingStore::lastTurnCompletedToolsChanged);
-    connect(turns, &ChatTurnRunner::streamErrorByDateChanged, this,
-            &ChatStreamingStore::streamErrorByDateChanged);
-    connect(turns, &ChatTurnRunner::streamBackgroundTaskIDChanged, this,
-            &ChatStreamingStore::streamBackgroundTaskIDChanged);
-    connect(turns, &ChatTurnRunner::streamingDateChanged, this,
-            &ChatStreamingStore::streamingDateChanged);
-    connect(turns, &ChatTurnRunner::pendingOffDayCompletionChanged, this,
-            &ChatStreamingStore::pendingOffDayCompletionChanged);
-    connect(&turns->deltas(), &ChatDeltaBuffer::pendingDeltasChanged, this,
-            &ChatStreamingStore::pendingDeltasChanged);
-    connect(&turns->deltas(), &ChatDeltaBuffer::flushScheduledChanged, this,
-            &ChatStreamingStore::deltaFlushScheduledChanged);
-
-    connect(m_queue.get(), &ChatPendingQueue::rowsChanged, this,
-            &ChatStreamingStore::pendingQueueChanged);
-    connect(m_queue.get(), &ChatPendingQueue::pausedChanged, this,
-            &ChatStreamingStore::queuePausedAfterStopChanged);
-    connect(m_queue.get(), &ChatPendingQueue::stashChanged, this,
-            &ChatStreamingStore::inFlightBatchStashChanged);
-
     ChatHydrator* hydrator = m_hydrator.get();
-    connect(hydrator, &ChatHydrator::isHydratingChanged, this,
-            &ChatStreamingStore::isHydratingChanged);
-    connect(hydrator, &ChatHydrator::taskChanged, this, &ChatStreamingStore::hydrationTaskChanged);
-    connect(hydrator, &ChatHydrator::hydratedDatesChanged, this,
-            &ChatStreamingStore::hydratedDatesChanged);
-    connect(hydrator, &ChatHydrator::errorByDateChanged, this,
-            &ChatStreamingStore::hydrationErrorByDateChanged);
-    connect(hydrator, &ChatHydrator::threadIdByDateChanged, this,
-            &ChatStreamingStore::threadIdByDateChanged);
-
     // The parts' hand-offs to each other.
     connect(hydrator, &ChatHydrator::historyApplied, m_cards.get(),
             &ChatCardActions::applyRecordedCardActions);
@@ -141,10 +84,7 @@ void ChatStreamingStore::setStagedReply(const std::optional<ReplyToData>& reply)
     emit stagedReplyChanged();
 }
 void ChatStreamingStore::setLastUserText(const std::optional<QString>& text) {
-    if (m_lastUserText == text)
-        return;
     m_lastUserText = text;
-    emit lastUserTextChanged();
 }
 void ChatStreamingStore::setLastTurnCompletedTools(const QSet<QString>& tools) {
     m_turns->setLastTurnCompletedTools(tools);

@@ -63,7 +63,9 @@ class UserNotificationCenter;
 // One per chat shell, on the GUI thread. A turn writes all its effects to the
 // day it was started for, whatever day is shown meanwhile.
 //
-// Every observed field has a change signal. A setter notifies only when the
+// An observed field's change signal is its part's: watchers connect to
+// session(), transcript(), turns(), queue(), hydrator() or cards(); the store
+// itself signals only the staged reply. A setter notifies only when the
 // value differs; changes made in place (append, insert, remove, one map
 // entry) always notify.
 class ChatStreamingStore : public QObject {
@@ -163,8 +165,13 @@ public:
     std::optional<bool> foodVisibility(const QString& foodId) const;
     void setDeltaFlushScheduler(DeltaFlushScheduler scheduler);
 
-    // The transcript's row signals, for a list of one day (ChatDayModel).
+    // The parts, for their change signals. The transcript also has the row
+    // signals, for a list of one day (ChatDayModel).
+    const ChatSession& session() const { return *m_session; }
     const ChatTranscript& transcript() const { return *m_transcript; }
+    const ChatTurnRunner& turns() const { return *m_turns; }
+    const ChatPendingQueue& queue() const { return *m_queue; }
+    const ChatHydrator& hydrator() const { return *m_hydrator; }
     // The tool cards' records and actions: screens and cards act on it
     // directly. The app shell installs its guest-session probe there.
     ChatCardActions& cards() { return *m_cards; }
@@ -211,34 +218,7 @@ public:
     QCoro::Task<bool> reconcileAfterInterruption(QString userMessageId, QString day);
 
 signals:
-    void messagesByDateChanged();
-    void inFlightChanged();
-    void isHydratingChanged();
-    void lastTurnCompletedToolsChanged();
-    void streamingTurnIdChanged();
-    void turnDurationsChanged();
-    void turnActivityStartedAtChanged();
-    void pendingQueueChanged();
-    void queuePausedAfterStopChanged();
-    void streamErrorByDateChanged();
-    void hydrationErrorByDateChanged();
     void stagedReplyChanged();
-    void signOutHandlerChanged();
-    void onAssistantToolStartedChanged();
-    void onAssistantToolCompletedChanged();
-    void onAssistantToolsReconciledChanged();
-    void currentTaskChanged();
-    void hydrationTaskChanged();
-    void lastUserTextChanged();
-    void hydratedDatesChanged();
-    void inFlightBatchStashChanged();
-    void streamBackgroundTaskIDChanged();
-    void pendingDeltasChanged();
-    void deltaFlushScheduledChanged();
-    void currentDateChanged();
-    void streamingDateChanged();
-    void pendingOffDayCompletionChanged();
-    void threadIdByDateChanged();
 
 private:
     void setLastUserText(const std::optional<QString>& text);

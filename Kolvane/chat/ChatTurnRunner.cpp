@@ -136,7 +136,7 @@ ChatTurnRunner::~ChatTurnRunner() {
     } while (false)
 
 void ChatTurnRunner::setLastTurnCompletedTools(const QSet<QString>& tools) {
-    KV_SET(m_lastTurnCompletedTools, tools, lastTurnCompletedToolsChanged);
+    m_lastTurnCompletedTools = tools;
 }
 void ChatTurnRunner::setStreamErrorByDate(const QHash<QString, ChatStreamError>& errors) {
     KV_SET(m_streamErrorByDate, errors, streamErrorByDateChanged);
@@ -148,10 +148,10 @@ void ChatTurnRunner::setPendingOffDayCompletion(const std::optional<QString>& da
     KV_SET(m_pendingOffDayCompletion, day, pendingOffDayCompletionChanged);
 }
 void ChatTurnRunner::setCurrentTask(const ChatTask& task) {
-    KV_SET(m_currentTask, task, currentTaskChanged);
+    m_currentTask = task;
 }
 void ChatTurnRunner::setStreamBackgroundTaskID(BackgroundTaskGrant::Identifier id) {
-    KV_SET(m_streamBackgroundTaskID, id, streamBackgroundTaskIDChanged);
+    m_streamBackgroundTaskID = id;
 }
 void ChatTurnRunner::setStreamingDate(const std::optional<QString>& day) {
     KV_SET(m_streamingDate, day, streamingDateChanged);
@@ -504,7 +504,6 @@ void ChatTurnRunner::markTurnActivityStarted(const QString& messageId) {
     if (m_turnActivityStartedAt.contains(messageId))
         return;
     m_turnActivityStartedAt.insert(messageId, m_services.clock->now());
-    emit turnActivityStartedAtChanged();
 }
 
 void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
@@ -596,7 +595,6 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         });
         if (name) {
             m_lastTurnCompletedTools.insert(*name);
-            emit lastTurnCompletedToolsChanged();
             m_session.toolCompleted(*name, day);
         }
         break;
@@ -637,7 +635,6 @@ void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
         m_turnDurations.insert(messageId, seconds);
         emit turnDurationsChanged();
         m_turnActivityStartedAt.remove(messageId);
-        emit turnActivityStartedAtChanged();
     }
     if (m_streamingTurnId == messageId)
         setStreamingTurnId(std::nullopt);

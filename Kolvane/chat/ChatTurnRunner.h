@@ -104,13 +104,9 @@ public:
     static QString turnFinishedText(const QSet<QString>& tools);
 
 signals:
-    void currentTaskChanged();
     void streamingTurnIdChanged();
     void turnDurationsChanged();
-    void turnActivityStartedAtChanged();
-    void lastTurnCompletedToolsChanged();
     void streamErrorByDateChanged();
-    void streamBackgroundTaskIDChanged();
     void streamingDateChanged();
     void pendingOffDayCompletionChanged();
 

@@ -14,7 +14,9 @@ class DayStateStore;
 // The values a message bubble is drawn from, without its callbacks: the list
 // redraws a row only when this compares unequal to what the row was drawn
 // with. The callbacks go through the screen model, which outlives every row,
-// so a row kept because it compared equal never calls a stale one.
+// so a row kept because it compared equal never calls a stale one. The
+// screen-wide values come narrowed to the message: the highlight only when it
+// is on this message, the card sets and records only of its own tool calls.
 struct MessageBubbleInput {
     UIMessage message;
     bool isSendDisabled = false;

@@ -44,7 +44,7 @@ DemoModel::DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat
     m_lastStreamError = kindOf(entry(m_chat->streamErrorByDate(), m_chat->currentDate()));
     m_lastHydrationError = kindOf(entry(m_chat->hydrationErrorByDate(), m_chat->currentDate()));
 
-    connect(m_chat.get(), &ChatStreamingStore::inFlightChanged, this, [this] {
+    connect(&m_chat->session(), &ChatSession::inFlightChanged, this, [this] {
         const bool inFlight = m_chat->inFlight();
         if (inFlight == m_lastInFlight)
             return;
@@ -52,7 +52,7 @@ DemoModel::DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat
         if (!inFlight)
             refreshDayAfterTurn();
     });
-    connect(m_chat.get(), &ChatStreamingStore::isHydratingChanged, this, [this] {
+    connect(&m_chat->hydrator(), &ChatHydrator::isHydratingChanged, this, [this] {
         const bool hydrating = m_chat->isHydrating();
         if (hydrating == m_lastHydrating)
             return;
@@ -60,11 +60,10 @@ DemoModel::DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat
         if (!hydrating)
             seedGreetingIfEmpty();
     });
-    connect(m_chat.get(), &ChatStreamingStore::streamErrorByDateChanged, this,
+    connect(&m_chat->turns(), &ChatTurnRunner::streamErrorByDateChanged, this,
             &DemoModel::watchErrors);
-    connect(m_chat.get(), &ChatStreamingStore::hydrationErrorByDateChanged, this,
-            &DemoModel::watchErrors);
-    connect(m_chat.get(), &ChatStreamingStore::currentDateChanged, this, &DemoModel::watchErrors);
+    connect(&m_chat->hydrator(), &ChatHydrator::errorByDateChanged, this, &DemoModel::watchErrors);
+    connect(&m_chat->session(), &ChatSession::currentDateChanged, this, &DemoModel::watchErrors);
 
     // The demo's header asks for the weight, training and targets sheets, but
     // only the signed-in shell presents them: a request left standing would

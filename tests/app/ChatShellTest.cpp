@@ -20,7 +20,7 @@ struct ShownShell : ShellWorld {
     ShellScreens screens;
     std::unique_ptr<ChatShell> shell;
 
-    explicit ShownShell(QSize size, const QString& chatName = {}) {
+    explicit ShownShell(QSize size) {
         // The sheets the app has; the food estimate flow is not one of them.
         const auto stand = [this]<typename Screen>() {
             screens.set<Screen>([](const ShellContext&, QWidget* parent) {
@@ -32,13 +32,6 @@ struct ShownShell : ShellWorld {
         stand.template operator()<AccountSheet>();
         stand.template operator()<EditTargetsScreen>();
         stand.template operator()<CheckupFormSheet>();
-        if (!chatName.isEmpty()) {
-            screens.set<ChatSheetView>([chatName](const ShellContext&, QWidget* parent) {
-                auto* widget = new QWidget(parent);
-                widget->setProperty("standsAlone", true);
-                return widget;
-            });
-        }
         shell = std::make_unique<ChatShell>(model, screens);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
         shell->resize(size);
@@ -169,13 +162,6 @@ TEST(ChatShellTest, EscapeClosesTheWeekViewThenTheDrawer) {
     EXPECT_TRUE(world.app.drawerOpen());
     QTest::keyClick(world.shell.get(), Qt::Key_Escape);
     EXPECT_FALSE(world.app.drawerOpen());
-}
-
-TEST(ChatShellTest, TheStandaloneChatStandsAlone) {
-    ShownShell world(QSize(1100, 760), QStringLiteral("StandaloneChatView"));
-    EXPECT_EQ(world.shell->chatPanel()->geometry(), world.shell->rect());
-    EXPECT_FALSE(world.shell->dayBody()->isVisibleTo(world.shell.get()));
-    EXPECT_FALSE(world.shell->drawer()->isVisibleTo(world.shell.get()));
 }
 
 TEST(ChatShellTest, ScreensComeFromTheFactoriesTheRootFilled) {

@@ -11,7 +11,7 @@ AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObj
     connect(app, &AppStore::currentDateChanged, this, &DayScreenHost::viewedDateChanged);
     connect(app, &AppStore::chatSheetUnreadChanged, this, &DayScreenHost::chatUnreadChanged);
     if (chat)
-        connect(chat, &ChatStreamingStore::pendingOffDayCompletionChanged, this,
+        connect(&chat->turns(), &ChatTurnRunner::pendingOffDayCompletionChanged, this,
                 &DayScreenHost::pendingOffDayCompletionChanged);
 }
 

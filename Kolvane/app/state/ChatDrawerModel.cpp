@@ -29,15 +29,15 @@ ChatDrawerModel::ChatDrawerModel(Stores stores, QObject* parent)
     , m_stores(stores) {
     if (m_stores.chat) {
         m_wasInFlight = m_stores.chat->inFlight();
-        connect(m_stores.chat, &ChatStreamingStore::inFlightChanged, this, [this] {
+        connect(&m_stores.chat->session(), &ChatSession::inFlightChanged, this, [this] {
             const bool inFlight = m_stores.chat->inFlight();
             if (m_wasInFlight && !inFlight)
                 turnEnded();
             m_wasInFlight = inFlight;
         });
-        connect(m_stores.chat, &ChatStreamingStore::streamingDateChanged, this,
+        connect(&m_stores.chat->turns(), &ChatTurnRunner::streamingDateChanged, this,
                 &ChatDrawerModel::changed);
-        connect(m_stores.chat, &ChatStreamingStore::currentDateChanged, this,
+        connect(&m_stores.chat->session(), &ChatSession::currentDateChanged, this,
                 &ChatDrawerModel::changed);
     }
     if (m_stores.mutations)

@@ -357,17 +357,6 @@ void ChatShell::relayout() {
     if (width <= 0 || height <= 0)
         return;
     const double drawerWidth = ShellLayout::drawerWidth;
-    if (m_chat->property("standsAlone").toBool()) {
-        // The chat on its own, as the guest demo hosts it: its own header,
-        // no day screen and no drawer behind it.
-        m_card->hide();
-        m_drawer->hide();
-        m_divider->hide();
-        m_chat->setGeometry(0, 0, width, height);
-        m_chat->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        m_chat->raise();
-        return;
-    }
     if (m_split) {
         const int column = ShellLayout::chatColumnWidth(width);
         const int paneWidth = std::max(0, width - column - 1);

@@ -73,7 +73,7 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Cloc
         row->addWidget(new CloseCircleButton({34, true, [this] { dismiss(); }}, m_header));
         m_header->installEventFilter(this);
         if (m_chat)
-            connect(m_chat, &ChatStreamingStore::currentDateChanged, this,
+            connect(&m_chat->session(), &ChatSession::currentDateChanged, this,
                     [this] { refreshTitle(); });
         refreshTitle();
     }

@@ -9,23 +9,23 @@
 
 #include <memory>
 
+class ChatComposerArea;
+class ChatDayCardPresenter;
 class ChatImagePicker;
+class ChatListFollower;
 class ChatMessageList;
-class MessageImages;
-class MicPermissionDeniedBar;
-class RecordingComposerBar;
-class MessageQueueStack;
+class ChatNoticesView;
+class ChatOverlayPresenter;
 class PasteableComposerField;
-class QLabel;
 class QShortcut;
 class QToolButton;
-class QVBoxLayout;
 class ReplyPill;
-class StreamErrorPill;
 
-// The chat screen of one day: the message list, the bottom stack (error
-// pills, queued messages, reply pill, composer) and the notices over it. It
-// lays out from its ChatScreenModel and forwards input to it.
+// The chat screen of one day: the message list (kept in step by its
+// follower, with the day card above the messages), the bottom stack (error
+// pills, queued messages, reply pill, composer) and the notices over it, and
+// the sheets it opens over itself. It lays those parts out around its
+// ChatScreenModel, which it owns and hands to each of them.
 class ChatView : public QWidget {
     Q_OBJECT
 
@@ -37,85 +37,29 @@ public:
 
     ChatScreenModel& model() const { return *m_model; }
     ChatMessageList* list() const { return m_list; }
-    PasteableComposerField* field() const { return m_field; }
-    QToolButton* slotButton() const { return m_slotButton; }
-    QWidget* notices() const { return m_notices; }
-    ReplyPill* replyPill() const { return m_replyPill; }
+    PasteableComposerField* field() const;
+    QToolButton* slotButton() const;
+    QWidget* notices() const;
+    ReplyPill* replyPill() const;
     // The shown day's history-load and turn error pills; null when none.
-    StreamErrorPill* hydrationPill() const { return m_hydrationPill; }
-    StreamErrorPill* streamPill() const { return m_streamPill; }
+    StreamErrorPill* hydrationPill() const;
+    StreamErrorPill* streamPill() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildComposer(QVBoxLayout* bottom);
-    void dayChanged();
+    // Everything at once: on construction and when the colours change.
     void refresh();
-    void refreshList();
-    void refreshDraft();
-    void refreshFocus();
-    void refreshVoice();
-    void refreshControls();
-    void refreshReply();
-    void refreshNotices();
-    void refreshAttachments();
-    void refreshErrors();
-    // Returns the pill when this call made it, for the caller to connect.
-    StreamErrorPill* showErrorPill(QPointer<StreamErrorPill>& pill,
-                                   const std::optional<ChatStreamError>& error, bool first);
-    void layoutErrors();
-    void importImages();
-    void presentSheets();
-    void placeNotices();
-    void applyScrollRules();
-    void refreshDayCard();
 
-    std::unique_ptr<ChatImagePicker> m_ownPicker;
-    ChatImagePicker* m_picker;
     ChatScreenModel* m_model;
-    MessageImages* m_images;
     ChatMessageList* m_list;
-    ChatDayCardModel::Card::Kind m_dayCardKind = ChatDayCardModel::Card::Kind::none;
-    QList<DaySlotInstance> m_dayCardSlots;
-    // The values the list's scrolling rules watch, as last seen.
-    struct Watched {
-        int messageCount = -1;
-        int lastPartCount = -1;
-        bool inFlight = false;
-        bool awaitingReply = false;
-        bool hydrating = false;
-    } m_watched;
-    QWidget* m_errors;
-    QVBoxLayout* m_errorRows;
-    MessageQueueStack* m_queue;
-    ReplyPill* m_replyPill;
-    MicPermissionDeniedBar* m_micBar;
-    RecordingComposerBar* m_recordingBar;
-    QWidget* m_card;
-    QWidget* m_attachments;
-    PasteableComposerField* m_field;
-    QWidget* m_controls;
-    QToolButton* m_planButton;
-    QToolButton* m_attachButton;
-    QToolButton* m_estimateButton;
-    QToolButton* m_micButton;
-    QToolButton* m_slotButton;
+    ChatListFollower* m_follower;
+    ChatDayCardPresenter* m_dayCard;
+    ChatComposerArea* m_composer;
+    ChatNoticesView* m_notices;
+    ChatOverlayPresenter* m_overlays;
     QShortcut* m_stopShortcut;
-    QWidget* m_realtime;
-    QLabel* m_realtimeLabel;
-    QWidget* m_notices;
-    QPointer<QWidget> m_amountDialog;
-    QPointer<QWidget> m_camera; // the camera sheet while it is open
-    QPointer<QWidget> m_viewerDialog;
-    QPointer<StreamErrorPill> m_hydrationPill;
-    QPointer<StreamErrorPill> m_streamPill;
-    bool m_replyWanted = false;
-    QString m_attachmentsShown = QStringLiteral("-");
-    bool m_syncingDraft = false;
-    bool m_importerOpen = false;
-    bool m_importerQueued = false;
 };

@@ -27,8 +27,6 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     : QWidget(parent) {
     Q_ASSERT(model && model->isStandalone());
     setObjectName(QStringLiteral("StandaloneChatView"));
-    // The shell shows a chat that stands alone without the day around it.
-    setProperty("standsAlone", true);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

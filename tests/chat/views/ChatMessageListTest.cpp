@@ -195,6 +195,71 @@ TEST_F(ChatMessageListTest, OnlyRowsNearTheViewportHaveWidgetsAndADeltaDrawsOneR
     EXPECT_FALSE(list->scrollToAnchor(QStringLiteral("missing")));
 }
 
+// One card's change, or a jump to one message, draws that message's row
+// alone: the other built rows keep what they were drawn with.
+TEST_F(ChatMessageListTest, OneCardsChangeRedrawsOnlyItsOwnBubble) {
+    using State = UIMessage::ToolState;
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i);
+        store->appendMessage(UIMessage{u"u"_qs + n,
+                                       UIMessage::Role::user,
+                                       {UIMessage::Part::text(u"q"_qs + n, u"Question "_qs + n)}},
+                             today);
+        store->appendMessage(
+            UIMessage{u"a"_qs + n,
+                      UIMessage::Role::assistant,
+                      {UIMessage::Part::tool(u"c"_qs + n, u"logMeal"_qs, State::complete()),
+                       UIMessage::Part::text(u"t"_qs + n, u"Answer "_qs + n)}},
+            today);
+    }
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    ASSERT_TRUE(waitUntil([&] { return list->builtRows().size() == 8; }));
+    QTest::qWait(20);
+
+    ChatCardActions& cards = store->cards();
+    CardActionRecord saved;
+    saved.type = u"commit"_qs;
+    saved.status = CardActionRecord::Status::done;
+    saved.at = QDateTime::currentDateTimeUtc();
+    const struct {
+        const char* change;
+        QStringList redrawn;
+        std::function<void()> make;
+    } cases[] = {
+        {"a card's record", {u"a2"_qs}, [&] { cards.setCardAction(saved, u"c2"_qs); }},
+        {"the same record again", {}, [&] { cards.setCardAction(saved, u"c2"_qs); }},
+        {"a memory dismissed", {u"a1"_qs}, [&] { cards.dismissMemory(u"c1"_qs); }},
+        {"a recovery handled", {u"a3"_qs}, [&] { cards.markUsdaRecoveryHandled(u"c3"_qs); }},
+        {"a jump to a part",
+         {u"a0"_qs},
+         [&] { view->model().bubbles().scrollToOriginal(u"a0"_qs, 0); }},
+        // The highlight leaves the part it was on for the other message.
+        {"a jump to another message",
+         {u"a0"_qs, u"u1"_qs},
+         [&] { view->model().bubbles().scrollToOriginal(u"u1"_qs, std::nullopt); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        QHash<QString, MessageBubbleInput> before;
+        for (MessageBubble* bubble : list->builtRows())
+            before.insert(bubble->messageId(), bubble->input());
+        const quint64 renders = MessageBubble::renderCount();
+        c.make();
+        QTest::qWait(10);
+        QStringList redrawn;
+        for (MessageBubble* bubble : list->builtRows())
+            if (!(bubble->input() == before.value(bubble->messageId())))
+                redrawn.append(bubble->messageId());
+        EXPECT_EQ(redrawn, c.redrawn);
+        EXPECT_EQ(MessageBubble::renderCount() - renders, quint64(c.redrawn.size()));
+    }
+    // The redrawn row still carries its card's state.
+    EXPECT_EQ(list->bubble(u"a2"_qs)->input().cardActions.keys(), QStringList{u"c2"_qs});
+    EXPECT_EQ(list->bubble(u"a1"_qs)->input().dismissedMemoryCallIds, QSet<QString>{u"c1"_qs});
+}
+
 TEST_F(ChatMessageListTest, SnapshotsOfAConversationWithCards) {
     const auto settle = [](QWidget*) { QTest::qWait(60); };
     answer(sse({start(QStringLiteral("A1")), toolStart("c1", "commitMealPlan"),

@@ -78,7 +78,7 @@ protected:
             if (const auto part = toolPart(callId))
                 row.setFields(fieldsFor(*part));
         };
-        QObject::connect(store.get(), &ChatStreamingStore::messagesByDateChanged, &row, refresh);
+        QObject::connect(&store->transcript(), &ChatTranscript::changed, &row, refresh);
         QObject::connect(&store->cards(), &ChatCardActions::recordsChanged, &row, refresh);
     }
 
