@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -38,6 +39,19 @@ struct AnswerShape {
 constexpr int kDeltasPerFlush = 20;
 constexpr int kMeasuredFlushes = 30;
 
+// The main thread's own CPU time: on a machine busy with other work, the
+// wall clock also counts the time other processes held the core.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct FlushCost {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
 void settle(int ms) {
     QElapsedTimer wait;
     wait.start();
@@ -47,8 +61,8 @@ void settle(int ms) {
 
 // Milliseconds per flush at each of `sizes`, for one answer streamed into a
 // chat screen on an otherwise empty day.
-QList<double> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
-                         const QList<int>& sizes) {
+QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
+                            const QList<int>& sizes) {
     auto chat = services.makeChatStreamingStore();
     auto dayState = services.makeDayStateStore();
     AppStore app(today);
@@ -83,7 +97,7 @@ QList<double> flushCosts(AppServices& services, const QString& today, const Answ
             std::exchange(pending, {})();
     };
 
-    QList<double> costs;
+    QList<FlushCost> costs;
     for (const int size : sizes) {
         // Up to the size in one go, laid out and drawn once.
         while (characters < size)
@@ -93,17 +107,21 @@ QList<double> flushCosts(AppServices& services, const QString& today, const Answ
         view.list()->scrollToEnd();
         settle(50);
         qint64 nanoseconds = 0;
+        qint64 cpuNanoseconds = 0;
         for (int i = 0; i < kMeasuredFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
             QElapsedTimer timer;
             timer.start();
+            const qint64 cpuStart = threadCpuNs();
             flush();
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
+            cpuNanoseconds += threadCpuNs() - cpuStart;
             nanoseconds += timer.nsecsElapsed();
         }
-        costs.append(nanoseconds / 1e6 / kMeasuredFlushes);
+        costs.append(
+            {nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes});
     }
     view.hide();
     return costs;
@@ -121,28 +139,36 @@ void BM_LongAnswerFlush(benchmark::State& state) {
     const QList<int> sizes = {10'000, 100'000, 500'000};
     const QList<AnswerShape> shapes = {{"plain", QStringLiteral("Two eggs and toast, "), 20},
                                        {"markdown", QStringLiteral("**oats** with `milk` "), 100}};
-    QList<QList<double>> totals(shapes.size(), QList<double>(sizes.size(), 0));
+    QList<QList<FlushCost>> totals(shapes.size(), QList<FlushCost>(sizes.size()));
     int runs = 0;
     for (auto _ : state) {
         for (qsizetype s = 0; s < shapes.size(); ++s) {
-            const QList<double> costs = flushCosts(services, today, shapes[s], sizes);
-            for (qsizetype i = 0; i < sizes.size(); ++i)
-                totals[s][i] += costs[i];
+            const QList<FlushCost> costs = flushCosts(services, today, shapes[s], sizes);
+            for (qsizetype i = 0; i < sizes.size(); ++i) {
+                totals[s][i].wallMs += costs[i].wallMs;
+                totals[s][i].cpuMs += costs[i].cpuMs;
+            }
         }
         ++runs;
     }
     for (qsizetype s = 0; s < shapes.size(); ++s) {
         QList<double> ms;
+        QList<double> cpu;
         for (qsizetype i = 0; i < sizes.size(); ++i) {
-            ms.append(totals[s][i] / std::max(1, runs));
-            state.counters[std::string(shapes[s].name) + "_ms_at_" +
-                           std::to_string(sizes[i] / 1000) + "k"] = ms.last();
+            ms.append(totals[s][i].wallMs / std::max(1, runs));
+            cpu.append(totals[s][i].cpuMs / std::max(1, runs));
+            const std::string at = "_at_" + std::to_string(sizes[i] / 1000) + "k";
+            state.counters[std::string(shapes[s].name) + "_ms" + at] = ms.last();
+            state.counters[std::string(shapes[s].name) + "_cpu_ms" + at] = cpu.last();
         }
         const double growth = ms.first() > 0 ? ms.last() / ms.first() : 0;
+        const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
         state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
+        state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
         std::printf("flush of a %s answer: %.2f ms at 10k characters, %.2f ms at 100k, %.2f ms "
-                    "at 500k (500k / 10k = %.2f; goal: each at most 2 ms, ratio at most 1.5)\n",
-                    shapes[s].name, ms[0], ms[1], ms[2], growth);
+                    "at 500k (500k / 10k = %.2f; goal: each at most 2 ms, ratio at most 1.5); "
+                    "main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
+                    shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2], cpuGrowth);
     }
     std::fflush(stdout);
 }

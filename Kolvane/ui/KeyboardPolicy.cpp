@@ -78,11 +78,25 @@ QList<QWidget*> readingOrder(QList<QWidget*> siblings) {
     return ordered;
 }
 
+// A part of the window slid wholly out of it (a closed panel below the
+// window's edge): nothing in it is reached. A row a scroll area scrolled
+// away is not slid away; Tab brings it into view.
+bool slidAway(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up)
+            return false;
+    }
+    const QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return !shown.isEmpty() && !shown.intersects(window->rect());
+}
+
 void collectInReadingOrder(QWidget* parent, QList<QWidget*>& controls) {
     QList<QWidget*> children;
     for (QObject* object : parent->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden())
+        if (child && !child->isWindow() && !child->isHidden() && !slidAway(child))
             children << child;
     }
     for (QWidget* child : readingOrder(children)) {
@@ -183,6 +197,15 @@ QList<QWidget*> KeyboardPolicy::tabStops(QWidget* scope) {
             !stops.contains(target))
             stops << target;
     }
+    // A scroll area that holds controls is no stop of its own: its controls
+    // are, each scrolled into view as it is reached.
+    const QList<QWidget*> all = stops;
+    stops.removeIf([&all](const QWidget* stop) {
+        if (!qobject_cast<const QScrollArea*>(stop))
+            return false;
+        return std::any_of(all.cbegin(), all.cend(),
+                           [stop](const QWidget* other) { return stop->isAncestorOf(other); });
+    });
     return stops;
 }
 

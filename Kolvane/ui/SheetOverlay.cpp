@@ -24,6 +24,33 @@ bool takesTab(const QWidget* widget) {
            !widget->focusProxy();
 }
 
+// A sheet shown where no window presents sheets inside it: a window-modal
+// dialog that, like a panel, closes through close(), so that a view which
+// keeps its sheet open while busy is asked first however it is dismissed.
+class SheetDialog : public QDialog {
+public:
+    explicit SheetDialog(QWidget* parent)
+        : QDialog(parent) {}
+
+    void reject() override {
+        if (m_closing) {
+            QDialog::reject();
+            return;
+        }
+        close();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        m_closing = true;
+        QDialog::closeEvent(event);
+        m_closing = false;
+    }
+
+private:
+    bool m_closing = false;
+};
+
 } // namespace
 
 SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
@@ -39,6 +66,9 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("SheetScroll"));
+    // Not a stop of its own: Tab goes to the sheet's controls, each scrolled
+    // into view as it is reached.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -138,7 +168,7 @@ QDialog* SheetOverlay::present(QWidget* view, QWidget* presenter, const QString&
     }
     // Without a window that presents sheets inside it: a window-modal dialog.
     QWidget* host = presenter ? presenter->window() : nullptr;
-    auto* dialog = new QDialog(host);
+    auto* dialog = new SheetDialog(host);
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

@@ -1,36 +1,70 @@
+#include "app/AppServices.h"
+#include "app/ChatShellModel.h"
+#include "app/state/AppStore.h"
+#include "app/views/ChatShell.h"
+#include "app/views/ContentView.h"
+#include "app/views/KolvaneWindow.h"
+#include "app/views/ShellSheets.h"
+#include "chat/GenderSelectModel.h"
 #include "chat/views/ChatImagePicker.h"
+#include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
+#include "day/CatchUpSheetModel.h"
 #include "day/DayScreenWorld.h"
+#include "day/DayScreens.h"
+#include "day/SlotSkip.h"
 #include "day/views/AmountEditSheet.h"
+#include "day/views/CatchUpCardButton.h"
+#include "day/views/CatchUpMealCard.h"
+#include "day/views/CatchUpSheet.h"
+#include "day/views/MealDeviationSheet.h"
+#include "day/views/SlotSkipButton.h"
+#include "day/views/SlotSkipSheet.h"
 #include "food/FoodWorld.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/ManualAddSheet.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/views/ManageTrainingTypesView.h"
+#include "health/views/TrainingLinkControl.h"
+#include "health/views/TrainingLinkPickerSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "net/JsonReader.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 #include "profile/EditTargetsModel.h"
 #include "profile/ProfileStore.h"
 #include "profile/views/EditTargetsSheet.h"
 #include "profile/views/PreferredFoodsEditor.h"
+#include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/LayoutCheck.h"
+#include "ui/Appearance.h"
+#include "ui/CloseCircleButton.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -77,6 +111,89 @@ QString describe(const QList<QWidget*>& widgets) {
     return lines.join(QStringLiteral("\n  "));
 }
 
+// The sheet (a dialog, or a panel inside the window) or the window a widget's
+// Tab goes round in.
+QWidget* scopeOf(const QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<QDialog*>(up) || up->isWindow())
+            return up;
+    }
+    return widget->window();
+}
+
+// Whether the user can get to see `widget`: it lies in its window, or in a
+// scroll area that can scroll to it (not in a panel slid out of the window).
+bool reachable(const QWidget* widget) {
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up)
+            return reachable(area);
+    }
+    return inWindow(widget).intersects(widget->window()->rect());
+}
+
+// The controls the keyboard should reach in `scope`, in reading order: a
+// scroll area that holds controls is none itself.
+QList<QWidget*> controls(QWidget* scope) {
+    QList<QWidget*> found;
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        if (scopeOf(widget) != scope || !widget->isVisible() || !widget->isEnabled() ||
+            !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || !reachable(widget))
+            continue;
+        found << widget;
+    }
+    const QList<QWidget*> all = found;
+    found.removeIf([&all](const QWidget* widget) {
+        return qobject_cast<const QScrollArea*>(widget) &&
+               std::any_of(all.cbegin(), all.cend(),
+                           [widget](const QWidget* other) { return widget->isAncestorOf(other); });
+    });
+    std::stable_sort(found.begin(), found.end(), readsBefore);
+    return found;
+}
+
+void press(int key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key(key));
+}
+
+// From the first control, Tab visits each control of `scope` once, in
+// reading order, with the ring drawn around it, and comes back round.
+void walkTabs(QWidget* scope, const FocusRingOverlay& rings) {
+    const QList<QWidget*> expected = controls(scope);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(KeyboardPolicy::tabStops(scope), expected)
+        << describe(KeyboardPolicy::tabStops(scope)).toStdString();
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    expected.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expected.first()->hasFocus(); }, 1000))
+        << "focus on " << describe(QApplication::focusWidget()).toStdString() << " in "
+        << describe(QApplication::activeWindow()).toStdString();
+    QList<QWidget*> stops{QApplication::focusWidget()};
+    for (int i = 0; i < expected.size(); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(rings.isDrawnAround(focus))
+            << "no ring around " << describe(focus).toStdString();
+        if (focus == expected.first())
+            break;
+        stops << focus;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), expected.first())
+        << "Tab did not come back to the first control";
+    EXPECT_EQ(stops, expected) << "Tab went:\n  " << describe(stops).toStdString()
+                               << "\nreading order:\n  " << describe(expected).toStdString();
+}
+
+// Tab until `target` has the focus (and so shows the ring).
+void tabTo(QWidget* scope, QWidget* target) {
+    const qsizetype count = KeyboardPolicy::tabStops(scope).size();
+    for (qsizetype i = 0; i <= count && !target->hasFocus(); ++i)
+        press(Qt::Key_Tab);
+}
+
 // What a case opens: the window to walk and how Return is tried in it.
 struct Opened {
     QWidget* window = nullptr;
@@ -110,7 +227,32 @@ struct Fixture {
         owned.emplace_back(widget);
         return widget;
     }
+
+    // A window at 800x600 that presents sheets inside it, as the shell does.
+    QWidget* host() {
+        auto* window = own(new QWidget);
+        window->resize(800, 600);
+        SheetOverlay::install(window);
+        window->show();
+        return window;
+    }
 };
+
+// The sheet a control presented: the top panel of its window.
+SheetPanel* topPanel(QWidget* window) {
+    SheetOverlay* overlay = SheetOverlay::find(window);
+    return overlay ? overlay->top() : nullptr;
+}
+
+DaySlotInstance slotNamed(const QString& id, DaySlotType type, const QString& name) {
+    DaySlotInstance slot;
+    slot.slotId = id;
+    slot.slotType = type;
+    slot.name = name;
+    slot.mealType =
+        type == DaySlotType::meal ? std::optional<QString>(name.toLower()) : std::nullopt;
+    return slot;
+}
 
 struct SheetCase {
     const char* name;
@@ -285,6 +427,138 @@ const QList<SheetCase>& sheets() {
              opened.wrong = [guard] { return guard.isNull() || !guard->isVisible(); };
              return opened;
          }},
+        {"SlotSkipSheet: Return on a focused option runs it",
+         [](Fixture& f) {
+             f.world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
+             QWidget* window = f.host();
+             SlotSkipInputs in;
+             in.slot = slotNamed(QStringLiteral("t"), DaySlotType::training,
+                                 QStringLiteral("Evening run"));
+             in.availableTargetTypes = {{"train", "Training", "More carbs", false, true},
+                                        {"rest", "Rest", "Fewer carbs on days off", true, false}};
+             in.date = f.world.today();
+             in.onSkipped = [&f](SlotUndo) { ++f.counter; };
+             in.onMove = [&f] { ++f.wrongCounter; };
+             auto* button = new SlotSkipButton(
+                 std::make_unique<SlotSkipButtonModel>(&f.world.api, in), window);
+             button->setGeometry(20, 20, 240, 38);
+             button->show();
+             button->click();
+             SlotSkipSheet* sheet = button->sheet();
+             Opened opened;
+             opened.window = topPanel(window);
+             EXPECT_TRUE(sheet && opened.window && opened.window->isAncestorOf(sheet));
+             opened.returnIn = [sheet] { return sheet->optionButtons().value(0); };
+             opened.acted = [&f] { return f.counter == 1; };
+             opened.wrong = [&f] {
+                 return f.wrongCounter > 0 ||
+                        f.world.requestsTo("/api/tools/skip-slot").size() != 1;
+             };
+             return opened;
+         }},
+        {"MealDeviationSheet: Return on a focused step changes the amount, never saves",
+         [](Fixture& f) {
+             f.world.answer("/api/tools/update-meal-entries", 200, {});
+             f.world.answer("/api/tools/verify-meal-entries", 200, {});
+             QWidget* window = f.host();
+             MealDeviationSheet::Fields fields;
+             fields.slot =
+                 slotNamed(QStringLiteral("l"), DaySlotType::meal, QStringLiteral("Lunch"));
+             fields.entries = {DayPlanEntry::fromJson(
+                 JsonReader(DayJson::entry(QStringLiteral("a"), QStringLiteral("lunch"), 100, false,
+                                           QStringLiteral("Rice"), 130)))};
+             fields.date = f.world.today();
+             QDialog* panel = MealDeviationSheet::present(
+                 window, fields,
+                 DayScreens({&f.world.api, nullptr, nullptr, nullptr, {}, {}, {}})
+                     .mealDeviations());
+             auto* sheet = panel->findChild<MealDeviationSheet*>();
+             const QString before = sheet->totalLabel()->text();
+             Opened opened;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel);
+             opened.returnIn = [sheet] { return sheet->entryButton("a", "plus"); };
+             opened.acted = [sheet, before] { return sheet->totalLabel()->text() != before; };
+             opened.wrong = [&f] {
+                 return !f.world.requestsTo("/api/tools/update-meal-entries").empty() ||
+                        !f.world.requestsTo("/api/tools/verify-meal-entries").empty();
+             };
+             return opened;
+         }},
+        {"TrainingLinkPickerSheet: Return on \"Done\" links and closes",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             TrainingLinkSummary::Inputs in;
+             for (const char* id : {"Run", "Row"}) {
+                 TrainingTypeItem type;
+                 type.id = QString::fromLatin1(id).toLower();
+                 type.name = QString::fromLatin1(id);
+                 type.category = QStringLiteral("cardio");
+                 in.types << type;
+             }
+             auto* control = new TrainingLinkControl(in, window);
+             control->setGeometry(20, 20, 360, 44);
+             control->show();
+             QObject::connect(
+                 control, &TrainingLinkControl::linkChosen,
+                 [&f](const QStringList&, const std::optional<QString>&) { ++f.counter; });
+             control->pill()->click();
+             QPointer<QDialog> panel = control->picker();
+             auto* sheet = panel ? panel->findChild<TrainingLinkPickerSheet*>() : nullptr;
+             Opened opened;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel.data());
+             opened.returnIn = [sheet] { return sheet->doneButton(); };
+             opened.acted = [&f, panel] { return f.counter == 1 && panel.isNull(); };
+             return opened;
+         }},
+        {"GenderSelectSheet: Return on the focused close control closes the sheet",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             auto* sheet = new GenderSelectSheet(
+                 std::make_unique<GenderSelectModel>(&f.world.dayState, &f.world.api, nullptr));
+             QPointer<QDialog> panel =
+                 SheetOverlay::present(sheet, window, QStringLiteral("GenderSelectPanel"));
+             Opened opened;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel.data());
+             opened.returnIn = [sheet] { return sheet->closeButton(); };
+             opened.acted = [panel] { return panel.isNull() || !panel->isVisible(); };
+             opened.wrong = [&f] {
+                 return !f.world.requestsTo("/api/tools/set-user-profile").empty();
+             };
+             return opened;
+         }},
+        {"CatchUpSheet: Return on \"Yes it was\" logs the meal, never skips it",
+         [](Fixture& f) {
+             QJsonArray catchUp{DayJson::meal("l", "Lunch")};
+             QJsonObject day =
+                 DayJson::day(f.world.today(), catchUp,
+                              {DayJson::entry("l1", QStringLiteral("lunch"), 200, false,
+                                              QStringLiteral("Rice bowl"), 160)});
+             day.insert("catchUpSlots", catchUp);
+             f.world.show(day);
+             f.world.backend.on("POST", "/api/tools/skip-slot",
+                                FakeBackend::Response::json(200, R"({"skipped":true})"));
+             QWidget* window = f.host();
+             auto model = std::make_unique<CatchUpSheetModel>(
+                 CatchUpSheetModel::Services{&f.world.dayState, &f.world.api, &f.world.scheduler,
+                                             &f.world.clock},
+                 f.world.today(), [](const QString&) {}, [] {});
+             model->seed();
+             QPointer<QDialog> panel =
+                 SheetOverlay::present(new CatchUpSheet(std::move(model), {}), window,
+                                       QStringLiteral("CatchUpDialog"), QSize(420, 640));
+             auto* card = panel->findChild<CatchUpMealCard*>();
+             EXPECT_NE(card, nullptr);
+             const std::size_t before = f.world.backend.requestCount();
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [card] { return card->confirmButton(); };
+             opened.acted = [&f, before] { return f.world.backend.requestCount() > before; };
+             opened.wrong = [&f] { return !f.world.requestsTo("/api/tools/skip-slot").empty(); };
+             return opened;
+         }},
         {"PreferredFoodsEditor: Return in the field adds the food once",
          [](Fixture& f) {
              auto* store = new ProfileStore(&f.world.api);
@@ -324,25 +598,6 @@ protected:
         qApp->removeEventFilter(&rings);
     }
 
-    // The controls the keyboard should reach, in reading order.
-    static QList<QWidget*> controls(QWidget* window) {
-        QList<QWidget*> found;
-        for (QWidget* widget : window->findChildren<QWidget*>()) {
-            if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() ||
-                !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
-                continue;
-            found << widget;
-        }
-        std::stable_sort(found.begin(), found.end(), readsBefore);
-        return found;
-    }
-
-    void press(int key) {
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, Qt::Key(key));
-    }
-
     FocusRingOverlay rings;
     KeyboardPolicy keyboard{&rings};
 };
@@ -353,41 +608,35 @@ TEST_P(KeyboardWalkTest, TabFollowsReadingOrderWithTheRingAndReturnRunsThePrimar
     Fixture fixture;
     Opened opened = sheet.open(fixture);
     ASSERT_NE(opened.window, nullptr);
-    QWidget* window = opened.window;
+    // The sheet: a window of its own, or a panel inside one.
+    QWidget* scope = opened.window;
+    QWidget* window = scope->window();
     window->show();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
-    const QList<QWidget*> expected = controls(window);
-    ASSERT_FALSE(expected.isEmpty());
-    EXPECT_EQ(KeyboardPolicy::tabStops(window), expected)
-        << describe(KeyboardPolicy::tabStops(window)).toStdString();
-    // From the first control, Tab visits each once, in reading order, and
-    // comes back round.
-    if (QWidget* focus = QApplication::focusWidget())
-        focus->clearFocus();
-    expected.first()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return expected.first()->hasFocus(); }, 1000));
-    QList<QWidget*> stops{QApplication::focusWidget()};
-    for (int i = 0; i < expected.size(); ++i) {
-        press(Qt::Key_Tab);
-        QWidget* focus = QApplication::focusWidget();
-        EXPECT_TRUE(rings.isDrawnAround(focus))
-            << "no ring around " << describe(focus).toStdString();
-        if (focus == expected.first())
-            break;
-        stops << focus;
+    // A panel inside the window fits it and clips nothing, in either scheme.
+    if (auto* panel = qobject_cast<SheetPanel*>(scope)) {
+        EXPECT_TRUE(QRect(QPoint(), panel->parentWidget()->size()).contains(panel->geometry()));
+        const QString theme = Appearance::current().themePreference();
+        for (const char* scheme : {"light", "dark"}) {
+            Appearance::current().setThemePreference(QString::fromLatin1(scheme));
+            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+            const QStringList faults = LayoutCheck::faults(panel);
+            EXPECT_TRUE(faults.isEmpty())
+                << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+        }
+        Appearance::current().setThemePreference(theme);
     }
-    EXPECT_EQ(QApplication::focusWidget(), expected.first())
-        << "Tab did not come back to the first control";
-    EXPECT_EQ(stops, expected) << "Tab went:\n  " << describe(stops).toStdString()
-                               << "\nreading order:\n  " << describe(expected).toStdString();
+
+    walkTabs(scope, rings);
+    if (HasFatalFailure())
+        return;
 
     // Return where the case says: reached with Tab, so the ring shows it.
     QWidget* target = opened.returnIn();
     ASSERT_NE(target, nullptr);
-    for (int i = 0; i <= expected.size() && !target->hasFocus(); ++i)
-        press(Qt::Key_Tab);
+    tabTo(scope, target);
     ASSERT_TRUE(target->hasFocus()) << describe(target).toStdString();
     ASSERT_TRUE(rings.isDrawnAround(target));
     opened.prepare();
@@ -403,6 +652,175 @@ INSTANTIATE_TEST_SUITE_P(EverySheet, KeyboardWalkTest, ::testing::Range(0, int(s
                              name = name.left(name.indexOf(QLatin1Char(':')));
                              return name.remove(QLatin1Char(' ')).toStdString();
                          });
+
+// A signed-in user's window as the app builds it, against the fake backend.
+struct SignedInWindow {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<KolvaneWindow> window;
+
+    SignedInWindow(QSize size, const QJsonObject& day) {
+        backend.on("GET", "/api/chat/day-state",
+                   FakeBackend::Response::json(200, QJsonDocument(day).toJson().toStdString()));
+        services = std::make_unique<AppServices>(backend.baseUrl());
+        services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                                 std::nullopt, std::nullopt, std::nullopt});
+        services->onboarding().finish();
+        window = std::make_unique<KolvaneWindow>(*services);
+        window->resize(size);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    ~SignedInWindow() {
+        window.reset();
+        QTest::qWait(50);
+    }
+
+    ChatShell* shell() const { return window->contentView()->shell(); }
+    bool waitForShell() const {
+        return waitUntil([&] {
+            return shell() && window->contentView()->shellModel()->dayState().state().has_value();
+        });
+    }
+};
+
+class ShellSheetWalkTest : public KeyboardWalkTest {};
+
+// Every sheet the shell presents from its flags, as it presents it at 800x600:
+// Tab goes round the panel in reading order with the ring; no button is a
+// default that a Return typed in a field would run; a Return on the first
+// button reached with Tab presses that button and no other.
+TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButton) {
+    const ShellSheets::Sheet& sheet = ShellSheets::sheets().at(GetParam());
+    SCOPED_TRACE(sheet.viewName.toStdString());
+    SignedInWindow world({800, 600}, QJsonObject{{"date", "2026-03-14"}});
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+    (world.services->appStore().*sheet.setOpen)(true);
+    SheetPanel* panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        SheetOverlay* overlay = SheetOverlay::find(world.shell());
+        panel = overlay ? overlay->top() : nullptr;
+        return panel != nullptr;
+    }));
+    // What the sheet loads as it opens has come in and been laid out, and
+    // nothing it built flashed up as a window of its own and took the
+    // keyboard from the app's window.
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+    ASSERT_EQ(QApplication::activeWindow(), world.window.get())
+        << describe(QApplication::activeWindow()).toStdString();
+
+    walkTabs(panel, rings);
+    if (HasFatalFailure())
+        return;
+    for (QPushButton* button : panel->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault())
+            << describe(button).toStdString();
+
+    QAbstractButton* first = nullptr;
+    for (QWidget* stop : KeyboardPolicy::tabStops(panel)) {
+        auto* button = qobject_cast<QAbstractButton*>(stop);
+        if (button && !button->isCheckable()) {
+            first = button;
+            break;
+        }
+    }
+    if (!first)
+        return;
+    std::vector<std::unique_ptr<QSignalSpy>> others;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (button != first)
+            others.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+    QSignalSpy clicked(first, &QAbstractButton::clicked);
+    tabTo(panel, first);
+    ASSERT_TRUE(first->hasFocus()) << describe(first).toStdString();
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicked.count(), 1) << describe(first).toStdString();
+    for (const auto& spy : others)
+        EXPECT_EQ(spy->count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShellSheet, ShellSheetWalkTest,
+                         ::testing::Range(0, int(ShellSheets::sheets().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return ShellSheets::sheets().at(info.param).viewName.toStdString();
+                         });
+
+// The chat screen at 1100x760 with the day's cards: Tab reaches every control
+// on screen once, the day's column in reading order (the active dinner card's
+// buttons among them) and then the chat's, composer last; every stop is in
+// view with its ring, and the shut drawer and closed panels are never reached.
+TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QJsonArray slotList{
+        DayJson::meal("b", "Breakfast", "done", QStringLiteral("08:00")),
+        DayJson::slot("w", "training", "Workout", "done", std::nullopt, QStringLiteral("17:00")),
+        DayJson::meal("d", "Dinner", "upcoming", QStringLiteral("19:00")),
+        DayJson::slot("c", "checkup", "Evening check-in", "upcoming", std::nullopt,
+                      QStringLiteral("21:00")),
+        DayJson::slot("n", "winddown", "Wind down", "upcoming", std::nullopt,
+                      QStringLiteral("22:00")),
+    };
+    QJsonArray entries{
+        DayJson::entry("e1", QStringLiteral("dinner"), 150, false, QStringLiteral("Broccoli"), 34),
+        DayJson::entry("e2", QStringLiteral("dinner"), 180, false, QStringLiteral("Chicken breast"),
+                       165)};
+    SignedInWindow world({1100, 760}, DayJson::day(today, slotList, entries));
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+    world.shell()->buildNow();
+    QWidget* window = world.window.get();
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(window));
+    ASSERT_FALSE(world.services->appStore().drawerOpen());
+
+    const QList<QWidget*> stops = KeyboardPolicy::tabStops(window);
+    const QList<QWidget*> onScreen = controls(window);
+    EXPECT_EQ(QSet<QWidget*>(stops.cbegin(), stops.cend()),
+              QSet<QWidget*>(onScreen.cbegin(), onScreen.cend()))
+        << "Tab stops:\n  " << describe(stops).toStdString() << "\ncontrols:\n  "
+        << describe(onScreen).toStdString();
+    // Each column in reading order, the day's before the chat's.
+    QList<QWidget*> ordered;
+    for (QWidget* pane : {world.shell()->dayPane(), world.shell()->chatPanel()}) {
+        QList<QWidget*> inPane;
+        for (QWidget* stop : stops)
+            if (pane->isAncestorOf(stop))
+                inPane << stop;
+        QList<QWidget*> reading = inPane;
+        std::stable_sort(reading.begin(), reading.end(), readsBefore);
+        EXPECT_EQ(inPane, reading) << "Tab went:\n  " << describe(inPane).toStdString()
+                                   << "\nreading order:\n  " << describe(reading).toStdString();
+        ordered += inPane;
+    }
+    for (QWidget* stop : stops)
+        EXPECT_FALSE(world.shell()->drawer()->isAncestorOf(stop)) << describe(stop).toStdString();
+    // The active dinner card's own buttons are stops.
+    QStringList names;
+    for (QWidget* stop : stops)
+        names << describe(stop);
+    EXPECT_TRUE(names.join(u'\n').contains(QStringLiteral("Skip Dinner today")))
+        << names.join(u'\n').toStdString();
+
+    // From the composer, Tab goes round the screen in that order, each stop
+    // in view with the ring drawn around it.
+    QWidget* composer = nullptr;
+    for (QWidget* stop : stops)
+        if (QString::fromLatin1(stop->metaObject()->className()).contains(u"Composer"))
+            composer = stop;
+    ASSERT_NE(composer, nullptr);
+    composer->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->hasFocus(); }, 1000));
+    const qsizetype from = stops.indexOf(composer);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, stops.at((from + i) % stops.size())) << describe(focus).toStdString();
+        EXPECT_FALSE(focus->visibleRegion().isEmpty())
+            << "out of view: " << describe(focus).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
+    }
+}
 
 // Space and Return act only on a control that shows the ring: focus from a
 // click or from the program is shown first, and the key does nothing else.

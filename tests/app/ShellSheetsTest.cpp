@@ -100,10 +100,13 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
     for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
         SCOPED_TRACE(sheet.viewName.toStdString());
         (app.*sheet.setOpen)(true);
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return !world.panels().isEmpty(); }));
         const QList<SheetPanel*> panels = world.panels();
         ASSERT_EQ(panels.size(), 1);
         SheetPanel* panel = panels.front();
+        // What the sheet loads as it opens (the notification status, say)
+        // has come in and been laid out before anything is measured.
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
         EXPECT_EQ(panel->objectName(), sheet.viewName + QStringLiteral("Sheet"));
         EXPECT_EQ(world.shell()->sheets()->dialog(sheet.viewName), panel);
         EXPECT_FALSE(panel->isWindow());
@@ -123,7 +126,7 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         // Nothing clipped in either scheme: what does not fit scrolls inside.
         for (const char* scheme : {"light", "dark"}) {
             Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-            QApplication::processEvents();
+            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
             const QStringList faults = LayoutCheck::faults(panel);
             EXPECT_TRUE(faults.isEmpty())
                 << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
@@ -196,6 +199,28 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
     world.app().setWeightSheetOpen(false);
     QTest::qWait(50);
     EXPECT_TRUE(world.panels().isEmpty());
+}
+
+// A sheet no flag names (a scale's weigh-in opens by itself) goes through the
+// same presenter: a panel in the shell's one layer, stacked exactly over a
+// sheet that shows, never a window of its own; and a card's sheet finds that
+// layer before any flag has opened one.
+TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
+    SignedInWindow world({800, 600});
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_NE(world.overlay(), nullptr);
+    world.app().setWeightSheetOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return world.panels().size() == 1; }));
+    SheetPanel* weight = world.panels().front();
+    auto* view = new QPushButton(QStringLiteral("Save"));
+    QDialog* sheet = world.shell()->sheets()->present(view, QStringLiteral("WeighInSheet"));
+    ASSERT_EQ(world.panels().size(), 2);
+    EXPECT_EQ(world.panels().back(), sheet);
+    EXPECT_EQ(sheet->geometry(), weight->geometry());
+    EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return world.panels() == QList<SheetPanel*>{weight}; }));
+    EXPECT_TRUE(world.app().weightSheetOpen());
 }
 
 TEST(ShellSheetsTest, ASignInCallbackLeavesTheOpenAccountSheetInPlace) {

@@ -10,20 +10,21 @@
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
-#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotUndoToast.h"
 #include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
+#include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/Appearance.h"
 #include "ui/ModalScaffold.h"
+#include "ui/SheetOverlay.h"
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -273,32 +274,29 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
     }
     // The sheet's hooks: saving settles; skipping the whole meal skips.
     std::optional<MealDeviationRequest> asked;
-    QPointer<MealDeviationDialog> shown;
+    QPointer<QDialog> shown;
     CatchUpMealCard card(
         std::make_unique<CatchUpMealCardModel>(
             &world.api,
             answers.meal({entryOf(DayJson::entry("a", "lunch", 150, true, "Rice", 101))})),
         [&](const MealDeviationRequest& request, QWidget* parent) {
             asked = request;
-            shown = new MealDeviationDialog(parent);
+            shown = new QDialog(parent);
             return shown.data();
         });
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(card.model().showDeviation());
     EXPECT_EQ(asked->entries.size(), 1);
-    EXPECT_TRUE(asked->offersSkipWholeMeal);
-    ASSERT_TRUE(shown);
-    emit shown->ateSomethingElseRequested("Lunch");
+    asked->onAteSomethingElse("Lunch");
     EXPECT_EQ(answers.added.last(), "Lunch");
-    emit shown->saved();
+    asked->onSaved();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_EQ(answers.settled, 1);
     EXPECT_TRUE(waitUntil([&] { return !shown; }));
 
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
-    ASSERT_TRUE(shown);
-    emit shown->skipWholeMealRequested();
+    asked->onSkipWholeMeal.operator()();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_TRUE(card.model().inFlight());
     EXPECT_FALSE(card.skipButton()->isEnabled());
@@ -306,6 +304,47 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
     ASSERT_TRUE(waitUntil([&] { return !card.model().inFlight(); }));
     EXPECT_EQ(answers.settled, 2);
     EXPECT_EQ(world.requestsTo("/api/tools/skip-slot").size(), 1u);
+}
+
+// Without a deviation sheet handed in, "Changed" still opens a sheet of the
+// window (a panel over its scrim, never a window of its own) that fits at
+// 800x600 in either scheme; "Close" closes it and settles the card's flag.
+TEST(CatchUpCardsTest, TheStandInDeviationSheetIsAPanelOfItsWindow) {
+    DayScreenWorld world;
+    Answers answers;
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    auto* card = new CatchUpMealCard(
+        std::make_unique<CatchUpMealCardModel>(
+            &world.api,
+            answers.meal({entryOf(DayJson::entry("a", "lunch", 150, true, "Rice", 101))})),
+        {}, &window);
+    card->setGeometry(0, 0, 400, 420);
+    window.show();
+    QTest::mouseClick(card->changedButton(), Qt::LeftButton);
+    ASSERT_EQ(overlay->sheets().size(), 1);
+    SheetPanel* panel = overlay->top();
+    EXPECT_EQ(card->deviationSheet(), panel);
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
+    const QString theme = Appearance::current().themePreference();
+    for (const char* scheme : {"light", "dark"}) {
+        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+        const QStringList faults = LayoutCheck::faults(panel);
+        EXPECT_TRUE(faults.isEmpty())
+            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+    }
+    Appearance::current().setThemePreference(theme);
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Close"))
+            close = button;
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_TRUE(waitUntil([&] { return overlay->sheets().isEmpty(); }));
+    EXPECT_FALSE(card->model().showDeviation());
 }
 
 TEST(CatchUpCardsTest, MinutesAreWholeNumbersAsTyped) {

@@ -7,8 +7,10 @@
 #include "support/Await.h"
 #include "support/Gate.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -278,7 +280,9 @@ TEST(SlotSkipTest, ControlDestroyedWhileItsSkipIsPending) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.undos.size() == 1; }, 3000));
 }
 
-TEST(SlotSkipTest, SheetRefusesToCloseWhileItsSkipRuns) {
+// The sheet is a panel over its window's scrim, not a window of its own, and
+// while its skip runs neither Escape, a close of its panel nor "Cancel" ends it.
+TEST(SlotSkipTest, SheetIsAPanelOfItsWindowAndRefusesToCloseWhileItsSkipRuns) {
     SkipWorld world;
     Gate gate;
     world.backend.on("POST", "/api/tools/skip-slot", [&gate](const FakeBackend::Request&) {
@@ -286,24 +290,35 @@ TEST(SlotSkipTest, SheetRefusesToCloseWhileItsSkipRuns) {
         return FakeBackend::Response::json(200, R"({"error":"x"})");
     });
     const QList<DayAvailableTargetType> types = {type("train", true), type("rest", false)};
-    SlotSkipButton button(std::make_unique<SlotSkipButtonModel>(
-        &world.api, world.inputs(slotOf("t", DaySlotType::training, "Run"), types)));
-    button.show();
-    button.click();
-    SlotSkipSheet* sheet = button.sheet();
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    auto* button = new SlotSkipButton(
+        std::make_unique<SlotSkipButtonModel>(
+            &world.api, world.inputs(slotOf("t", DaySlotType::training, "Run"), types)),
+        &window);
+    window.show();
+    button->click();
+    SlotSkipSheet* sheet = button->sheet();
     ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(overlay->sheets().size(), 1);
+    SheetPanel* panel = overlay->top();
+    EXPECT_EQ(panel->view(), sheet);
+    EXPECT_FALSE(panel->isWindow());
     EXPECT_TRUE(world.backend.requestCount() == 0);
     sheet->optionButtons()[1]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.backend.requestCount() == 1; }, 3000));
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
-    sheet->reject();
-    sheet->close();
-    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    panel->reject();
+    panel->close();
+    EXPECT_TRUE(panel->isVisible());
     gate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model().inFlight(); }, 3000));
     EXPECT_TRUE(sheet->errorLabel()->isVisible());
     sheet->cancelButton()->click();
-    EXPECT_FALSE(button.model().showSheet());
+    EXPECT_FALSE(button->model().showSheet());
+    EXPECT_TRUE(overlay->sheets().isEmpty());
 }
 
 } // namespace

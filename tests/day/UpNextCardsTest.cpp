@@ -5,7 +5,6 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
-#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotQueueView.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotTypeBadge.h"
@@ -22,7 +21,6 @@
 
 #include <QAbstractButton>
 #include <QJsonArray>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
@@ -400,12 +398,10 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
     QStringList seeds;
     int saved = 0;
     std::optional<UpNextMealCard::DeviationRequest> asked;
-    QPointer<MealDeviationDialog> shown;
     UpNextMealCard::Hosts hosts;
     hosts.openDeviation = [&](const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
         asked = request;
-        shown = new MealDeviationDialog(parent);
-        return shown.data();
+        return new QDialog(parent);
     };
     std::unique_ptr<UpNextMealCard> owned(
         world.card({entry("a", 100, false)}, hosts, [&](UpNextMealCardModel::Inputs& in) {
@@ -418,16 +414,13 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
     ASSERT_TRUE(asked);
     EXPECT_NE(card.deviationSheet(), nullptr);
     EXPECT_EQ(asked->slot.name, QStringLiteral("Lunch"));
-    ASSERT_TRUE(shown);
-    emit shown->addSomethingRequested(QStringLiteral("Lunch"));
+    asked->onAddSomething(QStringLiteral("Lunch"));
     EXPECT_EQ(seeds, QStringList{"Add to my Lunch: "});
     EXPECT_FALSE(card.model().showDeviation());
     card.somethingChangedButton()->click();
-    ASSERT_TRUE(shown);
-    emit shown->ateSomethingElseRequested(QStringLiteral("Lunch"));
+    asked->onAteSomethingElse(QStringLiteral("Lunch"));
     card.somethingChangedButton()->click();
-    ASSERT_TRUE(shown);
-    emit shown->saved();
+    asked->onSaved();
     EXPECT_EQ(seeds, (QStringList{"Add to my Lunch: ", "Instead of my Lunch I had "}));
     EXPECT_EQ(saved, 1);
 }

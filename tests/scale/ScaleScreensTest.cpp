@@ -13,9 +13,14 @@
 #include "support/Await.h"
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
+#include "ui/Appearance.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,7 +221,7 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
     world.bindings().bind(QStringLiteral("srv-1"), world.scale);
     world.coordinator().start();
     QWidget window;
-    window.resize(600, 500);
+    window.resize(800, 600);
     window.show();
     ScaleWeighInPresenter presenter(
         world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window);
@@ -225,6 +230,39 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
     EXPECT_FALSE(presenter.sheet());
     world.coordinator().setAutoPresentSuppressed(false);
     ASSERT_TRUE(presenter.sheet());
+    // A panel over the window's scrim, as every sheet is, that fits it and
+    // clips nothing in either scheme.
+    SheetOverlay* overlay = SheetOverlay::find(&window);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->top(), presenter.sheet());
+    EXPECT_FALSE(presenter.sheet()->isWindow());
+    EXPECT_TRUE(overlay->rect().contains(presenter.sheet()->geometry()));
+    const QString theme = Appearance::current().themePreference();
+    for (const char* scheme : {"light", "dark"}) {
+        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(presenter.sheet()));
+        const QStringList faults = LayoutCheck::faults(presenter.sheet());
+        EXPECT_TRUE(faults.isEmpty())
+            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+    }
+    Appearance::current().setThemePreference(theme);
+    // Tab goes round the sheet's own controls, each with its ring.
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<QWidget*> stops = KeyboardPolicy::tabStops(presenter.sheet());
+    ASSERT_FALSE(stops.isEmpty());
+    stops.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops.at(i % stops.size()));
+        EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+    }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
     presenter.sheet()->reject();
     EXPECT_FALSE(world.coordinator().activeWeighIn());
     world.reading(500, 80.0, false);

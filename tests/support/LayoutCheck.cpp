@@ -3,9 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QStackedLayout>
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -204,4 +208,29 @@ QString LayoutCheck::path(const QWidget* widget, const QWidget* root) {
             break;
     }
     return parts.join(u'/');
+}
+
+bool LayoutCheck::waitUntilSettled(const QWidget* root, int stillMs, int timeoutMs) {
+    QList<QRect> last;
+    QElapsedTimer still;
+    still.start();
+    return QTest::qWaitFor(
+        [&] {
+            // Nested layouts settle one level per pass.
+            for (int pass = 0; pass < 4; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> now{root->geometry()};
+            for (const QWidget* widget : root->findChildren<QWidget*>()) {
+                now << (widget->isVisibleTo(root)
+                            ? QRect(widget->mapTo(root, QPoint(0, 0)), widget->size())
+                            : QRect());
+            }
+            if (now != last) {
+                last = now;
+                still.restart();
+                return false;
+            }
+            return still.elapsed() >= stillMs;
+        },
+        timeoutMs);
 }

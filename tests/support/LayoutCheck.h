@@ -14,6 +14,10 @@ class QWidget;
 class LayoutCheck {
 public:
     static QStringList faults(const QWidget* root);
+    // Waits (up to `timeoutMs`) until `root` has settled: with the pending
+    // layouts run, nothing in it has moved or resized for `stillMs`. A
+    // screen that loads as it opens is checked once it is laid out.
+    static bool waitUntilSettled(const QWidget* root, int stillMs = 100, int timeoutMs = 5000);
     // "Parent/Child#name": where a fault is.
     static QString path(const QWidget* widget, const QWidget* root);
 };

@@ -295,9 +295,11 @@ void AccountSheet::build() {
     connect(edit, &QAbstractButton::clicked, this,
             [this] { push(hosted(m_hosted.editProfile, QStringLiteral("EditProfileView"))); });
     m_editProfile = edit;
-    // A screen the app does not have yet is not offered.
-    edit->setVisible(bool(m_hosted.editProfile));
     profileRow->addWidget(edit);
+    // A screen the app does not have yet is not offered. (Hidden or shown
+    // once it has its place: a button shown without a parent would flash up
+    // as a window of its own and take the focus from the app's window.)
+    edit->setVisible(bool(m_hosted.editProfile));
     column->addWidget(profile);
 
     const auto shortcutRow = [](const QString& symbolName, const QString& title,
@@ -464,8 +466,8 @@ void AccountSheet::build() {
                                  tr("Preferences and interpretations the app has saved."));
     connect(memories, &QAbstractButton::clicked, this,
             [this] { push(hosted(m_hosted.memories, QStringLiteral("MemoriesView"))); });
-    memories->setVisible(bool(m_hosted.memories));
     column->addWidget(memories);
+    memories->setVisible(bool(m_hosted.memories));
     m_checkupFields = shortcutRow(QStringLiteral("checklist"), tr("Checkup fields"),
                                   tr("Choose morning, evening, or both, and reorder."));
     connect(m_checkupFields, &QAbstractButton::clicked, this, [this] {

@@ -370,6 +370,9 @@ void ChatShell::relayout() {
         const int drawerX =
             static_cast<int>(std::lround(-drawerWidth * (1 - m_shownDrawerOpenness)));
         m_drawer->setGeometry(drawerX, 0, static_cast<int>(drawerWidth), height);
+        // A shut drawer is gone, not just slid away: the keyboard never
+        // wanders into it.
+        m_drawer->setVisible(m_shownDrawerOpenness > 0);
         m_drawerShadow->setColor(QColor(0, 0, 0, qRound(255 * 0.18 * m_shownDrawerOpenness)));
         m_drawerShadow->setEnabled(m_shownDrawerOpenness > 0);
         m_divider->setGeometry(paneWidth, 0, 1, height);
@@ -386,6 +389,7 @@ void ChatShell::relayout() {
         const double progress = ShellLayout::drawerProgress(revealed, drawerWidth);
         const ShellLayout::CardStyle style = ShellLayout::cardStyle(progress);
         m_drawer->setGeometry(0, 0, static_cast<int>(drawerWidth), height);
+        m_drawer->setVisible(revealed > 0);
         m_drawerShadow->setEnabled(false);
         m_card->setGeometry(static_cast<int>(std::lround(revealed)), 0, width, height);
         m_card->setCornerRadius(style.cornerRadius);

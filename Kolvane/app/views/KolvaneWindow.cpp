@@ -9,6 +9,7 @@
 #include "app/state/ShellScreens.h"
 #include "app/views/ChatShell.h"
 #include "app/views/ContentView.h"
+#include "app/views/ShellSheets.h"
 #include "app/views/ThemePalettes.h"
 #include "app/views/VoiceOverlays.h"
 #include "auth/views/SignInView.h"
@@ -28,10 +29,12 @@
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleWeighInPresenter.h"
 #include "ui/DialogLook.h"
+#include "ui/SheetOverlay.h"
 #include "voice/VoiceRecorderStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -85,9 +88,20 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     seams.makeShellStores = [&services] { return services.makeShellStores(); };
     // The weigh-in sheet opens by itself while a bound scale weighs.
     ScaleScreens* scales = &services.scaleScreens();
+    // It is a sheet like any other: the shell's presenter shows it over its
+    // scrim (stacked over a sheet that shows), and before the shell is there
+    // a panel over the content does.
     seams.overlays.push_back([scales](QWidget* parent) -> QWidget* {
+        QPointer<ContentView> content = qobject_cast<ContentView*>(parent);
+        const auto present = [content, parent](QWidget* sheet, const QString& name,
+                                               QSize size) -> QDialog* {
+            ChatShell* shell = content ? content->shell() : nullptr;
+            if (shell && shell->sheets())
+                return shell->sheets()->present(sheet, name, size);
+            return SheetOverlay::install(parent)->push(sheet, name, size);
+        };
         return new ScaleWeighInPresenter(
-            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent);
+            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent, present);
     });
     // The dictation indicators over whatever fills the window.
     seams.overlays.push_back([&services](QWidget* parent) {

@@ -61,6 +61,10 @@ ShellSheets::ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWi
     : m_model(model)
     , m_screens(screens)
     , m_host(host) {
+    // The layer is there from the start, so that a sheet a card or a section
+    // opens from inside the shell finds it and shows as a panel, not as a
+    // window of its own.
+    SheetOverlay::install(m_host);
     AppStore& app = model.app();
     for (const Sheet& sheet : sheets()) {
         connect(&app, sheet.openChanged, this, [this, sheet] { sync(sheet); });
@@ -84,6 +88,10 @@ void ShellSheets::syncAll() {
 
 QDialog* ShellSheets::dialog(const QString& viewName) const {
     return m_dialogs.value(viewName);
+}
+
+QDialog* ShellSheets::present(QWidget* view, const QString& objectName, QSize preferred) {
+    return SheetOverlay::install(m_host)->push(view, objectName, preferred);
 }
 
 void ShellSheets::sync(const Sheet& sheet) {

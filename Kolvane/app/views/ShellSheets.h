@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 class AppStore;
@@ -50,6 +51,11 @@ public:
 
     // The shown sheet of a view, or nullptr.
     QDialog* dialog(const QString& viewName) const;
+
+    // Presents a sheet the flags do not name (one that opens by itself, as
+    // a scale's weigh-in does) the same way: a panel over the shell's scrim,
+    // stacked over any sheet that shows. It is deleted when it closes.
+    QDialog* present(QWidget* view, const QString& objectName, QSize preferred = {});
 
 private:
     void sync(const Sheet& sheet);

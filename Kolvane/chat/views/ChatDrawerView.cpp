@@ -16,6 +16,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QApplication>
@@ -510,11 +511,11 @@ void ChatDrawerView::openPlanAhead() {
 void ChatDrawerView::openGenderSheet() {
     if (m_genderSheet)
         return;
-    auto* sheet = new GenderSelectSheet(m_model->makeGenderSelectModel(), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, m_model, &ChatDrawerModel::refreshIconState);
+    auto* sheet = new GenderSelectSheet(m_model->makeGenderSelectModel());
+    // A sheet of the window, over the drawer it was opened from.
+    QDialog* panel = SheetOverlay::present(sheet, this, QStringLiteral("GenderSelectPanel"));
+    connect(panel, &QDialog::finished, m_model, &ChatDrawerModel::refreshIconState);
     m_genderSheet = sheet;
-    sheet->open();
 }
 
 void ChatDrawerView::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include "chat/views/ImageViewerSheet.h"
 #include "day/views/AmountEditSheet.h"
 #include "ui/CameraPicker.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -84,12 +85,6 @@ void ChatOverlayPresenter::present() {
         camera->open();
     }
     if (bubbles.amountEdit() && !m_amountDialog) {
-        auto* dialog = new QDialog(m_host);
-        dialog->setObjectName(QStringLiteral("AmountEditDialog"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
         const AmountEditContext edited = *bubbles.amountEdit();
         AmountEditSheet::Fields fields;
         fields.context = edited;
@@ -97,14 +92,15 @@ void ChatOverlayPresenter::present() {
             return m_model.bubbles().saveAmount(edited, grams);
         };
         fields.onRemove = [this, edited] { return m_model.bubbles().removeEntry(edited); };
-        auto* sheet = new AmountEditSheet(fields, dialog);
+        auto* sheet = new AmountEditSheet(fields);
         connect(sheet, &AmountEditSheet::wrongFoodRequested, this,
                 [this, edited] { m_model.bubbles().wrongFood(edited); });
+        // A sheet of the window, not a window of its own.
+        QDialog* dialog = SheetOverlay::present(sheet, m_host, QStringLiteral("AmountEditDialog"),
+                                                QSize(360, 260));
         connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
-        layout->addWidget(sheet);
         connect(dialog, &QObject::destroyed, &bubbles, &ChatBubbleActions::closeAmountEdit);
         m_amountDialog = dialog;
-        dialog->open();
     } else if (!bubbles.amountEdit() && m_amountDialog) {
         m_amountDialog->close();
     }

@@ -1,33 +1,43 @@
 #include "chat/views/GenderSelectSheet.h"
 
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/CheckOptionButton.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 GenderSelectSheet::GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, QWidget* parent)
-    : QDialog(parent)
+    : QWidget(parent)
     , m_model(model.release()) {
     m_model->setParent(this);
     setObjectName(QStringLiteral("GenderSelectSheet"));
     setWindowTitle(tr("Gender"));
-    setWindowModality(Qt::WindowModal);
     setMinimumWidth(360);
+    // A save under way keeps the sheet open.
+    new BusyDismissGuard(this, [model = QPointer(m_model)] { return model && model->busy(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
     auto* bar = new QHBoxLayout;
-    m_close = new CloseCircleButton({32, false, [this] { reject(); }}, this);
+    m_close =
+        new CloseCircleButton({32, false,
+                               [this] {
+                                   if (QWidget* sheet = SheetOverlay::sheetOf(this); sheet != this)
+                                       sheet->close();
+                               }},
+                              this);
     bar->addWidget(m_close);
     bar->addStretch();
     auto* title = new QLabel(tr("Gender"), this);
@@ -73,15 +83,8 @@ QAbstractButton* GenderSelectSheet::row(GenderChoice choice) const {
     return m_rows.value(int(GenderSelectModel::allCases().indexOf(choice)));
 }
 
-void GenderSelectSheet::reject() {
-    // A save under way keeps the sheet open.
-    if (m_model->busy())
-        return;
-    QDialog::reject();
-}
-
 void GenderSelectSheet::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
     m_model->seed();
 }
 

@@ -2,8 +2,8 @@
 
 #include "chat/GenderSelectModel.h"
 
-#include <QDialog>
 #include <QList>
+#include <QWidget>
 
 #include <memory>
 
@@ -11,10 +11,10 @@ class CloseCircleButton;
 class QAbstractButton;
 class QLabel;
 
-// The window-modal sheet in which the user picks the body gauge's artwork:
-// "Male", "Female" or "Prefer not to say". A tap saves at once; the sheet
-// stays open and cannot be closed while a save runs.
-class GenderSelectSheet : public QDialog {
+// The sheet in which the user picks the body gauge's artwork: "Male",
+// "Female" or "Prefer not to say". A tap saves at once; the sheet stays open
+// and cannot be closed while a save runs.
+class GenderSelectSheet : public QWidget {
     Q_OBJECT
 
 public:
@@ -25,8 +25,6 @@ public:
     QAbstractButton* row(GenderChoice choice) const;
     CloseCircleButton* closeButton() const { return m_close; }
     QLabel* errorLine() const { return m_error; }
-
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -107,15 +107,26 @@ bool isItemLine(QStringView line) {
 
 // Whether every line of `block` with more than horizontal space is an item
 // line, and there is one: the block is a bullet list. Reads the block in
-// place, so a long paragraph is not copied line by line to find out.
+// place, and a line that starts with neither marker ends the search at its
+// first character, so a long paragraph is not read to its end to find out.
 bool isListBlock(QStringView block) {
     bool any = false;
     qsizetype start = 0;
-    for (qsizetype i = 0; i <= block.size(); ++i) {
-        if (i < block.size() && !(block.at(i) == u'\n' && (i == 0 || block.at(i - 1) != u'\r')))
-            continue;
-        QStringView line = block.sliced(start, i - start);
-        start = i + 1;
+    while (start <= block.size()) {
+        qsizetype first = start;
+        while (first < block.size() && isHorizontalSpace(block.at(first)))
+            ++first;
+        const bool lineEnd =
+            first == block.size() ||
+            (block.at(first) == u'\n' && (first == 0 || block.at(first - 1) != u'\r'));
+        if (!lineEnd && block.at(first) != u'-' && block.at(first) != u'*')
+            return false;
+        qsizetype end = first;
+        while (end < block.size() &&
+               !(block.at(end) == u'\n' && (end == 0 || block.at(end - 1) != u'\r')))
+            ++end;
+        QStringView line = block.sliced(start, end - start);
+        start = end + 1;
         while (!line.isEmpty() && isHorizontalSpace(line.front()))
             line = line.sliced(1);
         while (!line.isEmpty() && isHorizontalSpace(line.back()))
@@ -192,6 +203,10 @@ struct InlineParse {
 
     MarkdownInline result;
     QList<QTextCharFormat> spans;
+    // Whether to note where delimiter characters were left as text, and
+    // those places in `source`.
+    bool trackLiterals = false;
+    std::vector<qsizetype> literalBytes;
     int paragraphs = 0;
     bool unexpectedBlock = false;
 
@@ -225,6 +240,27 @@ struct InlineParse {
         addFrame();
     }
 
+    // Where in the parsed text (in UTF-16 code units) the parser left
+    // delimiter characters as text, when asked to note them.
+    QList<qsizetype> literalPositions() const {
+        QList<qsizetype> positions;
+        qsizetype units = 0;
+        size_t next = 0;
+        for (qsizetype i = 0; i < source.size() && next < literalBytes.size(); ++i) {
+            if (added[size_t(i)])
+                continue;
+            if (literalBytes[next] == i) {
+                positions.append(units);
+                ++next;
+            }
+            // A lead byte starts a character: two code units from four bytes on.
+            const auto byte = uchar(source.at(i));
+            if ((byte & 0xC0) != 0x80)
+                units += byte >= 0xF0 ? 2 : 1;
+        }
+        return positions;
+    }
+
     QTextCharFormat currentFormat() const {
         QTextCharFormat format;
         for (const QTextCharFormat& span : spans)
@@ -254,14 +290,21 @@ struct InlineParse {
         return text >= source.constData() && text < source.constData() + source.size();
     }
 
-    // Source text without the framing characters.
-    void appendSource(const char* text, unsigned size) {
+    // Source text without the framing characters. `literal`: plain text,
+    // whose delimiter characters the parser left unused.
+    void appendSource(const char* text, unsigned size, bool literal) {
         const qsizetype offset = text - source.constData();
         QByteArray kept;
         kept.reserve(size);
-        for (qsizetype i = offset; i < offset + qsizetype(size); ++i)
-            if (!added[size_t(i)])
-                kept += source.at(i);
+        for (qsizetype i = offset; i < offset + qsizetype(size); ++i) {
+            if (added[size_t(i)])
+                continue;
+            const char c = source.at(i);
+            kept += c;
+            if (literal && trackLiterals &&
+                (c == '*' || c == '_' || c == '~' || c == '`' || c == '[' || c == '<'))
+                literalBytes.push_back(i);
+        }
         consumed = offset + size;
         while (nextLineEnd < lineEndAt.size() && lineEndAt[nextLineEnd] < consumed)
             ++nextLineEnd;
@@ -353,7 +396,7 @@ int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata) 
         break;
     default:
         if (parse->inSource(text))
-            parse->appendSource(text, size);
+            parse->appendSource(text, size, type == MD_TEXT_NORMAL);
         else
             parse->append(QString::fromUtf8(text, qsizetype(size)));
         break;
@@ -471,15 +514,20 @@ public:
     // (one wider than the width) makes the text be laid out unwrapped.
     QSize sizeHint() const override {
         if (!m_hint) {
-            if (m_document.textWidth() >= 0)
+            if (m_document.textWidth() >= 0 || m_split)
                 m_hint = unwrappedSize();
             if (!m_hint) {
                 setTextWidth(-1);
+                // A long text is built unwrapped in pieces of one line each.
+                if (m_split)
+                    m_hint = unwrappedSize();
+            }
+            if (!m_hint) {
                 const int ideal = int(std::ceil(m_document.idealWidth()));
                 const int height = int(std::ceil(m_document.size().height()));
-                m_heights.insert(ideal, height);
                 m_hint = QSize(ideal, height);
             }
+            m_heights.insert(m_hint->width(), m_hint->height());
         }
         return *m_hint;
     }
@@ -570,15 +618,17 @@ private:
         return matched == current.runs.size();
     }
 
-    // Inserts m_content's text from `from` on, run by run, as one edit so
-    // the document lays the changed block out once.
-    void insertContent(QTextCursor& cursor, qsizetype from) const {
+    // Inserts m_content's text from `from` up to `to`, run by run, as one
+    // edit so the document lays the changed block out once.
+    void insertContent(QTextCursor& cursor, qsizetype from, qsizetype to) const {
         const QColor link = PulsePalette::color(PulseColor::PulseBlue);
         const QTextCharFormat base;
         qsizetype at = from;
         cursor.beginEditBlock();
         for (const auto& run : m_content.runs) {
-            const qsizetype end = run.start + run.length;
+            if (run.start >= to)
+                break;
+            const qsizetype end = std::min<qsizetype>(run.start + run.length, to);
             if (end <= at)
                 continue;
             if (run.start > at)
@@ -590,8 +640,8 @@ private:
             cursor.insertText(m_content.text.mid(start, end - start), format);
             at = end;
         }
-        if (at < m_content.text.size())
-            cursor.insertText(m_content.text.mid(at), base);
+        if (at < to)
+            cursor.insertText(m_content.text.mid(at, to - at), base);
         cursor.endEditBlock();
     }
 
@@ -610,8 +660,8 @@ private:
     void append(qsizetype from) {
         QTextCursor cursor(&m_document);
         cursor.movePosition(QTextCursor::End);
-        insertContent(cursor, from);
-        splitLastLine();
+        insertContent(cursor, from, m_content.text.size());
+        splitLastLine(linesPerBlock);
         changed();
     }
 
@@ -623,31 +673,63 @@ private:
         changed();
     }
 
-    // Builds the document again from the content, no paragraph split,
-    // laid out at `width`.
+    // Builds the document again from the content, laid out at `width`.
+    //
+    // A block is laid out whole, and the layout of a long paragraph holds
+    // tens of bytes per character while it is made. So a long text is put
+    // in piece by piece, each piece ending after a space, and laid out as it
+    // goes: at a width, the lines before the last one are split off as a
+    // block of their own, as a streamed paragraph's are; unwrapped, each
+    // piece is a block of its own (one line each), which the size hint adds
+    // up. No layout covers more than a piece and a line.
+    // A piece and a line stay under 4,096 characters, past which a layout
+    // shapes a block's text in separate runs, so the pieces draw exactly as
+    // a streamed paragraph's blocks do.
+    static constexpr qsizetype buildPiece = 3840;
     void buildAt(qreal width) const {
         m_document.clear();
         m_split = false;
         m_document.setTextWidth(width);
         m_document.setDefaultFont(font());
         QTextCursor cursor(&m_document);
-        insertContent(cursor, 0);
+        const qsizetype size = m_content.text.size();
+        qsizetype at = 0;
+        do {
+            qsizetype end = std::min(size, at + buildPiece);
+            if (end < size) {
+                const qsizetype space = m_content.text.lastIndexOf(u' ', end - 1);
+                if (space >= at)
+                    end = space + 1;
+            }
+            insertContent(cursor, at, end);
+            at = end;
+            if (at >= size)
+                break;
+            if (width > 0) {
+                splitLastLine(2);
+            } else if (m_content.text.at(at - 1) == u' ') {
+                cursor.insertBlock();
+                m_document.lastBlock().previous().setUserState(continuesOnNextBlock);
+                m_document.lastBlock().setUserState(-1);
+                m_split = true;
+            }
+        } while (at < size);
     }
 
-    // Once the last block has `linesPerBlock` lines, moves its last line into
-    // a block of its own, so the next appends lay out only that line and what
-    // follows it, up to that many lines. (A block per line would keep a
-    // layout for every line of a long answer.) Only at a line that starts
+    // Once the last block has `lines` lines, moves its last line into a
+    // block of its own, so the next appends lay out only that line and what
+    // follows it, up to `linesPerBlock` lines. (A block per line would keep
+    // a layout for every line of a long answer.) Only at a line that starts
     // after a space: a word broken because it was too long for the width
     // stays whole.
     static constexpr int linesPerBlock = 16;
-    void splitLastLine() {
+    void splitLastLine(int lines) const {
         if (m_document.textWidth() <= 0)
             return;
         m_document.size(); // finishes the layout
         const QTextBlock last = m_document.lastBlock();
         const QTextLayout* layout = last.layout();
-        if (!layout || layout->lineCount() < linesPerBlock)
+        if (!layout || layout->lineCount() < std::max(2, lines))
             return;
         const int at = layout->lineAt(layout->lineCount() - 1).textStart();
         const QString text = last.text();
@@ -768,13 +850,21 @@ void MarkdownText::setFields(Fields fields) {
         m_blocks.resize(m_settledBlocks);
         const QList<BlockPiece> pieces = splitBlocks(text, m_settledCharacters);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
-            parseBlock(text.mid(pieces[i].start, pieces[i].length), m_blocks);
+            const QString piece = text.mid(pieces[i].start, pieces[i].length);
+            if (piece.isEmpty() || isListBlock(piece)) {
+                m_growing.reset();
+                parseBlock(piece, m_blocks);
+            } else {
+                m_blocks.append({MarkdownBlock::Kind::paragraph, {m_growing.parse(piece)}});
+            }
             if (i + 1 < pieces.size()) {
                 m_settledBlocks = m_blocks.size();
                 m_settledCharacters = pieces[i + 1].start;
+                m_growing.reset();
             }
         }
     } else {
+        m_growing.reset();
         m_blocks = *cachedBlocks(text);
         const QList<BlockPiece> pieces = splitBlocks(text, 0);
         m_settledBlocks = std::count_if(pieces.cbegin(), pieces.cend() - 1,
@@ -839,6 +929,11 @@ void MarkdownText::rebuild(qsizetype from) {
             auto* run = static_cast<MarkdownTextRun*>(existing);
             if (!run) {
                 run = new MarkdownTextRun(m_fields.opener, this);
+                // Given the column's width before its text, a new block is
+                // laid out once, at that width, and shown at the size it
+                // is then placed at rather than first at its unwrapped size.
+                if (width() > 0)
+                    run->resize(width(), 0);
                 // A block that changes by itself (a new colour scheme or
                 // font) is measured and placed again from where it is.
                 run->setOnResize([this, i] {
@@ -1050,11 +1145,10 @@ QList<MarkdownBlock> MarkdownText::parseBlocks(const QString& text) {
     return result;
 }
 
-MarkdownInline MarkdownText::parseInline(const QString& text) {
-    const MarkdownInline plain{text, {}};
-    if (text.isEmpty() || isPlainInline(text))
-        return plain;
-    InlineParse parse(text);
+namespace {
+
+// Runs the parser over `parse`; false when the text is to be shown plain.
+bool runInlineParser(InlineParse& parse) {
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_FLAG_STRIKETHROUGH | MD_FLAG_NOHTML;
@@ -1065,9 +1159,140 @@ MarkdownInline MarkdownText::parseInline(const QString& text) {
     parser.text = onText;
     const int failed =
         md_parse(parse.source.constData(), MD_SIZE(parse.source.size()), &parser, &parse);
-    if (failed != 0 || parse.unexpectedBlock || parse.paragraphs != 1)
+    return failed == 0 && !parse.unexpectedBlock && parse.paragraphs == 1;
+}
+
+// Whitespace as the parser reads it around delimiters: ASCII whitespace and
+// the space separators.
+bool isDelimiterSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v' ||
+           c.category() == QChar::Separator_Space;
+}
+
+// Whether the delimiter character at `at`, which the parser left as text,
+// might still open a span that text added after `text` closes. Code spans,
+// links and autolinks may always; an emphasis or strikethrough run only
+// when it is followed by something other than whitespace, and an
+// underscore run between two letters or digits never.
+bool mayOpenLater(QStringView text, qsizetype at) {
+    const QChar c = text.at(at);
+    if (c != u'*' && c != u'_' && c != u'~')
+        return true;
+    qsizetype begin = at;
+    qsizetype end = at + 1;
+    while (begin > 0 && text.at(begin - 1) == c)
+        --begin;
+    while (end < text.size() && text.at(end) == c)
+        ++end;
+    const QChar after = end < text.size() ? text.at(end) : QChar(u' ');
+    if (isDelimiterSpace(after))
+        return false;
+    if (c != u'_')
+        return true;
+    const QChar before = begin > 0 ? text.at(begin - 1) : QChar(u' ');
+    return !(before.isLetterOrNumber() && after.isLetterOrNumber());
+}
+
+// The parse of `text`, which ends in a space, and the first place where a
+// delimiter was left as text that might open a span with text added after
+// it: none when no later text can change the parse.
+MarkdownInline parseInlineSettling(const QString& text, std::optional<qsizetype>* open) {
+    *open = std::nullopt;
+    const MarkdownInline plain{text, {}};
+    if (text.isEmpty() || isPlainInline(text))
         return plain;
+    InlineParse parse(text);
+    parse.trackLiterals = true;
+    if (!runInlineParser(parse)) {
+        *open = 0;
+        return plain;
+    }
+    std::sort(parse.literalBytes.begin(), parse.literalBytes.end());
+    for (const qsizetype at : parse.literalPositions()) {
+        if (at < text.size() && mayOpenLater(text, at)) {
+            *open = at;
+            break;
+        }
+    }
     return parse.result;
+}
+
+void appendInline(MarkdownInline& to, const MarkdownInline& more) {
+    const int offset = int(to.text.size());
+    to.text += more.text;
+    to.runs.reserve(to.runs.size() + more.runs.size());
+    for (QTextLayout::FormatRange run : more.runs) {
+        run.start += offset;
+        to.runs.append(run);
+    }
+}
+
+} // namespace
+
+MarkdownInline MarkdownText::parseInline(const QString& text) {
+    const MarkdownInline plain{text, {}};
+    if (text.isEmpty() || isPlainInline(text))
+        return plain;
+    InlineParse parse(text);
+    return runInlineParser(parse) ? parse.result : plain;
+}
+
+MarkdownInline MarkdownGrowingInline::parse(const QString& paragraph) {
+    if (m_settledAt > paragraph.size())
+        reset();
+    if (paragraph.size() - m_settledAt >= settleAfter &&
+        paragraph.size() - m_triedAt >= settleAfter / 2) {
+        m_triedAt = paragraph.size();
+        settleUpTo(paragraph, paragraph.lastIndexOf(u' ') + 1);
+    }
+    const QString tail = paragraph.mid(m_settledAt);
+    const MarkdownInline parsedTail = MarkdownText::parseInline(tail);
+    if (!m_settledPlain) {
+        MarkdownInline result = m_settled;
+        appendInline(result, parsedTail);
+        return result;
+    }
+    // A plain paragraph is its own parse, shared rather than copied.
+    if (parsedTail.runs.isEmpty() && parsedTail.text == tail)
+        return {paragraph, {}};
+    MarkdownInline result{paragraph.left(m_settledAt), {}};
+    appendInline(result, parsedTail);
+    return result;
+}
+
+// A piece that ends in a space and leaves no delimiter open is parsed the
+// same whatever follows it: a span that starts in it ends in it, and a
+// delimiter that follows it sees only whitespace before. Such a piece is
+// kept and never parsed again. When a delimiter stays open, the piece up to
+// the last space before it is tried instead.
+void MarkdownGrowingInline::settleUpTo(const QString& paragraph, qsizetype cut) {
+    for (int attempt = 0; attempt < 2 && cut > m_settledAt; ++attempt) {
+        const QString piece = paragraph.mid(m_settledAt, cut - m_settledAt);
+        std::optional<qsizetype> open;
+        const MarkdownInline parsed = parseInlineSettling(piece, &open);
+        if (!open) {
+            // While all of it is plain, the kept part is the paragraph's
+            // own start, and its text is not kept twice.
+            if (m_settledPlain && (!parsed.runs.isEmpty() || parsed.text != piece)) {
+                m_settled = {paragraph.left(m_settledAt), {}};
+                m_settledPlain = false;
+            }
+            if (!m_settledPlain)
+                appendInline(m_settled, parsed);
+            m_settledAt = cut;
+            return;
+        }
+        if (*open <= 0)
+            return;
+        cut = m_settledAt + piece.lastIndexOf(u' ', *open - 1) + 1;
+    }
+}
+
+void MarkdownGrowingInline::reset() {
+    m_settled = {};
+    m_settledPlain = true;
+    m_settledAt = 0;
+    m_triedAt = 0;
 }
 
 bool MarkdownText::opensLink(const QUrl& url) {

@@ -36,6 +36,35 @@ struct MarkdownBlock {
 
 using MarkdownBlocks = std::shared_ptr<const QList<MarkdownBlock>>;
 
+// The inline parse of a paragraph that grows at its end (the last paragraph
+// of a streamed answer), the same as MarkdownText::parseInline() of the
+// whole paragraph at every step. Once the paragraph has grown a little, the
+// part of it that no later text can change is parsed one last time and
+// kept, so each step parses only what follows that part.
+class MarkdownGrowingInline {
+public:
+    // `paragraph` starts with the paragraph given last time; after reset()
+    // any paragraph may be given.
+    MarkdownInline parse(const QString& paragraph);
+    void reset();
+    // The characters at the start of the paragraph whose parse is kept.
+    qsizetype settledCharacters() const { return m_settledAt; }
+
+    // How far past the kept part the paragraph grows before more of it is
+    // kept.
+    static constexpr qsizetype settleAfter = 256;
+
+private:
+    void settleUpTo(const QString& paragraph, qsizetype cut);
+
+    // The kept part's parse; while that part holds no markup, only its
+    // length is kept (its parse is its own text).
+    MarkdownInline m_settled;
+    bool m_settledPlain = true;
+    qsizetype m_settledAt = 0;
+    qsizetype m_triedAt = 0;
+};
+
 // Draws the assistant's answer: paragraphs and flat bullet lists, each with
 // inline markdown. Font and text colour come from the parent (the bubble sets
 // them); only the bullet glyph has a colour of its own.
@@ -43,7 +72,8 @@ using MarkdownBlocks = std::shared_ptr<const QList<MarkdownBlock>>;
 // A text that grows (a streamed answer) is parsed from its last paragraph
 // break on: the blocks before it cannot change, so they keep their parse,
 // their widgets and their layout, and only the last block is parsed, laid out
-// and measured again. Texts set whole are parsed through a process-wide cache
+// and measured again. Of that block, only what follows its part that later
+// text cannot change is parsed. Texts set whole are parsed through a process-wide cache
 // of at most 256 texts and a bounded number of characters, so a finished
 // answer is parsed once however often its row is built.
 class MarkdownText : public QWidget {
@@ -101,6 +131,8 @@ private:
     // it: what a longer text starting with this one keeps as it is.
     qsizetype m_settledCharacters = 0;
     qsizetype m_settledBlocks = 0;
+    // The parse of the paragraph that starts there, while it grows.
+    MarkdownGrowingInline m_growing;
 
     // The block widgets, stacked top to bottom with `blockSpacing` between
     // them, as a box layout would stack them. Their bottoms are summed per

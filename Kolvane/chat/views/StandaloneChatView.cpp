@@ -8,12 +8,15 @@
 #include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -102,31 +105,32 @@ void StandaloneChatView::presentCatchUp() {
     ChatDayCardModel& model = m_chat->model().dayCard();
     if (!model.catchUpOpen() || m_catchUpDialog)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("CatchUpDialog"));
-    dialog->setWindowTitle(tr("Catch up"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatDayCardModel> screen(&model);
     ChatScreenModel& chat = m_chat->model();
     const DayScreens screens = chat.dayScreens();
-    layout->addWidget(new CatchUpSheet(
+    // A sheet of the window: the panel is known only once it shows, and the
+    // sheet's own end closes it.
+    auto panel = std::make_shared<QPointer<QDialog>>();
+    auto* sheet = new CatchUpSheet(
         screens.catchUp(
             chat.dayState(), chat.host()->currentDate(),
             [screen](const QString& text) {
                 if (screen)
                     screen->catchUpAddSomething(text);
             },
-            [dialog] { dialog->close(); }),
+            [panel] {
+                if (*panel)
+                    (*panel)->close();
+            }),
         {CheckupFormSheet::factory(screens, chat.dayState()),
          MealDeviationSheet::factory<MealDeviationRequest>(screens.mealDeviations()),
-         screens.services().trainingTypeList},
-        dialog));
+         screens.services().trainingTypeList});
+    QDialog* dialog =
+        SheetOverlay::present(sheet, this, QStringLiteral("CatchUpDialog"), QSize(420, 640));
+    dialog->setWindowTitle(tr("Catch up"));
+    *panel = dialog;
     // Closing the sheet, however it closes, resets the flag so that the
     // banner can open it again.
     connect(dialog, &QObject::destroyed, &model, &ChatDayCardModel::closeCatchUp);
     m_catchUpDialog = dialog;
-    dialog->open();
 }

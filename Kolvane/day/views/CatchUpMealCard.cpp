@@ -3,13 +3,14 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
-#include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,29 +22,40 @@ QFont headerFont() {
     return font;
 }
 
-// Until the deviation sheet is handed in: its three ways out, nothing else.
-MealDeviationDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* parent) {
-    auto* dialog = new MealDeviationDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
+// Until the deviation sheet is handed in: its three ways out and "Close",
+// shown as a sheet of the card's window.
+QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* presenter) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MealDeviationChoices"));
+    content->setWindowTitle(request.slot.name);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
     layout->addWidget(
-        PulseLabel::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, dialog));
-    const auto add = [&](const QString& title, std::function<void()> action) {
-        auto* button = new QPushButton(title, dialog);
-        QObject::connect(button, &QPushButton::clicked, dialog, [action] { action(); });
+        PulseLabel::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, content));
+    const auto add = [&](const QString& title, CatchUpCardButton::Look look,
+                         std::function<void()> action) {
+        auto* button = new CatchUpCardButton(look, title, content);
+        QObject::connect(button, &QAbstractButton::clicked, content, [action] { action(); });
         layout->addWidget(button);
+        return button;
     };
     const QString name = request.slot.name;
-    add(QDialog::tr("Add something to this meal"),
-        [dialog, name] { emit dialog->addSomethingRequested(name); });
-    add(QDialog::tr("Ate something else instead"),
-        [dialog, name] { emit dialog->ateSomethingElseRequested(name); });
-    if (request.offersSkipWholeMeal)
-        add(QDialog::tr("Skipped the whole meal"),
-            [dialog] { emit dialog->skipWholeMealRequested(); });
-    add(QDialog::tr("Close"), [dialog] { dialog->reject(); });
-    return dialog;
+    add(CatchUpMealCard::tr("Add something to this meal"), CatchUpCardButton::Look::secondary,
+        [callback = request.onAddSomething, name] { callback(name); });
+    add(CatchUpMealCard::tr("Ate something else instead"), CatchUpCardButton::Look::secondary,
+        [callback = request.onAteSomethingElse, name] { callback(name); });
+    if (request.onSkipWholeMeal)
+        add(CatchUpMealCard::tr("Skipped the whole meal"), CatchUpCardButton::Look::skip,
+            request.onSkipWholeMeal);
+    QPointer<QWidget> shown(content);
+    add(CatchUpMealCard::tr("Close"), CatchUpCardButton::Look::skip, [shown] {
+        if (shown)
+            SheetOverlay::sheetOf(shown)->close();
+    });
+    layout->addStretch(1);
+    return SheetOverlay::present(content, presenter, QStringLiteral("MealDeviationSheet"),
+                                 QSize(380, 300));
 }
 
 } // namespace
@@ -153,7 +165,8 @@ void CatchUpMealCard::deviationChanged() {
         if (m_sheet) {
             QDialog* sheet = m_sheet;
             m_sheet = nullptr;
-            sheet->close();
+            // The card takes its sheet down, whatever the sheet is doing.
+            sheet->done(QDialog::Rejected);
             sheet->deleteLater();
         }
         return;
@@ -161,26 +174,24 @@ void CatchUpMealCard::deviationChanged() {
     if (m_sheet)
         return;
     const CatchUpMealCardModel::Inputs& inputs = m_model->inputs();
+    const QPointer<CatchUpMealCardModel> model(m_model);
     MealDeviationRequest request;
     request.slot = inputs.slot;
     request.entries = inputs.entries;
     request.date = inputs.date;
-    request.offersSkipWholeMeal = true;
-    MealDeviationDialog* sheet =
-        m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
+    request.onSaved = [model] {
+        if (model)
+            model->deviationSaved();
+    };
+    request.onAddSomething = inputs.onAddSomething;
+    request.onAteSomethingElse = inputs.onAddSomething;
+    request.onSkipWholeMeal = [model] {
+        if (model)
+            model->deviationSkipWholeMeal();
+    };
+    QDialog* sheet = m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
     if (!sheet)
         return;
-    // Both ways to the chat add something to the meal.
-    const auto addSomething = [model = m_model](const QString& slotName) {
-        if (const auto add = model->inputs().onAddSomething)
-            add(slotName);
-    };
-    connect(sheet, &MealDeviationDialog::saved, m_model, &CatchUpMealCardModel::deviationSaved);
-    connect(sheet, &MealDeviationDialog::addSomethingRequested, m_model, addSomething);
-    connect(sheet, &MealDeviationDialog::ateSomethingElseRequested, m_model, addSomething);
-    connect(sheet, &MealDeviationDialog::skipWholeMealRequested, m_model,
-            &CatchUpMealCardModel::deviationSkipWholeMeal);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, m_model, &CatchUpMealCardModel::deviationClosed);
-    sheet->open();
 }

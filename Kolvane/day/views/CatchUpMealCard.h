@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class CatchUpCardButton;
-class MealDeviationDialog;
 class PulseLabel;
 class QVBoxLayout;
 
@@ -16,12 +15,13 @@ struct MealDeviationRequest {
     DaySlotInstance slot;
     QList<DayPlanEntry> entries;
     QString date;
-    bool offersSkipWholeMeal = false;
+    std::function<void()> onSaved;
+    std::function<void(const QString&)> onAddSomething;
+    std::function<void(const QString&)> onAteSomethingElse;
+    std::function<void()> onSkipWholeMeal;
 };
-// Builds the deviation sheet as a dialog (the card opens it and listens to
-// its answers).
-using MealDeviationFactory =
-    std::function<MealDeviationDialog*(const MealDeviationRequest&, QWidget* parent)>;
+// Builds the deviation sheet as a dialog (the card opens and watches it).
+using MealDeviationFactory = std::function<QDialog*(const MealDeviationRequest&, QWidget* parent)>;
 
 // The catch-up card of a meal slot: header, the planned foods with their
 // amounts and energy, the error line, "Yes it was" and "Changed" (or "Add

@@ -9,6 +9,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QPainter>
@@ -170,27 +171,25 @@ void CatchUpTrainingCard::apply() {
             if (model)
                 model->setSelectedIds(ids);
         };
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("TrainingTypeListDialog"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (m_makeTypeList)
-            fields.model = m_makeTypeList(std::nullopt, dialog);
+        TrainingTypeListModel* listModel =
+            m_makeTypeList ? m_makeTypeList(std::nullopt, nullptr) : nullptr;
+        fields.model = listModel;
         fields.now = m_model->now();
-        auto* listed = new TrainingTypeListSheet(fields, dialog);
+        auto* listed = new TrainingTypeListSheet(fields);
+        // The list's model lives as long as the list.
+        if (listModel)
+            listModel->setParent(listed);
         // The list shows a type added from it at once.
         connect(listed, &TrainingTypeListSheet::typeAdded, m_model,
                 [model = m_model, listed](const TrainingTypeItem& type) {
                     model->acceptAddedType(type);
                     listed->setTypes(model->allTypes());
                 });
-        layout->addWidget(listed);
+        // A sheet stacked over the catch-up sheet, not a window of its own.
+        QDialog* dialog = SheetOverlay::present(
+            listed, this, QStringLiteral("TrainingTypeListDialog"), QSize(360, 420));
         connect(dialog, &QDialog::finished, m_model, &CatchUpTrainingCardModel::closeTypeList);
         m_typeList = dialog;
-        dialog->resize(360, 420);
-        dialog->open();
     } else if (m_typeList && !m_model->showTypeList()) {
         m_typeList->close();
     }

@@ -478,22 +478,16 @@ void CheckupFormSheet::openLinkPicker(const QString& fieldKey) {
     if (field->trainingLinkSuggestion)
         inputs.suggestion = TrainingLinkPickerModel::Suggestion{
             field->trainingLinkSuggestion->typeIds, field->trainingLinkSuggestion->category};
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("CheckupLinkDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* picker = new TrainingLinkPickerModel(inputs, dialog);
-    auto* sheet = new TrainingLinkPickerSheet(picker, dialog);
+    auto* picker = new TrainingLinkPickerModel(inputs);
+    auto* sheet = new TrainingLinkPickerSheet(picker);
+    picker->setParent(sheet);
     connect(sheet, &TrainingLinkPickerSheet::confirmed, m_model,
             [model = m_model, fieldKey](const QStringList& typeIds,
                                         const std::optional<QString>& category) {
                 model->saveTrainingLink(fieldKey, typeIds, category);
             });
-    layout->addWidget(sheet);
-    dialog->resize(420, 560);
-    dialog->open();
+    // Stacked over the form, as a sheet opened from a sheet is.
+    SheetOverlay::present(sheet, this, QStringLiteral("CheckupLinkDialog"), QSize(420, 560));
 }
 
 void CheckupFormSheet::openFieldConfig() {

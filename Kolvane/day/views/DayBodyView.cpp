@@ -20,6 +20,7 @@
 #include "day/views/TargetSuggestionCard.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 #include "ui/TransientBanner.h"
 
@@ -31,6 +32,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -408,29 +411,22 @@ void DayBodyView::amountEditChanged() {
     }
     if (m_amountSheet)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("AmountEditDialog"));
-    dialog->setWindowTitle(context->foodName);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setSizeGripEnabled(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     const AmountEditContext edited = *context;
     AmountEditSheet::Fields fields;
     fields.context = edited;
     fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
     fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
     fields.scheduler = m_screens.services().scheduler;
-    auto* sheet = new AmountEditSheet(fields, dialog);
+    auto* sheet = new AmountEditSheet(fields);
     connect(sheet, &AmountEditSheet::wrongFoodRequested, this, [this] { m_model->wrongFood(); });
+    // A sheet of the window, sized to the sheet.
+    QDialog* dialog =
+        SheetOverlay::present(sheet, this, QStringLiteral("AmountEditDialog"), QSize(360, 260));
+    dialog->setWindowTitle(context->foodName);
     connect(sheet, &AmountEditSheet::closeRequested, dialog, &QDialog::close);
-    layout->addWidget(sheet);
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeAmountEdit(); });
     connect(dialog, &QObject::destroyed, this, [this] { m_model->closeAmountEdit(); });
     m_amountSheet = dialog;
-    dialog->resize(360, 260);
-    dialog->open();
 }
 
 void DayBodyView::catchUpChanged() {
@@ -441,26 +437,25 @@ void DayBodyView::catchUpChanged() {
     }
     if (m_catchUpSheet)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("CatchUpDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setSizeGripEnabled(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CatchUpSheet(
+    // A sheet of the window: the panel is known only once it shows, and the
+    // sheet's own end closes it.
+    auto panel = std::make_shared<QPointer<QDialog>>();
+    auto* sheet = new CatchUpSheet(
         m_screens.catchUp(
             m_dayState, m_host->viewedDate(),
             [this](const QString& text) { m_model->addSomething(text); },
-            [dialog] { dialog->close(); }),
+            [panel] {
+                if (*panel)
+                    (*panel)->close();
+            }),
         {CheckupFormSheet::factory(m_screens, m_dayState),
          MealDeviationSheet::factory<MealDeviationRequest>(m_screens.mealDeviations()),
-         m_screens.services().trainingTypeList},
-        dialog));
+         m_screens.services().trainingTypeList});
+    QDialog* dialog =
+        SheetOverlay::present(sheet, this, QStringLiteral("CatchUpDialog"), QSize(420, 640));
+    *panel = dialog;
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeCatchUp(); });
     m_catchUpSheet = dialog;
-    dialog->resize(420, 640);
-    dialog->open();
 }
 
 void DayBodyView::placeBanner() {

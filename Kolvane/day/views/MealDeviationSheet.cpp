@@ -3,11 +3,14 @@
 #include "day/views/BlankDayChecklistCard.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QCloseEvent>
@@ -127,87 +130,42 @@ private:
 
 } // namespace
 
-MealDeviationDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
-                                                 const MealDeviationModelFactory& makeModel) {
-    MealDeviationDialog* dialog = makeDialog(std::move(fields), makeModel, presenter);
-    dialog->open();
+QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
+                                     const MealDeviationModelFactory& makeModel) {
+    const QString title = fields.slot.name;
+    auto* sheet = new MealDeviationSheet(std::move(fields), makeModel, {});
+    QDialog* dialog = SheetOverlay::present(sheet, presenter, QStringLiteral("MealDeviationDialog"),
+                                            QSize(420, 640));
+    dialog->setWindowTitle(title);
     return dialog;
-}
-
-MealDeviationDialog* MealDeviationSheet::makeDialog(Fields fields,
-                                                    const MealDeviationModelFactory& makeModel,
-                                                    QWidget* parent) {
-    auto* dialog = new MealDeviationDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationDialog"));
-    dialog->setWindowTitle(fields.slot.name);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new MealDeviationSheet(std::move(fields), makeModel, dialog);
-    connect(sheet, &MealDeviationSheet::dismissRequested, dialog, [dialog] { dialog->done(0); });
-    connect(sheet, &MealDeviationSheet::saved, dialog, &MealDeviationDialog::saved);
-    connect(sheet, &MealDeviationSheet::addSomethingRequested, dialog,
-            &MealDeviationDialog::addSomethingRequested);
-    connect(sheet, &MealDeviationSheet::ateSomethingElseRequested, dialog,
-            &MealDeviationDialog::ateSomethingElseRequested);
-    connect(sheet, &MealDeviationSheet::skipWholeMealRequested, dialog,
-            &MealDeviationDialog::skipWholeMealRequested);
-    dialog->setBusyCheck([sheet] { return sheet->model()->busy(); });
-    layout->addWidget(sheet);
-    dialog->resize(420, 640);
-    return dialog;
-}
-
-void MealDeviationDialog::reject() {
-    if (m_busy && m_busy())
-        return;
-    QDialog::reject();
-}
-
-void MealDeviationDialog::closeEvent(QCloseEvent* event) {
-    if (m_busy && m_busy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
-                                       QWidget* parent)
+                                       std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
     setObjectName(QStringLiteral("MealDeviationSheet"));
-    // The model's answers leave the sheet as its signals.
-    const QPointer<MealDeviationSheet> self(this);
+    // Without a presenter's own way out, the sheet closes the sheet it sits
+    // in (even while its save winds down: the save ended it).
+    if (!dismiss) {
+        dismiss = [this] {
+            if (auto* sheet = qobject_cast<QDialog*>(SheetOverlay::sheetOf(this)))
+                sheet->done(0);
+        };
+    }
     MealDeviationModel::Inputs inputs;
     inputs.slot = m_fields.slot;
     inputs.entries = m_fields.entries;
     inputs.date = m_fields.date;
-    inputs.onSaved = [self] {
-        if (self)
-            emit self->saved();
-    };
-    inputs.onAddSomething = [self](const QString& slotName) {
-        if (self)
-            emit self->addSomethingRequested(slotName);
-    };
-    inputs.onAteSomethingElse = [self](const QString& slotName) {
-        if (self)
-            emit self->ateSomethingElseRequested(slotName);
-    };
-    if (m_fields.offersSkipWholeMeal)
-        inputs.onSkipWholeMeal = [self] {
-            if (self)
-                emit self->skipWholeMealRequested();
-        };
-    const auto dismiss = [self] {
-        if (self)
-            emit self->dismissRequested();
-    };
+    inputs.onSaved = m_fields.onSaved;
+    inputs.onAddSomething = m_fields.onAddSomething;
+    inputs.onAteSomethingElse = m_fields.onAteSomethingElse;
+    inputs.onSkipWholeMeal = m_fields.onSkipWholeMeal;
     inputs.dismiss = dismiss;
     m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
+    // Escape and a close of its sheet do nothing while it saves.
+    new BusyDismissGuard(this, [model = QPointer(m_model)] { return model && model->busy(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 8, 0, 0);
@@ -290,7 +248,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
            [this] { m_model->addSomething(); });
     option(QStringLiteral("\u21C4"), tr("Ate something else instead"), PulseColor::PulseBlue,
            [this] { m_model->ateSomethingElse(); });
-    if (m_fields.offersSkipWholeMeal)
+    if (m_fields.onSkipWholeMeal)
         option(QStringLiteral("\u2296"), tr("Skipped the whole meal"), PulseColor::PulseInkSoft,
                [this] { m_model->skipWholeMeal(); });
 
@@ -311,6 +269,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     save->setAccessibleName(save->text());
     connect(save, &QAbstractButton::clicked, this, [this] { m_model->save(); });
     m_save = save;
+    // Return anywhere in the sheet saves the meal.
+    KeyboardPolicy::setPrimaryAction(this, save);
     column->addWidget(save);
     column->addStretch(1);
     scroll->setWidget(content);

@@ -4,6 +4,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 
 #include <QPainter>
 
@@ -29,11 +30,11 @@ SlotSkipButton::SlotSkipButton(std::unique_ptr<SlotSkipButtonModel> model, QWidg
 }
 
 SlotSkipButton::~SlotSkipButton() {
-    if (m_sheet) {
-        m_sheet->disconnect(this);
+    if (m_panel) {
+        m_panel->disconnect(this);
         // A skip the sheet runs completes on its own; the sheet goes with
         // the card that placed it.
-        delete m_sheet.data();
+        delete m_panel.data();
     }
 }
 
@@ -55,17 +56,23 @@ void SlotSkipButton::apply() {
             if (self)
                 self->m_model->sheetMoved();
         };
-        auto* sheet = new SlotSkipSheet(m_model->makeSheetModel(std::move(inputs)), window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this] { m_model->sheetDismissed(); });
+        auto* sheet = new SlotSkipSheet(m_model->makeSheetModel(std::move(inputs)));
+        QDialog* panel = SheetOverlay::present(sheet, this, QStringLiteral("SlotSkipSheetPanel"));
+        connect(panel, &QDialog::finished, this, [this] {
+            m_sheet = nullptr;
+            m_panel = nullptr;
+            m_model->sheetDismissed();
+        });
+        connect(sheet, &SlotSkipSheet::closeRequested, panel, &QDialog::reject);
         m_sheet = sheet;
-        sheet->open();
-    } else if (!m_model->showSheet() && m_sheet) {
-        QPointer<SlotSkipSheet> sheet = m_sheet;
+        m_panel = panel;
+    } else if (!m_model->showSheet() && m_panel) {
+        QPointer<QDialog> panel = m_panel;
         m_sheet = nullptr;
-        sheet->disconnect(this);
+        m_panel = nullptr;
+        panel->disconnect(this);
         // The presenter closes the sheet even while its skip winds down.
-        sheet->done(QDialog::Accepted);
+        panel->done(QDialog::Accepted);
     }
     update();
 }

@@ -3,6 +3,7 @@
 #include "day/SlotSkip.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPointer>
 
 class ActivitySpinner;
@@ -10,8 +11,8 @@ class ActivitySpinner;
 
 // The small "Skip today" control at the foot of the up-next cards: a
 // full-width text button 38 px high that shows a spinner while its skip runs,
-// and presents the skip sheet (window-modal) for a training slot on a day
-// with day types to choose from.
+// and presents the skip sheet (a sheet of its window) for a training slot on a
+// day with day types to choose from.
 class SlotSkipButton : public QAbstractButton {
     Q_OBJECT
 
@@ -36,4 +37,5 @@ private:
     std::unique_ptr<SlotSkipButtonModel> m_model;
     ActivitySpinner* m_spinner;
     QPointer<SlotSkipSheet> m_sheet;
+    QPointer<QDialog> m_panel; // the sheet's panel or dialog
 };

@@ -3,11 +3,11 @@
 #include "day/views/DayPainting.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -96,10 +96,9 @@ protected:
 } // namespace
 
 SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget* parent)
-    : QDialog(parent)
+    : QWidget(parent)
     , m_model(std::move(model)) {
     setObjectName(QStringLiteral("SlotSkipSheet"));
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(m_model->title());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 8);
@@ -119,16 +118,23 @@ SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget*
     m_error->setObjectName(QStringLiteral("SlotSkipSheetError"));
     layout->addWidget(m_error);
     m_cancel = new CancelButton(this);
-    connect(m_cancel, &QAbstractButton::clicked, this, &SlotSkipSheet::reject);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (!m_model->inFlight())
+            emit closeRequested();
+    });
     layout->addWidget(m_cancel);
     layout->addStretch(1);
     m_model->setOnChange([this] { apply(); });
+    // Neither Escape nor a close of its sheet ends it while its skip runs.
+    m_guard = new BusyDismissGuard(this, [this] { return m_model->inFlight(); });
     Appearance::current().followColorScheme(this);
-    resize(420, 380);
     apply();
 }
 
-SlotSkipSheet::~SlotSkipSheet() = default;
+SlotSkipSheet::~SlotSkipSheet() {
+    // The guard asks the model, which goes before the widget does.
+    delete m_guard;
+}
 
 void SlotSkipSheet::apply() {
     const bool busy = m_model->inFlight();
@@ -139,20 +145,8 @@ void SlotSkipSheet::apply() {
     m_error->setText(m_model->errorText().value_or(QString()));
 }
 
-void SlotSkipSheet::reject() {
-    // Neither "Cancel", Escape nor the window's close button ends the sheet
-    // while its skip runs.
-    if (m_model->inFlight())
-        return;
-    QDialog::reject();
-}
-
-void SlotSkipSheet::closeEvent(QCloseEvent* event) {
-    if (m_model->inFlight()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+QSize SlotSkipSheet::sizeHint() const {
+    return QSize(420, 380).expandedTo(QWidget::sizeHint());
 }
 
 void SlotSkipSheet::paintEvent(QPaintEvent*) {

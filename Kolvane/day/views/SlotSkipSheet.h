@@ -2,18 +2,20 @@
 
 #include "day/SlotSkip.h"
 
-#include <QDialog>
+#include <QWidget>
 
 #include <memory>
 
+class BusyDismissGuard;
 class PulseLabel;
 class QAbstractButton;
 class QVBoxLayout;
 
 // The skip sheet of a training slot: "No <slot> today?" with its options, the
-// error line and "Cancel". A window-modal dialog that refuses to close while
-// a skip runs; after a skip or a move its presenter closes it.
-class SlotSkipSheet : public QDialog {
+// error line and "Cancel". Shown as a sheet of the window; while a skip runs
+// neither "Cancel", Escape nor a close of its sheet ends it. After a skip or
+// a move its presenter closes it.
+class SlotSkipSheet : public QWidget {
     Q_OBJECT
 
 public:
@@ -26,10 +28,13 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     PulseLabel* errorLabel() const { return m_error; }
 
-    void reject() override;
+    QSize sizeHint() const override;
+
+signals:
+    // "Cancel": the sheet asks to be closed.
+    void closeRequested();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -39,4 +44,5 @@ private:
     QList<QAbstractButton*> m_options;
     PulseLabel* m_error;
     QAbstractButton* m_cancel;
+    BusyDismissGuard* m_guard = nullptr;
 };

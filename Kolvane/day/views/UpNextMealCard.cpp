@@ -4,7 +4,6 @@
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
-#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotRowButtonStyle.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/UpNextCardStyle.h"
@@ -15,6 +14,7 @@
 #include "ui/MealTotalsSplit.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QApplication>
@@ -263,32 +263,32 @@ private:
     QPoint m_pressAt;
 };
 
-// Until the meal editor lands: the two choices that hand over to the chat.
-MealDeviationDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request,
-                                      QWidget* parent) {
-    auto* dialog = new MealDeviationDialog(parent);
-    dialog->setObjectName(QStringLiteral("MealDeviationSheet"));
-    dialog->setWindowTitle(request.slot.name);
-    auto* layout = new QVBoxLayout(dialog);
+// Until the meal editor lands: the two choices that hand over to the chat,
+// shown as a sheet of the card's window.
+QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidget* presenter) {
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("MealDeviationChoices"));
+    content->setWindowTitle(request.slot.name);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(
-        PulseLabel::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, dialog));
-    const auto choice = [&](const QString& text,
-                            void (MealDeviationDialog::*answer)(const QString&)) {
+        PulseLabel::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, content));
+    const auto choice = [&](const QString& text, std::function<void(const QString&)> action) {
         auto* button =
-            new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, dialog, true);
-        QObject::connect(button, &QAbstractButton::clicked, dialog,
-                         [dialog, answer, name = request.slot.name] { (dialog->*answer)(name); });
+            new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, content, true);
+        QObject::connect(button, &QAbstractButton::clicked, content,
+                         [action, name = request.slot.name] {
+                             if (action)
+                                 action(name);
+                         });
         layout->addWidget(button);
     };
-    choice(UpNextMealCard::tr("Add something to this meal"),
-           &MealDeviationDialog::addSomethingRequested);
-    choice(UpNextMealCard::tr("Ate something else instead"),
-           &MealDeviationDialog::ateSomethingElseRequested);
+    choice(UpNextMealCard::tr("Add something to this meal"), request.onAddSomething);
+    choice(UpNextMealCard::tr("Ate something else instead"), request.onAteSomethingElse);
     layout->addStretch(1);
-    dialog->resize(380, 240);
-    return dialog;
+    return SheetOverlay::present(content, presenter, QStringLiteral("MealDeviationSheet"),
+                                 QSize(380, 240));
 }
 
 } // namespace
@@ -484,29 +484,37 @@ void UpNextMealCard::apply() {
         QPointer<QDialog> sheet = m_deviation;
         m_deviation = nullptr;
         sheet->disconnect(this);
-        sheet->close();
+        // The card takes its sheet down, whatever the sheet is doing.
+        sheet->done(QDialog::Rejected);
     }
 }
 
 void UpNextMealCard::presentDeviation() {
+    const QPointer<UpNextMealCard> self(this);
     DeviationRequest request;
     request.slot = m_model->inputs().slot;
     request.entries = m_model->inputs().entries;
     request.date = m_model->inputs().date;
-    MealDeviationDialog* sheet =
-        m_openDeviation ? m_openDeviation(request, window()) : standInDeviation(request, window());
+    request.onSaved = [self] {
+        if (self)
+            self->m_model->deviationSaved();
+    };
+    request.onAddSomething = [self](const QString& word) {
+        if (self)
+            self->m_model->deviationAddSomething(word);
+    };
+    request.onAteSomethingElse = [self](const QString& word) {
+        if (self)
+            self->m_model->deviationAteSomethingElse(word);
+    };
+    // Presented from the card, so that it shows among the window's sheets.
+    QDialog* sheet =
+        m_openDeviation ? m_openDeviation(request, this) : standInDeviation(request, this);
     if (!sheet) {
         m_model->deviationClosed();
         return;
     }
-    connect(sheet, &MealDeviationDialog::saved, this, [this] { m_model->deviationSaved(); });
-    connect(sheet, &MealDeviationDialog::addSomethingRequested, this,
-            [this](const QString& word) { m_model->deviationAddSomething(word); });
-    connect(sheet, &MealDeviationDialog::ateSomethingElseRequested, this,
-            [this](const QString& word) { m_model->deviationAteSomethingElse(word); });
-    sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_model->deviationClosed(); });
     m_deviation = sheet;
-    sheet->open();
 }

@@ -12,7 +12,6 @@
 
 class ChatImagePicker;
 class FoodScreens;
-class MealDeviationDialog;
 class PulseLabel;
 class QAbstractButton;
 #include <QDialog>
@@ -29,16 +28,17 @@ class UpNextMealCard : public QWidget {
 public:
     using Undo = SlotUndo;
 
-    // What the meal editor is made with; it answers through its dialog's
-    // signals.
+    // What the meal editor is made with; it reports through the callbacks.
     struct DeviationRequest {
         DaySlotInstance slot;
         QList<DayPlanEntry> entries;
         QString date;
+        std::function<void()> onSaved;
+        std::function<void(const QString&)> onAddSomething;     // the slot's name
+        std::function<void(const QString&)> onAteSomethingElse; // the slot's name
     };
     // Builds the meal editor as a dialog the card presents window-modally.
-    using DeviationFactory =
-        std::function<MealDeviationDialog*(const DeviationRequest&, QWidget* parent)>;
+    using DeviationFactory = std::function<QDialog*(const DeviationRequest&, QWidget* parent)>;
 
     // The screens the card places or opens.
     struct Hosts {

@@ -4,6 +4,7 @@
 #include "health/views/TrainingRow.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
@@ -86,17 +87,11 @@ void TrainingLinkControl::paintEvent(QPaintEvent*) {
 void TrainingLinkControl::openPicker() {
     if (m_picker)
         return;
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("TrainingLinkPickerDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* model = new TrainingLinkPickerModel(TrainingLinkSummary::pickerInputs(m_inputs), dialog);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new TrainingLinkPickerSheet(model, dialog);
+    auto* model = new TrainingLinkPickerModel(TrainingLinkSummary::pickerInputs(m_inputs));
+    auto* sheet = new TrainingLinkPickerSheet(model);
+    model->setParent(sheet);
     connect(sheet, &TrainingLinkPickerSheet::confirmed, this, &TrainingLinkControl::linkChosen);
-    layout->addWidget(sheet);
-    m_picker = dialog;
-    dialog->resize(400, 520);
-    dialog->open();
+    // A sheet stacked over the one this control sits in.
+    m_picker = SheetOverlay::present(sheet, this, QStringLiteral("TrainingLinkPickerDialog"),
+                                     QSize(400, 520));
 }

@@ -2,17 +2,20 @@
 
 #include "scale/ScaleSyncCoordinator.h"
 #include "scale/ScaleWeighInModel.h"
-#include "scale/views/ScaleViewPieces.h"
 #include "scale/views/ScaleWeighInSheet.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
+#include <QTimer>
 
 ScaleWeighInPresenter::ScaleWeighInPresenter(
     ScaleSyncCoordinator& coordinator,
-    std::function<std::unique_ptr<ScaleWeighInModel>()> makeModel, QWidget* parent)
+    std::function<std::unique_ptr<ScaleWeighInModel>()> makeModel, QWidget* parent,
+    PresentSheet present)
     : QWidget(parent)
     , m_coordinator(coordinator)
-    , m_makeModel(std::move(makeModel)) {
+    , m_makeModel(std::move(makeModel))
+    , m_present(std::move(present)) {
     setObjectName(QStringLiteral("ScaleWeighInPresenter"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
@@ -35,13 +38,25 @@ void ScaleWeighInPresenter::sync() {
         m_coordinator.activeWeighIn().has_value() && !m_coordinator.autoPresentSuppressed();
     if (wanted && !m_sheet) {
         auto* sheet = new ScaleWeighInSheet(m_makeModel());
-        m_sheet = presentScaleSheet(sheet, parentWidget() ? parentWidget() : this,
-                                    QSize(420, ScaleWeighInSheet::sheetHeight));
+        if (sheet->objectName().isEmpty())
+            sheet->setObjectName(QStringLiteral("ScaleWeighIn"));
+        const QString name = sheet->objectName() + QStringLiteral("Sheet");
+        const QSize size(420, ScaleWeighInSheet::sheetHeight);
+        QWidget* host = parentWidget() ? parentWidget() : this;
+        m_sheet = m_present ? m_present(sheet, name, size)
+                            : SheetOverlay::install(host)->push(sheet, name, size);
+        m_sheet->setWindowTitle(sheet->windowTitle());
         connect(m_sheet, &QDialog::finished, this, [this] {
             m_sheet.clear();
             // However it was closed, the session ends.
             if (!m_closing)
                 m_coordinator.dismissSession();
+        });
+        // Gone without closing (the screen it sat over was taken down): it
+        // shows again wherever the window presents sheets now.
+        connect(m_sheet, &QObject::destroyed, this, [this] {
+            if (!m_closing)
+                QTimer::singleShot(0, this, &ScaleWeighInPresenter::sync);
         });
         connect(sheet, &ScaleWeighInSheet::closeRequested, m_sheet, &QDialog::reject);
     } else if (!wanted && m_sheet) {

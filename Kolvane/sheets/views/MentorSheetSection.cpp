@@ -9,6 +9,7 @@
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -355,16 +356,10 @@ void MentorSheetSection::presentRemoveAlert(bool shown) {
     alert->open();
 }
 
-QDialog* MentorSheetSection::makeDialog(QWidget* content, const QString& name) {
-    auto* dialog = new QDialog(window());
-    dialog->setObjectName(name);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
-    content->setParent(dialog);
-    return dialog;
+QDialog* MentorSheetSection::makeDialog(QWidget* content, const QString& name, QSize size) {
+    // A sheet over the sheet this section sits in (or over its window), not
+    // a window of its own.
+    return SheetOverlay::present(content, this, name, size);
 }
 
 void MentorSheetSection::presentBrowserWait() {
@@ -397,7 +392,8 @@ void MentorSheetSection::presentBrowserWait() {
     auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setAccessibleName(tr("Cancel"));
     column->addWidget(cancel, 0, Qt::AlignRight);
-    QDialog* dialog = makeDialog(content, QStringLiteral("GoogleConnectWait"));
+    QDialog* dialog = makeDialog(content, QStringLiteral("GoogleConnectWait"),
+                                 QSize(380, content->sizeHint().height()));
     dialog->setWindowTitle(tr("Connect Google"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -408,8 +404,6 @@ void MentorSheetSection::presentBrowserWait() {
         }
     });
     m_browserWait = dialog;
-    dialog->resize(380, dialog->sizeHint().height());
-    dialog->open();
 }
 
 void MentorSheetSection::presentPicker() {
@@ -428,7 +422,7 @@ void MentorSheetSection::presentPicker() {
     if (!pickerModel)
         return;
     auto* view = new SpreadsheetPickerSheet(std::move(pickerModel));
-    QDialog* dialog = makeDialog(view, QStringLiteral("SpreadsheetPickerDialog"));
+    QDialog* dialog = makeDialog(view, QStringLiteral("SpreadsheetPickerDialog"), QSize(440, 560));
     dialog->setWindowTitle(tr("Pick spreadsheet"));
     connect(view, &SpreadsheetPickerSheet::picked, m_model.get(),
             &MentorSheetSectionModel::confirmPick);
@@ -440,8 +434,6 @@ void MentorSheetSection::presentPicker() {
         }
     });
     m_picker = dialog;
-    dialog->resize(440, 560);
-    dialog->open();
 }
 
 void MentorSheetSection::presentSetup() {
@@ -458,7 +450,7 @@ void MentorSheetSection::presentSetup() {
     if (!setupModel)
         return;
     auto* view = new MentorSheetSetupSheet(std::move(setupModel));
-    QDialog* dialog = makeDialog(view, QStringLiteral("MentorSheetSetupDialog"));
+    QDialog* dialog = makeDialog(view, QStringLiteral("MentorSheetSetupDialog"), QSize(560, 720));
     dialog->setWindowTitle(tr("Set up sync"));
     connect(view, &MentorSheetSetupSheet::dismissRequested, dialog, &QDialog::reject);
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -468,6 +460,4 @@ void MentorSheetSection::presentSetup() {
         }
     });
     m_setup = dialog;
-    dialog->resize(560, 720);
-    dialog->open();
 }

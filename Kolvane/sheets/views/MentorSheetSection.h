@@ -16,9 +16,10 @@ class QVBoxLayout;
 
 // The account sheet's "MENTOR SHEET" block. It draws its model's fields,
 // starts the store's flows from its buttons, asks before removing the link,
-// and presents, over its window, the browser wait while Google connects, the
-// spreadsheet picker while a list session is open and the layout review while
-// a mapping session is open; closing either of those ends its session.
+// and presents, as sheets stacked over the one it sits in, the browser wait
+// while Google connects, the spreadsheet picker while a list session is open
+// and the layout review while a mapping session is open; closing either of
+// those ends its session.
 class MentorSheetSection : public QWidget {
     Q_OBJECT
 
@@ -50,7 +51,8 @@ private:
     void presentBrowserWait();
     void presentPicker();
     void presentSetup();
-    QDialog* makeDialog(QWidget* content, const QString& name);
+    // Presents `content` as a sheet over this section's own.
+    QDialog* makeDialog(QWidget* content, const QString& name, QSize size);
 
     std::unique_ptr<MentorSheetSectionModel> m_model;
     QVBoxLayout* m_column = nullptr;

@@ -626,6 +626,9 @@ QWidget* MentorSheetSetupSheet::hintBlock(const MentorSheetSetupModel::Fields& f
     hint->setObjectName(QStringLiteral("hint"));
     hint->setPlaceholderText(tr("e.g. the targets table is the TD / NTD block near the top"));
     hint->setAccessibleName(tr("Add a hint"));
+    // A hint has no use for tab characters: Tab moves on, as in the app's
+    // other fields, instead of keeping the keyboard in the box.
+    hint->setTabChangesFocus(true);
     hint->setFont(PulseFont::regular14());
     hint->setFrameShape(QFrame::NoFrame);
     hint->viewport()->setAutoFillBackground(false);

@@ -16,9 +16,11 @@
 #include "platform/Haptics.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -562,7 +564,11 @@ TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {
     QTest::mouseClick(sheet->row(GenderChoice::preferNotToSay), Qt::LeftButton);
     EXPECT_FALSE(dayState.state()->gender); // mirrored before the request
     EXPECT_TRUE(sheet->model().busy());
-    sheet->reject(); // a running save keeps the sheet open
+    // A running save keeps the sheet open.
+    auto* panel = qobject_cast<QDialog*>(SheetOverlay::sheetOf(sheet));
+    ASSERT_NE(panel, nullptr);
+    panel->reject();
+    QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !sheet->model().busy(); }));
     EXPECT_EQ(bodyOf("POST", "/api/tools/set-user-profile"),
@@ -581,7 +587,7 @@ TEST_F(ChatDrawerTest, TheGaugeOpensTheGenderSheetWhichSavesAtOnce) {
     EXPECT_TRUE(sheet->errorLine()->isHidden());
     EXPECT_EQ(Haptics::recorded(), QStringList{u"impact.light"_qs});
     EXPECT_EQ(dayState.loadedDate(), app.currentDate());
-    sheet->reject();
+    panel->reject();
     ASSERT_TRUE(waitUntil([&] { return !view.genderSheet(); }));
 }
 

@@ -6,11 +6,18 @@
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -418,5 +425,117 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
             QApplication::processEvents();
         EXPECT_EQ(streamed.grab().toImage(), builtWhole(more, 200)->grab().toImage())
             << more.toStdString();
+    }
+}
+
+// A paragraph that grows a few characters at a time parses as the whole
+// paragraph does at every step, whatever spans are left open, closed or
+// never closed across the points the growing parse keeps.
+TEST(MarkdownTextTest, GrowingParagraphParsesAsTheWhole) {
+    const QStringList pieces = {u"word "_qs,
+                                u"oats "_qs,
+                                u"**"_qs,
+                                u"*"_qs,
+                                u"_"_qs,
+                                u"__"_qs,
+                                u"~~"_qs,
+                                u"~"_qs,
+                                u"`"_qs,
+                                u"``"_qs,
+                                u"["_qs,
+                                u"]"_qs,
+                                u"("_qs,
+                                u")"_qs,
+                                u"<"_qs,
+                                u">"_qs,
+                                u"!"_qs,
+                                u"\\"_qs,
+                                u"&amp;"_qs,
+                                u"&"_qs,
+                                u"\n"_qs,
+                                u"\r\n"_qs,
+                                u"  "_qs,
+                                u"\u00A0"_qs,
+                                u"caf\u00E9 "_qs,
+                                u"\U0001F600"_qs,
+                                u"snake_case "_qs,
+                                u"https://x.io "_qs,
+                                u"<https://x.io> "_qs,
+                                u"[a](https://e.com) "_qs,
+                                u"2*3 "_qs,
+                                u"a.b "_qs,
+                                u"\"q\" "_qs,
+                                u"- "_qs,
+                                u"# "_qs};
+    std::mt19937 random(50);
+    int kept = 0;
+    for (int stream = 0; stream < 200; ++stream) {
+        // Mostly plain words, so that the paragraph grows long enough to be
+        // kept in parts, with markup between them.
+        QString paragraph = u"Start "_qs;
+        MarkdownGrowingInline growing;
+        QString previous;
+        for (int step = 0; step < 120; ++step) {
+            const int steps = 1 + int(random() % 4);
+            for (int i = 0; i < steps; ++i)
+                paragraph += random() % 3 ? pieces[random() % 2] : pieces[random() % pieces.size()];
+            const MarkdownInline whole = MarkdownText::parseInline(paragraph);
+            const MarkdownInline grown = growing.parse(paragraph);
+            ASSERT_EQ(grown, whole) << "stream " << stream << ": " << paragraph.toStdString()
+                                    << " (kept " << growing.settledCharacters() << ")";
+        }
+        kept += growing.settledCharacters() > 0 ? 1 : 0;
+    }
+    // Most streams keep a part; those that leave a span open early keep little.
+    EXPECT_GT(kept, 100);
+}
+
+// A paragraph far longer than what is laid out at once is put in piece by
+// piece: it measures and hints its size as the one block it is, and draws
+// as the same paragraph streamed into the view a few words at a time.
+TEST(MarkdownTextTest, LongParagraphIsOneBlockInPieces) {
+    QString text;
+    for (int i = 0; text.size() < 20000; ++i)
+        text += i % 11 == 5 ? u"a_much_longer_word_%1 "_qs.arg(i) : u"word%1 and more "_qs.arg(i);
+    MarkdownText view({text});
+    styleForTest(view);
+    const auto runs = textRuns(view);
+    ASSERT_EQ(runs.size(), 1);
+    QWidget* run = runs.first().second;
+
+    QTextDocument reference;
+    reference.setDocumentMargin(0);
+    reference.setUndoRedoEnabled(false);
+    reference.setDefaultFont(view.font());
+    QTextCursor(&reference).insertText(text);
+    // Unwrapped first: the text was never given a width. The pieces' widths
+    // add up to the line's within a pixel (some 200,000 of them).
+    EXPECT_NEAR(run->sizeHint().width(), reference.idealWidth(), 1.0);
+    EXPECT_EQ(run->sizeHint().height(), int(std::ceil(reference.size().height())));
+    const auto drawn = [](QWidget* run, int width, int height) {
+        run->setGeometry(0, 0, width, height);
+        QImage image(width, height, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        run->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    for (const int width : {260, 611}) {
+        reference.setTextWidth(width);
+        const int height = int(std::ceil(reference.size().height()));
+        EXPECT_EQ(run->heightForWidth(width), height) << width;
+        // The view places its block at its own width.
+        view.resize(width, height);
+        const QImage whole = drawn(run, width, height);
+        MarkdownText streamed({text.left(300)});
+        styleForTest(streamed);
+        streamed.resize(width, 600);
+        streamed.show();
+        QApplication::processEvents();
+        for (qsizetype end = 600; end < text.size(); end += 300)
+            streamed.setFields({text.left(end)});
+        streamed.setFields({text});
+        QWidget* streamedRun = textRuns(streamed).first().second;
+        EXPECT_EQ(streamedRun->heightForWidth(width), height) << width;
+        EXPECT_EQ(whole, drawn(streamedRun, width, height)) << width;
     }
 }

@@ -12,10 +12,17 @@
 #include "support/Await.h"
 #include "support/BackendFixture.h"
 #include "support/Gate.h"
+#include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/Appearance.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -143,6 +150,51 @@ TEST_F(ViewsFixture, ReviewKeepsTheKeyboardWhileTheUserTypes) {
     sheet.cancelButton()->click();
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_FALSE(store->mappingSession());
+}
+
+// The layout review opens as a panel over the window's scrim (over the sheet
+// the section sits in), not as a window of its own; it fits at 800x600 in
+// either scheme, and Tab goes round its controls with the ring.
+TEST_F(ViewsFixture, TheReviewIsAPanelOfTheWindowThatTabGoesRound) {
+    await(store->refreshStatus());
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    auto* section = new MentorSheetSection(screens.sectionModel(store.get()), &window);
+    section->setGeometry(0, 0, 420, 400);
+    window.show();
+    openReview();
+    ASSERT_TRUE(waitUntil([&] { return section->setup() != nullptr; }));
+    QDialog* panel = section->setup();
+    EXPECT_EQ(overlay->top(), panel);
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
+    const QString theme = Appearance::current().themePreference();
+    for (const char* scheme : {"light", "dark"}) {
+        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+        const QStringList faults = LayoutCheck::faults(panel);
+        EXPECT_TRUE(faults.isEmpty())
+            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
+    }
+    Appearance::current().setThemePreference(theme);
+
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QList<QWidget*> stops = KeyboardPolicy::tabStops(panel);
+    ASSERT_FALSE(stops.isEmpty());
+    stops.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), stops.at(i % stops.size()));
+        EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+    }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
 }
 
 TEST_F(ViewsFixture, SyncNowSaysValidatingWhileItRuns) {
