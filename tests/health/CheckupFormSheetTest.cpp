@@ -192,7 +192,14 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
     FormWorld world;
     std::unique_ptr<CheckupFormSheet> morning(world.sheet(QStringLiteral("morning")));
     EXPECT_EQ(morning->findChild<CheckupTrainingSection*>(), nullptr);
-    std::unique_ptr<CheckupFormSheet> evening(world.sheet(QStringLiteral("evening")));
+    // The evening form as the shell hosts it: a sheet of a window.
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
+    auto* evening = world.sheet(QStringLiteral("evening"));
+    const QPointer<QDialog> form =
+        SheetOverlay::present(evening, &window, QStringLiteral("CheckupFormPanel"));
     auto* section = evening->findChild<CheckupTrainingSection*>();
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->tokens(), QStringList({"Running", "Mobility flow"}));
@@ -201,7 +208,11 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
 
     // "Edit" loads the catalogue and opens the list.
     section->editButton()->click();
-    EXPECT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
+    // Stacked over the form as a panel, not a window of its own.
+    EXPECT_FALSE(section->picker()->isWindow());
+    EXPECT_EQ(overlay->top(), section->picker());
+    EXPECT_EQ(overlay->top()->opener(), form.data());
 }
 
 TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
