@@ -19,8 +19,8 @@ AppChatVoice::AppChatVoice(RealtimeVoiceCoordinator& realtime, VoiceRecorderStor
             &ChatVoice::realtimePhaseChanged);
     connect(&m_realtime, &RealtimeVoiceCoordinator::liveTextChanged, this,
             &ChatVoice::liveTextChanged);
-    connect(&m_realtime, &RealtimeVoiceCoordinator::pendingFinalTextChanged, this,
-            &ChatVoice::pendingFinalTextChanged);
+    connect(&m_realtime, &RealtimeVoiceCoordinator::finalTextReady, this,
+            &ChatVoice::finalTextReady);
 }
 
 ChatVoice::RecorderState AppChatVoice::recorderState() const {
@@ -103,14 +103,6 @@ ChatVoice::RealtimePhase AppChatVoice::realtimePhase() const {
 
 QString AppChatVoice::liveText() const {
     return m_realtime.liveText();
-}
-
-std::optional<QString> AppChatVoice::pendingFinalText() const {
-    return m_realtime.pendingFinalText();
-}
-
-void AppChatVoice::clearPendingFinalText() {
-    m_realtime.clearPendingFinalText();
 }
 
 bool AppChatVoice::realtimePermissionDenied() const {

@@ -28,8 +28,6 @@ public:
 
     RealtimePhase realtimePhase() const override;
     QString liveText() const override;
-    std::optional<QString> pendingFinalText() const override;
-    void clearPendingFinalText() override;
     bool realtimePermissionDenied() const override;
     void startRealtime(const QString& prefix) override;
     void stopRealtime() override;

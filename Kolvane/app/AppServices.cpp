@@ -19,12 +19,14 @@
 #include "cache/LocalChatHistoryStorage.h"
 #include "cache/LocalDayStateCache.h"
 #include "cache/LocalFoodCache.h"
+#include "chat/ChatCardActions.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatVoice.h"
 #include "chat/views/ChatScreensSetup.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayScreens.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
@@ -345,7 +347,10 @@ AddFoodRowFactory AppServices::addFoodRow() {
     FoodScreens* food = m_foodScreens.get();
     return [food](const QString& date, const QString& mealType, std::function<void()> onAdded,
                   QWidget* parent) -> QWidget* {
-        return new InlineAddFoodRow({date, mealType, std::move(onAdded)}, {food, nullptr}, parent);
+        auto* row = new InlineAddFoodRow({date, mealType}, {food, nullptr}, parent);
+        if (onAdded)
+            QObject::connect(row, &InlineAddFoodRow::committed, row, std::move(onAdded));
+        return row;
     };
 }
 
@@ -394,6 +399,25 @@ void AppServices::setUpdateChecker(std::unique_ptr<UpdateChecker> checker) {
 std::unique_ptr<DayStateStore> AppServices::makeDayStateStore(QObject* parent) {
     return std::make_unique<DayStateStore>(m_api.get(), m_dayStateCache.get(), m_mutations.get(),
                                            m_reminderScheduler.get(), parent);
+}
+
+ShellStores AppServices::makeShellStores() {
+    ShellStores stores;
+    stores.chat = makeChatStreamingStore();
+    stores.dayState = makeDayStateStore();
+    stores.mentorSheet = makeMentorSheetStore();
+    stores.coachMarks = std::make_unique<CoachMarkStore>(*m_defaults);
+    stores.healthSync = m_healthWeightSync.get();
+    // What changes the day reaches its store directly. A route that reports
+    // a change of history (a saved plan, an uploaded weigh-in) bumps the
+    // mutation signal, on which the store reloads its day by itself; a card
+    // whose route does not is handed over here.
+    DayStateStore* day = stores.dayState.get();
+    QObject::connect(&stores.chat->cards(), &ChatCardActions::dayNeedsRefresh, day,
+                     [day](const QString& toolName, const QString& date) {
+                         day->refreshAfterTool(toolName, date);
+                     });
+    return stores;
 }
 
 std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject* parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ShellStores.h"
 #include "day/DayScreens.h"
 
 #include <QString>
@@ -150,6 +151,9 @@ public:
     // One of each per shown chat shell.
     std::unique_ptr<ChatStreamingStore> makeChatStreamingStore(QObject* parent = nullptr);
     std::unique_ptr<DayStateStore> makeDayStateStore(QObject* parent = nullptr);
+    // A shown chat shell's stores, linked: a card action whose route does not
+    // report its change of history refreshes the shell's day directly.
+    ShellStores makeShellStores();
 
     // Reminders and notification permission.
     NotificationAuthorizationStore& notificationAuthorization() {

@@ -85,10 +85,7 @@ void ChatShellModel::setSplitActive(bool active) {
 }
 
 QSet<QString> ChatShellModel::refreshSet() const {
-    const std::optional<DayState>& state = m_dayState->state();
-    if (state && state->refreshOnToolCalls)
-        return QSet<QString>(state->refreshOnToolCalls->begin(), state->refreshOnToolCalls->end());
-    return defaultRefreshToolNames();
+    return m_dayState->refreshSet();
 }
 
 void ChatShellModel::reloadViewedDay() {

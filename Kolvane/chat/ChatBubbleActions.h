@@ -97,9 +97,9 @@ public:
     void markAsEaten(const QString& callId, const QStringList& entryIds) {
         markEaten(callId, entryIds);
     }
-    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
-    void dismissMemory(const QString& callId);
-    void undoMemory(const QString& callId, const QString& memoryId);
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override;
+    void dismissMemory(const QString& callId) override;
+    void undoMemory(const QString& callId, const QString& memoryId) override;
     // The USDA card's recovery: the call is handled and its prompt goes
     // into the draft.
     void usdaRecovery(const QString& callId, const QString& prompt);

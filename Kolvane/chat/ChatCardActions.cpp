@@ -265,6 +265,7 @@ OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, Car
                                          QString callId, std::function<void()> rollback,
                                          std::function<std::optional<QString>(const X&)> resultId) {
     APIClient* api = m_services.api;
+    const bool refreshesHistory = endpoint.refreshesHistory;
     std::optional<ToolEnvelope<X>> envelope;
     std::optional<QString> failure;
     try {
@@ -284,7 +285,7 @@ OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, Car
         // marks exactly those.
         if constexpr (std::is_same_v<X, CommitMealPlanRestResponse>)
             entryIds = envelope->value->entryIds;
-        finishCardAction(callId, type, resultId(*envelope->value), entryIds);
+        finishCardAction(callId, type, resultId(*envelope->value), refreshesHistory, entryIds);
         co_return;
     }
     setCardAction(record(toString(type), CardActionRecord::Status::failed), callId);
@@ -301,12 +302,14 @@ void ChatCardActions::failCardAction(CardActionType type, const QString& callId,
 
 void ChatCardActions::finishCardAction(const QString& callId, CardActionType type,
                                        const std::optional<QString>& resultId,
+                                       bool routeRefreshedHistory,
                                        const std::optional<QStringList>& entryIds) {
     CardActionRecord done = record(toString(type), CardActionRecord::Status::done, resultId);
     done.entryIds = entryIds;
     setCardAction(done, callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
-    m_session.toolCompleted(reportedToolName(type), m_session.currentDate());
+    if (!routeRefreshedHistory)
+        emit dayNeedsRefresh(reportedToolName(type), m_session.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
         m_services.notifications->removePendingNotificationRequests(
             {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});
@@ -619,7 +622,8 @@ OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString call
     const std::optional<QString> planId = commit->value->planId;
     const QStringList entryIds = commit->value->entryIds.value_or(QStringList());
     if (entryIds.isEmpty()) {
-        finishCardAction(callId, CardActionType::commitAndEat, planId);
+        // The commit route reported the change of history.
+        finishCardAction(callId, CardActionType::commitAndEat, planId, true);
         co_return;
     }
     // The plan is saved: keep its id and entries with the pending record now,
@@ -662,7 +666,8 @@ OwnedTask ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<
                          QStringLiteral("rest"));
         co_return;
     }
-    finishCardAction(callId, CardActionType::commitAndEat, planId);
+    // The verify route reported the change of history.
+    finishCardAction(callId, CardActionType::commitAndEat, planId, true);
 }
 
 void ChatCardActions::markEaten(const QString& callId, const QStringList& entryIds) {

@@ -77,13 +77,13 @@ public:
     void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
     std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
     std::optional<QString> messageIdContainingToolCall(const QString& callId) const;
-    void dismissMemory(const QString& callId);
+    void dismissMemory(const QString& callId) override;
     void markUsdaRecoveryHandled(const QString& callId);
     // Takes the last done action of each tool part from the backend's history.
     void applyRecordedCardActions(const QList<HistoryMessage>& messages);
 
-    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
-    void undoMemory(const QString& callId, const QString& memoryId);
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override;
+    void undoMemory(const QString& callId, const QString& memoryId) override;
     void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
                         bool isPublic) override;
     void setFoodVisibility(const QString& callId, bool isPublic) override;
@@ -112,6 +112,11 @@ signals:
     // A card's text for the composer, not sent.
     void composerPromptRequested(const QString& text);
     void entryOpened(const AmountEditContext& context);
+    // A card's action went through on `day` by a route that does not report
+    // a change of history itself (one that does bumps the mutation signal,
+    // which the day store hears on its own); `toolName` is the tool the
+    // action stands for, as if the assistant had run it.
+    void dayNeedsRefresh(const QString& toolName, const QString& day);
 
 private:
     CardActionRecord record(const QString& type, CardActionRecord::Status status,
@@ -132,7 +137,7 @@ private:
     void failCardAction(CardActionType type, const QString& callId,
                         const std::optional<QString>& resultId = std::nullopt);
     void finishCardAction(const QString& callId, CardActionType type,
-                          const std::optional<QString>& resultId,
+                          const std::optional<QString>& resultId, bool routeRefreshedHistory,
                           const std::optional<QStringList>& entryIds = std::nullopt);
     void autoDiscardOverlappingPlans(const QString& callId);
     OwnedTask commitAndEatRun(CommitMealPlanBody body, QString callId);

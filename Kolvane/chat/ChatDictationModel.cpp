@@ -21,8 +21,7 @@ ChatDictationModel::ChatDictationModel(ChatStreamingStore* chat, ChatVoice* voic
     connect(m_voice, &ChatVoice::transcribePhaseChanged, this,
             &ChatDictationModel::onTranscribePhaseChanged);
     connect(m_voice, &ChatVoice::liveTextChanged, this, &ChatDictationModel::onLiveTextChanged);
-    connect(m_voice, &ChatVoice::pendingFinalTextChanged, this,
-            &ChatDictationModel::onPendingFinalTextChanged);
+    connect(m_voice, &ChatVoice::finalTextReady, this, &ChatDictationModel::onFinalText);
     connect(m_voice, &ChatVoice::realtimePhaseChanged, this, &ChatDictationModel::stateChanged);
     connect(m_voice, &ChatVoice::recorderStateChanged, this, &ChatDictationModel::stateChanged);
     connect(m_voice, &ChatVoice::recordingProgressChanged, this, &ChatDictationModel::stateChanged);
@@ -79,10 +78,7 @@ void ChatDictationModel::becameActive() {
 }
 
 void ChatDictationModel::catchUp() {
-    if (m_voice->realtimePhase() != ChatVoice::RealtimePhase::idle)
-        onLiveTextChanged();
-    else
-        onPendingFinalTextChanged();
+    onLiveTextChanged();
 }
 
 void ChatDictationModel::onTranscribePhaseChanged() {
@@ -117,12 +113,8 @@ void ChatDictationModel::onLiveTextChanged() {
     m_composer.setDraft(m_voice->liveText());
 }
 
-void ChatDictationModel::onPendingFinalTextChanged() {
-    const auto text = m_voice->pendingFinalText();
-    if (!text)
-        return;
-    m_voice->clearPendingFinalText();
-    const QString trimmed = text->trimmed();
+void ChatDictationModel::onFinalText(const QString& text) {
+    const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
     if (looksLikeBarcode(trimmed)) {
@@ -130,7 +122,7 @@ void ChatDictationModel::onPendingFinalTextChanged() {
         sendAsBarcode(trimmed);
         return;
     }
-    m_composer.replaceDraft(*text);
+    m_composer.replaceDraft(text);
 }
 
 void ChatDictationModel::sendAsBarcode(const QString& digits) {

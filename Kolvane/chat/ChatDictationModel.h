@@ -34,8 +34,8 @@ public:
     void openMicSettings();
     void sendAsBarcode(const QString& digits);
     void undoBarcodeSend();
-    // The screen came on display or the app became active: catches up with
-    // what the dictation did meanwhile.
+    // The screen came on display: a dictation under way shows its live
+    // text in the composer.
     void catchUp();
     void becameActive();
 
@@ -46,7 +46,7 @@ signals:
 private:
     void onTranscribePhaseChanged();
     void onLiveTextChanged();
-    void onPendingFinalTextChanged();
+    void onFinalText(const QString& text);
 
     ChatStreamingStore* m_chat;
     ChatVoice* m_voice;

@@ -28,10 +28,3 @@ void StandInChatVoice::setLiveText(const QString& text) {
     m_liveText = text;
     emit liveTextChanged();
 }
-
-void StandInChatVoice::setPendingFinalText(const std::optional<QString>& text) {
-    if (m_finalText == text)
-        return;
-    m_finalText = text;
-    emit pendingFinalTextChanged();
-}

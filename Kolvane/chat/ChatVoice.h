@@ -53,8 +53,6 @@ public:
     // Realtime dictation.
     virtual RealtimePhase realtimePhase() const = 0;
     virtual QString liveText() const = 0;
-    virtual std::optional<QString> pendingFinalText() const = 0;
-    virtual void clearPendingFinalText() = 0;
     virtual bool realtimePermissionDenied() const = 0;
     // Starts listening with `prefix` as the live text's start; the phase is
     // idle on return when the start failed.
@@ -70,7 +68,8 @@ signals:
     void transcribePhaseChanged();
     void realtimePhaseChanged();
     void liveTextChanged();
-    void pendingFinalTextChanged();
+    // A dictation ended with this text (never blank).
+    void finalTextReady(const QString& text);
     // The recording's level or elapsed time moved.
     void recordingProgressChanged();
 };
@@ -101,8 +100,6 @@ public:
 
     RealtimePhase realtimePhase() const override { return m_realtime; }
     QString liveText() const override { return m_liveText; }
-    std::optional<QString> pendingFinalText() const override { return m_finalText; }
-    void clearPendingFinalText() override { setPendingFinalText(std::nullopt); }
     bool realtimePermissionDenied() const override { return m_realtimeDenied; }
     void startRealtime(const QString& prefix) override { startedWith.append(prefix); }
     void stopRealtime() override {}
@@ -115,7 +112,6 @@ public:
     void setTranscribePhase(TranscribePhase phase, const QString& text = {});
     void setRealtimePhase(RealtimePhase phase);
     void setLiveText(const QString& text);
-    void setPendingFinalText(const std::optional<QString>& text);
     void setRealtimePermissionDenied(bool denied) { m_realtimeDenied = denied; }
 
     bool micDenied = false;
@@ -130,6 +126,5 @@ private:
     QString m_transcript;
     RealtimePhase m_realtime = RealtimePhase::idle;
     QString m_liveText;
-    std::optional<QString> m_finalText;
     bool m_realtimeDenied = false;
 };

@@ -153,6 +153,22 @@ OwnedTask DayStateStore::revalidateSilently(QString dayKey) {
     }
 }
 
+QSet<QString> DayStateStore::refreshSet() const {
+    if (m_state && m_state->refreshOnToolCalls)
+        return QSet<QString>(m_state->refreshOnToolCalls->begin(),
+                             m_state->refreshOnToolCalls->end());
+    return defaultRefreshToolNames();
+}
+
+void DayStateStore::refreshAfterTool(const QString& toolName, const QString& day) {
+    if (!refreshSet().contains(toolName))
+        return;
+    if (m_loadedDate == day)
+        load(day);
+    else
+        revalidateSilently(day);
+}
+
 DayStateStore::Parts DayStateStore::changedParts(const std::optional<DayState>& before,
                                                  const std::optional<DayState>& after) {
     using DayRecordHelpers::sameFields;

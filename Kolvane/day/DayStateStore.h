@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -86,6 +87,13 @@ public:
     // Fetches a day for the caches and the reminders only; what the store
     // shows is left alone, and failures are only logged.
     OwnedTask revalidateSilently(QString dayKey);
+
+    // The tool names whose completion makes the shown day stale: the loaded
+    // day's list, or the built-in set when no day or no list is loaded.
+    QSet<QString> refreshSet() const;
+    // `toolName` finished on `day`: when the tool is in the refresh set, the
+    // loaded day is loaded again, or another day is fetched for the caches.
+    void refreshAfterTool(const QString& toolName, const QString& day);
 
     // Sets the gender of the shown state at once (before the choice is saved)
     // and writes it through to the cache. Nothing without a state.

@@ -29,6 +29,17 @@ PulseLabel::PulseLabel(const QString& text, QWidget* parent)
     Appearance::current().followColorScheme(this, [this] { applyColor(); });
 }
 
+PulseLabel* PulseLabel::label(const QString& text, const QFont& font, const ThemedColor& color,
+                              QWidget* parent, bool wrap) {
+    auto* label = new PulseLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setColor(color);
+    label->setWordWrap(wrap);
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
+}
+
 void PulseLabel::setColor(const ThemedColor& color) {
     if (color == m_color)
         return;

@@ -11,6 +11,12 @@ class PulseLabel : public QLabel {
 public:
     explicit PulseLabel(const QString& text = {}, QWidget* parent = nullptr);
 
+    // The kit's label: plain text (markup in it shows as typed) in `font` and
+    // `color`, broken at word boundaries when `wrap`. Its colour shows inside
+    // a button too, where a label would otherwise take the button's text role.
+    static PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
+                             QWidget* parent = nullptr, bool wrap = false);
+
     ThemedColor color() const { return m_color; }
     void setColor(const ThemedColor& color);
 

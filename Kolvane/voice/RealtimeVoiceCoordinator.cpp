@@ -69,22 +69,11 @@ void RealtimeVoiceCoordinator::setLiveText(const QString& text) {
     emit liveTextChanged();
 }
 
-void RealtimeVoiceCoordinator::setPendingFinalText(const std::optional<QString>& text) {
-    if (m_pendingFinalText == text)
-        return;
-    m_pendingFinalText = text;
-    emit pendingFinalTextChanged();
-}
-
 void RealtimeVoiceCoordinator::setPermissionDenied(bool denied) {
     if (m_permissionDenied == denied)
         return;
     m_permissionDenied = denied;
     emit permissionDeniedChanged();
-}
-
-void RealtimeVoiceCoordinator::clearPendingFinalText() {
-    setPendingFinalText(std::nullopt);
 }
 
 void RealtimeVoiceCoordinator::start(const QString& prefix) {
@@ -101,7 +90,6 @@ void RealtimeVoiceCoordinator::start(const QString& prefix) {
     m_parkedFileURL.reset();
     m_hasCommitted = false;
     setLiveText(prefix);
-    setPendingFinalText(std::nullopt);
     setPhase(Phase::listening);
     Haptics::impact(HapticImpactStyle::medium);
 
@@ -286,7 +274,7 @@ void RealtimeVoiceCoordinator::deliver(const QString& text) {
     if (text.trimmed().isEmpty())
         return;
     Haptics::notification(HapticNotificationType::success);
-    setPendingFinalText(text);
+    emit finalTextReady(text);
 }
 
 void RealtimeVoiceCoordinator::tearDownRealtime() {
@@ -335,7 +323,6 @@ void RealtimeVoiceCoordinator::cancel() {
     if (m_parkedFileURL)
         VoiceFiles::remove(*m_parkedFileURL);
     m_parkedFileURL.reset();
-    setPendingFinalText(std::nullopt);
     resetToIdle();
 }
 

@@ -70,7 +70,6 @@ public:
 
     Phase phase() const { return m_phase; }
     QString liveText() const { return m_liveText; }
-    std::optional<QString> pendingFinalText() const { return m_pendingFinalText; }
     bool permissionDenied() const { return m_permissionDenied; }
     const RealtimeOutcomeMachine& machine() const { return m_machine; }
     std::optional<QUrl> parkedFileURL() const { return m_parkedFileURL; }
@@ -83,18 +82,18 @@ public:
     void start(const QString& prefix);
     OwnedTask stop();
     void cancel();
-    void clearPendingFinalText();
 
 signals:
     void phaseChanged();
     void liveTextChanged();
-    void pendingFinalTextChanged();
+    // The final text of a dictation (the prefix, one space, the words
+    // heard), sent once and only when it is not blank.
+    void finalTextReady(const QString& text);
     void permissionDeniedChanged();
 
 private:
     void setPhase(Phase phase);
     void setLiveText(const QString& text);
-    void setPendingFinalText(const std::optional<QString>& text);
     void setPermissionDenied(bool denied);
 
     OwnedTask mintAndConnect(quint64 generation);
@@ -113,7 +112,6 @@ private:
     Services m_services;
     Phase m_phase = Phase::idle;
     QString m_liveText;
-    std::optional<QString> m_pendingFinalText;
     bool m_permissionDenied = false;
     RealtimeOutcomeMachine m_machine;
     QString m_basePrefix;

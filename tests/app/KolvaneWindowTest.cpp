@@ -10,6 +10,10 @@
 #include "auth/AuthCoordinator.h"
 #include "auth/views/SignInView.h"
 #include "cache/LocalDayStateCache.h"
+#include "chat/ChatCardActions.h"
+#include "chat/ChatStreamingStore.h"
+#include "chat/tools/CardProposals.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayKey.h"
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
@@ -19,6 +23,11 @@
 #include "onboarding/OnboardingCoordinator.h"
 #include "onboarding/views/OnboardingRootView.h"
 #include "onboarding/views/WelcomeView.h"
+#include "platform/Clock.h"
+#include "scale/ScaleBLEManager.h"
+#include "scale/ScaleBindingStore.h"
+#include "scale/ScaleScreens.h"
+#include "scale/ScaleSyncCoordinator.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -30,6 +39,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +183,124 @@ TEST(KolvaneWindowTest, TheFirstFrameIsTheSplashAndTheCachedDayFollowsIt) {
     ASSERT_TRUE(waitUntil([&] { return dayShown; }));
     EXPECT_TRUE(splashAlone);
     EXPECT_TRUE(signedInByThen);
+}
+
+// The routes asked since the backend last forgot, as "METHOD /path".
+QStringList routesAsked(const FakeBackend& backend) {
+    QStringList routes;
+    for (const FakeBackend::Request& request : backend.requests())
+        routes.append(QString::fromStdString(request.method + " " + request.path));
+    return routes;
+}
+
+const QString dayFetch = QStringLiteral("GET /api/chat/day-state");
+
+// A signed-in window on `backend` with its shell shown and its first day
+// fetched; the backend then forgets what it was asked.
+void showSignedInShell(AppServices& services, KolvaneWindow& window, FakeBackend& backend) {
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.contentView()->shellModel() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return routesAsked(backend).contains(dayFetch) &&
+               !window.contentView()->shellModel()->dayState().isRefreshing();
+    }));
+    QTest::qWait(100);
+    backend.forgetRequests();
+}
+
+// Waits for `route`, then a while for anything that follows it.
+void settleAfter(const FakeBackend& backend, const QString& route) {
+    ASSERT_TRUE(waitUntil([&] { return routesAsked(backend).contains(route); }));
+    QTest::qWait(300);
+}
+
+// "Save plan" reloads the shown day once, from the save's own report of a
+// change of history, not a second time through the shell.
+TEST(KolvaneWindowTest, ASavedPlanFetchesTheDayOnceAfterTheSave) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppServices services(backend.baseUrl());
+    KolvaneWindow window(services);
+    ASSERT_NO_FATAL_FAILURE(showSignedInShell(services, window, backend));
+    backend.on("POST", "/api/tools/commit-meal-plan",
+               FakeBackend::Response::json(200, R"({"planId":"p1","entryIds":["e1"]})"));
+
+    ProposeMealPlanOutput plan;
+    ProposeMealPlanOutput::Meal meal;
+    meal.mealType = QStringLiteral("lunch");
+    meal.foodId = QStringLiteral("f1");
+    meal.amountG = 120;
+    plan.meals = {meal};
+    window.contentView()->shellModel()->chat().cards().commitPlan(QStringLiteral("plan1"), plan);
+    ASSERT_NO_FATAL_FAILURE(settleAfter(backend, dayFetch));
+    const QStringList routes = routesAsked(backend);
+    EXPECT_EQ(routes.count(dayFetch), 1) << routes.join(", ").toStdString();
+    EXPECT_LT(routes.indexOf(QStringLiteral("POST /api/tools/commit-meal-plan")),
+              routes.indexOf(dayFetch));
+}
+
+// A card whose route reports no change of history (adding a food) reaches
+// the day store through the link the root made, with no shell in between.
+TEST(KolvaneWindowTest, ACardActionRefreshesTheShellsDayWithoutTheShell) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    backend.on("POST", "/api/tools/confirm-food-add",
+               FakeBackend::Response::json(200, R"({"id":"food9","created":true})"));
+    AppServices services(backend.baseUrl());
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    ShellStores stores = services.makeShellStores();
+    const QString today = services.appStore().currentDate();
+    stores.dayState->load(today);
+    ASSERT_TRUE(waitUntil([&] { return !stores.dayState->isRefreshing(); }));
+    backend.forgetRequests();
+
+    ProposeFoodAddOutput food;
+    food.name = QStringLiteral("Oat bar");
+    food.calories = 180;
+    stores.chat->cards().confirmFoodAdd(QStringLiteral("food1"), food, false);
+    ASSERT_NO_FATAL_FAILURE(settleAfter(backend, dayFetch));
+    const QStringList routes = routesAsked(backend);
+    EXPECT_EQ(routes.count(dayFetch), 1) << routes.join(", ").toStdString();
+    EXPECT_LT(routes.indexOf(QStringLiteral("POST /api/tools/confirm-food-add")),
+              routes.indexOf(dayFetch));
+}
+
+// A weigh-in from a bound scale: the day is fetched once, after the upload
+// (nothing in the day changes before the weight reaches the backend).
+TEST(KolvaneWindowTest, AWeighInFetchesTheDayOnceAfterItsUpload) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("POST", "/api/tools/log-weight",
+               FakeBackend::Response::json(200, R"({"id":"w1","weightKg":80})"));
+    AppServices::Seams seams;
+    seams.scaleRadio = QStringLiteral("simulated");
+    AppServices services(backend.baseUrl(), std::move(seams));
+    KolvaneWindow window(services);
+    ASSERT_NO_FATAL_FAILURE(showSignedInShell(services, window, backend));
+
+    ScaleSyncCoordinator& coordinator = services.scaleScreens().coordinator();
+    const QUuid peripheral = QUuid::createUuid();
+    services.scaleScreens().bindings().bind(QStringLiteral("scale-1"), peripheral);
+    ScaleBLEManager::ScaleReadingEvent reading;
+    reading.reading.weightKg = 80;
+    reading.reading.isStabilized = true;
+    reading.reading.takenAt = services.clock().now();
+    reading.peripheralID = peripheral;
+    coordinator.handleReading(reading);
+    coordinator.saveActiveWeighIn();
+    ASSERT_EQ(coordinator.lastLoggedKg(), 80.0);
+    ASSERT_NO_FATAL_FAILURE(settleAfter(backend, dayFetch));
+    const QStringList routes = routesAsked(backend);
+    EXPECT_EQ(routes.count(dayFetch), 1) << routes.join(", ").toStdString();
+    EXPECT_LT(routes.indexOf(QStringLiteral("POST /api/tools/log-weight")),
+              routes.indexOf(dayFetch));
 }
 
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {

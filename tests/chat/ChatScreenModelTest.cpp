@@ -202,11 +202,11 @@ TEST_F(ChatScreenModelTest, TextReachesTheDraftByEachPath) {
         {"live text while idle", QStringLiteral("x"),
          [&] { voice.setLiveText(QStringLiteral("ignored")); }, QStringLiteral("x")},
         {"final text replaces, untrimmed", QStringLiteral("x"),
-         [&] { voice.setPendingFinalText(QStringLiteral(" oats ")); }, QStringLiteral(" oats ")},
+         [&] { emit voice.finalTextReady(QStringLiteral(" oats ")); }, QStringLiteral(" oats ")},
         {"blank final text", QStringLiteral("x"),
-         [&] { voice.setPendingFinalText(QStringLiteral("  ")); }, QStringLiteral("x")},
+         [&] { emit voice.finalTextReady(QStringLiteral("  ")); }, QStringLiteral("x")},
         {"barcode final text clears and sends", QStringLiteral("x"),
-         [&] { voice.setPendingFinalText(QStringLiteral("12345678 ")); }, QString()},
+         [&] { emit voice.finalTextReady(QStringLiteral("12345678 ")); }, QString()},
         {"batch transcript appends", QStringLiteral("eggs"),
          [&] {
              voice.setTranscribePhase(ChatVoice::TranscribePhase::ready, QStringLiteral("toast"));
@@ -232,7 +232,6 @@ TEST_F(ChatScreenModelTest, TextReachesTheDraftByEachPath) {
         EXPECT_EQ(model->composer().draft(), c.after) << c.name;
         ASSERT_TRUE(turnEnded());
     }
-    EXPECT_FALSE(voice.pendingFinalText());
     EXPECT_EQ(voice.transcribePhase(), ChatVoice::TranscribePhase::idle);
     EXPECT_FALSE(host.draft);
     // Two barcodes went out as their digits.

@@ -57,9 +57,10 @@ protected:
     void SetUp() override {
         hydrateToday(cardsHistory());
         store->cards().setGuestSessionProbe([this] { return guest; });
-        store->setOnAssistantToolCompleted([this](const QString& tool, const QString& key) {
-            completed.append(tool + "@" + key);
-        });
+        QObject::connect(&store->cards(), &ChatCardActions::dayNeedsRefresh,
+                         [this](const QString& tool, const QString& key) {
+                             completed.append(tool + "@" + key);
+                         });
     }
     QList<QStringList> events() const {
         QList<QStringList> out;
@@ -217,7 +218,8 @@ TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
                                             event("discarded", "done", "auto"),
                                             event("discarded", "done", "auto"),
                                             event("discarded", "done", "auto")}));
-    EXPECT_EQ(completed, QStringList{"commitMealPlan@" + today});
+    // The route's own history refresh reloads the day: nothing more is asked.
+    EXPECT_TRUE(completed.isEmpty());
     EXPECT_TRUE(notifications.removed.isEmpty());
     // One rise for the retired cards however many, one for the route's own
     // history refresh.
@@ -240,7 +242,7 @@ TEST_F(ChatStreamingStoreCardActionsTest, MarkEatenWithdrawsTheDaysReminder) {
     expectChatRef(body.value("chatRef").toObject(), "eat1", "markEaten");
     EXPECT_EQ(notifications.removed, QStringList{"reminder.openPlanNudge." + today});
     EXPECT_EQ(events(), (QList<QStringList>{event("markEaten", "done", "rest")}));
-    EXPECT_EQ(completed, QStringList{"verifyMealEntries@" + today});
+    EXPECT_TRUE(completed.isEmpty());
     // Nothing else was retired by eating.
     EXPECT_EQ(store->cards().records().size(), 1);
 }

@@ -231,7 +231,7 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
         return sheet;
     });
     renderBoth(QStringLiteral("FirstRunStarterView"), {420, 420},
-               [&] { return new FirstRunStarterView(nullptr, {}, false, {}); });
+               [&] { return new FirstRunStarterView(nullptr, false, false); });
     renderBoth(
         QStringLiteral("MyDayEditorSheet"), {420, 640}, [&] { return world.editor(); },
         waitForEditor);

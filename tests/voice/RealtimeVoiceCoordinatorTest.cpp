@@ -36,6 +36,8 @@ protected:
                    FakeBackend::Response::json(200, R"({"text":"Two eggs."})"));
         transcribeAnswers(200);
         Haptics::clearRecorded();
+        QObject::connect(&voice, &RealtimeVoiceCoordinator::finalTextReady,
+                         [this](const QString& text) { finalTexts.append(text); });
     }
 
     // The transcription route answers with `status` ("batch words" on 200).
@@ -92,6 +94,8 @@ protected:
     ManualClock clock;
     ManualScheduler scheduler{clock};
     RealtimeVoiceCoordinator voice{services()};
+    // Each final text the coordinator sent, in order.
+    QStringList finalTexts;
     Gate* gate = nullptr;
     std::atomic<qsizetype> uploadedBytes{-1};
     std::function<void(QUrl)> keep; // takes a recording whose transcription failed
@@ -121,7 +125,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, DeliversTheCleanedFinalTextAfterTheComposer
     voice.stop();
     EXPECT_EQ(voice.phase(), Phase::finalizing);
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("Buy Two eggs."));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("Buy Two eggs.")});
     EXPECT_TRUE(Haptics::recorded().contains(QStringLiteral("notification.success")));
     EXPECT_TRUE(recordings().isEmpty());
     EXPECT_EQ(scheduler.pending(), 0);
@@ -132,7 +136,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, StopBeforeTheClientConnectsTranscribesTheRe
     input.push(input.tone(1.0));
     voice.stop();
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("batch words"));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("batch words")});
     EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
     EXPECT_TRUE(recordings().isEmpty());
     // The secret minted meanwhile opens nothing.
@@ -145,7 +149,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, ARefusedCommitTakesTheBatchRoadAtOnce) {
     // Nothing was streamed, so there is nothing to commit.
     voice.stop();
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("batch words"));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("batch words")});
     EXPECT_FALSE(server.types().contains(QStringLiteral("input_audio_buffer.commit")));
 }
 
@@ -161,7 +165,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, AFailureWhileListeningKeepsRecordingForTheB
     EXPECT_EQ(server.types().count(QStringLiteral("input_audio_buffer.append")), 1);
     voice.stop();
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("batch words"));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("batch words")});
     // The whole recording went up, the part after the failure included.
     EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
 }
@@ -186,7 +190,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, AFailedMintLeavesTheWholeRecordingToTheBatc
 
     voice.stop();
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("Buy batch words"));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("Buy batch words")});
     EXPECT_EQ(uploadedBytes.load(), 44 + 24000 * 2);
     EXPECT_TRUE(recordings().isEmpty());
 }
@@ -209,7 +213,7 @@ TEST_F(RealtimeVoiceCoordinatorTest,
     input.push(input.tone(1.0));
     voice.stop();
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), std::nullopt);
+    EXPECT_TRUE(finalTexts.isEmpty());
     ASSERT_EQ(store.transcribePhase().kind, PhaseKind::failed);
     const QUrl kept = store.transcribePhase().audioURL;
     EXPECT_TRUE(QFile::exists(kept.toLocalFile()));
@@ -248,7 +252,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, AFinalTextAfterEightSecondsLosesToTheTimeou
     EXPECT_EQ(voice.phase(), Phase::finalizing);
     scheduler.advance(1);
     waitForIdle();
-    EXPECT_EQ(voice.pendingFinalText(), QStringLiteral("batch words"));
+    EXPECT_EQ(finalTexts, QStringList{QStringLiteral("batch words")});
     // The socket went with the timeout: a late final text reaches nobody.
     ASSERT_TRUE(waitUntil([&] { return server.closed; }, 5000));
     const std::vector<FakeBackend::Request> requests = backend.requests();
@@ -267,7 +271,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, ALateBatchResultAfterCancelOnlyRemovesItsFi
     EXPECT_EQ(voice.phase(), Phase::finalizing);
     voice.cancel();
     EXPECT_EQ(voice.phase(), Phase::idle);
-    EXPECT_EQ(voice.pendingFinalText(), std::nullopt);
+    EXPECT_TRUE(finalTexts.isEmpty());
 
     // A new dictation is under way when the old answer comes.
     voice.start(QStringLiteral("second"));
@@ -276,7 +280,7 @@ TEST_F(RealtimeVoiceCoordinatorTest, ALateBatchResultAfterCancelOnlyRemovesItsFi
     QTest::qWait(100);
     EXPECT_EQ(voice.phase(), Phase::listening);
     EXPECT_EQ(voice.liveText(), QStringLiteral("second"));
-    EXPECT_EQ(voice.pendingFinalText(), std::nullopt);
+    EXPECT_TRUE(finalTexts.isEmpty());
     EXPECT_TRUE(input.running());
     voice.cancel();
     EXPECT_TRUE(recordings().isEmpty());

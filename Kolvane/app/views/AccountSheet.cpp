@@ -155,20 +155,16 @@ protected:
     }
 };
 
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color,
-                  QWidget* parent = nullptr) {
-    auto* l = new PulseLabel(text, parent);
-    l->setFont(font);
-    l->setColor(color);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
+// The sheet's texts let clicks through to the rows they sit in.
+PulseLabel* clickThrough(PulseLabel* label) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
 }
 
 PulseLabel* eyebrow(const QString& text) {
     auto* l = new PulseLabel(text);
     PulseEyebrow{PulseColor::PulseInkMute}.apply(l);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
+    return clickThrough(l);
 }
 
 // A leading column with the sections' spacing and padding.
@@ -246,8 +242,8 @@ void AccountSheet::build() {
     backRow->setContentsMargins(8, 4, 8, 4);
     backRow->setSpacing(4);
     backRow->addWidget(new SymbolView(QStringLiteral("chevron.left"), 14, PulseColor::PulseBlue));
-    backRow->addWidget(
-        label(tr("Back"), PulseFont::makeSystem(15, QFont::DemiBold), PulseColor::PulseBlue));
+    backRow->addWidget(clickThrough(PulseLabel::label(
+        tr("Back"), PulseFont::makeSystem(15, QFont::DemiBold), PulseColor::PulseBlue)));
     back->setAccessibleName(tr("Back"));
     connect(back, &QAbstractButton::clicked, this, &AccountSheet::popScreen);
     m_backBar = back;
@@ -317,8 +313,10 @@ void AccountSheet::build() {
         layout->addWidget(new SymbolView(symbolName, 16, PulseColor::PulseBlue));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(label(title, PulseFont::heavy15(), PulseColor::PulseInk));
-        auto* sub = label(subtitle, PulseFont::medium10(), PulseColor::PulseInkMute);
+        texts->addWidget(
+            clickThrough(PulseLabel::label(title, PulseFont::heavy15(), PulseColor::PulseInk)));
+        auto* sub = clickThrough(
+            PulseLabel::label(subtitle, PulseFont::medium10(), PulseColor::PulseInkMute));
         sub->setWordWrap(true);
         texts->addWidget(sub);
         layout->addLayout(texts, 1);
@@ -367,14 +365,16 @@ void AccountSheet::build() {
         dot->installEventFilter(this);
         dot->setProperty("dotColor", int(rowColor));
         rowLayout->addWidget(dot);
-        auto* name = label({}, PulseFont::regular14(), PulseColor::PulseInk);
+        auto* name =
+            clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk));
         name->setObjectName(QStringLiteral("targetLabel"));
         rowLayout->addWidget(name);
         rowLayout->addStretch();
-        auto* value = label({},
-                            PulseFont::makeSystemVariant(14, PulseFont::heavy,
-                                                         PulseFont::Variant::monospacedDigits),
-                            rowColor);
+        auto* value = clickThrough(
+            PulseLabel::label({},
+                              PulseFont::makeSystemVariant(14, PulseFont::heavy,
+                                                           PulseFont::Variant::monospacedDigits),
+                              rowColor));
         rowLayout->addWidget(value);
         m_targetValues.append(value);
         rows->addLayout(rowLayout);
@@ -428,7 +428,8 @@ void AccountSheet::build() {
     auto* menuButton = new RowButton;
     auto* menuRow = new QHBoxLayout(menuButton);
     menuRow->setContentsMargins(0, 8, 0, 8);
-    auto* current = label({}, PulseFont::regular14(), PulseColor::PulseInk);
+    auto* current =
+        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk));
     current->setObjectName(QStringLiteral("currentLanguage"));
     menuRow->addWidget(current);
     menuRow->addStretch();
@@ -453,7 +454,8 @@ void AccountSheet::build() {
     menuButton->setAccessibleName(tr("Reply language"));
     m_languageButton = menuButton;
     languageColumn->addWidget(menuButton);
-    m_languageError = label({}, PulseFont::regular14(), PulseColor::PulseBad);
+    m_languageError =
+        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad));
     m_languageError->setWordWrap(true);
     languageColumn->addWidget(m_languageError);
     column->addWidget(language);
@@ -528,9 +530,10 @@ void AccountSheet::build() {
     auto* advancedInner = new QVBoxLayout(m_advancedContent);
     advancedInner->setContentsMargins(0, 0, 0, 0);
     advancedInner->setSpacing(8);
-    auto* warning = label(tr("Deleting your account permanently removes all data. This action is "
+    auto* warning = clickThrough(
+        PulseLabel::label(tr("Deleting your account permanently removes all data. This action is "
                              "irreversible."),
-                          PulseFont::regular14(), PulseColor::PulseInkSoft);
+                          PulseFont::regular14(), PulseColor::PulseInkSoft));
     warning->setWordWrap(true);
     warning->setContentsMargins(0, 8, 0, 8);
     advancedInner->addWidget(warning);
@@ -542,7 +545,8 @@ void AccountSheet::build() {
     deleteSpinner->setObjectName(QStringLiteral("deleteSpinner"));
     deleteSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     deleteRow->addWidget(deleteSpinner);
-    auto* deleteText = label(tr("Delete account"), PulseFont::heavy14(), PulseColor::PulseBad);
+    auto* deleteText = clickThrough(
+        PulseLabel::label(tr("Delete account"), PulseFont::heavy14(), PulseColor::PulseBad));
     deleteText->setObjectName(QStringLiteral("deleteText"));
     deleteRow->addWidget(deleteText);
     deleteRow->addStretch();
@@ -551,7 +555,8 @@ void AccountSheet::build() {
     m_deleteButton = deleteButton;
     advancedInner->addWidget(deleteButton);
     advancedColumn->addWidget(m_advancedContent);
-    m_deleteError = label({}, PulseFont::regular14(), PulseColor::PulseBad);
+    m_deleteError =
+        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad));
     m_deleteError->setWordWrap(true);
     advancedColumn->addWidget(m_deleteError);
     column->addWidget(advanced);
@@ -566,7 +571,8 @@ void AccountSheet::build() {
     signOutRow->addStretch();
     signOutRow->addWidget(new SymbolView(QStringLiteral("rectangle.portrait.and.arrow.right"), 15,
                                          PulseColor::PulseInk));
-    signOutRow->addWidget(label(tr("Sign out"), PulseFont::heavy15(), PulseColor::PulseInk));
+    signOutRow->addWidget(clickThrough(
+        PulseLabel::label(tr("Sign out"), PulseFont::heavy15(), PulseColor::PulseInk)));
     signOutRow->addStretch();
     signOut->setAccessibleName(tr("Sign out"));
     connect(signOut, &QAbstractButton::clicked, m_model, [this] { m_model->signOut(); });
@@ -755,8 +761,8 @@ void AccountSheet::presentTargetsEditor(bool shown) {
             });
     }
     if (!editor) {
-        editor = label(QStringLiteral("EditTargetsSheet"), PulseFont::regular14(),
-                       PulseColor::PulseInkQuiet);
+        editor = clickThrough(PulseLabel::label(QStringLiteral("EditTargetsSheet"),
+                                                PulseFont::regular14(), PulseColor::PulseInkQuiet));
         editor->setObjectName(QStringLiteral("EditTargetsSheet"));
         editor->setContentsMargins(24, 24, 24, 24);
     }

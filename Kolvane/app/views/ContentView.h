@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ContentModel.h"
-#include "sheets/MentorSheetStore.h"
+#include "app/ShellStores.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,18 +19,6 @@ class HealthWeightSyncStore;
 class QStackedLayout;
 class QVariantAnimation;
 class ShellScreens;
-
-// The stores of one shown chat shell; a new sign-in gets a new set.
-struct ShellStores {
-    std::unique_ptr<ChatStreamingStore> chat;
-    std::unique_ptr<DayStateStore> dayState;
-    // The link to the coach's spreadsheet.
-    std::unique_ptr<MentorSheetStore> mentorSheet;
-    // The shell's one-time tips; none: the shell shows no tips.
-    std::unique_ptr<CoachMarkStore> coachMarks;
-    // The app's weight sync, shared by every shell; none in tests without it.
-    HealthWeightSyncStore* healthSync = nullptr;
-};
 
 // The root view of the window: the splash while the stored session is read,
 // the onboarding and sign-in screens, or the chat shell, as ContentModel

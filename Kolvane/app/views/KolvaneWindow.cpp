@@ -1,7 +1,6 @@
 #include "app/views/KolvaneWindow.h"
 
 #include "app/AppServices.h"
-#include "app/ChatShellModel.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/StartupTasks.h"
@@ -86,15 +85,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
             },
             parent);
     };
-    seams.makeShellStores = [&services] {
-        ShellStores stores;
-        stores.chat = services.makeChatStreamingStore();
-        stores.dayState = services.makeDayStateStore();
-        stores.mentorSheet = services.makeMentorSheetStore();
-        stores.coachMarks = std::make_unique<CoachMarkStore>(services.defaults());
-        stores.healthSync = &services.healthWeightSync();
-        return stores;
-    };
+    seams.makeShellStores = [&services] { return services.makeShellStores(); };
     // The weigh-in sheet opens by itself while a bound scale weighs.
     ScaleScreens* scales = &services.scaleScreens();
     // It is a sheet like any other: the shell's presenter shows it over its
@@ -127,8 +118,7 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
     });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
     setCentralWidget(m_content);
-    // Scales listen while the app is in front and a scale is bound; the
-    // viewed day follows each weigh-in.
+    // Scales listen while the app is in front and a scale is bound.
     connect(m_model.get(), &ContentModel::scenePhaseChanged, this,
             [scales](ApplicationState phase) {
                 if (phase == ApplicationState::background)
@@ -136,10 +126,6 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
                 else if (phase == ApplicationState::active && !scales->bindings().isEmpty())
                     scales->coordinator().start();
             });
-    connect(&scales->coordinator(), &ScaleSyncCoordinator::loggedTickChanged, this, [this] {
-        if (ChatShellModel* shell = m_content->shellModel())
-            shell->reloadViewedDay();
-    });
 
     StartupTasks::Hooks hooks;
     hooks.refreshNotificationStatus = [&services] {

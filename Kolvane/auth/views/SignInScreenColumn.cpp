@@ -63,11 +63,8 @@ void SignInScreenColumn::paintEvent(QPaintEvent*) {
 
 PulseLabel* SignInScreenColumn::centredLabel(const QString& text, const QFont& font,
                                              PulseColor color) {
-    auto* label = new PulseLabel(text);
-    label->setFont(font);
-    label->setColor(color);
+    PulseLabel* label = PulseLabel::label(text, font, color, nullptr, true);
     label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
     return label;
 }
 

@@ -16,8 +16,8 @@
 
 // What the tool cards do and read beyond their tool part: the plan's save,
 // save-and-eat, discard and mark-eaten, a proposed food's add and its
-// visibility, a USDA lookup's way forward, and the amount editor of an
-// entry. A card acts through this alone; the chat's card-action controller
+// visibility, a USDA lookup's way forward, the amount editor of an entry,
+// and the memory cards' answers. A card acts through this alone; the chat's card-action controller
 // implements it against the backend, and the chat screen in front of it
 // (which adds what belongs to the screen: the composer, the amount editor).
 // It outlives the cards that hold it.
@@ -50,6 +50,11 @@ public:
     virtual void takeUsdaWayForward(const QString& callId, const QString& prompt) = 0;
     // The amount editor of a logged or planned entry.
     virtual void openEntry(const AmountEditContext& context) = 0;
+    // The memory cards' answers: a proposed memory kept or dismissed, a kept
+    // one undone.
+    virtual void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) = 0;
+    virtual void dismissMemory(const QString& callId) = 0;
+    virtual void undoMemory(const QString& callId, const QString& memoryId) = 0;
     // The language prompt's answers: the detected language made the user's
     // preferred one, or the prompt declined. Each throws when the answer did
     // not go through.

@@ -17,8 +17,8 @@ CatchUpCheckupCard::CatchUpCheckupCard(Fields fields, QWidget* parent)
     layout->setSpacing(12);
     QFont font = PulseFont::monoBold10();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto* header = DayPainting::label(CatchUpCards::header(m_fields.slot), font,
-                                      PulseColor::PulseInkSoft, this);
+    auto* header = PulseLabel::label(CatchUpCards::header(m_fields.slot), font,
+                                     PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString());
     layout->addWidget(header);
     m_open = new CatchUpCardButton(CatchUpCardButton::Look::secondary, tr("Open checkup"), this);

@@ -32,7 +32,7 @@ QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* pre
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(
-        DayPainting::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, content));
+        PulseLabel::label(request.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, content));
     const auto add = [&](const QString& title, CatchUpCardButton::Look look,
                          std::function<void()> action) {
         auto* button = new CatchUpCardButton(look, title, content);
@@ -70,19 +70,19 @@ CatchUpMealCard::CatchUpMealCard(std::unique_ptr<CatchUpMealCardModel> model,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    auto* header = DayPainting::label(CatchUpCards::header(m_model->inputs().slot), headerFont(),
-                                      PulseColor::PulseInkSoft, this);
+    auto* header = PulseLabel::label(CatchUpCards::header(m_model->inputs().slot), headerFont(),
+                                     PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString()); // hidden from assistive technology
     layout->addWidget(header);
-    m_empty = DayPainting::label(tr("No planned foods for this meal."), PulseFont::regular14(),
-                                 PulseColor::PulseInkMute, this);
+    m_empty = PulseLabel::label(tr("No planned foods for this meal."), PulseFont::regular14(),
+                                PulseColor::PulseInkMute, this);
     layout->addWidget(m_empty);
     auto* rows = new QWidget(this);
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     layout->addWidget(rows);
-    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
     layout->addWidget(m_error);
     m_confirm = new CatchUpCardButton(CatchUpCardButton::Look::primary, tr("Yes it was"), this);
     m_changed = new CatchUpCardButton(CatchUpCardButton::Look::secondary, tr("Changed"), this);
@@ -122,15 +122,15 @@ void CatchUpMealCard::rebuildRows() {
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(8);
         auto* name =
-            DayPainting::label(row.name, PulseFont::regular17(), PulseColor::PulseInk, line);
+            PulseLabel::label(row.name, PulseFont::regular17(), PulseColor::PulseInk, line);
         name->setObjectName(QStringLiteral("CatchUpMealFoodName"));
         rowLayout->addWidget(name, 1);
         rowLayout->addWidget(new EntryQuantityCell(
             {row.amountG, std::nullopt, false, PulseFont::monoBold10(), 0}, line));
         if (row.amountG) {
             auto* kcal =
-                DayPainting::label(row.kcal ? QString::number(*row.kcal) : QString(),
-                                   PulseFont::monoBold10(), PulseColor::PulseInkQuiet, line);
+                PulseLabel::label(row.kcal ? QString::number(*row.kcal) : QString(),
+                                  PulseFont::monoBold10(), PulseColor::PulseInkQuiet, line);
             kcal->setObjectName(QStringLiteral("CatchUpMealKcal"));
             kcal->setMinimumWidth(34);
             kcal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -134,7 +134,7 @@ CatchUpSheet::CatchUpSheet(std::unique_ptr<CatchUpSheetModel> sheetModel, Factor
     column->setSpacing(0);
     QFont captionFont = PulseFont::monoBold10();
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    m_caption = DayPainting::label({}, captionFont, PulseColor::PulseInkQuiet, body);
+    m_caption = PulseLabel::label({}, captionFont, PulseColor::PulseInkQuiet, body);
     m_caption->setObjectName(QStringLiteral("CatchUpCaption"));
     m_caption->setContentsMargins(16, 12, 16, 0);
     column->addWidget(m_caption);
@@ -406,8 +406,8 @@ QWidget* CatchUpSheet::makeAnsweredView(const DaySlotInstance& slot) {
     layout->setContentsMargins(16, 32, 16, 32);
     layout->setSpacing(12);
     layout->addWidget(new CheckBadge(34, view), 0, Qt::AlignHCenter);
-    auto* text = DayPainting::label(slot.name + QStringLiteral(" answered"), PulseFont::regular17(),
-                                    PulseColor::PulseInkSoft, view);
+    auto* text = PulseLabel::label(slot.name + QStringLiteral(" answered"), PulseFont::regular17(),
+                                   PulseColor::PulseInkSoft, view);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     return view;
@@ -421,11 +421,11 @@ QWidget* CatchUpSheet::makeEndView() {
     layout->setSpacing(12);
     layout->addWidget(new CheckBadge(44, view), 0, Qt::AlignHCenter);
     auto* title =
-        DayPainting::label(tr("Day settled"), PulseFont::bold22(), PulseColor::PulseInk, view);
+        PulseLabel::label(tr("Day settled"), PulseFont::bold22(), PulseColor::PulseInk, view);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* line = DayPainting::label(tr("Every slot is answered."), PulseFont::regular14(),
-                                    PulseColor::PulseInkSoft, view);
+    auto* line = PulseLabel::label(tr("Every slot is answered."), PulseFont::regular14(),
+                                   PulseColor::PulseInkSoft, view);
     line->setAlignment(Qt::AlignCenter);
     layout->addWidget(line);
     layout->addSpacing(12);

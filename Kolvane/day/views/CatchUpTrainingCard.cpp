@@ -63,8 +63,8 @@ CatchUpTrainingCard::CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardMode
     layout->setSpacing(12);
     QFont headerFont = PulseFont::monoBold10();
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto* header = DayPainting::label(CatchUpCards::header(m_model->inputs().slot), headerFont,
-                                      PulseColor::PulseInkSoft, this);
+    auto* header = PulseLabel::label(CatchUpCards::header(m_model->inputs().slot), headerFont,
+                                     PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString());
     layout->addWidget(header);
     auto* tokens = new QWidget(this);
@@ -72,11 +72,11 @@ CatchUpTrainingCard::CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardMode
     m_addTile = new AddTypeTile(tokens);
     m_flow->addWidget(m_addTile);
     layout->addWidget(tokens);
-    m_suggestion = DayPainting::label(tr("Suggested based on your recent rhythm."),
-                                      PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
+    m_suggestion = PulseLabel::label(tr("Suggested based on your recent rhythm."),
+                                     PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
     m_suggestion->setVisible(m_model->inputs().trainingSuggestion.has_value());
     layout->addWidget(m_suggestion);
-    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
     layout->addWidget(m_error);
     m_done = new CatchUpCardButton(CatchUpCardButton::Look::primary, tr("Done"), this,
                                    ThemedColor::fixed(greenPrimary));

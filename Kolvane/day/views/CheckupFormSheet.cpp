@@ -150,10 +150,10 @@ void CheckupFormSheet::build() {
     spinner->setObjectName(QStringLiteral("CheckupStatusSpinner"));
     spinner->setFixedSize(16, 16);
     ButtonSpinner::attach(spinner, PulseColor::PulseInkMute, 0.6);
-    m_statusIcon = DayPainting::label({}, PulseFont::makeSystem(13, QFont::Bold),
-                                      PulseColor::PulseGood, m_status);
+    m_statusIcon = PulseLabel::label({}, PulseFont::makeSystem(13, QFont::Bold),
+                                     PulseColor::PulseGood, m_status);
     m_statusText =
-        DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_status);
+        PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_status);
     m_retry = new QPushButton(tr("Retry"), m_status);
     m_retry->setObjectName(QStringLiteral("CheckupRetry"));
     m_retry->setFlat(true);
@@ -283,8 +283,8 @@ void CheckupFormSheet::buildRows() {
     }
     if (!available) {
         auto* unavailable =
-            DayPainting::label(tr("Checkup is not available right now."), PulseFont::regular14(),
-                               PulseColor::PulseInkMute, m_rows, true);
+            PulseLabel::label(tr("Checkup is not available right now."), PulseFont::regular14(),
+                              PulseColor::PulseInkMute, m_rows, true);
         unavailable->setObjectName(QStringLiteral("CheckupUnavailable"));
         unavailable->setContentsMargins(0, 14, 0, 14);
         m_rowsLayout->addWidget(unavailable);

@@ -52,18 +52,18 @@ DayCompleteCard::DayCompleteCard(Fields fields, std::unique_ptr<DayCompleteModel
     title->setSpacing(8);
     title->addWidget(new Bolt(streak >= 1, this));
     title->addWidget(
-        DayPainting::label(tr("Day settled."), PulseFont::bold22(), PulseColor::PulseInk, this));
+        PulseLabel::label(tr("Day settled."), PulseFont::bold22(), PulseColor::PulseInk, this));
     title->addStretch(1);
     if (streak >= 1) {
-        title->addWidget(DayPainting::label(QString::number(streak), PulseFont::digitsHeavy22(),
-                                            PulseColor::PulseGood, this));
-        title->addWidget(DayPainting::label(tr("in a row."), PulseFont::regular14(),
-                                            PulseColor::PulseInkSoft, this));
+        title->addWidget(PulseLabel::label(QString::number(streak), PulseFont::digitsHeavy22(),
+                                           PulseColor::PulseGood, this));
+        title->addWidget(PulseLabel::label(tr("in a row."), PulseFont::regular14(),
+                                           PulseColor::PulseInkSoft, this));
     }
     layout->addLayout(title);
-    layout->addWidget(DayPainting::label(DayCompleteModel::targetsSentence(m_fields.targetsHit),
-                                         PulseFont::regular14(), PulseColor::PulseInkSoft, this,
-                                         true));
+    layout->addWidget(PulseLabel::label(DayCompleteModel::targetsSentence(m_fields.targetsHit),
+                                        PulseFont::regular14(), PulseColor::PulseInkSoft, this,
+                                        true));
     m_repeat = new RepeatTomorrowCard(std::move(repeat), this);
     connect(m_repeat, &RepeatTomorrowCard::planTomorrowRequested, this,
             &DayCompleteCard::planTomorrowRequested);

@@ -48,16 +48,6 @@ void DayPainting::card(QPainter& painter, const QRectF& rect, qreal radius, cons
     painter.restore();
 }
 
-PulseLabel* DayPainting::label(const QString& text, const QFont& font, const ThemedColor& color,
-                               QWidget* parent, bool wrap) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QString DayPainting::iconPath(const QString& name) {
     return QStringLiteral(":/icons/%1.svg").arg(name);
 }

@@ -7,13 +7,12 @@
 #include <QRectF>
 #include <QString>
 
-class PulseLabel;
 class QPainter;
 class QPushButton;
 class QWidget;
 
 // Drawing helpers the day screen's views share: chevrons, check marks and
-// rounded card backgrounds in the shared palette, and labels in one call.
+// rounded card backgrounds in the shared palette.
 class DayPainting {
 public:
     DayPainting() = delete;
@@ -25,8 +24,6 @@ public:
     // A rounded rectangle filled and outlined inside its edge.
     static void card(QPainter& painter, const QRectF& rect, qreal radius, const ThemedColor& fill,
                      const ThemedColor& stroke);
-    static PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
-                             QWidget* parent = nullptr, bool wrap = false);
     // A push button drawn in the shared palette as it is now; call again when
     // the colour scheme changes.
     static void styleButton(QPushButton* button, const ThemedColor& text, const ThemedColor& fill,

@@ -57,8 +57,8 @@ DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaul
     PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
     layout->addWidget(eyebrow);
     layout->addSpacing(12);
-    layout->addWidget(DayPainting::label(bodyText(), PulseFont::makeSystem(14, QFont::Normal),
-                                         PulseColor::PulseInkMute, this, true));
+    layout->addWidget(PulseLabel::label(bodyText(), PulseFont::makeSystem(14, QFont::Normal),
+                                        PulseColor::PulseInkMute, this, true));
     layout->addSpacing(14);
     // The button draws its bar; the symbol and the label sit on it, 8 apart.
     auto* setUpButton = new ModalPrimaryButton(QString(), this);
@@ -70,8 +70,8 @@ DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaul
     content->addStretch(1);
     content->addWidget(new SymbolLabel(QStringLiteral("calendar.badge.plus"), ThemedColor::white(),
                                        18, setUpButton));
-    PulseLabel* label = DayPainting::label(tr("Set up my day"), PulseFont::heavy15(),
-                                           ThemedColor::white(), setUpButton);
+    PulseLabel* label = PulseLabel::label(tr("Set up my day"), PulseFont::heavy15(),
+                                          ThemedColor::white(), setUpButton);
     // Inside a button a label would take the button's text role.
     label->setForegroundRole(QPalette::WindowText);
     content->addWidget(label);

@@ -33,8 +33,8 @@ DayStructureSetupSheet::DayStructureSetupSheet(std::unique_ptr<DayStructureSetup
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = DayPainting::label(DayStructureSetupModel::headerText(), PulseFont::regular14(),
-                                      PulseColor::PulseInkMute, content, true);
+    auto* header = PulseLabel::label(DayStructureSetupModel::headerText(), PulseFont::regular14(),
+                                     PulseColor::PulseInkMute, content, true);
     header->setContentsMargins(16, 12, 16, 12);
     column->addWidget(header);
     auto* rule = new QWidget(content);
@@ -75,10 +75,10 @@ DayStructureSetupSheet::DayStructureSetupSheet(std::unique_ptr<DayStructureSetup
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(16, 12, 16, 16);
     footerLayout->setSpacing(8);
-    m_progress = DayPainting::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, footer);
+    m_progress = PulseLabel::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, footer);
     m_progress->setAlignment(Qt::AlignCenter);
     footerLayout->addWidget(m_progress);
-    m_outcome = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseWarn, footer, true);
+    m_outcome = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseWarn, footer, true);
     m_outcome->setAlignment(Qt::AlignCenter);
     footerLayout->addWidget(m_outcome);
     m_primary = new ModalPrimaryButton(tr("Set up my day"), footer);

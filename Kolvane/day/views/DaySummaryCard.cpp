@@ -35,8 +35,8 @@ public:
             {entry.amountG, std::nullopt, entry.verified,
              PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospaced), 38},
             this));
-        auto* name = DayPainting::label(entry.food.name, PulseFont::makeSystem(13, QFont::Normal),
-                                        PulseColor::PulseInk, this);
+        auto* name = PulseLabel::label(entry.food.name, PulseFont::makeSystem(13, QFont::Normal),
+                                       PulseColor::PulseInk, this);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addWidget(name, 1);
         if (line.pills) {

@@ -120,9 +120,8 @@ public:
         close.action = [this] { closeSheet(); };
         top->addWidget(new CloseCircleButton(close, this));
         top->addStretch(1);
-        top->addWidget(DayPainting::label(tr("Day type"),
-                                          PulseFont::makeSystem(15, QFont::DemiBold),
-                                          PulseColor::PulseInk, this));
+        top->addWidget(PulseLabel::label(tr("Day type"), PulseFont::makeSystem(15, QFont::DemiBold),
+                                         PulseColor::PulseInk, this));
         top->addStretch(1);
         top->addSpacing(32);
         layout->addLayout(top);
@@ -132,7 +131,7 @@ public:
             m_rows.append(row);
             layout->addWidget(row);
         }
-        layout->addWidget(DayPainting::label(
+        layout->addWidget(PulseLabel::label(
             tr("Switching applies to the day you're viewing. Use the chat to add or edit day "
                "types."),
             PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseInkSoft, this, true));

@@ -31,7 +31,7 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     line->setSpacing(12);
     m_mark = new SlotTypeBadge(m_fields.slot.slotType, this);
     line->addWidget(m_mark);
-    m_name = DayPainting::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
+    m_name = PulseLabel::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
     m_name->installEventFilter(this);
     m_name->setCursor(Qt::IBeamCursor);
     line->addWidget(m_name, 1);
@@ -56,8 +56,8 @@ DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
     m_delete->setAccessibleName(tr("Delete"));
     connect(m_delete, &QPushButton::clicked, this, &DraftSlotRow::deleteRequested);
     line->addWidget(m_delete);
-    auto* handle = DayPainting::label(QStringLiteral("\u2261"), PulseFont::heavy17(),
-                                      PulseColor::PulseInkQuiet, this);
+    auto* handle = PulseLabel::label(QStringLiteral("\u2261"), PulseFont::heavy17(),
+                                     PulseColor::PulseInkQuiet, this);
     handle->setAccessibleName(tr("Reorder"));
     handle->setToolTip(tr("Drag to reorder"));
     line->addWidget(handle);

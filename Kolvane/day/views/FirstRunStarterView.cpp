@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FirstRunStarterView::FirstRunStarterView(DayStructureStore* store,
-                                         std::function<void()> onBuildManually, bool hasPlan,
-                                         std::function<void()> onSetupFromPlan, QWidget* parent)
+FirstRunStarterView::FirstRunStarterView(DayStructureStore* store, bool hasPlan,
+                                         bool canSetupFromPlan, QWidget* parent)
     : QWidget(parent)
-    , m_model(new FirstRunStarterModel(store, std::move(onBuildManually), hasPlan,
-                                       std::move(onSetupFromPlan), this)) {
+    , m_model(new FirstRunStarterModel(
+          store, [this] { emit buildManuallyRequested(); }, hasPlan,
+          canSetupFromPlan ? std::function<void()>([this] { emit setupFromPlanRequested(); })
+                           : std::function<void()>(),
+          this)) {
     setObjectName(QStringLiteral("FirstRunStarterView"));
     const FirstRunStarterModel::Form form = m_model->form();
     auto* column = new QVBoxLayout(this);
@@ -24,11 +26,11 @@ FirstRunStarterView::FirstRunStarterView(DayStructureStore* store,
     auto* symbol =
         new SymbolLabel(QStringLiteral("calendar.badge.plus"), PulseColor::PulseBlue, 44, this);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = DayPainting::label(form.title, PulseFont::bold22(), PulseColor::PulseInk, this);
+    auto* title = PulseLabel::label(form.title, PulseFont::bold22(), PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* text =
-        DayPainting::label(form.text, PulseFont::regular14(), PulseColor::PulseInkSoft, this, true);
+        PulseLabel::label(form.text, PulseFont::regular14(), PulseColor::PulseInkSoft, this, true);
     text->setAlignment(Qt::AlignCenter);
     text->setContentsMargins(20, 0, 20, 0);
     column->addWidget(text);

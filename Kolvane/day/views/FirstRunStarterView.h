@@ -12,13 +12,18 @@ class FirstRunStarterView : public QWidget {
     Q_OBJECT
 
 public:
-    FirstRunStarterView(DayStructureStore* store, std::function<void()> onBuildManually,
-                        bool hasPlan, std::function<void()> onSetupFromPlan,
+    // `canSetupFromPlan`: the presenter takes "Set up from my plan"
+    // (setupFromPlanRequested); without it a plan does not change the panel.
+    FirstRunStarterView(DayStructureStore* store, bool hasPlan, bool canSetupFromPlan,
                         QWidget* parent = nullptr);
 
     FirstRunStarterModel& model() { return *m_model; }
     ModalPrimaryButton* primaryButton() const { return m_primary; }
     QPushButton* secondaryButton() const { return m_secondary; }
+
+signals:
+    void buildManuallyRequested();
+    void setupFromPlanRequested();
 
 private:
     void apply();

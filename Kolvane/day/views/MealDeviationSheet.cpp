@@ -128,14 +128,6 @@ private:
     bool m_busy = false;
 };
 
-PulseLabel* label(const QString& text, const QFont& font, PulseColor color, QWidget* parent) {
-    auto* result = new PulseLabel(text, parent);
-    result->setFont(font);
-    result->setColor(color);
-    result->setTextFormat(Qt::PlainText);
-    return result;
-}
-
 } // namespace
 
 QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
@@ -183,7 +175,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     m_close = new CloseCircleButton({32, false, dismiss}, this);
     bar->addWidget(m_close);
     bar->addStretch(1);
-    auto* title = label(m_fields.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, this);
+    auto* title =
+        PulseLabel::label(m_fields.slot.name, PulseFont::heavy17(), PulseColor::PulseInk, this);
     bar->addWidget(title);
     bar->addStretch(1);
     bar->addSpacing(32);
@@ -208,10 +201,12 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
         line->setSpacing(12);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* name = label(entry.food.name, PulseFont::regular17(), PulseColor::PulseInk, row);
+        auto* name =
+            PulseLabel::label(entry.food.name, PulseFont::regular17(), PulseColor::PulseInk, row);
         name->setObjectName(QStringLiteral("name"));
         texts->addWidget(name);
-        auto* kcal = label(QString(), PulseFont::monoBold10(), PulseColor::PulseInkQuiet, row);
+        auto* kcal =
+            PulseLabel::label(QString(), PulseFont::monoBold10(), PulseColor::PulseInkQuiet, row);
         kcal->setObjectName(QStringLiteral("kcal"));
         texts->addWidget(kcal);
         line->addLayout(texts, 1);
@@ -221,7 +216,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
         minus->setAccessibleName(tr("Decrease amount"));
         connect(minus, &QAbstractButton::clicked, this, [this, id] { m_model->stepDown(id); });
         line->addWidget(minus);
-        auto* grams = label(QString(), PulseFont::monoBold12(), PulseColor::PulseInk, row);
+        auto* grams =
+            PulseLabel::label(QString(), PulseFont::monoBold12(), PulseColor::PulseInk, row);
         grams->setObjectName(QStringLiteral("grams"));
         grams->setMinimumWidth(48);
         grams->setAlignment(Qt::AlignCenter);
@@ -257,10 +253,11 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
                [this] { m_model->skipWholeMeal(); });
 
     column->addSpacing(12);
-    m_total = label(QString(), PulseFont::monoBold12(), PulseColor::PulseInkSoft, content);
+    m_total =
+        PulseLabel::label(QString(), PulseFont::monoBold12(), PulseColor::PulseInkSoft, content);
     m_total->setObjectName(QStringLiteral("DeviationTotal"));
     column->addWidget(m_total);
-    m_error = label(QString(), PulseFont::regular14(), PulseColor::PulseBad, content);
+    m_error = PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, content);
     m_error->setObjectName(QStringLiteral("DeviationError"));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(0, 8, 0, 0);

@@ -116,8 +116,7 @@ MyDayEditorSheet::MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
     auto* listLayout = new QVBoxLayout(m_listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
-    m_error =
-        DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, m_listPage, true);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, m_listPage, true);
     m_error->setObjectName(QStringLiteral("errorRow"));
     m_error->setContentsMargins(16, 8, 16, 8);
     listLayout->addWidget(m_error);
@@ -168,7 +167,7 @@ MyDayEditorSheet::MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
     auto* toastLayout = new QHBoxLayout(m_toast);
     toastLayout->setContentsMargins(14, 12, 14, 12);
     toastLayout->setSpacing(12);
-    m_toastText = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseInk, m_toast);
+    m_toastText = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk, m_toast);
     toastLayout->addWidget(m_toastText, 1);
     m_undo = StructureRowChrome::textButton(tr("Undo"), PulseFont::heavy14(), PulseColor::PulseBlue,
                                             m_toast);
@@ -325,9 +324,12 @@ void MyDayEditorSheet::apply() {
         if (!m_starter) {
             const MyDayEditorModel::Inputs& in = m_model->inputs();
             MyDayEditorModel* model = m_model;
-            m_starter = new FirstRunStarterView(
-                &m_model->store(), [model] { model->chooseBuildManually(); }, in.hasPlan,
-                in.onSetupFromPlan);
+            m_starter =
+                new FirstRunStarterView(&m_model->store(), in.hasPlan, bool(in.onSetupFromPlan));
+            connect(m_starter, &FirstRunStarterView::buildManuallyRequested, model,
+                    &MyDayEditorModel::chooseBuildManually);
+            if (const std::function<void()> setup = in.onSetupFromPlan)
+                connect(m_starter, &FirstRunStarterView::setupFromPlanRequested, model, setup);
             static_cast<QScrollArea*>(m_starterPage)->setWidget(m_starter);
         }
         m_main->setCurrentWidget(m_starterPage);

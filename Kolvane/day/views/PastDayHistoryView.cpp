@@ -38,8 +38,8 @@ PastDayHistoryView::PastDayHistoryView(DayState state, QString, QWidget* parent)
         auto* header = new QHBoxLayout;
         header->addWidget(eyebrow(group.title.toUpper(), this));
         header->addStretch(1);
-        header->addWidget(DayPainting::label(QStringLiteral("%1 kcal").arg(group.kcal), smallMono(),
-                                             PulseColor::PulseInkQuiet, this));
+        header->addWidget(PulseLabel::label(QStringLiteral("%1 kcal").arg(group.kcal), smallMono(),
+                                            PulseColor::PulseInkQuiet, this));
         block->addLayout(header);
         for (const DayPlanEntry& entry : group.entries) {
             auto* row = new QHBoxLayout;
@@ -49,13 +49,13 @@ PastDayHistoryView::PastDayHistoryView(DayState state, QString, QWidget* parent)
                                          : !entry.verified ? PulseColor::PulseInkSoft
                                                            : PulseColor::PulseInk;
             row->addWidget(
-                DayPainting::label(entry.food.name, PulseFont::regular17(), nameColor, this));
+                PulseLabel::label(entry.food.name, PulseFont::regular17(), nameColor, this));
             row->addStretch(1);
             row->addWidget(
                 new EntryQuantityCell({entry.amountG, std::nullopt, false, smallMono(), 0}, this));
             if (const auto kcal = PastDayHistory::entryKcal(entry)) {
-                auto* figure = DayPainting::label(QString::number(*kcal), smallMono(),
-                                                  PulseColor::PulseInkQuiet, this);
+                auto* figure = PulseLabel::label(QString::number(*kcal), smallMono(),
+                                                 PulseColor::PulseInkQuiet, this);
                 figure->setMinimumWidth(34);
                 figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 row->addWidget(figure);
@@ -76,10 +76,10 @@ PastDayHistoryView::PastDayHistoryView(DayState state, QString, QWidget* parent)
             auto* row = new QHBoxLayout;
             row->setSpacing(12);
             row->addWidget(
-                DayPainting::label(entry.type, PulseFont::regular17(), PulseColor::PulseInk, this));
+                PulseLabel::label(entry.type, PulseFont::regular17(), PulseColor::PulseInk, this));
             if (entry.note && !entry.note->isEmpty())
                 row->addWidget(
-                    DayPainting::label(*entry.note, smallMono(), PulseColor::PulseInkQuiet, this));
+                    PulseLabel::label(*entry.note, smallMono(), PulseColor::PulseInkQuiet, this));
             row->addStretch(1);
             block->addLayout(row);
         }

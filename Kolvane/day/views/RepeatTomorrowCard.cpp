@@ -40,11 +40,11 @@ RepeatTomorrowCard::RepeatTomorrowCard(std::unique_ptr<RepeatTomorrowModel> mode
     PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
     layout->addWidget(eyebrow);
     layout->addSpacing(4 + 12);
-    m_status = DayPainting::label({}, PulseFont::makeSystem(14, QFont::Normal),
-                                  PulseColor::PulseInkMute, this, true);
+    m_status = PulseLabel::label({}, PulseFont::makeSystem(14, QFont::Normal),
+                                 PulseColor::PulseInkMute, this, true);
     layout->addWidget(m_status);
-    m_error = DayPainting::label({}, PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseBad,
-                                 this, true);
+    m_error = PulseLabel::label({}, PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseBad,
+                                this, true);
     m_error->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(m_error);
     layout->addSpacing(14);

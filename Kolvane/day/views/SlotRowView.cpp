@@ -33,7 +33,7 @@ SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     line->addWidget(m_selectionMark);
     m_mark = new SlotTypeBadge(m_model->inputs().slot.slotType, this);
     line->addWidget(m_mark);
-    m_name = DayPainting::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
+    m_name = PulseLabel::label({}, PulseFont::regular17(), PulseColor::PulseInk, this);
     m_name->installEventFilter(this);
     line->addWidget(m_name, 1);
     m_nameField = new QLineEdit(this);
@@ -49,11 +49,11 @@ SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     m_time->setMinimumHeight(32);
     connect(m_time, &QPushButton::clicked, m_model, &SlotRowModel::toggleTimePicker);
     line->addWidget(m_time);
-    m_plainTime = DayPainting::label({}, PulseFont::monoMedium13(), PulseColor::PulseInkMute, this);
+    m_plainTime = PulseLabel::label({}, PulseFont::monoMedium13(), PulseColor::PulseInkMute, this);
     m_plainTime->setContentsMargins(8, 0, 8, 0);
     line->addWidget(m_plainTime);
-    m_handle = DayPainting::label(QStringLiteral("\u2261"), PulseFont::heavy17(),
-                                  PulseColor::PulseInkQuiet, this);
+    m_handle = PulseLabel::label(QStringLiteral("\u2261"), PulseFont::heavy17(),
+                                 PulseColor::PulseInkQuiet, this);
     m_handle->setAccessibleName(tr("Reorder"));
     m_handle->setVisible(false);
     line->addWidget(m_handle);
@@ -69,7 +69,7 @@ SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     StructureRowChrome::styleTimeField(m_picker);
     connect(m_picker, &QTimeEdit::timeChanged, m_model, &SlotRowModel::setPickedTime);
     panel->addWidget(m_picker);
-    m_applies = DayPainting::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_panel);
+    m_applies = PulseLabel::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_panel);
     m_applies->setAlignment(Qt::AlignCenter);
     panel->addWidget(m_applies);
     m_setTime = new QPushButton(tr("Set time"), m_panel);

@@ -31,14 +31,14 @@ public:
         row->setSpacing(12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = DayPainting::label(option.title, PulseFont::heavy15(), PulseColor::PulseInk,
-                                         this, true);
+        auto* title =
+            PulseLabel::label(option.title, PulseFont::heavy15(), PulseColor::PulseInk, this, true);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
         QString accessible = option.title;
         if (option.subtitle && !option.subtitle->isEmpty()) {
-            auto* subtitle = DayPainting::label(*option.subtitle, PulseFont::regular14(),
-                                                PulseColor::PulseInkSoft, this, true);
+            auto* subtitle = PulseLabel::label(*option.subtitle, PulseFont::regular14(),
+                                               PulseColor::PulseInkSoft, this, true);
             subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(subtitle);
             accessible += QStringLiteral(". ") + *option.subtitle;
@@ -104,7 +104,7 @@ SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget*
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(14);
     auto* title =
-        DayPainting::label(m_model->title(), PulseFont::bold22(), PulseColor::PulseInk, this, true);
+        PulseLabel::label(m_model->title(), PulseFont::bold22(), PulseColor::PulseInk, this, true);
     title->setObjectName(QStringLiteral("SlotSkipSheetTitle"));
     layout->addWidget(title);
     for (const SlotSkipSheetModel::Option& option : m_model->options()) {
@@ -114,7 +114,7 @@ SlotSkipSheet::SlotSkipSheet(std::unique_ptr<SlotSkipSheetModel> model, QWidget*
         layout->addWidget(row);
         m_options.append(row);
     }
-    m_error = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
     m_error->setObjectName(QStringLiteral("SlotSkipSheetError"));
     layout->addWidget(m_error);
     m_cancel = new CancelButton(this);

@@ -25,9 +25,9 @@ StandInCard::StandInCard(const QString& eyebrow, QWidget* parent)
 }
 
 void StandInCard::addText(const QString& text, bool soft) {
-    m_layout->addWidget(DayPainting::label(text, PulseFont::makeSystem(14, QFont::Normal),
-                                           soft ? PulseColor::PulseInkSoft : PulseColor::PulseInk,
-                                           this, true));
+    m_layout->addWidget(PulseLabel::label(text, PulseFont::makeSystem(14, QFont::Normal),
+                                          soft ? PulseColor::PulseInkSoft : PulseColor::PulseInk,
+                                          this, true));
 }
 
 void StandInCard::addWidget(QWidget* widget) {

@@ -122,7 +122,7 @@ TapRow::TapRow(const QString& symbol, const ThemedColor& symbolColor, const QStr
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(12);
     layout->addWidget(new SymbolLabel(symbol, symbolColor, 20, this));
-    layout->addWidget(DayPainting::label(text, PulseFont::regular17(), textColor, this));
+    layout->addWidget(PulseLabel::label(text, PulseFont::regular17(), textColor, this));
     layout->addStretch(1);
 }
 

@@ -75,15 +75,6 @@ private:
     ActivitySpinner* m_spinner;
 };
 
-PulseLabel* makeLabel(const QFont& font, PulseColor color, bool wrap) {
-    auto* label = new PulseLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(wrap);
-    return label;
-}
-
 } // namespace
 
 TargetSuggestionCard::TargetSuggestionCard(std::unique_ptr<TargetSuggestionCardModel> model,
@@ -99,14 +90,17 @@ TargetSuggestionCard::TargetSuggestionCard(std::unique_ptr<TargetSuggestionCardM
     column->addWidget(eyebrow);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    m_suggestion = makeLabel(PulseFont::heavy17(), PulseColor::PulseInk, true);
-    m_date = makeLabel(PulseFont::regular14(), PulseColor::PulseInkMute, false);
+    m_suggestion =
+        PulseLabel::label(QString(), PulseFont::heavy17(), PulseColor::PulseInk, nullptr, true);
+    m_date = PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseInkMute);
     lines->addWidget(m_suggestion);
     lines->addWidget(m_date);
     column->addLayout(lines);
-    m_notice = makeLabel(PulseFont::regular14(), PulseColor::PulseInkSoft, true);
+    m_notice = PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseInkSoft,
+                                 nullptr, true);
     column->addWidget(m_notice);
-    auto* question = makeLabel(PulseFont::regular17(), PulseColor::PulseInk, true);
+    auto* question =
+        PulseLabel::label(QString(), PulseFont::regular17(), PulseColor::PulseInk, nullptr, true);
     question->setText(tr("Set these targets?"));
     column->addWidget(question);
     auto* buttons = new QHBoxLayout;
@@ -118,7 +112,8 @@ TargetSuggestionCard::TargetSuggestionCard(std::unique_ptr<TargetSuggestionCardM
     buttons->addWidget(reject);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
-    m_error = makeLabel(PulseFont::regular14(), PulseColor::PulseBad, true);
+    m_error =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, nullptr, true);
     m_error->setObjectName(QStringLiteral("errorText"));
     column->addWidget(m_error);
     connect(reject, &QAbstractButton::clicked, m_model.get(),

@@ -143,7 +143,7 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
         const ThemedColor nameColor = !entry.amountG   ? PulseColor::PulseInkQuiet
                                       : entry.verified ? PulseColor::PulseInk
                                                        : PulseColor::PulseInkSoft;
-        auto* name = DayPainting::label(entry.food.name, PulseFont::regular17(), nameColor, row);
+        auto* name = PulseLabel::label(entry.food.name, PulseFont::regular17(), nameColor, row);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setMinimumWidth(40);
         line->addWidget(name, 1);
@@ -151,8 +151,8 @@ UnscheduledGroupRow::UnscheduledGroupRow(Fields fields, QWidget* parent)
         line->addWidget(
             new EntryQuantityCell({entry.amountG, std::nullopt, false, figureFont(), 0}, row));
         if (const auto kcal = d.entries.at(i).kcal) {
-            auto* figure = DayPainting::label(QString::number(*kcal), figureFont(),
-                                              PulseColor::PulseInkQuiet, row);
+            auto* figure = PulseLabel::label(QString::number(*kcal), figureFont(),
+                                             PulseColor::PulseInkQuiet, row);
             figure->setMinimumWidth(34);
             figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(figure);

@@ -114,8 +114,8 @@ UpNextCheckupCard::UpNextCheckupCard(Fields fields, std::unique_ptr<SlotSkipButt
     QVBoxLayout* content = frame->content();
     content->addWidget(new UpNextEyebrow(
         {DaySlotType::checkup, m_fields.slot.usualTime, SlotAccent::blue}, frame));
-    content->addWidget(DayPainting::label(d.subtitle, PulseFont::regular14(),
-                                          PulseColor::PulseInkSoft, frame, true));
+    content->addWidget(PulseLabel::label(d.subtitle, PulseFont::regular14(),
+                                         PulseColor::PulseInkSoft, frame, true));
     if (d.progress) {
         auto* line = new QWidget(frame);
         line->setObjectName(QStringLiteral("CheckupProgress"));
@@ -124,7 +124,7 @@ UpNextCheckupCard::UpNextCheckupCard(Fields fields, std::unique_ptr<SlotSkipButt
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(new ProgressMark(d.progressComplete, line));
-        row->addWidget(DayPainting::label(
+        row->addWidget(PulseLabel::label(
             *d.progress, PulseFont::regular14(),
             d.progressComplete ? PulseColor::PulseGood : PulseColor::PulseWarn, line));
         row->addStretch(1);

@@ -176,7 +176,7 @@ public:
         const ThemedColor nameColor = !entry.amountG   ? PulseColor::PulseInkQuiet
                                       : entry.verified ? PulseColor::PulseInk
                                                        : PulseColor::PulseInkSoft;
-        m_name = DayPainting::label(entry.food.name, PulseFont::regular17(), nameColor, this);
+        m_name = PulseLabel::label(entry.food.name, PulseFont::regular17(), nameColor, this);
         m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_name->setMinimumWidth(40);
@@ -273,7 +273,7 @@ QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidg
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(
-        DayPainting::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, content));
+        PulseLabel::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, content));
     const auto choice = [&](const QString& text, std::function<void(const QString&)> action) {
         auto* button =
             new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, content, true);
@@ -327,9 +327,9 @@ UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
     }
 
     if (in.entries.isEmpty()) {
-        content->addWidget(DayPainting::label(tr("Nothing planned for this meal."),
-                                              PulseFont::regular14(), PulseColor::PulseInkMute,
-                                              frame));
+        content->addWidget(PulseLabel::label(tr("Nothing planned for this meal."),
+                                             PulseFont::regular14(), PulseColor::PulseInkMute,
+                                             frame));
     } else {
         auto* block = new QWidget(frame);
         auto* list = new QVBoxLayout(block);
@@ -431,7 +431,7 @@ UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
         content->addWidget(m_changed);
     }
 
-    m_message = DayPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, frame, true);
+    m_message = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, frame, true);
     m_message->setObjectName(QStringLiteral("UpNextMealCardMessage"));
     content->addWidget(m_message);
 

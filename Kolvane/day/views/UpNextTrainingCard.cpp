@@ -106,15 +106,6 @@ protected:
     }
 };
 
-PulseLabel* textLabel(const QString& text, PulseColor color, QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(PulseFont::regular14());
-    label->setColor(color);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
@@ -151,13 +142,15 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrai
     m_tokenLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tokens);
 
-    m_suggestion = textLabel(QString(), PulseColor::PulseInkMute, this);
+    m_suggestion =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
     m_suggestion->setObjectName(QStringLiteral("TrainingSuggestionLine"));
     layout->addWidget(m_suggestion);
 
     auto* focusRow = new QHBoxLayout();
     focusRow->setSpacing(8);
-    m_focus = textLabel(QString(), PulseColor::PulseInkSoft, this);
+    m_focus =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseInkSoft, this, true);
     m_focus->setWordWrap(false);
     focusRow->addWidget(m_focus, 1);
     m_changeFocus = linkButton(tr("Change"), this);
@@ -170,8 +163,9 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrai
         auto* timeRow = new QHBoxLayout(m_timeRow);
         timeRow->setContentsMargins(0, 0, 0, 0);
         timeRow->setSpacing(8);
-        m_time = textLabel(tr("Usually at %1").arg(*m_fields.slot.usualTime),
-                           PulseColor::PulseInkSoft, m_timeRow);
+        m_time =
+            PulseLabel::label(tr("Usually at %1").arg(*m_fields.slot.usualTime),
+                              PulseFont::regular14(), PulseColor::PulseInkSoft, m_timeRow, true);
         timeRow->addWidget(m_time, 1);
         m_changeTime = linkButton(tr("Change time"), m_timeRow);
         connect(m_changeTime, &QPushButton::clicked, this, [this] { m_model->openTimeEditor(); });
@@ -185,7 +179,8 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrai
     layout->addSpacing(4);
     layout->addWidget(done);
 
-    m_error = textLabel(QString(), PulseColor::PulseBad, this);
+    m_error =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, this, true);
     m_error->setObjectName(QStringLiteral("TrainingErrorLine"));
     layout->addWidget(m_error);
 
@@ -400,7 +395,8 @@ void UpNextTrainingCard::openFocusPicker() {
     list->addStretch(1);
     scroll->setWidget(rows);
     outer->addWidget(scroll, 1);
-    auto* error = textLabel(QString(), PulseColor::PulseBad, view);
+    auto* error =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, view, true);
     error->setObjectName(QStringLiteral("FocusError"));
     outer->addWidget(error);
     QDialog* dialog = presentSheet(view, QStringLiteral("TrainingFocusPicker"), QSize(360, 460));
@@ -457,7 +453,8 @@ void UpNextTrainingCard::openTimeEditor() {
                             .arg(PulsePalette::color(PulseColor::PulseBlue).name()));
     connect(save, &QPushButton::clicked, this, [this] { m_model->saveTime(); });
     outer->addWidget(save);
-    auto* error = textLabel(QString(), PulseColor::PulseBad, view);
+    auto* error =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, view, true);
     error->setObjectName(QStringLiteral("TimeError"));
     outer->addWidget(error);
     outer->addStretch(1);

@@ -51,10 +51,10 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, line ? 1 : 0);
         layout->addWidget(
-            DayPainting::label(label, PulseFont::regular14(), PulseColor::PulseInkSoft, this));
+            PulseLabel::label(label, PulseFont::regular14(), PulseColor::PulseInkSoft, this));
         layout->addStretch(1);
         layout->addWidget(
-            DayPainting::label(value, PulseFont::regular14(), PulseColor::PulseInk, this));
+            PulseLabel::label(value, PulseFont::regular14(), PulseColor::PulseInk, this));
     }
     const QString& text() const { return m_text; }
 
@@ -93,7 +93,7 @@ WeekView::WeekView(std::unique_ptr<WeekViewModel> model, QWidget* parent)
     headerLayout->addWidget(m_back);
     QFont titleFont = PulseFont::monoBold9();
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
-    m_title = DayPainting::label({}, titleFont, PulseColor::PulseInkMute, header);
+    m_title = PulseLabel::label({}, titleFont, PulseColor::PulseInkMute, header);
     headerLayout->addWidget(m_title);
     headerLayout->addStretch(1);
     layout->addWidget(header);
@@ -124,8 +124,8 @@ WeekView::WeekView(std::unique_ptr<WeekViewModel> model, QWidget* parent)
     m_figures->setSpacing(0);
     column->addWidget(figures);
     m_note =
-        DayPainting::label(tr("Some meals this week were photo estimates. They count the same."),
-                           PulseFont::regular14(), PulseColor::PulseInkMute, body, true);
+        PulseLabel::label(tr("Some meals this week were photo estimates. They count the same."),
+                          PulseFont::regular14(), PulseColor::PulseInkMute, body, true);
     column->addWidget(m_note);
     column->addStretch(1);
     scroll->setWidget(body);

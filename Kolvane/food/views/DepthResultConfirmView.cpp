@@ -69,14 +69,6 @@ protected:
     }
 };
 
-PulseLabel* textLabel(const QString& text, const QFont& font, ThemedColor color) {
-    auto* label = new PulseLabel(text);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(true);
-    return label;
-}
-
 PulseLabel* eyebrow(const QString& text) {
     auto* label = new PulseLabel(text);
     PulseEyebrow{PulseColor::PulseInkMute}.apply(label);
@@ -98,7 +90,8 @@ DepthResultConfirmView::DepthResultConfirmView(DepthResultConfirmModel& model, Q
     auto* weightLayout = new QHBoxLayout(weightRow);
     weightLayout->setContentsMargins(12, 12, 12, 12);
     weightLayout->setSpacing(12);
-    m_weight = textLabel({}, PulseFont::digitsHeavy30(), PulseColor::PulseInk);
+    m_weight =
+        PulseLabel::label({}, PulseFont::digitsHeavy30(), PulseColor::PulseInk, nullptr, true);
     m_weight->setWordWrap(false);
     m_weight->setObjectName(QStringLiteral("DepthWeight"));
     weightLayout->addWidget(m_weight, 0, Qt::AlignBaseline);
@@ -135,8 +128,9 @@ DepthResultConfirmView::DepthResultConfirmView(DepthResultConfirmModel& model, Q
     warningLayout->setSpacing(8);
     warningLayout->addWidget(new WarningSymbol, 0, Qt::AlignTop);
     warningLayout->addWidget(
-        textLabel(tr("This looks high for a single plate. Check the number before you use it."),
-                  PulseFont::medium10(), PulseColor::PulseInk),
+        PulseLabel::label(
+            tr("This looks high for a single plate. Check the number before you use it."),
+            PulseFont::medium10(), PulseColor::PulseInk, nullptr, true),
         1);
     column->addWidget(m_warning);
 
@@ -144,11 +138,13 @@ DepthResultConfirmView::DepthResultConfirmView(DepthResultConfirmModel& model, Q
     auto* notesLayout = new QVBoxLayout(notes);
     notesLayout->setContentsMargins(12, 12, 12, 12);
     notesLayout->setSpacing(8);
-    notesLayout->addWidget(textLabel(tr("Camera estimates work best for solid foods. Tap the "
-                                        "number to adjust if this looks off."),
-                                     PulseFont::medium10(), PulseColor::PulseInkSoft));
-    notesLayout->addWidget(textLabel(tr("Typical accuracy is within about 15 percent."),
-                                     PulseFont::medium10(), PulseColor::PulseInkMute));
+    notesLayout->addWidget(
+        PulseLabel::label(tr("Camera estimates work best for solid foods. Tap the "
+                             "number to adjust if this looks off."),
+                          PulseFont::medium10(), PulseColor::PulseInkSoft, nullptr, true));
+    notesLayout->addWidget(PulseLabel::label(tr("Typical accuracy is within about 15 percent."),
+                                             PulseFont::medium10(), PulseColor::PulseInkMute,
+                                             nullptr, true));
     column->addWidget(notes);
 
     auto* use = new ModalPrimaryButton(tr("Use this weight"));

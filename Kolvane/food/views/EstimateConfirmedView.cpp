@@ -69,17 +69,16 @@ EstimateConfirmedView::EstimateConfirmedView(Fields fields, QWidget* parent)
     auto* text = new QVBoxLayout;
     text->setContentsMargins(24, 0, 24, 0);
     text->setSpacing(8);
-    auto* title =
-        EstimateViewPieces::label(shown.title, PulseFont::heavy30(), PulseColor::PulseInk, this);
+    auto* title = PulseLabel::label(shown.title, PulseFont::heavy30(), PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignHCenter);
     text->addWidget(title);
-    auto* name = EstimateViewPieces::label(shown.foodName, PulseFont::regular17(),
-                                           PulseColor::PulseInkSoft, this, true);
+    auto* name = PulseLabel::label(shown.foodName, PulseFont::regular17(), PulseColor::PulseInkSoft,
+                                   this, true);
     name->setAlignment(Qt::AlignHCenter);
     name->setObjectName(QStringLiteral("foodName"));
     text->addWidget(name);
-    auto* day = EstimateViewPieces::label(shown.dayLine, PulseFont::regular14(),
-                                          PulseColor::PulseInkMute, this, true);
+    auto* day = PulseLabel::label(shown.dayLine, PulseFont::regular14(), PulseColor::PulseInkMute,
+                                  this, true);
     day->setAlignment(Qt::AlignHCenter);
     text->addWidget(day);
     column->addLayout(text);
@@ -98,7 +97,7 @@ EstimateConfirmedView::EstimateConfirmedView(Fields fields, QWidget* parent)
                 box));
         } else {
             const QStringList& m = *shown.macros;
-            inner->addWidget(EstimateViewPieces::label(
+            inner->addWidget(PulseLabel::label(
                 QStringLiteral("P %1  F %2  C %3 | %4").arg(m[0], m[1], m[2], m[3]),
                 PulseFont::monoMedium13(), PulseColor::PulseInk, box));
         }

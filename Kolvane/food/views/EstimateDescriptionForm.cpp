@@ -64,7 +64,7 @@ EstimateDescriptionForm::EstimateDescriptionForm(EstimateFoodStore* store, QWidg
     FoodViewPieces::themeField(m_name);
     column->addLayout(inputBox(tr("Name (optional)"), m_name, this));
 
-    column->addWidget(EstimateViewPieces::label(
+    column->addWidget(PulseLabel::label(
         tr("We estimate the macros from your description. You can fix anything on the next "
            "screen."),
         PulseFont::medium10(), PulseColor::PulseInkMute, this, true));

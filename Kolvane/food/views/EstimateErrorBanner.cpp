@@ -54,8 +54,7 @@ EstimateErrorBanner::EstimateErrorBanner(Fields fields, QWidget* parent)
     row->addWidget(new WarnSymbol(this), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
-    m_message =
-        EstimateViewPieces::label({}, PulseFont::regular14(), PulseColor::PulseInk, this, true);
+    m_message = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk, this, true);
     column->addWidget(m_message);
     m_action = EstimateViewPieces::textButton({}, PulseFont::makeSystem(13, QFont::Black),
                                               PulseColor::PulseBlue, this);

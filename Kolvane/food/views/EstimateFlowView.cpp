@@ -43,8 +43,8 @@ EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::
         if (m_store->phase() != EstimateFoodStore::Phase::input)
             m_store->setPhase(EstimateFoodStore::Phase::input);
     });
-    m_title = EstimateViewPieces::label({}, PulseFont::makeSystem(17, QFont::DemiBold),
-                                        PulseColor::PulseInk, bar);
+    m_title = PulseLabel::label({}, PulseFont::makeSystem(17, QFont::DemiBold),
+                                PulseColor::PulseInk, bar);
     m_title->setAlignment(Qt::AlignCenter);
     auto* leading = new QHBoxLayout;
     leading->setSpacing(0);

@@ -105,9 +105,9 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
         });
     }
     per100->addWidget(per100Box);
-    per100->addWidget(EstimateViewPieces::label(
-        tr("Rough numbers are fine. You can fix anything on the next screen."),
-        PulseFont::medium10(), PulseColor::PulseInkMute, this, true));
+    per100->addWidget(
+        PulseLabel::label(tr("Rough numbers are fine. You can fix anything on the next screen."),
+                          PulseFont::medium10(), PulseColor::PulseInkMute, this, true));
     column->addLayout(per100);
 
     // Ingredients.

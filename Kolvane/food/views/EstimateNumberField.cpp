@@ -16,8 +16,8 @@ EstimateNumberField::EstimateNumberField(Fields fields, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);
-    row->addWidget(EstimateViewPieces::label(
-        m_fields.label, PulseFont::makeSystem(14, QFont::Normal), PulseColor::PulseInkSoft, this));
+    row->addWidget(PulseLabel::label(m_fields.label, PulseFont::makeSystem(14, QFont::Normal),
+                                     PulseColor::PulseInkSoft, this));
     row->addStretch(1);
     m_field->setPlaceholderText(QStringLiteral("0"));
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -29,8 +29,8 @@ EstimateNumberField::EstimateNumberField(Fields fields, QWidget* parent)
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_field->setText(format(m_fields.value));
     row->addWidget(m_field);
-    auto* suffix = EstimateViewPieces::label(m_fields.suffix, PulseFont::monoBold12(),
-                                             PulseColor::PulseInkMute, this);
+    auto* suffix =
+        PulseLabel::label(m_fields.suffix, PulseFont::monoBold12(), PulseColor::PulseInkMute, this);
     suffix->setFixedWidth(34);
     row->addWidget(suffix);
     connect(m_field, &QLineEdit::editingFinished, this, &EstimateNumberField::commit);

@@ -131,7 +131,7 @@ EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPho
     previewLayout->addStretch(1);
     column->addWidget(preview);
 
-    column->addWidget(EstimateViewPieces::label(
+    column->addWidget(PulseLabel::label(
         tr("We estimate the name and macros from your photo. You can fix anything on the next "
            "screen."),
         PulseFont::medium10(), PulseColor::PulseInkMute, this, true));

@@ -196,9 +196,8 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
         m_correctionFields.append(field);
     }
     body->addWidget(fieldsBox);
-    body->addWidget(EstimateViewPieces::label(tr("Or tell us what to change"),
-                                              PulseFont::medium10(), PulseColor::PulseInkMute,
-                                              m_correctionsBody));
+    body->addWidget(PulseLabel::label(tr("Or tell us what to change"), PulseFont::medium10(),
+                                      PulseColor::PulseInkMute, m_correctionsBody));
     auto* noteBox = new EstimateBox({}, m_correctionsBody);
     auto* noteLayout = new QVBoxLayout(noteBox);
     noteLayout->setContentsMargins(12, 12, 12, 12);
@@ -250,7 +249,7 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     connect(m_store, &EstimateFoodStore::mealTypeChanged, this,
             [this] { m_mealPicker->setCurrent(static_cast<int>(m_store->mealType())); });
     barColumn->addWidget(m_mealPicker);
-    auto* caution = EstimateViewPieces::label(
+    auto* caution = PulseLabel::label(
         tr("These numbers are estimates. Logging adds the full portion to your day."),
         PulseFont::medium10(), PulseColor::PulseInkMute, bar, true);
     caution->setAlignment(Qt::AlignHCenter);
@@ -338,8 +337,8 @@ void EstimateProposalView::rebuildProposal() {
     auto* summary = new QVBoxLayout;
     summary->setSpacing(8);
     auto* nameRow = new QHBoxLayout;
-    auto* name = EstimateViewPieces::label(proposal->name, PulseFont::heavy17(),
-                                           PulseColor::PulseInk, sections, true);
+    auto* name = PulseLabel::label(proposal->name, PulseFont::heavy17(), PulseColor::PulseInk,
+                                   sections, true);
     name->setObjectName(QStringLiteral("proposalName"));
     nameRow->addWidget(name, 1, Qt::AlignTop);
     nameRow->addSpacing(8);
@@ -375,12 +374,11 @@ void EstimateProposalView::rebuildProposal() {
         for (const QString& line : m_model->visibleAssumptions()) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            row->addWidget(EstimateViewPieces::label(QStringLiteral("\u2022"),
-                                                     PulseFont::regular14(),
-                                                     PulseColor::PulseInkMute, sections),
+            row->addWidget(PulseLabel::label(QStringLiteral("\u2022"), PulseFont::regular14(),
+                                             PulseColor::PulseInkMute, sections),
                            0, Qt::AlignTop);
-            row->addWidget(EstimateViewPieces::label(line, PulseFont::regular14(),
-                                                     PulseColor::PulseInkSoft, sections, true),
+            row->addWidget(PulseLabel::label(line, PulseFont::regular14(), PulseColor::PulseInkSoft,
+                                             sections, true),
                            1);
             assumptions->addLayout(row);
         }
@@ -406,18 +404,18 @@ void EstimateProposalView::rebuildProposal() {
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(8);
         row->addWidget(new InfoSymbol(note), 0, Qt::AlignTop);
-        row->addWidget(EstimateViewPieces::label(kcalNote(*proposal->kcalBalanceWarning),
-                                                 PulseFont::medium10(), PulseColor::PulseInkMute,
-                                                 note, true),
+        row->addWidget(PulseLabel::label(kcalNote(*proposal->kcalBalanceWarning),
+                                         PulseFont::medium10(), PulseColor::PulseInkMute, note,
+                                         true),
                        1);
         column->addWidget(note);
     }
 
     // Duplicate candidates.
     if (!proposal->dupCandidates.isEmpty()) {
-        column->addWidget(EstimateViewPieces::label(tr("Did you mean one of these?"),
-                                                    PulseFont::regular14(),
-                                                    PulseColor::PulseInkSoft, sections));
+        column->addWidget(PulseLabel::label(tr("Did you mean one of these?"),
+                                            PulseFont::regular14(), PulseColor::PulseInkSoft,
+                                            sections));
         auto* chips = new QWidget(sections);
         auto* flow = new FlowLayout(8, chips);
         for (const EstimateDupCandidate& candidate : proposal->dupCandidates) {

@@ -19,18 +19,9 @@
 
 namespace EstimateViewPieces {
 
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, QWidget* parent,
-                  bool wrap) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 PulseLabel* eyebrow(const QString& text, QWidget* parent) {
-    return label(text.toUpper(), PulseEyebrow::font(), PulseColor::PulseInkMute, parent);
+    return PulseLabel::label(text.toUpper(), PulseEyebrow::font(), PulseColor::PulseInkMute,
+                             parent);
 }
 
 QPushButton* textButton(const QString& text, const QFont& font, ThemedColor color,

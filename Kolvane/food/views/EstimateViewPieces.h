@@ -17,8 +17,6 @@ class QVBoxLayout;
 // Pieces the food-estimate screens share.
 namespace EstimateViewPieces {
 
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, QWidget* parent,
-                  bool wrap = false);
 // A section title in the eyebrow style, "PulseInkMute".
 PulseLabel* eyebrow(const QString& text, QWidget* parent);
 // A plain text button in one colour, without a frame.

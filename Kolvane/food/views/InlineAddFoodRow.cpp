@@ -120,9 +120,8 @@ InlineAddFoodRow::InlineAddFoodRow(Fields fields, Services services, QWidget* pa
     connect(m_button, &QAbstractButton::clicked, this, &InlineAddFoodRow::openSheet);
     if (m_model) {
         connect(m_model, &InlineAddFoodRowModel::changed, this, &InlineAddFoodRow::apply);
-        connect(
-            m_failure, &QAbstractButton::clicked, m_model,
-            [model = m_model, onCommitted = m_fields.onCommitted] { model->retry(onCommitted); });
+        connect(m_failure, &QAbstractButton::clicked, m_model,
+                [model = m_model, committed = committedNotice()] { model->retry(committed); });
     }
     apply();
 }
@@ -137,19 +136,25 @@ void InlineAddFoodRow::apply() {
     m_failure->setVisible(error.has_value());
 }
 
+std::function<void()> InlineAddFoodRow::committedNotice() {
+    return [self = QPointer<InlineAddFoodRow>(this)] {
+        if (self)
+            emit self->committed();
+    };
+}
+
 void InlineAddFoodRow::openSheet() {
     if (!m_model || m_model->busy() || m_sheet)
         return;
     m_model->sheetOpened();
     // The hand-over may come after this row was rebuilt: it goes to the
-    // row's model, which lives on, with this row's callback.
+    // row's model, which lives on; the row says so while it is there.
     QPointer<InlineAddFoodRowModel> model = m_model;
-    const std::function<void()> onCommitted = m_fields.onCommitted;
     ManualAddSheetModel* sheet = m_services.screens->makeManualAddSheet(
         m_fields.date, m_fields.mealType,
-        [model, onCommitted](const QList<AddMealEntryInput>& entries) {
+        [model, committed = committedNotice()](const QList<AddMealEntryInput>& entries) {
             if (model)
-                model->submit(entries, onCommitted);
+                model->submit(entries, committed);
         },
         nullptr);
     m_sheet = ManualAddSheet::present(sheet, m_services.picker, this);

@@ -24,7 +24,6 @@ public:
     struct Fields {
         QString date;     // day key
         QString mealType; // the meal the food goes to, passed on as given
-        std::function<void()> onCommitted;
     };
     struct Services {
         FoodScreens* screens = nullptr;
@@ -41,7 +40,13 @@ public:
     // The sheet while it shows.
     QDialog* sheet() const { return m_sheet; }
 
+signals:
+    // The foods chosen in the sheet were added (also after a resend).
+    void committed();
+
 private:
+    // Emits committed() while this row is there.
+    std::function<void()> committedNotice();
     void apply();
     void openSheet();
 

@@ -24,8 +24,8 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 14);
     layout->setSpacing(0);
-    auto* title = CheckupPainting::label(tr("Checkup fields"), PulseFont::heavy17(),
-                                         PulseColor::PulseInk, this);
+    auto* title =
+        PulseLabel::label(tr("Checkup fields"), PulseFont::heavy17(), PulseColor::PulseInk, this);
     title->setAlignment(Qt::AlignCenter);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(16, 14, 16, 0);
@@ -41,14 +41,13 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     titleRow->addWidget(title, 1);
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
-    auto* intro =
-        CheckupPainting::label(tr("Choose when each field shows and drag to reorder. Both "
-                                  "means it shows in the morning and the evening."),
-                               PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
+    auto* intro = PulseLabel::label(tr("Choose when each field shows and drag to reorder. Both "
+                                       "means it shows in the morning and the evening."),
+                                    PulseFont::regular14(), PulseColor::PulseInkMute, this, true);
     intro->setContentsMargins(16, 12, 16, 12);
     layout->addWidget(intro);
-    m_empty = CheckupPainting::label(tr("No checkup fields yet."), PulseFont::regular14(),
-                                     PulseColor::PulseInkMute, this);
+    m_empty = PulseLabel::label(tr("No checkup fields yet."), PulseFont::regular14(),
+                                PulseColor::PulseInkMute, this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(0, 32, 0, 32);
     layout->addWidget(m_empty);
@@ -59,7 +58,7 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     m_list->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_list, 1);
-    m_error = CheckupPainting::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, this, true);
     m_error->setContentsMargins(16, 8, 16, 0);
     layout->addWidget(m_error);
     m_save = new QPushButton(tr("Save fields"), this);
@@ -120,11 +119,11 @@ void CheckupFieldConfigView::rebuild() {
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(16, 8, 16, 8);
         auto* top = new QHBoxLayout;
-        top->addWidget(CheckupPainting::label(draft[i].label, PulseFont::regular17(),
-                                              PulseColor::PulseInk, row));
+        top->addWidget(
+            PulseLabel::label(draft[i].label, PulseFont::regular17(), PulseColor::PulseInk, row));
         if (draft[i].required)
-            top->addWidget(CheckupPainting::label(tr("required"), PulseFont::monoBold10(),
-                                                  PulseColor::PulseInkQuiet, row));
+            top->addWidget(PulseLabel::label(tr("required"), PulseFont::monoBold10(),
+                                             PulseColor::PulseInkQuiet, row));
         top->addStretch(1);
         rowLayout->addLayout(top);
         auto* chips = new QHBoxLayout;

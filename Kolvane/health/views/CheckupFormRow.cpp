@@ -49,12 +49,12 @@ CheckupFormRow::CheckupFormRow(Fields fields, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    m_label = CheckupPainting::label(m_fields.field.label, PulseFont::heavy15(),
-                                     PulseColor::PulseInk, this);
+    m_label =
+        PulseLabel::label(m_fields.field.label, PulseFont::heavy15(), PulseColor::PulseInk, this);
     header->addWidget(m_label);
     if (m_fields.field.required)
-        header->addWidget(CheckupPainting::label(tr("required"), PulseFont::monoBold10(),
-                                                 PulseColor::PulseInkQuiet, this));
+        header->addWidget(PulseLabel::label(tr("required"), PulseFont::monoBold10(),
+                                            PulseColor::PulseInkQuiet, this));
     header->addStretch(1);
     layout->addLayout(header);
 
@@ -106,8 +106,8 @@ CheckupFormRow::CheckupFormRow(Fields fields, QWidget* parent)
         boxLayout->addWidget(m_number);
         const QString unit = m_fields.field.unit.value_or(QString());
         if (!unit.isEmpty())
-            boxLayout->addWidget(CheckupPainting::label(unit, PulseFont::regular14(),
-                                                        PulseColor::PulseInkMute, box));
+            boxLayout->addWidget(
+                PulseLabel::label(unit, PulseFont::regular14(), PulseColor::PulseInkMute, box));
         boxLayout->addStretch(1);
         line->addWidget(box);
         if (m_fields.trailing) {
@@ -125,8 +125,8 @@ CheckupFormRow::CheckupFormRow(Fields fields, QWidget* parent)
     if (m_fields.trailing && !m_number)
         m_fields.trailing->hide();
 
-    m_caption = CheckupPainting::label(tr("Not saved yet."), PulseFont::monoBold10(),
-                                       PulseColor::PulseInkQuiet, this);
+    m_caption = PulseLabel::label(tr("Not saved yet."), PulseFont::monoBold10(),
+                                  PulseColor::PulseInkQuiet, this);
     layout->addWidget(m_caption);
     apply();
     Appearance::current().followColorScheme(this, [this] { apply(); });

@@ -5,16 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-PulseLabel* CheckupPainting::label(const QString& text, const QFont& font, const ThemedColor& color,
-                                   QWidget* parent, bool wrap) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 void CheckupPainting::card(QPainter& painter, const QRectF& rect, qreal radius,
                            const ThemedColor& fill, const ThemedColor& stroke) {
     painter.save();

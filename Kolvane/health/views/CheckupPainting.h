@@ -6,17 +6,14 @@
 #include <QRectF>
 #include <QString>
 
-class PulseLabel;
 class QPainter;
 class QPushButton;
 class QWidget;
 
-// The drawing the checkup screens share: plain labels, rounded boxes and
-// flat buttons in the palette.
+// The drawing the checkup screens share: rounded boxes and flat buttons in
+// the palette.
 namespace CheckupPainting {
 
-PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
-                  QWidget* parent = nullptr, bool wrap = false);
 // A rounded rectangle filled and outlined inside its edge.
 void card(QPainter& painter, const QRectF& rect, qreal radius, const ThemedColor& fill,
           const ThemedColor& stroke);

@@ -56,8 +56,8 @@ CheckupTrainingSection::CheckupTrainingSection(CheckupTrainingSectionModel* mode
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(CheckupPainting::label(tr("TRAINING"), PulseFont::bold11(),
-                                             PulseColor::PulseInkMute, this));
+    header->addWidget(
+        PulseLabel::label(tr("TRAINING"), PulseFont::bold11(), PulseColor::PulseInkMute, this));
     header->addStretch(1);
     m_edit = new QPushButton(tr("Edit"), this);
     m_edit->setObjectName(QStringLiteral("CheckupTrainingEdit"));

@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 using TrainingSheetPieces::fillWith;
-using TrainingSheetPieces::text;
 
 ManageTrainingTypesView::ManageTrainingTypesView(ManageTrainingTypesModel* model, QWidget* parent)
     : QWidget(parent)
@@ -37,7 +36,8 @@ ManageTrainingTypesView::ManageTrainingTypesView(ManageTrainingTypesModel* model
 
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(16, 8, 12, 8);
-    bar->addWidget(text(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this));
+    bar->addWidget(PulseLabel::label(tr("Training types"), PulseFont::heavy17(),
+                                     PulseColor::PulseInk, this, true));
     bar->addStretch(1);
     auto* add = new QToolButton(this);
     add->setObjectName(QStringLiteral("addTrainingType"));
@@ -67,13 +67,13 @@ ManageTrainingTypesView::ManageTrainingTypesView(ManageTrainingTypesModel* model
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
-    m_error = text({}, PulseFont::regular14(), PulseColor::PulseBad, content);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, content, true);
     m_error->setObjectName(QStringLiteral("errorRow"));
     m_error->setContentsMargins(16, 12, 16, 12);
     fillWith(m_error, PulseColor::PulseBg);
     column->addWidget(m_error);
-    m_empty = text(tr("No training types yet. Tap + to add one."), PulseFont::regular14(),
-                   PulseColor::PulseInkMute, content);
+    m_empty = PulseLabel::label(tr("No training types yet. Tap + to add one."),
+                                PulseFont::regular14(), PulseColor::PulseInkMute, content, true);
     m_empty->setObjectName(QStringLiteral("emptyRow"));
     m_empty->setContentsMargins(16, 12, 16, 12);
     fillWith(m_empty, PulseColor::PulseBg);
@@ -121,8 +121,8 @@ void ManageTrainingTypesView::apply() {
         delete item;
     }
     for (const TrainingTypesStore::Section& section : store.grouped()) {
-        auto* header =
-            text(section.category, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_sections);
+        auto* header = PulseLabel::label(section.category, PulseFont::monoBold10(),
+                                         PulseColor::PulseInkMute, m_sections, true);
         header->setObjectName(QStringLiteral("sectionHeader"));
         header->setContentsMargins(16, 14, 16, 4);
         m_sectionsLayout->addWidget(header);

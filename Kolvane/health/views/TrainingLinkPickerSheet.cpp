@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 using TrainingSheetPieces::fillWith;
-using TrainingSheetPieces::text;
 
 TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model, QWidget* parent)
     : QWidget(parent)
@@ -34,7 +33,8 @@ TrainingLinkPickerSheet::TrainingLinkPickerSheet(TrainingLinkPickerModel* model,
     });
     bar->addWidget(m_cancel);
     bar->addStretch(1);
-    bar->addWidget(text(tr("Link training"), PulseFont::heavy17(), PulseColor::PulseInk, this));
+    bar->addWidget(PulseLabel::label(tr("Link training"), PulseFont::heavy17(),
+                                     PulseColor::PulseInk, this, true));
     bar->addStretch(1);
     m_done = new QPushButton(tr("Done"), this);
     m_done->setObjectName(QStringLiteral("done"));
@@ -84,16 +84,17 @@ void TrainingLinkPickerSheet::showEvent(QShowEvent* event) {
 void TrainingLinkPickerSheet::build() {
     QWidget* content = m_rowsLayout->parentWidget();
     if (m_model->types().isEmpty()) {
-        auto* empty = text(tr("No training types yet. Add them from your training list first."),
-                           PulseFont::regular14(), PulseColor::PulseInkMute, content);
+        auto* empty =
+            PulseLabel::label(tr("No training types yet. Add them from your training list first."),
+                              PulseFont::regular14(), PulseColor::PulseInkMute, content, true);
         empty->setObjectName(QStringLiteral("emptyRow"));
         empty->setContentsMargins(16, 12, 16, 12);
         fillWith(empty, PulseColor::PulseBg);
         m_rowsLayout->addWidget(empty);
     }
     for (const TrainingTypeSections::Section& group : m_model->groups()) {
-        auto* header =
-            text(group.category, PulseFont::monoBold10(), PulseColor::PulseInkMute, content);
+        auto* header = PulseLabel::label(group.category, PulseFont::monoBold10(),
+                                         PulseColor::PulseInkMute, content, true);
         header->setObjectName(QStringLiteral("sectionHeader"));
         header->setContentsMargins(16, 14, 16, 4);
         m_rowsLayout->addWidget(header);

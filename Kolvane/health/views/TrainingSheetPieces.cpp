@@ -8,15 +8,6 @@
 
 namespace TrainingSheetPieces {
 
-PulseLabel* text(const QString& value, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(true);
-    return label;
-}
-
 void fillWith(QWidget* widget, PulseColor color) {
     widget->setAutoFillBackground(true);
     const auto fill = [widget, color] {

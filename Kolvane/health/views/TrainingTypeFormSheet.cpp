@@ -20,8 +20,6 @@
 
 namespace {
 
-using TrainingSheetPieces::text;
-
 QLineEdit* field(const QString& placeholder, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setPlaceholderText(placeholder);
@@ -43,7 +41,8 @@ QLineEdit* field(const QString& placeholder, QWidget* parent) {
 QVBoxLayout* block(const QString& label, QWidget* control, QVBoxLayout* column, QWidget* parent) {
     auto* box = new QVBoxLayout();
     box->setSpacing(8);
-    box->addWidget(text(label, PulseFont::monoBold10(), PulseColor::PulseInkMute, parent));
+    box->addWidget(
+        PulseLabel::label(label, PulseFont::monoBold10(), PulseColor::PulseInkMute, parent, true));
     if (control) {
         control->setAccessibleName(label);
         box->addWidget(control);
@@ -82,8 +81,8 @@ TrainingTypeFormSheet::TrainingTypeFormSheet(TrainingTypeFormModel* model, QWidg
     });
     bar->addWidget(m_cancel);
     bar->addStretch(1);
-    bar->addWidget(text(adding ? tr("New type") : tr("Edit type"), PulseFont::heavy17(),
-                        PulseColor::PulseInk, this));
+    bar->addWidget(PulseLabel::label(adding ? tr("New type") : tr("Edit type"),
+                                     PulseFont::heavy17(), PulseColor::PulseInk, this, true));
     bar->addStretch(1);
     bar->addSpacing(m_cancel->sizeHint().width());
     layout->addLayout(bar);
@@ -139,11 +138,12 @@ TrainingTypeFormSheet::TrainingTypeFormSheet(TrainingTypeFormModel* model, QWidg
             m_model->setValueKind(TrainingTypeFormModel::valueKinds().value(id));
         });
         block(tr("Value kind"), kinds, column, content);
-        column->addWidget(text(tr("Clear the column to remove the mapping."),
-                               PulseFont::monoBold10(), PulseColor::PulseInkQuiet, content));
+        column->addWidget(PulseLabel::label(tr("Clear the column to remove the mapping."),
+                                            PulseFont::monoBold10(), PulseColor::PulseInkQuiet,
+                                            content, true));
     }
 
-    m_error = text({}, PulseFont::regular14(), PulseColor::PulseBad, content);
+    m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, content, true);
     m_error->setObjectName(QStringLiteral("error"));
     column->addWidget(m_error);
 

@@ -28,14 +28,6 @@
 
 namespace {
 
-PulseLabel* caption(const QString& text, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    return label;
-}
-
 void fillWith(QWidget* widget, PulseColor color) {
     widget->setAutoFillBackground(true);
     const auto fill = [widget, color] {
@@ -115,7 +107,8 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     });
     bar->addWidget(m_back);
     bar->addStretch(1);
-    m_title = caption(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this);
+    m_title =
+        PulseLabel::label(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this);
     bar->addWidget(m_title);
     bar->addStretch(1);
     m_close =
@@ -215,7 +208,7 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         connect(m_manage, &QAbstractButton::clicked, this, &TrainingTypeListSheet::pushManage);
         column->addWidget(m_manage);
 
-        m_error = caption({}, PulseFont::regular14(), PulseColor::PulseBad, content);
+        m_error = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad, content);
         m_error->setObjectName(QStringLiteral("addError"));
         m_error->setWordWrap(true);
         m_error->setContentsMargins(16, 8, 16, 0);
@@ -271,7 +264,8 @@ void TrainingTypeListSheet::rebuild() {
     }
     const QList<TrainingTypeSections::Section> groups = sections(m_fields);
     if (groups.isEmpty()) {
-        auto* empty = caption(tr("No training types yet. Add your first below."),
+        auto* empty =
+            PulseLabel::label(tr("No training types yet. Add your first below."),
                               PulseFont::regular14(), PulseColor::PulseInkMute, m_rowsBox);
         empty->setObjectName(QStringLiteral("emptyState"));
         empty->setWordWrap(true);
@@ -281,8 +275,8 @@ void TrainingTypeListSheet::rebuild() {
     }
     for (const TrainingTypeSections::Section& section : groups) {
         if (!m_fields.restrictToCategory) {
-            auto* header = caption(section.category, PulseFont::monoBold10(),
-                                   PulseColor::PulseInkMute, m_rowsBox);
+            auto* header = PulseLabel::label(section.category, PulseFont::monoBold10(),
+                                             PulseColor::PulseInkMute, m_rowsBox);
             header->setObjectName(QStringLiteral("sectionHeader"));
             header->setContentsMargins(16, 12, 16, 4);
             m_rowsLayout->addWidget(header);

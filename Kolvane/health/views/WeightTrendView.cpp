@@ -9,6 +9,7 @@
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
+#include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
 
 #include <QCoreApplication>
@@ -75,12 +76,6 @@ private:
     Q_DECLARE_TR_FUNCTIONS(TrendLegend)
 };
 
-QLabel* text(const QString& value, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget* parent)
@@ -101,7 +96,8 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
         m_close->setObjectName(QStringLiteral("WeightTrendClose"));
         bar->addWidget(m_close);
     }
-    m_title = text(tr("Weight Trend"), PulseFont::makeSystem(15, PulseFont::semibold), this);
+    m_title = PulseLabel::label(tr("Weight Trend"), PulseFont::makeSystem(15, PulseFont::semibold),
+                                PulseColor::PulseInk, this);
     m_title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_title, 1);
     if (closable)
@@ -123,12 +119,15 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
                             QLabel*& unit) {
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
-        captionLabel = text(caption, PulseEyebrow::font(), header);
+        captionLabel =
+            PulseLabel::label(caption, PulseEyebrow::font(), PulseColor::PulseInkMute, header);
         box->addWidget(captionLabel);
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
-        value = text(QString(), PulseFont::digitsHeavy30(), header);
-        unit = text(QStringLiteral("kg"), PulseFont::makeSystem(14, QFont::DemiBold), header);
+        value =
+            PulseLabel::label(QString(), PulseFont::digitsHeavy30(), PulseColor::PulseInk, header);
+        unit = PulseLabel::label(QStringLiteral("kg"), PulseFont::makeSystem(14, QFont::DemiBold),
+                                 PulseColor::PulseInkSoft, header);
         line->addWidget(value, 0, Qt::AlignBaseline);
         line->addWidget(unit, 0, Qt::AlignBaseline);
         line->addStretch(1);
@@ -141,14 +140,16 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
     m_difference->setObjectName(QStringLiteral("WeightTrendDifference"));
     figures->addStretch(1);
     summary->addLayout(figures);
-    m_span = text(QString(), PulseFont::makeSystem(13, QFont::Normal), header);
+    m_span = PulseLabel::label(QString(), PulseFont::makeSystem(13, QFont::Normal),
+                               PulseColor::PulseInkMute, header);
     m_span->setObjectName(QStringLiteral("WeightTrendSpan"));
     summary->addWidget(m_span);
     m_latestRow = new QWidget(header);
     auto* latest = new QHBoxLayout(m_latestRow);
     latest->setContentsMargins(0, 0, 0, 0);
     latest->setSpacing(8);
-    m_latestCaption = text(tr("LATEST"), PulseEyebrow::font(), m_latestRow);
+    m_latestCaption = PulseLabel::label(tr("LATEST"), PulseEyebrow::font(),
+                                        PulseColor::PulseInkMute, m_latestRow);
     m_latestBadge = new WeightSourceBadge(std::nullopt, false, m_latestRow);
     latest->addWidget(m_latestCaption);
     latest->addWidget(m_latestBadge);
@@ -170,12 +171,14 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
     chartColumn->addWidget(m_chart);
     m_legend = new TrendLegend(m_chartBlock);
     chartColumn->addWidget(m_legend, 0, Qt::AlignHCenter);
-    m_hint = text(tr("Tap a point to jump to that day below"),
-                  PulseFont::makeSystem(12, QFont::Normal), m_chartBlock);
+    m_hint = PulseLabel::label(tr("Tap a point to jump to that day below"),
+                               PulseFont::makeSystem(12, QFont::Normal), PulseColor::PulseInkQuiet,
+                               m_chartBlock);
     m_hint->setAlignment(Qt::AlignCenter);
     chartColumn->addWidget(m_hint);
     column->addWidget(m_chartBlock);
-    m_empty = text(tr("Log your weight to see your trend"), PulseFont::regular14(), header);
+    m_empty = PulseLabel::label(tr("Log your weight to see your trend"), PulseFont::regular14(),
+                                PulseColor::PulseInkMute, header);
     m_empty->setObjectName(QStringLiteral("WeightTrendEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFixedHeight(kChartHeight);
@@ -241,18 +244,6 @@ void WeightTrendView::sync() {
 }
 
 void WeightTrendView::applyColours() {
-    const auto ink = [](PulseColor c) {
-        return QStringLiteral("color: %1;").arg(PulsePalette::color(c).name());
-    };
-    m_title->setStyleSheet(ink(PulseColor::PulseInk));
-    for (QLabel* caption : {m_averageCaption, m_differenceCaption, m_latestCaption, m_span})
-        caption->setStyleSheet(ink(PulseColor::PulseInkMute));
-    for (QLabel* value : {m_average, m_difference})
-        value->setStyleSheet(ink(PulseColor::PulseInk));
-    for (QLabel* unit : {m_averageUnit, m_differenceUnit})
-        unit->setStyleSheet(ink(PulseColor::PulseInkSoft));
-    m_hint->setStyleSheet(ink(PulseColor::PulseInkQuiet));
-    m_empty->setStyleSheet(ink(PulseColor::PulseInkMute));
     const QString ink0 = PulsePalette::color(PulseColor::PulseInk).name();
     const QString bg = PulsePalette::color(PulseColor::PulseBg).name();
     const QString line = PulsePalette::color(PulseColor::PulseLine).name();

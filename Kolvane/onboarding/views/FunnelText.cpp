@@ -9,12 +9,8 @@
 
 PulseLabel* funnelLabel(const QString& text, const QFont& font, const ThemedColor& color,
                         Qt::Alignment alignment, QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
+    PulseLabel* label = PulseLabel::label(text, font, color, parent, true);
     label->setAlignment(alignment);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->setBalancedLines(alignment & Qt::AlignHCenter);
     // Keeps the height-for-width that word wrap turned on.
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);

@@ -19,13 +19,6 @@
 
 namespace {
 
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
-    return label;
-}
-
 QWidget* divider(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
@@ -52,7 +45,8 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     m_close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, this);
     bar->addWidget(m_close);
     bar->addStretch();
-    bar->addWidget(label(tr("Add a scale"), PulseFont::heavy15(), PulseColor::PulseInk, this));
+    bar->addWidget(
+        PulseLabel::label(tr("Add a scale"), PulseFont::heavy15(), PulseColor::PulseInk, this));
     bar->addStretch();
     bar->addSpacing(32);
     root->addLayout(bar);
@@ -74,10 +68,12 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     m_messageSymbol = new ScaleSymbol(QStringLiteral("xmark.circle"), 30, PulseColor::PulseInkMute,
                                       m_messagePage);
     message->addWidget(m_messageSymbol, 0, Qt::AlignHCenter);
-    m_messageTitle = label({}, PulseFont::heavy17(), PulseColor::PulseInk, m_messagePage);
+    m_messageTitle =
+        PulseLabel::label({}, PulseFont::heavy17(), PulseColor::PulseInk, m_messagePage);
     m_messageTitle->setAlignment(Qt::AlignCenter);
     message->addWidget(m_messageTitle);
-    m_messageText = label({}, PulseFont::regular14(), PulseColor::PulseInkSoft, m_messagePage);
+    m_messageText =
+        PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkSoft, m_messagePage);
     m_messageText->setAlignment(Qt::AlignCenter);
     m_messageText->setWordWrap(true);
     message->addWidget(m_messageText);
@@ -100,13 +96,13 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     hint->setContentsMargins(16, 14, 16, 0);
     hint->setSpacing(8);
     hint->addWidget(new ActivitySpinner(PulseColor::PulseInkMute, 0.6, m_listPage));
-    auto* hintText = label(tr("Step on your scale to wake it, then pick it below."),
-                           PulseFont::medium10(), PulseColor::PulseInkMute, m_listPage);
+    auto* hintText = PulseLabel::label(tr("Step on your scale to wake it, then pick it below."),
+                                       PulseFont::medium10(), PulseColor::PulseInkMute, m_listPage);
     hintText->setWordWrap(true);
     hint->addWidget(hintText, 1);
     list->addLayout(hint);
-    m_searching = label(tr("Searching for scales nearby…"), PulseFont::regular14(),
-                        PulseColor::PulseInkSoft, m_listPage);
+    m_searching = PulseLabel::label(tr("Searching for scales nearby…"), PulseFont::regular14(),
+                                    PulseColor::PulseInkSoft, m_listPage);
     m_searching->setAlignment(Qt::AlignCenter);
     m_searching->setContentsMargins(0, 20, 0, 0);
     list->addWidget(m_searching);
@@ -117,8 +113,8 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     auto* more = new PlainRowButton(m_listPage);
     auto* moreLayout = new QHBoxLayout(more);
     moreLayout->setContentsMargins(16, 14, 16, 0);
-    auto* moreText =
-        label(tr("Not seeing your scale?"), PulseFont::regular14(), PulseColor::PulseBlue, more);
+    auto* moreText = PulseLabel::label(tr("Not seeing your scale?"), PulseFont::regular14(),
+                                       PulseColor::PulseBlue, more);
     PlainRowButton::passClicks(moreText);
     moreLayout->addWidget(moreText);
     moreLayout->addStretch();
@@ -239,9 +235,10 @@ void ScalePairingView::rebuildLists() {
             new ScaleSymbol(QStringLiteral("scalemass.fill"), 16, PulseColor::PulseBlue, row));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
-        auto* name = label(scale.displayName, PulseFont::heavy15(), PulseColor::PulseInk, row);
-        auto* subtitle = label(m_model->scaleSubtitle(scale.driverID), PulseFont::medium10(),
-                               PulseColor::PulseInkMute, row);
+        auto* name =
+            PulseLabel::label(scale.displayName, PulseFont::heavy15(), PulseColor::PulseInk, row);
+        auto* subtitle = PulseLabel::label(m_model->scaleSubtitle(scale.driverID),
+                                           PulseFont::medium10(), PulseColor::PulseInkMute, row);
         PlainRowButton::passClicks(name);
         PlainRowButton::passClicks(subtitle);
         texts->addWidget(name);
@@ -267,9 +264,10 @@ void ScalePairingView::rebuildLists() {
 
     const auto devices = m_model->otherDevices();
     if (devices.isEmpty()) {
-        auto* none = label(tr("No other Bluetooth devices nearby. Make sure the scale is awake "
-                              "(step on it) and close by."),
-                           PulseFont::medium10(), PulseColor::PulseInkMute, m_devicesBox);
+        auto* none =
+            PulseLabel::label(tr("No other Bluetooth devices nearby. Make sure the scale is awake "
+                                 "(step on it) and close by."),
+                              PulseFont::medium10(), PulseColor::PulseInkMute, m_devicesBox);
         none->setWordWrap(true);
         none->setContentsMargins(0, 8, 0, 8);
         m_devicesLayout->addWidget(none);
@@ -285,13 +283,14 @@ void ScalePairingView::rebuildLists() {
                                           PulseColor::PulseInkMute, row));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
-        auto* name = label(device.name, PulseFont::heavy14(), PulseColor::PulseInk, row);
+        auto* name =
+            PulseLabel::label(device.name, PulseFont::heavy14(), PulseColor::PulseInk, row);
         QFont mono = PulseFont::makeSystem(10, QFont::Bold);
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
-        auto* detail =
-            label(ScalePairingModel::deviceDetail(device), mono, PulseColor::PulseInkSoft, row);
-        auto* pair = label(tr("Pair"), mono, PulseColor::PulseBlue, row);
+        auto* detail = PulseLabel::label(ScalePairingModel::deviceDetail(device), mono,
+                                         PulseColor::PulseInkSoft, row);
+        auto* pair = PulseLabel::label(tr("Pair"), mono, PulseColor::PulseBlue, row);
         for (QWidget* child : {static_cast<QWidget*>(name), static_cast<QWidget*>(detail),
                                static_cast<QWidget*>(pair)})
             PlainRowButton::passClicks(child);

@@ -45,7 +45,7 @@ RowButton* textButton(const QString& symbol, const QString& text, PulseColor col
         button->row()->addWidget(new SheetSymbol(symbol, 13, color));
     }
     const QString shown = busy && !busyText.isEmpty() ? busyText : text;
-    button->row()->addWidget(SheetWidgets::label(shown, PulseFont::heavy14(), color));
+    button->row()->addWidget(PulseLabel::label(shown, PulseFont::heavy14(), color));
     button->setText(text);
     button->setAccessibleName(text);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -142,14 +142,15 @@ void MentorSheetSection::rebuild() {
     MentorSheetSectionModel* model = m_model.get();
 
     const auto addError = [&](const QString& text, PulseColor color) {
-        auto* label = SheetWidgets::label(text, PulseFont::regular14(), color, true);
+        auto* label = PulseLabel::label(text, PulseFont::regular14(), color, nullptr, true);
         label->setContentsMargins(0, 4, 0, 4);
         column->addWidget(label);
     };
 
     if (fields.content == Content::loadFailed) {
-        auto* label = SheetWidgets::label(tr("Couldn't load mentor-sheet status."),
-                                          PulseFont::regular14(), PulseColor::PulseBad, true);
+        auto* label =
+            PulseLabel::label(tr("Couldn't load mentor-sheet status."), PulseFont::regular14(),
+                              PulseColor::PulseBad, nullptr, true);
         label->setContentsMargins(0, 8, 0, 8);
         column->addWidget(label);
         return;
@@ -174,9 +175,10 @@ void MentorSheetSection::rebuild() {
         row->addWidget(new SheetSymbol(QStringLiteral("arrow.triangle.2.circlepath"), 13,
                                        PulseColor::PulseWarn),
                        0, Qt::AlignTop);
-        row->addWidget(SheetWidgets::label(tr("Reconnect Google to see your spreadsheets. We've "
-                                              "updated the permissions needed to list them."),
-                                           PulseFont::regular14(), PulseColor::PulseInk, true),
+        row->addWidget(PulseLabel::label(tr("Reconnect Google to see your spreadsheets. We've "
+                                            "updated the permissions needed to list them."),
+                                         PulseFont::regular14(), PulseColor::PulseInk, nullptr,
+                                         true),
                        1);
         inner->addLayout(row);
         auto* reconnect =
@@ -203,9 +205,9 @@ void MentorSheetSection::rebuild() {
         if (fields.errorText)
             addError(*fields.errorText, PulseColor::PulseBad);
         else
-            column->addWidget(SheetWidgets::label(
+            column->addWidget(PulseLabel::label(
                 tr("Sync your daily macros with a Google Sheet your coach maintains."),
-                PulseFont::regular14(), PulseColor::PulseInkMute, true));
+                PulseFont::regular14(), PulseColor::PulseInkMute, nullptr, true));
         return;
     }
     if (fields.content == Content::pick) {
@@ -218,8 +220,8 @@ void MentorSheetSection::rebuild() {
             addError(*fields.errorText, PulseColor::PulseBad);
         else
             column->addWidget(
-                SheetWidgets::label(tr("Google connected. Choose the sheet your coach uses."),
-                                    PulseFont::regular14(), PulseColor::PulseInkMute, true));
+                PulseLabel::label(tr("Google connected. Choose the sheet your coach uses."),
+                                  PulseFont::regular14(), PulseColor::PulseInkMute, nullptr, true));
         return;
     }
 
@@ -230,7 +232,7 @@ void MentorSheetSection::rebuild() {
     fileRow->addWidget(
         new SheetSymbol(QStringLiteral("doc.text.fill"), 14, PulseColor::PulseInkSoft));
     auto* fileName =
-        SheetWidgets::label(fields.fileName, PulseFont::regular14(), PulseColor::PulseInk);
+        PulseLabel::label(fields.fileName, PulseFont::regular14(), PulseColor::PulseInk);
     fileName->setObjectName(QStringLiteral("fileName"));
     fileName->setMinimumWidth(40);
     fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -252,12 +254,12 @@ void MentorSheetSection::rebuild() {
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(0, 8, 0, 8);
     statusRow->setSpacing(8);
-    auto* statusText = SheetWidgets::label(fields.statusText, PulseFont::regular14(),
-                                           toneColor(fields.statusTone), true);
+    auto* statusText = PulseLabel::label(fields.statusText, PulseFont::regular14(),
+                                         toneColor(fields.statusTone), nullptr, true);
     statusText->setObjectName(QStringLiteral("statusText"));
     statusRow->addWidget(statusText, 1);
     if (fields.lastSyncLabel) {
-        auto* last = SheetWidgets::label(
+        auto* last = PulseLabel::label(
             *fields.lastSyncLabel,
             PulseFont::makeSystemVariant(12, QFont::DemiBold, PulseFont::Variant::monospacedDigits),
             PulseColor::PulseInkMute);
@@ -266,10 +268,10 @@ void MentorSheetSection::rebuild() {
     }
     column->addLayout(statusRow);
     if (fields.errorDetail) {
-        auto* detail = SheetWidgets::label(
+        auto* detail = PulseLabel::label(
             *fields.errorDetail,
             PulseFont::makeSystemVariant(11, QFont::Normal, PulseFont::Variant::monospaced),
-            PulseColor::PulseInkMute, true);
+            PulseColor::PulseInkMute, nullptr, true);
         detail->setObjectName(QStringLiteral("errorDetail"));
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 4);
         detail->setContentsMargins(0, 0, 0, 4);
@@ -379,13 +381,14 @@ void MentorSheetSection::presentBrowserWait() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(new ActivitySpinner(PulseColor::PulseInkMute, 0.8));
-    row->addWidget(SheetWidgets::label(tr("Continue in your browser to connect Google."),
-                                       PulseFont::heavy15(), PulseColor::PulseInk, true),
+    row->addWidget(PulseLabel::label(tr("Continue in your browser to connect Google."),
+                                     PulseFont::heavy15(), PulseColor::PulseInk, nullptr, true),
                    1);
     column->addLayout(row);
-    column->addWidget(SheetWidgets::label(tr("Kolvane picks up where you left off once Google "
-                                             "sends you back."),
-                                          PulseFont::regular14(), PulseColor::PulseInkMute, true));
+    column->addWidget(PulseLabel::label(tr("Kolvane picks up where you left off once Google "
+                                           "sends you back."),
+                                        PulseFont::regular14(), PulseColor::PulseInkMute, nullptr,
+                                        true));
     auto* cancel = new QPushButton(tr("Cancel"));
     cancel->setAccessibleName(tr("Cancel"));
     column->addWidget(cancel, 0, Qt::AlignRight);

@@ -24,11 +24,11 @@ namespace {
 using Field = MentorSheetSetupModel::ConfidenceField;
 
 PulseLabel* body(const QString& text, PulseColor color = PulseColor::PulseInk, bool wrap = true) {
-    return SheetWidgets::label(text, PulseFont::regular14(), color, wrap);
+    return PulseLabel::label(text, PulseFont::regular14(), color, nullptr, wrap);
 }
 
 PulseLabel* small(const QString& text, PulseColor color = PulseColor::PulseInkMute) {
-    return SheetWidgets::label(text, SheetWidgets::font(12, QFont::Normal), color, true);
+    return PulseLabel::label(text, SheetWidgets::font(12, QFont::Normal), color, nullptr, true);
 }
 
 QWidget* notAppliedNotice() {
@@ -83,7 +83,7 @@ MentorSheetSetupSheet::MentorSheetSetupSheet(std::unique_ptr<MentorSheetSetupMod
     bar->setContentsMargins(16, 12, 16, 8);
     auto* cancel = new RowButton;
     cancel->row()->addWidget(
-        SheetWidgets::label(tr("Cancel"), PulseFont::heavy15(), PulseColor::PulseInk));
+        PulseLabel::label(tr("Cancel"), PulseFont::heavy15(), PulseColor::PulseInk));
     cancel->setAccessibleName(tr("Cancel"));
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(cancel, &QAbstractButton::clicked, this, [this] {
@@ -94,7 +94,7 @@ MentorSheetSetupSheet::MentorSheetSetupSheet(std::unique_ptr<MentorSheetSetupMod
     bar->addWidget(cancel);
     bar->addStretch(1);
     bar->addWidget(
-        SheetWidgets::label(tr("Set up sync"), PulseFont::heavy15(), PulseColor::PulseInk));
+        PulseLabel::label(tr("Set up sync"), PulseFont::heavy15(), PulseColor::PulseInk));
     bar->addStretch(1);
     bar->addSpacing(cancel->sizeHint().width());
     frame->addLayout(bar);
@@ -206,7 +206,7 @@ void MentorSheetSetupSheet::rebuild() {
     // The header.
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(SheetWidgets::label(
+    header->addWidget(PulseLabel::label(
         tr("Confirm sheet layout"), SheetWidgets::font(18, QFont::Black), PulseColor::PulseInk));
     if (fields.fileName) {
         auto* name = new MiddleElidedLabel(*fields.fileName, PulseFont::regular14(),
@@ -239,7 +239,7 @@ void MentorSheetSetupSheet::rebuild() {
         retry->row()->setContentsMargins(0, 12, 0, 12);
         retry->row()->addStretch(1);
         retry->row()->addWidget(
-            SheetWidgets::label(tr("Try again"), PulseFont::heavy14(), PulseColor::PulseInk));
+            PulseLabel::label(tr("Try again"), PulseFont::heavy14(), PulseColor::PulseInk));
         retry->row()->addStretch(1);
         retry->setAccessibleName(tr("Try again"));
         connect(retry, &QAbstractButton::clicked, m_model.get(), &MentorSheetSetupModel::retry);
@@ -290,9 +290,8 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
         cardColumn->setSpacing(12);
         auto* headerRow = new QHBoxLayout;
         headerRow->setSpacing(8);
-        headerRow->addWidget(SheetWidgets::label(question.title,
-                                                 SheetWidgets::font(13, QFont::Black),
-                                                 PulseColor::PulseInk, true),
+        headerRow->addWidget(PulseLabel::label(question.title, SheetWidgets::font(13, QFont::Black),
+                                               PulseColor::PulseInk, nullptr, true),
                              1, Qt::AlignTop);
         headerRow->addSpacing(8);
         auto* tag = new ConfidenceTag(question.confidence);
@@ -328,9 +327,9 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
     activate->row()->addStretch(1);
     if (fields.confirming)
         activate->row()->addWidget(new ActivitySpinner(PulseColor::PulseBg, 0.7));
-    activate->row()->addWidget(SheetWidgets::label(
-        tr("Looks right, activate sync"), PulseFont::heavy15(),
-        fields.activationBusy ? PulseColor::PulseInkMute : PulseColor::PulseBg));
+    activate->row()->addWidget(
+        PulseLabel::label(tr("Looks right, activate sync"), PulseFont::heavy15(),
+                          fields.activationBusy ? PulseColor::PulseInkMute : PulseColor::PulseBg));
     activate->row()->addStretch(1);
     activate->setEnabled(!fields.activationBusy);
     connect(activate, &QAbstractButton::clicked, m_model.get(), &MentorSheetSetupModel::activate);
@@ -347,7 +346,7 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
     MentorSheetStore* store = m_model->store();
     switch (field) {
     case Field::dateColumn: {
-        auto* chip = SheetWidgets::label(
+        auto* chip = PulseLabel::label(
             fields.dateColumn,
             PulseFont::makeSystemVariant(13, QFont::Black, PulseFont::Variant::monospaced),
             PulseColor::PulseInk);
@@ -491,7 +490,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    column->addWidget(SheetWidgets::label(
+    column->addWidget(PulseLabel::label(
         tr("Custom checkup fields"), SheetWidgets::font(13, QFont::Black), PulseColor::PulseInk));
     if (fields.customRows.isEmpty())
         column->addWidget(body(tr("No custom fields were detected. Add columns your coach asks "
@@ -600,7 +599,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
     add->row()->addWidget(
         new SheetSymbol(QStringLiteral("plus.circle.fill"), 13, PulseColor::PulseInk));
     add->row()->addWidget(
-        SheetWidgets::label(tr("Add field"), PulseFont::heavy14(), PulseColor::PulseInk));
+        PulseLabel::label(tr("Add field"), PulseFont::heavy14(), PulseColor::PulseInk));
     add->setAccessibleName(tr("Add field"));
     add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(add, &QAbstractButton::clicked, this, [store] {
@@ -651,7 +650,7 @@ QWidget* MentorSheetSetupSheet::hintBlock(const MentorSheetSetupModel::Fields& f
         reanalyze->row()->addWidget(
             new SheetSymbol(QStringLiteral("arrow.clockwise"), 13, PulseColor::PulseInk));
     reanalyze->row()->addWidget(
-        SheetWidgets::label(tr("Reanalyze"), PulseFont::heavy14(), PulseColor::PulseInk));
+        PulseLabel::label(tr("Reanalyze"), PulseFont::heavy14(), PulseColor::PulseInk));
     reanalyze->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     reanalyze->setEnabled(fields.reanalyzeEnabled);
     connect(reanalyze, &QAbstractButton::clicked, m_model.get(), &MentorSheetSetupModel::reanalyze);

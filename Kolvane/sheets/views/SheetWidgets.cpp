@@ -17,19 +17,6 @@ QFont font(qreal size, QFont::Weight weight) {
     return PulseFont::makeSystem(size, weight);
 }
 
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, bool wrap,
-                  QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setColor(color);
-    label->setWordWrap(wrap);
-    // Inside a button a label would take the button's text role, which the
-    // label's colour does not set.
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
 void styleField(QWidget* field, PulseColor fill) {
     const auto apply = [field, fill] {
         QPalette palette = field->palette();
@@ -186,7 +173,7 @@ ActionRowButton::ActionRowButton(const QString& symbol, const QString& title, QW
     setAccessibleName(title);
     row()->setContentsMargins(0, 12, 0, 12);
     row()->addWidget(new SheetSymbol(symbol, 14, PulseColor::PulseInk));
-    row()->addWidget(SheetWidgets::label(title, PulseFont::heavy14(), PulseColor::PulseInk));
+    row()->addWidget(PulseLabel::label(title, PulseFont::heavy14(), PulseColor::PulseInk));
     row()->addStretch(1);
     m_chevron = new SheetSymbol(QStringLiteral("chevron.right"), 12, PulseColor::PulseInkMute);
     m_spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.7);
@@ -210,7 +197,7 @@ ToneBanner::ToneBanner(const QString& symbol, const QString& text, PulseColor to
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     row->addWidget(new SheetSymbol(symbol, 13, tone), 0, Qt::AlignTop);
-    m_text = SheetWidgets::label(text, PulseFont::regular14(), PulseColor::PulseInk, true);
+    m_text = PulseLabel::label(text, PulseFont::regular14(), PulseColor::PulseInk, nullptr, true);
     row->addWidget(m_text, 1);
     setAccessibleName(text);
 }

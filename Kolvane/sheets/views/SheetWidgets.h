@@ -17,9 +17,6 @@ class QMenu;
 // Small pieces the coach spreadsheet's screens share.
 namespace SheetWidgets {
 
-// A label in one of the shared fonts and colours, plain text.
-PulseLabel* label(const QString& text, const QFont& font, ThemedColor color, bool wrap = false,
-                  QWidget* parent = nullptr);
 QFont font(qreal size, QFont::Weight weight);
 // A text field in the shared colours (its fill, text and placeholder),
 // following the colour scheme.

@@ -36,7 +36,7 @@ SpreadsheetPickerSheet::SpreadsheetPickerSheet(std::unique_ptr<SpreadsheetPicker
     bar->addWidget(closeButton);
     bar->addStretch(1);
     bar->addWidget(
-        SheetWidgets::label(tr("Pick spreadsheet"), PulseFont::heavy15(), PulseColor::PulseInk));
+        PulseLabel::label(tr("Pick spreadsheet"), PulseFont::heavy15(), PulseColor::PulseInk));
     bar->addStretch(1);
     bar->addSpacing(32);
     column->addLayout(bar);
@@ -95,7 +95,7 @@ void SpreadsheetPickerSheet::refresh() {
     const auto centred = [&](QWidget* symbol, const QString& text, PulseColor color) {
         column->addStretch(1);
         column->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto* label = SheetWidgets::label(text, PulseFont::regular14(), color, true);
+        auto* label = PulseLabel::label(text, PulseFont::regular14(), color, nullptr, true);
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
     };
@@ -153,8 +153,8 @@ void SpreadsheetPickerSheet::refresh() {
             texts->addWidget(
                 new MiddleElidedLabel(file.name, PulseFont::heavy15(), PulseColor::PulseInk));
             if (file.modifiedLabel)
-                texts->addWidget(SheetWidgets::label(*file.modifiedLabel, PulseFont::regular14(),
-                                                     PulseColor::PulseInkMute));
+                texts->addWidget(PulseLabel::label(*file.modifiedLabel, PulseFont::regular14(),
+                                                   PulseColor::PulseInkMute));
             row->row()->addLayout(texts, 1);
             row->row()->addWidget(
                 new SheetSymbol(QStringLiteral("chevron.right"), 12, PulseColor::PulseInkMute));

@@ -155,14 +155,7 @@ protected:
         cards.keptMemoryCallIds = store->cards().keptMemoryCallIds();
         cards.dismissedMemoryCallIds = store->cards().dismissedMemoryCallIds();
         cards.undoneMemoryCallIds = store->cards().undoneMemoryCallIds();
-        ChatCardActions* actions = &store->cards();
-        cards.onKeepMemory = [actions](const QString& id, const ProposeMemoryOutput& output) {
-            actions->keepMemory(id, output);
-        };
-        cards.onDismissMemory = [actions](const QString& id) { actions->dismissMemory(id); };
-        cards.onUndoMemory = [actions](const QString& id, const QString& memoryId) {
-            actions->undoMemory(id, memoryId);
-        };
+        cards.actions = &store->cards();
         return cards;
     }
 };

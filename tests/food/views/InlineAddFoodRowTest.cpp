@@ -36,9 +36,9 @@ protected:
 
     std::unique_ptr<InlineAddFoodRow> makeRow() {
         auto row = std::make_unique<InlineAddFoodRow>(
-            InlineAddFoodRow::Fields{QStringLiteral("2026-03-02"), QStringLiteral("Brunch"),
-                                     [this] { ++committed; }},
+            InlineAddFoodRow::Fields{QStringLiteral("2026-03-02"), QStringLiteral("Brunch")},
             InlineAddFoodRow::Services{&screens, nullptr});
+        QObject::connect(row.get(), &InlineAddFoodRow::committed, [this] { ++committed; });
         row->resize(360, 60);
         return row;
     }

@@ -32,7 +32,7 @@ public:
             QFont weightFont =
                 PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospacedDigits);
             auto* weight =
-                ToolCardPieces::label(items[i].weight, weightFont, PulseColor::PulseInkMute, this);
+                PulseLabel::label(items[i].weight, weightFont, PulseColor::PulseInkMute, this);
             weight->setFixedWidth(42);
             row->addWidget(weight, 0, Qt::AlignTop);
             auto* name = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal),

@@ -23,7 +23,7 @@ CommitMealPlanCard::Display CommitMealPlanCard::derive(const Fields& fields) {
         d.dateLine = QStringLiteral("Planned for ") + *plan.planDate;
     d.showsHint = !superseded;
     d.hint = tr("Mark each item as eaten when you actually have it.");
-    d.showsButton = !superseded && bool(fields.onMarkAsEaten);
+    d.showsButton = !superseded && fields.canMarkAsEaten;
     d.opacity = superseded ? 0.55 : 1.0;
     if (superseded) {
         d.accessibleLabel = tr("Plan superseded");
@@ -42,11 +42,11 @@ CommitMealPlanCard::CommitMealPlanCard(Fields fields, QWidget* parent)
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_eyebrow);
     content()->addWidget(ToolCardPieces::gap(8, this));
-    m_count = ToolCardPieces::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
+    m_count = PulseLabel::label({}, PulseFont::heavy17(), PulseColor::PulseInk, this);
     content()->addWidget(m_count);
     m_dateGap = ToolCardPieces::gap(2, this);
     content()->addWidget(m_dateGap);
-    m_date = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_date = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_date);
     m_hintGap = ToolCardPieces::gap(8, this);
     content()->addWidget(m_hintGap);
@@ -56,8 +56,8 @@ CommitMealPlanCard::CommitMealPlanCard(Fields fields, QWidget* parent)
     content()->addWidget(m_buttonGap);
     m_button = new MarkEatenButton(buttonFields(), this);
     connect(m_button, &MarkEatenButton::markRequested, this, [this] {
-        if (const auto onMarkAsEaten = m_fields.onMarkAsEaten)
-            onMarkAsEaten();
+        if (m_fields.canMarkAsEaten)
+            emit markAsEatenRequested();
     });
     content()->addWidget(m_button);
     apply();

@@ -18,7 +18,7 @@ class CommitMealPlanCard : public CombinedToolCard {
 public:
     struct Fields {
         CommitMealPlanOutput payload;
-        std::function<void()> onMarkAsEaten; // empty: no button
+        bool canMarkAsEaten = false; // false: no button
         bool isMarkAsEatenDisabled = false;
         bool inFlight = false;
         std::function<bool()> errorAtSettle;
@@ -47,6 +47,10 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
     MarkEatenButton* button() const { return m_button; }
+
+signals:
+    // "Mark all as eaten" was pressed.
+    void markAsEatenRequested();
 
 private:
     void apply();

@@ -47,7 +47,7 @@ CommitRecipeCard::CommitRecipeCard(Fields fields, QWidget* parent)
     m_title = new ToolCardText(PulseFont::heavy17(), PulseColor::PulseInk, 0, this);
     content()->addWidget(m_title);
     content()->addWidget(ToolCardPieces::gap(2, this));
-    m_details = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_details = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_details);
     content()->addWidget(ToolCardPieces::gap(12, this));
     auto* row = new QHBoxLayout;

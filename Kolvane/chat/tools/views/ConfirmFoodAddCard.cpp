@@ -59,7 +59,7 @@ ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields, QWidget* parent)
     content()->addWidget(m_name);
     m_brandGap = ToolCardPieces::gap(2, this);
     content()->addWidget(m_brandGap);
-    m_brand = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_brand = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_brand);
     content()->addWidget(ToolCardPieces::gap(12, this));
     auto* macros = new QHBoxLayout;
@@ -71,7 +71,7 @@ ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields, QWidget* parent)
     content()->addLayout(macros);
     m_servingGap = ToolCardPieces::gap(8, this);
     content()->addWidget(m_servingGap);
-    m_serving = ToolCardPieces::label({}, PulseFont::monoBold12(), PulseColor::PulseInkMute, this);
+    m_serving = PulseLabel::label({}, PulseFont::monoBold12(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_serving);
     m_barcodeGap = ToolCardPieces::gap(4, this);
     content()->addWidget(m_barcodeGap);
@@ -82,7 +82,7 @@ ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields, QWidget* parent)
     barcode->addWidget(
         new ToolCardIcon(QStringLiteral("barcode"), 11, PulseColor::PulseInkMute, m_barcodeRow));
     m_barcode =
-        ToolCardPieces::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_barcodeRow);
+        PulseLabel::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, m_barcodeRow);
     barcode->addWidget(m_barcode);
     barcode->addStretch(1);
     content()->addWidget(m_barcodeRow);

@@ -13,8 +13,8 @@ DaySummaryToolCard::DaySummaryToolCard(Fields fields, QWidget* parent)
 }
 
 void DaySummaryToolCard::setFields(const Fields& fields) {
-    const bool changed = !(fields.payload == m_fields.payload) ||
-                         bool(fields.onEntryTap) != bool(m_fields.onEntryTap);
+    const bool changed =
+        !(fields.payload == m_fields.payload) || fields.entriesTappable != m_fields.entriesTappable;
     m_fields = fields;
     if (changed)
         build();
@@ -27,10 +27,10 @@ void DaySummaryToolCard::build() {
         m_card->deleteLater();
     }
     m_card = new DaySummaryCard(m_fields.payload, this);
-    // The tap goes to the callback of the latest fields.
+    // Whether a tap counts follows the latest fields.
     connect(m_card, &DaySummaryCard::entryTapped, this, [this](const AmountEditContext& context) {
-        if (const auto tap = m_fields.onEntryTap)
-            tap(context);
+        if (m_fields.entriesTappable)
+            emit entryTapped(context);
     });
     layout()->addWidget(m_card);
 }

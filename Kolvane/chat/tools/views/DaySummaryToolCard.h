@@ -18,13 +18,17 @@ class DaySummaryToolCard : public QWidget {
 public:
     struct Fields {
         GetMealPlanOutput payload;
-        std::function<void(const AmountEditContext&)> onEntryTap;
+        bool entriesTappable = false; // false: a tap on an entry does nothing
     };
 
     explicit DaySummaryToolCard(Fields fields, QWidget* parent = nullptr);
     void setFields(const Fields& fields);
     const Fields& fields() const { return m_fields; }
     DaySummaryCard* card() const { return m_card; }
+
+signals:
+    // A tap on an entry while the entries are tappable.
+    void entryTapped(const AmountEditContext& context);
 
 private:
     void build();

@@ -83,7 +83,7 @@ void DeleteMealEntriesCard::apply() {
         name->setText(row.name);
         name->setAccessibleName(row.name);
         layout->addWidget(name, 1);
-        auto* amount = ToolCardPieces::label(
+        auto* amount = PulseLabel::label(
             row.amount,
             PulseFont::makeSystemVariant(12, QFont::Normal, PulseFont::Variant::monospacedDigits),
             PulseColor::PulseInkMute, line);

@@ -39,7 +39,7 @@ QHBoxLayout* lineRow(const GetFoodDetailsCard::Line& line, const QFont& labelFon
                      Qt::TextElideMode elide) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(ToolCardPieces::label(line.label, labelFont, PulseColor::PulseInkMute, parent));
+    row->addWidget(PulseLabel::label(line.label, labelFont, PulseColor::PulseInkMute, parent));
     row->addStretch(1);
     row->addSpacing(8);
     // One line, cut to the width the row leaves it rather than a fixed one.
@@ -200,9 +200,9 @@ void GetFoodDetailsCard::apply() {
         name->setText(b.name);
         header->addWidget(name, 1);
         header->addSpacing(8);
-        header->addWidget(ToolCardPieces::label(b.sourceText, PulseFont::monoBold10(),
-                                                PulseColor::PulseInkMute, box),
-                          0, Qt::AlignTop);
+        header->addWidget(
+            PulseLabel::label(b.sourceText, PulseFont::monoBold10(), PulseColor::PulseInkMute, box),
+            0, Qt::AlignTop);
         layout->addLayout(header);
 
         if (b.hasMeta) {
@@ -248,8 +248,8 @@ void GetFoodDetailsCard::apply() {
             row->setSpacing(8);
             row->addWidget(new ToolCardIcon(QStringLiteral("chart.bar.doc.horizontal"), 11,
                                             PulseColor::PulseInkMute, toggle));
-            row->addWidget(ToolCardPieces::label(b.microCountText, PulseFont::monoRegular12(),
-                                                 PulseColor::PulseInkMute, toggle));
+            row->addWidget(PulseLabel::label(b.microCountText, PulseFont::monoRegular12(),
+                                             PulseColor::PulseInkMute, toggle));
             row->addStretch(1);
             row->addWidget(new ToolCardIcon(b.microChevron, 10, PulseColor::PulseInkMute, toggle));
             for (QWidget* child : toggle->findChildren<QWidget*>())

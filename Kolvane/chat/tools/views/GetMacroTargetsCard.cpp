@@ -40,7 +40,7 @@ GetMacroTargetsCard::GetMacroTargetsCard(Fields fields, QWidget* parent)
     : PayloadToolCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
     content()->addWidget(ToolCardPieces::eyebrow(tr("MACRO TARGETS"), PulseColor::PulseBlue, this));
     content()->addWidget(ToolCardPieces::gap(8, this));
-    m_effective = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_effective = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_effective);
     m_macrosGap = ToolCardPieces::gap(12, this);
     content()->addWidget(m_macrosGap);
@@ -49,13 +49,13 @@ GetMacroTargetsCard::GetMacroTargetsCard(Fields fields, QWidget* parent)
     row->addWidget(m_macros);
     row->addStretch(1);
     content()->addLayout(row);
-    m_none = ToolCardPieces::label(tr("No targets set yet."), PulseFont::regular14(),
-                                   PulseColor::PulseInkMute, this);
+    m_none = PulseLabel::label(tr("No targets set yet."), PulseFont::regular14(),
+                               PulseColor::PulseInkMute, this);
     m_none->setWordWrap(true);
     content()->addWidget(m_none);
     m_historyGap = ToolCardPieces::gap(8, this);
     content()->addWidget(m_historyGap);
-    m_history = ToolCardPieces::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, this);
+    m_history = PulseLabel::label({}, PulseFont::monoBold10(), PulseColor::PulseInkMute, this);
     content()->addWidget(m_history);
     apply();
 }

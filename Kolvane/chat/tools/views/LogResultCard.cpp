@@ -148,7 +148,9 @@ void LogResultCard::apply() {
                 auto* boxLayout = new QVBoxLayout(box);
                 boxLayout->setContentsMargins(0, 8, 0, 8);
                 auto* row = new LogResultEntryRow(
-                    {m_fields.payload.entries.at(group.entries.at(i)), m_fields.onEntryTap}, box);
+                    {m_fields.payload.entries.at(group.entries.at(i)), m_fields.entriesTappable},
+                    box);
+                connect(row, &LogResultEntryRow::tapped, this, &LogResultCard::entryTapped);
                 boxLayout->addWidget(row);
                 layout->addWidget(box);
                 m_rows.append(row);
@@ -169,7 +171,7 @@ void LogResultCard::apply() {
                     ->setFields({group.titleKey, group.subtotal});
             for (qsizetype position : group.entries)
                 m_rows.at(row++)->setFields(
-                    {m_fields.payload.entries.at(position), m_fields.onEntryTap});
+                    {m_fields.payload.entries.at(position), m_fields.entriesTappable});
         }
     }
     m_totals->setVisible(d.totals.has_value());

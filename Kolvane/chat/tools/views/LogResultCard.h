@@ -26,7 +26,7 @@ class LogResultCard : public ToolCardFrame {
 public:
     struct Fields {
         AddMealEntriesOutput payload;
-        std::function<void(const AmountEditContext&)> onEntryTap;
+        bool entriesTappable = false; // false: a tap on an entry does nothing
     };
 
     struct Group {
@@ -54,6 +54,10 @@ public:
     Display display() const { return derive(m_fields); }
     QList<LogResultEntryRow*> rows() const { return m_rows; }
     PulseLabel* eyebrow() const { return m_eyebrow; }
+
+signals:
+    // A tap on an entry of a card whose entries are tappable.
+    void entryTapped(const AmountEditContext& context);
 
 private:
     void apply();

@@ -54,10 +54,8 @@ LogResultEntryRow::LogResultEntryRow(Fields fields, QWidget* parent)
                            static_cast<QWidget*>(m_pills)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!m_fields.onTap)
-            return;
-        const auto onTap = m_fields.onTap; // the call may replace the fields
-        onTap(context(m_fields.entry));
+        if (m_fields.tappable)
+            emit tapped(context(m_fields.entry));
     });
     apply();
 }

@@ -22,7 +22,7 @@ class LogResultEntryRow : public QAbstractButton {
 public:
     struct Fields {
         AddMealEntriesOutput::Entry entry;
-        std::function<void(const AmountEditContext&)> onTap; // empty: a tap does nothing
+        bool tappable = false; // false: a tap does nothing
     };
     struct Display {
         EntryQuantityCell::Fields quantity;
@@ -43,6 +43,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    // A tap on a tappable row: the entry's amount editor is asked for.
+    void tapped(const AmountEditContext& context);
 
 protected:
     void paintEvent(QPaintEvent*) override {}

@@ -212,8 +212,8 @@ void LookupUsdaFoodCard::apply() {
                                                  PulseColor::PulseInk, 2, row);
             description->setText(c.description);
             texts->addWidget(description);
-            texts->addWidget(ToolCardPieces::label(tr("USDA database"), PulseFont::monoBold10(),
-                                                   PulseColor::PulseInkMute, row));
+            texts->addWidget(PulseLabel::label(tr("USDA database"), PulseFont::monoBold10(),
+                                               PulseColor::PulseInkMute, row));
             layout->addLayout(texts, 1);
             if (c.pills)
                 layout->addWidget(new MacroPills(*c.pills, row), 0, Qt::AlignTop);
@@ -240,10 +240,7 @@ void LookupUsdaFoodCard::apply() {
             if (!now.buttonsEnabled)
                 return;
             Haptics::impact(HapticImpactStyle::light);
-            if (m_fields.onRecovery) {
-                const auto onRecovery = m_fields.onRecovery; // the call may replace the fields
-                onRecovery(prompt(option, m_fields.payload.query));
-            }
+            emit recoveryRequested(prompt(option, m_fields.payload.query));
         });
         if (i > 0)
             m_bodyLayout->addWidget(ToolCardPieces::gap(8, m_body));

@@ -35,7 +35,6 @@ public:
 
     struct Fields {
         LookupUsdaFoodOutput payload;
-        std::function<void(const QString& prompt)> onRecovery;
         bool isRecoveryHandled = false;
         bool isActionDisabled = false;
     };
@@ -63,6 +62,10 @@ public:
     void setFields(const Fields& fields);
     Display display() const { return derive(m_fields); }
     QList<QAbstractButton*> recoveryButtons() const { return m_buttons; }
+
+signals:
+    // A way forward was chosen: `prompt` is its text for the composer.
+    void recoveryRequested(const QString& prompt);
 
 private:
     void apply();

@@ -282,9 +282,9 @@ MealPlanCard::Display MealPlanCard::derive(const Fields& fields) {
             clampedInt(clampedWholeNumber(plan.targets->fatG - plan.totals.fatG))};
     }
     const bool savedOrEaten = fields.isSaved || fields.isEaten;
-    d.showsSave = bool(fields.onCommit);
-    d.showsMarkEaten = bool(fields.onCommitAndEat);
-    d.showsDiscard = bool(fields.onDiscard) && !savedOrEaten;
+    d.showsSave = fields.canCommit;
+    d.showsMarkEaten = fields.canCommitAndEat;
+    d.showsDiscard = fields.canDiscard && !savedOrEaten;
     d.showsActionArea = !fields.isDiscarded && (d.showsSave || d.showsMarkEaten || d.showsDiscard);
 
     d.saveTitle = fields.isSaved ? tr("Plan saved to today") : tr("Save plan to today");
@@ -326,8 +326,8 @@ MealPlanCard::MealPlanCard(Fields fields, QWidget* parent)
     m_save = save;
     m_markEaten = new MarkEatenButton({}, m_actions);
     connect(m_markEaten, &MarkEatenButton::markRequested, this, [this] {
-        if (const auto onCommitAndEat = m_fields.onCommitAndEat)
-            onCommitAndEat();
+        if (m_fields.canCommitAndEat)
+            emit commitAndEatRequested();
     });
     m_saveRow = new PlanActionRow(save, m_markEaten, m_actions);
     actions->addWidget(m_saveRow);
@@ -336,18 +336,16 @@ MealPlanCard::MealPlanCard(Fields fields, QWidget* parent)
     content()->addWidget(m_actions);
 
     connect(m_save, &QAbstractButton::clicked, this, [this] {
-        if (!m_fields.onCommit)
+        if (!m_fields.canCommit)
             return;
         Haptics::impact(HapticImpactStyle::light);
-        const auto commit = m_fields.onCommit; // the call may replace the fields
-        commit();
+        emit commitRequested();
     });
     connect(m_discard, &QAbstractButton::clicked, this, [this] {
-        if (!m_fields.onDiscard)
+        if (!m_fields.canDiscard)
             return;
         Haptics::impact(HapticImpactStyle::light);
-        const auto discard = m_fields.onDiscard;
-        discard();
+        emit discardRequested();
     });
     apply();
 }

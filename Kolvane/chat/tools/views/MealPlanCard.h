@@ -22,7 +22,7 @@ class QVBoxLayout;
 
 // A "proposeMealPlan" call: the proposed foods grouped by meal, the plan's
 // total and what it leaves of the targets, and the save, save-and-eat and
-// discard actions. The buttons only call back; the card follows the flags the
+// discard actions. The buttons only ask (signals); the card follows the flags the
 // chat store's record of the call gives it. The rows' unfolded names live as
 // long as the card.
 class MealPlanCard : public CombinedToolCard {
@@ -31,14 +31,14 @@ class MealPlanCard : public CombinedToolCard {
 public:
     struct Fields {
         ProposeMealPlanOutput payload;
-        std::function<void()> onCommit;       // empty: no save button
-        std::function<void()> onCommitAndEat; // empty: no mark-eaten button
+        bool canCommit = false;       // false: no save button
+        bool canCommitAndEat = false; // false: no mark-eaten button
         bool isCommitDisabled = false;
         bool inFlight = false;
         std::function<bool()> errorAtSettle;
         bool isSaved = false;
         bool isEaten = false;
-        std::function<void()> onDiscard; // empty: no discard button
+        bool canDiscard = false; // false: no discard button
         bool isDiscarded = false;
     };
 
@@ -90,6 +90,12 @@ public:
     bool actionsSideBySide() const;
 
     int heightForWidth(int width) const override;
+
+signals:
+    // "Save plan", "Mark all as eaten" and "Discard" were pressed.
+    void commitRequested();
+    void commitAndEatRequested();
+    void discardRequested();
 
 private:
     void apply();

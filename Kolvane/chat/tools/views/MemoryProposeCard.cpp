@@ -124,8 +124,8 @@ MemoryProposeCard::MemoryProposeCard(Fields fields, QWidget* parent)
     outcome->setSpacing(8);
     m_outcomeSymbol = new OutcomeSymbol(m_outcome);
     outcome->addWidget(m_outcomeSymbol, 0, Qt::AlignVCenter);
-    m_outcomeText = ToolCardPieces::label(QString(), PulseFont::regular14(),
-                                          PulseColor::PulseInkSoft, m_outcome);
+    m_outcomeText =
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseInkSoft, m_outcome);
     m_outcomeText->setWordWrap(true);
     outcome->addWidget(m_outcomeText, 1, Qt::AlignVCenter);
     content()->addWidget(m_outcome);

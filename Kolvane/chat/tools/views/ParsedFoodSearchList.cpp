@@ -119,7 +119,7 @@ public:
         headerLayout->setSpacing(4);
         QFont termFont = monoBold(10);
         termFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-        m_term = ToolCardPieces::label({}, termFont, PulseColor::PulseInkQuiet, header);
+        m_term = PulseLabel::label({}, termFont, PulseColor::PulseInkQuiet, header);
         m_term->setTextFormat(Qt::PlainText);
         headerLayout->addWidget(m_term);
         auto* line = new QHBoxLayout;
@@ -143,9 +143,9 @@ public:
         recolorField();
         Appearance::current().followColorScheme(m_amount, [this] { recolorField(); });
         amountLayout->addWidget(m_amount);
-        amountLayout->addWidget(ToolCardPieces::label(ParsedFoodSearchListModel::tr("g"),
-                                                      PulseFont::regular14(),
-                                                      PulseColor::PulseInkMute, amountBox));
+        amountLayout->addWidget(PulseLabel::label(ParsedFoodSearchListModel::tr("g"),
+                                                  PulseFont::regular14(), PulseColor::PulseInkMute,
+                                                  amountBox));
         line->addWidget(amountBox, 0, Qt::AlignVCenter);
         headerLayout->addLayout(line);
         column->addWidget(header);

@@ -75,15 +75,14 @@ PerFoodMicronutrientList::PerFoodMicronutrientList(
             auto* cell = new QHBoxLayout;
             cell->setSpacing(4);
             cell->addWidget(new Dot(this), 0, Qt::AlignVCenter);
-            auto* name = ToolCardPieces::label(row.name, PulseFont::makeSystem(12, QFont::Normal),
-                                               PulseColor::PulseInk, this);
+            auto* name = PulseLabel::label(row.name, PulseFont::makeSystem(12, QFont::Normal),
+                                           PulseColor::PulseInk, this);
             name->setMinimumWidth(10);
             cell->addWidget(name, 1);
-            cell->addWidget(ToolCardPieces::label(QString::number(row.amount), mono,
-                                                  PulseColor::PulseInk, this));
+            cell->addWidget(
+                PulseLabel::label(QString::number(row.amount), mono, PulseColor::PulseInk, this));
             if (!row.unit.isEmpty())
-                cell->addWidget(
-                    ToolCardPieces::label(row.unit, mono, PulseColor::PulseInkMute, this));
+                cell->addWidget(PulseLabel::label(row.unit, mono, PulseColor::PulseInkMute, this));
             grid->addLayout(cell, int(i / 2), int(i % 2));
         }
         grid->setColumnStretch(0, 1);

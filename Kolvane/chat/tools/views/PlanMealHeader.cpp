@@ -37,7 +37,7 @@ PlanMealHeader::PlanMealHeader(Fields fields, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 8, 0, 4);
     row->setSpacing(8);
-    m_title = ToolCardPieces::label({}, PulseFont::heavy15(), PulseColor::PulseInk, this);
+    m_title = PulseLabel::label({}, PulseFont::heavy15(), PulseColor::PulseInk, this);
     row->addWidget(m_title, 0, Qt::AlignBottom);
     row->addStretch(1);
     m_totals = new MealMacroTotals({}, this);

@@ -79,7 +79,7 @@ PlanMealItemRow::PlanMealItemRow(Fields fields, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_grams = ToolCardPieces::label({}, PulseFont::monoBold12(), PulseColor::PulseInkMute, this);
+    m_grams = PulseLabel::label({}, PulseFont::monoBold12(), PulseColor::PulseInkMute, this);
     m_grams->setFixedWidth(38);
     row->addWidget(m_grams, 0, Qt::AlignTop);
 
@@ -92,8 +92,8 @@ PlanMealItemRow::PlanMealItemRow(Fields fields, QWidget* parent)
     m_nameWhole = new ToolCardText(nameFont, PulseColor::PulseInk, 0, m_nameArea);
     name->addWidget(m_nameOneLine, 1, Qt::AlignVCenter);
     name->addWidget(m_nameWhole, 1, Qt::AlignVCenter);
-    m_quantity = ToolCardPieces::label({}, PulseFont::makeSystem(11, QFont::Normal),
-                                       PulseColor::PulseInkMute, m_nameArea);
+    m_quantity = PulseLabel::label({}, PulseFont::makeSystem(11, QFont::Normal),
+                                   PulseColor::PulseInkMute, m_nameArea);
     name->addWidget(m_quantity, 0, Qt::AlignVCenter);
     row->addWidget(m_nameArea, 1);
 

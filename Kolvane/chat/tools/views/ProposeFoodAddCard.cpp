@@ -79,8 +79,7 @@ ProposeFoodAddCard::ProposeFoodAddCard(Fields fields, QWidget* parent)
     m_brandBox = new QWidget(this);
     auto* brand = new QVBoxLayout(m_brandBox);
     brand->setContentsMargins(0, 2, 0, 0);
-    m_brand =
-        ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_brandBox);
+    m_brand = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, m_brandBox);
     m_brand->setTextFormat(Qt::PlainText);
     brand->addWidget(m_brand);
     content()->addWidget(m_brandBox);
@@ -134,9 +133,9 @@ ProposeFoodAddCard::ProposeFoodAddCard(Fields fields, QWidget* parent)
     added->addWidget(new CardSymbol(QStringLiteral("checkmark.circle.fill"), 13,
                                     PulseColor::PulseGood, m_addedRow),
                      0, Qt::AlignVCenter);
-    added->addWidget(ToolCardPieces::label(tr("Added to catalog"),
-                                           PulseFont::makeSystem(13, PulseFont::semibold),
-                                           PulseColor::PulseGood, m_addedRow),
+    added->addWidget(PulseLabel::label(tr("Added to catalog"),
+                                       PulseFont::makeSystem(13, PulseFont::semibold),
+                                       PulseColor::PulseGood, m_addedRow),
                      0, Qt::AlignVCenter);
     added->addStretch(1);
     m_chip = new VisibilityChip({}, m_addedRow);
@@ -173,7 +172,7 @@ void ProposeFoodAddCard::apply() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        layout->addWidget(ToolCardPieces::label(
+        layout->addWidget(PulseLabel::label(
             QStringLiteral("\u2022"),
             PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospaced),
             PulseColor::PulseInkMute, row));

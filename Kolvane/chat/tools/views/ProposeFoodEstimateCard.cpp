@@ -275,7 +275,7 @@ void ProposeFoodEstimateCard::apply() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(8);
-        auto* amount = ToolCardPieces::label(
+        auto* amount = PulseLabel::label(
             item.amount,
             PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospaced),
             PulseColor::PulseInkMute, row);
@@ -310,8 +310,8 @@ void ProposeFoodEstimateCard::apply() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        layout->addWidget(ToolCardPieces::label(QStringLiteral("\u2022"), PulseFont::regular14(),
-                                                PulseColor::PulseInkMute, row),
+        layout->addWidget(PulseLabel::label(QStringLiteral("\u2022"), PulseFont::regular14(),
+                                            PulseColor::PulseInkMute, row),
                           0, Qt::AlignTop);
         auto* line = new ToolCardText(PulseFont::regular14(), PulseColor::PulseInkSoft, 0, row);
         line->setText(text);

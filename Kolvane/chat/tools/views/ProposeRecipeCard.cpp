@@ -97,7 +97,7 @@ ProposeRecipeCard::ProposeRecipeCard(Fields fields, QWidget* parent)
     m_title = new ToolCardText(PulseFont::heavy17(), PulseColor::PulseInk, 0, this);
     content()->addWidget(m_title);
     content()->addWidget(ToolCardPieces::gap(2, this));
-    m_cooked = ToolCardPieces::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
+    m_cooked = PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInkMute, this);
     m_cooked->setTextFormat(Qt::PlainText);
     content()->addWidget(m_cooked);
     m_rowsHost = new QWidget(this);
@@ -132,7 +132,7 @@ ProposeRecipeCard::ProposeRecipeCard(Fields fields, QWidget* parent)
     warning->addWidget(new CardSymbol(QStringLiteral("exclamationmark.circle"), 11,
                                       PulseColor::PulseWarn, m_warningRow),
                        0, Qt::AlignVCenter);
-    m_warning = ToolCardPieces::label({}, monoBold(10), PulseColor::PulseWarn, m_warningRow);
+    m_warning = PulseLabel::label({}, monoBold(10), PulseColor::PulseWarn, m_warningRow);
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
     warning->addWidget(m_warning, 1, Qt::AlignVCenter);
@@ -157,16 +157,15 @@ void ProposeRecipeCard::apply() {
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 4, 0, 4);
         layout->setSpacing(8);
-        auto* amount =
-            ToolCardPieces::label(row.amount, monoBold(12), PulseColor::PulseInkMute, line);
+        auto* amount = PulseLabel::label(row.amount, monoBold(12), PulseColor::PulseInkMute, line);
         amount->setFixedWidth(42);
         layout->addWidget(amount, 0, Qt::AlignVCenter);
         auto* name = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal),
                                       PulseColor::PulseInk, 1, line);
         name->setText(row.name);
         layout->addWidget(name, 1, Qt::AlignVCenter);
-        layout->addWidget(ToolCardPieces::label(row.kcal, monoBold(12), PulseColor::PulseInk, line),
-                          0, Qt::AlignVCenter);
+        layout->addWidget(PulseLabel::label(row.kcal, monoBold(12), PulseColor::PulseInk, line), 0,
+                          Qt::AlignVCenter);
         m_rows->addWidget(line);
         if (i + 1 < d.rows.size())
             m_rows->addWidget(new ToolCardSeparator(PulseColor::PulseLineSoft, m_rowsHost));

@@ -20,7 +20,7 @@ SearchFoodRow::SearchFoodRow(const SearchFoodsCard::Row& row, QWidget* parent)
         new ToolCardText(PulseFont::makeSystem(13, QFont::Normal), PulseColor::PulseInk, 2, this);
     name->setText(row.name);
     texts->addWidget(name);
-    texts->addWidget(ToolCardPieces::label(
+    texts->addWidget(PulseLabel::label(
         row.subtitle, PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced),
         PulseColor::PulseInkMute, this));
     layout->addLayout(texts, 1);

@@ -134,8 +134,8 @@ SearchFoodsCard::SearchFoodsCard(Fields fields, QWidget* parent)
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_header);
 
-    m_noMatches = ToolCardPieces::label(tr("No matches in catalog."), PulseFont::regular14(),
-                                        PulseColor::PulseInkMute, this);
+    m_noMatches = PulseLabel::label(tr("No matches in catalog."), PulseFont::regular14(),
+                                    PulseColor::PulseInkMute, this);
     m_noMatches->setContentsMargins(0, 8, 0, 0);
     content()->addWidget(m_noMatches);
 

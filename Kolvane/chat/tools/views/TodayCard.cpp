@@ -73,10 +73,10 @@ TodayCard::TodayCard(Fields fields, QWidget* parent)
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
         ColumnLabels labels{
-            ToolCardPieces::label({}, labelFont, PulseColor::PulseInkMute, this),
-            ToolCardPieces::label({}, valueFont, PulseColor::PulseInk, this),
-            ToolCardPieces::label({}, smallFont, PulseColor::PulseInkMute, this),
-            ToolCardPieces::label({}, smallFont, PulseColor::PulseInkSoft, this),
+            PulseLabel::label({}, labelFont, PulseColor::PulseInkMute, this),
+            PulseLabel::label({}, valueFont, PulseColor::PulseInk, this),
+            PulseLabel::label({}, smallFont, PulseColor::PulseInkMute, this),
+            PulseLabel::label({}, smallFont, PulseColor::PulseInkSoft, this),
         };
         for (PulseLabel* label : {labels.label, labels.value, labels.target, labels.balance})
             column->addWidget(label);

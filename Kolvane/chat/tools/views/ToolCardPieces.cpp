@@ -21,18 +21,6 @@ PulseLabel* ToolCardPieces::eyebrow(const QString& text, const ThemedColor& colo
     return label;
 }
 
-PulseLabel* ToolCardPieces::label(const QString& text, const QFont& font, const ThemedColor& color,
-                                  QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    label->setFont(font);
-    label->setColor(color);
-    label->setTextFormat(Qt::PlainText);
-    // Inside a toggle the label would take the button's text role, which the
-    // card's colour does not set (black on a dark card).
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
 QWidget* ToolCardPieces::gap(int height, QWidget* parent) {
     auto* widget = new QWidget(parent);
     widget->setFixedHeight(height);

@@ -17,9 +17,6 @@ namespace ToolCardPieces {
 
 // A card header in the eyebrow style, in `color`.
 PulseLabel* eyebrow(const QString& text, const ThemedColor& color, QWidget* parent = nullptr);
-// A one-line label in `font` and `color`.
-PulseLabel* label(const QString& text, const QFont& font, const ThemedColor& color,
-                  QWidget* parent = nullptr);
 // A fixed empty gap of `height` points.
 QWidget* gap(int height, QWidget* parent = nullptr);
 

@@ -81,15 +81,15 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf,
     return entry;
 }
 
-// An entry's tap opens its amount editor; nothing without actions.
-std::function<void(const AmountEditContext&)> entryTap(const ToolCardContext& context) {
+// An entry's tap opens its amount editor; the entries are tappable only
+// with actions.
+template <class Card>
+void connectEntryTaps(Card* card, const ToolCardContext& context) {
     const CardActionsRef actions = context.actions;
-    if (!actions)
-        return {};
-    return [actions](const AmountEditContext& entry) {
+    QObject::connect(card, &Card::entryTapped, card, [actions](const AmountEditContext& entry) {
         if (CardActions* act = actions.get())
             act->openEntry(entry);
-    };
+    });
 }
 
 QCoro::Task<bool> refusedVisibilityChange() {
@@ -128,12 +128,7 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
 
     CommitMealPlanCard::Fields fields;
     fields.payload = plan;
-    if (const CardActionsRef actions = context.actions; actions && onPlanDay()) {
-        fields.onMarkAsEaten = [day, onPlanDay, callId, actions] {
-            if (CardActions* act = actions.get(); act && onPlanDay())
-                act->markEaten(callId, day->unverifiedPlanEntryIds());
-        };
-    }
+    fields.canMarkAsEaten = context.actions && onPlanDay();
     fields.isMarkAsEatenDisabled = context.isCommitDisabled;
     fields.inFlight = context.inFlight || pending;
     const QMap<QString, CardActionRecord> records = context.cardActions;
@@ -148,6 +143,19 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
     fields.isEaten = state.isEaten;
     fields.isDiscarded = state.isDiscarded;
     return fields;
+}
+
+void connectCommitMealPlan(CommitMealPlanCard* card, const CommitMealPlanOutput&,
+                           const ToolCardContext& context) {
+    QPointer<DayStateStore> day = context.dayState;
+    QObject::connect(card, &CommitMealPlanCard::markAsEatenRequested, card,
+                     [card, day, callId = context.callId, actions = context.actions] {
+                         CardActions* act = actions.get();
+                         if (act && day &&
+                             AssistantPartDispatch::isPlanDay(day->loadedDate(),
+                                                              card->fields().payload.planDate))
+                             act->markEaten(callId, day->unverifiedPlanEntryIds());
+                     });
 }
 
 // The food-add proposal of a call: added once its record is done, the
@@ -206,20 +214,10 @@ MealPlanCard::Fields mealPlanFields(const ProposeMealPlanOutput& plan,
 
     MealPlanCard::Fields fields;
     fields.payload = plan;
-    if (const CardActionsRef actions = context.actions) {
-        fields.onCommit = [actions, callId, plan] {
-            if (CardActions* act = actions.get())
-                act->commitPlan(callId, plan);
-        };
-        fields.onCommitAndEat = [actions, callId, plan] {
-            if (CardActions* act = actions.get())
-                act->commitAndEat(callId, plan);
-        };
-        fields.onDiscard = [actions, callId] {
-            if (CardActions* act = actions.get())
-                act->discardPlan(callId);
-        };
-    }
+    const bool acts = bool(context.actions);
+    fields.canCommit = acts;
+    fields.canCommitAndEat = acts;
+    fields.canDiscard = acts;
     fields.isCommitDisabled = context.isCommitDisabled;
     fields.inFlight = context.inFlight || pending;
     const QMap<QString, CardActionRecord> records = context.cardActions;
@@ -233,6 +231,28 @@ MealPlanCard::Fields mealPlanFields(const ProposeMealPlanOutput& plan,
     fields.isEaten = state.isEaten;
     fields.isDiscarded = state.isDiscarded;
     return fields;
+}
+
+// The buttons act on the plan the card shows when pressed (a copy: acting
+// may give the card new fields).
+void connectMealPlan(MealPlanCard* card, const ProposeMealPlanOutput&,
+                     const ToolCardContext& context) {
+    const CardActionsRef actions = context.actions;
+    const QString callId = context.callId;
+    QObject::connect(card, &MealPlanCard::commitRequested, card, [card, actions, callId] {
+        const ProposeMealPlanOutput plan = card->fields().payload;
+        if (CardActions* act = actions.get())
+            act->commitPlan(callId, plan);
+    });
+    QObject::connect(card, &MealPlanCard::commitAndEatRequested, card, [card, actions, callId] {
+        const ProposeMealPlanOutput plan = card->fields().payload;
+        if (CardActions* act = actions.get())
+            act->commitAndEat(callId, plan);
+    });
+    QObject::connect(card, &MealPlanCard::discardRequested, card, [actions, callId] {
+        if (CardActions* act = actions.get())
+            act->discardPlan(callId);
+    });
 }
 
 // The added food's card: no chip and no updater for a guest; the chip starts
@@ -270,12 +290,15 @@ MemoryProposeCard::Fields proposeMemoryFields(const ProposeMemoryOutput& output,
 void connectProposeMemory(MemoryProposeCard* card, const ProposeMemoryOutput& output,
                           const ToolCardContext& context) {
     const QString callId = context.callId;
-    if (const auto keep = context.onKeepMemory)
-        QObject::connect(card, &MemoryProposeCard::keepRequested, card,
-                         [keep, callId, output] { keep(callId, output); });
-    if (const auto dismiss = context.onDismissMemory)
-        QObject::connect(card, &MemoryProposeCard::dismissRequested, card,
-                         [dismiss, callId] { dismiss(callId); });
+    const CardActionsRef actions = context.actions;
+    QObject::connect(card, &MemoryProposeCard::keepRequested, card, [actions, callId, output] {
+        if (CardActions* act = actions.get())
+            act->keepMemory(callId, output);
+    });
+    QObject::connect(card, &MemoryProposeCard::dismissRequested, card, [actions, callId] {
+        if (CardActions* act = actions.get())
+            act->dismissMemory(callId);
+    });
 }
 
 MemoryConfirmCard::Fields confirmMemoryFields(const ConfirmMemoryOutput& output,
@@ -290,11 +313,12 @@ MemoryConfirmCard::Fields confirmMemoryFields(const ConfirmMemoryOutput& output,
 
 void connectConfirmMemory(MemoryConfirmCard* card, const ConfirmMemoryOutput& output,
                           const ToolCardContext& context) {
-    if (const auto undo = context.onUndoMemory)
-        QObject::connect(card, &MemoryConfirmCard::undoRequested, card,
-                         [undo, callId = context.callId, memoryId = output.memoryId] {
-                             undo(callId, memoryId);
-                         });
+    QObject::connect(
+        card, &MemoryConfirmCard::undoRequested, card,
+        [actions = context.actions, callId = context.callId, memoryId = output.memoryId] {
+            if (CardActions* act = actions.get())
+                act->undoMemory(callId, memoryId);
+        });
 }
 
 QHash<QString, Entry> makeEntries() {
@@ -376,7 +400,8 @@ QHash<QString, Entry> makeEntries() {
             [](const Part& p) { return CommitMealPlanOutput::fromTool(p.input, *p.output); },
             [](const CommitMealPlanOutput& m, const ToolCardContext& c) {
                 return commitMealPlanFields(m, c);
-            }));
+            },
+            connectCommitMealPlan));
     entries.insert(
         QStringLiteral("commitRecipe"),
         entryFor<CommitRecipeCard>(
@@ -468,8 +493,10 @@ QHash<QString, Entry> makeEntries() {
                            });
                        },
                        [](const AddMealEntriesOutput& m, const ToolCardContext& c) {
-                           return LogResultCard::Fields{m, entryTap(c)};
-                       }));
+                           return LogResultCard::Fields{m, bool(c.actions)};
+                       },
+                       [](LogResultCard* card, const AddMealEntriesOutput&,
+                          const ToolCardContext& c) { connectEntryTaps(card, c); }));
     entries.insert(QStringLiteral("proposeMealPlan"),
                    entryFor<MealPlanCard>(
                        "Couldn't render plan.",
@@ -478,14 +505,17 @@ QHash<QString, Entry> makeEntries() {
                        },
                        [](const ProposeMealPlanOutput& m, const ToolCardContext& c) {
                            return mealPlanFields(m, c);
-                       }));
+                       },
+                       connectMealPlan));
     entries.insert(QStringLiteral("getMealPlan"),
                    entryFor<DaySummaryToolCard>(
                        "Couldn't render day summary.",
                        [](const Part& p) { return GetMealPlanOutput::fromToolOutput(*p.output); },
                        [](const GetMealPlanOutput& m, const ToolCardContext& c) {
-                           return DaySummaryToolCard::Fields{m, entryTap(c)};
-                       }));
+                           return DaySummaryToolCard::Fields{m, bool(c.actions)};
+                       },
+                       [](DaySummaryToolCard* card, const GetMealPlanOutput&,
+                          const ToolCardContext& c) { connectEntryTaps(card, c); }));
     entries.insert(
         QStringLiteral("getMacroTargets"),
         entryFor<GetMacroTargetsCard>(
@@ -500,16 +530,18 @@ QHash<QString, Entry> makeEntries() {
             "Couldn't render USDA results.",
             [](const Part& p) { return LookupUsdaFoodOutput::fromTool(p.input, *p.output); },
             [](const LookupUsdaFoodOutput& m, const ToolCardContext& c) {
-                LookupUsdaFoodCard::Fields fields{m, {}, false, c.isCommitDisabled};
-                if (const CardActionsRef actions = c.actions) {
-                    fields.onRecovery = [actions, callId = c.callId](const QString& prompt) {
-                        if (CardActions* act = actions.get())
-                            act->takeUsdaWayForward(callId, prompt);
-                    };
+                LookupUsdaFoodCard::Fields fields{m, false, c.isCommitDisabled};
+                if (const CardActionsRef actions = c.actions)
                     fields.isRecoveryHandled =
                         actions.get()->handledUsdaRecoveryCallIds().contains(c.callId);
-                }
                 return fields;
+            },
+            [](LookupUsdaFoodCard* card, const LookupUsdaFoodOutput&, const ToolCardContext& c) {
+                QObject::connect(card, &LookupUsdaFoodCard::recoveryRequested, card,
+                                 [actions = c.actions, callId = c.callId](const QString& prompt) {
+                                     if (CardActions* act = actions.get())
+                                         act->takeUsdaWayForward(callId, prompt);
+                                 });
             }));
     entries.insert(
         QStringLiteral("getFoodDetails"),

@@ -33,18 +33,15 @@ struct ToolCardContext {
     std::function<bool()> errorAtSettle;
 
     // What the cards with buttons do (the plans, a proposed food and its
-    // visibility, a USDA lookup's way forward, an entry's amount editor);
-    // null: every card is read-only.
+    // visibility, a USDA lookup's way forward, an entry's amount editor, the
+    // memories); null: every card is read-only.
     CardActionsRef actions;
 
     // The memory cards: the calls the chat store holds as kept, dismissed
-    // and undone, and what their buttons do (null: nothing).
+    // and undone.
     QSet<QString> keptMemoryCallIds;
     QSet<QString> dismissedMemoryCallIds;
     QSet<QString> undoneMemoryCallIds;
-    std::function<void(const QString& callId, const ProposeMemoryOutput& output)> onKeepMemory;
-    std::function<void(const QString& callId)> onDismissMemory;
-    std::function<void(const QString& callId, const QString& memoryId)> onUndoMemory;
 };
 
 // The read-only tool cards by tool name: how each builds its model from a

@@ -197,8 +197,8 @@ void UpdateMealEntriesCard::apply() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
-        layout->addWidget(ToolCardPieces::label(QStringLiteral("\u2022"), PulseFont::monoBold12(),
-                                                PulseColor::PulseInkMute, row),
+        layout->addWidget(PulseLabel::label(QStringLiteral("\u2022"), PulseFont::monoBold12(),
+                                            PulseColor::PulseInkMute, row),
                           0, Qt::AlignTop);
         auto* text = new ToolCardText(PulseFont::makeSystem(13, QFont::Normal),
                                       PulseColor::PulseInkSoft, 2, row);

@@ -188,21 +188,21 @@ TEST_F(AssistantPartRowTest, APlanOfAnotherDayOffersNoButtonAndIgnoresThisDaysVe
     AssistantPartRow other(fieldsFor(part));
     auto* card = qobject_cast<CommitMealPlanCard*>(other.card());
     ASSERT_NE(card, nullptr);
-    EXPECT_FALSE(card->fields().onMarkAsEaten);
+    EXPECT_FALSE(card->fields().canMarkAsEaten);
     EXPECT_FALSE(card->fields().isEaten);
 
     // The same plan for today: this day's fully verified plan shows it eaten.
     part.asTool()->input = JSONValue::fromJson(JsonReader(QJsonObject{{"planDate", today}}));
     other.setFields(fieldsFor(part));
     EXPECT_TRUE(card->fields().isEaten);
-    EXPECT_TRUE(card->fields().onMarkAsEaten);
+    EXPECT_TRUE(card->fields().canMarkAsEaten);
     EXPECT_EQ(card->button()->phase(), MarkEatenButton::Phase::eaten);
 
     // No actions from the bubble: the card gets no action, not an empty one.
     AssistantPartRow::Fields bare = fieldsFor(part);
     bare.cards.actions = {};
     other.setFields(bare);
-    EXPECT_FALSE(card->fields().onMarkAsEaten);
+    EXPECT_FALSE(card->fields().canMarkAsEaten);
     EXPECT_FALSE(card->display().showsButton);
 }
 
@@ -298,7 +298,7 @@ TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
 TEST(AssistantPartRowViewTest, CommittedPlanCardTexts) {
     CommitMealPlanCard::Fields fields;
     fields.payload = {"P", QStringLiteral("2025-03-04"), 3};
-    fields.onMarkAsEaten = [] {};
+    fields.canMarkAsEaten = true;
     auto d = CommitMealPlanCard::derive(fields);
     EXPECT_EQ(d.eyebrow, "PLANNED");
     EXPECT_EQ(d.dateLine, QStringLiteral("Planned for 2025-03-04"));
@@ -312,12 +312,12 @@ TEST(AssistantPartRowViewTest, CommittedPlanCardTexts) {
         EXPECT_EQ(CommitMealPlanCard::derive(fields).countText, QString::fromLatin1(text));
     }
     fields.payload.planDate = QString();
-    fields.onMarkAsEaten = nullptr;
+    fields.canMarkAsEaten = false;
     d = CommitMealPlanCard::derive(fields);
     EXPECT_FALSE(d.dateLine);
     EXPECT_TRUE(d.showsHint);
     EXPECT_FALSE(d.showsButton);
-    fields.onMarkAsEaten = [] {};
+    fields.canMarkAsEaten = true;
     fields.isDiscarded = true;
     fields.isEaten = true;
     d = CommitMealPlanCard::derive(fields);
@@ -392,7 +392,7 @@ TEST(AssistantPartRowViewTest, Snapshots) {
             CommitMealPlanCard::Fields fields;
             fields.payload = {"P", QStringLiteral("2025-03-04"), 3};
             if (s.button)
-                fields.onMarkAsEaten = [] {};
+                fields.canMarkAsEaten = true;
             fields.isEaten = s.eaten;
             fields.isDiscarded = s.discarded;
             CommitMealPlanCard card(fields);

@@ -115,8 +115,9 @@ TEST(FoodAndReadoutCardsTest, UsdaButtonsHandOnTheirPromptUntilHandled) {
     QStringList prompts;
     auto fields =
         usda("dumplings", {}, QStringList{"estimate_macros", "scan_label", "enter_manually"});
-    fields.onRecovery = [&](const QString& prompt) { prompts.append(prompt); };
     LookupUsdaFoodCard card(fields);
+    QObject::connect(&card, &LookupUsdaFoodCard::recoveryRequested,
+                     [&](const QString& prompt) { prompts.append(prompt); });
     ASSERT_EQ(card.recoveryButtons().size(), 3);
     Haptics::clearRecorded();
     card.recoveryButtons()[0]->click();
@@ -137,10 +138,8 @@ TEST(FoodAndReadoutCardsTest, UsdaButtonsHandOnTheirPromptUntilHandled) {
     }
     EXPECT_EQ(prompts.size(), 1);
 
-    // Without a callback a tap only plays the haptic.
-    auto quiet = fields;
-    quiet.onRecovery = nullptr;
-    LookupUsdaFoodCard silent(quiet);
+    // With nobody listening a tap only plays the haptic.
+    LookupUsdaFoodCard silent(fields);
     Haptics::clearRecorded();
     silent.recoveryButtons()[1]->click();
     EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});

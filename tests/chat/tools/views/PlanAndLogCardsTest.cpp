@@ -213,12 +213,9 @@ TEST(PlanAndLogCardsTest, PlanActionAreaByCallbacksAndFlagsAtTwoWidths) {
         SCOPED_TRACE(c.what);
         int commits = 0, eats = 0, discards = 0;
         MealPlanCard::Fields f = planCard(samplePlan());
-        if (c.commit)
-            f.onCommit = [&] { ++commits; };
-        if (c.eat)
-            f.onCommitAndEat = [&] { ++eats; };
-        if (c.discard)
-            f.onDiscard = [&] { ++discards; };
+        f.canCommit = c.commit;
+        f.canCommitAndEat = c.eat;
+        f.canDiscard = c.discard;
         f.isSaved = c.saved;
         f.isEaten = c.eaten;
         f.isDiscarded = c.discarded;
@@ -234,6 +231,9 @@ TEST(PlanAndLogCardsTest, PlanActionAreaByCallbacksAndFlagsAtTwoWidths) {
         for (const int width : {520, 220}) {
             SCOPED_TRACE(width);
             MealPlanCard card(f);
+            QObject::connect(&card, &MealPlanCard::commitRequested, [&] { ++commits; });
+            QObject::connect(&card, &MealPlanCard::commitAndEatRequested, [&] { ++eats; });
+            QObject::connect(&card, &MealPlanCard::discardRequested, [&] { ++discards; });
             card.resize(width, card.heightForWidth(width));
             card.show();
             QCoreApplication::processEvents();
@@ -355,15 +355,19 @@ TEST(PlanAndLogCardsTest, LogEntryRowsOpenTheAmountEditor) {
     EXPECT_EQ(LogResultEntryRow::context(open).amountG, 0);
 
     QList<AmountEditContext> taps;
-    LogResultCard card({sampleLog(), [&](const AmountEditContext& c) { taps.append(c); }});
+    LogResultCard card({sampleLog(), true});
+    QObject::connect(&card, &LogResultCard::entryTapped,
+                     [&](const AmountEditContext& c) { taps.append(c); });
     ASSERT_EQ(card.rows().size(), 3);
     card.rows()[2]->click();
     ASSERT_EQ(taps.size(), 1);
     EXPECT_EQ(taps[0].entryId, QStringLiteral("e3"));
     EXPECT_EQ(card.eyebrow()->accessibleName(), card.display().accessibleLabel);
 
-    // Without a callback the rows are still buttons; a tap does nothing.
-    LogResultCard quiet({sampleLog(), {}});
+    // Not tappable: the rows are still buttons; a tap does nothing.
+    LogResultCard quiet({sampleLog(), false});
+    QObject::connect(&quiet, &LogResultCard::entryTapped,
+                     [&](const AmountEditContext& c) { taps.append(c); });
     quiet.rows()[0]->click();
     EXPECT_EQ(quiet.rows()[0]->accessibleDescription(), QStringLiteral("Opens the amount editor"));
     EXPECT_EQ(taps.size(), 1);
@@ -417,9 +421,9 @@ TEST(PlanAndLogCardsTest, Snapshots) {
     };
     const auto planFields = [](bool saved, bool eaten, bool discarded) {
         MealPlanCard::Fields f = planCard(samplePlan());
-        f.onCommit = [] {};
-        f.onCommitAndEat = [] {};
-        f.onDiscard = [] {};
+        f.canCommit = true;
+        f.canCommitAndEat = true;
+        f.canDiscard = true;
         f.isSaved = saved;
         f.isEaten = eaten;
         f.isDiscarded = discarded;
@@ -437,7 +441,6 @@ TEST(PlanAndLogCardsTest, Snapshots) {
     renderBoth(QStringLiteral("log-result-card"), 380, [&] {
         AddMealEntriesOutput bare = sampleLog();
         bare.totalsAfter.reset();
-        return stack({new LogResultCard({sampleLog(), [](const AmountEditContext&) {}}),
-                      new LogResultCard({bare, {}})});
+        return stack({new LogResultCard({sampleLog(), true}), new LogResultCard({bare, {}})});
     });
 }

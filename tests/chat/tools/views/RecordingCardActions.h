@@ -56,6 +56,18 @@ public:
         if (onOpenEntry)
             onOpenEntry(context);
     }
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override {
+        if (onKeepMemory)
+            onKeepMemory(callId, memory);
+    }
+    void dismissMemory(const QString& callId) override {
+        if (onDismissMemory)
+            onDismissMemory(callId);
+    }
+    void undoMemory(const QString& callId, const QString& memoryId) override {
+        if (onUndoMemory)
+            onUndoMemory(callId, memoryId);
+    }
     QCoro::Task<> setPreferredLanguage(QString code) override {
         if (onSetPreferredLanguage)
             return onSetPreferredLanguage(std::move(code));
@@ -75,6 +87,9 @@ public:
     std::function<void(const QString&, const ProposeMealPlanOutput&)> onCommitAndEat;
     std::function<void(const QString&)> onDiscardPlan;
     std::function<void(const QString&, const QStringList&)> onMarkEaten;
+    std::function<void(const QString&, const ProposeMemoryOutput&)> onKeepMemory;
+    std::function<void(const QString&)> onDismissMemory;
+    std::function<void(const QString&, const QString&)> onUndoMemory;
     std::function<void(const QString&, const ProposeFoodAddOutput&, bool)> onConfirmFoodAdd;
     std::function<void(const QString&, bool)> onSetFoodVisibility;
     std::function<QCoro::Task<bool>(QString, bool)> onUpdateFoodVisibility;
