@@ -660,15 +660,8 @@ TEST_P(KeyboardWalkTest, TabFollowsReadingOrderWithTheRingAndReturnRunsThePrimar
     // A panel inside the window fits it and clips nothing, in either scheme.
     if (auto* panel = qobject_cast<SheetPanel*>(scope)) {
         EXPECT_TRUE(QRect(QPoint(), panel->parentWidget()->size()).contains(panel->geometry()));
-        const QString theme = Appearance::current().themePreference();
-        for (const char* scheme : {"light", "dark"}) {
-            Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-            const QStringList faults = LayoutCheck::faults(panel);
-            EXPECT_TRUE(faults.isEmpty())
-                << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-        }
-        Appearance::current().setThemePreference(theme);
+        const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
 
     walkTabs(scope, rings);
