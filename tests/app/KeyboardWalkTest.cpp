@@ -17,6 +17,7 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/CatchUpMealCard.h"
 #include "day/views/CatchUpSheet.h"
+#include "day/views/DayTypeChipRow.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
@@ -343,14 +344,55 @@ const QList<SheetCase>& sheets() {
          }},
         {"PlanAheadPickerSheet: Return plans the chosen day",
          [](Fixture& f) {
-             auto* sheet = f.own(new PlanAheadPickerSheet(&f.world.clock));
+             QWidget* window = f.host();
+             auto* sheet = new PlanAheadPickerSheet(&f.world.clock);
              QObject::connect(sheet, &PlanAheadPickerSheet::dayConfirmed,
                               [&f](const QString&) { ++f.counter; });
-             sheet->resize(420, 460);
+             QPointer<QDialog> panel = SheetOverlay::present(
+                 sheet, window, QStringLiteral("PlanAheadPanel"), QSize(420, 460));
              Opened opened;
-             opened.window = sheet;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel.data());
              opened.returnIn = [sheet] { return buttonNamed(sheet, QObject::tr("Plan")); };
-             opened.acted = [&f] { return f.counter == 1; };
+             // Planning closes the sheet.
+             opened.acted = [&f, panel] { return f.counter == 1 && panel.isNull(); };
+             return opened;
+         }},
+        {"DayTypePickerSheet: Return on a focused type switches the day to it",
+         [](Fixture& f) {
+             QJsonObject day = DayJson::day(f.world.today());
+             day.insert("activeTargetType",
+                        QJsonObject{{"id", "t1"}, {"name", "Default"}, {"description", ""}});
+             day.insert("availableTargetTypes",
+                        QJsonArray{QJsonObject{{"id", "t1"},
+                                               {"name", "Default"},
+                                               {"description", "Your everyday targets"},
+                                               {"isDefault", true},
+                                               {"inferOnTraining", true}},
+                                   QJsonObject{{"id", "t2"},
+                                               {"name", "Rest"},
+                                               {"description", "Fewer carbs on days off"},
+                                               {"isDefault", false},
+                                               {"inferOnTraining", false}}});
+             f.world.show(day);
+             f.world.answer("/api/tools/set-day-type", 200, {{"ok", true}});
+             QWidget* window = f.host();
+             auto* row = new DayTypeChipRow(
+                 std::make_unique<DayTypeChipModel>(&f.world.dayState, &f.world.api, &f.world.clock,
+                                                    f.world.today()),
+                 window);
+             row->setGeometry(20, 20, 360, 40);
+             row->openPicker();
+             QPointer<QDialog> panel = row->picker();
+             Opened opened;
+             opened.window = panel;
+             EXPECT_EQ(topPanel(window), panel.data());
+             opened.returnIn = [panel] {
+                 return panel->findChild<QAbstractButton*>(QStringLiteral("t2"));
+             };
+             opened.acted = [&f, panel] {
+                 return f.world.requestsTo("/api/tools/set-day-type").size() == 1 && panel.isNull();
+             };
              return opened;
          }},
         {"EstimateConfirmedView: Return on a focused \"Done\" is done",
@@ -618,15 +660,8 @@ TEST_P(KeyboardWalkTest, TabFollowsReadingOrderWithTheRingAndReturnRunsThePrimar
     // A panel inside the window fits it and clips nothing, in either scheme.
     if (auto* panel = qobject_cast<SheetPanel*>(scope)) {
         EXPECT_TRUE(QRect(QPoint(), panel->parentWidget()->size()).contains(panel->geometry()));
-        const QString theme = Appearance::current().themePreference();
-        for (const char* scheme : {"light", "dark"}) {
-            Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-            const QStringList faults = LayoutCheck::faults(panel);
-            EXPECT_TRUE(faults.isEmpty())
-                << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-        }
-        Appearance::current().setThemePreference(theme);
+        const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
     }
 
     walkTabs(scope, rings);

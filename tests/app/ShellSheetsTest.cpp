@@ -124,15 +124,12 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
                               .arg(panel->width())
                               .arg(panel->height()));
         // Nothing clipped in either scheme: what does not fit scrolls inside.
-        for (const char* scheme : {"light", "dark"}) {
-            Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-            EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-            const QStringList faults = LayoutCheck::faults(panel);
-            EXPECT_TRUE(faults.isEmpty())
-                << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-            saveShot(world.window.get(), QStringLiteral("ShellSheet-%1-800x600-%2")
-                                             .arg(sheet.viewName, QLatin1String(scheme)));
-        }
+        const QStringList faults =
+            LayoutCheck::faultsInEitherScheme(panel, [&](const QString& scheme) {
+                saveShot(world.window.get(),
+                         QStringLiteral("ShellSheet-%1-800x600-%2").arg(sheet.viewName, scheme));
+            });
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
         Appearance::current().setThemePreference(light);
 
         // Escape closes it and clears its flag.

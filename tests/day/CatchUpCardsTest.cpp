@@ -328,15 +328,8 @@ TEST(CatchUpCardsTest, TheStandInDeviationSheetIsAPanelOfItsWindow) {
     EXPECT_EQ(card->deviationSheet(), panel);
     EXPECT_FALSE(panel->isWindow());
     EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
-    const QString theme = Appearance::current().themePreference();
-    for (const char* scheme : {"light", "dark"}) {
-        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-        const QStringList faults = LayoutCheck::faults(panel);
-        EXPECT_TRUE(faults.isEmpty())
-            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-    }
-    Appearance::current().setThemePreference(theme);
+    const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
     QAbstractButton* close = nullptr;
     for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
         if (button->text() == QStringLiteral("Close"))

@@ -17,6 +17,7 @@
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -163,10 +164,15 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     world.answer("/api/tools/log-training", 200,
                  {{"sessions", QJsonArray{QJsonObject{{"id", "log-1"}}}}});
     QStringList answered;
+    // In a window that presents sheets inside it, as the app's does.
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
     std::unique_ptr<UpNextTrainingCard> owned(trainingCard(world, &answered));
     UpNextTrainingCard& card = *owned;
+    card.setParent(&window);
     card.resize(420, 400);
-    card.show();
+    window.show();
     QTRY_VERIFY_WITH_TIMEOUT(card.model()->allTypes().size() == 2, 3000);
     EXPECT_EQ(card.suggestionLabel()->text(),
               QStringLiteral("Running was suggested, it is the most due."));
@@ -190,6 +196,9 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     // The add tile opens the list; checking a type there chooses it.
     static_cast<QAbstractButton*>(card.addTile())->click();
     ASSERT_NE(card.typeListSheet(), nullptr);
+    // Each sheet is a panel over the window's scrim, not a window of its own.
+    EXPECT_FALSE(card.typeListSheet()->isWindow());
+    EXPECT_EQ(overlay->top(), card.typeListSheet());
     auto* list = card.typeListSheet()->findChild<TrainingTypeListSheet*>();
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->row("t-run"), nullptr);
@@ -203,6 +212,7 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     world.answer("/api/tools/update-day-slot", 500, {});
     card.changeFocusButton()->click();
     ASSERT_NE(card.focusPicker(), nullptr);
+    EXPECT_EQ(overlay->top(), card.focusPicker());
     const auto rows = card.focusPicker()->findChildren<QRadioButton*>();
     ASSERT_EQ(rows.size(), 5); // all, two categories, two types
     EXPECT_TRUE(rows[0]->isChecked());
@@ -217,6 +227,7 @@ TEST(DayPlanEditorViewsTest, TheTrainingCardLogsTheChosenTypeAndOpensItsSheets) 
     // "Change time" opens the editor at the usual time.
     card.changeTimeButton()->click();
     ASSERT_NE(card.timeEditor(), nullptr);
+    EXPECT_EQ(overlay->top(), card.timeEditor());
     EXPECT_EQ(card.model()->editTime().time(), QTime(18, 0));
 }
 

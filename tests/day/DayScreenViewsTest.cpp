@@ -19,6 +19,7 @@
 #include "support/Snapshot.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TransientBanner.h"
 
 #include <QMimeData>
@@ -326,19 +327,29 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     ViewWorld world;
     world.show(todayJson(world.today()));
     world.answer("/api/tools/set-day-type", 200, {{"ok", true}});
-    DayTypeChipRow row(std::make_unique<DayTypeChipModel>(&world.dayState, &world.api, &world.clock,
-                                                          world.today()));
-    row.resize(360, 40);
-    row.show();
-    ASSERT_TRUE(row.chip());
-    EXPECT_EQ(row.chip()->displayName, QStringLiteral("Training day"));
-    row.openPicker();
-    ASSERT_NE(row.picker(), nullptr);
+    // In a window that presents sheets inside it, as the app's does.
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    auto* row = new DayTypeChipRow(std::make_unique<DayTypeChipModel>(&world.dayState, &world.api,
+                                                                      &world.clock, world.today()),
+                                   &window);
+    row->resize(360, 40);
+    window.show();
+    ASSERT_TRUE(row->chip());
+    EXPECT_EQ(row->chip()->displayName, QStringLiteral("Training day"));
+    row->openPicker();
+    ASSERT_NE(row->picker(), nullptr);
+    // A panel of the window, not a window of its own.
+    EXPECT_FALSE(row->picker()->isWindow());
+    EXPECT_EQ(overlay->top(), row->picker());
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        Snapshot::render(row.picker(), {420, 420}, scheme, QStringLiteral("DayTypePickerSheet"));
-    auto* rest = row.picker()->findChild<QAbstractButton*>(QStringLiteral("t2"));
+        Snapshot::render(row->picker(), {420, 420}, scheme, QStringLiteral("DayTypePickerSheet"));
+    // Drawn, the panel is back in its window.
+    row->picker()->show();
+    auto* rest = row->picker()->findChild<QAbstractButton*>(QStringLiteral("t2"));
     ASSERT_NE(rest, nullptr);
-    QSignalSpy closed(row.picker(), &QDialog::finished);
+    QSignalSpy closed(row->picker(), &QDialog::finished);
     rest->click();
     EXPECT_TRUE(closed.wait(3000));
     EXPECT_EQ(world.requestsTo("/api/tools/set-day-type").size(), 1u);

@@ -9,6 +9,7 @@
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/QuickLogChip.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -191,7 +192,14 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
     FormWorld world;
     std::unique_ptr<CheckupFormSheet> morning(world.sheet(QStringLiteral("morning")));
     EXPECT_EQ(morning->findChild<CheckupTrainingSection*>(), nullptr);
-    std::unique_ptr<CheckupFormSheet> evening(world.sheet(QStringLiteral("evening")));
+    // The evening form as the shell hosts it: a sheet of a window.
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
+    auto* evening = world.sheet(QStringLiteral("evening"));
+    const QPointer<QDialog> form =
+        SheetOverlay::present(evening, &window, QStringLiteral("CheckupFormPanel"));
     auto* section = evening->findChild<CheckupTrainingSection*>();
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->tokens(), QStringList({"Running", "Mobility flow"}));
@@ -200,24 +208,36 @@ TEST(CheckupFormSheetTest, TrainingShowsInTheEveningAndWholeDayFormsOnly) {
 
     // "Edit" loads the catalogue and opens the list.
     section->editButton()->click();
-    EXPECT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->picker() != nullptr; }));
+    // Stacked over the form as a panel, not a window of its own.
+    EXPECT_FALSE(section->picker()->isWindow());
+    EXPECT_EQ(overlay->top(), section->picker());
+    EXPECT_EQ(overlay->top()->opener(), form.data());
 }
 
 TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
     FormWorld world;
     world.answer("/api/checkup/field-config", 200, {});
-    // Hosted as the shell hosts it: in a dialog of its own.
-    QDialog host;
+    // Hosted as the shell hosts it: a sheet in a window that presents
+    // sheets inside it.
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
     auto* sheet = world.sheet(std::nullopt);
-    auto* hostLayout = new QVBoxLayout(&host);
-    hostLayout->addWidget(sheet);
-    host.show();
+    const QPointer<QDialog> form =
+        SheetOverlay::present(sheet, &window, QStringLiteral("CheckupFormPanel"));
     auto* configure = sheet->findChild<QPushButton*>("CheckupConfigureFields");
     ASSERT_NE(configure, nullptr);
     EXPECT_FALSE(configure->isHidden());
     configure->click();
-    auto* editor = sheet->findChild<CheckupFieldConfigView*>();
+    auto* editor = window.findChild<CheckupFieldConfigView*>();
     ASSERT_NE(editor, nullptr);
+    // A panel stacked over the form, not a window of its own.
+    ASSERT_NE(overlay->top(), nullptr);
+    EXPECT_FALSE(overlay->top()->isWindow());
+    EXPECT_TRUE(overlay->top()->isAncestorOf(editor));
+    EXPECT_EQ(overlay->top()->opener(), form.data());
     EXPECT_TRUE(waitUntil([&] { return editor->list()->count() == 6; }));
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     auto* row = editor->list()->itemWidget(editor->list()->item(0));
@@ -235,13 +255,14 @@ TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
     const QPointer<CheckupFieldConfigView> saved(editor);
     EXPECT_TRUE(waitUntil([&] { return saved.isNull() || !saved->isVisible(); }));
     DayScreenWorld::settle();
-    EXPECT_TRUE(host.isVisible());
+    EXPECT_TRUE(form && form->isVisible());
+    EXPECT_EQ(overlay->top(), form.data());
 
     // The editor opened from the form has a close button: it closes the form too.
     configure->click();
     QPointer<CheckupFieldConfigView> again;
     ASSERT_TRUE(waitUntil([&] {
-        for (auto* view : sheet->findChildren<CheckupFieldConfigView*>()) {
+        for (auto* view : window.findChildren<CheckupFieldConfigView*>()) {
             if (view->isVisible())
                 again = view;
         }
@@ -249,7 +270,7 @@ TEST(CheckupFormSheetTest, TheFieldEditorOpensFromTheFormAndSavesItsOrder) {
     }));
     ASSERT_FALSE(again->closeButton()->isHidden());
     again->closeButton()->click();
-    EXPECT_TRUE(waitUntil([&] { return !host.isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return form.isNull() || !form->isVisible(); }));
     // A catch-up form offers no editor.
     std::unique_ptr<CheckupFormSheet> catchUp(world.sheet(QStringLiteral("morning"), true));
     EXPECT_EQ(catchUp->findChild<QPushButton*>("CheckupConfigureFields"), nullptr);

@@ -15,11 +15,13 @@
 #include "support/Await.h"
 #include "support/Gate.h"
 #include "support/Snapshot.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -279,6 +281,30 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
     QTest::qWait(50);
     EXPECT_EQ(lists, 2);
     EXPECT_EQ(changed, 1);
+}
+
+// "+" opens the form as a panel of the window the screen is in; Escape closes
+// it.
+TEST(TrainingScreensViewTest, TheFormOpensAsAPanelOfTheWindow) {
+    DayScreenWorld world;
+    world.backend.on("POST", "/api/tools/list-training-types",
+                     FakeBackend::Response::json(200, R"({"types":[{"id":"a","name":"Row"}]})"));
+    ManageTrainingTypesModel model(&world.api, &world.clock, false, [] {});
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    auto* view = new ManageTrainingTypesView(&model, &window);
+    view->resize(400, 500);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return model.store().didLoad(); }));
+    view->addButton()->click();
+    const QPointer<QDialog> form = view->form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->isWindow());
+    EXPECT_EQ(overlay->top(), form.data());
+    EXPECT_NE(form->findChild<TrainingTypeFormSheet*>(), nullptr);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
 }
 
 TEST(TrainingScreensViewTest, AFailedFirstLoadShowsTheErrorAndTheEmptyState) {

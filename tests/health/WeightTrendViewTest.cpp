@@ -19,6 +19,7 @@
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/SheetOverlay.h"
 #include "ui/ToggleSwitch.h"
 
 #include <QChartView>
@@ -263,15 +264,23 @@ TEST(WeightTrendViewTest, Pictures) {
 
 TEST(WeightTrendViewTest, HealthOnAWeighInPresentsThePushSheetWhichDoneCloses) {
     ViewWorld world;
+    // In a window that presents sheets inside it, as the app's does.
+    QWidget window;
+    window.resize(800, 700);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
     WeightTrendView view(world.makeTrend(), false);
+    view.setParent(&window);
     view.resize(480, 700);
-    view.show();
+    window.show();
     WeightHistoryListModel* list = view.model()->list();
     list->toggleDay(world.clock.now().toLocalTime().date().addDays(-2));
     ASSERT_TRUE(waitUntil([&] { return list->rowOf("w2") >= 0; }));
     list->offerToHealth(list->rowOf("w2"));
     QDialog* dialog = view.history()->pushSheet();
     ASSERT_NE(dialog, nullptr);
+    // A panel over the window's scrim, not a window of its own.
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(overlay->top(), dialog);
     auto* sheet = dialog->findChild<WeightHealthPushSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->pushButton()->isEnabled()); // no health store here

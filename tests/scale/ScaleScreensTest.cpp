@@ -237,15 +237,8 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
     EXPECT_EQ(overlay->top(), presenter.sheet());
     EXPECT_FALSE(presenter.sheet()->isWindow());
     EXPECT_TRUE(overlay->rect().contains(presenter.sheet()->geometry()));
-    const QString theme = Appearance::current().themePreference();
-    for (const char* scheme : {"light", "dark"}) {
-        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-        EXPECT_TRUE(LayoutCheck::waitUntilSettled(presenter.sheet()));
-        const QStringList faults = LayoutCheck::faults(presenter.sheet());
-        EXPECT_TRUE(faults.isEmpty())
-            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-    }
-    Appearance::current().setThemePreference(theme);
+    const QStringList faults = LayoutCheck::faultsInEitherScheme(presenter.sheet());
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
     // Tab goes round the sheet's own controls, each with its ring.
     FocusRingOverlay rings;
     KeyboardPolicy keyboard(&rings);

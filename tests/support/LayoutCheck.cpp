@@ -1,5 +1,7 @@
 #include "support/LayoutCheck.h"
 
+#include "ui/Appearance.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -233,4 +235,23 @@ bool LayoutCheck::waitUntilSettled(const QWidget* root, int stillMs, int timeout
             return still.elapsed() >= stillMs;
         },
         timeoutMs);
+}
+
+QStringList
+LayoutCheck::faultsInEitherScheme(const QWidget* root,
+                                  const std::function<void(const QString& scheme)>& eachScheme) {
+    Appearance& appearance = Appearance::current();
+    const QString chosen = appearance.themePreference();
+    QStringList found;
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        appearance.setThemePreference(scheme);
+        if (!waitUntilSettled(root))
+            found << scheme + QStringLiteral(": still moving after 5 s");
+        for (const QString& fault : faults(root))
+            found << scheme + QStringLiteral(": ") + fault;
+        if (eachScheme)
+            eachScheme(scheme);
+    }
+    appearance.setThemePreference(chosen);
+    return found;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // What a drawn screen gets wrong in its layout, as readable lines (empty when
@@ -18,6 +20,13 @@ public:
     // layouts run, nothing in it has moved or resized for `stillMs`. A
     // screen that loads as it opens is checked once it is laid out.
     static bool waitUntilSettled(const QWidget* root, int stillMs = 100, int timeoutMs = 5000);
+    // The faults of `root` in the light and then the dark scheme, each read
+    // once it has settled, as "<scheme>: <fault>" lines; the chosen scheme is
+    // put back after. `eachScheme` runs after each scheme's check (a test
+    // saves its picture there).
+    static QStringList
+    faultsInEitherScheme(const QWidget* root,
+                         const std::function<void(const QString& scheme)>& eachScheme = {});
     // "Parent/Child#name": where a fault is.
     static QString path(const QWidget* widget, const QWidget* root);
 };

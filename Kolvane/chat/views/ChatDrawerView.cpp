@@ -501,11 +501,11 @@ void ChatDrawerView::openStreakPopover() {
 }
 
 void ChatDrawerView::openPlanAhead() {
-    auto* sheet = new PlanAheadPickerSheet(m_model->stores().clock, this);
+    auto* sheet = new PlanAheadPickerSheet(m_model->stores().clock);
     connect(sheet, &PlanAheadPickerSheet::dayConfirmed, this,
             [this](const QString& day) { m_model->confirmPlanAhead(day); });
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
+    // A sheet of the window, over the drawer it was opened from.
+    SheetOverlay::present(sheet, this, QStringLiteral("PlanAheadPanel"), QSize(420, 460));
 }
 
 void ChatDrawerView::openGenderSheet() {

@@ -3,18 +3,19 @@
 #include "platform/Clock.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
-    : QDialog(parent)
+    : QWidget(parent)
     , m_clock(clock)
     , m_calendar(new QCalendarWidget(this)) {
     setWindowTitle(tr("Plan ahead"));
-    setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     m_calendar->setAccessibleName(tr("Plan a future day"));
@@ -22,6 +23,13 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
     const QDate tomorrow = startOfTomorrow(m_clock->now());
     m_calendar->setMinimumDate(tomorrow);
     m_calendar->setSelectedDate(tomorrow);
+    // The calendar's month arrows carry no text: name them for the keyboard
+    // and assistive technology.
+    if (auto* previous =
+            m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setAccessibleName(tr("Previous month"));
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setAccessibleName(tr("Next month"));
     layout->addWidget(m_calendar);
     auto* note = new PulseLabel(
         tr("Start a chat for a future day so when it arrives your plan is already in place."),
@@ -39,7 +47,7 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
     bold.setBold(true);
     plan->setFont(bold);
     plan->setDefault(true);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { closeSheet(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { confirm(); });
     layout->addWidget(buttons);
 }
@@ -55,12 +63,17 @@ void PlanAheadPickerSheet::showEvent(QShowEvent* event) {
     m_calendar->setMinimumDate(startOfTomorrow(m_clock->now()));
     if (selected.isValid() && selected != m_calendar->selectedDate())
         m_calendar->setSelectedDate(selected);
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
 }
 
 void PlanAheadPickerSheet::confirm() {
     const QString key =
         QLocale::c().toString(m_calendar->selectedDate(), QStringLiteral("yyyy-MM-dd"));
     emit dayConfirmed(key);
-    accept();
+    closeSheet();
+}
+
+void PlanAheadPickerSheet::closeSheet() {
+    if (QWidget* sheet = SheetOverlay::sheetOf(this); sheet && sheet != this)
+        sheet->close();
 }

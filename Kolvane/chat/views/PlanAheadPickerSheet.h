@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QDate>
-#include <QDialog>
+#include <QWidget>
 
 class Clock;
 class QCalendarWidget;
 
 // Picks a day from tomorrow on and reports its key ("yyyy-MM-dd") on "Plan";
-// "Cancel" or closing reports nothing.
-class PlanAheadPickerSheet : public QDialog {
+// "Cancel" or closing reports nothing. "Plan" and "Cancel" close the sheet it
+// is presented in.
+class PlanAheadPickerSheet : public QWidget {
     Q_OBJECT
 
 public:
@@ -27,6 +28,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void closeSheet();
+
     const Clock* m_clock;
     QCalendarWidget* m_calendar;
 };

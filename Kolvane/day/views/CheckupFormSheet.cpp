@@ -11,6 +11,7 @@
 #include "health/views/CheckupTrainingSection.h"
 #include "health/views/TrainingLinkPickerSheet.h"
 #include "ui/Appearance.h"
+#include "ui/BusyDismissGuard.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/ModalScaffold.h"
@@ -43,29 +44,6 @@ QCoro::Task<> runSkip(std::function<QCoro::Task<>()> onSkip, std::shared_ptr<boo
     if (page)
         done();
 }
-
-// The editor's window: it stays while a save runs.
-class EditorDialog : public QDialog {
-public:
-    explicit EditorDialog(QWidget* parent)
-        : QDialog(parent) {}
-    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
-    void reject() override {
-        if (!m_busy || !m_busy())
-            QDialog::reject();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (m_busy && m_busy())
-            event->ignore();
-        else
-            QDialog::closeEvent(event);
-    }
-
-private:
-    std::function<bool()> m_busy;
-};
 
 // A 1-point rule in "PulseLineSoft".
 QWidget* divider(QWidget* parent) {
@@ -493,33 +471,29 @@ void CheckupFormSheet::openLinkPicker(const QString& fieldKey) {
 void CheckupFormSheet::openFieldConfig() {
     if (!m_model || m_editor)
         return;
-    auto* dialog = new EditorDialog(this);
-    dialog->setObjectName(QStringLiteral("CheckupFieldConfigDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // A saved editor closes once its save has ended and the form shows
     // again; the editor's close button closes the form with it.
-    const QPointer<QDialog> window(dialog);
+    auto window = std::make_shared<QPointer<QDialog>>();
     auto* model = m_model->makeFieldConfig(
         [window] {
             QTimer::singleShot(0, [window] {
-                if (window)
-                    window->close();
+                if (*window)
+                    (*window)->close();
             });
         },
-        dialog);
-    dialog->setBusy([model] { return model->busy(); });
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* editor = new CheckupFieldConfigView(model, dialog);
+        nullptr);
+    auto* editor = new CheckupFieldConfigView(model);
+    model->setParent(editor);
     editor->setCloseButtonShown(true);
+    // The editor stays while a save runs.
+    new BusyDismissGuard(editor, [model = QPointer(model)] { return model && model->busy(); });
     connect(editor, &CheckupFieldConfigView::closeRequested, this, [this, window] {
-        if (window)
-            window->close();
+        if (*window)
+            (*window)->close();
         closeForm();
     });
-    layout->addWidget(editor);
-    dialog->resize(460, 640);
-    m_editor = dialog;
-    dialog->open();
+    // Stacked over the form, as a sheet opened from a sheet is.
+    *window = SheetOverlay::present(editor, this, QStringLiteral("CheckupFieldConfigDialog"),
+                                    QSize(460, 640));
+    m_editor = *window;
 }

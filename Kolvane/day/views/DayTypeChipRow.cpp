@@ -8,6 +8,7 @@
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QCoreApplication>
@@ -96,21 +97,18 @@ private:
 
 // The list of the user's day types; a tap on another type switches the day
 // and closes the sheet, a failure shows the alert and keeps the sheet open.
-class DayTypePickerSheet : public QDialog {
+class DayTypePickerSheet : public QWidget {
 public:
     using OnSelect = std::function<QCoro::Task<>(QString)>;
 
     DayTypePickerSheet(QList<DayAvailableTargetType> types, QString currentId, OnSelect onSelect,
                        QWidget* parent)
-        : QDialog(parent)
+        : QWidget(parent)
         , m_types(std::move(types))
         , m_currentId(std::move(currentId))
         , m_onSelect(std::move(onSelect)) {
         setObjectName(QStringLiteral("DayTypePickerSheet"));
         setWindowTitle(tr("Day type"));
-        setWindowModality(Qt::WindowModal);
-        setSizeGripEnabled(true);
-        resize(420, 420);
         Appearance::current().followColorScheme(this);
 
         auto* layout = new QVBoxLayout(this);
@@ -119,7 +117,7 @@ public:
         CloseCircleButton::Fields close;
         close.diameter = 32;
         close.glass = false;
-        close.action = [this] { reject(); };
+        close.action = [this] { closeSheet(); };
         top->addWidget(new CloseCircleButton(close, this));
         top->addStretch(1);
         top->addWidget(PulseLabel::label(tr("Day type"), PulseFont::makeSystem(15, QFont::DemiBold),
@@ -150,6 +148,11 @@ public:
     }
 
 private:
+    void closeSheet() {
+        if (QWidget* sheet = SheetOverlay::sheetOf(this); sheet && sheet != this)
+            sheet->close();
+    }
+
     QCoro::Task<> run(QString id) {
         const QPointer<DayTypePickerSheet> self(this);
         const OnSelect onSelect = m_onSelect;
@@ -165,7 +168,7 @@ private:
         self->m_selectingId.reset();
         self->updateRows();
         if (ok) {
-            self->accept();
+            self->closeSheet();
             co_return;
         }
         auto* alert = new QMessageBox(QMessageBox::Warning, tr("Could not switch day type"),
@@ -283,7 +286,8 @@ void DayTypeChipRow::openPicker() {
         // The picker closes with its row: a switch asked for by then is dropped.
         return model ? model->select(std::move(id)) : noSwitch();
     };
-    m_picker = new DayTypePickerSheet(m_model->availableTypes(), *active, onSelect, this);
-    m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    m_picker->open();
+    auto* sheet = new DayTypePickerSheet(m_model->availableTypes(), *active, onSelect, nullptr);
+    // A sheet of the window, not a window of its own.
+    m_picker =
+        SheetOverlay::present(sheet, this, QStringLiteral("DayTypePickerPanel"), QSize(420, 420));
 }

@@ -12,6 +12,7 @@
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
@@ -195,7 +196,8 @@ UpNextTrainingCard::UpNextTrainingCard(Fields fields, std::unique_ptr<UpNextTrai
 }
 
 UpNextTrainingCard::~UpNextTrainingCard() {
-    // Sheets are separate windows over ours; they go with the card.
+    // Sheets are panels of the window, not children of the card; they go
+    // with the card.
     for (QDialog* sheet : {m_typeList.data(), m_focusPicker.data(), m_timeEditor.data()})
         delete sheet;
 }
@@ -270,22 +272,16 @@ void UpNextTrainingCard::rebuildTokens() {
     m_tokens->updateGeometry();
 }
 
-QDialog* UpNextTrainingCard::makeSheet(const QString& objectName, const QString& title) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // On the sheet colour like the app's other sheets, in either scheme.
-    dialog->setAutoFillBackground(true);
-    const auto fill = [dialog] {
-        QPalette palette = dialog->palette();
-        palette.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
-        dialog->setPalette(palette);
-    };
-    fill();
-    Appearance::current().followColorScheme(dialog, fill);
-    return dialog;
+QWidget* UpNextTrainingCard::makeSheet(const QString& title) {
+    auto* view = new QWidget;
+    view->setWindowTitle(title);
+    return view;
+}
+
+QDialog* UpNextTrainingCard::presentSheet(QWidget* view, const QString& objectName,
+                                          QSize preferred) {
+    // A sheet of the window over its scrim, not a window of its own.
+    return SheetOverlay::present(view, this, objectName, preferred);
 }
 
 void UpNextTrainingCard::syncSheets() {
@@ -310,49 +306,49 @@ void UpNextTrainingCard::syncSheets() {
 }
 
 void UpNextTrainingCard::openTypeList() {
-    QDialog* dialog = makeSheet(QStringLiteral("TrainingTypeListDialog"), tr("Training types"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
     TrainingTypeListSheet::Fields sheet;
     sheet.types = m_model->allTypes();
     sheet.selectedIds = {[this] { return m_model->selectedIds(); },
                          [this](const QSet<QString>& ids) { m_model->setSelectedIds(ids); }};
     sheet.restrictToCategory = m_model->restrictToCategory();
     if (m_makeTypeList)
-        sheet.model = m_makeTypeList(sheet.restrictToCategory, dialog);
+        sheet.model = m_makeTypeList(sheet.restrictToCategory, nullptr);
     sheet.now = m_model->now();
-    auto* listed = new TrainingTypeListSheet(sheet, dialog);
+    auto* listed = new TrainingTypeListSheet(sheet);
+    listed->setWindowTitle(tr("Training types"));
+    // The list's model lives as long as the list.
+    if (sheet.model)
+        sheet.model->setParent(listed);
     // The list shows a type added from it at once, ticked.
     connect(listed, &TrainingTypeListSheet::typeAdded, this,
             [this, listed](const TrainingTypeItem& item) {
                 m_model->addListedType(item);
                 listed->setTypes(m_model->allTypes());
             });
-    layout->addWidget(listed);
+    QDialog* dialog =
+        presentSheet(listed, QStringLiteral("TrainingTypeListDialog"), QSize(340, 420));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTypeList(); });
     m_typeList = dialog;
-    dialog->resize(340, 420);
-    dialog->open();
 }
 
 void UpNextTrainingCard::openFocusPicker() {
-    QDialog* dialog = makeSheet(QStringLiteral("TrainingFocusPicker"), tr("Training focus"));
-    auto* outer = new QVBoxLayout(dialog);
+    QWidget* view = makeSheet(tr("Training focus"));
+    auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(14, 14, 14, 14);
     outer->setSpacing(8);
     auto* bar = new QHBoxLayout();
-    auto* cancel = linkButton(tr("Cancel"), dialog);
+    auto* cancel = linkButton(tr("Cancel"), view);
     cancel->setObjectName(QStringLiteral("FocusCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { m_model->closeBindingEditor(); });
     bar->addWidget(cancel);
     bar->addStretch(1);
-    auto* title = new PulseLabel(tr("Training focus"), dialog);
+    auto* title = new PulseLabel(tr("Training focus"), view);
     title->setFont(PulseFont::heavy17());
     bar->addWidget(title);
     bar->addStretch(1);
     outer->addLayout(bar);
 
-    auto* scroll = new QScrollArea(dialog);
+    auto* scroll = new QScrollArea(view);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* rows = new QWidget(scroll);
@@ -400,14 +396,13 @@ void UpNextTrainingCard::openFocusPicker() {
     scroll->setWidget(rows);
     outer->addWidget(scroll, 1);
     auto* error =
-        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, dialog, true);
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, view, true);
     error->setObjectName(QStringLiteral("FocusError"));
     outer->addWidget(error);
+    QDialog* dialog = presentSheet(view, QStringLiteral("TrainingFocusPicker"), QSize(360, 460));
     connect(dialog, &QDialog::finished, this, [this] { m_model->bindingEditorDismissed(); });
     m_focusPicker = dialog;
     refreshFocusPicker();
-    dialog->resize(360, 460);
-    dialog->open();
 }
 
 void UpNextTrainingCard::refreshFocusPicker() {
@@ -425,21 +420,21 @@ void UpNextTrainingCard::refreshFocusPicker() {
 }
 
 void UpNextTrainingCard::openTimeEditor() {
-    QDialog* dialog = makeSheet(QStringLiteral("TrainingTimeEditor"), tr("Change time"));
-    auto* outer = new QVBoxLayout(dialog);
+    QWidget* view = makeSheet(tr("Change time"));
+    auto* outer = new QVBoxLayout(view);
     outer->setContentsMargins(16, 16, 16, 16);
     outer->setSpacing(16);
     auto* bar = new QHBoxLayout();
-    auto* cancel = linkButton(tr("Cancel"), dialog);
+    auto* cancel = linkButton(tr("Cancel"), view);
     connect(cancel, &QPushButton::clicked, this, [this] { m_model->closeTimeEditor(); });
     bar->addWidget(cancel);
     bar->addStretch(1);
-    auto* title = new PulseLabel(tr("Change time"), dialog);
+    auto* title = new PulseLabel(tr("Change time"), view);
     title->setFont(PulseFont::heavy17());
     bar->addWidget(title);
     bar->addStretch(1);
     outer->addLayout(bar);
-    auto* picker = new QTimeEdit(m_model->editTime().time(), dialog);
+    auto* picker = new QTimeEdit(m_model->editTime().time(), view);
     picker->setObjectName(QStringLiteral("TrainingTimePicker"));
     picker->setDisplayFormat(QStringLiteral("HH:mm"));
     picker->setAlignment(Qt::AlignCenter);
@@ -448,7 +443,7 @@ void UpNextTrainingCard::openTimeEditor() {
         m_model->setEditTime(QDateTime(m_model->editTime().date(), time));
     });
     outer->addWidget(picker);
-    auto* save = new QPushButton(tr("Save time"), dialog);
+    auto* save = new QPushButton(tr("Save time"), view);
     save->setObjectName(QStringLiteral("SaveTime"));
     save->setMinimumHeight(52);
     save->setAccessibleName(tr("Save time"));
@@ -459,15 +454,14 @@ void UpNextTrainingCard::openTimeEditor() {
     connect(save, &QPushButton::clicked, this, [this] { m_model->saveTime(); });
     outer->addWidget(save);
     auto* error =
-        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, dialog, true);
+        PulseLabel::label(QString(), PulseFont::regular14(), PulseColor::PulseBad, view, true);
     error->setObjectName(QStringLiteral("TimeError"));
     outer->addWidget(error);
     outer->addStretch(1);
+    QDialog* dialog = presentSheet(view, QStringLiteral("TrainingTimeEditor"), QSize(340, 260));
     connect(dialog, &QDialog::finished, this, [this] { m_model->closeTimeEditor(); });
     m_timeEditor = dialog;
     refreshTimeEditor();
-    dialog->resize(340, 260);
-    dialog->open();
 }
 
 void UpNextTrainingCard::refreshTimeEditor() {

@@ -73,7 +73,8 @@ private:
     void refresh();
     void rebuildTokens();
     void syncSheets();
-    QDialog* makeSheet(const QString& objectName, const QString& title);
+    QWidget* makeSheet(const QString& title);
+    QDialog* presentSheet(QWidget* view, const QString& objectName, QSize preferred);
     void openTypeList();
     void openFocusPicker();
     void refreshFocusPicker();

@@ -7,6 +7,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -140,26 +141,19 @@ QDialog* CheckupTrainingSection::presentList(CheckupTrainingSectionModel* model,
                                   guard->setSelectedIds(ids);
                           }};
     fields.model = model->listModel();
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("CheckupTrainingDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* list = new TrainingTypeListSheet(fields, dialog);
+    auto* list = new TrainingTypeListSheet(fields);
     // The model schedules the save on a change of the ticks itself.
     QObject::connect(list, &TrainingTypeListSheet::typeAdded, model,
                      &CheckupTrainingSectionModel::addType);
     QObject::connect(list, &TrainingTypeListSheet::doneRequested, model,
                      &CheckupTrainingSectionModel::done);
-    layout->addWidget(list);
     QObject::connect(model, &CheckupTrainingSectionModel::selectedIdsChanged, list,
                      &TrainingTypeListSheet::refresh);
     QObject::connect(model, &CheckupTrainingSectionModel::typesChanged, list, [list, guard] {
         if (guard)
             list->setTypes(guard->types());
     });
-    dialog->resize(420, 600);
-    dialog->open();
-    return dialog;
+    // Stacked over the form it was opened from, not a window of its own.
+    return SheetOverlay::present(list, parent, QStringLiteral("CheckupTrainingDialog"),
+                                 QSize(420, 600));
 }

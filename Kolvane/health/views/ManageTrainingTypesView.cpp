@@ -9,6 +9,7 @@
 #include "ui/ButtonSpinner.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QContextMenuEvent>
@@ -199,13 +200,10 @@ void ManageTrainingTypesView::openForm(const std::optional<TrainingTypeItem>& ed
     // running when the form closes ends as usual.
     TrainingTypeFormModel* form =
         editing ? m_model->makeEditForm(*editing, m_model) : m_model->makeAddForm(m_model);
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("TrainingTypeFormDialog"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TrainingTypeFormSheet(form, dialog));
+    // A sheet of the window over its scrim, not a window of its own.
+    QDialog* dialog =
+        SheetOverlay::present(new TrainingTypeFormSheet(form), this,
+                              QStringLiteral("TrainingTypeFormDialog"), QSize(420, 560));
     connect(dialog, &QObject::destroyed, form, [form] {
         if (!form->busy()) {
             form->deleteLater();
@@ -217,6 +215,4 @@ void ManageTrainingTypesView::openForm(const std::optional<TrainingTypeItem>& ed
         });
     });
     m_form = dialog;
-    dialog->resize(420, 560);
-    dialog->open();
 }

@@ -12,6 +12,7 @@
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QContextMenuEvent>
@@ -595,24 +596,18 @@ void WeightHistoryListView::presentPushSheet() {
     }
     if (m_pushDialog)
         m_pushDialog->deleteLater();
-    auto* dialog = new QDialog(this);
-    WeightHealthPushModel* push = m_model->makePushModel(dialog);
-    if (!push) {
-        delete dialog;
+    WeightHealthPushModel* push = m_model->makePushModel(nullptr);
+    if (!push)
         return;
-    }
-    dialog->setObjectName(QStringLiteral("WeightHealthPushDialog"));
-    dialog->setWindowTitle(tr("Push to Apple Health"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WeightHealthPushSheet(push, m_model->now(), dialog));
-    dialog->resize(380, 320);
+    auto* sheet = new WeightHealthPushSheet(push, m_model->now());
+    push->setParent(sheet);
+    sheet->setWindowTitle(tr("Push to Apple Health"));
+    // A sheet of the window over its scrim, not a window of its own.
+    QDialog* dialog = SheetOverlay::present(sheet, this, QStringLiteral("WeightHealthPushDialog"),
+                                            QSize(380, 320));
     connect(dialog, &QDialog::finished, this, [this] {
         m_pushDialog = nullptr;
         m_model->clearPushTarget();
     });
     m_pushDialog = dialog;
-    dialog->open();
 }

@@ -169,15 +169,8 @@ TEST_F(ViewsFixture, TheReviewIsAPanelOfTheWindowThatTabGoesRound) {
     EXPECT_EQ(overlay->top(), panel);
     EXPECT_FALSE(panel->isWindow());
     EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
-    const QString theme = Appearance::current().themePreference();
-    for (const char* scheme : {"light", "dark"}) {
-        Appearance::current().setThemePreference(QString::fromLatin1(scheme));
-        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-        const QStringList faults = LayoutCheck::faults(panel);
-        EXPECT_TRUE(faults.isEmpty())
-            << scheme << ":\n  " << qPrintable(faults.join(QStringLiteral("\n  ")));
-    }
-    Appearance::current().setThemePreference(theme);
+    const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
 
     FocusRingOverlay rings;
     KeyboardPolicy keyboard(&rings);
