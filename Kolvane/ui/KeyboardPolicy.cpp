@@ -48,9 +48,10 @@ bool takesTab(const QWidget* widget) {
 }
 
 // A control built of parts that keeps its own inner order (a calendar, a
-// list, a spin box): ordered as one.
+// list, a spin box): ordered as one. A list that takes no focus itself is
+// only a frame for its rows' own controls.
 bool keepsInnerOrder(const QWidget* widget) {
-    return qobject_cast<const QAbstractItemView*>(widget) ||
+    return (qobject_cast<const QAbstractItemView*>(widget) && takesTab(widget)) ||
            qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget);
 }
 

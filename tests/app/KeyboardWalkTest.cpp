@@ -17,18 +17,26 @@
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/CatchUpMealCard.h"
 #include "day/views/CatchUpSheet.h"
+#include "day/views/CheckupFormSheet.h"
 #include "day/views/DayTypeChipRow.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
+#include "day/views/UpNextTrainingCard.h"
 #include "food/FoodWorld.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/ManualAddSheet.h"
+#include "health/CheckupFormModel.h"
 #include "health/ManageTrainingTypesModel.h"
+#include "health/TrainingTypeListModel.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/ManageTrainingTypesView.h"
 #include "health/views/TrainingLinkControl.h"
 #include "health/views/TrainingLinkPickerSheet.h"
+#include "health/views/TrainingRow.h"
+#include "health/views/TrainingTypeFormSheet.h"
+#include "health/views/TrainingTypeListSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "net/JsonReader.h"
 #include "net/KeychainStore.h"
@@ -46,6 +54,7 @@
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/PulseLabel.h"
+#include "ui/QuickLogChip.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
@@ -54,9 +63,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
@@ -265,6 +276,44 @@ QAbstractButton* buttonNamed(QWidget* in, const QString& text) {
         if (button->text() == text || button->accessibleName() == text)
             return button;
     return nullptr;
+}
+
+// The up-next training card in `window`, with a two-type catalogue, as the
+// day's queue builds it.
+UpNextTrainingCard* trainingCard(Fixture& f, QWidget* window) {
+    f.world.answer(
+        "/api/tools/list-training-types", 200,
+        {{"types",
+          QJsonArray{QJsonObject{{"id", "t-run"},
+                                 {"name", "Running"},
+                                 {"category", "Cardio"},
+                                 {"sheetValueKind", "minutes"}},
+                     QJsonObject{{"id", "t-squat"}, {"name", "Squats"}, {"category", "Strength"}}}},
+         {"categories", QJsonArray{"Cardio", "Strength"}}});
+    f.world.answer("/api/tools/update-day-slot", 200, {});
+    UpNextTrainingCard::Fields fields;
+    fields.slot = DaySlotInstance::fromJson(JsonReader(DayJson::slot(
+        "t", "training", "Evening run", "upcoming", std::nullopt, QStringLiteral("18:00"))));
+    fields.date = f.world.today();
+    UpNextTrainingModel::Inputs inputs{fields.slot,
+                                       fields.trainingSuggestion,
+                                       fields.loggedTraining,
+                                       fields.date,
+                                       [](const QString&, UpNextTrainingCard::Undo) {},
+                                       {}};
+    DayScreens screens(
+        {&f.world.api, &f.world.clock, &f.world.defaults, &f.world.scheduler, {}, {}, {}});
+    auto* card = new UpNextTrainingCard(
+        fields, screens.upNextTraining(std::move(inputs)),
+        screens.slotSkip({fields.slot, {}, {}, fields.date, {}, [] {}}),
+        [&f](const std::optional<QString>& category, QObject* parent) {
+            return new TrainingTypeListModel(&f.world.api, &f.world.clock, category, parent);
+        },
+        window);
+    card->setGeometry(20, 20, 420, 400);
+    card->show();
+    EXPECT_TRUE(waitUntil([card] { return card->model()->allTypes().size() == 2; }));
+    return card;
 }
 
 const QList<SheetCase>& sheets() {
@@ -623,6 +672,152 @@ const QList<SheetCase>& sheets() {
                  return editor->model().foods() == QStringList{QStringLiteral("Kale")};
              };
              opened.wrong = [dialog] { return !dialog->isVisible(); };
+             return opened;
+         }},
+        {"CheckupFieldConfigView: Return on \"Save\" saves the fields, stacked over the form",
+         [](Fixture& f) {
+             f.world.answer("/api/tools/list-training-types", 200, {{"types", QJsonArray{}}});
+             f.world.answer("/api/checkup/field-config", 200, {});
+             QJsonObject day = DayJson::day(f.world.today());
+             day.insert("checkupFieldDefs",
+                        QJsonObject{{"source", "sheet"},
+                                    {"fields", QJsonArray{QJsonObject{{"key", "sleep"},
+                                                                      {"label", "Sleep"},
+                                                                      {"inputKind", "number"},
+                                                                      {"required", false}},
+                                                          QJsonObject{{"key", "mood"},
+                                                                      {"label", "Mood"},
+                                                                      {"inputKind", "text"},
+                                                                      {"slot", "both"},
+                                                                      {"required", false}}}}});
+             f.world.show(day);
+             QWidget* window = f.host();
+             auto* model =
+                 new CheckupFormModel(&f.world.api, &f.world.clock, &f.world.scheduler,
+                                      &f.world.dayState, f.world.today(), std::nullopt, {});
+             auto* form = new CheckupFormSheet(
+                 {f.world.today(), std::nullopt, std::nullopt, {}, std::nullopt}, model);
+             QPointer<QDialog> formPanel =
+                 SheetOverlay::present(form, window, QStringLiteral("CheckupFormPanel"));
+             auto* configure = form->findChild<QPushButton*>("CheckupConfigureFields");
+             EXPECT_NE(configure, nullptr);
+             if (configure)
+                 configure->click();
+             QPointer<QDialog> panel = topPanel(window);
+             EXPECT_NE(panel.data(), formPanel.data());
+             auto* editor = panel ? panel->findChild<CheckupFieldConfigView*>() : nullptr;
+             EXPECT_NE(editor, nullptr);
+             // A change to save: the first field is asked for morning and evening.
+             EXPECT_TRUE(waitUntil([editor] { return editor && editor->list()->count() == 2; }));
+             if (editor && editor->list()->count() > 0) {
+                 auto chips = editor->list()
+                                  ->itemWidget(editor->list()->item(0))
+                                  ->findChildren<QuickLogChip*>();
+                 if (chips.size() == 3)
+                     chips[2]->click();
+             }
+             EXPECT_TRUE(
+                 waitUntil([editor] { return editor && editor->saveButton()->isEnabled(); }));
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [editor] { return editor->saveButton(); };
+             opened.acted = [&f] {
+                 return f.world.requestsTo("/api/checkup/field-config").size() == 1;
+             };
+             // Saving closes the editor, never the form under it.
+             opened.wrong = [formPanel] { return formPanel.isNull() || !formPanel->isVisible(); };
+             return opened;
+         }},
+        {"TrainingTypeFormSheet: Return on \"Add type\" adds the type once",
+         [](Fixture& f) {
+             f.world.backend.on(
+                 "POST", "/api/tools/list-training-types",
+                 FakeBackend::Response::json(200, R"({"types":[{"id":"a","name":"Row"}]})"));
+             f.world.answer("/api/tools/add-training-type", 200,
+                            {{"type", QJsonObject{{"id", "s"}, {"name", "Swim"}}}});
+             QWidget* window = f.host();
+             auto* model = new ManageTrainingTypesModel(&f.world.api, &f.world.clock, false, [] {});
+             f.models.emplace_back(model);
+             auto* view = new ManageTrainingTypesView(model, window);
+             view->setGeometry(0, 0, 800, 600);
+             view->show();
+             EXPECT_TRUE(waitUntil([model] { return !model->store().types().isEmpty(); }));
+             view->addButton()->click();
+             QPointer<QDialog> panel = view->form();
+             EXPECT_EQ(topPanel(window), panel.data());
+             auto* sheet = panel ? panel->findChild<TrainingTypeFormSheet*>() : nullptr;
+             EXPECT_NE(sheet, nullptr);
+             if (sheet)
+                 QTest::keyClicks(sheet->nameField(), QStringLiteral("Swim"));
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [sheet] { return sheet->primaryButton(); };
+             opened.acted = [&f] {
+                 return f.world.requestsTo("/api/tools/add-training-type").size() == 1;
+             };
+             opened.wrong = [&f] {
+                 return f.world.requestsTo("/api/tools/add-training-type").size() > 1;
+             };
+             return opened;
+         }},
+        {"TrainingTypeListSheet: Return on a focused type ticks it",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             UpNextTrainingCard* card = trainingCard(f, window);
+             static_cast<QAbstractButton*>(card->addTile())->click();
+             QPointer<QDialog> panel = card->typeListSheet();
+             EXPECT_EQ(topPanel(window), panel.data());
+             auto* list = panel ? panel->findChild<TrainingTypeListSheet*>() : nullptr;
+             EXPECT_TRUE(list && list->row("t-squat"));
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [list] { return list->row("t-squat"); };
+             opened.acted = [card] {
+                 return card->model()->selectedIds().contains(QStringLiteral("t-squat"));
+             };
+             opened.wrong = [panel] { return panel.isNull() || !panel->isVisible(); };
+             return opened;
+         }},
+        {"TrainingFocusPicker: Return on a focused focus saves it",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             UpNextTrainingCard* card = trainingCard(f, window);
+             card->changeFocusButton()->click();
+             QPointer<QDialog> panel = card->focusPicker();
+             EXPECT_EQ(topPanel(window), panel.data());
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [panel] {
+                 const auto rows = panel->findChildren<QRadioButton*>();
+                 return rows.size() > 1 ? rows[1] : nullptr;
+             };
+             opened.acted = [&f] {
+                 return f.world.requestsTo("/api/tools/update-day-slot").size() == 1;
+             };
+             opened.wrong = [&f] {
+                 return f.world.requestsTo("/api/tools/update-day-slot").size() > 1;
+             };
+             return opened;
+         }},
+        {"TrainingTimeEditor: Return on \"Save time\" saves the time and closes",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             UpNextTrainingCard* card = trainingCard(f, window);
+             card->changeTimeButton()->click();
+             QPointer<QDialog> panel = card->timeEditor();
+             EXPECT_EQ(topPanel(window), panel.data());
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [panel] {
+                 return panel->findChild<QPushButton*>(QStringLiteral("SaveTime"));
+             };
+             opened.acted = [&f, panel] {
+                 return f.world.requestsTo("/api/tools/update-day-slot").size() == 1 &&
+                        panel.isNull();
+             };
+             opened.wrong = [&f] {
+                 return f.world.requestsTo("/api/tools/update-day-slot").size() > 1;
+             };
              return opened;
          }},
     };

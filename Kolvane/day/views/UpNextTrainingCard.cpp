@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -117,6 +118,26 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     return button;
 }
+
+// A row of the focus picker: choosing it is its action (the mark shows the
+// slot's focus, not the choice), so Return chooses it as a click does.
+class FocusRow final : public QRadioButton {
+public:
+    FocusRow(const QString& text, QWidget* parent)
+        : QRadioButton(text, parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isReturn && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QRadioButton::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -357,7 +378,7 @@ void UpNextTrainingCard::openFocusPicker() {
     const DaySlotInstance slot = m_fields.slot;
     const auto addRow = [&](const QString& text, bool current, std::optional<QString> category,
                             std::optional<QString> typeId) {
-        auto* row = new QRadioButton(text, rows);
+        auto* row = new FocusRow(text, rows);
         row->setAutoExclusive(false);
         row->setChecked(current);
         row->setMinimumHeight(44);

@@ -54,6 +54,9 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("CheckupFieldList"));
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    // The rows are reordered by dragging; the keyboard stops at each row's
+    // chips, not at the list.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     m_list->viewport()->setAutoFillBackground(false);
