@@ -27,8 +27,10 @@
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/ManualAddSheet.h"
 #include "health/CheckupFormModel.h"
+#include "health/HealthKitService.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "health/TrainingTypeListModel.h"
+#include "health/WeightHealthPushModel.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/views/CheckupFieldConfigView.h"
 #include "health/views/ManageTrainingTypesView.h"
@@ -37,11 +39,13 @@
 #include "health/views/TrainingRow.h"
 #include "health/views/TrainingTypeFormSheet.h"
 #include "health/views/TrainingTypeListSheet.h"
+#include "health/views/WeightHealthPushSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
 #include "net/JsonReader.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
+#include "platform/HealthStore.h"
 #include "profile/EditTargetsModel.h"
 #include "profile/ProfileStore.h"
 #include "profile/views/EditTargetsSheet.h"
@@ -229,6 +233,7 @@ struct Fixture {
     DayScreenWorld world;
     std::unique_ptr<FoodWorld> food; // for the food sheets only
     NoPhotos photos;
+    UnavailableHealthStore health;                // Linux has no health store
     std::vector<std::unique_ptr<QObject>> models; // outlive the widgets showing them
     std::vector<std::unique_ptr<QWidget>> owned;
     int counter = 0;
@@ -818,6 +823,26 @@ const QList<SheetCase>& sheets() {
              opened.wrong = [&f] {
                  return f.world.requestsTo("/api/tools/update-day-slot").size() > 1;
              };
+             return opened;
+         }},
+        {"WeightHealthPushSheet: Return on \"Done\" closes; the push is off without a store",
+         [](Fixture& f) {
+             QWidget* window = f.host();
+             auto* service = new HealthKitService(&f.health);
+             f.models.emplace_back(service);
+             const QDateTime logged = f.world.clock.now().addDays(-1);
+             auto* push = new WeightHealthPushModel(service, 72.4, logged);
+             auto* sheet = new WeightHealthPushSheet(push, f.world.clock.now());
+             push->setParent(sheet);
+             // Presented as the weight history presents it.
+             QPointer<QDialog> panel = SheetOverlay::present(
+                 sheet, window, QStringLiteral("WeightHealthPushDialog"), QSize(380, 320));
+             EXPECT_EQ(topPanel(window), panel.data());
+             EXPECT_FALSE(sheet->pushButton()->isEnabled());
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [sheet] { return sheet->doneButton(); };
+             opened.acted = [panel] { return panel.isNull() || !panel->isVisible(); };
              return opened;
          }},
     };
