@@ -46,10 +46,17 @@
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
 #include "platform/HealthStore.h"
+#include "platform/URLOpener.h"
+#include "platform/WebAuthenticationSession.h"
 #include "profile/EditTargetsModel.h"
 #include "profile/ProfileStore.h"
 #include "profile/views/EditTargetsSheet.h"
 #include "profile/views/PreferredFoodsEditor.h"
+#include "sheets/MentorSheetSectionModel.h"
+#include "sheets/MentorSheetStore.h"
+#include "sheets/SheetScreens.h"
+#include "sheets/views/MentorSheetSection.h"
+#include "sheets/views/SpreadsheetPickerSheet.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/LayoutCheck.h"
@@ -69,6 +76,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -229,9 +237,34 @@ public:
     void pickImages(QWidget*, std::function<void(const QStringList&)> done) override { done({}); }
 };
 
+class NoBrowser final : public URLOpener {
+public:
+    bool open(const QUrl&) override { return true; }
+};
+
+// The coach spreadsheet's store over the world's backend, which stands in
+// for Drive too.
+struct SheetWorld {
+    explicit SheetWorld(DayScreenWorld& world)
+        : screens{SheetScreens::Services{&world.api, &session, &network, &world.clock,
+                                         world.backend.baseUrl(),
+                                         QUrl(QStringLiteral("https://sheets.example"))}} {
+        world.backend.on("GET", "/api/google/status",
+                         FakeBackend::Response::json(
+                             200, R"({"connected":false,"hasFile":false,"syncStatus":"active",)"
+                                  R"("scopeMigrationRequired":false})"));
+    }
+    NoBrowser browser;
+    WebAuthenticationSession session{&browser};
+    QNetworkAccessManager network;
+    SheetScreens screens;
+    std::unique_ptr<MentorSheetStore> store = screens.makeStore();
+};
+
 struct Fixture {
     DayScreenWorld world;
-    std::unique_ptr<FoodWorld> food; // for the food sheets only
+    std::unique_ptr<FoodWorld> food;    // for the food sheets only
+    std::unique_ptr<SheetWorld> sheets; // for the spreadsheet sheets only
     NoPhotos photos;
     UnavailableHealthStore health;                // Linux has no health store
     std::vector<std::unique_ptr<QObject>> models; // outlive the widgets showing them
@@ -843,6 +876,63 @@ const QList<SheetCase>& sheets() {
              opened.window = panel;
              opened.returnIn = [sheet] { return sheet->doneButton(); };
              opened.acted = [panel] { return panel.isNull() || !panel->isVisible(); };
+             return opened;
+         }},
+        {"GoogleConnectWait: Return on \"Cancel\" stops waiting for the browser",
+         [](Fixture& f) {
+             f.world.backend.on(
+                 "POST", "/api/google/prepare",
+                 FakeBackend::Response::json(200, R"({"url":"https://accounts.example/consent"})"));
+             f.sheets = std::make_unique<SheetWorld>(f.world);
+             MentorSheetStore* store = f.sheets->store.get();
+             QWidget* window = f.host();
+             auto* section = new MentorSheetSection(f.sheets->screens.sectionModel(store), window);
+             section->setGeometry(0, 0, 420, 400);
+             section->show();
+             store->connectGoogle();
+             EXPECT_TRUE(waitUntil([store] { return store->isAwaitingBrowser(); }));
+             QPointer<QDialog> panel = topPanel(window);
+             EXPECT_TRUE(panel && panel->objectName() == QStringLiteral("GoogleConnectWait"));
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [panel] { return buttonNamed(panel, QObject::tr("Cancel")); };
+             opened.acted = [store, panel] {
+                 return !store->isAwaitingBrowser() && (panel.isNull() || !panel->isVisible());
+             };
+             return opened;
+         }},
+        {"SpreadsheetPickerSheet: Return on a focused spreadsheet picks it",
+         [](Fixture& f) {
+             f.world.backend.on("POST", "/api/google/token",
+                                FakeBackend::Response::json(200, R"({"accessToken":"drive"})"));
+             f.world.backend.on(
+                 "GET", "/drive/v3/files",
+                 FakeBackend::Response::json(
+                     200, R"({"files":[{"id":"a","name":"Coach log","modifiedTime":)"
+                          R"("2026-03-07T08:00:00Z"},{"id":"b","name":"Training journal"}]})"));
+             f.world.backend.on("POST", "/api/google/confirm-file",
+                                FakeBackend::Response::json(200, "{}"));
+             f.sheets = std::make_unique<SheetWorld>(f.world);
+             MentorSheetStore* store = f.sheets->store.get();
+             QWidget* window = f.host();
+             auto* section = new MentorSheetSection(f.sheets->screens.sectionModel(store), window);
+             section->setGeometry(0, 0, 420, 400);
+             section->show();
+             store->beginPick();
+             SpreadsheetPickerSheet* sheet = nullptr;
+             EXPECT_TRUE(waitUntil([window, &sheet] {
+                 SheetPanel* top = topPanel(window);
+                 sheet = top ? top->findChild<SpreadsheetPickerSheet*>() : nullptr;
+                 return sheet && sheet->row(QStringLiteral("b"));
+             }));
+             Opened opened;
+             opened.window = topPanel(window);
+             opened.returnIn = [sheet] { return sheet->row(QStringLiteral("a")); };
+             opened.acted = [&f] {
+                 const auto sent = f.world.requestsTo("/api/google/confirm-file");
+                 return sent.size() == 1 &&
+                        DayScreenWorld::bodyOf(sent[0]).value("fileId") == QStringLiteral("a");
+             };
              return opened;
          }},
     };
