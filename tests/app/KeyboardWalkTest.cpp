@@ -918,6 +918,9 @@ const QList<SheetCase>& sheets() {
              auto* section = new MentorSheetSection(f.sheets->screens.sectionModel(store), window);
              section->setGeometry(0, 0, 420, 400);
              section->show();
+             // The pick goes straight on to the review, so that nothing of it
+             // still waits when the test ends.
+             store->setReviewDelay(std::chrono::milliseconds(0));
              store->beginPick();
              SpreadsheetPickerSheet* sheet = nullptr;
              EXPECT_TRUE(waitUntil([window, &sheet] {
@@ -928,9 +931,9 @@ const QList<SheetCase>& sheets() {
              Opened opened;
              opened.window = topPanel(window);
              opened.returnIn = [sheet] { return sheet->row(QStringLiteral("a")); };
-             opened.acted = [&f] {
+             opened.acted = [&f, store] {
                  const auto sent = f.world.requestsTo("/api/google/confirm-file");
-                 return sent.size() == 1 &&
+                 return !store->isPicking() && sent.size() == 1 &&
                         DayScreenWorld::bodyOf(sent[0]).value("fileId") == QStringLiteral("a");
              };
              return opened;
