@@ -437,9 +437,11 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
 
     // Without a meal editor handed in, the stand-in's two choices hand over
     // the same way.
-    for (const auto& [choice, seed] :
+    for (const auto& choiceAndSeed :
          {std::pair{"Add something to this meal", "Add to my Lunch: "},
           std::pair{"Ate something else instead", "Instead of my Lunch I had "}}) {
+        const char* choice = choiceAndSeed.first;
+        const char* seed = choiceAndSeed.second;
         QStringList standInSeeds;
         std::unique_ptr<UpNextMealCard> plain(world.card(
             {entry("a", 100, false)}, {}, [&standInSeeds](UpNextMealCardModel::Inputs& in) {
