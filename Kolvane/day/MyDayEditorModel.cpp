@@ -3,6 +3,8 @@
 #include "day/ListMove.h"
 #include "platform/Haptics.h"
 
+#include <QPointer>
+
 // The store and the removals under way: a commit made while the sheet closes
 // still runs to its end, so the store lives until the last one returns.
 struct MyDayEditorModel::Sending {
@@ -126,8 +128,14 @@ OwnedTask MyDayEditorModel::appeared() {
     if (m_store->didLoad() || m_loadStarted)
         co_return;
     m_loadStarted = true;
-    co_await QCoro::Task<>(m_store->load());
-    m_firstLoadFailed = m_store->errorText().has_value();
+    // Closing the sheet deletes the store from this model's destructor, while
+    // the model itself still counts as alive: a load still in flight then ends
+    // inside the store's destruction and lands here.
+    const QPointer<DayStructureStore> store = m_store;
+    co_await QCoro::Task<>(store->load());
+    if (!store)
+        co_return;
+    m_firstLoadFailed = store->errorText().has_value();
     emit changed();
 }
 

@@ -598,9 +598,10 @@ const QList<SheetCase>& sheets() {
                                            QStringLiteral("Rice"), 130)))};
              fields.date = f.world.today();
              QDialog* panel = MealDeviationSheet::present(
-                 window, fields,
-                 DayScreens({&f.world.api, nullptr, nullptr, nullptr, {}, {}, {}})
-                     .mealDeviations());
+                                  window, fields,
+                                  DayScreens({&f.world.api, nullptr, nullptr, nullptr, {}, {}, {}})
+                                      .mealDeviations())
+                                  .panel;
              auto* sheet = panel->findChild<MealDeviationSheet*>();
              const QString before = sheet->totalLabel()->text();
              Opened opened;

@@ -10,6 +10,7 @@
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotUndoToast.h"
 #include "health/TrainingTypeListModel.h"
 #include "health/views/TrainingRow.h"
@@ -272,9 +273,13 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
         EXPECT_EQ(answers.added, QStringList({"Lunch"})); // not upper-cased
         EXPECT_EQ(world.backend.requestCount(), 0u);
     }
-    // The sheet's hooks: saving settles; skipping the whole meal skips.
+    // The sheet's signals: saving settles; skipping the whole meal skips.
     std::optional<MealDeviationRequest> asked;
     QPointer<QDialog> shown;
+    QPointer<MealDeviationSheet> sheet;
+    const MealDeviationModelFactory models = [&world](MealDeviationModel::Inputs inputs) {
+        return std::make_unique<MealDeviationModel>(std::move(inputs), &world.api);
+    };
     CatchUpMealCard card(
         std::make_unique<CatchUpMealCardModel>(
             &world.api,
@@ -282,21 +287,27 @@ TEST(CatchUpCardsTest, TheMealCardsOtherAnswersAndTheDeviationSheet) {
         [&](const MealDeviationRequest& request, QWidget* parent) {
             asked = request;
             shown = new QDialog(parent);
-            return shown.data();
+            sheet = new MealDeviationSheet(
+                {request.slot, request.entries, request.date, request.showsSkipWholeMeal}, models,
+                [] {}, shown);
+            return MealDeviationSheet::Shown{shown.data(), sheet.data()};
         });
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
     ASSERT_TRUE(asked);
+    ASSERT_TRUE(sheet);
     EXPECT_TRUE(card.model().showDeviation());
     EXPECT_EQ(asked->entries.size(), 1);
-    asked->onAteSomethingElse("Lunch");
+    EXPECT_TRUE(asked->showsSkipWholeMeal);
+    emit sheet->ateSomethingElseRequested("Lunch");
     EXPECT_EQ(answers.added.last(), "Lunch");
-    asked->onSaved();
+    emit sheet->saved();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_EQ(answers.settled, 1);
     EXPECT_TRUE(waitUntil([&] { return !shown; }));
 
     QTest::mouseClick(card.changedButton(), Qt::LeftButton);
-    asked->onSkipWholeMeal.operator()();
+    ASSERT_TRUE(sheet);
+    emit sheet->skipWholeMealRequested();
     EXPECT_FALSE(card.model().showDeviation());
     EXPECT_TRUE(card.model().inFlight());
     EXPECT_FALSE(card.skipButton()->isEnabled());
@@ -330,14 +341,34 @@ TEST(CatchUpCardsTest, TheStandInDeviationSheetIsAPanelOfItsWindow) {
     EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
     const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
+    // Its choices hand the meal's name to the card's "add something", and
+    // "Skipped the whole meal" skips it.
     QAbstractButton* close = nullptr;
-    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
         if (button->text() == QStringLiteral("Close"))
             close = button;
+        else if (button->text() == QStringLiteral("Add something to this meal") ||
+                 button->text() == QStringLiteral("Ate something else instead"))
+            button->click();
+    }
+    EXPECT_EQ(answers.added, QStringList({"Lunch", "Lunch"}));
     ASSERT_NE(close, nullptr);
     close->click();
     EXPECT_TRUE(waitUntil([&] { return overlay->sheets().isEmpty(); }));
     EXPECT_FALSE(card->model().showDeviation());
+
+    world.answer("/api/tools/skip-slot", 200, {});
+    QTest::mouseClick(card->changedButton(), Qt::LeftButton);
+    ASSERT_EQ(overlay->sheets().size(), 1);
+    QAbstractButton* skip = nullptr;
+    for (QAbstractButton* button : overlay->top()->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Skipped the whole meal"))
+            skip = button;
+    ASSERT_NE(skip, nullptr);
+    skip->click();
+    EXPECT_FALSE(card->model().showDeviation());
+    EXPECT_TRUE(waitUntil([&] { return !card->model().inFlight(); }));
+    EXPECT_EQ(world.requestsTo("/api/tools/skip-slot").size(), 1u);
 }
 
 TEST(CatchUpCardsTest, MinutesAreWholeNumbersAsTyped) {

@@ -307,10 +307,12 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     fields.date = world.today();
     const MealDeviationModelFactory models =
         DayScreens({&world.api, nullptr, nullptr, nullptr, {}, {}, {}}).mealDeviations();
-    QPointer<QDialog> dialog = MealDeviationSheet::present(&presenter, fields, models);
+    const MealDeviationSheet::Shown shown = MealDeviationSheet::present(&presenter, fields, models);
+    QPointer<QDialog> dialog = shown.panel;
     ASSERT_FALSE(dialog.isNull());
-    auto* sheet = dialog->findChild<MealDeviationSheet*>();
+    auto* sheet = shown.sheet;
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(dialog->findChild<MealDeviationSheet*>(), sheet);
     EXPECT_EQ(sheet->optionRows().size(), 2); // no "Skipped the whole meal" here
     EXPECT_EQ(sheet->totalLabel()->text(), QStringLiteral("Total: 179 kcal"));
     sheet->entryButton("a", "plus")->click();
@@ -335,32 +337,44 @@ TEST(DayPlanEditorViewsTest, TheDeviationSheetStepsRemovesAndCannotCloseWhileSav
     QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull() || !dialog->isVisible(), 5000);
     EXPECT_EQ(world.requestsTo("/api/tools/verify-meal-entries").size(), 1u);
 
-    // The meal cards' factory: their request in, the dialog out; the skip row
-    // only from a request that carries one.
+    // The meal cards' factory: their request in, the panel and its sheet out;
+    // the skip row only from a request that offers it. The option rows report
+    // through the sheet's signals with the meal's name.
     struct UpNextRequest {
         DaySlotInstance slot;
         QList<DayPlanEntry> entries;
         QString date;
-        std::function<void()> onSaved;
-        std::function<void(const QString&)> onAddSomething;
-        std::function<void(const QString&)> onAteSomethingElse;
     };
     struct CatchUpRequest : UpNextRequest {
-        std::function<void()> onSkipWholeMeal;
+        bool showsSkipWholeMeal = true;
     };
     const auto upNext = MealDeviationSheet::factory<UpNextRequest>(models);
     UpNextRequest request;
     request.slot = fields.slot;
     request.entries = fields.entries;
     request.date = world.today();
-    std::unique_ptr<QDialog> plain(upNext(request, nullptr));
-    EXPECT_EQ(plain->findChild<MealDeviationSheet*>()->optionRows().size(), 2);
+    const MealDeviationSheet::Shown plainShown = upNext(request, nullptr);
+    std::unique_ptr<QDialog> plain(plainShown.panel);
+    ASSERT_NE(plainShown.sheet, nullptr);
+    EXPECT_EQ(plainShown.sheet->optionRows().size(), 2);
     CatchUpRequest catchUp;
     catchUp.slot = fields.slot;
-    catchUp.onSkipWholeMeal = [] {};
     const auto withSkip = MealDeviationSheet::factory<CatchUpRequest>(models);
-    std::unique_ptr<QDialog> skipping(withSkip(catchUp, nullptr));
-    EXPECT_EQ(skipping->findChild<MealDeviationSheet*>()->optionRows().size(), 3);
+    const MealDeviationSheet::Shown skippingShown = withSkip(catchUp, nullptr);
+    std::unique_ptr<QDialog> skipping(skippingShown.panel);
+    MealDeviationSheet* choices = skippingShown.sheet;
+    ASSERT_NE(choices, nullptr);
+    ASSERT_EQ(choices->optionRows().size(), 3);
+    QSignalSpy added(choices, &MealDeviationSheet::addSomethingRequested);
+    QSignalSpy instead(choices, &MealDeviationSheet::ateSomethingElseRequested);
+    QSignalSpy skipped(choices, &MealDeviationSheet::skipWholeMealRequested);
+    for (QAbstractButton* row : choices->optionRows())
+        row->click();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("Lunch"));
+    ASSERT_EQ(instead.size(), 1);
+    EXPECT_EQ(instead.at(0).at(0).toString(), QStringLiteral("Lunch"));
+    EXPECT_EQ(skipped.size(), 1);
 }
 
 TEST(DayPlanEditorViewsTest, TheForkCardCopiesAndHidesForTheDay) {
@@ -436,7 +450,7 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
         fields.slot = slotOf(DayJson::meal("l", "Lunch"));
         fields.entries = {planEntry("a", 120.5, "Chicken rice bowl", 160),
                           planEntry("b", 50, "Side salad", 40)};
-        fields.onSkipWholeMeal = [] {};
+        fields.showsSkipWholeMeal = true;
         auto* sheet = new MealDeviationSheet(
             fields,
             DayScreens({&world.api, nullptr, nullptr, nullptr, {}, {}, {}}).mealDeviations(),

@@ -192,3 +192,22 @@ TEST(MyDayEditorModelTest, TheSheetCanCloseWhileItsRemovalsAreStillBeingSent) {
     ASSERT_TRUE(waitUntil([&] { return world.changes == 1; }));
     EXPECT_EQ(world.removedIds(), (QStringList{"a", "b"}));
 }
+
+// Closing the sheet before its first load answers deletes the store with the
+// load in flight: the load ends as the store goes, and nothing may read the
+// half-destroyed store afterwards.
+TEST(MyDayEditorModelTest, TheSheetCanCloseWhileItsFirstLoadIsStillWaiting) {
+    EditorWorld world;
+    auto gate = std::make_shared<Gate>();
+    world.backend.on("POST", kGet, [gate](const FakeBackend::Request&) {
+        gate->wait();
+        return FakeBackend::Response::json(200, R"({"slots":[]})");
+    });
+    {
+        MyDayEditorModel model(&world.api, &world.scheduler, world.inputs());
+        model.appeared();
+        ASSERT_TRUE(waitUntil([&] { return world.requestsTo(kGet).size() == 1; }));
+    }
+    gate->open();
+    QCoreApplication::processEvents();
+}

@@ -5,6 +5,7 @@
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/MarkEatenButton.h"
+#include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotQueueView.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotTypeBadge.h"
@@ -398,10 +399,17 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
     QStringList seeds;
     int saved = 0;
     std::optional<UpNextMealCard::DeviationRequest> asked;
+    QPointer<MealDeviationSheet> sheet;
+    const MealDeviationModelFactory models = [&world](MealDeviationModel::Inputs inputs) {
+        return std::make_unique<MealDeviationModel>(std::move(inputs), &world.api);
+    };
     UpNextMealCard::Hosts hosts;
     hosts.openDeviation = [&](const UpNextMealCard::DeviationRequest& request, QWidget* parent) {
         asked = request;
-        return new QDialog(parent);
+        auto* panel = new QDialog(parent);
+        sheet = new MealDeviationSheet(
+            {request.slot, request.entries, request.date, false}, models, [] {}, panel);
+        return MealDeviationSheet::Shown{panel, sheet.data()};
     };
     std::unique_ptr<UpNextMealCard> owned(
         world.card({entry("a", 100, false)}, hosts, [&](UpNextMealCardModel::Inputs& in) {
@@ -412,17 +420,49 @@ TEST(UpNextCardsTest, SomethingChangedHandsOverToTheComposer) {
     card.show();
     card.somethingChangedButton()->click();
     ASSERT_TRUE(asked);
+    ASSERT_TRUE(sheet);
     EXPECT_NE(card.deviationSheet(), nullptr);
     EXPECT_EQ(asked->slot.name, QStringLiteral("Lunch"));
-    asked->onAddSomething(QStringLiteral("Lunch"));
+    emit sheet->addSomethingRequested(QStringLiteral("Lunch"));
     EXPECT_EQ(seeds, QStringList{"Add to my Lunch: "});
     EXPECT_FALSE(card.model().showDeviation());
     card.somethingChangedButton()->click();
-    asked->onAteSomethingElse(QStringLiteral("Lunch"));
+    ASSERT_TRUE(sheet);
+    emit sheet->ateSomethingElseRequested(QStringLiteral("Lunch"));
     card.somethingChangedButton()->click();
-    asked->onSaved();
+    ASSERT_TRUE(sheet);
+    emit sheet->saved();
     EXPECT_EQ(seeds, (QStringList{"Add to my Lunch: ", "Instead of my Lunch I had "}));
     EXPECT_EQ(saved, 1);
+
+    // Without a meal editor handed in, the stand-in's two choices hand over
+    // the same way.
+    for (const auto& choiceAndSeed :
+         {std::pair{"Add something to this meal", "Add to my Lunch: "},
+          std::pair{"Ate something else instead", "Instead of my Lunch I had "}}) {
+        const char* choice = choiceAndSeed.first;
+        const char* seed = choiceAndSeed.second;
+        QStringList standInSeeds;
+        std::unique_ptr<UpNextMealCard> plain(world.card(
+            {entry("a", 100, false)}, {}, [&standInSeeds](UpNextMealCardModel::Inputs& in) {
+                in.onComposerSeed = [&standInSeeds](const QString& text) {
+                    standInSeeds.append(text);
+                };
+            }));
+        plain->show();
+        plain->somethingChangedButton()->click();
+        QPointer<QDialog> standIn = plain->deviationSheet();
+        ASSERT_FALSE(standIn.isNull());
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* candidate : standIn->findChildren<QAbstractButton*>())
+            if (candidate->text() == QLatin1String(choice))
+                button = candidate;
+        ASSERT_NE(button, nullptr) << choice;
+        button->click();
+        EXPECT_EQ(standInSeeds, QStringList{QString::fromLatin1(seed)});
+        EXPECT_FALSE(plain->model().showDeviation());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return standIn.isNull() || !standIn->isVisible(); }));
+    }
 }
 
 TEST(UpNextCardsTest, CheckupCardFollowsSourceAndCompletion) {

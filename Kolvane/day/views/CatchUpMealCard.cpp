@@ -22,9 +22,17 @@ QFont headerFont() {
     return font;
 }
 
+// What the card does with the sheet's three ways out: both composer choices
+// hand the meal's name to the card's "add something".
+void addSomethingTo(CatchUpMealCardModel* model, const QString& slotName) {
+    if (const auto& add = model->inputs().onAddSomething)
+        add(slotName);
+}
+
 // Until the deviation sheet is handed in: its three ways out and "Close",
 // shown as a sheet of the card's window.
-QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* presenter) {
+QDialog* standInDeviationSheet(const MealDeviationRequest& request, CatchUpMealCardModel* model,
+                               QWidget* presenter) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MealDeviationChoices"));
     content->setWindowTitle(request.slot.name);
@@ -36,18 +44,18 @@ QDialog* standInDeviationSheet(const MealDeviationRequest& request, QWidget* pre
     const auto add = [&](const QString& title, CatchUpCardButton::Look look,
                          std::function<void()> action) {
         auto* button = new CatchUpCardButton(look, title, content);
-        QObject::connect(button, &QAbstractButton::clicked, content, [action] { action(); });
+        QObject::connect(button, &QAbstractButton::clicked, model, [action] { action(); });
         layout->addWidget(button);
         return button;
     };
     const QString name = request.slot.name;
     add(CatchUpMealCard::tr("Add something to this meal"), CatchUpCardButton::Look::secondary,
-        [callback = request.onAddSomething, name] { callback(name); });
+        [model, name] { addSomethingTo(model, name); });
     add(CatchUpMealCard::tr("Ate something else instead"), CatchUpCardButton::Look::secondary,
-        [callback = request.onAteSomethingElse, name] { callback(name); });
-    if (request.onSkipWholeMeal)
+        [model, name] { addSomethingTo(model, name); });
+    if (request.showsSkipWholeMeal)
         add(CatchUpMealCard::tr("Skipped the whole meal"), CatchUpCardButton::Look::skip,
-            request.onSkipWholeMeal);
+            [model] { model->deviationSkipWholeMeal(); });
     QPointer<QWidget> shown(content);
     add(CatchUpMealCard::tr("Close"), CatchUpCardButton::Look::skip, [shown] {
         if (shown)
@@ -174,22 +182,29 @@ void CatchUpMealCard::deviationChanged() {
     if (m_sheet)
         return;
     const CatchUpMealCardModel::Inputs& inputs = m_model->inputs();
-    const QPointer<CatchUpMealCardModel> model(m_model);
     MealDeviationRequest request;
     request.slot = inputs.slot;
     request.entries = inputs.entries;
     request.date = inputs.date;
-    request.onSaved = [model] {
-        if (model)
-            model->deviationSaved();
-    };
-    request.onAddSomething = inputs.onAddSomething;
-    request.onAteSomethingElse = inputs.onAddSomething;
-    request.onSkipWholeMeal = [model] {
-        if (model)
-            model->deviationSkipWholeMeal();
-    };
-    QDialog* sheet = m_factory ? m_factory(request, this) : standInDeviationSheet(request, this);
+    request.showsSkipWholeMeal = true;
+    QDialog* sheet = nullptr;
+    if (m_factory) {
+        const MealDeviationSheet::Shown shown = m_factory(request, this);
+        sheet = shown.panel;
+        if (shown.sheet) {
+            CatchUpMealCardModel* model = m_model;
+            connect(shown.sheet, &MealDeviationSheet::saved, model,
+                    &CatchUpMealCardModel::deviationSaved);
+            connect(shown.sheet, &MealDeviationSheet::addSomethingRequested, model,
+                    [model](const QString& name) { addSomethingTo(model, name); });
+            connect(shown.sheet, &MealDeviationSheet::ateSomethingElseRequested, model,
+                    [model](const QString& name) { addSomethingTo(model, name); });
+            connect(shown.sheet, &MealDeviationSheet::skipWholeMealRequested, model,
+                    &CatchUpMealCardModel::deviationSkipWholeMeal);
+        }
+    } else {
+        sheet = standInDeviationSheet(request, m_model, this);
+    }
     if (!sheet)
         return;
     m_sheet = sheet;

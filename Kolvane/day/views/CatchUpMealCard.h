@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day/CatchUpMealCardModel.h"
+#include "day/views/MealDeviationSheet.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -10,18 +11,17 @@ class CatchUpCardButton;
 class PulseLabel;
 class QVBoxLayout;
 
-// What the meal deviation sheet is built from.
+// What the meal deviation sheet is built from; the card follows the shown
+// sheet's signals.
 struct MealDeviationRequest {
     DaySlotInstance slot;
     QList<DayPlanEntry> entries;
     QString date;
-    std::function<void()> onSaved;
-    std::function<void(const QString&)> onAddSomething;
-    std::function<void(const QString&)> onAteSomethingElse;
-    std::function<void()> onSkipWholeMeal;
+    bool showsSkipWholeMeal = true;
 };
 // Builds the deviation sheet as a dialog (the card opens and watches it).
-using MealDeviationFactory = std::function<QDialog*(const MealDeviationRequest&, QWidget* parent)>;
+using MealDeviationFactory =
+    std::function<MealDeviationSheet::Shown(const MealDeviationRequest&, QWidget* parent)>;
 
 // The catch-up card of a meal slot: header, the planned foods with their
 // amounts and energy, the error line, "Yes it was" and "Changed" (or "Add

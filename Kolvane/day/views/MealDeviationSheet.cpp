@@ -130,14 +130,14 @@ private:
 
 } // namespace
 
-QDialog* MealDeviationSheet::present(QWidget* presenter, Fields fields,
-                                     const MealDeviationModelFactory& makeModel) {
+MealDeviationSheet::Shown MealDeviationSheet::present(QWidget* presenter, Fields fields,
+                                                      const MealDeviationModelFactory& makeModel) {
     const QString title = fields.slot.name;
     auto* sheet = new MealDeviationSheet(std::move(fields), makeModel, {});
     QDialog* dialog = SheetOverlay::present(sheet, presenter, QStringLiteral("MealDeviationDialog"),
                                             QSize(420, 640));
     dialog->setWindowTitle(title);
-    return dialog;
+    return {dialog, sheet};
 }
 
 MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFactory& makeModel,
@@ -157,10 +157,14 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     inputs.slot = m_fields.slot;
     inputs.entries = m_fields.entries;
     inputs.date = m_fields.date;
-    inputs.onSaved = m_fields.onSaved;
-    inputs.onAddSomething = m_fields.onAddSomething;
-    inputs.onAteSomethingElse = m_fields.onAteSomethingElse;
-    inputs.onSkipWholeMeal = m_fields.onSkipWholeMeal;
+    // The model lives as the sheet's child, so its reports never outlive it.
+    inputs.onSaved = [this] { emit saved(); };
+    inputs.onAddSomething = [this](const QString& name) { emit addSomethingRequested(name); };
+    inputs.onAteSomethingElse = [this](const QString& name) {
+        emit ateSomethingElseRequested(name);
+    };
+    if (m_fields.showsSkipWholeMeal)
+        inputs.onSkipWholeMeal = [this] { emit skipWholeMealRequested(); };
     inputs.dismiss = dismiss;
     m_model = makeModel(std::move(inputs)).release();
     m_model->setParent(this);
@@ -248,7 +252,7 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
            [this] { m_model->addSomething(); });
     option(QStringLiteral("\u21C4"), tr("Ate something else instead"), PulseColor::PulseBlue,
            [this] { m_model->ateSomethingElse(); });
-    if (m_fields.onSkipWholeMeal)
+    if (m_fields.showsSkipWholeMeal)
         option(QStringLiteral("\u2296"), tr("Skipped the whole meal"), PulseColor::PulseInkSoft,
                [this] { m_model->skipWholeMeal(); });
 

@@ -16,8 +16,9 @@ class QVBoxLayout;
 
 // The sheet in which the user says how a planned meal went: per entry a new
 // amount or "not eaten", the meal's energy, and "Save <meal>", plus three rows
-// that hand the decision back to the presenting card. Its logic lives in
-// MealDeviationModel; the meal cards present it through `present`.
+// that hand the decision back to the presenting card through the signals. Its
+// logic lives in MealDeviationModel; the meal cards present it through
+// `present`.
 class MealDeviationSheet : public QWidget {
     Q_OBJECT
 
@@ -26,33 +27,34 @@ public:
         DaySlotInstance slot;
         QList<DayPlanEntry> entries;
         QString date;
-        std::function<void()> onSaved;
-        std::function<void(const QString&)> onAddSomething;
-        std::function<void(const QString&)> onAteSomethingElse;
-        std::function<void()> onSkipWholeMeal; // only the catch-up card passes one
+        bool showsSkipWholeMeal = false; // only the catch-up card offers it
+    };
+
+    // A presented sheet: the panel it sits in, and the sheet whose signals
+    // the presenting card follows.
+    struct Shown {
+        QDialog* panel = nullptr;
+        MealDeviationSheet* sheet = nullptr;
     };
 
     // Shows a fresh sheet as a sheet of `presenter`'s window (deleted when
-    // closed), its model from `makeModel`, and returns the sheet's panel; it
-    // cannot be closed while a save runs.
-    static QDialog* present(QWidget* presenter, Fields fields,
-                            const MealDeviationModelFactory& makeModel);
+    // closed), its model from `makeModel`; it cannot be closed while a save
+    // runs.
+    static Shown present(QWidget* presenter, Fields fields,
+                         const MealDeviationModelFactory& makeModel);
     // What a meal card takes to open the sheet: a factory from the card's own
-    // request (slot, entries, date and the callbacks, with or without
-    // onSkipWholeMeal) to the shown sheet's panel.
+    // request (slot, entries, date, and whether it offers "Skipped the whole
+    // meal") to the shown sheet.
     template <class Request>
-    static std::function<QDialog*(const Request&, QWidget*)>
+    static std::function<Shown(const Request&, QWidget*)>
     factory(MealDeviationModelFactory makeModel) {
         return [makeModel = std::move(makeModel)](const Request& request, QWidget* parent) {
             Fields fields;
             fields.slot = request.slot;
             fields.entries = request.entries;
             fields.date = request.date;
-            fields.onSaved = request.onSaved;
-            fields.onAddSomething = request.onAddSomething;
-            fields.onAteSomethingElse = request.onAteSomethingElse;
-            if constexpr (requires { request.onSkipWholeMeal; })
-                fields.onSkipWholeMeal = request.onSkipWholeMeal;
+            if constexpr (requires { request.showsSkipWholeMeal; })
+                fields.showsSkipWholeMeal = request.showsSkipWholeMeal;
             return present(parent, std::move(fields), makeModel);
         };
     }
@@ -69,6 +71,15 @@ public:
     // The named child buttons of an entry's row ("minus", "plus", "remove").
     QAbstractButton* entryButton(const QString& entryId, const QString& which) const;
     QList<QAbstractButton*> optionRows() const { return m_options; }
+
+signals:
+    // The meal's changes were saved.
+    void saved();
+    // The user would rather add to the meal, or name what was eaten instead,
+    // in the chat; both carry the meal's name.
+    void addSomethingRequested(QString slotName);
+    void ateSomethingElseRequested(QString slotName);
+    void skipWholeMealRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -265,29 +265,29 @@ private:
 
 // Until the meal editor lands: the two choices that hand over to the chat,
 // shown as a sheet of the card's window.
-QDialog* standInDeviation(const UpNextMealCard::DeviationRequest& request, QWidget* presenter) {
+QDialog* standInDeviation(const QString& slotName, UpNextMealCard* card) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MealDeviationChoices"));
-    content->setWindowTitle(request.slot.name);
+    content->setWindowTitle(slotName);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     layout->addWidget(
-        PulseLabel::label(request.slot.name, PulseFont::bold22(), PulseColor::PulseInk, content));
-    const auto choice = [&](const QString& text, std::function<void(const QString&)> action) {
+        PulseLabel::label(slotName, PulseFont::bold22(), PulseColor::PulseInk, content));
+    const auto choice = [&](const QString& text,
+                            void (UpNextMealCardModel::*action)(const QString&)) {
         auto* button =
             new TextAction(text, 46, PulseFont::heavy15(), PulseColor::PulseInk, content, true);
-        QObject::connect(button, &QAbstractButton::clicked, content,
-                         [action, name = request.slot.name] {
-                             if (action)
-                                 action(name);
-                         });
+        QObject::connect(button, &QAbstractButton::clicked, card,
+                         [card, action, slotName] { (card->model().*action)(slotName); });
         layout->addWidget(button);
     };
-    choice(UpNextMealCard::tr("Add something to this meal"), request.onAddSomething);
-    choice(UpNextMealCard::tr("Ate something else instead"), request.onAteSomethingElse);
+    choice(UpNextMealCard::tr("Add something to this meal"),
+           &UpNextMealCardModel::deviationAddSomething);
+    choice(UpNextMealCard::tr("Ate something else instead"),
+           &UpNextMealCardModel::deviationAteSomethingElse);
     layout->addStretch(1);
-    return SheetOverlay::present(content, presenter, QStringLiteral("MealDeviationSheet"),
+    return SheetOverlay::present(content, card, QStringLiteral("MealDeviationSheet"),
                                  QSize(380, 240));
 }
 
@@ -490,26 +490,26 @@ void UpNextMealCard::apply() {
 }
 
 void UpNextMealCard::presentDeviation() {
-    const QPointer<UpNextMealCard> self(this);
     DeviationRequest request;
     request.slot = m_model->inputs().slot;
     request.entries = m_model->inputs().entries;
     request.date = m_model->inputs().date;
-    request.onSaved = [self] {
-        if (self)
-            self->m_model->deviationSaved();
-    };
-    request.onAddSomething = [self](const QString& word) {
-        if (self)
-            self->m_model->deviationAddSomething(word);
-    };
-    request.onAteSomethingElse = [self](const QString& word) {
-        if (self)
-            self->m_model->deviationAteSomethingElse(word);
-    };
     // Presented from the card, so that it shows among the window's sheets.
-    QDialog* sheet =
-        m_openDeviation ? m_openDeviation(request, this) : standInDeviation(request, this);
+    QDialog* sheet = nullptr;
+    if (m_openDeviation) {
+        const MealDeviationSheet::Shown shown = m_openDeviation(request, this);
+        sheet = shown.panel;
+        if (shown.sheet) {
+            connect(shown.sheet, &MealDeviationSheet::saved, this,
+                    [this] { m_model->deviationSaved(); });
+            connect(shown.sheet, &MealDeviationSheet::addSomethingRequested, this,
+                    [this](const QString& word) { m_model->deviationAddSomething(word); });
+            connect(shown.sheet, &MealDeviationSheet::ateSomethingElseRequested, this,
+                    [this](const QString& word) { m_model->deviationAteSomethingElse(word); });
+        }
+    } else {
+        sheet = standInDeviation(request.slot.name, this);
+    }
     if (!sheet) {
         m_model->deviationClosed();
         return;

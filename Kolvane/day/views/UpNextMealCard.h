@@ -3,6 +3,7 @@
 #include "day/CoachMarkStore.h"
 #include "day/DayScreens.h"
 #include "day/UpNextMealCardModel.h"
+#include "day/views/MealDeviationSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,17 +29,16 @@ class UpNextMealCard : public QWidget {
 public:
     using Undo = SlotUndo;
 
-    // What the meal editor is made with; it reports through the callbacks.
+    // What the meal editor is made with; the card follows the shown sheet's
+    // signals.
     struct DeviationRequest {
         DaySlotInstance slot;
         QList<DayPlanEntry> entries;
         QString date;
-        std::function<void()> onSaved;
-        std::function<void(const QString&)> onAddSomething;     // the slot's name
-        std::function<void(const QString&)> onAteSomethingElse; // the slot's name
     };
     // Builds the meal editor as a dialog the card presents window-modally.
-    using DeviationFactory = std::function<QDialog*(const DeviationRequest&, QWidget* parent)>;
+    using DeviationFactory =
+        std::function<MealDeviationSheet::Shown(const DeviationRequest&, QWidget* parent)>;
 
     // The screens the card places or opens.
     struct Hosts {
