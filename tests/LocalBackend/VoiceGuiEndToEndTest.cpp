@@ -20,12 +20,15 @@ namespace {
 
 class VoiceGuiEndToEndTest : public AppGuiFixture {
 protected:
-    // Three seconds of a 48 kHz tone, as a microphone would give.
+    // Three and a half seconds of a 48 kHz tone, as a microphone would give:
+    // the stand-in says a word for each whole second it has heard, so the
+    // half second spare lets the third word come without waiting on the very
+    // last samples, which the capture may still hold when the file ends.
     QString writeFixture() {
-        const QString path = sandbox.path(QStringLiteral("three-seconds.wav"));
+        const QString path = sandbox.path(QStringLiteral("tone.wav"));
         WavWriter writer;
         EXPECT_TRUE(writer.open(path, 48000));
-        std::vector<int16_t> samples(48000 * 3);
+        std::vector<int16_t> samples(48000 * 7 / 2);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = int16_t(6000 * std::sin(double(i) * 2 * M_PI * 440 / 48000));
         writer.write(samples.data(), samples.size());
