@@ -422,6 +422,8 @@ protected:
     }
 };
 
+quint64 documentBuilds = 0;
+
 ObjectCache<QString, MarkdownBlocks>& blockCache() {
     static ObjectCache<QString, MarkdownBlocks> cache(MarkdownText::blockCacheLimit,
                                                       MarkdownText::blockCacheCharacters);
@@ -501,7 +503,12 @@ public:
     int heightForWidth(int width) const override {
         if (const auto found = m_heights.constFind(width); found != m_heights.cend())
             return *found;
-        if (const QSize hint = sizeHint(); width >= hint.width())
+        // Layouts cut a size hint down to QLAYOUTSIZE_MAX and then ask for
+        // the height at that width (a layout's total size hint, on every
+        // pass). A paragraph wider than that unwrapped would be laid out
+        // again whole there, and once more at its own width to be drawn: no
+        // row is that wide, so its height there is taken as the unwrapped one.
+        if (const QSize hint = sizeHint(); width >= std::min(hint.width(), QLAYOUTSIZE_MAX))
             return hint.height();
         setTextWidth(width);
         const int height = int(std::ceil(m_document.size().height()));
@@ -687,6 +694,7 @@ private:
     // a streamed paragraph's blocks do.
     static constexpr qsizetype buildPiece = 3840;
     void buildAt(qreal width) const {
+        ++documentBuilds;
         m_document.clear();
         m_split = false;
         m_document.setTextWidth(width);
@@ -1128,6 +1136,10 @@ MarkdownBlocks MarkdownText::cachedBlocks(const QString& text) {
     auto blocks = std::make_shared<const QList<MarkdownBlock>>(parseBlocks(text));
     blockCache().insert(text, blocks, text.size());
     return blocks;
+}
+
+quint64 MarkdownText::documentBuildCount() {
+    return documentBuilds;
 }
 
 int MarkdownText::cachedTexts() {

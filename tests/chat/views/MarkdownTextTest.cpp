@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QTest>
@@ -538,4 +539,45 @@ TEST(MarkdownTextTest, LongParagraphIsOneBlockInPieces) {
         EXPECT_EQ(streamedRun->heightForWidth(width), height) << width;
         EXPECT_EQ(whole, drawn(streamedRun, width, height)) << width;
     }
+}
+
+// A paragraph wider unwrapped than any layout size (past QLAYOUTSIZE_MAX, a
+// long answer in one paragraph) grows in a row of nested layouts as a short
+// one does: only appended to, never built again at another width, however
+// the layouts above it work out their size hints.
+TEST(MarkdownTextTest, VeryLongParagraphGrowsWithoutBeingBuiltAgain) {
+    QWidget row;
+    auto* rowColumn = new QVBoxLayout(&row);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    auto* bubble = new QWidget;
+    auto* bubbleRow = new QHBoxLayout(bubble);
+    bubbleRow->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    // A nested layout bounds its size hint to QLAYOUTSIZE_MAX.
+    auto* textColumn = new QVBoxLayout;
+    textColumn->setContentsMargins(0, 4, 0, 0);
+    textColumn->addWidget(view);
+    bubbleRow->addLayout(textColumn, 1);
+    bubbleRow->addSpacing(32);
+    rowColumn->addWidget(bubble);
+    row.resize(340, 600);
+    row.show();
+    const QString sentence = u"Two eggs on toast with spinach, about 350 kcal. "_qs;
+    QString paragraph;
+    while (paragraph.size() < 100000)
+        paragraph += sentence;
+    view->setFields({paragraph});
+    QApplication::processEvents();
+    ASSERT_GT(view->sizeHint().width(), QLAYOUTSIZE_MAX);
+    const quint64 builds = MarkdownText::documentBuildCount();
+    for (int flush = 0; flush < 4; ++flush) {
+        for (int i = 0; i < 10; ++i)
+            paragraph += sentence;
+        view->setFields({paragraph});
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(MarkdownText::documentBuildCount(), builds);
+    EXPECT_EQ(view->heightForWidth(view->width()), view->height());
 }
