@@ -57,10 +57,12 @@ struct BlockPiece {
     qsizetype length;
 };
 
-QList<BlockPiece> splitBlocks(const QString& text, qsizetype from) {
+// Breaks are looked for from `scanFrom` on (when past `from`): a text that
+// grew is read only from where its earlier part ended.
+QList<BlockPiece> splitBlocks(const QString& text, qsizetype from, qsizetype scanFrom = 0) {
     QList<BlockPiece> pieces;
     qsizetype start = from;
-    qsizetype i = from;
+    qsizetype i = std::max(from, scanFrom);
     while (i + 1 < text.size()) {
         if (isLineFeedAt(text, i) && text.at(i + 1) == u'\n') {
             pieces.append({start, i - start});
@@ -772,11 +774,13 @@ private:
             const QTextLayout* layout = block.layout();
             if (!layout || layout->lineCount() == 0)
                 continue;
-            const QString text = block.text();
+            // Read in place: a long paragraph's blocks are not copied out.
+            const int size = block.length() - 1;
             for (int i = 0; i + 1 < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
                 const int end = line.textStart() + line.textLength();
-                if (end <= 0 || end > text.size() || !text.at(end - 1).isSpace())
+                if (end <= 0 || end > size ||
+                    !m_document.characterAt(block.position() + end - 1).isSpace())
                     return std::nullopt;
             }
             width += layout->maximumWidth();
@@ -856,7 +860,10 @@ void MarkdownText::setFields(Fields fields) {
         // stay out of the cache, which would otherwise keep a copy of each.
         from = m_settledBlocks;
         m_blocks.resize(m_settledBlocks);
-        const QList<BlockPiece> pieces = splitBlocks(text, m_settledCharacters);
+        // The earlier text holds no break after the settled part; one may
+        // end in its last character.
+        const QList<BlockPiece> pieces =
+            splitBlocks(text, m_settledCharacters, previous.size() - 1);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const QString piece = text.mid(pieces[i].start, pieces[i].length);
             if (piece.isEmpty() || isListBlock(piece)) {

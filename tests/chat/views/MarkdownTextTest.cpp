@@ -206,8 +206,9 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
     QWidget* first = view.findChildren<QWidget*>().value(0);
     ASSERT_TRUE(first);
     const QRect placed = first->geometry();
-    for (const QString& more : {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs,
-                                u"\n\nlast `code`"_qs}) {
+    for (const QString& more :
+         {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs, u"\n\nlast `code`"_qs,
+          u" ends\n"_qs, u"\nafter a break that came in two flushes"_qs}) {
         text += more;
         view.setFields({text});
         QApplication::processEvents();
@@ -217,7 +218,7 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
     MarkdownText whole({text});
     styleForTestEarly(whole);
     EXPECT_EQ(whole.heightForWidth(240), view.heightForWidth(240));
-    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 4);
+    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 5);
 }
 
 TEST(MarkdownTextTest, OnlyWebLinksOpen) {
