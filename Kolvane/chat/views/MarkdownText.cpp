@@ -548,6 +548,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         setTextWidth(width());
+        keepGlyphsOfVisibleBlocks();
         QAbstractTextDocumentLayout::PaintContext context;
         // A long answer scrolls mostly out of sight: only the lines in the
         // exposed part are drawn.
@@ -698,6 +699,7 @@ private:
     void buildAt(qreal width) const {
         ++documentBuilds;
         m_document.clear();
+        m_glyphBlocks.clear();
         m_split = false;
         m_document.setTextWidth(width);
         m_document.setDefaultFont(font());
@@ -813,6 +815,44 @@ private:
             m_document.setTextWidth(width);
     }
 
+    // A block's layout drops its shaped text once laid out or drawn, and
+    // drawing it shapes the text again: on every flush of a streamed answer
+    // for every line on screen, since the answer scrolls. The blocks in
+    // sight keep their shaped text, so they are shaped once while they stay
+    // in sight; the others let it go, and memory holds only what is shown.
+    void keepGlyphsOfVisibleBlocks() {
+        const QRect visible = visibleRegion().boundingRect();
+        QList<int> kept;
+        if (!visible.isEmpty()) {
+            const QAbstractTextDocumentLayout* layout = m_document.documentLayout();
+            for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+                const QRectF box = layout->blockBoundingRect(block);
+                if (box.top() > visible.bottom() + 1)
+                    break;
+                if (box.bottom() < visible.top() - 1)
+                    continue;
+                if (QTextLayout* blockLayout = block.layout()) {
+                    blockLayout->setCacheEnabled(true);
+                    kept.append(block.blockNumber());
+                }
+            }
+        }
+        for (const int number : std::as_const(m_glyphBlocks)) {
+            if (kept.contains(number))
+                continue;
+            const QTextBlock block = m_document.findBlockByNumber(number);
+            if (!block.isValid() || !block.layout())
+                continue;
+            block.layout()->setCacheEnabled(false);
+            // Drawing with nothing in the clip lets the layout drop what it
+            // kept.
+            static QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter release(&scratch);
+            block.layout()->draw(&release, {}, {}, QRectF(0, -1e7, 1, 1));
+        }
+        m_glyphBlocks = kept;
+    }
+
     // Marks a block whose paragraph goes on in the next block.
     static constexpr int continuesOnNextBlock = 1;
 
@@ -821,6 +861,8 @@ private:
     mutable std::optional<QSize> m_hint;
     // Whether the document holds a paragraph split into blocks at its width.
     mutable bool m_split = false;
+    // The numbers of the blocks that keep their shaped text.
+    mutable QList<int> m_glyphBlocks;
     MarkdownInline m_content;
     URLOpener* m_opener;
     std::function<void()> m_onResize;
