@@ -7,24 +7,6 @@
 
 #include <chrono>
 
-namespace {
-
-// While the chat view shows the text it shares it, and appending copies it
-// whole. The copy is made at its new size: growing it would leave room for
-// as much again, which the next flush's copy never uses.
-void appendText(QString& text, const QString& more) {
-    if (text.isDetached()) {
-        text.append(more);
-        return;
-    }
-    QString grown;
-    grown.reserve(text.size() + more.size());
-    grown.append(text).append(more);
-    text = std::move(grown);
-}
-
-} // namespace
-
 ChatDeltaBuffer::ChatDeltaBuffer(ChatTranscript* transcript, QObject* parent)
     : QObject(parent)
     , m_transcript(transcript) {
@@ -71,7 +53,7 @@ void ChatDeltaBuffer::flush() {
                 UIMessage::TextPart* last =
                     message.parts.isEmpty() ? nullptr : message.parts.last().asText();
                 if (last && last->id == key.partId)
-                    appendText(last->text, text);
+                    last->text.append(text);
                 else
                     message.parts.append(UIMessage::Part::text(key.partId, text));
                 return;
