@@ -341,7 +341,8 @@ TEST_F(ChatViewTest, ComposerPillsEnterAndLeaveWithoutLosingTheirState) {
     store->setStagedReply(std::nullopt);
     EXPECT_TRUE(view->replyPill()->isVisible()) << "leaves over its exit";
     store->setStagedReply(reply);
-    QTest::qWait(400);
+    // Coming back mid-exit, it enters again and settles at full size.
+    ASSERT_TRUE(waitUntil([&] { return !ChatMotion::running(view->replyPill()); }));
     EXPECT_TRUE(view->replyPill()->isVisible());
     EXPECT_GE(view->replyPill()->height(), ReplyPill::closeSide);
     EXPECT_FALSE(view->replyPill()->graphicsEffect());
