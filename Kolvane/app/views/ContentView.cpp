@@ -59,6 +59,10 @@ protected:
 
 } // namespace
 
+QWidget* ContentView::makeSplash(QWidget* parent) {
+    return new Splash(parent);
+}
+
 ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
                          QWidget* parent)
     : QWidget(parent)

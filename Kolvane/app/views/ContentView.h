@@ -43,6 +43,13 @@ public:
                 QWidget* parent = nullptr);
     ~ContentView() override;
 
+    // The splash on its own: the screen background filling its widget.
+    static QWidget* makeSplash(QWidget* parent);
+    // The window already showed a splash of its own, so a content other than
+    // the splash replaces this one's at once, with the fade, rather than
+    // after a first frame of it.
+    void continueFromShownSplash() { m_splashPainted = true; }
+
     ContentModel& model() const { return m_model; }
     // The widget that fills the window now.
     QWidget* currentContent() const;
