@@ -17,6 +17,7 @@ class CoachMarkStore;
 class DayStateStore;
 class HealthWeightSyncStore;
 class QStackedLayout;
+class QTimer;
 class QVariantAnimation;
 class ShellScreens;
 
@@ -89,6 +90,7 @@ private:
     QList<QWidget*> m_overlays;
     QPointer<QWidget> m_fade;
     QVariantAnimation* m_fadeAnimation = nullptr;
+    QTimer* m_fadeEnd = nullptr;
     bool m_splashPainted = false;
     // A content other than the splash waits for the splash's first frame.
     bool m_contentAfterSplash = false;
