@@ -217,7 +217,9 @@ TEST(KolvaneWindowTest, AWindowShownBeforeItsServicesRevealsTheBuiltDayWithTheFa
     window.show();
     ASSERT_TRUE(waitUntil([&] { return firstFrame; }));
     EXPECT_FALSE(window.isAttached());
+    // The splash alone: the menu bar comes with the root view.
     EXPECT_EQ(window.centralWidget()->objectName(), u"Splash");
+    EXPECT_EQ(window.findChild<QMenuBar*>(), nullptr);
     LogCapture logs;
     window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
 
@@ -235,6 +237,7 @@ TEST(KolvaneWindowTest, AWindowShownBeforeItsServicesRevealsTheBuiltDayWithTheFa
     EXPECT_TRUE(fade->isVisible());
     EXPECT_EQ(fade->geometry(), window.contentView()->rect());
     EXPECT_EQ(counting->starts, 0);
+    EXPECT_NE(window.findChild<QMenuBar*>(), nullptr);
     // The link met the signed-in user's coordinator, which turned it down.
     EXPECT_TRUE(
         logs.texts(QStringLiteral("com.kolvane.app.Auth"))

@@ -106,6 +106,8 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
 
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (m_fade)
+        m_fade->setGeometry(rect());
     for (QWidget* overlay : std::as_const(m_overlays)) {
         overlay->setGeometry(rect());
         overlay->raise();

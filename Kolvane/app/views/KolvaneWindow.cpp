@@ -73,7 +73,14 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
     m_dialogLook = std::make_unique<DialogLook>(appearance);
     m_earlySplash = ContentView::makeSplash(this);
     setCentralWidget(m_earlySplash);
+}
 
+void KolvaneWindow::attach(AppServices& services) {
+    Q_ASSERT(!m_services && &services.defaults() == &m_defaults);
+    m_services = &services;
+    setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
+    // The menu bar comes with the root view: the splash before it is the
+    // screen background alone, with no text to set up fonts for.
     QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Kolvane"));
     m_about = appMenu->addAction(tr("About Kolvane"), this, &KolvaneWindow::showAbout);
     m_about->setMenuRole(QAction::AboutRole);
@@ -84,12 +91,6 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
     QAction* quit = appMenu->addAction(tr("Quit Kolvane"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
-}
-
-void KolvaneWindow::attach(AppServices& services) {
-    Q_ASSERT(!m_services && &services.defaults() == &m_defaults);
-    m_services = &services;
-    setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
 
     ShellScreens& screens = services.screens();
 
@@ -187,6 +188,7 @@ void KolvaneWindow::attach(AppServices& services) {
     if (isVisible()) {
         // The window shows its splash already: the root view takes its place
         // at once, laid out, and reads the session under it.
+        menuBar()->show();
         m_content->show();
         layout()->activate();
         m_content->layout()->activate();
