@@ -13,11 +13,20 @@ bool operator==(const MessageBubbleInput& a, const MessageBubbleInput& b) {
 }
 
 QString MessageBubbleInput::messageText(const UIMessage& message) {
-    QStringList texts;
-    for (const UIMessage::Part& part : message.parts)
-        if (const auto* text = part.asText())
-            texts.append(text->text);
-    return texts.join(QLatin1Char('\n'));
+    // A message of one text part (most answers) is that part's text, shared
+    // rather than copied.
+    QString joined;
+    bool first = true;
+    for (const UIMessage::Part& part : message.parts) {
+        if (const auto* text = part.asText()) {
+            if (first)
+                joined = text->text;
+            else
+                joined += QLatin1Char('\n') + text->text;
+            first = false;
+        }
+    }
+    return joined;
 }
 
 QStringList MessageBubbleInput::imageReferences(const UIMessage& message) {

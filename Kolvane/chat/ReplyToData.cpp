@@ -61,12 +61,16 @@ QJsonObject ReplyToData::toJson() const {
     return object;
 }
 
-QString ReplyToData::truncatedQuote(const QString& text) {
-    QString flat = text;
-    flat.replace(u'\n', u' ');
-    flat.replace(u'\r', u' ');
-    const QString trimmed = trimmedHorizontal(flat);
+namespace {
 
+QString flattened(QString text) {
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
+QString quoteOf(const QString& text) {
+    const QString trimmed = trimmedHorizontal(flattened(text));
     const auto cut = offsetAfterGraphemes(trimmed, quoteLimit);
     if (!cut)
         return trimmed;
@@ -78,6 +82,26 @@ QString ReplyToData::truncatedQuote(const QString& text) {
             return beforeSpace + QChar(0x2026);
     }
     return trimmedHorizontal(head) + QChar(0x2026);
+}
+
+} // namespace
+
+// Only the start of a text shows in its quote, so a long one (a whole
+// answer) is quoted from a window at its start rather than copied whole: a
+// window that holds more user-perceived characters than the limit, and one
+// more after them, cuts where the whole text would.
+QString ReplyToData::truncatedQuote(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && (text.at(start) == u'\n' || text.at(start) == u'\r' ||
+                                   isHorizontalSpace(text.at(start))))
+        ++start;
+    for (qsizetype window = 4096;; window *= 2) {
+        if (text.size() - start <= window)
+            return quoteOf(text.mid(start));
+        const QString head = text.mid(start, window);
+        if (offsetAfterGraphemes(trimmedHorizontal(flattened(head)), quoteLimit + 1))
+            return quoteOf(head);
+    }
 }
 
 size_t qHash(const ReplyToData& reply, size_t seed) {

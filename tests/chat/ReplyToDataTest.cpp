@@ -70,6 +70,51 @@ TEST(ReplyToDataTest, TruncatedQuoteCountsUserPerceivedCharacters) {
     EXPECT_EQ(graphemeCount(shortened), 161);
 }
 
+// A long text is quoted from its start alone: the quote is the one the
+// whole text flattened, trimmed and cut gives, also when the space before it
+// or one user-perceived character is longer than the part first looked at.
+TEST(ReplyToDataTest, LongTextsQuoteAsTheWholeText) {
+    const auto trim = [](const QString& text) {
+        const auto space = [](QChar c) {
+            return c == u'\t' || c.category() == QChar::Separator_Space;
+        };
+        qsizetype start = 0;
+        qsizetype end = text.size();
+        while (start < end && space(text.at(start)))
+            ++start;
+        while (end > start && space(text.at(end - 1)))
+            --end;
+        return text.mid(start, end - start);
+    };
+    const auto wholeQuote = [&](const QString& text) {
+        QString flat = text;
+        flat.replace(u'\n', u' ').replace(u'\r', u' ');
+        const QString trimmed = trim(flat);
+        if (graphemeCount(trimmed) <= 160)
+            return trimmed;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+        for (int i = 0; i < 160; ++i)
+            finder.toNextBoundary();
+        const QString head = trimmed.left(finder.position());
+        const qsizetype lastSpace = head.lastIndexOf(u' ');
+        const QString beforeSpace = lastSpace >= 0 ? trim(head.left(lastSpace)) : QString();
+        return (beforeSpace.isEmpty() ? trim(head) : beforeSpace) + ellipsis;
+    };
+    const QString sentence = QStringLiteral("Two eggs on toast with spinach, about 350 kcal. ");
+    const QString accent = QStringLiteral("e\u0301");
+    const QStringList texts = {
+        sentence.repeated(10000),
+        QString(10000, u' ') + QStringLiteral("\n\r\t") + sentence.repeated(200),
+        QString(5000, u'\n') + QStringLiteral("short"),
+        accent.repeated(5000),
+        // One user-perceived character of some 9,000 code units.
+        u'e' + QString(9000, QChar(0x0301)) + u' ' + sentence.repeated(200),
+        sentence.repeated(84).left(4096 - 10) + QString(300, u' ') + QStringLiteral("end"),
+    };
+    for (const QString& text : texts)
+        EXPECT_EQ(ReplyToData::truncatedQuote(text), wholeQuote(text)) << text.size();
+}
+
 TEST(ReplyToDataTest, JsonLeavesOutAbsentOptionalsAndReadsThemBack) {
     const ReplyToData bare{QStringLiteral("m1"), std::nullopt, QStringLiteral("assistant"),
                            QStringLiteral("Hello"), std::nullopt};

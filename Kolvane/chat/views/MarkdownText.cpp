@@ -57,10 +57,12 @@ struct BlockPiece {
     qsizetype length;
 };
 
-QList<BlockPiece> splitBlocks(const QString& text, qsizetype from) {
+// Breaks are looked for from `scanFrom` on (when past `from`): a text that
+// grew is read only from where its earlier part ended.
+QList<BlockPiece> splitBlocks(const QString& text, qsizetype from, qsizetype scanFrom = 0) {
     QList<BlockPiece> pieces;
     qsizetype start = from;
-    qsizetype i = from;
+    qsizetype i = std::max(from, scanFrom);
     while (i + 1 < text.size()) {
         if (isLineFeedAt(text, i) && text.at(i + 1) == u'\n') {
             pieces.append({start, i - start});
@@ -422,6 +424,8 @@ protected:
     }
 };
 
+quint64 documentBuilds = 0;
+
 ObjectCache<QString, MarkdownBlocks>& blockCache() {
     static ObjectCache<QString, MarkdownBlocks> cache(MarkdownText::blockCacheLimit,
                                                       MarkdownText::blockCacheCharacters);
@@ -501,7 +505,12 @@ public:
     int heightForWidth(int width) const override {
         if (const auto found = m_heights.constFind(width); found != m_heights.cend())
             return *found;
-        if (const QSize hint = sizeHint(); width >= hint.width())
+        // Layouts cut a size hint down to QLAYOUTSIZE_MAX and then ask for
+        // the height at that width (a layout's total size hint, on every
+        // pass). A paragraph wider than that unwrapped would be laid out
+        // again whole there, and once more at its own width to be drawn: no
+        // row is that wide, so its height there is taken as the unwrapped one.
+        if (const QSize hint = sizeHint(); width >= std::min(hint.width(), QLAYOUTSIZE_MAX))
             return hint.height();
         setTextWidth(width);
         const int height = int(std::ceil(m_document.size().height()));
@@ -539,6 +548,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         setTextWidth(width());
+        keepGlyphsOfVisibleBlocks();
         QAbstractTextDocumentLayout::PaintContext context;
         // A long answer scrolls mostly out of sight: only the lines in the
         // exposed part are drawn.
@@ -687,7 +697,9 @@ private:
     // a streamed paragraph's blocks do.
     static constexpr qsizetype buildPiece = 3840;
     void buildAt(qreal width) const {
+        ++documentBuilds;
         m_document.clear();
+        m_glyphBlocks.clear();
         m_split = false;
         m_document.setTextWidth(width);
         m_document.setDefaultFont(font());
@@ -764,11 +776,13 @@ private:
             const QTextLayout* layout = block.layout();
             if (!layout || layout->lineCount() == 0)
                 continue;
-            const QString text = block.text();
+            // Read in place: a long paragraph's blocks are not copied out.
+            const int size = block.length() - 1;
             for (int i = 0; i + 1 < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
                 const int end = line.textStart() + line.textLength();
-                if (end <= 0 || end > text.size() || !text.at(end - 1).isSpace())
+                if (end <= 0 || end > size ||
+                    !m_document.characterAt(block.position() + end - 1).isSpace())
                     return std::nullopt;
             }
             width += layout->maximumWidth();
@@ -801,6 +815,44 @@ private:
             m_document.setTextWidth(width);
     }
 
+    // A block's layout drops its shaped text once laid out or drawn, and
+    // drawing it shapes the text again: on every flush of a streamed answer
+    // for every line on screen, since the answer scrolls. The blocks in
+    // sight keep their shaped text, so they are shaped once while they stay
+    // in sight; the others let it go, and memory holds only what is shown.
+    void keepGlyphsOfVisibleBlocks() {
+        const QRect visible = visibleRegion().boundingRect();
+        QList<int> kept;
+        if (!visible.isEmpty()) {
+            const QAbstractTextDocumentLayout* layout = m_document.documentLayout();
+            for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+                const QRectF box = layout->blockBoundingRect(block);
+                if (box.top() > visible.bottom() + 1)
+                    break;
+                if (box.bottom() < visible.top() - 1)
+                    continue;
+                if (QTextLayout* blockLayout = block.layout()) {
+                    blockLayout->setCacheEnabled(true);
+                    kept.append(block.blockNumber());
+                }
+            }
+        }
+        for (const int number : std::as_const(m_glyphBlocks)) {
+            if (kept.contains(number))
+                continue;
+            const QTextBlock block = m_document.findBlockByNumber(number);
+            if (!block.isValid() || !block.layout())
+                continue;
+            block.layout()->setCacheEnabled(false);
+            // Drawing with nothing in the clip lets the layout drop what it
+            // kept.
+            static QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter release(&scratch);
+            block.layout()->draw(&release, {}, {}, QRectF(0, -1e7, 1, 1));
+        }
+        m_glyphBlocks = kept;
+    }
+
     // Marks a block whose paragraph goes on in the next block.
     static constexpr int continuesOnNextBlock = 1;
 
@@ -809,6 +861,8 @@ private:
     mutable std::optional<QSize> m_hint;
     // Whether the document holds a paragraph split into blocks at its width.
     mutable bool m_split = false;
+    // The numbers of the blocks that keep their shaped text.
+    mutable QList<int> m_glyphBlocks;
     MarkdownInline m_content;
     URLOpener* m_opener;
     std::function<void()> m_onResize;
@@ -848,7 +902,10 @@ void MarkdownText::setFields(Fields fields) {
         // stay out of the cache, which would otherwise keep a copy of each.
         from = m_settledBlocks;
         m_blocks.resize(m_settledBlocks);
-        const QList<BlockPiece> pieces = splitBlocks(text, m_settledCharacters);
+        // The earlier text holds no break after the settled part; one may
+        // end in its last character.
+        const QList<BlockPiece> pieces =
+            splitBlocks(text, m_settledCharacters, previous.size() - 1);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const QString piece = text.mid(pieces[i].start, pieces[i].length);
             if (piece.isEmpty() || isListBlock(piece)) {
@@ -1128,6 +1185,10 @@ MarkdownBlocks MarkdownText::cachedBlocks(const QString& text) {
     auto blocks = std::make_shared<const QList<MarkdownBlock>>(parseBlocks(text));
     blockCache().insert(text, blocks, text.size());
     return blocks;
+}
+
+quint64 MarkdownText::documentBuildCount() {
+    return documentBuilds;
 }
 
 int MarkdownText::cachedTexts() {

@@ -100,6 +100,9 @@ public:
     // How many texts and characters the cache holds now.
     static int cachedTexts();
     static qint64 cachedCharacters();
+    // How many times a paragraph's document was built whole (not grown by
+    // appending), in any view so far; for tests and the benchmark.
+    static quint64 documentBuildCount();
     // Splits `text` into paragraphs and bullet lists; pure.
     static QList<MarkdownBlock> parseBlocks(const QString& text);
     // Inline markdown only, every space and line break kept; the plain text

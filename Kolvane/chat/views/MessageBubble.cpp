@@ -283,10 +283,14 @@ void MessageBubble::renderAssistant() {
         m_input.dayState && m_input.dayState->state() ? &*m_input.dayState->state() : nullptr;
     const TurnLayout turn = TurnLayout::build(message.parts, day);
     const QString id = message.id;
-    const QString wholeText = MessageBubbleInput::messageText(message);
-    auto wholeReply = [id, wholeText] {
-        return ReplyToData{id, std::nullopt, QStringLiteral("assistant"),
-                           ReplyToData::truncatedQuote(wholeText), std::nullopt};
+    // The quotes are worked out when a swipe asks for one, from the message
+    // the row shows then: a streamed answer's text is not copied or held on
+    // every flush for them.
+    auto wholeReply = [this] {
+        return ReplyToData{
+            m_input.message.id, std::nullopt, QStringLiteral("assistant"),
+            ReplyToData::truncatedQuote(MessageBubbleInput::messageText(m_input.message)),
+            std::nullopt};
     };
 
     if (turn.activity.isEmpty()) {
@@ -353,9 +357,11 @@ void MessageBubble::renderAssistant() {
         m_column->addWidget(m_finalText);
         m_anchors.insert(id, m_finalText);
         m_flashAnchors.insert(m_finalText, {id});
-        const QString text = turn.finalText->text;
-        m_swipeReplies.insert(m_finalText, [id, text] {
-            return ReplyToData{id, std::nullopt, QStringLiteral("assistant"),
+        m_swipeReplies.insert(m_finalText, [this, index = turn.finalText->partIndex] {
+            const QList<UIMessage::Part>& parts = m_input.message.parts;
+            const auto* part = index < parts.size() ? parts[index].asText() : nullptr;
+            const QString text = part ? part->text : QString();
+            return ReplyToData{m_input.message.id, std::nullopt, QStringLiteral("assistant"),
                                ReplyToData::truncatedQuote(text), std::nullopt};
         });
     }

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QTest>
@@ -205,8 +206,9 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
     QWidget* first = view.findChildren<QWidget*>().value(0);
     ASSERT_TRUE(first);
     const QRect placed = first->geometry();
-    for (const QString& more : {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs,
-                                u"\n\nlast `code`"_qs}) {
+    for (const QString& more :
+         {u" grows"_qs, u" and grows\n- an item"_qs, u"\n\n- one\n- two"_qs, u"\n\nlast `code`"_qs,
+          u" ends\n"_qs, u"\nafter a break that came in two flushes"_qs}) {
         text += more;
         view.setFields({text});
         QApplication::processEvents();
@@ -216,7 +218,7 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
     MarkdownText whole({text});
     styleForTestEarly(whole);
     EXPECT_EQ(whole.heightForWidth(240), view.heightForWidth(240));
-    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 4);
+    EXPECT_EQ(MarkdownText::parseBlocks(text).size(), 5);
 }
 
 TEST(MarkdownTextTest, OnlyWebLinksOpen) {
@@ -538,4 +540,45 @@ TEST(MarkdownTextTest, LongParagraphIsOneBlockInPieces) {
         EXPECT_EQ(streamedRun->heightForWidth(width), height) << width;
         EXPECT_EQ(whole, drawn(streamedRun, width, height)) << width;
     }
+}
+
+// A paragraph wider unwrapped than any layout size (past QLAYOUTSIZE_MAX, a
+// long answer in one paragraph) grows in a row of nested layouts as a short
+// one does: only appended to, never built again at another width, however
+// the layouts above it work out their size hints.
+TEST(MarkdownTextTest, VeryLongParagraphGrowsWithoutBeingBuiltAgain) {
+    QWidget row;
+    auto* rowColumn = new QVBoxLayout(&row);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    auto* bubble = new QWidget;
+    auto* bubbleRow = new QHBoxLayout(bubble);
+    bubbleRow->setContentsMargins(0, 0, 0, 0);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    // A nested layout bounds its size hint to QLAYOUTSIZE_MAX.
+    auto* textColumn = new QVBoxLayout;
+    textColumn->setContentsMargins(0, 4, 0, 0);
+    textColumn->addWidget(view);
+    bubbleRow->addLayout(textColumn, 1);
+    bubbleRow->addSpacing(32);
+    rowColumn->addWidget(bubble);
+    row.resize(340, 600);
+    row.show();
+    const QString sentence = u"Two eggs on toast with spinach, about 350 kcal. "_qs;
+    QString paragraph;
+    while (paragraph.size() < 100000)
+        paragraph += sentence;
+    view->setFields({paragraph});
+    QApplication::processEvents();
+    ASSERT_GT(view->sizeHint().width(), QLAYOUTSIZE_MAX);
+    const quint64 builds = MarkdownText::documentBuildCount();
+    for (int flush = 0; flush < 4; ++flush) {
+        for (int i = 0; i < 10; ++i)
+            paragraph += sentence;
+        view->setFields({paragraph});
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(MarkdownText::documentBuildCount(), builds);
+    EXPECT_EQ(view->heightForWidth(view->width()), view->height());
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int width = 380;
-
 QWidget* stack(const QList<QWidget*>& cards) {
     auto* host = new QWidget;
     auto* layout = new QVBoxLayout(host);
