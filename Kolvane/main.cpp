@@ -3,7 +3,9 @@
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
 #include "platform/QuietSystemLog.h"
+#include "platform/UserDefaults.h"
 #include "platform/WebAddress.h"
+#include "ui/Appearance.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/ThinScrollBarStyle.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -26,10 +29,13 @@ namespace {
 // that a launching process can read too, then quits.
 class StartTimes : public QObject {
 public:
-    StartTimes(QWidget* window, ContentView* content)
+    explicit StartTimes(QWidget* window)
         : QObject(window)
         , m_window(window) {
         window->installEventFilter(this);
+    }
+
+    void watch(ContentView* content) {
         connect(content, &ContentView::contentRevealed, this, [this](ContentModel::Content shown) {
             m_revealed = ContentModel::contentName(shown);
             m_window->update();
@@ -197,7 +203,6 @@ int main(int argc, char* argv[]) {
 
     seams.scaleRadio = scaleRadio;
     seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
-    AppServices services(origin, std::move(seams));
     // The Drive token goes to the Drive origin: only https, or http on this
     // machine, is taken.
     QUrl driveOrigin = AppServices::defaultDriveOrigin();
@@ -214,37 +219,22 @@ int main(int argc, char* argv[]) {
         }
         *target = url;
     }
-    services.setGoogleOrigins(driveOrigin, sheetsOrigin);
-    KolvaneWindow window(services);
+
+    // The window shows its splash first, from the stored size, place and
+    // theme alone; the services, the stored session and the first screen are
+    // built right after that frame, under the splash.
+    seams.defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
+    seams.appearance = std::make_unique<Appearance>();
+    Appearance::setCurrent(seams.appearance.get());
+    std::unique_ptr<AppServices> services;
+    KolvaneWindow window(*seams.defaults, *seams.appearance);
+    StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& arguments) {
                          window.openArguments(arguments);
                          window.showNormal();
                          window.raise();
                          window.activateWindow();
-                     });
-
-    // For tests of the real binary: report the first screen that was drawn
-    // beyond the splash, then quit.
-    if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
-        QObject::connect(window.contentView(), &ContentView::contentPainted, &application,
-                         [&window](ContentModel::Content content) {
-                             QWidget* shown = window.contentView()->currentContent();
-                             QTextStream(stdout)
-                                 << "first paint: " << ContentModel::contentName(content) << " ("
-                                 << shown->metaObject()->className() << ")\n";
-                             std::fflush(stdout);
-                             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-                         });
-    }
-    // Links arrive once the stored session has been read.
-    QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window,
-                     [&window, links, handed = false]() mutable {
-                         if (handed ||
-                             window.contentModel().content() == ContentModel::Content::splash)
-                             return;
-                         handed = true;
-                         window.openArguments(links);
                      });
     // Print what the running instance receives, for the hand-off test.
     if (qEnvironmentVariableIsSet("KOLVANE_LOG_RECEIVED_LINKS")) {
@@ -257,8 +247,40 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    if (parser.isSet(startTimesOption))
-        new StartTimes(&window, window.contentView());
+    QObject::connect(
+        &window, &KolvaneWindow::firstFramePainted, &window,
+        [&, origin, links]() mutable {
+            services = std::make_unique<AppServices>(origin, std::move(seams));
+            services->setGoogleOrigins(driveOrigin, sheetsOrigin);
+            window.attach(*services);
+            // For tests of the real binary: report the first screen that was
+            // drawn beyond the splash, then quit.
+            if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
+                QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
+                                 [&window](ContentModel::Content content) {
+                                     QWidget* shown = window.contentView()->currentContent();
+                                     QTextStream(stdout)
+                                         << "first paint: " << ContentModel::contentName(content)
+                                         << " (" << shown->metaObject()->className() << ")\n";
+                                     std::fflush(stdout);
+                                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                                 });
+            }
+            if (startTimes)
+                startTimes->watch(window.contentView());
+            // Links arrive once the stored session has been read (which may
+            // have happened while the window took the services).
+            const auto handLinks = [&window, links, handed = std::make_shared<bool>(false)] {
+                if (*handed || window.contentModel().content() == ContentModel::Content::splash)
+                    return;
+                *handed = true;
+                window.openArguments(links);
+            };
+            QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window,
+                             handLinks);
+            handLinks();
+        },
+        Qt::SingleShotConnection);
     window.show();
     return QApplication::exec();
 }

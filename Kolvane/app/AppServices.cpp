@@ -120,7 +120,8 @@ AppServices::AppServices(const QUrl& backendOrigin)
 AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     : m_backendOrigin(backendOrigin)
     , m_clock(seams.clock ? std::move(seams.clock) : std::make_unique<SystemClock>())
-    , m_defaults(std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
+    , m_defaults(seams.defaults ? std::move(seams.defaults)
+                                : std::make_unique<UserDefaults>(UserDefaults::standardFilePath()))
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_analytics(std::make_unique<AnalyticsClient>(m_defaults.get(), m_network.get(),
                                                     CrashReporter::defaultReportPath(), *m_clock))
@@ -174,7 +175,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
           m_urlOpener.get()))
     , m_foodScreens(std::make_unique<FoodScreens>(
           FoodScreens::Services{m_api.get(), m_foods.get(), nullptr, m_clock.get()}))
-    , m_appearance(std::make_unique<Appearance>())
+    , m_appearance(seams.appearance ? std::move(seams.appearance) : std::make_unique<Appearance>())
     , m_authScreens(std::make_unique<AuthScreens>(m_auth.get(), m_clock.get()))
     , m_dayScreens(std::make_unique<DayScreens>(
           DayScreens::Services{m_api.get(), m_clock.get(), m_defaults.get(), nullptr, addFoodRow(),

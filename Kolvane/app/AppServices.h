@@ -104,6 +104,10 @@ public:
         QUrl realtimeOrigin;
         // Opens web addresses in place of the desktop (tests record them).
         std::unique_ptr<URLOpener> urlOpener;
+        // The user defaults and the appearance, when the window was shown
+        // from them before the services were built (none: made here).
+        std::unique_ptr<UserDefaults> defaults;
+        std::unique_ptr<Appearance> appearance;
     };
 
     explicit AppServices(const QUrl& backendOrigin);

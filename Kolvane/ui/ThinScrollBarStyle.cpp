@@ -2,7 +2,11 @@
 
 #include "ui/PulsePalette.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QStyleOptionSlider>
 
 namespace {
@@ -108,4 +112,27 @@ void ThinScrollBarStyle::drawComplexControl(ComplexControl control,
     const qreal radius = std::min(handle.width(), handle.height()) / 2;
     painter->drawRoundedRect(handle, radius, radius);
     painter->restore();
+}
+
+QIcon ThinScrollBarStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
+                                       const QWidget* widget) const {
+    if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    // A double chevron pointing where the hidden items are.
+    const QColor ink = (option ? option->palette : QApplication::palette())
+                           .color(QPalette::Active, QPalette::ButtonText);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const qreal at : {4.5, 9.0}) {
+        QPolygonF chevron{QPointF(at, 4.5), QPointF(at + 3, 8), QPointF(at, 11.5)};
+        if (icon == SP_ToolBarVerticalExtensionButton)
+            for (QPointF& point : chevron)
+                point = QPointF(point.y(), point.x());
+        painter.drawPolyline(chevron);
+    }
+    painter.end();
+    return QIcon(picture);
 }

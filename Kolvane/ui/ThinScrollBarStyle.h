@@ -3,8 +3,10 @@
 #include <QProxyStyle>
 
 // The app's scroll bars: a thin rounded handle in the palette's quiet ink on
-// a clear track, without arrow buttons, in light and dark alike. Everything
-// else is the base style's.
+// a clear track, without arrow buttons, in light and dark alike. The
+// toolbar and menu bar overflow chevrons are drawn rather than read from
+// image files, so that building a menu bar loads no image-format plug-ins.
+// Everything else is the base style's.
 class ThinScrollBarStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -23,6 +25,8 @@ public:
                                      const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;

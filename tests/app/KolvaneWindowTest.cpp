@@ -24,6 +24,7 @@
 #include "onboarding/views/OnboardingRootView.h"
 #include "onboarding/views/WelcomeView.h"
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 #include "scale/ScaleBLEManager.h"
 #include "scale/ScaleBindingStore.h"
 #include "scale/ScaleScreens.h"
@@ -32,6 +33,7 @@
 #include "support/Await.h"
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
+#include "ui/Appearance.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,6 +185,73 @@ TEST(KolvaneWindowTest, TheFirstFrameIsTheSplashAndTheCachedDayFollowsIt) {
     ASSERT_TRUE(waitUntil([&] { return dayShown; }));
     EXPECT_TRUE(splashAlone);
     EXPECT_TRUE(signedInByThen);
+}
+
+// The app's own start: the window shows the splash from the user defaults
+// and the appearance alone and takes its services after that frame. It then
+// reads the stored session at once and builds the cached day before the fade
+// that reveals it starts; the rest of the start-up work waits for the day's
+// first paint, and a link handed over before the services existed reaches
+// them.
+TEST(KolvaneWindowTest, AWindowShownBeforeItsServicesRevealsTheBuiltDayWithTheFade) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    {
+        AppServices seed(backend.baseUrl());
+        seed.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+        seed.onboarding().finish();
+        DayState day;
+        day.date = DayKey::fromInstant(seed.clock().now());
+        day.targets = DayMacros{2200, 140.0, 250.0, 70.0};
+        seed.dayStateCache().upsertDayState(day, *day.date);
+    }
+    AppServices::Seams seams;
+    seams.defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
+    seams.appearance = std::make_unique<Appearance>();
+    std::unique_ptr<AppServices> services; // outlives the window, as in the app
+    KolvaneWindow window(*seams.defaults, *seams.appearance);
+    bool firstFrame = false;
+    QObject::connect(&window, &KolvaneWindow::firstFramePainted, [&] { firstFrame = true; });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return firstFrame; }));
+    EXPECT_FALSE(window.isAttached());
+    // The splash alone: the menu bar comes with the root view.
+    EXPECT_EQ(window.centralWidget()->objectName(), u"Splash");
+    EXPECT_EQ(window.findChild<QMenuBar*>(), nullptr);
+    LogCapture logs;
+    window.openArguments({QStringLiteral("kolvane://magic-link?token=t2")});
+
+    services = std::make_unique<AppServices>(backend.baseUrl(), std::move(seams));
+    auto checker = std::make_unique<CountingChecker>();
+    CountingChecker* counting = checker.get();
+    services->setUpdateChecker(std::move(checker));
+    window.attach(*services);
+    ASSERT_NE(window.contentView()->shell(), nullptr);
+    auto* body = window.findChild<DayBodyView*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->showsDay());
+    auto* fade = window.contentView()->findChild<QWidget*>(QStringLiteral("ContentFade"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_TRUE(fade->isVisible());
+    EXPECT_EQ(fade->geometry(), window.contentView()->rect());
+    EXPECT_EQ(counting->starts, 0);
+    EXPECT_NE(window.findChild<QMenuBar*>(), nullptr);
+    // The link met the signed-in user's coordinator, which turned it down.
+    EXPECT_TRUE(
+        logs.texts(QStringLiteral("com.kolvane.app.Auth"))
+            .contains(QString::fromUtf8("verifyMagicLink ignored \u2014 a user is signed in")));
+
+    bool painted = false;
+    bool revealed = false;
+    QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
+                     [&] { painted = true; });
+    QObject::connect(window.contentView(), &ContentView::contentRevealed, &window,
+                     [&] { revealed = true; });
+    ASSERT_TRUE(waitUntil([&] { return painted; }));
+    EXPECT_TRUE(waitUntil([&] { return counting->starts == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return revealed; }));
 }
 
 // The routes asked since the backend last forgot, as "METHOD /path".

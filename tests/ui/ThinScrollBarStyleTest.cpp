@@ -1,5 +1,9 @@
 #include "ui/ThinScrollBarStyle.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -43,4 +47,27 @@ TEST(ThinScrollBarStyleTest, ThinWithoutArrowsAndTheHandleOverTheWholeTrack) {
     bar.initStyleOption(&option);
     EXPECT_EQ(style.subControlRect(S::CC_ScrollBar, &option, S::SC_ScrollBarSlider).bottom(), 399);
     EXPECT_FALSE(bar.grab().isNull());
+}
+
+// A menu bar takes its overflow chevron from the style: drawn, in both
+// directions, without reading an image file, so that the window's first
+// frame loads no image-format plug-in.
+TEST(ThinScrollBarStyleTest, AMenuBarsChevronIsDrawnWithoutImagePlugins) {
+    QApplication::setStyle(new ThinScrollBarStyle());
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&Kolvane"));
+
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QImage chevron = QApplication::style()->standardIcon(which).pixmap(16, 16).toImage();
+        ASSERT_FALSE(chevron.isNull());
+        int inked = 0;
+        for (int y = 0; y < chevron.height(); ++y)
+            for (int x = 0; x < chevron.width(); ++x)
+                inked += qAlpha(chevron.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, 10);
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
 }

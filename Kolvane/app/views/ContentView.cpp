@@ -46,18 +46,28 @@ public:
         hide();
     }
 
+    // What is faded: a picture of the content, or (for the splash, which
+    // is one colour) that colour, with no picture to take.
     QPixmap picture;
+    QColor colour;
     qreal opacity = 1;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setOpacity(opacity);
-        painter.drawPixmap(0, 0, picture);
+        if (picture.isNull())
+            painter.fillRect(rect(), colour);
+        else
+            painter.drawPixmap(0, 0, picture);
     }
 };
 
 } // namespace
+
+QWidget* ContentView::makeSplash(QWidget* parent) {
+    return new Splash(parent);
+}
 
 ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
                          QWidget* parent)
@@ -96,6 +106,8 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
 
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (m_fade)
+        m_fade->setGeometry(rect());
     for (QWidget* overlay : std::as_const(m_overlays)) {
         overlay->setGeometry(rect());
         overlay->raise();
@@ -149,6 +161,16 @@ bool ContentView::fadeOut(QWidget* shown) {
         m_fadeAnimation->setEasingCurve(QEasingCurve::OutCubic);
         m_fadeAnimation->setStartValue(1.0);
         m_fadeAnimation->setEndValue(0.0);
+        // The animation advances on the animation clock's frames; the fade
+        // ends when its time is up rather than on the first frame after.
+        m_fadeEnd = new QTimer(this);
+        m_fadeEnd->setSingleShot(true);
+        m_fadeEnd->setTimerType(Qt::PreciseTimer);
+        m_fadeEnd->setInterval(fadeMs);
+        connect(m_fadeEnd, &QTimer::timeout, this, [this] {
+            if (m_fadeAnimation->state() == QAbstractAnimation::Running)
+                m_fadeAnimation->setCurrentTime(m_fadeAnimation->duration());
+        });
         connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             auto* fade = static_cast<ContentFade*>(m_fade.data());
             fade->opacity = v.toReal();
@@ -165,7 +187,8 @@ bool ContentView::fadeOut(QWidget* shown) {
     }
     auto* fade = static_cast<ContentFade*>(m_fade.data());
     m_fadeAnimation->stop();
-    fade->picture = shown->grab();
+    fade->picture = shown == m_splash ? QPixmap() : shown->grab();
+    fade->colour = PulsePalette::color(PulseColor::PulseBg);
     fade->opacity = 1;
     fade->setGeometry(rect());
     fade->show();
@@ -228,8 +251,10 @@ void ContentView::showContent(ContentModel::Content content) {
     // reveals the whole screen rather than parts arriving a frame later.
     if (m_shell && target == m_shell)
         m_shell->buildNow();
-    if (fading)
+    if (fading) {
         m_fadeAnimation->start();
+        m_fadeEnd->start();
+    }
 }
 
 bool ContentView::eventFilter(QObject* watched, QEvent* event) {

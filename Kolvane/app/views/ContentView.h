@@ -17,6 +17,7 @@ class CoachMarkStore;
 class DayStateStore;
 class HealthWeightSyncStore;
 class QStackedLayout;
+class QTimer;
 class QVariantAnimation;
 class ShellScreens;
 
@@ -42,6 +43,13 @@ public:
     ContentView(ContentModel& model, const ShellScreens& screens, Seams seams,
                 QWidget* parent = nullptr);
     ~ContentView() override;
+
+    // The splash on its own: the screen background filling its widget.
+    static QWidget* makeSplash(QWidget* parent);
+    // The window already showed a splash of its own, so a content other than
+    // the splash replaces this one's at once, with the fade, rather than
+    // after a first frame of it.
+    void continueFromShownSplash() { m_splashPainted = true; }
 
     ContentModel& model() const { return m_model; }
     // The widget that fills the window now.
@@ -82,6 +90,7 @@ private:
     QList<QWidget*> m_overlays;
     QPointer<QWidget> m_fade;
     QVariantAnimation* m_fadeAnimation = nullptr;
+    QTimer* m_fadeEnd = nullptr;
     bool m_splashPainted = false;
     // A content other than the splash waits for the splash's first frame.
     bool m_contentAfterSplash = false;

@@ -37,6 +37,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -51,22 +52,45 @@ Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
 } // namespace
 
 KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
+    : KolvaneWindow(services.defaults(), services.appearance(), parent) {
+    attach(services);
+}
+
+KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWidget* parent)
     : QMainWindow(parent)
-    , m_services(services) {
+    , m_defaults(defaults) {
     setObjectName(QStringLiteral("KolvaneWindow"));
     setWindowTitle(QStringLiteral("Kolvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
     setMinimumSize(360, 480);
     // The size and place the window had when it last closed, as a desktop
     // document window keeps them.
-    const std::optional<QByteArray> saved =
-        services.defaults().dataValue(QString::fromLatin1(geometryKey));
+    const std::optional<QByteArray> saved = defaults.dataValue(QString::fromLatin1(geometryKey));
     if (!saved || !restoreGeometry(*saved))
         resize(1100, 760);
 
-    m_theme = std::make_unique<ThemePalettes>(services.appearance(), services.defaults());
+    m_theme = std::make_unique<ThemePalettes>(appearance, defaults);
     // Message boxes and prompts in the app's own look, in the scheme it shows.
-    m_dialogLook = std::make_unique<DialogLook>(services.appearance());
+    m_dialogLook = std::make_unique<DialogLook>(appearance);
+    m_earlySplash = ContentView::makeSplash(this);
+    setCentralWidget(m_earlySplash);
+}
+
+void KolvaneWindow::attach(AppServices& services) {
+    Q_ASSERT(!m_services && &services.defaults() == &m_defaults);
+    m_services = &services;
+    setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
+    // The menu bar comes with the root view: the splash before it is the
+    // screen background alone, with no text to set up fonts for.
+    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Kolvane"));
+    m_about = appMenu->addAction(tr("About Kolvane"), this, &KolvaneWindow::showAbout);
+    m_about->setMenuRole(QAction::AboutRole);
+    m_checkForUpdates =
+        appMenu->addAction(tr("Check for Updates\u2026"), this, &KolvaneWindow::checkForUpdates);
+    m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
+    appMenu->addSeparator();
+    QAction* quit = appMenu->addAction(tr("Quit Kolvane"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
 
     ShellScreens& screens = services.screens();
 
@@ -117,6 +141,8 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
                                       parent);
     });
     m_content = new ContentView(*m_model, screens, std::move(seams), this);
+    // The root view takes the early splash's place (which then goes).
+    m_earlySplash = nullptr;
     setCentralWidget(m_content);
     // Scales listen while the app is in front and a scale is bound.
     connect(m_model.get(), &ContentModel::scenePhaseChanged, this,
@@ -153,28 +179,34 @@ KolvaneWindow::KolvaneWindow(AppServices& services, QWidget* parent)
                                                &services.localCache(), &services.images(),
                                                &services.notificationTaps(), std::move(hooks));
 
-    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Kolvane"));
-    m_about = appMenu->addAction(tr("About Kolvane"), this, &KolvaneWindow::showAbout);
-    m_about->setMenuRole(QAction::AboutRole);
-    m_checkForUpdates =
-        appMenu->addAction(tr("Check for Updates\u2026"), this, &KolvaneWindow::checkForUpdates);
-    m_checkForUpdates->setMenuRole(QAction::ApplicationSpecificRole);
-    appMenu->addSeparator();
-    QAction* quit = appMenu->addAction(tr("Quit Kolvane"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &KolvaneWindow::updateScenePhase);
+    // The rest of the start-up work waits for the first screen after the
+    // splash, so that the splash covers no more than the session's read.
+    connect(m_content, &ContentView::contentPainted, this, &KolvaneWindow::runAfterFirstScreen);
+
+    if (isVisible()) {
+        // The window shows its splash already: the root view takes its place
+        // at once, laid out, and reads the session under it.
+        menuBar()->show();
+        m_content->show();
+        layout()->activate();
+        m_content->layout()->activate();
+        m_content->continueFromShownSplash();
+        startUp();
+        updateScenePhase();
+    }
+    openArguments(std::exchange(m_pendingArguments, {}));
 }
 
 KolvaneWindow::~KolvaneWindow() {
     saveWindowGeometry();
-    m_services.setOnNotificationClicked({});
+    if (m_services)
+        m_services->setOnNotificationClicked({});
 }
 
 void KolvaneWindow::saveWindowGeometry() {
-    m_services.defaults().setData(QString::fromLatin1(geometryKey), saveGeometry());
+    m_defaults.setData(QString::fromLatin1(geometryKey), saveGeometry());
 }
 
 void KolvaneWindow::closeEvent(QCloseEvent* event) {
@@ -184,27 +216,38 @@ void KolvaneWindow::closeEvent(QCloseEvent* event) {
 
 void KolvaneWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        // The stored session is read before the first frame, which then
-        // shows what it routes to; the rest of the start-up work waits
-        // until that frame is on screen.
-        m_startup->runBeforeFirstFrame();
-        m_awaitingFirstFrame = true;
-        if (testAttribute(Qt::WA_DontShowOnScreen))
-            QTimer::singleShot(0, this, [this] {
-                m_awaitingFirstFrame = false;
-                m_startup->runAfterFirstFrame();
-            });
-    }
+    if (m_services && !m_started)
+        startUp();
     updateScenePhase();
+}
+
+void KolvaneWindow::startUp() {
+    m_started = true;
+    // The stored session is read before the first frame of the root view,
+    // which then shows what it routes to.
+    m_startup->runBeforeFirstFrame();
+    // Off screen nothing is painted: the rest follows on the next turn.
+    if (testAttribute(Qt::WA_DontShowOnScreen))
+        QTimer::singleShot(0, this, &KolvaneWindow::runAfterFirstScreen);
+}
+
+void KolvaneWindow::runAfterFirstScreen() {
+    if (m_afterFirstScreenRun || !m_startup)
+        return;
+    m_afterFirstScreenRun = true;
+    // After the new screen's fade has started, so that the work comes
+    // between two of its frames rather than before the first one.
+    QTimer::singleShot(0, this, [this] { m_startup->runAfterFirstFrame(); });
 }
 
 bool KolvaneWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Paint && m_awaitingFirstFrame) {
-        m_awaitingFirstFrame = false;
-        QTimer::singleShot(0, this, [this] { m_startup->runAfterFirstFrame(); });
+    if (event->type() == QEvent::Paint && !m_firstFramePainted) {
+        m_firstFramePainted = true;
+        // A session read that stays on the splash (it should not) does not
+        // hold the rest of the start-up back for good.
+        QTimer::singleShot(2000, this, &KolvaneWindow::runAfterFirstScreen);
+        QTimer::singleShot(0, this, &KolvaneWindow::firstFramePainted);
     }
     return handled;
 }
@@ -221,10 +264,15 @@ void KolvaneWindow::changeEvent(QEvent* event) {
 }
 
 void KolvaneWindow::updateScenePhase() {
-    m_model->handleScenePhaseChange(m_services.appState().state());
+    if (m_services)
+        m_model->handleScenePhaseChange(m_services->appState().state());
 }
 
 void KolvaneWindow::openArguments(const QStringList& arguments) {
+    if (!m_model) {
+        m_pendingArguments += arguments;
+        return;
+    }
     for (const QString& argument : arguments) {
         const QUrl url(argument, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty())
@@ -233,7 +281,7 @@ void KolvaneWindow::openArguments(const QStringList& arguments) {
 }
 
 void KolvaneWindow::checkForUpdates() {
-    UpdateChecker* checker = m_services.updateChecker();
+    UpdateChecker* checker = m_services ? m_services->updateChecker() : nullptr;
     if (!checker) {
         qCInfo(lcUpdater) << "checkForUpdates ignored \u2014 updater not started";
         return;

@@ -12,10 +12,17 @@ class DialogLook;
 class QAction;
 class StartupTasks;
 class ThemePalettes;
+class UserDefaults;
+class Appearance;
 
 // The app's one window: the root view, the app menu with "Check for
 // Updates…" right after About, the theme, the scene phase, incoming links
 // and the start-up tasks. Everything it shows is built from `services`.
+//
+// A window can also start with the splash alone, from the user defaults and
+// the appearance that the services will share, and be given the services
+// once that first frame is on screen: the splash then covers building them
+// and reading the stored session, not only the read.
 class KolvaneWindow : public QMainWindow {
     Q_OBJECT
 
@@ -24,7 +31,16 @@ public:
     static constexpr const char* geometryKey = "windowGeometry";
 
     explicit KolvaneWindow(AppServices& services, QWidget* parent = nullptr);
+    // The splash alone, at the stored size and place and in the stored
+    // theme; `defaults` and `appearance` are those the services will use.
+    KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWidget* parent = nullptr);
     ~KolvaneWindow() override;
+
+    // Builds the root view and the start-up work from `services` (whose
+    // defaults and appearance are the window's). A window already on screen
+    // reads the stored session at once, under the splash it shows.
+    void attach(AppServices& services);
+    bool isAttached() const { return m_services != nullptr; }
 
     ContentModel& contentModel() const { return *m_model; }
     ContentView* contentView() const { return m_content; }
@@ -35,6 +51,10 @@ public:
     // Links handed to the app: from its own command line or another launch.
     void openArguments(const QStringList& arguments);
 
+signals:
+    // Once, right after the window's first frame has been painted.
+    void firstFramePainted();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
@@ -44,19 +64,29 @@ protected:
 
 private:
     void saveWindowGeometry();
+    // Reads the stored session and starts what must be done by the first
+    // frame; the rest waits for the first screen after the splash.
+    void startUp();
+    void runAfterFirstScreen();
     void updateScenePhase();
     void checkForUpdates();
     void showAbout();
 
-    AppServices& m_services;
+    AppServices* m_services = nullptr;
+    UserDefaults& m_defaults;
     std::unique_ptr<ContentModel> m_model;
     std::unique_ptr<ThemePalettes> m_theme;
     std::unique_ptr<DialogLook> m_dialogLook;
     std::unique_ptr<StartupTasks> m_startup;
     ContentView* m_content = nullptr;
+    // The splash shown before the root view is built.
+    QWidget* m_earlySplash = nullptr;
+    // Links handed over before the root view was built.
+    QStringList m_pendingArguments;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
     bool m_started = false;
-    // The start-up work that waits for the window's first frame.
-    bool m_awaitingFirstFrame = false;
+    bool m_firstFramePainted = false;
+    // The start-up work that waits for the first screen after the splash.
+    bool m_afterFirstScreenRun = false;
 };
