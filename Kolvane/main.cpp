@@ -247,40 +247,42 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    QObject::connect(
-        &window, &KolvaneWindow::firstFramePainted, &window,
-        [&, origin, links]() mutable {
-            services = std::make_unique<AppServices>(origin, std::move(seams));
-            services->setGoogleOrigins(driveOrigin, sheetsOrigin);
-            window.attach(*services);
-            // For tests of the real binary: report the first screen that was
-            // drawn beyond the splash, then quit.
-            if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
-                QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
-                                 [&window](ContentModel::Content content) {
-                                     QWidget* shown = window.contentView()->currentContent();
-                                     QTextStream(stdout)
-                                         << "first paint: " << ContentModel::contentName(content)
-                                         << " (" << shown->metaObject()->className() << ")\n";
-                                     std::fflush(stdout);
-                                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-                                 });
-            }
-            if (startTimes)
-                startTimes->watch(window.contentView());
-            // Links arrive once the stored session has been read (which may
-            // have happened while the window took the services).
-            const auto handLinks = [&window, links, handed = std::make_shared<bool>(false)] {
-                if (*handed || window.contentModel().content() == ContentModel::Content::splash)
-                    return;
-                *handed = true;
-                window.openArguments(links);
-            };
-            QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window,
-                             handLinks);
-            handLinks();
-        },
-        Qt::SingleShotConnection);
+    const auto buildServices = [&, origin, links] {
+        if (services)
+            return;
+        services = std::make_unique<AppServices>(origin, std::move(seams));
+        services->setGoogleOrigins(driveOrigin, sheetsOrigin);
+        window.attach(*services);
+        // For tests of the real binary: report the first screen that was
+        // drawn beyond the splash, then quit.
+        if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
+            QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
+                             [&window](ContentModel::Content content) {
+                                 QWidget* shown = window.contentView()->currentContent();
+                                 QTextStream(stdout)
+                                     << "first paint: " << ContentModel::contentName(content)
+                                     << " (" << shown->metaObject()->className() << ")\n";
+                                 std::fflush(stdout);
+                                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                             });
+        }
+        if (startTimes)
+            startTimes->watch(window.contentView());
+        // Links arrive once the stored session has been read (which may
+        // have happened while the window took the services).
+        const auto handLinks = [&window, links, handed = std::make_shared<bool>(false)] {
+            if (*handed || window.contentModel().content() == ContentModel::Content::splash)
+                return;
+            *handed = true;
+            window.openArguments(links);
+        };
+        QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
+        handLinks();
+    };
+    QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
+    // A window that is not painted soon (mapped where nothing exposes it)
+    // still gets its services, and with them its links and reminders.
+    QTimer::singleShot(1000, &window, buildServices);
     window.show();
     return QApplication::exec();
 }
