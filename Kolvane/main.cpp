@@ -20,7 +20,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -75,6 +77,8 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Reads the font configuration once the splash is on screen.
+    std::jthread fontConfiguration;
     QApplication application(argc, argv);
     // The terminal shows warnings and errors; the app's own debug and info
     // lines (requests, chat history) and the system libraries' complaints
@@ -250,6 +254,12 @@ int main(int argc, char* argv[]) {
     const auto buildServices = [&, origin, links] {
         if (services)
             return;
+        // The font configuration (its files parsed, the font folders
+        // scanned) is read on a thread of its own while the services are
+        // made, so the first screen's text does not wait for it. fontconfig
+        // keeps one configuration for the process: Qt's first use takes the
+        // one this thread loaded, or loads it itself if it comes first.
+        fontConfiguration = std::jthread([] { FcInit(); });
         services = std::make_unique<AppServices>(origin, std::move(seams));
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
         window.attach(*services);
