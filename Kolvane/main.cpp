@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/LargeAllocations.h"
 #include "platform/QuietSystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebAddress.h"
@@ -77,6 +78,7 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    mapLargeAllocationsApart();
     // Reads the font configuration once the splash is on screen.
     std::jthread fontConfiguration;
     QApplication application(argc, argv);

@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
 
@@ -100,6 +103,38 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql) {
     if (!query.next())
         throw CacheStoreError(QStringLiteral("no result for \"%1\"").arg(sql));
     return query.value(0);
+}
+
+// The connection's own handle, where the driver is SQLite's.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A message of this many bytes or more is written into its row in place:
+// bound whole, SQLite would copy it into the row's record before writing
+// its pages, and a long answer would sit in memory three times at once.
+constexpr qsizetype largeMessageBytes = 64 * 1024;
+
+// Writes `bytes` into the partsJSON of the row just inserted, which holds a
+// zero blob of that size.
+void writeInsertedParts(sqlite3* handle, const QByteArray& bytes) {
+    sqlite3_blob* blob = nullptr;
+    int code = sqlite3_blob_open(handle, "main", "CachedMessage", "partsJSON",
+                                 sqlite3_last_insert_rowid(handle), 1, &blob);
+    if (code == SQLITE_OK)
+        code = sqlite3_blob_write(blob, bytes.constData(), int(bytes.size()), 0);
+    const int closed = sqlite3_blob_close(blob);
+    if (code == SQLITE_OK)
+        code = closed;
+    if (code != SQLITE_OK) {
+        const int primary = code & 0xff;
+        throw CacheStoreError(QStringLiteral("writing a message's parts: %1")
+                                  .arg(QString::fromUtf8(sqlite3_errstr(code))),
+                              primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+    }
 }
 
 // The cache stamps its rows with its clock's time; a row without one is
@@ -384,6 +419,8 @@ QList<CachedMessage> CacheStore::messages(const QString& day) {
 
 void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>& rows) {
     requireAvailable();
+    bool wroteLarge = false;
+    sqlite3* const handle = sqliteHandle(m_db);
     inTransaction([&] {
         QSqlQuery remove =
             prepared(m_db, QStringLiteral("DELETE FROM CachedMessage WHERE threadLocalDate = ?"));
@@ -391,19 +428,33 @@ void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>&
         run(remove);
         // A message id is unique across days: a message that moved to this
         // day replaces its row on the other one.
-        QSqlQuery insert = prepared(
-            m_db, QStringLiteral("INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, "
-                                 "partsJSON, orderIndex, fetchedAt) VALUES (?, ?, ?, ?, ?, ?)"));
+        const QString columns = QStringLiteral(
+            "INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, partsJSON, "
+            "orderIndex, fetchedAt) VALUES (?, ?, ?, %1, ?, ?)");
+        QSqlQuery insert = prepared(m_db, columns.arg(QStringLiteral("?")));
+        std::optional<QSqlQuery> insertLarge;
         for (const CachedMessage& row : rows) {
-            insert.bindValue(0, row.id);
-            insert.bindValue(1, row.threadLocalDate);
-            insert.bindValue(2, row.role);
-            insert.bindValue(3, row.partsJSON);
-            insert.bindValue(4, row.orderIndex);
-            insert.bindValue(5, toStored(row.fetchedAt));
-            run(insert);
+            const bool large = handle && row.partsJSON.size() >= largeMessageBytes;
+            if (large && !insertLarge)
+                insertLarge = prepared(m_db, columns.arg(QStringLiteral("zeroblob(?)")));
+            QSqlQuery& query = large ? *insertLarge : insert;
+            query.bindValue(0, row.id);
+            query.bindValue(1, row.threadLocalDate);
+            query.bindValue(2, row.role);
+            query.bindValue(3, large ? QVariant(row.partsJSON.size()) : QVariant(row.partsJSON));
+            query.bindValue(4, row.orderIndex);
+            query.bindValue(5, toStored(row.fetchedAt));
+            run(query);
+            if (large) {
+                writeInsertedParts(handle, row.partsJSON);
+                wroteLarge = true;
+            }
         }
     });
+    // The pages of a long answer stay in SQLite's page cache otherwise; the
+    // file holds them.
+    if (wroteLarge && handle)
+        sqlite3_db_release_memory(handle);
 }
 
 QStringList CacheStore::recentMessageDaysUnlocked(int limit) {
