@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
 
@@ -105,37 +104,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql) {
     return query.value(0);
 }
 
-// The connection's own handle, where the driver is SQLite's.
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// A message of this many bytes or more is written into its row in place:
-// bound whole, SQLite would copy it into the row's record before writing
-// its pages, and a long answer would sit in memory three times at once.
+// A message of this many bytes or more leaves SQLite's page cache holding
+// its pages once written; the file holds them.
 constexpr qsizetype largeMessageBytes = 64 * 1024;
-
-// Writes `bytes` into the partsJSON of the row just inserted, which holds a
-// zero blob of that size.
-void writeInsertedParts(sqlite3* handle, const QByteArray& bytes) {
-    sqlite3_blob* blob = nullptr;
-    int code = sqlite3_blob_open(handle, "main", "CachedMessage", "partsJSON",
-                                 sqlite3_last_insert_rowid(handle), 1, &blob);
-    if (code == SQLITE_OK)
-        code = sqlite3_blob_write(blob, bytes.constData(), int(bytes.size()), 0);
-    const int closed = sqlite3_blob_close(blob);
-    if (code == SQLITE_OK)
-        code = closed;
-    if (code != SQLITE_OK) {
-        const int primary = code & 0xff;
-        throw CacheStoreError(QStringLiteral("writing a message's parts: %1")
-                                  .arg(QString::fromUtf8(sqlite3_errstr(code))),
-                              primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
-    }
-}
+constexpr int largeWriteCacheKiB = 64;
 
 // The cache stamps its rows with its clock's time; a row without one is
 // written at the epoch rather than at a time the store would make up.
@@ -419,8 +391,26 @@ QList<CachedMessage> CacheStore::messages(const QString& day) {
 
 void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>& rows) {
     requireAvailable();
-    bool wroteLarge = false;
-    sqlite3* const handle = sqliteHandle(m_db);
+    const bool large = std::any_of(rows.cbegin(), rows.cend(), [](const CachedMessage& row) {
+        return row.partsJSON.size() >= largeMessageBytes;
+    });
+    // SQLite keeps a transaction's pages in memory up to its cache's size
+    // before it writes them out: a long answer's would all be there at once,
+    // beside the answer and its row. A small cache for the write bounds that.
+    // Only memory is at stake: the write goes ahead whatever these say.
+    std::optional<qint64> cacheSize;
+    if (large) {
+        QSqlQuery size(m_db);
+        if (size.exec(QStringLiteral("PRAGMA cache_size")) && size.next()) {
+            cacheSize = size.value(0).toLongLong();
+            size.finish();
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=-%1").arg(largeWriteCacheKiB));
+        }
+    }
+    const auto restore = qScopeGuard([&] {
+        if (cacheSize)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheSize));
+    });
     inTransaction([&] {
         QSqlQuery remove =
             prepared(m_db, QStringLiteral("DELETE FROM CachedMessage WHERE threadLocalDate = ?"));
@@ -428,33 +418,26 @@ void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>&
         run(remove);
         // A message id is unique across days: a message that moved to this
         // day replaces its row on the other one.
-        const QString columns = QStringLiteral(
-            "INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, partsJSON, "
-            "orderIndex, fetchedAt) VALUES (?, ?, ?, %1, ?, ?)");
-        QSqlQuery insert = prepared(m_db, columns.arg(QStringLiteral("?")));
-        std::optional<QSqlQuery> insertLarge;
+        QSqlQuery insert = prepared(
+            m_db, QStringLiteral("INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, "
+                                 "partsJSON, orderIndex, fetchedAt) VALUES (?, ?, ?, ?, ?, ?)"));
         for (const CachedMessage& row : rows) {
-            const bool large = handle && row.partsJSON.size() >= largeMessageBytes;
-            if (large && !insertLarge)
-                insertLarge = prepared(m_db, columns.arg(QStringLiteral("zeroblob(?)")));
-            QSqlQuery& query = large ? *insertLarge : insert;
-            query.bindValue(0, row.id);
-            query.bindValue(1, row.threadLocalDate);
-            query.bindValue(2, row.role);
-            query.bindValue(3, large ? QVariant(row.partsJSON.size()) : QVariant(row.partsJSON));
-            query.bindValue(4, row.orderIndex);
-            query.bindValue(5, toStored(row.fetchedAt));
-            run(query);
-            if (large) {
-                writeInsertedParts(handle, row.partsJSON);
-                wroteLarge = true;
-            }
+            insert.bindValue(0, row.id);
+            insert.bindValue(1, row.threadLocalDate);
+            insert.bindValue(2, row.role);
+            insert.bindValue(3, row.partsJSON);
+            insert.bindValue(4, row.orderIndex);
+            insert.bindValue(5, toStored(row.fetchedAt));
+            run(insert);
         }
     });
-    // The pages of a long answer stay in SQLite's page cache otherwise; the
-    // file holds them.
-    if (wroteLarge && handle)
-        sqlite3_db_release_memory(handle);
+    // The pages written stay in memory otherwise, as well as in the file.
+    if (large) {
+        QSqlQuery shrink(m_db);
+        if (!shrink.exec(QStringLiteral("PRAGMA shrink_memory")))
+            qCWarning(lcLocalCache).noquote()
+                << QStringLiteral("shrink_memory failed: %1").arg(describe(shrink.lastError()));
+    }
 }
 
 QStringList CacheStore::recentMessageDaysUnlocked(int limit) {

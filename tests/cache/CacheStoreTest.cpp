@@ -177,9 +177,8 @@ TEST_F(CacheStoreTest, MessagesAreReplacedPerDayAndReadInTheirOrder) {
     EXPECT_EQ(ids(store.messages(other)), QStringList{"o1"});
 }
 
-// Long messages (a long answer) are written into their rows in place; they
-// read back byte for byte beside short ones, are replaced like them, stored
-// as the same type, and a failure after one leaves the day as it was.
+// Long messages (a long answer) read back byte for byte beside short ones,
+// are replaced like them, and a failure after one leaves the day as it was.
 TEST_F(CacheStoreTest, LongMessagesRoundTripBesideShortOnes) {
     CacheStore store(storePath());
     const QString day = QStringLiteral("2025-03-10");
