@@ -1,7 +1,6 @@
 #include "app/AppServices.h"
 
 #include "app/AppChatVoice.h"
-#include "app/AppIconMatchDisclaimer.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
@@ -83,7 +82,6 @@
 
 #include <QAudioDevice>
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QMediaDevices>
 #include <QNetworkAccessManager>
@@ -235,8 +233,6 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     m_analytics->configure();
     AnalyticsService::setCurrent(m_analytics.get());
     Appearance::setCurrent(m_appearance.get());
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(AppIconMatchDisclaimer::appIcon());
 }
 
 AppServices::~AppServices() {
