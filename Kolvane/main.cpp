@@ -231,6 +231,9 @@ int main(int argc, char* argv[]) {
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
     std::unique_ptr<AppServices> services;
+    // Loads the services' plug-ins while they are made (joined before the
+    // application goes).
+    std::jthread servicePlugins;
     KolvaneWindow window(*seams.defaults, *seams.appearance);
     StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
@@ -260,6 +263,9 @@ int main(int argc, char* argv[]) {
         // keeps one configuration for the process: Qt's first use takes the
         // one this thread loaded, or loads it itself if it comes first.
         fontConfiguration = std::jthread([] { FcInit(); });
+        // The plug-ins that the services load when they are first used load
+        // meanwhile on a thread of their own.
+        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
         services = std::make_unique<AppServices>(origin, std::move(seams));
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
         window.attach(*services);

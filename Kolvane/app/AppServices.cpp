@@ -11,6 +11,7 @@
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
+#include "cache/CacheStore.h"
 #include "cache/DataURIImageCache.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
@@ -383,6 +384,10 @@ void AppServices::setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOr
 
 std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* parent) {
     return m_sheetScreens->makeStore(parent);
+}
+
+void AppServices::loadPlugins() {
+    CacheStore::loadDriver();
 }
 
 QUrl AppServices::defaultBackendOrigin() {
