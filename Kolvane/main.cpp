@@ -8,12 +8,14 @@
 #include "ui/Appearance.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/PulseFont.h"
 #include "ui/ThinScrollBarStyle.h"
 #include "voice/WavFileAudioInput.h"
 #include "voice/WavWriter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFontDatabase>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -259,15 +261,23 @@ int main(int argc, char* argv[]) {
             return;
         // The font configuration (its files parsed, the font folders
         // scanned) is read on a thread of its own while the services are
-        // made, so the first screen's text does not wait for it. fontconfig
-        // keeps one configuration for the process: Qt's first use takes the
-        // one this thread loaded, or loads it itself if it comes first.
-        fontConfiguration = std::jthread([] { FcInit(); });
+        // made, so the first screen's text does not wait for it; then Qt's
+        // font database is filled from it and the type scale's families are
+        // looked up, both shared by every thread. fontconfig keeps one
+        // configuration for the process, which Qt's first use would load
+        // again had this thread not loaded it yet: the root view waits for
+        // the thread instead.
+        fontConfiguration = std::jthread([] {
+            FcInit();
+            QFontDatabase::families();
+            PulseFont::resolveFamilies();
+        });
         // The plug-ins that the services load when they are first used load
         // meanwhile on a thread of their own.
         servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
         services = std::make_unique<AppServices>(origin, std::move(seams));
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
+        fontConfiguration.join();
         window.attach(*services);
         // For tests of the real binary: report the first screen that was
         // drawn beyond the splash, then quit.
