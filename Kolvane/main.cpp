@@ -25,6 +25,7 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -256,8 +257,12 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    const auto buildServices = [&, origin, links] {
-        if (services)
+    // What threads of their own prepare for the services and the first
+    // screen, started as soon as the splash's frame is drawn (or with the
+    // services when no frame comes).
+    bool helpersStarted = false;
+    const auto startHelpers = [&] {
+        if (std::exchange(helpersStarted, true))
             return;
         // The font configuration (its files parsed, the font folders
         // scanned) is read on a thread of its own while the services are
@@ -275,6 +280,11 @@ int main(int argc, char* argv[]) {
         // The plug-ins that the services load when they are first used load
         // meanwhile on a thread of their own.
         servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
+    };
+    const auto buildServices = [&, origin, links] {
+        if (services)
+            return;
+        startHelpers();
         services = std::make_unique<AppServices>(origin, std::move(seams));
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
         fontConfiguration.join();
@@ -305,6 +315,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
         handLinks();
     };
+    QObject::connect(&window, &KolvaneWindow::firstFrameDrawn, &window, startHelpers);
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
     // A window that is not painted soon (mapped where nothing exposes it)
     // still gets its services, and with them its links and reminders.
