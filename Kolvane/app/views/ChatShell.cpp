@@ -279,10 +279,20 @@ void ChatShell::buildNow() {
     if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
         day->applyNow();
     // Nested layouts settle one level per pass; the lists lay their rows
-    // out in calls queued on the way.
+    // out in calls queued on the way. Only the calls queued for the shell's
+    // own parts run here: what the stores queued (their requests to the
+    // backend, behind what they read from the cache) waits for the event
+    // loop, after the first screen.
     for (int pass = 0; pass < 4; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QList<QPointer<QObject>> parts;
+        for (QObject* part : findChildren<QObject*>())
+            parts.append(part);
+        for (const QPointer<QObject>& part : std::as_const(parts)) {
+            if (part)
+                QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
+        }
     }
 }
 
