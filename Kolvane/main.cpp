@@ -9,12 +9,14 @@
 #include "ui/Appearance.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/PulseFont.h"
 #include "ui/ThinScrollBarStyle.h"
 #include "voice/WavFileAudioInput.h"
 #include "voice/WavWriter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFontDatabase>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -24,6 +26,7 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -233,6 +236,9 @@ int main(int argc, char* argv[]) {
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
     std::unique_ptr<AppServices> services;
+    // Loads the services' plug-ins while they are made (joined before the
+    // application goes).
+    std::jthread servicePlugins;
     KolvaneWindow window(*seams.defaults, *seams.appearance);
     StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
@@ -253,17 +259,37 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    const auto buildServices = [&, origin, links] {
-        if (services)
+    // What threads of their own prepare for the services and the first
+    // screen, started as soon as the splash's frame is drawn (or with the
+    // services when no frame comes).
+    bool helpersStarted = false;
+    const auto startHelpers = [&] {
+        if (std::exchange(helpersStarted, true))
             return;
         // The font configuration (its files parsed, the font folders
         // scanned) is read on a thread of its own while the services are
-        // made, so the first screen's text does not wait for it. fontconfig
-        // keeps one configuration for the process: Qt's first use takes the
-        // one this thread loaded, or loads it itself if it comes first.
-        fontConfiguration = std::jthread([] { FcInit(); });
+        // made, so the first screen's text does not wait for it; then Qt's
+        // font database is filled from it and the type scale's families are
+        // looked up, both shared by every thread. fontconfig keeps one
+        // configuration for the process, which Qt's first use would load
+        // again had this thread not loaded it yet: the root view waits for
+        // the thread instead.
+        fontConfiguration = std::jthread([] {
+            FcInit();
+            QFontDatabase::families();
+            PulseFont::resolveFamilies();
+        });
+        // The plug-ins that the services load when they are first used load
+        // meanwhile on a thread of their own.
+        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
+    };
+    const auto buildServices = [&, origin, links] {
+        if (services)
+            return;
+        startHelpers();
         services = std::make_unique<AppServices>(origin, std::move(seams));
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
+        fontConfiguration.join();
         window.attach(*services);
         // For tests of the real binary: report the first screen that was
         // drawn beyond the splash, then quit.
@@ -291,6 +317,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
         handLinks();
     };
+    QObject::connect(&window, &KolvaneWindow::firstFrameDrawn, &window, startHelpers);
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
     // A window that is not painted soon (mapped where nothing exposes it)
     // still gets its services, and with them its links and reminders.

@@ -1,7 +1,6 @@
 #include "app/AppServices.h"
 
 #include "app/AppChatVoice.h"
-#include "app/AppIconMatchDisclaimer.h"
 #include "app/NotificationCenterDelegate.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
@@ -12,6 +11,7 @@
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
+#include "cache/CacheStore.h"
 #include "cache/DataURIImageCache.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
@@ -82,7 +82,6 @@
 #include "voice/VoiceRecorderStore.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
 
@@ -233,8 +232,6 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     m_analytics->configure();
     AnalyticsService::setCurrent(m_analytics.get());
     Appearance::setCurrent(m_appearance.get());
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(AppIconMatchDisclaimer::appIcon());
 }
 
 AppServices::~AppServices() {
@@ -388,6 +385,10 @@ void AppServices::setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOr
 
 std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* parent) {
     return m_sheetScreens->makeStore(parent);
+}
+
+void AppServices::loadPlugins() {
+    CacheStore::loadDriver();
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -205,6 +205,15 @@ CacheStore::~CacheStore() {
     close();
 }
 
+void CacheStore::loadDriver() {
+    // A connection made and removed on the calling thread, as Qt requires;
+    // the plug-in stays loaded for the connections made after it.
+    const QString name =
+        QStringLiteral("LocalCache-driver-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 bool CacheStore::open(OpenFailure* error) {
     // The file is created owner-only before SQLite opens it; its journal
     // files take the same rights.

@@ -38,6 +38,11 @@ public:
     static constexpr int busyTimeoutMs = 5000;
 
     explicit CacheStore(QString filePath);
+    // Loads the SQLite driver plug-in (and SQLite with it) ahead of the first
+    // store, so that opening that store does not wait for it. Safe from any
+    // thread: the app calls it on a thread of its own while its window
+    // shows the splash; a store opened meanwhile waits for the load to end.
+    static void loadDriver();
     ~CacheStore();
     CacheStore(const CacheStore&) = delete;
     CacheStore& operator=(const CacheStore&) = delete;

@@ -27,11 +27,17 @@ const QString LocalCache::weighInsOutboxKey = QStringLiteral("e57.weighins.outbo
 const QString LocalCache::scaleBindingsKey = QStringLiteral("ble.scale.bindings.v1");
 
 LocalCache::LocalCache(QString storePath, UserDefaults* defaults, const Clock& clock)
-    : m_store(std::make_unique<CacheStore>(std::move(storePath)))
+    : m_storePath(std::move(storePath))
     , m_defaults(defaults)
     , m_clock(&clock) {}
 
 LocalCache::~LocalCache() = default;
+
+CacheStore& LocalCache::openStore() const {
+    if (!m_store)
+        m_store = std::make_unique<CacheStore>(m_storePath);
+    return *m_store;
+}
 
 QString LocalCache::bundleIdentifier() {
     const QString name = QGuiApplication::desktopFileName();
@@ -49,7 +55,7 @@ QString LocalCache::storeURL() {
 
 std::optional<DayState> LocalCache::dayState(const QString& dayKey) {
     try {
-        const std::optional<CachedDayState> row = m_store->dayState(dayKey);
+        const std::optional<CachedDayState> row = openStore().dayState(dayKey);
         if (!row)
             return std::nullopt;
         return JsonReader::parse(row->jsonData).read<DayState>();
@@ -62,7 +68,7 @@ std::optional<DayState> LocalCache::dayState(const QString& dayKey) {
 
 void LocalCache::upsertDayState(const DayState& state, const QString& dayKey) {
     try {
-        m_store->upsertDayState({dayKey, JsonWriter::encode(state.toJson()), m_clock->now()});
+        openStore().upsertDayState({dayKey, JsonWriter::encode(state.toJson()), m_clock->now()});
     } catch (const EncodingError& error) {
         qCCritical(lcLocalCache).noquote()
             << QStringLiteral("upsertDayState failed: %1").arg(error.description());
@@ -75,7 +81,7 @@ void LocalCache::upsertDayState(const DayState& state, const QString& dayKey) {
 QList<HistoryThread> LocalCache::threads() {
     QList<CachedThread> rows;
     try {
-        rows = m_store->threads();
+        rows = openStore().threads();
     } catch (const CacheStoreError&) {
         return {};
     }
@@ -108,7 +114,7 @@ void LocalCache::replaceThreads(const QList<HistoryThread>& threads) {
                      JsonWriter::tryEncode(thread.toJson()), now});
     }
     try {
-        m_store->replaceThreads(rows);
+        openStore().replaceThreads(rows);
     } catch (const CacheStoreError& error) {
         qCCritical(lcLocalCache).noquote()
             << QStringLiteral("replaceThreads failed: %1").arg(error.description());
@@ -118,7 +124,7 @@ void LocalCache::replaceThreads(const QList<HistoryThread>& threads) {
 QList<UIMessage> LocalCache::messages(const QString& dayKey) {
     QList<CachedMessage> rows;
     try {
-        rows = m_store->messages(dayKey);
+        rows = openStore().messages(dayKey);
     } catch (const CacheStoreError& error) {
         qCCritical(lcLocalCache).noquote()
             << QStringLiteral("messages fetch failed: %1").arg(error.description());
@@ -142,7 +148,7 @@ void LocalCache::replaceMessages(const QList<UIMessage>& messages, const QString
         const QDateTime now = m_clock->now();
         for (qsizetype i = 0; i < messages.size(); ++i)
             rows.append(CachedMessage::fromMessage(messages.at(i), dayKey, i, now));
-        m_store->replaceMessages(dayKey, rows);
+        openStore().replaceMessages(dayKey, rows);
     } catch (const EncodingError& error) {
         qCCritical(lcLocalCache).noquote()
             << QStringLiteral("replaceMessages failed: %1").arg(error.description());
@@ -154,7 +160,7 @@ void LocalCache::replaceMessages(const QList<UIMessage>& messages, const QString
 
 QStringList LocalCache::recentMessageDays(int limit) {
     try {
-        return m_store->recentMessageDays(limit);
+        return openStore().recentMessageDays(limit);
     } catch (const CacheStoreError&) {
         return {};
     }
@@ -163,7 +169,7 @@ QStringList LocalCache::recentMessageDays(int limit) {
 std::optional<QSet<QString>> LocalCache::retainedImageKeys(const QString& imageDirectory) {
     QList<CachedMessage> rows;
     try {
-        rows = m_store->messagesOfRecentDays(7);
+        rows = openStore().messagesOfRecentDays(7);
     } catch (const CacheStoreError& error) {
         qCWarning(lcLocalCache).noquote()
             << QStringLiteral("retained image keys unknown: %1").arg(error.description());
@@ -340,7 +346,7 @@ bool LocalCache::wipeAll() {
                                                                    &CacheStore::deleteAllDayStates};
     for (const auto deleteAll : deletes) {
         try {
-            (m_store.get()->*deleteAll)();
+            (openStore().*deleteAll)();
         } catch (const CacheStoreError& error) {
             fail(error.description());
         }

@@ -48,9 +48,10 @@ public:
     // is set.
     static QString bundleIdentifier();
 
-    CacheStore& store() { return *m_store; }
+    // The store, opened on first use.
+    CacheStore& store() { return openStore(); }
     UserDefaults& defaults() { return *m_defaults; }
-    bool isAvailable() const { return m_store->isAvailable(); }
+    bool isAvailable() const { return openStore().isAvailable(); }
 
     // --- Cached records ----------------------------------------------------
 
@@ -150,7 +151,14 @@ private:
     // otherwise an empty one (one wrong value discards it whole).
     QCborMap readDictionary(const QString& key, ValueKind kind) const;
 
-    std::unique_ptr<CacheStore> m_store;
+    // The store's file is opened when a record is first read or written
+    // (at start-up, when the first screen reads the day), not when the
+    // cache is made with the other services: by then the database driver
+    // has loaded on the side.
+    CacheStore& openStore() const;
+
+    QString m_storePath;
+    mutable std::unique_ptr<CacheStore> m_store;
     UserDefaults* m_defaults;
     const Clock* m_clock;
     LocalFoodCache* m_rememberedFoods = nullptr;

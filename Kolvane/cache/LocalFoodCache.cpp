@@ -117,7 +117,13 @@ void LocalFoodCache::storeAliases() {
     QCborMap map;
     for (auto it = m_aliases.constBegin(); it != m_aliases.constEnd(); ++it)
         map.insert(it.key(), it.value());
-    m_cache->defaults().setDictionary(LocalCache::manualAddAliasesKey, map);
+    // Every write replaces the settings file and waits for the disk: the
+    // start-up write-back of the normalised aliases, usually what is stored
+    // already, is left out then.
+    UserDefaults& defaults = m_cache->defaults();
+    if (defaults.value(LocalCache::manualAddAliasesKey) == QCborValue(map))
+        return;
+    defaults.setDictionary(LocalCache::manualAddAliasesKey, map);
 }
 
 void LocalFoodCache::commitFoods(QList<CachedFood> foods) {

@@ -13,17 +13,36 @@ namespace {
 // then find its substitute.
 QFont resolvedSystemFont(QFontDatabase::SystemFont which) {
     QFont font = QFontDatabase::systemFont(which);
-    const QString family = QFontInfo(font).family();
+    // The look-up may run on another thread: it takes a font of its own, not
+    // the data the system font shares with the application's font.
+    QFont probe(font.families(), -1, font.weight(), font.italic());
+    if (font.pointSizeF() > 0)
+        probe.setPointSizeF(font.pointSizeF());
+    else
+        probe.setPixelSize(font.pixelSize());
+    probe.setStyleHint(font.styleHint(), font.styleStrategy());
+    const QString family = QFontInfo(probe).family();
     if (!family.isEmpty())
         font.setFamilies(QStringList{family});
     return font;
 }
 
+struct SystemFonts {
+    QFont general;
+    QFont fixed;
+};
+
+// Kept for the life of the process, as the type scale's fonts are.
+const SystemFonts& systemFonts() {
+    static const SystemFonts* fonts =
+        new SystemFonts{resolvedSystemFont(QFontDatabase::GeneralFont),
+                        resolvedSystemFont(QFontDatabase::FixedFont)};
+    return *fonts;
+}
+
 QFont systemFont(QFontDatabase::SystemFont which, qreal size, QFont::Weight weight) {
-    // Kept for the life of the process, as the type scale's fonts are.
-    static const QFont* general = new QFont(resolvedSystemFont(QFontDatabase::GeneralFont));
-    static const QFont* fixed = new QFont(resolvedSystemFont(QFontDatabase::FixedFont));
-    QFont font = which == QFontDatabase::FixedFont ? *fixed : *general;
+    const SystemFonts& fonts = systemFonts();
+    QFont font = which == QFontDatabase::FixedFont ? fonts.fixed : fonts.general;
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
     font.setItalic(false);
@@ -33,6 +52,10 @@ QFont systemFont(QFontDatabase::SystemFont which, qreal size, QFont::Weight weig
 }
 
 } // namespace
+
+void PulseFont::resolveFamilies() {
+    systemFonts();
+}
 
 QFont PulseFont::makeSystem(qreal size, QFont::Weight weight) {
     return systemFont(QFontDatabase::GeneralFont, size, weight);

@@ -12,6 +12,13 @@ public:
         monospaced        // the system's fixed-pitch family
     };
 
+    // Looks up the installed families that the system fonts name, which the
+    // first font of the scale does otherwise. Safe on any thread: the app
+    // does it on one of its own ahead of the first screen, so that the first
+    // screen sets up no font only to learn a family; the fonts the look-up
+    // sets up stay with the thread that ran it.
+    static void resolveFamilies();
+
     static QFont makeSystem(qreal size, QFont::Weight weight);
     static QFont makeSystemVariant(qreal size, QFont::Weight weight, Variant variant);
 

@@ -38,7 +38,7 @@ TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
         "the chat, today's day and today's messages");
     ASSERT_TRUE(chat && day);
     // Beside the chat there is one composer to type in: the chat's.
-    EXPECT_FALSE(day->inputBar()->isVisible());
+    EXPECT_TRUE(!day->inputBar() || !day->inputBar()->isVisible());
     DayStateStore& dayStore = day->model().dayState();
     const auto eatenKcal = [&] {
         const auto& state = dayStore.state();

@@ -9,10 +9,14 @@
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +122,28 @@ TEST_F(LocalFoodCacheTest, StartUpSortsTheStoredFoodsAndRewritesTheAliasesNormal
     EXPECT_EQ(foods.aliases(), expected);
     EXPECT_EQ(cache.loadManualAddAliases(), expected);
     EXPECT_FALSE(foods.seedAttempted());
+}
+
+TEST_F(LocalFoodCacheTest, StartUpLeavesTheSettingsFileAloneWhenTheAliasesAreNormalisedAlready) {
+    const LocalFoodCache::AliasMap normalised{{QStringLiteral("peanutbutter"), QStringLiteral("9")},
+                                              {QStringLiteral("skyr"), QStringLiteral("2")}};
+    defaults.setDictionary(LocalCache::manualAddAliasesKey,
+                           {{QStringLiteral("peanutbutter"), QStringLiteral("9")},
+                            {QStringLiteral("skyr"), QStringLiteral("2")}});
+    // Every write puts a new file in the old one's place.
+    const auto fileId = [this] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(defaults.filePath()).constData(), &info) == 0
+                   ? std::optional<ino_t>(info.st_ino)
+                   : std::nullopt;
+    };
+    const std::optional<ino_t> before = fileId();
+    ASSERT_TRUE(before);
+
+    const LocalFoodCache foods(&cache, &api);
+
+    EXPECT_EQ(foods.aliases(), normalised);
+    EXPECT_EQ(fileId(), before);
 }
 
 TEST_F(LocalFoodCacheTest, LearntAliasesFindFoodsWhoseNamesDoNotMatch) {

@@ -199,12 +199,20 @@ TEST(DayScreenViewsTest, TheDayScreenShowsTheQueueAndALaterRowOpensOnClick) {
     // takes it away and brings it back.
     std::unique_ptr<DayBodyView> split(world.makeBody(true));
     split->show();
-    EXPECT_FALSE(split->inputBar()->isVisible());
+    EXPECT_EQ(split->inputBar(), nullptr);
     EXPECT_TRUE(body->inputBar()->isVisible());
     body->setProperty("inSplitLayout", true);
     EXPECT_FALSE(body->inputBar()->isVisible());
     body->setProperty("inSplitLayout", false);
     EXPECT_TRUE(body->inputBar()->isVisible());
+    // A view that starts beside the chat builds its bar when it first
+    // leaves it, showing what the model says.
+    split->setProperty("inSplitLayout", false);
+    ASSERT_NE(split->inputBar(), nullptr);
+    EXPECT_TRUE(split->inputBar()->isVisible());
+    EXPECT_EQ(split->promptButton()->text(), body->promptButton()->text());
+    EXPECT_EQ(split->planButton()->isVisibleTo(split->inputBar()),
+              body->planButton()->isVisibleTo(body->inputBar()));
 }
 
 TEST(DayScreenViewsTest, TheUndoToastStaysInViewOfALongDay) {

@@ -6,6 +6,8 @@
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSet>
@@ -13,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -112,6 +116,23 @@ TEST(PaletteTest, SchemeChangesAreAnnouncedOnceAndRepaintFollowers) {
                              : QStringLiteral("dark");
     appearance.setThemePreference(same);
     EXPECT_EQ(schemes.count(), 1);
+}
+
+TEST(PaletteTest, TheTypeScaleTakesTheInstalledFamiliesAlsoWhenLookedUpOnAnotherThread) {
+    // As the app does ahead of its first screen (each test runs in a process
+    // of its own, so the look-up is this thread's).
+    std::thread([] { PulseFont::resolveFamilies(); }).join();
+    const auto installed = [](QFontDatabase::SystemFont which) {
+        return QFontInfo(QFontDatabase::systemFont(which)).family();
+    };
+    EXPECT_EQ(PulseFont::makeSystem(14, QFont::Normal).families(),
+              QStringList{installed(QFontDatabase::GeneralFont)});
+    EXPECT_EQ(
+        PulseFont::makeSystemVariant(12, QFont::Bold, PulseFont::Variant::monospaced).families(),
+        QStringList{installed(QFontDatabase::FixedFont)});
+    // The application's own font is the system font still, untouched.
+    EXPECT_EQ(QApplication::font().families(),
+              QFontDatabase::systemFont(QFontDatabase::GeneralFont).families());
 }
 
 TEST(PaletteTest, TypeScaleSizesWeightsAndFamilies) {

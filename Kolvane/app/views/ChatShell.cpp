@@ -161,7 +161,6 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     }
 
     const ShellContext shell = context();
-    m_drawer = makeShellScreen<ChatDrawerView>(screens, shell, this);
     m_card = new DayCard(this);
     m_dayBody = makeShellScreen<DayBodyView>(screens, shell, m_card);
     m_veil = new ChatShellVeil(m_card);
@@ -176,11 +175,6 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     m_cardShadow->setOffset(-2, 0);
     m_cardShadow->setEnabled(false);
     m_card->setGraphicsEffect(m_cardShadow);
-    m_drawerShadow = new QGraphicsDropShadowEffect(m_drawer);
-    m_drawerShadow->setBlurRadius(20);
-    m_drawerShadow->setOffset(2, 0);
-    m_drawerShadow->setEnabled(false);
-    m_drawer->setGraphicsEffect(m_drawerShadow);
 
     AppStore& app = model.app();
     m_shownDrawerOpenness = app.drawerOpen() ? 1 : 0;
@@ -207,6 +201,45 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
 
     m_sheets = std::make_unique<ShellSheets>(model, screens, this);
     qApp->installEventFilter(this);
+
+    // The drawer is shut on the first screen, and hidden while shut: it is
+    // built once that screen is on screen, on a timer rather than a queued
+    // call, so that building the screen through leaves it out. Opening it or
+    // asking for it builds it at once.
+    auto* drawerLater = new QTimer(this);
+    drawerLater->setSingleShot(true);
+    drawerLater->setInterval(0);
+    connect(drawerLater, &QTimer::timeout, this, &ChatShell::ensureDrawer);
+    drawerLater->start();
+}
+
+QWidget* ChatShell::drawer() const {
+    const_cast<ChatShell*>(this)->ensureDrawer();
+    return m_drawer;
+}
+
+void ChatShell::ensureDrawer() {
+    if (m_drawer)
+        return;
+    buildDrawer();
+    placeDrawer();
+}
+
+void ChatShell::buildDrawer() {
+    if (m_drawer)
+        return;
+    m_drawer = makeShellScreen<ChatDrawerView>(m_screens, context(), this);
+    m_drawerShadow = new QGraphicsDropShadowEffect(m_drawer);
+    m_drawerShadow->setBlurRadius(20);
+    m_drawerShadow->setOffset(2, 0);
+    m_drawerShadow->setEnabled(false);
+    m_drawer->setGraphicsEffect(m_drawerShadow);
+    // Where the layout keeps it among the shell's parts: under the chat
+    // beside the day, under everything over it.
+    if (m_split)
+        m_drawer->stackUnder(m_chat);
+    else
+        m_drawer->lower();
 }
 
 ChatShell::~ChatShell() {
@@ -246,10 +279,20 @@ void ChatShell::buildNow() {
     if (auto* day = qobject_cast<DayBodyView*>(m_dayBody))
         day->applyNow();
     // Nested layouts settle one level per pass; the lists lay their rows
-    // out in calls queued on the way.
+    // out in calls queued on the way. Only the calls queued for the shell's
+    // own parts run here: what the stores queued (their requests to the
+    // backend, behind what they read from the cache) waits for the event
+    // loop, after the first screen.
     for (int pass = 0; pass < 4; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QList<QPointer<QObject>> parts;
+        for (QObject* part : findChildren<QObject*>())
+            parts.append(part);
+        for (const QPointer<QObject>& part : std::as_const(parts)) {
+            if (part)
+                QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
+        }
     }
 }
 
@@ -367,30 +410,25 @@ void ChatShell::relayout() {
         m_veil->setGeometry(m_dayBody->geometry());
         m_veil->setOpacity(0.2 * m_shownDrawerOpenness);
         m_veil->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model.app().drawerOpen());
-        const int drawerX =
-            static_cast<int>(std::lround(-drawerWidth * (1 - m_shownDrawerOpenness)));
-        m_drawer->setGeometry(drawerX, 0, static_cast<int>(drawerWidth), height);
-        // A shut drawer is gone, not just slid away: the keyboard never
-        // wanders into it.
-        m_drawer->setVisible(m_shownDrawerOpenness > 0);
-        m_drawerShadow->setColor(QColor(0, 0, 0, qRound(255 * 0.18 * m_shownDrawerOpenness)));
-        m_drawerShadow->setEnabled(m_shownDrawerOpenness > 0);
+        placeDrawer();
         m_divider->setGeometry(paneWidth, 0, 1, height);
-        m_divider->setStyleSheet(QStringLiteral("background: %1;")
-                                     .arg(PulsePalette::color(PulseColor::PulseLine).name()));
+        // A style sheet set again, even the same one, styles the widget anew.
+        const QString divider = QStringLiteral("background: %1;")
+                                    .arg(PulsePalette::color(PulseColor::PulseLine).name());
+        if (m_divider->styleSheet() != divider)
+            m_divider->setStyleSheet(divider);
         m_divider->show();
         m_chat->setGeometry(width - column, 0, column, height);
         m_card->raise();
-        m_drawer->raise();
+        if (m_drawer)
+            m_drawer->raise();
         m_chat->raise();
     } else {
         const double revealed = ShellLayout::revealedDrawerWidth(
             false, m_shownDrawerOpenness * drawerWidth + m_dragOffset, drawerWidth);
         const double progress = ShellLayout::drawerProgress(revealed, drawerWidth);
         const ShellLayout::CardStyle style = ShellLayout::cardStyle(progress);
-        m_drawer->setGeometry(0, 0, static_cast<int>(drawerWidth), height);
-        m_drawer->setVisible(revealed > 0);
-        m_drawerShadow->setEnabled(false);
+        placeDrawer();
         m_card->setGeometry(static_cast<int>(std::lround(revealed)), 0, width, height);
         m_card->setCornerRadius(style.cornerRadius);
         m_cardShadow->setColor(QColor(0, 0, 0, qRound(255 * style.shadowOpacity)));
@@ -403,7 +441,8 @@ void ChatShell::relayout() {
         const double offset =
             ShellLayout::chatPanelOffset(false, height) * (1 - m_shownChatOpenness);
         m_chat->setGeometry(0, static_cast<int>(std::lround(offset)), width, height);
-        m_drawer->lower();
+        if (m_drawer)
+            m_drawer->lower();
         m_card->raise();
         m_chat->raise();
     }
@@ -413,6 +452,35 @@ void ChatShell::relayout() {
     m_veil->raise();
     if (m_weekCover)
         m_weekCover->raise();
+}
+
+void ChatShell::placeDrawer() {
+    const int height = this->height();
+    const double drawerWidth = ShellLayout::drawerWidth;
+    if (width() <= 0 || height <= 0)
+        return;
+    if (m_split) {
+        // A shut drawer is gone, not just slid away: the keyboard never
+        // wanders into it.
+        if (!m_drawer && m_shownDrawerOpenness <= 0)
+            return;
+        buildDrawer();
+        const int drawerX =
+            static_cast<int>(std::lround(-drawerWidth * (1 - m_shownDrawerOpenness)));
+        m_drawer->setGeometry(drawerX, 0, static_cast<int>(drawerWidth), height);
+        m_drawer->setVisible(m_shownDrawerOpenness > 0);
+        m_drawerShadow->setColor(QColor(0, 0, 0, qRound(255 * 0.18 * m_shownDrawerOpenness)));
+        m_drawerShadow->setEnabled(m_shownDrawerOpenness > 0);
+    } else {
+        const double revealed = ShellLayout::revealedDrawerWidth(
+            false, m_shownDrawerOpenness * drawerWidth + m_dragOffset, drawerWidth);
+        if (!m_drawer && revealed <= 0)
+            return;
+        buildDrawer();
+        m_drawer->setGeometry(0, 0, static_cast<int>(drawerWidth), height);
+        m_drawer->setVisible(revealed > 0);
+        m_drawerShadow->setEnabled(false);
+    }
 }
 
 void ChatShell::animateDrawer() {

@@ -35,7 +35,8 @@ public:
     bool inSplitLayout() const { return m_split; }
     double drawerDragOffset() const { return m_dragOffset; }
 
-    QWidget* drawer() const { return m_drawer; }
+    // The day drawer, built now if it was not yet.
+    QWidget* drawer() const;
     QWidget* dayBody() const { return m_dayBody; }
     QWidget* chatPanel() const { return m_chat; }
     QWidget* dayPane() const;
@@ -60,6 +61,11 @@ protected:
 private:
     ShellContext context() const;
     void relayout();
+    void buildDrawer();
+    void ensureDrawer();
+    // The drawer's place, shown or shut; a shut drawer not yet built stays
+    // unbuilt.
+    void placeDrawer();
     void updateSplit(bool appearing);
     void animateDrawer();
     void animateChatPanel();

@@ -1,5 +1,6 @@
 #include "app/views/KolvaneWindow.h"
 
+#include "app/AppIconMatchDisclaimer.h"
 #include "app/AppServices.h"
 #include "app/ContentModel.h"
 #include "app/NotificationCenterDelegate.h"
@@ -78,7 +79,6 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
 void KolvaneWindow::attach(AppServices& services) {
     Q_ASSERT(!m_services && &services.defaults() == &m_defaults);
     m_services = &services;
-    setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
     // The menu bar comes with the root view: the splash before it is the
     // screen background alone, with no text to set up fonts for.
     QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Kolvane"));
@@ -237,13 +237,20 @@ void KolvaneWindow::runAfterFirstScreen() {
     m_afterFirstScreenRun = true;
     // After the new screen's fade has started, so that the work comes
     // between two of its frames rather than before the first one.
-    QTimer::singleShot(0, this, [this] { m_startup->runAfterFirstFrame(); });
+    QTimer::singleShot(0, this, [this] {
+        // The icons the desktop shows for the app and its window, which
+        // load the icon-engine plug-in, are none of the first screen.
+        QGuiApplication::setWindowIcon(AppIconMatchDisclaimer::appIcon());
+        setWindowIcon(QIcon(QStringLiteral(":/app/kolvane.svg")));
+        m_startup->runAfterFirstFrame();
+    });
 }
 
 bool KolvaneWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::Paint && !m_firstFramePainted) {
         m_firstFramePainted = true;
+        emit firstFrameDrawn();
         // A session read that stays on the splash (it should not) does not
         // hold the rest of the start-up back for good.
         QTimer::singleShot(2000, this, &KolvaneWindow::runAfterFirstScreen);

@@ -50,10 +50,6 @@ QPushButton* iconButton(const QString& icon, const QString& name, QWidget* paren
     button->setAccessibleName(name);
     button->setFixedSize(38, 38);
     button->setCursor(Qt::PointingHandCursor);
-    const qreal ratio = parent->devicePixelRatioF();
-    const QImage image =
-        TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
-                              PulsePalette::color(PulseColor::PulseInkSoft), ratio);
     const auto restyle = [button, icon] {
         const QImage image = TemplateImage::render(DayPainting::iconPath(icon), QSizeF(17, 17),
                                                    PulsePalette::color(PulseColor::PulseInkSoft),
@@ -142,9 +138,9 @@ DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore*
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
-    m_bar = makeInputBar();
-    m_bar->setVisible(!inSplitLayout);
-    layout->addWidget(m_bar);
+    // Beside the chat the bar is not built at all until the window narrows.
+    if (!inSplitLayout)
+        addInputBar();
 
     m_banner = new TransientBanner(
         {QString(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue}, this);
@@ -230,9 +226,20 @@ QWidget* DayBodyView::makeInputBar() {
     return bar;
 }
 
+void DayBodyView::addInputBar() {
+    m_bar = makeInputBar();
+    // Last in the screen's column, under the day's cards.
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_bar);
+}
+
 void DayBodyView::setInSplitLayout(bool inSplitLayout) {
     m_inSplitLayout = inSplitLayout;
-    m_bar->setVisible(!inSplitLayout);
+    if (!inSplitLayout && !m_bar) {
+        addInputBar();
+        applyInputBar(m_model->fields());
+    }
+    if (m_bar)
+        m_bar->setVisible(!inSplitLayout);
 }
 
 void DayBodyView::scheduleApply() {
@@ -252,12 +259,7 @@ void DayBodyView::apply() {
     static_cast<CatchUpBannerView*>(m_catchUpBanner)->setFields({fields.catchUpCount});
     m_catchUpBanner->setVisible(fields.catchUpBanner);
     rebuildColumn(fields);
-    if (m_prompt) {
-        m_prompt->setText(fields.promptHint);
-        m_plan->setVisible(fields.planPrompt.has_value());
-        m_unreadDot->setVisible(fields.unread);
-        m_plan->setAccessibleDescription(fields.unread ? tr("New reply waiting") : QString());
-    }
+    applyInputBar(fields);
     if (fields.bannerDate) {
         m_banner->setFields(
             {fields.bannerText, QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue});
@@ -268,6 +270,15 @@ void DayBodyView::apply() {
     } else {
         m_banner->hide();
     }
+}
+
+void DayBodyView::applyInputBar(const DayScreenModel::Fields& fields) {
+    if (!m_prompt)
+        return;
+    m_prompt->setText(fields.promptHint);
+    m_plan->setVisible(fields.planPrompt.has_value());
+    m_unreadDot->setVisible(fields.unread);
+    m_plan->setAccessibleDescription(fields.unread ? tr("New reply waiting") : QString());
 }
 
 QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {

@@ -48,6 +48,8 @@ public:
     SlotQueueView* slotQueue() const;
     RepeatTomorrowCard* repeatCard() const { return m_repeat; }
     QWidget* catchUpBanner() const { return m_catchUpBanner; }
+    // The input bar and its buttons; none beside the chat until the view
+    // first leaves the split layout.
     QWidget* inputBar() const { return m_bar; }
     TransientBanner* replyBanner() const { return m_banner; }
     QDialog* amountSheet() const { return m_amountSheet; }
@@ -73,6 +75,8 @@ private:
     void rebuildColumn(const DayScreenModel::Fields& fields);
     QWidget* makeMainCard(const DayScreenModel::Fields& fields);
     QWidget* makeInputBar();
+    void addInputBar();
+    void applyInputBar(const DayScreenModel::Fields& fields);
     void amountEditChanged();
     void catchUpChanged();
     void placeBanner();

@@ -16,8 +16,11 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
     DayScreens* day = services.day;
     HealthScreens* health = services.health;
     screens.set<DayBodyView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
+        // The shell tells the view its layout as it appears; until then the
+        // view takes the wide window's, beside the chat, and builds no input
+        // bar that the wide window would only hide.
         return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
-                               false, *day, parent);
+                               true, *day, parent);
     });
     screens.set<WeekView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
         AppStore* app = &context.app;
