@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -82,8 +81,6 @@ private:
 
 int main(int argc, char* argv[]) {
     mapLargeAllocationsApart();
-    // Reads the font configuration once the splash is on screen.
-    std::jthread fontConfiguration;
     QApplication application(argc, argv);
     // The terminal shows warnings and errors; the app's own debug and info
     // lines (requests, chat history) and the system libraries' complaints
@@ -236,8 +233,9 @@ int main(int argc, char* argv[]) {
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
     std::unique_ptr<AppServices> services;
-    // Loads the services' plug-ins while they are made (joined before the
-    // application goes).
+    // Read the fonts and load the services' plug-ins while the splash shows
+    // (joined before the application goes).
+    std::jthread fonts;
     std::jthread servicePlugins;
     KolvaneWindow window(*seams.defaults, *seams.appearance);
     StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
@@ -259,37 +257,34 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    // What threads of their own prepare for the services and the first
-    // screen, started as soon as the splash's frame is drawn (or with the
-    // services when no frame comes).
-    bool helpersStarted = false;
-    const auto startHelpers = [&] {
-        if (std::exchange(helpersStarted, true))
+    // Started as soon as the splash's frame is drawn (or with the services
+    // when no frame comes).
+    bool fontThreadStarted = false;
+    const auto startFontThread = [&] {
+        if (std::exchange(fontThreadStarted, true))
             return;
-        // The font configuration (its files parsed, the font folders
-        // scanned) is read on a thread of its own while the services are
-        // made, so the first screen's text does not wait for it; then Qt's
-        // font database is filled from it and the type scale's families are
-        // looked up, both shared by every thread. fontconfig keeps one
-        // configuration for the process, which Qt's first use would load
-        // again had this thread not loaded it yet: the root view waits for
-        // the thread instead.
-        fontConfiguration = std::jthread([] {
-            FcInit();
+        // Qt's font database, which every thread shares, is filled on a
+        // thread of its own while the services are made (the font
+        // configuration's files parsed, the font folders scanned), and then
+        // the type scale's families are looked up; text that the root view
+        // lays out meanwhile waits for them under Qt's own lock rather than
+        // reading them a second time.
+        fonts = std::jthread([] {
             QFontDatabase::families();
             PulseFont::resolveFamilies();
         });
-        // The plug-ins that the services load when they are first used load
-        // meanwhile on a thread of their own.
-        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
     };
     const auto buildServices = [&, origin, links] {
         if (services)
             return;
-        startHelpers();
+        startFontThread();
         services = std::make_unique<AppServices>(origin, std::move(seams));
+        // The plug-ins that the services load when they are first used load
+        // meanwhile on a thread of their own, from here: while a plug-in
+        // loads, no other thread can be started, and making the services
+        // starts some.
+        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
-        fontConfiguration.join();
         window.attach(*services);
         // For tests of the real binary: report the first screen that was
         // drawn beyond the splash, then quit.
@@ -317,7 +312,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
         handLinks();
     };
-    QObject::connect(&window, &KolvaneWindow::firstFrameDrawn, &window, startHelpers);
+    QObject::connect(&window, &KolvaneWindow::firstFrameDrawn, &window, startFontThread);
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
     // A window that is not painted soon (mapped where nothing exposes it)
     // still gets its services, and with them its links and reminders.
