@@ -98,9 +98,32 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
             });
         }
     }
+    // The layers show themselves only for what no first screen has yet (a
+    // recording, a weighing): they are made once that screen is up, on a
+    // timer rather than a queued call, which building a screen through
+    // would run.
+    auto* overlaysLater = new QTimer(this);
+    overlaysLater->setSingleShot(true);
+    overlaysLater->setInterval(0);
+    connect(overlaysLater, &QTimer::timeout, this, &ContentView::buildOverlays);
+    overlaysLater->start();
+}
+
+const QList<QWidget*>& ContentView::overlays() const {
+    const_cast<ContentView*>(this)->buildOverlays();
+    return m_overlays;
+}
+
+void ContentView::buildOverlays() {
+    if (m_overlaysBuilt)
+        return;
+    m_overlaysBuilt = true;
     for (const auto& make : m_seams.overlays) {
-        if (QWidget* overlay = make ? make(this) : nullptr)
+        if (QWidget* overlay = make ? make(this) : nullptr) {
+            overlay->setGeometry(rect());
+            overlay->raise();
             m_overlays.append(overlay);
+        }
     }
 }
 

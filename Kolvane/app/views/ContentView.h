@@ -36,7 +36,8 @@ public:
         std::function<ShellStores()> makeShellStores;
         // Layers above whatever fills the window (the voice indicators, the
         // scale's weigh-in sheet), each covering the window and showing
-        // itself when it has something to show; none until they exist.
+        // itself when it has something to show; none until they exist. They
+        // are made once the first content is up.
         std::vector<std::function<QWidget*(QWidget* parent)>> overlays;
     };
 
@@ -56,7 +57,8 @@ public:
     QWidget* currentContent() const;
     ChatShell* shell() const;
     ChatShellModel* shellModel() const { return m_shellModel.get(); }
-    const QList<QWidget*>& overlays() const { return m_overlays; }
+    // The layers over the content, made now if they were not yet.
+    const QList<QWidget*>& overlays() const;
 
 signals:
     // After the first paint of each content (not the splash) that was shown.
@@ -76,6 +78,7 @@ private:
     bool fadeOut(QWidget* shown);
     static constexpr int fadeMs = 250;
     void tearDownShell(bool now = false);
+    void buildOverlays();
 
     ContentModel& m_model;
     const ShellScreens& m_screens;
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<ChatShellModel> m_shellModel;
     QPointer<QWidget> m_awaitingPaint;
     QList<QWidget*> m_overlays;
+    bool m_overlaysBuilt = false;
     QPointer<QWidget> m_fade;
     QVariantAnimation* m_fadeAnimation = nullptr;
     QTimer* m_fadeEnd = nullptr;

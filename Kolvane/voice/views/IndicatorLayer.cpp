@@ -49,6 +49,10 @@ void IndicatorLayer::setShown(bool shown) {
 }
 
 void IndicatorLayer::place() {
+    // A hidden layer is placed as it shows: measuring its control before
+    // then would set up its fonts for nothing.
+    if (isHidden())
+        return;
     const QSize size = m_control->sizeHint();
     // A control's contents margins are room for what it draws around itself
     // (a ring, a shadow): the distances are measured to what lies inside.
