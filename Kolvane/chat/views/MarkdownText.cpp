@@ -965,12 +965,20 @@ void MarkdownText::setOpener(URLOpener* opener) {
 void MarkdownText::setFields(const Fields& fields) {
     setOpener(fields.opener);
     const QString& text = fields.text;
-    if (m_parsed && m_print.matches(text))
+    const std::optional<CheckedText>& checked = fields.checked;
+    if (m_parsed && (checked ? checked->print == m_print : m_print.matches(text)))
         return;
     const qsizetype previousSize = m_print.size();
     TextPrint grown;
+    bool isGrown = false;
+    if (m_parsed && checked) {
+        isGrown = checked->grownFrom == m_print;
+        grown = checked->print;
+    } else if (m_parsed) {
+        isGrown = m_print.isGrownInto(text, &grown);
+    }
     qsizetype from = 0;
-    if (m_parsed && m_print.isGrownInto(text, &grown)) {
+    if (isGrown) {
         m_print = grown;
         // The text grew: the blocks before its last paragraph break stay,
         // and only what follows the break is parsed again. Growing texts
@@ -995,7 +1003,7 @@ void MarkdownText::setFields(const Fields& fields) {
             }
         }
     } else {
-        m_print = TextPrint(text);
+        m_print = checked ? checked->print : TextPrint(text);
         m_growing.reset();
         m_blocks = *cachedBlocks(text);
         const QList<BlockPiece> pieces = splitBlocks(text, 0);

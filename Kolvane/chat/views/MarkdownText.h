@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class URLOpener;
 
@@ -84,6 +85,10 @@ public:
         QString text;
         // Opens link taps; only http and https links are opened.
         URLOpener* opener = nullptr;
+        // The print of `text`, when the caller read it already, and the print
+        // of an earlier text that it starts with: the widget then reads the
+        // text only from where it last parsed it.
+        std::optional<CheckedText> checked = std::nullopt;
     };
 
     static constexpr int blockCacheLimit = 256;

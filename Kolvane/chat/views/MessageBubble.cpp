@@ -175,37 +175,60 @@ MessageBubbleInput withoutTexts(MessageBubbleInput input) {
 
 } // namespace
 
-bool MessageBubble::isDrawnFrom(const MessageBubbleInput& input) const {
-    // The sizes first: a streamed text differs there on every flush.
-    qsizetype printed = 0;
-    for (const UIMessage::Part& part : input.message.parts) {
-        if (const UIMessage::TextPart* text = part.asText()) {
-            if (printed >= m_textPrints.size() || m_textPrints[printed].size() != text->text.size())
-                return false;
-            ++printed;
-        }
+QList<CheckedText> MessageBubble::checkTexts(const UIMessage& message) const {
+    QList<CheckedText> texts;
+    for (const UIMessage::Part& part : message.parts) {
+        const UIMessage::TextPart* text = part.asText();
+        if (!text)
+            continue;
+        CheckedText checked;
+        const qsizetype at = texts.size();
+        if (m_drawn && at < m_textPrints.size() &&
+            m_textPrints[at].isGrownInto(text->text, &checked.print))
+            checked.grownFrom = m_textPrints[at];
+        else
+            checked.print = TextPrint(text->text);
+        texts.append(checked);
     }
-    if (printed != m_textPrints.size() || !(withoutTexts(input) == m_input))
+    return texts;
+}
+
+bool MessageBubble::isDrawnFrom(const MessageBubbleInput& input,
+                                const QList<CheckedText>& texts) const {
+    if (texts.size() != m_textPrints.size())
         return false;
-    printed = 0;
-    for (const UIMessage::Part& part : input.message.parts)
-        if (const UIMessage::TextPart* text = part.asText();
-            text && !m_textPrints[printed++].matches(text->text))
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts[i].print != m_textPrints[i])
             return false;
-    return true;
+    return withoutTexts(input) == m_input;
+}
+
+std::optional<CheckedText> MessageBubble::checkedText(int partIndex) const {
+    const QList<UIMessage::Part>& parts = m_input.message.parts;
+    if (partIndex < 0 || partIndex >= parts.size() || !parts[partIndex].asText())
+        return std::nullopt;
+    const auto at = std::count_if(parts.cbegin(), parts.cbegin() + partIndex,
+                                  [](const UIMessage::Part& part) { return part.asText(); });
+    if (at >= m_checkedTexts.size())
+        return std::nullopt;
+    return m_checkedTexts[at];
 }
 
 bool MessageBubble::setInput(const MessageBubbleInput& input) {
-    if (m_drawn && isDrawnFrom(input))
+    // Each text is read once here, and what was found is handed to the
+    // views that draw it.
+    QList<CheckedText> texts = checkTexts(input.message);
+    if (m_drawn && isDrawnFrom(input, texts))
         return false;
     m_input = input;
     m_drawn = true;
     ++renders;
+    m_checkedTexts = std::move(texts);
     render();
     m_textPrints.clear();
-    for (const UIMessage::Part& part : std::as_const(m_input.message.parts))
-        if (const UIMessage::TextPart* text = part.asText())
-            m_textPrints.append(TextPrint(text->text));
+    for (const CheckedText& text : std::as_const(m_checkedTexts))
+        m_textPrints.append(text.print);
+    m_checkedTexts.clear();
     m_input = withoutTexts(std::move(m_input));
     return true;
 }
@@ -316,7 +339,11 @@ AssistantPartRow::Fields MessageBubble::partFields(const UIMessage::Part& part) 
 }
 
 AssistantPartRow* MessageBubble::newPartRow(const UIMessage::Part& part) {
-    auto* row = new AssistantPartRow(partFields(part), m_body);
+    return newPartRow(partFields(part));
+}
+
+AssistantPartRow* MessageBubble::newPartRow(AssistantPartRow::Fields fields) {
+    auto* row = new AssistantPartRow(std::move(fields), m_body);
     connect(row, &AssistantPartRow::imageTapped, m_model,
             [model = m_model](const QString& url) { model->bubbles().imageTapped({url}, 0); });
     return row;
@@ -388,10 +415,12 @@ void MessageBubble::renderAssistant() {
         retire(m_finalText);
     } else {
         const auto part = UIMessage::Part::text(turn.finalText->id, turn.finalText->text);
+        AssistantPartRow::Fields fields = partFields(part);
+        fields.checkedText = checkedText(turn.finalText->partIndex);
         if (m_finalText)
-            m_finalText->setFields(partFields(part));
+            m_finalText->setFields(fields);
         else
-            m_finalText = newPartRow(part);
+            m_finalText = newPartRow(std::move(fields));
         // Links of the answer open through the app's opener.
         if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>())
             bubble->markdown()->setOpener(m_opener);

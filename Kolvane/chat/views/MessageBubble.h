@@ -113,13 +113,20 @@ private:
     void renderUser();
     void renderAssistant();
     void renderStub();
-    bool isDrawnFrom(const MessageBubbleInput& input) const;
+    // The prints of the message's text parts' texts, in order; a text that
+    // grew from the one last drawn in its place is found to on the way.
+    QList<CheckedText> checkTexts(const UIMessage& message) const;
+    bool isDrawnFrom(const MessageBubbleInput& input, const QList<CheckedText>& texts) const;
+    // What checkTexts() found of the text part at `partIndex`, while the
+    // row renders.
+    std::optional<CheckedText> checkedText(int partIndex) const;
     // The message as the transcript holds it now, for quoting: the row keeps
     // none of its texts.
     UIMessage currentMessage() const;
     AssistantPartRow::Fields partFields(const UIMessage::Part& part) const;
     // A new row for the part, its image taps going to the screen's viewer.
     AssistantPartRow* newPartRow(const UIMessage::Part& part);
+    AssistantPartRow* newPartRow(AssistantPartRow::Fields fields);
     void setOffset(qreal offset);
     // The reply a swipe starting on `widget` stages, when it is swipeable.
     std::optional<ReplyToData> swipeReplyAt(QWidget* widget) const;
@@ -133,6 +140,8 @@ private:
     // row keeps a print of each text part's text, in order.
     MessageBubbleInput m_input;
     QList<TextPrint> m_textPrints;
+    // The texts' prints as setInput() found them, while it renders.
+    QList<CheckedText> m_checkedTexts;
     bool m_drawn = false;
 
     QWidget* m_body;

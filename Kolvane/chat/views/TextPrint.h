@@ -3,17 +3,19 @@
 #include <QString>
 #include <QStringView>
 
-#include <array>
+#include <cstddef>
+#include <optional>
 
 // What a view drew a text from, without holding the text: its length and a
-// digest of its characters, so that a later text can be checked to be the
+// hash of its characters, so that a later text can be checked to be the
 // same one or to start with it (a streamed answer grows at its end) in one
 // pass over that later text. A view that kept the text itself would share
 // the chat store's buffer, and the store's next append would then copy the
 // whole answer.
 class TextPrint {
 public:
-    TextPrint() = default;
+    // The print of the empty text.
+    TextPrint();
     explicit TextPrint(QStringView text);
 
     qsizetype size() const { return m_size; }
@@ -24,19 +26,31 @@ public:
     // in the same pass.
     bool isGrownInto(QStringView text, TextPrint* whole = nullptr) const;
 
+    // Equal prints are prints of the same text.
+    friend bool operator==(const TextPrint&, const TextPrint&) = default;
+
 private:
-    // The characters are read in blocks of 32 bytes, one 64-bit word for
-    // each of four lanes; the characters after the last whole block are
-    // kept as they are.
-    static constexpr qsizetype blockCharacters = 16;
-    using Lanes = std::array<quint64, 4>;
-    static Lanes start();
-    static void digest(Lanes& lanes, const QChar* blocks, qsizetype count);
-    // Whether `text` starts with the printed text; on a match, digests the
-    // rest of `text` into `whole`.
-    bool startsBy(QStringView text, TextPrint* whole) const;
+    // The text is hashed in chunks, each chunk's hash seeded with the hash
+    // of the chunks before it, so that the hash of a text's whole chunks is
+    // also the start of the hash of any longer text that begins with it.
+    static constexpr qsizetype chunkCharacters = 4096;
+    // The hash of `seed` continued over the whole chunks of `text`.
+    static size_t chunksHash(size_t seed, QStringView text);
+    // Makes this the print of `text`, whose first `from` characters (a
+    // whole number of chunks) hash to `chunks`.
+    void extend(size_t chunks, QStringView text, qsizetype from);
 
     qsizetype m_size = 0;
-    Lanes m_lanes = start();
-    std::array<char16_t, blockCharacters> m_tail{};
+    // The hash of the whole chunks, and of the characters after them,
+    // seeded with the first.
+    size_t m_chunks = 0;
+    size_t m_tail = 0;
+};
+
+// The print of a text that a caller has already read, and the print of an
+// earlier text that it found the text to start with: handed down to the
+// views that draw the text, so that they need not read it again.
+struct CheckedText {
+    TextPrint print;
+    std::optional<TextPrint> grownFrom;
 };

@@ -433,6 +433,39 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
 }
 
+// A caller that read the text already hands on what it found: a growth is
+// taken from it only when it grew from the very text drawn, and any other
+// text is drawn whole.
+TEST(MarkdownTextTest, ACheckedTextGrowsOnlyFromTheTextDrawn) {
+    const QString first = u"First **paragraph**\n\nSecond one"_qs;
+    const QString grown = first + u" grows on\n\nthird"_qs;
+    const QString other = u"Other **start**\n\nSecond one grows on\n\nthird and more"_qs;
+    MarkdownText view({first});
+    styleForTest(view);
+    view.resize(260, 600);
+    view.show();
+    QApplication::processEvents();
+    const QWidget* firstBlock = view.findChildren<QWidget*>().value(0);
+
+    view.setFields({grown, nullptr, CheckedText{TextPrint(grown), TextPrint(first)}});
+    QApplication::processEvents();
+    EXPECT_EQ(view.findChildren<QWidget*>().value(0), firstBlock);
+    EXPECT_EQ(view.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
+
+    // Said to have grown from a text that is not the one drawn.
+    view.setFields({other, nullptr, CheckedText{TextPrint(other), TextPrint(first)}});
+    QApplication::processEvents();
+    EXPECT_EQ(view.grab().toImage(), builtWhole(other, 260)->grab().toImage());
+    EXPECT_EQ(view.textSize(), other.size());
+
+    // The same print as drawn: nothing to do; another one without a growth:
+    // drawn whole.
+    view.setFields({other, nullptr, CheckedText{TextPrint(other), std::nullopt}});
+    view.setFields({first, nullptr, CheckedText{TextPrint(first), std::nullopt}});
+    QApplication::processEvents();
+    EXPECT_EQ(view.grab().toImage(), builtWhole(first, 260)->grab().toImage());
+}
+
 // A paragraph that grows a few characters at a time parses as the whole
 // paragraph does at every step, whatever spans are left open, closed or
 // never closed across the points the growing parse keeps.

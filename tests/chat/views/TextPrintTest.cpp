@@ -16,11 +16,11 @@ QString textOf(qsizetype size, char16_t seed = u'a') {
 } // namespace
 
 // A print matches its own text, and a longer text only when it starts with
-// the printed one: a change anywhere in the printed part (in the blocks
-// read as words or among the characters after them) is seen, and the print
-// of the grown text made on the way is that text's own.
+// the printed one: a change anywhere in the printed part (in its whole
+// chunks or among the characters after them) is seen, and the print of the
+// grown text made on the way is that text's own.
 TEST(TextPrintTest, ATextGrowsIntoALongerOneOnlyFromItsWholeSelf) {
-    for (const qsizetype size : {0, 1, 15, 16, 17, 31, 32, 33, 100, 4099}) {
+    for (const qsizetype size : {0, 1, 15, 16, 17, 100, 4095, 4096, 4097, 8193}) {
         SCOPED_TRACE(size);
         const QString text = textOf(size);
         const TextPrint print(text);
@@ -28,11 +28,12 @@ TEST(TextPrintTest, ATextGrowsIntoALongerOneOnlyFromItsWholeSelf) {
         EXPECT_TRUE(print.matches(text));
         EXPECT_FALSE(print.isGrownInto(text));
 
-        for (const qsizetype more : {1, 3, 16, 40}) {
+        for (const qsizetype more : {1, 3, 40, 4096}) {
             const QString grown = text + textOf(more, u'K');
             TextPrint whole;
             ASSERT_TRUE(print.isGrownInto(grown, &whole)) << more;
             EXPECT_TRUE(whole.matches(grown));
+            EXPECT_TRUE(whole == TextPrint(grown));
             EXPECT_EQ(whole.size(), grown.size());
             EXPECT_TRUE(TextPrint(grown).matches(grown));
             EXPECT_FALSE(whole.matches(text));

@@ -212,13 +212,14 @@ void AssistantPartRow::render() {
             place(nullptr, Shown::nothing);
         } else if (auto* bubble = qobject_cast<AssistantTextBubble*>(m_content);
                    bubble && m_shown == Shown::text) {
-            bubble->setText(text);
+            bubble->setText(text, m_fields.checkedText);
         } else {
-            place(new AssistantTextBubble(text), Shown::text);
+            place(new AssistantTextBubble(text, m_fields.checkedText), Shown::text);
         }
         // The bubble keeps what it drew; the text stays the chat store's
         // alone, so that a streamed answer grows there in place.
         m_fields.part.asText()->text = QString();
+        m_fields.checkedText.reset();
         return;
     }
     case Kind::reasoning: {

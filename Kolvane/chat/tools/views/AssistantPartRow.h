@@ -4,6 +4,7 @@
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/CardActionRecord.h"
 #include "chat/tools/views/ToolCardRegistry.h"
+#include "chat/views/TextPrint.h"
 
 #include <QMap>
 #include <QPointer>
@@ -41,6 +42,9 @@ public:
         QString imageFolder;
         // What the cards with buttons act through (see ToolCardContext).
         ToolCardContext cards;
+        // For a text part: what the caller found of its text, if it read it
+        // (see MarkdownText::Fields).
+        std::optional<CheckedText> checkedText = std::nullopt;
     };
 
     enum class Shown {

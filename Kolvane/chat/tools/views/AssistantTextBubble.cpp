@@ -10,9 +10,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-AssistantTextBubble::AssistantTextBubble(const QString& text, QWidget* parent)
+AssistantTextBubble::AssistantTextBubble(const QString& text,
+                                         const std::optional<CheckedText>& checked, QWidget* parent)
     : QWidget(parent)
-    , m_text(new MarkdownText({text}, this)) {
+    , m_text(new MarkdownText({text, nullptr, checked}, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -39,6 +40,6 @@ AssistantTextBubble::AssistantTextBubble(const QString& text, QWidget* parent)
     recolor();
 }
 
-void AssistantTextBubble::setText(const QString& text) {
-    m_text->setFields({text, m_text->opener()});
+void AssistantTextBubble::setText(const QString& text, const std::optional<CheckedText>& checked) {
+    m_text->setFields({text, m_text->opener(), checked});
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "chat/views/TextPrint.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class MarkdownText;
 
@@ -11,9 +15,12 @@ class AssistantTextBubble : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AssistantTextBubble(const QString& text, QWidget* parent = nullptr);
+    // `checked`: what the caller found of the text (see MarkdownText::Fields).
+    explicit AssistantTextBubble(const QString& text,
+                                 const std::optional<CheckedText>& checked = std::nullopt,
+                                 QWidget* parent = nullptr);
 
-    void setText(const QString& text);
+    void setText(const QString& text, const std::optional<CheckedText>& checked = std::nullopt);
     MarkdownText* markdown() const { return m_text; }
 
 private:
