@@ -1055,10 +1055,17 @@ void MarkdownText::rebuild(qsizetype from) {
     // The blocks from `from` on are measured again below, once.
     m_rebuilding = true;
     qsizetype changed = std::min(from, blocks.size());
-    while (m_items.size() > blocks.size()) {
-        QWidget* gone = m_items.takeLast();
-        m_listHeights.remove(gone);
-        delete gone;
+    if (m_items.size() > blocks.size()) {
+        while (m_items.size() > blocks.size()) {
+            QWidget* gone = m_items.takeLast();
+            m_listHeights.remove(gone);
+            delete gone;
+        }
+        while (m_pages.size() * blocksPerPage >= m_items.size() + blocksPerPage)
+            delete m_pages.takeLast();
+        // The last block left is placed again, and with it its page, which
+        // ends there now.
+        changed = std::min(changed, std::max<qsizetype>(m_items.size() - 1, 0));
     }
     changed = std::min(changed, m_items.size());
     for (qsizetype i = from; i < blocks.size(); ++i) {
@@ -1073,7 +1080,7 @@ void MarkdownText::rebuild(qsizetype from) {
         if (!isBullets) {
             auto* run = static_cast<MarkdownTextRun*>(existing);
             if (!run) {
-                run = new MarkdownTextRun(m_opener, this);
+                run = new MarkdownTextRun(m_opener, pageFor(i));
                 // Given the column's width before its text, a new block is
                 // laid out once, at that width, and shown at the size it
                 // is then placed at rather than first at its unwrapped size.
@@ -1100,7 +1107,7 @@ void MarkdownText::rebuild(qsizetype from) {
         }
         QWidget* list = existing;
         if (!list) {
-            list = new QWidget(this);
+            list = new QWidget(pageFor(i));
             list->setProperty("markdownBullets", true);
             auto* rows = new QVBoxLayout(list);
             rows->setContentsMargins(0, 0, 0, 0);
@@ -1150,6 +1157,18 @@ void MarkdownText::rebuild(qsizetype from) {
     blocksChanged(changed);
     placeBlocks();
     sizeChanged();
+}
+
+QWidget* MarkdownText::pageFor(qsizetype index) {
+    const qsizetype page = index / blocksPerPage;
+    while (m_pages.size() <= page) {
+        auto* added = new QWidget(this);
+        // A list's rows ask its page for room when they change.
+        added->installEventFilter(this);
+        added->show();
+        m_pages.append(added);
+    }
+    return m_pages[page];
 }
 
 const QList<int>& MarkdownText::bottomsAt(int width) const {
@@ -1202,12 +1221,19 @@ void MarkdownText::placeBlocks() {
     if (m_placed >= m_items.size())
         return;
     const QList<int> bottoms = bottomsAt(w);
+    const auto topOf = [&bottoms](qsizetype index) { return index > 0 ? bottoms[index - 1] : 0; };
     for (qsizetype i = m_placed; i < m_items.size(); ++i) {
-        const int top = i > 0 ? bottoms[i - 1] : 0;
+        const int top = topOf(i);
         const int height = bottoms[i] - top - blockSpacing;
-        QWidgetItem(m_items[i]).setGeometry(QRect(0, top, w, height));
+        const int pageTop = topOf(i - i % blocksPerPage);
+        QWidgetItem(m_items[i]).setGeometry(QRect(0, top - pageTop, w, height));
         if (const auto list = m_listHeights.find(m_items[i]); list != m_listHeights.end())
             *list = height;
+    }
+    for (qsizetype page = m_placed / blocksPerPage; page < m_pages.size(); ++page) {
+        const qsizetype first = page * blocksPerPage;
+        const qsizetype last = std::min(first + blocksPerPage, m_items.size()) - 1;
+        m_pages[page]->setGeometry(0, topOf(first), w, bottoms[last] - blockSpacing - topOf(first));
     }
     m_placed = m_items.size();
 }
@@ -1232,19 +1258,32 @@ bool MarkdownText::event(QEvent* event) {
     // room: the blocks from the first list whose height changed are
     // placed again.
     if (event->type() == QEvent::LayoutRequest && m_placedWidth > 0) {
-        qsizetype changed = m_items.size();
-        for (auto list = m_listHeights.cbegin(); list != m_listHeights.cend(); ++list) {
-            if (QWidgetItem(list.key()).heightForWidth(m_placedWidth) != list.value())
-                changed = std::min(changed, m_items.indexOf(list.key()));
-        }
-        if (changed < m_items.size()) {
-            blocksChanged(changed);
-            placeBlocks();
-            sizeChanged();
-        }
+        placeChangedLists();
         return true;
     }
     return QWidget::event(event);
+}
+
+bool MarkdownText::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && m_placedWidth > 0 &&
+        m_pages.contains(static_cast<QWidget*>(watched))) {
+        placeChangedLists();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownText::placeChangedLists() {
+    qsizetype changed = m_items.size();
+    for (auto list = m_listHeights.cbegin(); list != m_listHeights.cend(); ++list) {
+        if (QWidgetItem(list.key()).heightForWidth(m_placedWidth) != list.value())
+            changed = std::min(changed, m_items.indexOf(list.key()));
+    }
+    if (changed < m_items.size()) {
+        blocksChanged(changed);
+        placeBlocks();
+        sizeChanged();
+    }
 }
 
 void MarkdownText::resizeEvent(QResizeEvent* event) {

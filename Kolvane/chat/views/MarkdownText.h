@@ -131,6 +131,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -165,6 +166,16 @@ private:
     void placeBlocks();
 
     QList<QWidget*> m_items;
+    // The blocks are children of pages of `blocksPerPage` blocks each, laid
+    // over the blocks they hold, so that painting a long answer and Qt's
+    // bookkeeping of its children pass over its pages and the blocks of the
+    // pages in view, not over every block.
+    static constexpr qsizetype blocksPerPage = 32;
+    QList<QWidget*> m_pages;
+    // The page that holds the block at `index`, made when it is the first.
+    QWidget* pageFor(qsizetype index);
+    // Places the blocks again from the first list whose height changed.
+    void placeChangedLists();
     mutable QHash<int, QList<int>> m_bottoms;
     // Per leading block: the height, widest width and widest minimum width
     // of the blocks' size hints up to it.

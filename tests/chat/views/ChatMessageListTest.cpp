@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -558,8 +559,11 @@ TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {
     auto* text = bubble->finalTextRow()->findChild<AssistantTextBubble*>();
     ASSERT_NE(text, nullptr);
     // The first run of the answer, at the start of the link.
-    QWidget* run = text->markdown()->findChildren<QWidget*>().value(0);
-    ASSERT_NE(run, nullptr);
-    QTest::mouseClick(run, Qt::LeftButton, {}, QPoint(6, 8));
+    const QList<QWidget*> parts = text->markdown()->findChildren<QWidget*>();
+    const auto run = std::find_if(parts.cbegin(), parts.cend(), [](const QWidget* part) {
+        return part->sizePolicy().hasHeightForWidth();
+    });
+    ASSERT_NE(run, parts.cend());
+    QTest::mouseClick(*run, Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/oats"))});
 }

@@ -61,6 +61,14 @@ std::optional<QTextCharFormat> formatOf(const MarkdownInline& inl, const QString
     return std::nullopt;
 }
 
+// The first text run of a view: the first widget in it that wraps to a width.
+QWidget* firstRun(const QWidget& view) {
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (child->sizePolicy().hasHeightForWidth())
+            return child;
+    return nullptr;
+}
+
 void styleForTestEarly(QWidget& view) {
     view.setFont(PulseFont::regular17());
 }
@@ -204,7 +212,7 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
     text += u"\n\nSecond one"_qs;
     view.setFields({text});
     QApplication::processEvents();
-    QWidget* first = view.findChildren<QWidget*>().value(0);
+    QWidget* first = firstRun(view);
     ASSERT_TRUE(first);
     const QRect placed = first->geometry();
     for (const QString& more :
@@ -213,7 +221,7 @@ TEST(MarkdownTextTest, FinishedParagraphsStayAsTheTextGrows) {
         text += more;
         view.setFields({text});
         QApplication::processEvents();
-        EXPECT_EQ(view.findChildren<QWidget*>().value(0), first);
+        EXPECT_EQ(firstRun(view), first);
         EXPECT_EQ(first->geometry(), placed);
     }
     MarkdownText whole({text});
@@ -245,7 +253,7 @@ TEST(MarkdownTextTest, TappingALinkOpensOnlyWebAddresses) {
     view.resize(400, 100);
     view.show();
     QApplication::processEvents();
-    auto* run = view.findChildren<QWidget*>().value(0);
+    auto* run = firstRun(view);
     ASSERT_TRUE(run);
     const QFontMetrics metrics(view.font());
     QTest::mouseClick(run, Qt::LeftButton, {},
@@ -433,6 +441,58 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
 }
 
+// An answer of many blocks, streamed a paragraph and a few words at a time
+// with a list whose last item grows far down, is drawn as the whole text is,
+// all the way down; and so is a shorter text that replaces it.
+TEST(MarkdownTextTest, ALongAnswerDrawsAsTheWholeTextAllTheWayDown) {
+    QStringList steps;
+    QString text;
+    for (int i = 0; i < 90; ++i) {
+        text += i % 12 == 5 ? u"- item %1\n- and its neighbour\n\n"_qs.arg(i)
+                            : u"Paragraph %1 with a few **words** in it\n\n"_qs.arg(i);
+        steps << text;
+    }
+    text += u"- a last list\n- whose item"_qs;
+    steps << text;
+    for (int i = 0; i < 6; ++i) {
+        text += u" grows and wraps"_qs;
+        steps << text;
+    }
+    const auto drawnWhole = [](MarkdownText& view, const QString& expected) {
+        const int height = view.heightForWidth(260);
+        view.resize(260, height);
+        QApplication::processEvents();
+        const auto whole = builtWhole(expected, 260);
+        EXPECT_EQ(height, whole->heightForWidth(260));
+        whole->resize(260, height);
+        QApplication::processEvents();
+        EXPECT_EQ(view.grab().toImage(), whole->grab().toImage());
+        const auto runs = textRuns(view);
+        const auto references = textRuns(*whole);
+        ASSERT_EQ(runs.size(), references.size());
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i].first, references[i].first);
+    };
+    MarkdownText streamed({steps.first()});
+    styleForTest(streamed);
+    streamed.resize(260, 600);
+    streamed.show();
+    QApplication::processEvents();
+    for (const QString& step : steps) {
+        streamed.setFields({step});
+        QApplication::processEvents();
+    }
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    drawnWhole(streamed, text);
+
+    const QString shorter = steps[40].chopped(2) + u" ends here"_qs;
+    streamed.setFields({shorter});
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    drawnWhole(streamed, shorter);
+}
+
 // A caller that read the text already hands on what it found: a growth is
 // taken from it only when it grew from the very text drawn, and any other
 // text is drawn whole.
@@ -445,11 +505,11 @@ TEST(MarkdownTextTest, ACheckedTextGrowsOnlyFromTheTextDrawn) {
     view.resize(260, 600);
     view.show();
     QApplication::processEvents();
-    const QWidget* firstBlock = view.findChildren<QWidget*>().value(0);
+    const QWidget* firstBlock = firstRun(view);
 
     view.setFields({grown, nullptr, CheckedText{TextPrint(grown), TextPrint(first)}});
     QApplication::processEvents();
-    EXPECT_EQ(view.findChildren<QWidget*>().value(0), firstBlock);
+    EXPECT_EQ(firstRun(view), firstBlock);
     EXPECT_EQ(view.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
 
     // Said to have grown from a text that is not the one drawn.
