@@ -386,8 +386,11 @@ std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* par
     return m_sheetScreens->makeStore(parent);
 }
 
-void AppServices::loadPlugins() {
-    CacheStore::loadDriver();
+std::function<void()> AppServices::preparation() const {
+    return [path = m_localCache->storePath()] {
+        CacheStore::loadDriver();
+        CacheStore::check(path);
+    };
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -48,8 +48,9 @@ public:
     // is set.
     static QString bundleIdentifier();
 
-    // The store, opened on first use.
+    // The store, opened on first use, and its file.
     CacheStore& store() { return openStore(); }
+    const QString& storePath() const { return m_storePath; }
     UserDefaults& defaults() { return *m_defaults; }
     bool isAvailable() const { return openStore().isAvailable(); }
 
