@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/LargeAllocations.h"
 #include "platform/QuietSystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebAddress.h"
@@ -79,6 +80,7 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    mapLargeAllocationsApart();
     QApplication application(argc, argv);
     // The terminal shows warnings and errors; the app's own debug and info
     // lines (requests, chat history) and the system libraries' complaints

@@ -1,5 +1,6 @@
 #include "BenchApplication.h"
 
+#include "platform/LargeAllocations.h"
 #include "ui/ThinScrollBarStyle.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ void ensureBenchApplication() {
     static char name[] = "KolvaneBenchmarks";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the app's main() does.
+    mapLargeAllocationsApart();
     new QApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QLoggingCategory::setFilterRules(QStringLiteral("com.kolvane.*=false"));

@@ -75,16 +75,14 @@
 #include "sheets/views/SheetScreensSetup.h"
 #include "ui/Appearance.h"
 #include "voice/AudioSession.h"
-#include "voice/QtAudioInput.h"
 #include "voice/RealtimeVoiceCoordinator.h"
+#include "voice/SystemAudioInput.h"
 #include "voice/VoiceFiles.h"
 #include "voice/VoiceRecorder.h"
 #include "voice/VoiceRecorderStore.h"
 
-#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QLocale>
-#include <QMediaDevices>
 #include <QNetworkAccessManager>
 
 namespace {
@@ -247,8 +245,11 @@ AppServices::~AppServices() {
 }
 
 void AppServices::buildVoice(Seams& seams) {
-    m_audioInput = seams.audioInput ? std::move(seams.audioInput)
-                                    : std::unique_ptr<AudioInput>(std::make_unique<QtAudioInput>());
+    // The system's microphone loads the media plug-in on its first use, not
+    // here: nothing asks for it before the user dictates.
+    m_audioInput = seams.audioInput
+                       ? std::move(seams.audioInput)
+                       : std::unique_ptr<AudioInput>(std::make_unique<SystemAudioInput>());
     m_audioSession = std::make_unique<AudioSession>();
     m_audioInterruptions = std::make_unique<AudioInterruptions>();
     m_voiceScheduler = std::make_unique<TimerScheduler>();

@@ -2,31 +2,22 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPluginLoader>
 #include <QPointer>
 
 namespace {
 Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
-}
+
+const QString kPluginName = QStringLiteral("UpdaterBridge");
+} // namespace
 
 QString UpdateLoader::pluginFileName() {
-    return QStringLiteral("UpdaterBridge.so");
+    return kPluginName + QStringLiteral(".so");
 }
 
 QString UpdateLoader::defaultPluginsDirectory() {
-    const QDir app(QCoreApplication::applicationDirPath());
-    // Beside the executable, then where the install puts it, then the build
-    // tree's folder (running from the build tree).
-    for (const QString& candidate : {app.filePath(QStringLiteral("plugins")),
-                                     app.filePath(QStringLiteral("../lib/kolvane/plugins"))}) {
-        if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
-    }
-    return QStringLiteral(KOLVANE_BUILD_PLUGINS_DIR);
+    return AppPlugin::defaultPluginsDirectory();
 }
 
 QString UpdateLoader::defaultFeedURL() {
@@ -42,53 +33,23 @@ UpdateLoader::UpdateLoader(Settings settings, URLOpener* opener, Notifier notify
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_opener(opener)
-    , m_notify(std::move(notify)) {}
+    , m_notify(std::move(notify))
+    , m_plugin({kPluginName, QStringLiteral("UpdaterBridging"), lcUpdater}) {}
 
 UpdateLoader::~UpdateLoader() {
     // The plug-in's object lives as long as its loader, which the app keeps
     // to the end: unloading deletes it, so that nothing of it outlives the app.
     m_bridge = nullptr;
-    if (m_loader && m_loader->isLoaded())
-        m_loader->unload();
+    m_plugin.unload();
 }
 
 void UpdateLoader::start() {
     if (m_bridge)
         return;
-    const QFileInfo folder(m_settings.pluginsDirectory);
-    if (m_settings.pluginsDirectory.isEmpty() || !folder.isDir()) {
-        qCCritical(lcUpdater, "No plugins directory at %s — cannot load UpdaterBridge",
-                   qUtf8Printable(m_settings.pluginsDirectory));
+    // Each failure on the way is logged in this category.
+    auto* bridge = m_plugin.load<UpdaterBridging>(m_settings.pluginsDirectory);
+    if (!bridge)
         return;
-    }
-    const QString path = QDir(folder.absoluteFilePath()).filePath(pluginFileName());
-    if (!QFileInfo(path).isFile()) {
-        qCCritical(lcUpdater, "%s missing at %s", qUtf8Printable(pluginFileName()),
-                   qUtf8Printable(path));
-        return;
-    }
-    if (!m_loader || m_loader->fileName() != path) {
-        delete m_loader;
-        m_loader = new QPluginLoader(path, this);
-    }
-    if (!m_loader->load()) {
-        qCCritical(lcUpdater,
-                   "%s failed to load (dlopen): %s — check that the libraries it needs are "
-                   "reachable through its run-path search list",
-                   qUtf8Printable(pluginFileName()), qUtf8Printable(m_loader->errorString()));
-        return;
-    }
-    QObject* principal = m_loader->instance();
-    if (!principal) {
-        qCCritical(lcUpdater, "UpdaterBridge principal class not found (%s)",
-                   qUtf8Printable(m_loader->errorString()));
-        return;
-    }
-    auto* bridge = qobject_cast<UpdaterBridging*>(principal);
-    if (!bridge) {
-        qCCritical(lcUpdater, "UpdaterBridge principal does not conform to UpdaterBridging");
-        return;
-    }
     m_bridge = bridge;
     QPointer<UpdateLoader> self(this);
     bridge->setHost({m_settings.currentVersion, m_opener, [self](const UpdateCheckResult& result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UpdateChecker.h"
+#include "platform/AppPlugin.h"
 #include "platform/UpdaterBridging.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class QPluginLoader;
 class URLOpener;
 
 // Loads the update plug-in once per process from the app's plugins folder
@@ -63,6 +63,6 @@ private:
     Settings m_settings;
     URLOpener* m_opener;
     Notifier m_notify;
-    QPluginLoader* m_loader = nullptr;
+    AppPlugin m_plugin;
     UpdaterBridging* m_bridge = nullptr;
 };

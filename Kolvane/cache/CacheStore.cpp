@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
 
@@ -105,6 +107,11 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql) {
         throw CacheStoreError(QStringLiteral("no result for \"%1\"").arg(sql));
     return query.value(0);
 }
+
+// A message of this many bytes or more leaves SQLite's page cache holding
+// its pages once written; the file holds them.
+constexpr qsizetype largeMessageBytes = 64 * 1024;
+constexpr int largeWriteCacheKiB = 64;
 
 // The cache stamps its rows with its clock's time; a row without one is
 // written at the epoch rather than at a time the store would make up.
@@ -487,6 +494,26 @@ QList<CachedMessage> CacheStore::messages(const QString& day) {
 
 void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>& rows) {
     requireAvailable();
+    const bool large = std::any_of(rows.cbegin(), rows.cend(), [](const CachedMessage& row) {
+        return row.partsJSON.size() >= largeMessageBytes;
+    });
+    // SQLite keeps a transaction's pages in memory up to its cache's size
+    // before it writes them out: a long answer's would all be there at once,
+    // beside the answer and its row. A small cache for the write bounds that.
+    // Only memory is at stake: the write goes ahead whatever these say.
+    std::optional<qint64> cacheSize;
+    if (large) {
+        QSqlQuery size(m_db);
+        if (size.exec(QStringLiteral("PRAGMA cache_size")) && size.next()) {
+            cacheSize = size.value(0).toLongLong();
+            size.finish();
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=-%1").arg(largeWriteCacheKiB));
+        }
+    }
+    const auto restore = qScopeGuard([&] {
+        if (cacheSize)
+            QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheSize));
+    });
     inTransaction([&] {
         QSqlQuery remove =
             prepared(m_db, QStringLiteral("DELETE FROM CachedMessage WHERE threadLocalDate = ?"));
@@ -507,6 +534,13 @@ void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>&
             run(insert);
         }
     });
+    // The pages written stay in memory otherwise, as well as in the file.
+    if (large) {
+        QSqlQuery shrink(m_db);
+        if (!shrink.exec(QStringLiteral("PRAGMA shrink_memory")))
+            qCWarning(lcLocalCache).noquote()
+                << QStringLiteral("shrink_memory failed: %1").arg(describe(shrink.lastError()));
+    }
 }
 
 QStringList CacheStore::recentMessageDaysUnlocked(int limit) {

@@ -71,7 +71,10 @@ void ChatDictationModel::openMicSettings() {
 }
 
 void ChatDictationModel::becameActive() {
-    if (!m_voice->micPermissionDenied() && m_showPermissionBanner) {
+    // Only a shown bar asks the microphone again: the first question loads
+    // the media plug-in, which the window coming to the front at the start
+    // must not do.
+    if (m_showPermissionBanner && !m_voice->micPermissionDenied()) {
         m_showPermissionBanner = false;
         emit stateChanged();
     }

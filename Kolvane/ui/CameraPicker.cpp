@@ -1,46 +1,34 @@
 #include "ui/CameraPicker.h"
 
-#include <QCamera>
+#include "platform/MediaPlugin.h"
+
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageCapture>
 #include <QImageReader>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
+// The plug-in's camera behind the picker's device; none without the plug-in.
 class SystemCamera : public CameraDevice {
 public:
-    SystemCamera() {
-        const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-        if (inputs.isEmpty())
+    explicit SystemCamera(MediaPlugin& plugin) {
+        MediaBridging* bridge = plugin.bridge();
+        if (!bridge)
             return;
-        m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
-        m_capture = new QImageCapture(this);
-        m_session.setCamera(m_camera);
-        m_session.setImageCapture(m_capture);
-        connect(m_capture, &QImageCapture::imageCaptured, this,
-                [this](int, const QImage& photo) { emit captured(photo); });
-        connect(m_capture, &QImageCapture::errorOccurred, this, [this] { emit failed(); });
-        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error) {
-            if (error != QCamera::NoError)
-                emit failed();
-        });
+        // Its reports end with the plug-in's camera, which this object owns.
+        m_camera = bridge->makeCamera(
+            {[this](const QImage& photo) { emit captured(photo); }, [this] { emit failed(); }});
     }
 
-    bool available() const override { return m_camera != nullptr; }
+    bool available() const override { return m_camera && m_camera->available(); }
 
     QWidget* preview(QWidget* parent) override {
-        auto* video = new QVideoWidget(parent);
-        m_session.setVideoOutput(video);
-        return video;
+        return m_camera ? m_camera->preview(parent) : new QWidget(parent);
     }
 
     void start() override {
@@ -49,22 +37,24 @@ public:
     }
 
     void capture() override {
-        if (m_capture && m_capture->isReadyForCapture())
-            m_capture->capture();
+        if (m_camera)
+            m_camera->capture();
         else
             emit failed();
     }
 
 private:
-    QMediaCaptureSession m_session;
-    QCamera* m_camera = nullptr;
-    QImageCapture* m_capture = nullptr;
+    std::unique_ptr<CameraBridge> m_camera;
 };
 
 } // namespace
 
 std::unique_ptr<CameraDevice> makeSystemCamera() {
-    return std::make_unique<SystemCamera>();
+    return makeSystemCamera(MediaPlugin::shared());
+}
+
+std::unique_ptr<CameraDevice> makeSystemCamera(MediaPlugin& plugin) {
+    return std::make_unique<SystemCamera>(plugin);
 }
 
 CameraPicker::CameraPicker(Fields fields, QWidget* parent)

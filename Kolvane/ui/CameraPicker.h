@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class MediaPlugin;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -29,8 +30,12 @@ signals:
     void failed();
 };
 
-// The system's default camera through Qt Multimedia.
+// The system's default camera, which the media plug-in shows and captures
+// with; loads the plug-in if nothing has yet. Without the plug-in there is no
+// camera (not available). The app's, from the default plugins folder, and
+// one over a plug-in of the caller's, which must outlive the camera.
 std::unique_ptr<CameraDevice> makeSystemCamera();
+std::unique_ptr<CameraDevice> makeSystemCamera(MediaPlugin& plugin);
 
 // Takes one photo with the camera and hands it, or the fact that there is
 // none, back to its presenter: exactly one of the two callbacks runs, once,

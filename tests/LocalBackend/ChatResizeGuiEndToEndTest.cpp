@@ -4,6 +4,7 @@
 
 #include "AppGuiFixture.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 
 namespace {
@@ -47,7 +48,9 @@ TEST_F(ChatResizeGuiEndToEndTest, ALongAnswerStaysWholeWhenTheWindowChangesWidth
         QWidget* text = nullptr;
         for (QWidget* widget : chat->findChildren<QWidget*>()) {
             if (widget->isVisible() && widget->sizePolicy().hasHeightForWidth() &&
-                widget->accessibleName().endsWith(ending))
+                QAccessible::queryAccessibleInterface(widget)
+                    ->text(QAccessible::Name)
+                    .endsWith(ending))
                 text = widget;
         }
         ASSERT_TRUE(text) << "the answer's text at " << size.width();

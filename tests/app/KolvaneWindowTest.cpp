@@ -34,10 +34,12 @@
 #include "support/FakeBackend.h"
 #include "support/LogCapture.h"
 #include "ui/Appearance.h"
+#include "voice/AudioInput.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -370,6 +372,46 @@ TEST(KolvaneWindowTest, AWeighInFetchesTheDayOnceAfterItsUpload) {
     EXPECT_EQ(routes.count(dayFetch), 1) << routes.join(", ").toStdString();
     EXPECT_LT(routes.indexOf(QStringLiteral("POST /api/tools/log-weight")),
               routes.indexOf(dayFetch));
+}
+
+// Whether a file whose path contains `part` is mapped into this process.
+bool mapped(const QByteArray& part) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
+// Qt Multimedia and the sound libraries it brings stay out of a signed-in
+// start, up to the start-up work that waits for the first screen and the
+// window coming to the front again; the first question to the microphone
+// loads them, through the media plug-in.
+TEST(KolvaneWindowTest, TheShellsStartLoadsNoQtMultimediaUntilTheMicrophoneIsAsked) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    AppServices services(backend.baseUrl());
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    services.onboarding().finish();
+    auto checker = std::make_unique<CountingChecker>();
+    CountingChecker* counting = checker.get();
+    services.setUpdateChecker(std::move(checker));
+    KolvaneWindow window(services);
+    bool revealed = false;
+    QObject::connect(window.contentView(), &ContentView::contentRevealed, &window,
+                     [&] { revealed = true; });
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return revealed && counting->starts == 1; }));
+    ASSERT_NE(window.contentView()->shell(), nullptr);
+    // The window manager brings the window to the front once more.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(100);
+    EXPECT_FALSE(mapped("libQt6Multimedia"));
+    EXPECT_FALSE(mapped("/MediaBridge.so"));
+
+    services.audioInput().hasDevice();
+    EXPECT_TRUE(mapped("/MediaBridge.so"));
+    EXPECT_TRUE(mapped("libQt6Multimedia"));
 }
 
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {

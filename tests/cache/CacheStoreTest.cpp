@@ -178,6 +178,39 @@ TEST_F(CacheStoreTest, MessagesAreReplacedPerDayAndReadInTheirOrder) {
     EXPECT_EQ(ids(store.messages(other)), QStringList{"o1"});
 }
 
+// Long messages (a long answer) read back byte for byte beside short ones,
+// are replaced like them, and a failure after one leaves the day as it was.
+TEST_F(CacheStoreTest, LongMessagesRoundTripBesideShortOnes) {
+    CacheStore store(storePath());
+    const QString day = QStringLiteral("2025-03-10");
+    const auto parts = [](char fill, qsizetype size) {
+        return "[{\"type\":\"text\",\"text\":\"" + QByteArray(size, fill) + "\"}]";
+    };
+    const QList<CachedMessage> first = {
+        message("a", day, 0), message("b", day, 1, parts('b', 300000)),
+        message("c", day, 2, parts('c', 64 * 1024)), message("d", day, 3, parts('d', 100))};
+    store.replaceMessages(day, first);
+    EXPECT_EQ(store.messages(day), first);
+
+    const QList<CachedMessage> second = {message("b", day, 0, parts('x', 70000)),
+                                         message("a", day, 1, parts('y', 200000))};
+    store.replaceMessages(day, second);
+    EXPECT_EQ(store.messages(day), second);
+    {
+        RawConnection raw(storePath());
+        EXPECT_EQ(
+            raw.column(QStringLiteral("SELECT DISTINCT typeof(partsJSON) FROM CachedMessage")),
+            QVariantList{QStringLiteral("blob")});
+        raw.exec(
+            QStringLiteral("CREATE TRIGGER poison BEFORE INSERT ON CachedMessage "
+                           "WHEN NEW.id = 'poison' BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    }
+    EXPECT_THROW(store.replaceMessages(
+                     day, {message("e", day, 0, parts('e', 90000)), message("poison", day, 1)}),
+                 CacheStoreError);
+    EXPECT_EQ(store.messages(day), second);
+}
+
 TEST_F(CacheStoreTest, RecentMessageDaysAreTheNewestDistinctDays) {
     CacheStore store(storePath());
     EXPECT_TRUE(store.recentMessageDays(7).isEmpty());

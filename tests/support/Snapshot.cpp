@@ -4,6 +4,7 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -70,6 +71,11 @@ QStringList shownTexts(const QWidget* root) {
         else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
             add(plain->toPlainText());
         add(widget->accessibleName());
+        // What a screen reader is told, for widgets that keep no text of
+        // their own (an answer's text runs).
+        if (QAccessibleInterface* accessible =
+                QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget)))
+            add(accessible->text(QAccessible::Name));
     }
     return texts;
 }

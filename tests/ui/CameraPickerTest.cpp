@@ -1,6 +1,11 @@
 #include "ui/CameraPicker.h"
 
+#include "platform/MediaPlugin.h"
+#include "support/LogCapture.h"
+
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -44,12 +49,17 @@ struct CameraPickerTest : ::testing::Test {
     std::function<void(const QImage&)> fileDone;
 
     CameraPicker* make(Results& results, bool present) {
-        CameraPicker::Devices devices;
-        devices.camera = [this, present] {
+        return make(results, [this, present] {
             auto device = std::make_unique<FakeCamera>(present);
             camera = device.get();
             return device;
-        };
+        });
+    }
+
+    CameraPicker* make(Results& results,
+                       std::function<std::unique_ptr<CameraDevice>()> makeCamera) {
+        CameraPicker::Devices devices;
+        devices.camera = std::move(makeCamera);
         devices.pickFile = [this](QWidget*, std::function<void(const QImage&)> done) {
             ++fileAsks;
             fileDone = std::move(done);
@@ -110,6 +120,42 @@ TEST_F(CameraPickerTest, WithoutACameraOrOnAnErrorItAsksForAFile) {
     fileDone(photo(Qt::yellow));
     EXPECT_EQ(failing.captured.size(), 1);
     EXPECT_EQ(failing.cancels, 0);
+}
+
+// The system camera without the media plug-in is none: the picker asks for
+// a file, and the log says once why there is no camera.
+TEST_F(CameraPickerTest, WithoutTheMediaPluginTheSystemCameraIsNoneAndItAsksForAFile) {
+    QTemporaryDir folder;
+    MediaPlugin plugin(folder.path());
+    LogCapture log;
+    Results results;
+    CameraPicker* picker = make(results, [&plugin] { return makeSystemCamera(plugin); });
+    EXPECT_TRUE(picker->usesFile());
+    EXPECT_FALSE(picker->shutterButton()->isVisible());
+    ASSERT_EQ(fileAsks, 1);
+    fileDone(photo(Qt::green));
+    EXPECT_EQ(results.captured.size(), 1);
+
+    std::unique_ptr<CameraDevice> again = makeSystemCamera(plugin);
+    EXPECT_FALSE(again->available());
+    QSignalSpy failed(again.get(), &CameraDevice::failed);
+    again->capture();
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(log.lines(QStringLiteral("com.kolvane.app.Media")).size(), 1);
+}
+
+// The plug-in the build made, on whatever camera this machine has: without
+// one, a photo asked for fails rather than hangs.
+TEST_F(CameraPickerTest, TheBuiltPluginsCameraOpensOrSaysItHasNone) {
+    MediaPlugin plugin(AppPlugin::defaultPluginsDirectory());
+    std::unique_ptr<CameraDevice> device = makeSystemCamera(plugin);
+    ASSERT_TRUE(plugin.isLoaded());
+    if (device->available())
+        GTEST_SKIP() << "this machine has a camera";
+    QSignalSpy failed(device.get(), &CameraDevice::failed);
+    device->start();
+    device->capture();
+    EXPECT_EQ(failed.size(), 1);
 }
 
 } // namespace

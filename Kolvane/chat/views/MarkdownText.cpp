@@ -1,5 +1,6 @@
 #include "chat/views/MarkdownText.h"
 
+#include "chat/views/TextPrint.h"
 #include "platform/ObjectCache.h"
 #include "platform/URLOpener.h"
 #include "platform/WebAddress.h"
@@ -8,6 +9,8 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHash>
@@ -465,11 +468,18 @@ void parseBlock(const QString& block, QList<MarkdownBlock>& result) {
 // at the width in use, and the appends that follow lay out only that short
 // tail. The pieces draw exactly as the one block would; at any other width
 // the text is built again as one block.
+QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
+
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent)
         : QWidget(parent)
         , m_opener(opener) {
+        static const bool accessible = [] {
+            QAccessible::installFactory(markdownTextRunAccessible);
+            return true;
+        }();
+        Q_UNUSED(accessible)
         m_document.setDocumentMargin(0);
         m_document.setUndoRedoEnabled(false);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -483,20 +493,29 @@ public:
     // changed: the text's column places its blocks itself.
     void setOnResize(std::function<void()> onResize) { m_onResize = std::move(onResize); }
     // Links take the accent of the current colour scheme.
-    void refresh() { build(); }
+    void refresh() { build(documentContent()); }
 
+    // The run keeps what it drew in its document only: a print of the text
+    // and its runs tell whether the next content is the same or grew from
+    // it. (Holding the text would share a streamed answer's buffer with the
+    // chat store, whose next append would then copy all of it.)
     void setContent(const MarkdownInline& content) {
-        if (content == m_content && m_built)
+        if (m_built && content.runs == m_runs && m_print.matches(content.text))
             return;
-        if (m_built && extends(m_content, content)) {
-            const qsizetype from = m_content.text.size();
-            m_content = content;
-            append(from);
+        TextPrint grown;
+        if (m_built && extends(content, &grown)) {
+            const qsizetype from = m_print.size();
+            remember(content, grown);
+            append(content, from);
             return;
         }
-        m_content = content;
-        build();
+        remember(content, TextPrint(content.text));
+        build(content);
     }
+
+    // The text drawn, as the content it was built from gives it (a line
+    // break for each of its breaks), read off the document.
+    QString plainText() const { return documentContent().text; }
 
     bool hasHeightForWidth() const override { return true; }
     // Each width the document is set to lays the whole text out again, so
@@ -569,7 +588,7 @@ protected:
 
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
-            build();
+            build(documentContent());
             updateGeometry();
         }
         QWidget::changeEvent(event);
@@ -601,64 +620,93 @@ protected:
     }
 
 private:
-    // Whether `next` is `current` with text added at the end and every
-    // character of `current` keeping its format: then inserting the new
+    // Whether `next` is the content drawn with text added at the end and
+    // every character drawn keeping its format: then inserting the new
     // characters gives the same document as building it again. A text that
     // ends inside a CR LF pair or a surrogate pair is built again, since
-    // its last character reads differently once the rest arrives.
-    static bool extends(const MarkdownInline& current, const MarkdownInline& next) {
-        const qsizetype size = current.text.size();
-        if (size == 0 || next.text.size() <= size || !next.text.startsWith(current.text))
+    // its last character reads differently once the rest arrives. On a
+    // match, `grown` gets the print of `next`'s text.
+    bool extends(const MarkdownInline& next, TextPrint* grown) const {
+        const qsizetype size = m_print.size();
+        if (size == 0 || next.text.size() <= size)
             return false;
-        const QChar last = current.text.back();
-        if (last == u'\r' || last.isHighSurrogate())
+        if (m_last == u'\r' || m_last.isHighSurrogate())
             return false;
         // The new runs cut at the old end must be the old runs.
         qsizetype matched = 0;
         for (const auto& run : next.runs) {
             if (run.start >= size)
                 break;
-            if (matched >= current.runs.size())
+            if (matched >= m_runs.size())
                 return false;
-            const auto& old = current.runs[matched++];
+            const auto& old = m_runs[matched++];
             const int length = int(std::min<qsizetype>(run.length, size - run.start));
             if (old.start != run.start || old.length != length || old.format != run.format)
                 return false;
         }
-        return matched == current.runs.size();
+        return matched == m_runs.size() && m_print.isGrownInto(next.text, grown);
     }
 
-    // Inserts m_content's text from `from` up to `to`, run by run, as one
-    // edit so the document lays the changed block out once.
-    void insertContent(QTextCursor& cursor, qsizetype from, qsizetype to) const {
+    void remember(const MarkdownInline& content, const TextPrint& print) {
+        m_print = print;
+        m_runs = content.runs;
+        m_last = content.text.isEmpty() ? QChar() : content.text.back();
+    }
+
+    // Inserts the text of `content` from `from` up to `to`, run by run, as
+    // one edit so the document lays the changed block out once.
+    static void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
+                              qsizetype to) {
         const QColor link = PulsePalette::color(PulseColor::PulseBlue);
         const QTextCharFormat base;
         qsizetype at = from;
         cursor.beginEditBlock();
-        for (const auto& run : m_content.runs) {
+        for (const auto& run : content.runs) {
             if (run.start >= to)
                 break;
             const qsizetype end = std::min<qsizetype>(run.start + run.length, to);
             if (end <= at)
                 continue;
             if (run.start > at)
-                cursor.insertText(m_content.text.mid(at, run.start - at), base);
+                cursor.insertText(content.text.mid(at, run.start - at), base);
             const qsizetype start = std::max<qsizetype>(run.start, at);
             QTextCharFormat format = run.format;
             if (format.isAnchor())
                 format.setForeground(link);
-            cursor.insertText(m_content.text.mid(start, end - start), format);
+            cursor.insertText(content.text.mid(start, end - start), format);
             at = end;
         }
         if (at < to)
-            cursor.insertText(m_content.text.mid(at, to - at), base);
+            cursor.insertText(content.text.mid(at, to - at), base);
         cursor.endEditBlock();
+    }
+
+    // The content the document was built from: its fragments with their
+    // formats, the blocks a paragraph was split into joined again and a
+    // line break for every other block break. Built again from this, the
+    // document comes out the same.
+    MarkdownInline documentContent() const {
+        MarkdownInline content;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+                const QTextFragment piece = fragment.fragment();
+                if (!piece.isValid())
+                    continue;
+                const QString text = piece.text();
+                const QTextCharFormat format = piece.charFormat();
+                if (format != QTextCharFormat())
+                    content.runs.append({int(content.text.size()), int(text.size()), format});
+                content.text += text;
+            }
+            if (block.next().isValid() && block.userState() != continuesOnNextBlock)
+                content.text += u'\n';
+        }
+        return content;
     }
 
     void changed() {
         m_heights.clear();
         m_hint.reset();
-        setAccessibleName(m_content.text);
         // A grown text asks its row for room.
         if (m_onResize)
             m_onResize();
@@ -667,19 +715,19 @@ private:
         update();
     }
 
-    void append(qsizetype from) {
+    void append(const MarkdownInline& content, qsizetype from) {
         QTextCursor cursor(&m_document);
         cursor.movePosition(QTextCursor::End);
-        insertContent(cursor, from, m_content.text.size());
+        insertContent(cursor, content, from, content.text.size());
         splitLastLine(linesPerBlock);
         changed();
     }
 
-    void build() {
+    void build(const MarkdownInline& content) {
         m_built = true;
         // Laid out unwrapped until a width is known; after that at the
         // width the row gives, which is the layout the row asks for next.
-        buildAt(this->width() > 0 ? qreal(this->width()) : m_document.textWidth());
+        buildAt(this->width() > 0 ? qreal(this->width()) : m_document.textWidth(), content);
         changed();
     }
 
@@ -696,7 +744,7 @@ private:
     // shapes a block's text in separate runs, so the pieces draw exactly as
     // a streamed paragraph's blocks do.
     static constexpr qsizetype buildPiece = 3840;
-    void buildAt(qreal width) const {
+    void buildAt(qreal width, const MarkdownInline& content) const {
         ++documentBuilds;
         m_document.clear();
         m_glyphBlocks.clear();
@@ -704,22 +752,22 @@ private:
         m_document.setTextWidth(width);
         m_document.setDefaultFont(font());
         QTextCursor cursor(&m_document);
-        const qsizetype size = m_content.text.size();
+        const qsizetype size = content.text.size();
         qsizetype at = 0;
         do {
             qsizetype end = std::min(size, at + buildPiece);
             if (end < size) {
-                const qsizetype space = m_content.text.lastIndexOf(u' ', end - 1);
+                const qsizetype space = content.text.lastIndexOf(u' ', end - 1);
                 if (space >= at)
                     end = space + 1;
             }
-            insertContent(cursor, at, end);
+            insertContent(cursor, content, at, end);
             at = end;
             if (at >= size)
                 break;
             if (width > 0) {
                 splitLastLine(2);
-            } else if (m_content.text.at(at - 1) == u' ') {
+            } else if (content.text.at(at - 1) == u' ') {
                 cursor.insertBlock();
                 m_document.lastBlock().previous().setUserState(continuesOnNextBlock);
                 m_document.lastBlock().setUserState(-1);
@@ -810,7 +858,7 @@ private:
         if (m_document.textWidth() == width)
             return;
         if (m_split)
-            buildAt(width);
+            buildAt(width, documentContent());
         else
             m_document.setTextWidth(width);
     }
@@ -863,17 +911,40 @@ private:
     mutable bool m_split = false;
     // The numbers of the blocks that keep their shaped text.
     mutable QList<int> m_glyphBlocks;
-    MarkdownInline m_content;
+    // What the document was built from, without its text.
+    TextPrint m_print;
+    QList<QTextLayout::FormatRange> m_runs;
+    QChar m_last;
     URLOpener* m_opener;
     std::function<void()> m_onResize;
     bool m_built = false;
 };
 
+// Screen readers read a run's text off its document when they ask for it,
+// so the run keeps no copy of it.
+class MarkdownTextRunAccessible : public QAccessibleWidget {
+public:
+    explicit MarkdownTextRunAccessible(MarkdownTextRun* run)
+        : QAccessibleWidget(run, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return static_cast<const MarkdownTextRun*>(widget())->plainText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* markdownTextRunAccessible(const QString&, QObject* object) {
+    if (auto* run = dynamic_cast<MarkdownTextRun*>(object))
+        return new MarkdownTextRunAccessible(run);
+    return nullptr;
+}
+
 } // namespace
 
-MarkdownText::MarkdownText(Fields fields, QWidget* parent)
+MarkdownText::MarkdownText(const Fields& fields, QWidget* parent)
     : QWidget(parent) {
-    setFields(std::move(fields));
+    setFields(fields);
     Appearance::current().followColorScheme(this, [this] {
         for (QWidget* child : findChildren<QWidget*>())
             if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
@@ -881,22 +952,26 @@ MarkdownText::MarkdownText(Fields fields, QWidget* parent)
     });
 }
 
-void MarkdownText::setFields(Fields fields) {
-    const bool sameText = m_parsed && fields.text == m_fields.text;
-    const bool newOpener = fields.opener != m_fields.opener;
-    const QString previous = m_fields.text;
-    m_fields = std::move(fields);
-    if (newOpener) {
-        // Runs already built keep working, now with the new opener.
-        for (QWidget* child : findChildren<QWidget*>())
-            if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
-                run->setOpener(m_fields.opener);
-    }
-    if (sameText)
+void MarkdownText::setOpener(URLOpener* opener) {
+    if (opener == m_opener)
         return;
-    const QString& text = m_fields.text;
+    m_opener = opener;
+    // Runs already built keep working, now with the new opener.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
+            run->setOpener(m_opener);
+}
+
+void MarkdownText::setFields(const Fields& fields) {
+    setOpener(fields.opener);
+    const QString& text = fields.text;
+    if (m_parsed && m_print.matches(text))
+        return;
+    const qsizetype previousSize = m_print.size();
+    TextPrint grown;
     qsizetype from = 0;
-    if (m_parsed && text.size() > previous.size() && text.startsWith(previous)) {
+    if (m_parsed && m_print.isGrownInto(text, &grown)) {
+        m_print = grown;
         // The text grew: the blocks before its last paragraph break stay,
         // and only what follows the break is parsed again. Growing texts
         // stay out of the cache, which would otherwise keep a copy of each.
@@ -904,8 +979,7 @@ void MarkdownText::setFields(Fields fields) {
         m_blocks.resize(m_settledBlocks);
         // The earlier text holds no break after the settled part; one may
         // end in its last character.
-        const QList<BlockPiece> pieces =
-            splitBlocks(text, m_settledCharacters, previous.size() - 1);
+        const QList<BlockPiece> pieces = splitBlocks(text, m_settledCharacters, previousSize - 1);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const QString piece = text.mid(pieces[i].start, pieces[i].length);
             if (piece.isEmpty() || isListBlock(piece)) {
@@ -921,6 +995,7 @@ void MarkdownText::setFields(Fields fields) {
             }
         }
     } else {
+        m_print = TextPrint(text);
         m_growing.reset();
         m_blocks = *cachedBlocks(text);
         const QList<BlockPiece> pieces = splitBlocks(text, 0);
@@ -930,6 +1005,11 @@ void MarkdownText::setFields(Fields fields) {
     }
     m_parsed = true;
     rebuild(from);
+    // The blocks after the last break were handed to their runs and are
+    // parsed again as the text grows; kept, a streamed answer's last
+    // paragraph would share the chat store's buffer.
+    if (m_blocks.size() > m_settledBlocks)
+        m_blocks.resize(m_settledBlocks);
 }
 
 namespace {
@@ -985,7 +1065,7 @@ void MarkdownText::rebuild(qsizetype from) {
         if (!isBullets) {
             auto* run = static_cast<MarkdownTextRun*>(existing);
             if (!run) {
-                run = new MarkdownTextRun(m_fields.opener, this);
+                run = new MarkdownTextRun(m_opener, this);
                 // Given the column's width before its text, a new block is
                 // laid out once, at that width, and shown at the size it
                 // is then placed at rather than first at its unwrapped size.
@@ -1005,7 +1085,7 @@ void MarkdownText::rebuild(qsizetype from) {
                 else
                     m_items.append(run);
             }
-            run->setOpener(m_fields.opener);
+            run->setOpener(m_opener);
             run->setContent(block.items.value(0));
             run->show();
             continue;
@@ -1043,13 +1123,13 @@ void MarkdownText::rebuild(qsizetype from) {
                 auto* glyph = new BulletGlyph(line);
                 glyph->setObjectName(QStringLiteral("bullet"));
                 glyph->setFixedSize(glyph->sizeHint());
-                text = new MarkdownTextRun(m_fields.opener, line);
+                text = new MarkdownTextRun(m_opener, line);
                 text->setObjectName(QStringLiteral("item%1").arg(row));
                 columns->addWidget(glyph, 0, Qt::AlignTop);
                 columns->addWidget(text, 1);
                 rows->addWidget(line);
             }
-            text->setOpener(m_fields.opener);
+            text->setOpener(m_opener);
             text->setContent(block.items[row]);
             // The list is measured now, through rows that know their new
             // heights.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/views/TextPrint.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -89,10 +91,16 @@ public:
     // parsed but not kept.
     static constexpr qint64 blockCacheCharacters = 512 * 1024;
 
-    explicit MarkdownText(Fields fields, QWidget* parent = nullptr);
+    explicit MarkdownText(const Fields& fields, QWidget* parent = nullptr);
 
-    const Fields& fields() const { return m_fields; }
-    void setFields(Fields fields);
+    // Draws `fields.text`. The widget keeps what it drew in its blocks'
+    // documents and no copy of the text: a streamed answer's text stays the
+    // chat store's alone, so that the store's appends grow it in place.
+    void setFields(const Fields& fields);
+    URLOpener* opener() const { return m_opener; }
+    void setOpener(URLOpener* opener);
+    // The characters of the text drawn.
+    qsizetype textSize() const { return m_print.size(); }
 
     // The blocks of `text` through the cache: the same text gives the same
     // shared parse while its entry lives.
@@ -126,7 +134,9 @@ private:
     void rebuild(qsizetype from);
     void sizeChanged();
 
-    Fields m_fields;
+    URLOpener* m_opener = nullptr;
+    // The text drawn, without its characters.
+    TextPrint m_print;
     bool m_parsed = false;
     bool m_rebuilding = false;
     QList<MarkdownBlock> m_blocks;

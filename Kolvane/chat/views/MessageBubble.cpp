@@ -1,5 +1,6 @@
 #include "chat/views/MessageBubble.h"
 
+#include "chat/ChatDayModel.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/MessageImages.h"
 #include "chat/tools/views/AssistantTextBubble.h"
@@ -163,14 +164,58 @@ quint64 MessageBubble::renderCount() {
     return renders;
 }
 
+namespace {
+
+MessageBubbleInput withoutTexts(MessageBubbleInput input) {
+    for (UIMessage::Part& part : input.message.parts)
+        if (UIMessage::TextPart* text = part.asText())
+            text->text = QString();
+    return input;
+}
+
+} // namespace
+
+bool MessageBubble::isDrawnFrom(const MessageBubbleInput& input) const {
+    // The sizes first: a streamed text differs there on every flush.
+    qsizetype printed = 0;
+    for (const UIMessage::Part& part : input.message.parts) {
+        if (const UIMessage::TextPart* text = part.asText()) {
+            if (printed >= m_textPrints.size() || m_textPrints[printed].size() != text->text.size())
+                return false;
+            ++printed;
+        }
+    }
+    if (printed != m_textPrints.size() || !(withoutTexts(input) == m_input))
+        return false;
+    printed = 0;
+    for (const UIMessage::Part& part : input.message.parts)
+        if (const UIMessage::TextPart* text = part.asText();
+            text && !m_textPrints[printed++].matches(text->text))
+            return false;
+    return true;
+}
+
 bool MessageBubble::setInput(const MessageBubbleInput& input) {
-    if (m_drawn && input == m_input)
+    if (m_drawn && isDrawnFrom(input))
         return false;
     m_input = input;
     m_drawn = true;
     ++renders;
     render();
+    m_textPrints.clear();
+    for (const UIMessage::Part& part : std::as_const(m_input.message.parts))
+        if (const UIMessage::TextPart* text = part.asText())
+            m_textPrints.append(TextPrint(text->text));
+    m_input = withoutTexts(std::move(m_input));
     return true;
+}
+
+UIMessage MessageBubble::currentMessage() const {
+    if (const ChatDayModel* days = m_model->dayModel()) {
+        if (const int row = days->rowOf(m_input.message.id); row >= 0)
+            return days->data(days->index(row), ChatDayModel::MessageRole).value<UIMessage>();
+    }
+    return m_input.message;
 }
 
 void MessageBubble::render() {
@@ -289,7 +334,7 @@ void MessageBubble::renderAssistant() {
     auto wholeReply = [this] {
         return ReplyToData{
             m_input.message.id, std::nullopt, QStringLiteral("assistant"),
-            ReplyToData::truncatedQuote(MessageBubbleInput::messageText(m_input.message)),
+            ReplyToData::truncatedQuote(MessageBubbleInput::messageText(currentMessage())),
             std::nullopt};
     };
 
@@ -348,17 +393,13 @@ void MessageBubble::renderAssistant() {
         else
             m_finalText = newPartRow(part);
         // Links of the answer open through the app's opener.
-        if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>();
-            bubble && bubble->markdown()->fields().opener != m_opener) {
-            MarkdownText::Fields fields = bubble->markdown()->fields();
-            fields.opener = m_opener;
-            bubble->markdown()->setFields(fields);
-        }
+        if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>())
+            bubble->markdown()->setOpener(m_opener);
         m_column->addWidget(m_finalText);
         m_anchors.insert(id, m_finalText);
         m_flashAnchors.insert(m_finalText, {id});
         m_swipeReplies.insert(m_finalText, [this, index = turn.finalText->partIndex] {
-            const QList<UIMessage::Part>& parts = m_input.message.parts;
+            const QList<UIMessage::Part> parts = currentMessage().parts;
             const auto* part = index < parts.size() ? parts[index].asText() : nullptr;
             const QString text = part ? part->text : QString();
             return ReplyToData{m_input.message.id, std::nullopt, QStringLiteral("assistant"),

@@ -5,6 +5,7 @@
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/views/ReplyStub.h"
 #include "chat/views/SwipeToReply.h"
+#include "chat/views/TextPrint.h"
 #include "chat/views/TurnActivityAccordion.h"
 #include "chat/views/UserImageGallery.h"
 
@@ -69,6 +70,8 @@ public:
     // Draws the row from `input` when it differs from the last one; true
     // when it did.
     bool setInput(const MessageBubbleInput& input);
+    // What the row was drawn from, its text parts' texts left out (see
+    // m_textPrints).
     const MessageBubbleInput& input() const { return m_input; }
     const QString& messageId() const { return m_input.message.id; }
 
@@ -110,6 +113,10 @@ private:
     void renderUser();
     void renderAssistant();
     void renderStub();
+    bool isDrawnFrom(const MessageBubbleInput& input) const;
+    // The message as the transcript holds it now, for quoting: the row keeps
+    // none of its texts.
+    UIMessage currentMessage() const;
     AssistantPartRow::Fields partFields(const UIMessage::Part& part) const;
     // A new row for the part, its image taps going to the screen's viewer.
     AssistantPartRow* newPartRow(const UIMessage::Part& part);
@@ -121,7 +128,11 @@ private:
     MessageImages* m_images;
     QString m_imageFolder;
     URLOpener* m_opener;
+    // The texts are the chat store's alone: a streamed answer's text shared
+    // with the row would make the store's next append copy all of it. The
+    // row keeps a print of each text part's text, in order.
     MessageBubbleInput m_input;
+    QList<TextPrint> m_textPrints;
     bool m_drawn = false;
 
     QWidget* m_body;

@@ -21,6 +21,7 @@
 #include "platform/URLOpener.h"
 #include "support/Snapshot.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QJsonArray>
 #include <QLabel>
@@ -193,6 +194,72 @@ TEST_F(ChatMessageListTest, OnlyRowsNearTheViewportHaveWidgetsAndADeltaDrawsOneR
     ASSERT_NE(list->bubble(QStringLiteral("m3")), nullptr);
     EXPECT_EQ(list->bubble(QStringLiteral("answer")), nullptr);
     EXPECT_FALSE(list->scrollToAnchor(QStringLiteral("missing")));
+}
+
+// A row keeps no copy of an answer's text while it streams: after each
+// flush the store's text is its own, so that the next append grows it in
+// place rather than copying it, and the row still draws all of it. A row
+// drawn again from the same texts stays as it is; a text changed in place,
+// at the same length, is drawn again.
+TEST_F(ChatMessageListTest, AStreamedAnswersTextStaysTheStoresAlone) {
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    std::function<void()> pending;
+    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = QStringLiteral("answer");
+    store->applyStreamEvent(started, today);
+    const auto storedText = [&]() -> const QString& {
+        const QList<UIMessage>& messages = *store->messagesByDate().constFind(today);
+        return messages.constLast().parts.constLast().asText()->text;
+    };
+    const auto drawnText = [&] {
+        MessageBubble* bubble = list->bubble(QStringLiteral("answer"));
+        const auto* text = bubble && bubble->finalTextRow()
+                               ? bubble->finalTextRow()->findChild<AssistantTextBubble*>()
+                               : nullptr;
+        QStringList runs;
+        if (text)
+            for (QWidget* run : text->markdown()->findChildren<QWidget*>())
+                if (run->sizePolicy().hasHeightForWidth())
+                    runs.append(
+                        QAccessible::queryAccessibleInterface(run)->text(QAccessible::Name));
+        return runs.join(u'|');
+    };
+    QString expected;
+    for (int flush = 0; flush < 6; ++flush) {
+        for (int i = 0; i < 40; ++i) {
+            UIStreamEvent delta;
+            delta.kind = UIStreamEvent::Kind::textAppended;
+            delta.messageId = QStringLiteral("answer");
+            delta.partId = QStringLiteral("t-answer");
+            delta.delta = QStringLiteral("Two eggs on toast, about %1 kcal. ").arg(flush * 40 + i);
+            expected += delta.delta;
+            store->applyStreamEvent(delta, today);
+        }
+        std::exchange(pending, {})();
+        QTest::qWait(10);
+        SCOPED_TRACE(flush);
+        EXPECT_EQ(drawnText(), expected);
+        // The first flush sets the text whole, through the parse cache.
+        if (flush > 0) {
+            EXPECT_TRUE(storedText().isDetached());
+        }
+    }
+
+    MessageBubble* bubble = list->bubble(QStringLiteral("answer"));
+    ASSERT_NE(bubble, nullptr);
+    const UIMessage shown = store->messagesByDate().value(today).constLast();
+    const quint64 renders = MessageBubble::renderCount();
+    EXPECT_FALSE(bubble->setInput(view->model().bubbles().bubbleInput(shown)));
+    UIMessage changed = shown;
+    QString& text = changed.parts.last().asText()->text;
+    text[7] = QChar(u'#');
+    EXPECT_TRUE(bubble->setInput(view->model().bubbles().bubbleInput(changed)));
+    EXPECT_EQ(MessageBubble::renderCount() - renders, 1u);
+    EXPECT_EQ(drawnText(), text);
 }
 
 // One card's change, or a jump to one message, draws that message's row

@@ -212,6 +212,20 @@ TEST_F(ChatViewTest, ATurnRunsFromTheComposerAndSwipingARowStagesAReply) {
     EXPECT_EQ(store->stagedReply()->messageId, day(today).first().id);
     EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("two eggs"));
     EXPECT_TRUE(Haptics::recorded().contains(QStringLiteral("impact.medium")));
+
+    // The answer's row keeps none of its text; its quote comes from the
+    // message as the store holds it.
+    MessageBubble* answer = view->list()->bubble(day(today).last().id);
+    ASSERT_TRUE(answer && answer->finalTextRow());
+    QWidget* text = answer->finalTextRow();
+    const QPoint at = text->rect().center();
+    QTest::mousePress(text, Qt::LeftButton, {}, at);
+    QTest::mouseMove(text, at + QPoint(20, 0));
+    QTest::mouseMove(text, at + QPoint(70, 0));
+    QTest::mouseRelease(text, Qt::LeftButton, {}, at + QPoint(70, 0));
+    ASSERT_TRUE(store->stagedReply());
+    EXPECT_EQ(store->stagedReply()->messageId, day(today).last().id);
+    EXPECT_EQ(store->stagedReply()->quote, QStringLiteral("Logged."));
 }
 
 TEST_F(ChatViewTest, ReturnSendsLikeSendAndShiftReturnStartsALine) {

@@ -7,6 +7,7 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLayout>
@@ -183,7 +184,7 @@ TEST(MarkdownTextTest, GrowingTextLeavesTheCacheAlone) {
     }
     EXPECT_EQ(MarkdownText::cachedTexts(), texts);
     EXPECT_EQ(MarkdownText::cachedCharacters(), characters);
-    EXPECT_EQ(view.fields().text, text);
+    EXPECT_EQ(view.textSize(), text.size());
 
     const QString huge(int(MarkdownText::blockCacheCharacters) + 1, u'x');
     EXPECT_EQ(MarkdownText::cachedBlocks(huge)->size(), 1);
@@ -284,12 +285,14 @@ TEST(MarkdownTextTest, Snapshot) {
 
 namespace {
 
-// The text runs of a view (the widgets that wrap to a width), by their text.
+// The text runs of a view (the widgets that wrap to a width), by the text
+// they give screen readers.
 QList<std::pair<QString, QWidget*>> textRuns(const QWidget& view) {
     QList<std::pair<QString, QWidget*>> runs;
     for (QWidget* child : view.findChildren<QWidget*>())
         if (child->sizePolicy().hasHeightForWidth())
-            runs.append({child->accessibleName(), child});
+            runs.append(
+                {QAccessible::queryAccessibleInterface(child)->text(QAccessible::Name), child});
     std::sort(runs.begin(), runs.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     return runs;

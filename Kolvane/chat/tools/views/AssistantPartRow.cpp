@@ -216,6 +216,9 @@ void AssistantPartRow::render() {
         } else {
             place(new AssistantTextBubble(text), Shown::text);
         }
+        // The bubble keeps what it drew; the text stays the chat store's
+        // alone, so that a streamed answer grows there in place.
+        m_fields.part.asText()->text = QString();
         return;
     }
     case Kind::reasoning: {

@@ -54,6 +54,7 @@ public:
 
     explicit AssistantPartRow(Fields fields, QWidget* parent = nullptr);
 
+    // What the row was drawn from; a text part's text is not kept.
     const Fields& fields() const { return m_fields; }
     void setFields(const Fields& fields);
 

@@ -39,14 +39,6 @@ AssistantTextBubble::AssistantTextBubble(const QString& text, QWidget* parent)
     recolor();
 }
 
-QString AssistantTextBubble::text() const {
-    return m_text->fields().text;
-}
-
 void AssistantTextBubble::setText(const QString& text) {
-    if (m_text->fields().text == text)
-        return;
-    MarkdownText::Fields fields = m_text->fields();
-    fields.text = text;
-    m_text->setFields(fields);
+    m_text->setFields({text, m_text->opener()});
 }

@@ -13,7 +13,6 @@ class AssistantTextBubble : public QWidget {
 public:
     explicit AssistantTextBubble(const QString& text, QWidget* parent = nullptr);
 
-    QString text() const;
     void setText(const QString& text);
     MarkdownText* markdown() const { return m_text; }
 

@@ -1,6 +1,4 @@
-#include "voice/QtAudioInput.h"
-
-#include "voice/VoiceError.h"
+#include "QtMicrophone.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -8,15 +6,17 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
+#include <memory>
+
 // Owns the audio source on the capture thread.
-class QtAudioInput::Worker : public QObject {
+class QtMicrophone::Worker : public QObject {
 public:
     std::unique_ptr<QAudioSource> source;
     QIODevice* device = nullptr;
     Sink sink;
 
     // On the capture thread.
-    QString open(AudioFormat& out) {
+    QString open(Format& out) {
         const QAudioDevice input = QMediaDevices::defaultAudioInput();
         if (input.isNull())
             return QStringLiteral("no microphone");
@@ -37,9 +37,8 @@ public:
             return QStringLiteral("the microphone did not start");
         }
         out = {format.sampleRate(), format.channelCount(),
-               format.sampleFormat() == QAudioFormat::Float ? AudioFormat::Sample::float32
-                                                            : AudioFormat::Sample::int16};
-        const int frame = out.bytesPerFrame();
+               format.sampleFormat() == QAudioFormat::Float};
+        const int frame = format.bytesPerFrame();
         QObject::connect(device, &QIODevice::readyRead, this, [this, frame] {
             QByteArray data = device->readAll();
             // Whole frames only; a torn frame waits for the next read.
@@ -66,7 +65,7 @@ private:
     QByteArray m_rest;
 };
 
-QtAudioInput::QtAudioInput() {
+QtMicrophone::QtMicrophone() {
     m_worker = new Worker();
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -74,18 +73,17 @@ QtAudioInput::QtAudioInput() {
     m_thread.start();
 }
 
-QtAudioInput::~QtAudioInput() {
+QtMicrophone::~QtMicrophone() {
     stop();
     m_thread.quit();
     m_thread.wait();
 }
 
-bool QtAudioInput::hasDevice() const {
+bool QtMicrophone::hasDevice() const {
     return !QMediaDevices::audioInputs().isEmpty();
 }
 
-AudioFormat QtAudioInput::start(Sink sink) {
-    AudioFormat format;
+QString QtMicrophone::start(Sink sink, Format& format) {
     QString failure;
     QMetaObject::invokeMethod(
         m_worker,
@@ -95,12 +93,10 @@ AudioFormat QtAudioInput::start(Sink sink) {
             failure = m_worker->open(format);
         },
         Qt::BlockingQueuedConnection);
-    if (!failure.isEmpty())
-        throw VoiceError::recorderStartFailed(failure);
-    return format;
+    return failure;
 }
 
-void QtAudioInput::stop() {
+void QtMicrophone::stop() {
     if (!m_thread.isRunning())
         return;
     QMetaObject::invokeMethod(

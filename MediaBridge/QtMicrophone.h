@@ -1,22 +1,18 @@
 #pragma once
 
-#include "voice/AudioInput.h"
+#include "platform/MediaBridging.h"
 
 #include <QThread>
 
-#include <memory>
-
-class QAudioSource;
-
 // The system's default microphone through QAudioSource, which lives on a
 // thread of its own: that thread reads the device and calls the sink.
-class QtAudioInput final : public AudioInput {
+class QtMicrophone final : public MicrophoneBridge {
 public:
-    QtAudioInput();
-    ~QtAudioInput() override;
+    QtMicrophone();
+    ~QtMicrophone() override;
 
     bool hasDevice() const override;
-    AudioFormat start(Sink sink) override;
+    QString start(Sink sink, Format& format) override;
     void stop() override;
 
 private:

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QPluginLoader;
+
+// One of the app's own plug-ins: a Qt plugin that the app loads by path from
+// its plugins folder at run time and never links, reached only through the
+// interface both sides build against (an interface id of
+// Q_DECLARE_INTERFACE). Every failure on the way is logged as critical in
+// the owner's category and swallowed; a later load tries again. GUI thread
+// only.
+class AppPlugin {
+public:
+    struct Identity {
+        QString name;          // its file is "<name>.so"; the log names it so
+        QString interfaceName; // what it must implement, as the log names it
+        QMessageLogger::CategoryFunction category = nullptr; // where failures go
+    };
+
+    explicit AppPlugin(Identity identity);
+    // Leaves a loaded plug-in loaded: what it made may outlive this object.
+    ~AppPlugin();
+    AppPlugin(const AppPlugin&) = delete;
+    AppPlugin& operator=(const AppPlugin&) = delete;
+
+    // "plugins" beside the executable or "../lib/kolvane/plugins" (installed)
+    // when it exists, else the build tree's plugins folder.
+    static QString defaultPluginsDirectory();
+
+    // The plug-in's file name inside the plugins folder.
+    QString fileName() const;
+
+    // Loads the plug-in from `pluginsDirectory` and returns its object as
+    // `Interface`, or null when there is none (logged). Loading it again
+    // returns the same object.
+    template <class Interface>
+    Interface* load(const QString& pluginsDirectory) {
+        QObject* principal = loadPrincipal(pluginsDirectory);
+        if (!principal)
+            return nullptr;
+        auto* conforming = qobject_cast<Interface*>(principal);
+        if (!conforming)
+            reportNotConforming();
+        return conforming;
+    }
+
+    // Unloads the plug-in, which deletes its object; nothing it made may be
+    // left.
+    void unload();
+
+private:
+    QObject* loadPrincipal(const QString& pluginsDirectory);
+    void reportNotConforming() const;
+
+    Identity m_identity;
+    std::unique_ptr<QPluginLoader> m_loader;
+};
