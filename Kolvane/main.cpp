@@ -233,10 +233,10 @@ int main(int argc, char* argv[]) {
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
     std::unique_ptr<AppServices> services;
-    // Read the fonts and prepare the services while the first screen is
-    // built (joined before the application goes).
+    // Read the fonts and load the services' plug-ins while the splash shows
+    // (joined before the application goes).
     std::jthread fonts;
-    std::jthread servicePreparation;
+    std::jthread servicePlugins;
     KolvaneWindow window(*seams.defaults, *seams.appearance);
     StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
@@ -279,11 +279,11 @@ int main(int argc, char* argv[]) {
             return;
         startFontThread();
         services = std::make_unique<AppServices>(origin, std::move(seams));
-        // The plug-ins that the services load when they are first used load,
-        // and the cache's file is checked, meanwhile on a thread of their
-        // own, from here: while a plug-in loads, no other thread can start
-        // and no other library load, and making the services does both.
-        servicePreparation = std::jthread(services->preparation());
+        // The plug-ins that the services load when they are first used load
+        // meanwhile on a thread of their own, from here: while a plug-in
+        // loads, no other thread can start and no other library load, and
+        // making the services does both.
+        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
         window.attach(*services);
         // For tests of the real binary: report the first screen that was

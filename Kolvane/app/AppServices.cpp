@@ -387,11 +387,8 @@ std::unique_ptr<MentorSheetStore> AppServices::makeMentorSheetStore(QObject* par
     return m_sheetScreens->makeStore(parent);
 }
 
-std::function<void()> AppServices::preparation() const {
-    return [path = m_localCache->storePath()] {
-        CacheStore::loadDriver();
-        CacheStore::check(path);
-    };
+void AppServices::loadPlugins() {
+    CacheStore::loadDriver();
 }
 
 QUrl AppServices::defaultBackendOrigin() {

@@ -114,11 +114,10 @@ public:
     AppServices(const QUrl& backendOrigin, Seams seams);
     // The backend origin built into the app (KOLVANE_BACKEND_ORIGIN).
     static QUrl defaultBackendOrigin();
-    // What a thread of its own may do while the first screen is built:
-    // load the plug-ins that the services load when first used (the cache
-    // store's SQLite driver) and check the cache's store file, so that their
-    // first use waits for neither, or only for the rest of it.
-    std::function<void()> preparation() const;
+    // Loads the plug-ins that the services load when they are first used
+    // (the cache store's SQLite driver), so that the first use does not wait
+    // for them, or waits only for the rest of the load. Safe on any thread.
+    static void loadPlugins();
 
     const QUrl& backendOrigin() const { return m_backendOrigin; }
     ~AppServices();

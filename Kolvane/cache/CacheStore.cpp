@@ -6,18 +6,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QScopeGuard>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
@@ -163,63 +159,13 @@ int naturalCompare(const QString& a, const QString& b) {
     return a.compare(b);
 }
 
-// What check() found for each file whose store is not made yet, and the
-// files it is checking now. Kept for the life of the process.
-struct CheckVerdict {
-    std::optional<QString> unavailableReason; // none: usable as it is
-};
-
-struct CheckedFiles {
-    std::mutex mutex;
-    std::condition_variable changed;
-    QSet<QString> running;
-    QHash<QString, CheckVerdict> verdicts;
-};
-
-CheckedFiles& checkedFiles() {
-    static auto* files = new CheckedFiles;
-    return *files;
-}
-
-// The verdict of a check of `filePath`, waiting for one that runs; taken
-// once, so that a store made later checks the file again itself.
-std::optional<CheckVerdict> takeCheckVerdict(const QString& filePath) {
-    CheckedFiles& files = checkedFiles();
-    std::unique_lock lock(files.mutex);
-    files.changed.wait(lock, [&] { return !files.running.contains(filePath); });
-    const auto it = files.verdicts.constFind(filePath);
-    if (it == files.verdicts.constEnd())
-        return std::nullopt;
-    const CheckVerdict verdict = *it;
-    files.verdicts.erase(it);
-    return verdict;
-}
-
 } // namespace
 
 CacheStore::CacheStore(QString filePath)
-    : CacheStore(std::move(filePath), true) {}
-
-CacheStore::CacheStore(QString filePath, bool takeCheck)
     : m_filePath(std::move(filePath))
     , m_connectionName(
           QStringLiteral("LocalCache-%1").arg(QUuid::createUuid().toString(QUuid::Id128))) {
     OpenFailure error;
-    if (takeCheck) {
-        if (const std::optional<CheckVerdict> verdict = takeCheckVerdict(m_filePath)) {
-            // The check logged what it found.
-            if (verdict->unavailableReason) {
-                m_unavailableReason = *verdict->unavailableReason;
-                return;
-            }
-            if (openChecked(&error)) {
-                m_available = true;
-                return;
-            }
-            // The file changed since: it is opened as it would have been.
-            close();
-        }
-    }
     try {
         if (m_filePath.isEmpty())
             throw FileSystemError(QStringLiteral("locate"), QStringLiteral("cache store"),
@@ -257,46 +203,6 @@ CacheStore::CacheStore(QString filePath, bool takeCheck)
 
 CacheStore::~CacheStore() {
     close();
-}
-
-void CacheStore::check(const QString& filePath) {
-    CheckedFiles& files = checkedFiles();
-    {
-        const std::lock_guard lock(files.mutex);
-        if (files.running.contains(filePath) || files.verdicts.contains(filePath))
-            return;
-        files.running.insert(filePath);
-    }
-    CheckVerdict verdict;
-    {
-        const CacheStore probe(filePath, false);
-        if (!probe.isAvailable())
-            verdict.unavailableReason = probe.unavailableReason();
-    }
-    {
-        const std::lock_guard lock(files.mutex);
-        files.running.remove(filePath);
-        files.verdicts.insert(filePath, verdict);
-    }
-    files.changed.notify_all();
-}
-
-bool CacheStore::openChecked(OpenFailure* error) {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_db.setDatabaseName(m_filePath);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(openBusyTimeoutMs));
-    if (!m_db.open()) {
-        *error = {describe(m_db.lastError()), isDamage(m_db.lastError())};
-        return false;
-    }
-    try {
-        run(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        run(m_db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs));
-    } catch (const CacheStoreError& failure) {
-        *error = {failure.description(), failure.damaged()};
-        return false;
-    }
-    return true;
 }
 
 void CacheStore::loadDriver() {

@@ -26,8 +26,7 @@
 // files for the next one. The operations of an unavailable store throw
 // CacheStoreError like any other failure.
 //
-// Belongs to the thread that created it (the GUI thread). Its file may be
-// checked ahead on another thread (check()).
+// Belongs to the thread that created it (the GUI thread).
 class CacheStore {
 public:
     // The version of the schema this build writes; stored in the file's
@@ -44,14 +43,6 @@ public:
     // thread: the app calls it on a thread of its own while its window
     // shows the splash; a store opened meanwhile waits for the load to end.
     static void loadDriver();
-    // Opens the store at `filePath` as the constructor does (a damaged file
-    // replaced, an older one migrated, the verdict logged) on a connection
-    // of the calling thread's own, and closes it again. The next store made
-    // on that file, on any thread, takes that verdict instead of checking
-    // the file again, and waits for it while the check runs. Safe from any
-    // thread: the app checks its cache's file on one of its own while the
-    // first screen is built.
-    static void check(const QString& filePath);
     ~CacheStore();
     CacheStore(const CacheStore&) = delete;
     CacheStore& operator=(const CacheStore&) = delete;
@@ -94,13 +85,7 @@ private:
         bool damaged = false; // the file is unusable and may be dropped
     };
 
-    // `takeCheck`: a check() of the file that came before stands for this
-    // store's own.
-    CacheStore(QString filePath, bool takeCheck);
     bool open(OpenFailure* error);
-    // Opens a file that a check() found usable: only what each connection
-    // sets for itself.
-    bool openChecked(OpenFailure* error);
     void close();
     void removeFiles();
     void migrate(int fromVersion);

@@ -48,9 +48,8 @@ public:
     // is set.
     static QString bundleIdentifier();
 
-    // The store, opened on first use, and its file.
+    // The store, opened on first use.
     CacheStore& store() { return openStore(); }
-    const QString& storePath() const { return m_storePath; }
     UserDefaults& defaults() { return *m_defaults; }
     bool isAvailable() const { return openStore().isAvailable(); }
 

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <future>
 #include <sys/wait.h>
 #include <thread>
@@ -430,69 +429,6 @@ TEST_F(CacheStoreTest, StartUpDoesNotWaitOutALockHeldElsewhere) {
     CacheStore later(storePath());
     ASSERT_TRUE(later.isAvailable());
     EXPECT_TRUE(later.dayState(QStringLiteral("2025-03-10")).has_value());
-}
-
-TEST_F(CacheStoreTest, AFileCheckedOnAnotherThreadOpensAsOneTheStoreCheckedItself) {
-    struct Case {
-        const char* name;
-        // Spoils the file; nothing to undo unless it returns something.
-        std::function<std::function<void()>(const QString&)> spoil;
-        bool available;
-        bool keepsTheDay;
-        int logLines;
-    };
-    const QList<Case> cases = {
-        {"healthy", [](const QString&) { return std::function<void()>(); }, true, true, 0},
-        {"not a database",
-         [](const QString& path) {
-             QFile file(path);
-             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write(QByteArray(8192, '\x5a'));
-             return std::function<void()>();
-         },
-         true, false, 1},
-        {"held by another process",
-         [](const QString& path) {
-             auto other = std::make_shared<RawConnection>(path);
-             other->exec("PRAGMA locking_mode=EXCLUSIVE");
-             other->exec("BEGIN EXCLUSIVE");
-             other->exec("DELETE FROM CachedThread");
-             return std::function<void()>([other]() mutable {
-                 other->exec("ROLLBACK");
-                 other.reset();
-             });
-         },
-         false, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(QFileInfo(storePath()).path()).removeRecursively();
-        {
-            CacheStore store(storePath());
-            store.upsertDayState({QStringLiteral("2025-03-10"), "{\"kept\":1}", kAt});
-        }
-        const std::function<void()> release = c.spoil(storePath());
-
-        LogCapture logs;
-        std::thread([path = storePath()] { CacheStore::check(path); }).join();
-        {
-            CacheStore store(storePath());
-            EXPECT_EQ(store.isAvailable(), c.available);
-            EXPECT_EQ(store.unavailableReason().isEmpty(), c.available);
-            if (c.available) {
-                EXPECT_EQ(store.dayState(QStringLiteral("2025-03-10")).has_value(), c.keepsTheDay);
-                store.upsertDayState({QStringLiteral("2025-03-12"), "{}", kAt});
-                EXPECT_TRUE(store.dayState(QStringLiteral("2025-03-12")).has_value());
-            }
-            // What the check found was said once, by the check.
-            EXPECT_EQ(logs.lines(kLog).size(), c.logLines);
-        }
-        if (release)
-            release();
-        // The verdict stood for one store: the next one looks again.
-        CacheStore later(storePath());
-        EXPECT_TRUE(later.isAvailable());
-    }
 }
 
 TEST_F(CacheStoreTest, WithoutItsFolderTheStoreIsUnavailableAndSaysSo) {
