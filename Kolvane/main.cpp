@@ -281,8 +281,8 @@ int main(int argc, char* argv[]) {
         services = std::make_unique<AppServices>(origin, std::move(seams));
         // The plug-ins that the services load when they are first used load
         // meanwhile on a thread of their own, from here: while a plug-in
-        // loads, no other thread can be started, and making the services
-        // starts some.
+        // loads, no other thread can start and no other library load, and
+        // making the services does both.
         servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
         services->setGoogleOrigins(driveOrigin, sheetsOrigin);
         window.attach(*services);

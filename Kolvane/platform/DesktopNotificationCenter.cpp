@@ -27,6 +27,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcNotifications, "com.kolvane.app.UserNotifications")
 
@@ -79,18 +80,36 @@ DesktopNotificationCenter::DesktopNotificationCenter(QDBusConnection bus, QObjec
 DesktopNotificationCenter::DesktopNotificationCenter(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
+    , m_bus(std::exchange(m_options.bus, std::nullopt))
     , m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DesktopNotificationCenter::tick);
-    if (m_options.bus.isConnected()) {
-        // A notice that the user or the desktop closed can no longer be replaced.
-        m_options.bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
-                              SLOT(onNotificationClosed(uint, uint)));
-        m_options.bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
-                              SLOT(onActionInvoked(uint, QString)));
-    }
+    // The session bus waits for its first use: connecting to it makes the
+    // app wait for the bus, and nothing comes from it for notices that were
+    // not shown yet.
+    if (m_bus)
+        listen();
     loadPending();
     rearm();
+}
+
+QDBusConnection& DesktopNotificationCenter::bus() const {
+    if (!m_bus) {
+        m_bus = QDBusConnection::sessionBus();
+        listen();
+    }
+    return *m_bus;
+}
+
+void DesktopNotificationCenter::listen() const {
+    if (!m_bus->isConnected())
+        return;
+    auto* self = const_cast<DesktopNotificationCenter*>(this);
+    // A notice that the user or the desktop closed can no longer be replaced.
+    m_bus->connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), self,
+                   SLOT(onNotificationClosed(uint, uint)));
+    m_bus->connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), self,
+                   SLOT(onActionInvoked(uint, QString)));
 }
 
 DesktopNotificationCenter::~DesktopNotificationCenter() = default;
@@ -110,7 +129,7 @@ QDateTime DesktopNotificationCenter::now() const {
 }
 
 bool DesktopNotificationCenter::serviceAvailable() const {
-    const QDBusConnection& bus = m_options.bus;
+    const QDBusConnection& bus = this->bus();
     if (!bus.isConnected() || !bus.interface())
         return false;
     const auto registered = bus.interface()->isServiceRegistered(kService);
@@ -360,7 +379,7 @@ void DesktopNotificationCenter::removePendingNotificationRequests(const QStringL
 }
 
 OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
-    if (!m_options.bus.isConnected())
+    if (!bus().isConnected())
         throw UserNotificationError("no session bus");
     const QString identifier = request.identifier;
     // One call per identifier at a time, so that a second request knows the
@@ -378,7 +397,7 @@ OwnedTask DesktopNotificationCenter::show(UserNotificationRequest request) {
     const QStringList actions{kDefaultAction, QStringLiteral("Open")};
     call << QStringLiteral("Kolvane") << m_shown.value(identifier, 0u) << QString() << request.title
          << request.body << actions << hints << int(-1);
-    QDBusPendingCall pending = m_options.bus.asyncCall(call);
+    QDBusPendingCall pending = bus().asyncCall(call);
     co_await qCoro(pending).waitForFinished();
     const QDBusPendingReply<uint> reply = pending;
 
@@ -403,7 +422,7 @@ void DesktopNotificationCenter::close(uint id) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                        QStringLiteral("CloseNotification"));
     call << id;
-    m_options.bus.send(call);
+    bus().send(call);
 }
 
 void DesktopNotificationCenter::onNotificationClosed(uint id, uint) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 class AppStateProvider;
 class Clock;
@@ -19,7 +20,8 @@ class QTimer;
 class UserDefaults;
 
 // The app's notification centre on the desktop's notification service
-// (org.freedesktop.Notifications) of a bus, the session bus unless given.
+// (org.freedesktop.Notifications) of a bus, the session bus unless given,
+// which it connects to when it first shows a notice or asks for the service.
 //
 // Shown notices: it keeps the service's id of every notice it showed under
 // the request's identifier, so that a request with the same identifier
@@ -43,7 +45,7 @@ class DesktopNotificationCenter : public QObject, public UserNotificationCenter 
     Q_OBJECT
 public:
     struct Options {
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        std::optional<QDBusConnection> bus;             // none: the session bus
         const Clock* clock = nullptr;                   // the system clock when none
         const AppStateProvider* appState = nullptr;     // none: never counts as active
         UserDefaults* defaults = nullptr;               // the stored answer; none: in memory
@@ -92,12 +94,17 @@ private:
     // Shows a request whose time came; a failure is logged.
     OwnedTask showWhenDue(UserNotificationRequest request);
     void close(uint id);
+    // The bus, connected now if it was not yet; the notices' clicks and
+    // closes are heard from then on.
+    QDBusConnection& bus() const;
+    void listen() const;
     void rearm();
     void tick();
     void loadPending();
     void savePending() const;
 
     Options m_options;
+    mutable std::optional<QDBusConnection> m_bus;
     QTimer* m_timer = nullptr;
     ResponseHandler m_onResponse;
     // The answer when there are no settings to keep it in.

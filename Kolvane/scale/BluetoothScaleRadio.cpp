@@ -4,6 +4,7 @@
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
 #include <QLoggingCategory>
+#include <QTimer>
 
 namespace {
 Q_LOGGING_CATEGORY(lcScaleBLE, "com.kolvane.app.ScaleBLE")
@@ -79,8 +80,21 @@ struct BluetoothScaleRadio::Private {
 };
 
 BluetoothScaleRadio::BluetoothScaleRadio(QObject* parent)
-    : ScaleRadio(parent)
-    , d(std::make_unique<Private>()) {
+    : ScaleRadio(parent) {
+    // Reaching the adapter asks the system bus and the Bluetooth service:
+    // it waits for the event loop (at start-up, for the first screen to be
+    // up), or for the first scan.
+    auto* later = new QTimer(this);
+    later->setSingleShot(true);
+    later->setInterval(0);
+    connect(later, &QTimer::timeout, this, &BluetoothScaleRadio::reachAdapter);
+    later->start();
+}
+
+void BluetoothScaleRadio::reachAdapter() {
+    if (d)
+        return;
+    d = std::make_unique<Private>();
     d->agent.setLowEnergyDiscoveryTimeout(0);
     const auto report = [this](const QBluetoothDeviceInfo& info) {
         if (!(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration))
@@ -112,7 +126,8 @@ BluetoothScaleRadio::BluetoothScaleRadio(QObject* parent)
 }
 
 BluetoothScaleRadio::~BluetoothScaleRadio() {
-    d->agent.stop();
+    if (d)
+        d->agent.stop();
 }
 
 void BluetoothScaleRadio::refreshState() {
@@ -128,16 +143,18 @@ void BluetoothScaleRadio::setState(State state) {
     if (state == m_state)
         return;
     m_state = state;
-    if (state != State::poweredOn)
+    if (state != State::poweredOn && d)
         d->agent.stop();
     emit stateChanged();
 }
 
 void BluetoothScaleRadio::startScan() {
+    reachAdapter();
     if (!d->agent.isActive())
         d->agent.start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
 }
 
 void BluetoothScaleRadio::stopScan() {
-    d->agent.stop();
+    if (d)
+        d->agent.stop();
 }

@@ -40,7 +40,9 @@ private:
 QUuid scalePeripheralId(const QBluetoothDeviceInfo& info);
 
 // The machine's Bluetooth adapter through BlueZ: low-energy discovery that
-// runs until stopped, reporting every advertisement it gets.
+// runs until stopped, reporting every advertisement it gets. Its state is
+// unknown until it has reached the adapter, which it does once the event
+// loop runs, or at once for a scan.
 class BluetoothScaleRadio final : public ScaleRadio {
     Q_OBJECT
 
@@ -53,6 +55,7 @@ public:
     void stopScan() override;
 
 private:
+    void reachAdapter();
     void refreshState();
     void setState(State state);
 

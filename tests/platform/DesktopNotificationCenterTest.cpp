@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVariantMap>
@@ -177,9 +178,11 @@ TEST_F(DesktopNotificationCenterTest, WithoutTheServiceNothingIsAuthorisedOrShow
 // file and settings, the window's state and a short tick.
 class ScheduledNotificationsTest : public DesktopNotificationCenterTest {
 protected:
-    std::unique_ptr<DesktopNotificationCenter> makeCenter() {
+    // On the test's bus, or, as the app makes it, on the session bus.
+    std::unique_ptr<DesktopNotificationCenter> makeCenter(bool onSessionBus = false) {
         DesktopNotificationCenter::Options options;
-        options.bus = *appBus;
+        if (!onSessionBus)
+            options.bus = *appBus;
         options.clock = &clock;
         options.appState = &appState;
         options.defaults = &defaults;
@@ -359,6 +362,50 @@ TEST_F(ScheduledNotificationsTest, PermissionIsTheUsersStoredAnswer) {
         [&] { return center->authorizationStatus() == NotificationAuthorizationStatus::denied; }));
     EXPECT_THROW(await(center->requestAuthorization()), UserNotificationError);
     EXPECT_EQ(prompt.asked, 1);
+}
+
+TEST_F(ScheduledNotificationsTest, OnTheSessionBusAWaitingRequestShowsInTimeAndItsNoticeIsHeard) {
+    // The session bus is the test's own; the centre connects to it only for
+    // what it shows.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    const auto connections = [&] {
+        return bus.serviceBus()
+            .interface()
+            ->registeredServiceNames()
+            .value()
+            .filter(QRegularExpression(QStringLiteral("^:")))
+            .size();
+    };
+    const int connected = connections();
+    const QString lunch = QStringLiteral("reminder.lunch.d0");
+    center = makeCenter(true);
+    await(center->add(at(lunch, 60)));
+
+    // A restart re-arms the request without the bus.
+    center = makeCenter(true);
+    QList<UserNotificationResponse> responses;
+    center->setResponseHandler(
+        [&](const UserNotificationResponse& response) { responses.append(response); });
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{lunch});
+    EXPECT_EQ(connections(), connected);
+
+    clock.advance(60 * 1000);
+    ASSERT_TRUE(waitUntil([&] { return service.notified.size() == 1; }));
+    EXPECT_EQ(connections(), connected + 1);
+    service.click(1);
+    ASSERT_TRUE(waitUntil([&] { return responses.size() == 1; }));
+    EXPECT_EQ(responses[0].identifier, lunch);
+
+    // Dismissed by the user: the centre heard it, so the next one is new.
+    ClosedWatcher watcher;
+    ASSERT_TRUE(QDBusConnection::sessionBus().connect(kService, kPath, kService,
+                                                      QStringLiteral("NotificationClosed"),
+                                                      &watcher, SLOT(closed(uint, uint))));
+    service.CloseNotification(1);
+    ASSERT_TRUE(waitUntil([&] { return watcher.count == 1; }));
+    await(center->add(request(lunch)));
+    ASSERT_EQ(service.notified.size(), 2);
+    EXPECT_EQ(service.notified.last().replacesId, 0u);
 }
 
 #include "DesktopNotificationCenterTest.moc"

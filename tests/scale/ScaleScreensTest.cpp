@@ -525,3 +525,20 @@ TEST(ScaleScreensTest, Snapshots) {
     renderBoth(QStringLiteral("scales-section"), QSize(420, 240),
                [&] { return new ScalesSection(world.screens->makeSection()); });
 }
+
+TEST(ScaleScreensTest, TheMachinesRadioReachesItsAdapterOnceTheEventLoopRuns) {
+    ScaleWorld world;
+    // Made and gone before the event loop ran: it never reached the adapter.
+    world.build(ScaleScreens::makeRadio(QStringLiteral("bluetooth"), world.scheduler, 0));
+    world.screens->radio().stopScan();
+    world.build();
+    QCoreApplication::processEvents();
+
+    world.build(ScaleScreens::makeRadio(QStringLiteral("bluetooth"), world.scheduler, 0));
+    EXPECT_EQ(world.manager().state(), ScaleBLEManager::BluetoothState::unknown);
+    // Whatever this machine has (an adapter, one switched off, none), the
+    // screens hear it.
+    ASSERT_TRUE(waitUntil(
+        [&] { return world.manager().state() != ScaleBLEManager::BluetoothState::unknown; }));
+    EXPECT_EQ(world.manager().state(), ScaleBLEManager::mapState(world.screens->radio().state()));
+}
