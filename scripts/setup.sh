@@ -14,7 +14,7 @@ packages=(
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev
   libwebp-dev libprotobuf-c-dev protobuf-c-compiler libmd4c-dev libicu-dev libfontconfig-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  dbus e2fsprogs xvfb
+  dbus e2fsprogs
 )
 
 missing=()
