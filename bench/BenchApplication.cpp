@@ -12,7 +12,10 @@ void ensureBenchApplication() {
     static int argc = 1;
     static char name[] = "KolvaneBenchmarks";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the run names a platform (xcb under an X server, for
+    // the start's window events); the launched programs inherit it.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the app's main() does.
     mapLargeAllocationsApart();
     new QApplication(argc, argv);
