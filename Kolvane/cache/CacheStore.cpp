@@ -8,13 +8,18 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
 
 #include <algorithm>
+#include <dlfcn.h>
+#include <limits>
 #include <optional>
+#include <sqlite3.h>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcLocalCache, "com.kolvane.app.LocalCache")
 
@@ -46,8 +51,27 @@ const QList<QStringList>& migrations() {
             QStringLiteral("CREATE INDEX CachedMessage_day ON CachedMessage (threadLocalDate, "
                            "orderIndex)"),
         },
+        // 1 -> 2: a message's parts move to the row's last column, where a
+        // zero blob stays out of the row's record, so that a long message can
+        // be written into its row in place. The rows are kept.
+        {
+            QStringLiteral("CREATE TABLE CachedMessage_2 ("
+                           " id TEXT PRIMARY KEY NOT NULL,"
+                           " threadLocalDate TEXT NOT NULL,"
+                           " role TEXT NOT NULL,"
+                           " orderIndex INTEGER NOT NULL,"
+                           " fetchedAt INTEGER NOT NULL,"
+                           " partsJSON BLOB NOT NULL)"),
+            QStringLiteral("INSERT INTO CachedMessage_2 (id, threadLocalDate, role, orderIndex, "
+                           "fetchedAt, partsJSON) SELECT id, threadLocalDate, role, orderIndex, "
+                           "fetchedAt, partsJSON FROM CachedMessage"),
+            QStringLiteral("DROP TABLE CachedMessage"),
+            QStringLiteral("ALTER TABLE CachedMessage_2 RENAME TO CachedMessage"),
+            QStringLiteral("CREATE INDEX CachedMessage_day ON CachedMessage (threadLocalDate, "
+                           "orderIndex)"),
+        },
     };
-    static_assert(CacheStore::schemaVersion == 1, "add the migration step of the new version");
+    static_assert(CacheStore::schemaVersion == 2, "add the migration step of the new version");
     return steps;
 }
 
@@ -104,10 +128,89 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql) {
     return query.value(0);
 }
 
-// A message of this many bytes or more leaves SQLite's page cache holding
-// its pages once written; the file holds them.
+// A message of this many bytes or more is written into its row in place,
+// and leaves SQLite's page cache holding its pages once written; the file
+// holds them.
 constexpr qsizetype largeMessageBytes = 64 * 1024;
 constexpr int largeWriteCacheKiB = 64;
+
+// SQLite's incremental blob calls, from the SQLite library that the driver
+// plug-in brought into the process. The app does not link SQLite itself, so
+// that starting it does not load SQLite before the plug-in does; and only
+// that library may be handed the driver's connection.
+struct BlobCalls {
+    decltype(&sqlite3_blob_open) open = nullptr;
+    decltype(&sqlite3_blob_write) write = nullptr;
+    decltype(&sqlite3_blob_close) close = nullptr;
+    decltype(&sqlite3_last_insert_rowid) lastInsertRowid = nullptr;
+    decltype(&sqlite3_errstr) errorText = nullptr;
+};
+
+// None when SQLite is not loaded as its own library (a driver built with
+// SQLite inside it): long messages are then bound whole like the others.
+const BlobCalls* blobCalls() {
+    static const std::optional<BlobCalls> calls = []() -> std::optional<BlobCalls> {
+        // Only a library already loaded: never one of our own.
+        void* library = ::dlopen("libsqlite3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library)
+            return std::nullopt;
+        BlobCalls found;
+        const auto resolve = [library](auto& call, const char* name) {
+            call =
+                reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+            return call != nullptr;
+        };
+        if (!resolve(found.open, "sqlite3_blob_open") ||
+            !resolve(found.write, "sqlite3_blob_write") ||
+            !resolve(found.close, "sqlite3_blob_close") ||
+            !resolve(found.lastInsertRowid, "sqlite3_last_insert_rowid") ||
+            !resolve(found.errorText, "sqlite3_errstr"))
+            return std::nullopt;
+        return found;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
+// The connection's own handle, where the driver is SQLite's.
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Writes the parts of `row` into the partsJSON of the row just inserted,
+// which holds a zero blob of their size, a piece at a time as they encode.
+void writeInsertedParts(const BlobCalls& calls, sqlite3* handle, const CachedMessage& row) {
+    const qsizetype size = row.storedPartsSize();
+    const auto fail = [&](int code) {
+        const int primary = code & 0xff;
+        throw CacheStoreError(QStringLiteral("writing a message's parts: %1")
+                                  .arg(QString::fromUtf8(calls.errorText(code))),
+                              primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+    };
+    sqlite3_blob* blob = nullptr;
+    // Closed on every way out; a failure then is the caller's to roll back.
+    auto closeOnFailure = qScopeGuard([&] { calls.close(blob); });
+    if (const int code = calls.open(handle, "main", "CachedMessage", "partsJSON",
+                                    calls.lastInsertRowid(handle), 1, &blob);
+        code != SQLITE_OK)
+        fail(code);
+    qsizetype offset = 0;
+    row.writeStoredParts([&](QByteArrayView piece) {
+        if (piece.size() > size - offset)
+            throw CacheStoreError(QStringLiteral("a message's parts outgrew their row"));
+        if (const int code = calls.write(blob, piece.data(), int(piece.size()), int(offset));
+            code != SQLITE_OK)
+            fail(code);
+        offset += piece.size();
+    });
+    if (offset != size)
+        throw CacheStoreError(QStringLiteral("a message's parts fell short of their row"));
+    closeOnFailure.dismiss();
+    if (const int code = calls.close(blob); code != SQLITE_OK)
+        fail(code);
+}
 
 // The cache stamps its rows with its clock's time; a row without one is
 // written at the epoch rather than at a time the store would make up.
@@ -401,7 +504,7 @@ QList<CachedMessage> CacheStore::messages(const QString& day) {
 void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>& rows) {
     requireAvailable();
     const bool large = std::any_of(rows.cbegin(), rows.cend(), [](const CachedMessage& row) {
-        return row.partsJSON.size() >= largeMessageBytes;
+        return row.storedPartsSize() >= largeMessageBytes;
     });
     // SQLite keeps a transaction's pages in memory up to its cache's size
     // before it writes them out: a long answer's would all be there at once,
@@ -420,6 +523,12 @@ void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>&
         if (cacheSize)
             QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size=%1").arg(*cacheSize));
     });
+    // A long message is inserted with a zero blob of its size, which SQLite
+    // keeps out of the row's record as the row's last column, and its parts
+    // are then written into the row in place: bound whole, the parts would
+    // be in memory as bytes and again in SQLite's copy of the record.
+    const BlobCalls* const calls = large ? blobCalls() : nullptr;
+    sqlite3* const handle = calls ? sqliteHandle(m_db) : nullptr;
     inTransaction([&] {
         QSqlQuery remove =
             prepared(m_db, QStringLiteral("DELETE FROM CachedMessage WHERE threadLocalDate = ?"));
@@ -427,17 +536,28 @@ void CacheStore::replaceMessages(const QString& day, const QList<CachedMessage>&
         run(remove);
         // A message id is unique across days: a message that moved to this
         // day replaces its row on the other one.
-        QSqlQuery insert = prepared(
-            m_db, QStringLiteral("INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, "
-                                 "partsJSON, orderIndex, fetchedAt) VALUES (?, ?, ?, ?, ?, ?)"));
+        const QString columns = QStringLiteral(
+            "INSERT OR REPLACE INTO CachedMessage (id, threadLocalDate, role, orderIndex, "
+            "fetchedAt, partsJSON) VALUES (?, ?, ?, ?, ?, %1)");
+        QSqlQuery insert = prepared(m_db, columns.arg(QStringLiteral("?")));
+        std::optional<QSqlQuery> insertInPlace;
         for (const CachedMessage& row : rows) {
-            insert.bindValue(0, row.id);
-            insert.bindValue(1, row.threadLocalDate);
-            insert.bindValue(2, row.role);
-            insert.bindValue(3, row.partsJSON);
-            insert.bindValue(4, row.orderIndex);
-            insert.bindValue(5, toStored(row.fetchedAt));
-            run(insert);
+            const qsizetype size = row.storedPartsSize();
+            const bool inPlace = handle && size >= largeMessageBytes;
+            if (inPlace && size > std::numeric_limits<int>::max())
+                throw CacheStoreError(QStringLiteral("a message's parts are too long to store"));
+            if (inPlace && !insertInPlace)
+                insertInPlace = prepared(m_db, columns.arg(QStringLiteral("zeroblob(?)")));
+            QSqlQuery& query = inPlace ? *insertInPlace : insert;
+            query.bindValue(0, row.id);
+            query.bindValue(1, row.threadLocalDate);
+            query.bindValue(2, row.role);
+            query.bindValue(3, row.orderIndex);
+            query.bindValue(4, toStored(row.fetchedAt));
+            query.bindValue(5, inPlace ? QVariant(qint64(size)) : QVariant(row.storedParts()));
+            run(query);
+            if (inPlace)
+                writeInsertedParts(*calls, handle, row);
         }
     });
     // The pages written stay in memory otherwise, as well as in the file.

@@ -31,7 +31,7 @@ class CacheStore {
 public:
     // The version of the schema this build writes; stored in the file's
     // user_version. Older files are migrated step by step on open.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     // How long opening the store waits for a lock another process holds,
     // and how long each later statement waits (SQLite's busy time-outs).
     static constexpr int openBusyTimeoutMs = 500;

@@ -195,12 +195,12 @@ QList<UIMessage::Part> UIMessage::partsFromJson(const QByteArray& json) {
 
 namespace {
 
-// Appends `text` as a JSON string, escaped exactly as QJsonDocument escapes
+// Writes `text` as a JSON string, escaped exactly as QJsonDocument escapes
 // it, a bounded piece at a time: a long answer is never held as a JSON tree
 // and an escaped copy besides its text.
-void appendJsonString(QByteArray& out, const QString& text) {
+void writeJsonString(const QString& text, const std::function<void(QByteArrayView)>& write) {
     constexpr qsizetype piece = 16 * 1024;
-    out += '"';
+    write("\"");
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = std::min(start + piece, text.size());
         // A surrogate pair stays in one piece.
@@ -210,17 +210,15 @@ void appendJsonString(QByteArray& out, const QString& text) {
             QJsonDocument(QJsonArray{QJsonValue(text.mid(start, end - start))})
                 .toJson(QJsonDocument::Compact);
         // ["…"]: the escaped piece without the brackets and quotes.
-        out.append(quoted.constData() + 2, quoted.size() - 4);
+        write(QByteArrayView(quoted).sliced(2, quoted.size() - 4));
         start = end;
     }
-    out += '"';
+    write("\"");
 }
 
 } // namespace
 
 QByteArray UIMessage::partsToJson(const QList<Part>& parts) {
-    // Text and reasoning parts write their text straight into the output;
-    // "text" is the last key of either object, as QJsonDocument orders keys.
     qsizetype textSize = 0;
     for (const Part& part : parts) {
         if (const auto* text = part.asText())
@@ -230,27 +228,34 @@ QByteArray UIMessage::partsToJson(const QList<Part>& parts) {
     }
     QByteArray out;
     out.reserve(textSize + 64 * (parts.size() + 1));
-    out += '[';
+    writePartsJson(parts, [&out](QByteArrayView piece) { out.append(piece); });
+    return out;
+}
+
+void UIMessage::writePartsJson(const QList<Part>& parts,
+                               const std::function<void(QByteArrayView)>& write) {
+    // Text and reasoning parts write their text straight into the output;
+    // "text" is the last key of either object, as QJsonDocument orders keys.
+    write("[");
+    bool first = true;
     for (const Part& part : parts) {
-        if (out.size() > 1)
-            out += ',';
+        if (!first)
+            write(",");
+        first = false;
         const QString* text = nullptr;
         if (const auto* textPart = part.asText())
             text = &textPart->text;
         else if (const auto* reasoning = part.asReasoning())
             text = &reasoning->text;
-        QJsonObject object = part.toJsonWithoutText();
+        const QByteArray head = JsonWriter::encode(part.toJsonWithoutText());
         if (!text) {
-            out += JsonWriter::encode(object);
+            write(head);
             continue;
         }
-        QByteArray head = JsonWriter::encode(object);
-        head.chop(1); // the closing brace
-        out += head;
-        out += ",\"text\":";
-        appendJsonString(out, *text);
-        out += '}';
+        write(QByteArrayView(head).chopped(1)); // without the closing brace
+        write(",\"text\":");
+        writeJsonString(*text, write);
+        write("}");
     }
-    out += ']';
-    return out;
+    write("]");
 }

@@ -4,10 +4,12 @@
 #include "net/JSONValue.h"
 #include "net/JsonReader.h"
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -117,6 +119,11 @@ struct UIMessage {
     // whole when one part does not read.
     static QList<Part> partsFromJson(const QByteArray& json);
     static QByteArray partsToJson(const QList<Part>& parts);
+    // The same bytes handed to `write` a bounded piece at a time, so that a
+    // long answer's stored form need not be held whole anywhere; throws as
+    // partsToJson does, possibly after some pieces.
+    static void writePartsJson(const QList<Part>& parts,
+                               const std::function<void(QByteArrayView)>& write);
 
     friend bool operator==(const UIMessage&, const UIMessage&) = default;
 };

@@ -108,8 +108,8 @@ TEST_F(CacheStoreTest, CreatesTheThreeKeyedTablesAtTheCurrentVersionInWalModePri
         std::make_pair(QStringList{"id", "threadLocalDate", "createdAt", "jsonData", "fetchedAt"},
                        QString("id")));
     EXPECT_EQ(primaryKey(QStringLiteral("CachedMessage")),
-              std::make_pair(QStringList{"id", "threadLocalDate", "role", "partsJSON", "orderIndex",
-                                         "fetchedAt"},
+              std::make_pair(QStringList{"id", "threadLocalDate", "role", "orderIndex", "fetchedAt",
+                                         "partsJSON"},
                              QString("id")));
 
     constexpr auto kGroupOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -208,6 +208,66 @@ TEST_F(CacheStoreTest, LongMessagesRoundTripBesideShortOnes) {
                      day, {message("e", day, 0, parts('e', 90000)), message("poison", day, 1)}),
                  CacheStoreError);
     EXPECT_EQ(store.messages(day), second);
+}
+
+// A file of the first schema, messages and all, as the app wrote it before
+// the parts moved to the row's end: it opens with every row as it was, and
+// long messages are then written into it like into a new one.
+TEST_F(CacheStoreTest, AFileOfTheFirstSchemaKeepsItsRows) {
+    const QString day = QStringLiteral("2025-03-10");
+    const QByteArray longParts =
+        "[{\"kind\":\"text\",\"id\":\"t\",\"text\":\"" + QByteArray(200000, 'l') + "\"}]";
+    QDir().mkpath(QFileInfo(storePath()).path());
+    {
+        RawConnection raw(storePath());
+        raw.exec("PRAGMA journal_mode=WAL");
+        raw.exec("CREATE TABLE CachedDayState (date TEXT PRIMARY KEY NOT NULL, jsonData BLOB NOT "
+                 "NULL, fetchedAt INTEGER NOT NULL)");
+        raw.exec("CREATE TABLE CachedThread (id TEXT PRIMARY KEY NOT NULL, threadLocalDate TEXT "
+                 "NOT NULL, createdAt TEXT NOT NULL, jsonData BLOB, fetchedAt INTEGER NOT NULL)");
+        raw.exec("CREATE TABLE CachedMessage (id TEXT PRIMARY KEY NOT NULL, threadLocalDate TEXT "
+                 "NOT NULL, role TEXT NOT NULL, partsJSON BLOB NOT NULL, orderIndex INTEGER NOT "
+                 "NULL, fetchedAt INTEGER NOT NULL)");
+        raw.exec("CREATE INDEX CachedMessage_day ON CachedMessage (threadLocalDate, orderIndex)");
+        QSqlQuery insert(raw.db());
+        ASSERT_TRUE(insert.prepare("INSERT INTO CachedMessage VALUES (?, ?, 'user', ?, ?, ?)"));
+        for (const CachedMessage& row :
+             {message("a", day, 0, "[{\"x\":1}]"), message("b", day, 1, longParts),
+              message("o", QStringLiteral("2025-03-09"), 0)}) {
+            insert.addBindValue(row.id);
+            insert.addBindValue(row.threadLocalDate);
+            insert.addBindValue(row.partsJSON);
+            insert.addBindValue(row.orderIndex);
+            insert.addBindValue(row.fetchedAt.toMSecsSinceEpoch());
+            ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        }
+        raw.exec("INSERT INTO CachedDayState VALUES ('2025-03-10', x'7b7d', 5)");
+        raw.exec("PRAGMA user_version=1");
+    }
+
+    LogCapture logs;
+    CacheStore store(storePath());
+    ASSERT_TRUE(store.isAvailable());
+    EXPECT_TRUE(logs.lines(kLog).isEmpty());
+    EXPECT_EQ(store.messages(day), (QList<CachedMessage>{message("a", day, 0, "[{\"x\":1}]"),
+                                                         message("b", day, 1, longParts)}));
+    EXPECT_EQ(ids(store.messages(QStringLiteral("2025-03-09"))), QStringList{"o"});
+    EXPECT_EQ(store.dayState(day)->jsonData, QByteArray("{}"));
+
+    const QList<CachedMessage> replaced = {message("b", day, 0, longParts + " "),
+                                           message("c", day, 1)};
+    store.replaceMessages(day, replaced);
+    EXPECT_EQ(store.messages(day), replaced);
+    RawConnection raw(storePath());
+    EXPECT_EQ(raw.column(QStringLiteral("PRAGMA user_version")).value(0).toInt(),
+              CacheStore::schemaVersion);
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('CachedMessage')"))
+                  .last()
+                  .toString(),
+              QStringLiteral("partsJSON"));
+    EXPECT_EQ(raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                        "name = 'CachedMessage_day'")),
+              QVariantList{QStringLiteral("CachedMessage_day")});
 }
 
 TEST_F(CacheStoreTest, RecentMessageDaysAreTheNewestDistinctDays) {

@@ -185,6 +185,38 @@ TEST_F(LocalCacheTest, MessagesRoundTripInTheirOrderWithEveryKindOfPart) {
     EXPECT_EQ(ids(cache.messages(QStringLiteral("2025-03-09"))), QStringList{"other"});
 }
 
+// A long answer is written into its row as it encodes: the row holds the
+// same bytes as any message's, and a long answer that cannot be written
+// leaves the day as it was.
+TEST_F(LocalCacheTest, ALongAnswerIsStoredAsItsPartsEncode) {
+    QString longText;
+    while (longText.size() < 300000)
+        longText += QStringLiteral("Käse 🧀 \"quoted\" back\\slash\n\ttab \x01 ");
+    const UIMessage answer =
+        message(QStringLiteral("a1"), UIMessage::Role::assistant,
+                {UIMessage::Part::reasoning(QStringLiteral("r"), longText.left(70000), false),
+                 UIMessage::Part::tool(QStringLiteral("call-1"), QStringLiteral("searchFoods"),
+                                       UIMessage::ToolState::complete(), std::nullopt,
+                                       JSONValue::fromArray({JSONValue::fromNumber(1.5)})),
+                 UIMessage::Part::text(QStringLiteral("t"), longText)});
+    const QList<UIMessage> day = {text(QStringLiteral("u1")), answer};
+    cache.replaceMessages(day, kDay);
+    EXPECT_EQ(cache.messages(kDay), day);
+    const QList<CachedMessage> rows = cache.store().messages(kDay);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).partsJSON, UIMessage::partsToJson(answer.parts));
+
+    LogCapture logs;
+    UIMessage unwritable = answer;
+    unwritable.parts.append(UIMessage::Part::tool(QStringLiteral("c"), QStringLiteral("t"),
+                                                  UIMessage::ToolState::pending(),
+                                                  JSONValue::fromNumber(std::nan(""))));
+    cache.replaceMessages({unwritable}, kDay);
+    EXPECT_EQ(cache.messages(kDay), day);
+    ASSERT_EQ(logs.texts(kLog).size(), 1);
+    EXPECT_TRUE(logs.texts(kLog).at(0).startsWith(QStringLiteral("replaceMessages failed: ")));
+}
+
 TEST_F(LocalCacheTest, StoredRowsThatDoNotReadAreSkippedAndOtherRolesReadAsAssistant) {
     const QByteArray parts = UIMessage::partsToJson({UIMessage::Part::text("p", "x")});
     cache.store().replaceMessages(
