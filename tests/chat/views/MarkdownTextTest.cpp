@@ -358,6 +358,21 @@ std::unique_ptr<MarkdownText> builtWhole(const QString& text, int width) {
     return whole;
 }
 
+// A view shown at `width` that was handed each of `steps` in turn, as a
+// streamed answer's flushes hand it theirs.
+std::unique_ptr<MarkdownText> streamedThrough(const QList<QString>& steps, int width) {
+    auto view = std::make_unique<MarkdownText>(MarkdownText::Fields{steps.first()});
+    styleForTest(*view);
+    view->resize(width, 600);
+    view->show();
+    QApplication::processEvents();
+    for (const QString& step : steps) {
+        view->setFields({step});
+        QApplication::processEvents();
+    }
+    return view;
+}
+
 } // namespace
 
 // A streamed answer grows by inserting what is new; what is drawn and the
@@ -405,15 +420,8 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
     streams.append(splitAnswer);
     for (const auto& steps : streams) {
-        MarkdownText streamed({steps.first()});
-        styleForTest(streamed);
-        streamed.resize(260, 600);
-        streamed.show();
-        QApplication::processEvents();
-        for (const QString& step : steps) {
-            streamed.setFields({step});
-            QApplication::processEvents();
-        }
+        const auto view = streamedThrough(steps, 260);
+        MarkdownText& streamed = *view;
         const auto whole = builtWhole(steps.last(), 260);
         // Drawn first: asking for another width builds the text again.
         EXPECT_EQ(streamed.grab().toImage(), whole->grab().toImage()) << steps.last().toStdString();
@@ -473,15 +481,8 @@ TEST(MarkdownTextTest, ALongAnswerDrawsAsTheWholeTextAllTheWayDown) {
         for (qsizetype i = 0; i < runs.size(); ++i)
             EXPECT_EQ(runs[i].first, references[i].first);
     };
-    MarkdownText streamed({steps.first()});
-    styleForTest(streamed);
-    streamed.resize(260, 600);
-    streamed.show();
-    QApplication::processEvents();
-    for (const QString& step : steps) {
-        streamed.setFields({step});
-        QApplication::processEvents();
-    }
+    const auto view = streamedThrough(steps, 260);
+    MarkdownText& streamed = *view;
     for (int pass = 0; pass < 3; ++pass)
         QApplication::processEvents();
     drawnWhole(streamed, text);
