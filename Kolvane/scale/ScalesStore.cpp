@@ -40,11 +40,14 @@ void ScalesStore::forgetAccount() {
 
 OwnedTask ScalesStore::load() {
     const quint64 account = m_account;
+    const quint64 load = ++m_loads;
     setScales(m_local.loadScales());
     try {
         const QList<UserScale> received = co_await m_api.request(Endpoints::scales(), this);
         if (account != m_account)
             co_return; // the answer of an account that signed out meanwhile
+        if (load != m_loads)
+            co_return; // a later load's answer stands, or is on its way
         QList<UserScale> merged = received;
         for (const UserScale& scale : std::as_const(m_scales)) {
             if (isLocalScaleId(scale.id))

@@ -61,4 +61,7 @@ private:
     QList<UserScale> m_scales;
     QSet<QString> m_creating; // local ids whose creation is under way
     quint64 m_account = 0;
+    // Counts the loads begun: only the latest one's answer is taken, so that
+    // an earlier load answered late does not undo what a later one brought.
+    quint64 m_loads = 0;
 };

@@ -71,6 +71,30 @@ TEST(ScalesStoreTest, ALoadPutsTheBackendsScalesFirstAndKeepsLocalOnes) {
               1);
 }
 
+// Two loads overlap and the first one's answer comes last: the list stays
+// the one the later load brought.
+TEST(ScalesStoreTest, AnEarlierLoadAnsweredLateLeavesTheLaterList) {
+    ScaleWorld world;
+    world.signIn();
+    world.build();
+    Gate late;
+    world.backend.on("GET", "/api/scales", [&late](const FakeBackend::Request&) {
+        late.wait();
+        return FakeBackend::Response::json(200, "[" + backendScale("b1", "Hall") + "]");
+    });
+    OwnedTask first = world.scales().load();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(world.backend, "GET", "/api/scales") == 1; }));
+    world.backend.on("GET", "/api/scales",
+                     FakeBackend::Response::json(200, "[" + backendScale("b2", "Bath") + "]"));
+    await(world.scales().load());
+    EXPECT_EQ(ids(world.scales().scales()), QStringList{"b2"});
+
+    late.open();
+    await(std::move(first));
+    EXPECT_EQ(ids(world.scales().scales()), QStringList{"b2"});
+    EXPECT_EQ(ids(world.local().loadScales()), QStringList{"b2"});
+}
+
 TEST(ScalesStoreTest, CreatingFallsBackToALocalScaleOnEveryFailure) {
     struct Case {
         const char* what;
