@@ -13,7 +13,7 @@ const QString kPluginName = QStringLiteral("UpdaterBridge");
 } // namespace
 
 QString UpdateLoader::pluginFileName() {
-    return kPluginName + QStringLiteral(".so");
+    return AppPlugin::fileName(kPluginName);
 }
 
 QString UpdateLoader::defaultPluginsDirectory() {

@@ -24,8 +24,8 @@ QString AppPlugin::defaultPluginsDirectory() {
     return QStringLiteral(KOLVANE_BUILD_PLUGINS_DIR);
 }
 
-QString AppPlugin::fileName() const {
-    return m_identity.name + QStringLiteral(".so");
+QString AppPlugin::fileName(const QString& name) {
+    return name + QStringLiteral(".so");
 }
 
 QObject* AppPlugin::loadPrincipal(const QString& pluginsDirectory) {

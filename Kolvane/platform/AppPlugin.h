@@ -32,8 +32,10 @@ public:
     // when it exists, else the build tree's plugins folder.
     static QString defaultPluginsDirectory();
 
-    // The plug-in's file name inside the plugins folder.
-    QString fileName() const;
+    // The file name of the plug-in called `name` inside the plugins folder,
+    // and this one's.
+    static QString fileName(const QString& name);
+    QString fileName() const { return fileName(m_identity.name); }
 
     // Loads the plug-in from `pluginsDirectory` and returns its object as
     // `Interface`, or null when there is none (logged). Loading it again

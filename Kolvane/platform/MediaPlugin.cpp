@@ -9,7 +9,7 @@ const QString kName = QStringLiteral("MediaBridge");
 } // namespace
 
 QString MediaPlugin::fileName() {
-    return kName + QStringLiteral(".so");
+    return AppPlugin::fileName(kName);
 }
 
 MediaPlugin::MediaPlugin(QString pluginsDirectory)

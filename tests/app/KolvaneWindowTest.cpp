@@ -52,6 +52,12 @@
 
 namespace {
 
+// A user signed in on this machine, the stored session the start reads.
+void storeSession(AppServices& services) {
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+}
+
 struct CountingChecker final : UpdateChecker {
     int starts = 0;
     int checks = 0;
@@ -103,8 +109,7 @@ TEST(KolvaneWindowTest, SignOutRemovesTheShellAndTheNextSignInGetsNewStores) {
     signedIn.headers.emplace_back("set-auth-token", "tok-2");
     backend.on("POST", "/api/auth/native-verify-magic-link", signedIn);
     AppServices services(backend.baseUrl());
-    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+    storeSession(services);
     services.onboarding().finish();
     KolvaneWindow window(services);
     window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -155,8 +160,7 @@ struct PaintWatch : QObject {
 TEST(KolvaneWindowTest, TheFirstFrameIsTheSplashAndTheCachedDayFollowsIt) {
     AppDataSandbox sandbox;
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+    storeSession(services);
     services.onboarding().finish();
     DayState day;
     day.date = DayKey::fromInstant(services.clock().now());
@@ -201,8 +205,7 @@ TEST(KolvaneWindowTest, AWindowShownBeforeItsServicesRevealsTheBuiltDayWithTheFa
     backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
     {
         AppServices seed(backend.baseUrl());
-        seed.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+        storeSession(seed);
         seed.onboarding().finish();
         DayState day;
         day.date = DayKey::fromInstant(seed.clock().now());
@@ -270,8 +273,7 @@ const QString dayFetch = QStringLiteral("GET /api/chat/day-state");
 // fetched; the backend then forgets what it was asked.
 void showSignedInShell(AppServices& services, KolvaneWindow& window, FakeBackend& backend) {
     backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
-    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+    storeSession(services);
     services.onboarding().finish();
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
@@ -324,8 +326,7 @@ TEST(KolvaneWindowTest, ACardActionRefreshesTheShellsDayWithoutTheShell) {
     backend.on("POST", "/api/tools/confirm-food-add",
                FakeBackend::Response::json(200, R"({"id":"food9","created":true})"));
     AppServices services(backend.baseUrl());
-    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+    storeSession(services);
     ShellStores stores = services.makeShellStores();
     const QString today = services.appStore().currentDate();
     stores.dayState->load(today);
@@ -389,8 +390,7 @@ TEST(KolvaneWindowTest, TheShellsStartLoadsNoQtMultimediaUntilTheMicrophoneIsAsk
     FakeBackend backend;
     backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
     AppServices services(backend.baseUrl());
-    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
-                                            std::nullopt, std::nullopt, std::nullopt});
+    storeSession(services);
     services.onboarding().finish();
     auto checker = std::make_unique<CountingChecker>();
     CountingChecker* counting = checker.get();

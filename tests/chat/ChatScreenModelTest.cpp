@@ -479,19 +479,9 @@ TEST_F(ChatScreenModelTest, ADeltaFlushChangesOneRowAndNothingElseOfTheScreen) {
                       {UIMessage::Part::text(QStringLiteral("t%1").arg(i), QStringLiteral("hi"))}},
             today);
     auto model = makeModel(standaloneOptions());
-    std::function<void()> pending;
-    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    UIStreamEvent started;
-    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = QStringLiteral("answer");
-    store->applyStreamEvent(started, today);
-    UIStreamEvent first;
-    first.kind = UIStreamEvent::Kind::textAppended;
-    first.messageId = QStringLiteral("answer");
-    first.partId = QStringLiteral("t-answer");
-    first.delta = QStringLiteral("egg ");
-    store->applyStreamEvent(first, today);
-    std::exchange(pending, {})(); // the part appears: the list's counts change once
+    startAnswerWithHeldFlushes();
+    appendToAnswer(QStringLiteral("egg "));
+    runHeldFlush(); // the part appears: the list's counts change once
 
     int screenUpdates = 0;
     auto count = [&] { ++screenUpdates; };
@@ -510,10 +500,8 @@ TEST_F(ChatScreenModelTest, ADeltaFlushChangesOneRowAndNothingElseOfTheScreen) {
                              changedRows.append(row);
                      });
     for (int flush = 0; flush < 3; ++flush) {
-        UIStreamEvent delta = first;
-        delta.delta = QStringLiteral("toast ");
-        store->applyStreamEvent(delta, today);
-        std::exchange(pending, {})();
+        appendToAnswer(QStringLiteral("toast "));
+        runHeldFlush();
     }
     EXPECT_EQ(changedRows, (QList<int>{20, 20, 20}));
     EXPECT_EQ(screenUpdates, 0);

@@ -90,6 +90,27 @@ protected:
         return services;
     }
 
+    // The store's delta flushes wait for runHeldFlush(); the assistant's
+    // answer "answer" starts today.
+    void startAnswerWithHeldFlushes() {
+        store->setDeltaFlushScheduler(
+            [this](std::function<void()> flush) { heldFlush = std::move(flush); });
+        UIStreamEvent started;
+        started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+        started.messageId = QStringLiteral("answer");
+        store->applyStreamEvent(started, today);
+    }
+    // Appends `text` to the answer's text part, for the next flush.
+    void appendToAnswer(const QString& text) {
+        UIStreamEvent delta;
+        delta.kind = UIStreamEvent::Kind::textAppended;
+        delta.messageId = QStringLiteral("answer");
+        delta.partId = QStringLiteral("t-answer");
+        delta.delta = text;
+        store->applyStreamEvent(delta, today);
+    }
+    void runHeldFlush() { std::exchange(heldFlush, {})(); }
+
     static QImage image(int width) {
         QImage picture(width, 8, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
@@ -102,6 +123,7 @@ protected:
     ManualScheduler scheduler{manualClock};
     InMemoryDayStateCache dayCache;
     DayStateStore dayState{&api, &dayCache, &mutations};
+    std::function<void()> heldFlush;
 };
 
 } // namespace

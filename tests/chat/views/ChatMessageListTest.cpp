@@ -169,22 +169,12 @@ TEST_F(ChatMessageListTest, OnlyRowsNearTheViewportHaveWidgetsAndADeltaDrawsOneR
     EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
 
     // A streamed delta into the last message draws that row alone.
-    std::function<void()> pending;
-    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    UIStreamEvent started;
-    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = QStringLiteral("answer");
-    store->applyStreamEvent(started, today);
+    startAnswerWithHeldFlushes();
     QTest::qWait(20);
     for (int flush = 0; flush < 3; ++flush) {
-        UIStreamEvent delta;
-        delta.kind = UIStreamEvent::Kind::textAppended;
-        delta.messageId = QStringLiteral("answer");
-        delta.partId = QStringLiteral("t-answer");
-        delta.delta = QStringLiteral("egg ");
-        store->applyStreamEvent(delta, today);
+        appendToAnswer(QStringLiteral("egg "));
         const quint64 before = MessageBubble::renderCount();
-        std::exchange(pending, {})();
+        runHeldFlush();
         QTest::qWait(10);
         EXPECT_EQ(MessageBubble::renderCount() - before, 1u) << flush;
     }
@@ -206,12 +196,7 @@ TEST_F(ChatMessageListTest, AStreamedAnswersTextStaysTheStoresAlone) {
     auto view = makeView();
     view->show();
     ChatMessageList* list = view->list();
-    std::function<void()> pending;
-    store->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    UIStreamEvent started;
-    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = QStringLiteral("answer");
-    store->applyStreamEvent(started, today);
+    startAnswerWithHeldFlushes();
     const auto storedText = [&]() -> const QString& {
         const QList<UIMessage>& messages = *store->messagesByDate().constFind(today);
         return messages.constLast().parts.constLast().asText()->text;
@@ -232,15 +217,12 @@ TEST_F(ChatMessageListTest, AStreamedAnswersTextStaysTheStoresAlone) {
     QString expected;
     for (int flush = 0; flush < 6; ++flush) {
         for (int i = 0; i < 40; ++i) {
-            UIStreamEvent delta;
-            delta.kind = UIStreamEvent::Kind::textAppended;
-            delta.messageId = QStringLiteral("answer");
-            delta.partId = QStringLiteral("t-answer");
-            delta.delta = QStringLiteral("Two eggs on toast, about %1 kcal. ").arg(flush * 40 + i);
-            expected += delta.delta;
-            store->applyStreamEvent(delta, today);
+            const QString more =
+                QStringLiteral("Two eggs on toast, about %1 kcal. ").arg(flush * 40 + i);
+            expected += more;
+            appendToAnswer(more);
         }
-        std::exchange(pending, {})();
+        runHeldFlush();
         QTest::qWait(10);
         SCOPED_TRACE(flush);
         EXPECT_EQ(drawnText(), expected);
