@@ -187,6 +187,19 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // Qt's font database, which every thread shares, is filled on a thread of
+    // its own while the window is made and shows its splash, which has no
+    // text (the font configuration's files parsed, the font folders
+    // scanned); then the type scale's families are looked up. Text that the
+    // root view lays out before they are done waits for them under Qt's own
+    // lock rather than reading them a second time. Started once the command
+    // line has been read, as a request for help or the version ends the
+    // process there; joined before the application goes.
+    std::jthread fonts([] {
+        QFontDatabase::families();
+        PulseFont::resolveFamilies();
+    });
+
     // One process per user: a second launch hands its links to the first.
     SingleInstance instance(SingleInstance::defaultServerName());
     if (!instance.listen()) {
@@ -233,9 +246,8 @@ int main(int argc, char* argv[]) {
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
     std::unique_ptr<AppServices> services;
-    // Read the fonts and load the services' plug-ins while the splash shows
-    // (joined before the application goes).
-    std::jthread fonts;
+    // The services' plug-ins load on a thread of their own while the splash
+    // shows (joined before the application goes).
     std::jthread servicePlugins;
     KolvaneWindow window(*seams.defaults, *seams.appearance);
     StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
@@ -257,27 +269,9 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    // Started as soon as the splash's frame is drawn (or with the services
-    // when no frame comes).
-    bool fontThreadStarted = false;
-    const auto startFontThread = [&] {
-        if (std::exchange(fontThreadStarted, true))
-            return;
-        // Qt's font database, which every thread shares, is filled on a
-        // thread of its own while the services are made (the font
-        // configuration's files parsed, the font folders scanned), and then
-        // the type scale's families are looked up; text that the root view
-        // lays out meanwhile waits for them under Qt's own lock rather than
-        // reading them a second time.
-        fonts = std::jthread([] {
-            QFontDatabase::families();
-            PulseFont::resolveFamilies();
-        });
-    };
     const auto buildServices = [&, origin, links] {
         if (services)
             return;
-        startFontThread();
         services = std::make_unique<AppServices>(origin, std::move(seams));
         // The plug-ins that the services load when they are first used load
         // meanwhile on a thread of their own, from here: while a plug-in
@@ -312,7 +306,6 @@ int main(int argc, char* argv[]) {
         QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
         handLinks();
     };
-    QObject::connect(&window, &KolvaneWindow::firstFrameDrawn, &window, startFontThread);
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
     // A window that is not painted soon (mapped where nothing exposes it)
     // still gets its services, and with them its links and reminders.

@@ -250,7 +250,6 @@ bool KolvaneWindow::event(QEvent* event) {
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::Paint && !m_firstFramePainted) {
         m_firstFramePainted = true;
-        emit firstFrameDrawn();
         // A session read that stays on the splash (it should not) does not
         // hold the rest of the start-up back for good.
         QTimer::singleShot(2000, this, &KolvaneWindow::runAfterFirstScreen);

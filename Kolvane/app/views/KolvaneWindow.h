@@ -54,9 +54,6 @@ public:
 signals:
     // Once, right after the window's first frame has been painted.
     void firstFramePainted();
-    // Once, as the first frame is drawn, before it reaches the screen: for
-    // work that starts threads of its own and need not wait for the frame.
-    void firstFrameDrawn();
 
 protected:
     void showEvent(QShowEvent* event) override;
