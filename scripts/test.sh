@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-mapfile -t sources < <(find Kolvane LocalBackend UpdaterBridge MediaBridge tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
+mapfile -t sources < <(find Kolvane LocalBackend UpdaterBridge MediaBridge ChartBridge tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if ((${#sources[@]})); then
   clang-format --dry-run -Werror "${sources[@]}"
   # Includes name a folder from the top ("net/APIClient.h"): one written

@@ -62,3 +62,40 @@ private:
     Identity m_identity;
     std::unique_ptr<QPluginLoader> m_loader;
 };
+
+// A plug-in that gives the app one entry of type `Interface`, loaded on the
+// first call to entry(). A failure is logged once on the way, in the
+// plug-in's category, and not tried again. The plug-in stays loaded to the
+// end of the process, as what it made may live that long. GUI thread only.
+template <class Interface>
+class OnDemandPlugin {
+public:
+    OnDemandPlugin(AppPlugin::Identity identity, QString pluginsDirectory)
+        : m_name(identity.name)
+        , m_category(identity.category)
+        , m_pluginsDirectory(std::move(pluginsDirectory))
+        , m_plugin(std::move(identity)) {}
+
+    // The plug-in's entry, loaded on the first call; null without the
+    // plug-in.
+    Interface* entry() {
+        if (m_tried)
+            return m_entry;
+        m_tried = true;
+        m_entry = m_plugin.template load<Interface>(m_pluginsDirectory);
+        if (m_entry)
+            qCInfo(m_category, "%s loaded", qUtf8Printable(m_name));
+        return m_entry;
+    }
+    // Whether a call to entry() has loaded it.
+    bool isLoaded() const { return m_entry != nullptr; }
+    const QString& pluginsDirectory() const { return m_pluginsDirectory; }
+
+private:
+    QString m_name;
+    QMessageLogger::CategoryFunction m_category;
+    QString m_pluginsDirectory;
+    AppPlugin m_plugin;
+    bool m_tried = false;
+    Interface* m_entry = nullptr;
+};

@@ -25,14 +25,11 @@ public:
 
     // The plug-in's entry, loaded on the first call; null without the
     // plug-in.
-    MediaBridging* bridge();
+    MediaBridging* bridge() { return m_plugin.entry(); }
     // Whether a call to bridge() has loaded it.
-    bool isLoaded() const { return m_bridge != nullptr; }
-    const QString& pluginsDirectory() const { return m_pluginsDirectory; }
+    bool isLoaded() const { return m_plugin.isLoaded(); }
+    const QString& pluginsDirectory() const { return m_plugin.pluginsDirectory(); }
 
 private:
-    QString m_pluginsDirectory;
-    AppPlugin m_plugin;
-    bool m_tried = false;
-    MediaBridging* m_bridge = nullptr;
+    OnDemandPlugin<MediaBridging> m_plugin;
 };

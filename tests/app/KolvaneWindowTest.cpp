@@ -18,6 +18,7 @@
 #include "day/DayState.h"
 #include "day/DayStateStore.h"
 #include "day/views/DayBodyView.h"
+#include "health/views/WeightTrendChart.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
@@ -381,11 +382,12 @@ bool mapped(const QByteArray& part) {
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
 }
 
-// Qt Multimedia and the sound libraries it brings stay out of a signed-in
-// start, up to the start-up work that waits for the first screen and the
-// window coming to the front again; the first question to the microphone
-// loads them, through the media plug-in.
-TEST(KolvaneWindowTest, TheShellsStartLoadsNoQtMultimediaUntilTheMicrophoneIsAsked) {
+// Qt Multimedia and the sound libraries it brings, and Qt Charts, stay out of
+// a signed-in start, up to the start-up work that waits for the first screen
+// and the window coming to the front again; the first question to the
+// microphone loads the first through the media plug-in, the first chart the
+// second through the charts plug-in.
+TEST(KolvaneWindowTest, TheShellsStartLoadsNoQtMultimediaOrQtChartsUntilTheirFirstUse) {
     AppDataSandbox sandbox;
     FakeBackend backend;
     backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
@@ -408,10 +410,17 @@ TEST(KolvaneWindowTest, TheShellsStartLoadsNoQtMultimediaUntilTheMicrophoneIsAsk
     QTest::qWait(100);
     EXPECT_FALSE(mapped("libQt6Multimedia"));
     EXPECT_FALSE(mapped("/MediaBridge.so"));
+    EXPECT_FALSE(mapped("libQt6Charts"));
+    EXPECT_FALSE(mapped("/ChartBridge.so"));
 
     services.audioInput().hasDevice();
     EXPECT_TRUE(mapped("/MediaBridge.so"));
     EXPECT_TRUE(mapped("libQt6Multimedia"));
+
+    WeightTrendChart chart(true);
+    EXPECT_NE(chart.drawing(), nullptr);
+    EXPECT_TRUE(mapped("/ChartBridge.so"));
+    EXPECT_TRUE(mapped("libQt6Charts"));
 }
 
 TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {

@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 
 #include <QChart>
+#include <QChartView>
 #include <QDateTimeAxis>
 #include <QLocale>
 
@@ -56,7 +57,9 @@ TEST(TodayFollowsTheClockTest, ScreensTurnTheDayWithTheClockAtMidnight) {
         WeightMiniTrendCard card(new WeightMiniTrendModel(&history, &world.dayState, &world.clock));
         auto* chart = card.findChild<WeightTrendChart*>();
         ASSERT_NE(chart, nullptr);
-        const QList<QAbstractAxis*> axes = chart->chart()->axes(Qt::Horizontal);
+        auto* drawing = qobject_cast<QChartView*>(chart->drawing());
+        ASSERT_NE(drawing, nullptr);
+        const QList<QAbstractAxis*> axes = drawing->chart()->axes(Qt::Horizontal);
         ASSERT_EQ(axes.size(), 1);
         const auto* time = qobject_cast<QDateTimeAxis*>(axes.front());
         ASSERT_NE(time, nullptr);

@@ -4,21 +4,21 @@
 
 #include <QWidget>
 
-class QChart;
-class QChartView;
-class QDateTimeAxis;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
+#include <memory>
+
+class WeightChartBridge;
 
 // The weight chart: the day's scale weight and its trend as two lines, with
 // dots, axes and grid lines at full size and bare lines when compact. When
 // selectable, a click reports the nearest day's midnight (`dateSelected`).
+// The lines are drawn by the charts plug-in, loaded with the first chart;
+// without it the chart stays blank.
 class WeightTrendChart : public QWidget {
     Q_OBJECT
 
 public:
     WeightTrendChart(bool compact, QWidget* parent = nullptr);
+    ~WeightTrendChart() override;
 
     // Without points, the time axis spans the local day that holds
     // `windowEnd`. The host calls it once before the chart shows.
@@ -26,7 +26,8 @@ public:
     // Not selectable (the default): the chart takes no clicks.
     void setSelectable(bool selectable);
 
-    QChart* chart() const { return m_chart; }
+    // The plug-in's drawing of the chart; null without the plug-in.
+    QWidget* drawing() const;
     // Picks the day nearest to the widget x position, as a click there does.
     void selectAt(qreal x);
 
@@ -34,20 +35,11 @@ signals:
     // A click picked the day whose midnight is `day`.
     void dateSelected(const QDateTime& day);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void applyColours();
 
     bool m_compact;
     QList<WeightPoint> m_points;
     bool m_selectable = false;
-    QChartView* m_view;
-    QChart* m_chart;
-    QLineSeries* m_scale;
-    QLineSeries* m_trend;
-    QScatterSeries* m_dots;
-    QDateTimeAxis* m_x;
-    QValueAxis* m_y;
+    std::unique_ptr<WeightChartBridge> m_drawing;
 };
