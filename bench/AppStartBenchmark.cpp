@@ -158,8 +158,10 @@ double median(std::vector<double> values) {
 // What the user sees of a start: the app launched as a process on a data
 // folder with a signed-in user and today's day cached, beside a bare Qt
 // Widgets program that shows one label, launched the same way, one after
-// the other. Reports the medians of each one's first visible frame, their
-// ratio, and when the app's day is fully drawn (the splash's fade over).
+// the other, 60 times each (one launch's times vary by milliseconds with the
+// machine's load, and the day's goal counts the bare program's three times).
+// Reports the medians of each one's first visible frame, their ratio, and
+// when the app's day is fully drawn (the splash's fade over).
 // Goals: the first frame within twice the bare program's; the day fully
 // drawn within the bare program's first frame + 0.25 s + twice its start.
 // The platform is the benchmark's own (offscreen unless QT_QPA_PLATFORM
@@ -199,7 +201,7 @@ void BM_StartAsTheUserSeesIt(benchmark::State& state) {
                 app, bare, bare > 0 ? app / bare : 0, drawn, drawnGoal);
     std::fflush(stdout);
 }
-BENCHMARK(BM_StartAsTheUserSeesIt)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_StartAsTheUserSeesIt)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 #endif
 
