@@ -11,14 +11,7 @@ CachedMessage CachedMessage::fromMessage(const UIMessage& message, const QString
                       {},
                       orderIndex,
                       fetchedAt};
-    qsizetype textSize = 0;
-    for (const UIMessage::Part& part : message.parts) {
-        if (const auto* text = part.asText())
-            textSize += text->text.size();
-        else if (const auto* reasoning = part.asReasoning())
-            textSize += reasoning->text.size();
-    }
-    if (textSize < unencodedTextSize) {
+    if (UIMessage::textSize(message.parts) < unencodedTextSize) {
         row.partsJSON = UIMessage::partsToJson(message.parts);
         return row;
     }

@@ -218,16 +218,20 @@ void writeJsonString(const QString& text, const std::function<void(QByteArrayVie
 
 } // namespace
 
-QByteArray UIMessage::partsToJson(const QList<Part>& parts) {
-    qsizetype textSize = 0;
+qsizetype UIMessage::textSize(const QList<Part>& parts) {
+    qsizetype size = 0;
     for (const Part& part : parts) {
         if (const auto* text = part.asText())
-            textSize += text->text.size();
+            size += text->text.size();
         else if (const auto* reasoning = part.asReasoning())
-            textSize += reasoning->text.size();
+            size += reasoning->text.size();
     }
+    return size;
+}
+
+QByteArray UIMessage::partsToJson(const QList<Part>& parts) {
     QByteArray out;
-    out.reserve(textSize + 64 * (parts.size() + 1));
+    out.reserve(textSize(parts) + 64 * (parts.size() + 1));
     writePartsJson(parts, [&out](QByteArrayView piece) { out.append(piece); });
     return out;
 }

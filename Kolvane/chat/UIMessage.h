@@ -119,6 +119,9 @@ struct UIMessage {
     // whole when one part does not read.
     static QList<Part> partsFromJson(const QByteArray& json);
     static QByteArray partsToJson(const QList<Part>& parts);
+    // The characters of the text and reasoning parts' texts together: the
+    // bulk of a part list's stored form.
+    static qsizetype textSize(const QList<Part>& parts);
     // The same bytes handed to `write` a bounded piece at a time, so that a
     // long answer's stored form need not be held whole anywhere; throws as
     // partsToJson does, possibly after some pieces.

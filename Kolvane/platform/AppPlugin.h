@@ -36,6 +36,7 @@ public:
     // and this one's.
     static QString fileName(const QString& name);
     QString fileName() const { return fileName(m_identity.name); }
+    const Identity& identity() const { return m_identity; }
 
     // Loads the plug-in from `pluginsDirectory` and returns its object as
     // `Interface`, or null when there is none (logged). Loading it again
@@ -71,9 +72,7 @@ template <class Interface>
 class OnDemandPlugin {
 public:
     OnDemandPlugin(AppPlugin::Identity identity, QString pluginsDirectory)
-        : m_name(identity.name)
-        , m_category(identity.category)
-        , m_pluginsDirectory(std::move(pluginsDirectory))
+        : m_pluginsDirectory(std::move(pluginsDirectory))
         , m_plugin(std::move(identity)) {}
 
     // The plug-in's entry, loaded on the first call; null without the
@@ -84,7 +83,8 @@ public:
         m_tried = true;
         m_entry = m_plugin.template load<Interface>(m_pluginsDirectory);
         if (m_entry)
-            qCInfo(m_category, "%s loaded", qUtf8Printable(m_name));
+            qCInfo(m_plugin.identity().category, "%s loaded",
+                   qUtf8Printable(m_plugin.identity().name));
         return m_entry;
     }
     // Whether a call to entry() has loaded it.
@@ -92,8 +92,6 @@ public:
     const QString& pluginsDirectory() const { return m_pluginsDirectory; }
 
 private:
-    QString m_name;
-    QMessageLogger::CategoryFunction m_category;
     QString m_pluginsDirectory;
     AppPlugin m_plugin;
     bool m_tried = false;

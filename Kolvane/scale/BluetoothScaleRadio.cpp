@@ -84,11 +84,7 @@ BluetoothScaleRadio::BluetoothScaleRadio(QObject* parent)
     // Reaching the adapter asks the system bus and the Bluetooth service:
     // it waits for the event loop (at start-up, for the first screen to be
     // up), or for the first scan.
-    auto* later = new QTimer(this);
-    later->setSingleShot(true);
-    later->setInterval(0);
-    connect(later, &QTimer::timeout, this, &BluetoothScaleRadio::reachAdapter);
-    later->start();
+    QTimer::singleShot(0, this, &BluetoothScaleRadio::reachAdapter);
 }
 
 void BluetoothScaleRadio::reachAdapter() {
@@ -143,7 +139,7 @@ void BluetoothScaleRadio::setState(State state) {
     if (state == m_state)
         return;
     m_state = state;
-    if (state != State::poweredOn && d)
+    if (state != State::poweredOn)
         d->agent.stop();
     emit stateChanged();
 }
