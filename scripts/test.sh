@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# What each build has to work with, so that one that runs out of disk says so.
+disk_left() { df -h . | sed 's/^/disk: /'; }
+disk_left
 
 mapfile -t sources < <(find Kolvane LocalBackend UpdaterBridge MediaBridge ChartBridge tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
 if ((${#sources[@]})); then
@@ -41,12 +44,24 @@ install_root=$(mktemp -d)
 trap 'rm -rf "$install_root"' EXIT
 cmake --install build/test --prefix "$install_root" >/dev/null
 bash scripts/check-runpath.sh "$install_root"
+# The installed copy is close to a gigabyte: it goes before the tests and the
+# clang build need the room.
+rm -rf "$install_root"
 
 ctest --preset test --output-on-failure
+
+# The sanitizer build is some 8 GB, which a CI runner's disk may not spare
+# beside the clang build, and a CI clone is thrown away after its run: there,
+# once its tests have passed, it goes. A developer's tree keeps it for the
+# next run.
+if [[ ${KOLVANE_DISCARD_TEST_BUILD:-0} == 1 ]]; then
+  rm -rf build/test
+fi
 
 # A short fuzz smoke run: every fuzzer for about 30 seconds, starting from its
 # seed corpus in fuzz/corpus/<name>. What it finds on the way goes to a scratch
 # folder in the build tree, never into the seeds; a crash fails the script.
+disk_left
 cmake --preset fuzz
 cmake --build --preset fuzz
 bash scripts/check-runpath.sh build/fuzz
