@@ -2,6 +2,7 @@
 
 #include "support/LayoutCheck.h"
 #include "ui/PulsePalette.h"
+#include "ui/ThinScrollBarStyle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -103,6 +104,10 @@ QString Snapshot::directory() {
 
 QImage Snapshot::render(QWidget* widget, const QSize& size, ColorScheme scheme, const QString& name,
                         const std::function<void(QWidget*)>& settle) {
+    // A picture shows the app's own style, as the app installs it at start
+    // (its thin scroll bars in the app's palette).
+    if (!qobject_cast<ThinScrollBarStyle*>(QApplication::style()))
+        QApplication::setStyle(new ThinScrollBarStyle());
     Appearance& appearance = Appearance::current();
     const QString savedPreference = appearance.themePreference();
     appearance.setThemePreference(scheme == ColorScheme::dark ? QStringLiteral("dark")
