@@ -8,10 +8,6 @@ Q_LOGGING_CATEGORY(lcCharts, "com.kolvane.app.Charts")
 const QString kName = QStringLiteral("ChartBridge");
 } // namespace
 
-QString ChartPlugin::fileName() {
-    return AppPlugin::fileName(kName);
-}
-
 OnDemandPlugin<ChartBridging>& ChartPlugin::shared() {
     static OnDemandPlugin<ChartBridging> plugin({kName, QStringLiteral("ChartBridging"), lcCharts},
                                                 AppPlugin::defaultPluginsDirectory());
