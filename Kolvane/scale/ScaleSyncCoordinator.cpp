@@ -91,8 +91,16 @@ void ScaleSyncCoordinator::handleReading(const ScaleBLEManager::ScaleReadingEven
     const QDateTime now = m_services.clock->now();
     const std::optional<QDateTime> previous = std::exchange(m_lastReadingAt, now);
     if (!previous || previous->msecsTo(now) >= sessionGapMs) {
-        if (m_activeWeighIn && m_activeWeighIn->saved)
+        if (m_activeWeighIn && m_activeWeighIn->saved) {
             setActiveWeighIn(std::nullopt);
+        } else if (m_activeWeighIn) {
+            // An unsaved weigh-in carries on, but what settled it was the
+            // last step-on: the new one must settle on its own before Save,
+            // or a climbing reading would be saved as the weight.
+            ActiveWeighIn carried = *m_activeWeighIn;
+            carried.settled = false;
+            setActiveWeighIn(carried);
+        }
         m_sessionDismissed = false;
         cancelSettle();
         m_lastStableKg.reset();
@@ -272,6 +280,12 @@ OwnedTask ScaleSyncCoordinator::flush() {
             co_return;
         if (accepted) {
             ++uploaded;
+            // Out of the stored outbox at once: a quit or a crash later in
+            // the pass must not send this weigh-in again.
+            QList<PendingWeighIn> stored = m_services.local->loadOutbox();
+            stored.removeIf([&](const PendingWeighIn& sent) { return sent.id == weighIn.id; });
+            m_services.local->saveOutbox(stored);
+            setPendingCount(int(stored.size()));
         } else {
             remaining.append(weighIn);
         }

@@ -85,8 +85,9 @@ TEST(ScaleSyncCoordinatorTest, AStillWeightSettlesThreeSecondsAfterTheTimerStart
     EXPECT_EQ(logs.texts(syncCategory)
                   .count(QStringLiteral("weigh-in settled by inactivity — Save enabled")),
               1);
-    // Once settled it stays so, even when the weight moves again.
-    world.reading(500, 81.0, false);
+    // Once settled it stays so while the session lasts, even when the
+    // weight moves again.
+    world.reading(400, 81.0, false);
     EXPECT_TRUE(world.weighIn()->settled);
 
     // A move of 0.05 kg or more restarts the timer from the new weight.
@@ -164,13 +165,13 @@ TEST(ScaleSyncCoordinatorTest, StableFirstReadingCarriedWeighInAndStop) {
     EXPECT_TRUE(world.weighIn()->isStabilized);
     EXPECT_TRUE(world.weighIn()->settled) << "Save is enabled at once";
 
-    // An unsaved weigh-in carries into the next session, keeping its id and
-    // its settled flag while the weight moves.
+    // An unsaved weigh-in carries into the next session and keeps its id,
+    // but the new step-on must settle again before it can be saved.
     const QUuid id = world.weighIn()->id;
     world.reading(2000, 70.0, false);
     EXPECT_EQ(world.weighIn()->id, id);
     EXPECT_DOUBLE_EQ(world.weighIn()->weightKg, 70.0);
-    EXPECT_TRUE(world.weighIn()->settled);
+    EXPECT_FALSE(world.weighIn()->settled);
 
     // stop removes it and cancels the timer; after start the next reading
     // begins a new session.
@@ -182,6 +183,72 @@ TEST(ScaleSyncCoordinatorTest, StableFirstReadingCarriedWeighInAndStop) {
     world.reading(100, 70.0, false);
     ASSERT_TRUE(world.weighIn());
     EXPECT_NE(world.weighIn()->id, id);
+}
+
+TEST(ScaleSyncCoordinatorTest, AWeighInLeftOpenSavesTheNextStepOnOnlyOnceItSettles) {
+    CoordinatorWorld world;
+    world.acceptWeighIns();
+    // Yesterday's weigh-in settled and was left open, unsaved.
+    world.reading(0, 79.4, true);
+    ASSERT_TRUE(world.weighIn()->settled);
+
+    // The next step-on climbs: none of these readings may be saved.
+    for (const double kg : {42.10, 66.35, 76.80}) {
+        world.reading(kg == 42.10 ? 60000 : 300, kg, false);
+        EXPECT_FALSE(world.weighIn()->settled) << kg;
+        world.coordinator().saveActiveWeighIn();
+        EXPECT_FALSE(world.weighIn()->saved) << kg;
+    }
+    EXPECT_TRUE(world.local().loadOutbox().isEmpty());
+
+    // The scale settles: that weight is the one saved.
+    world.reading(300, 80.00, true);
+    EXPECT_TRUE(world.weighIn()->settled);
+    world.coordinator().saveActiveWeighIn();
+    const QList<PendingWeighIn> outbox = world.local().loadOutbox();
+    ASSERT_EQ(outbox.size(), 1);
+    EXPECT_DOUBLE_EQ(outbox.first().weightKg, 80.00);
+
+    // Left open unstable, it settles again by inactivity in the new session.
+    CoordinatorWorld quiet;
+    quiet.reading(0, 70.0, true);
+    quiet.reading(5000, 71.0, false);
+    EXPECT_FALSE(quiet.weighIn()->settled);
+    quiet.scheduler.advance(ScaleSyncCoordinator::settleDelayMs);
+    EXPECT_TRUE(quiet.weighIn()->settled);
+}
+
+TEST(ScaleSyncCoordinatorTest, EachAcceptedUploadLeavesTheStoredOutboxAtOnce) {
+    CoordinatorWorld world;
+    // The first upload is accepted, the second waits: a quit now must find
+    // only the second still queued, or the first would be sent again.
+    std::atomic<bool> release = false;
+    std::atomic<int> calls = 0;
+    world.backend.on("POST", "/api/tools/log-weight",
+                     [&release, &calls](const FakeBackend::Request&) {
+                         if (++calls == 2) {
+                             while (!release)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         }
+                         return FakeBackend::Response::json(200, R"({"id":"w"})");
+                     });
+    const QList<PendingWeighIn> two{world.queued(70, QStringLiteral("s1")),
+                                    world.queued(71, QStringLiteral("s1"))};
+    world.local().saveOutbox(two);
+    OwnedTask pass = world.coordinator().flush();
+    ASSERT_TRUE(waitUntil([&] { return calls.load() >= 2; }));
+
+    // What the next start would read from the settings file.
+    UserDefaults onDisk(world.sandbox.path(QStringLiteral("settings.cbor")));
+    EXPECT_EQ(ScaleLocalStore(onDisk).loadOutbox(), QList<PendingWeighIn>{two.at(1)});
+    EXPECT_EQ(world.coordinator().pendingCount(), 1);
+
+    release = true;
+    await(std::move(pass));
+    ASSERT_TRUE(waitUntil([&] { return !world.coordinator().isFlushing(); }));
+    EXPECT_TRUE(world.local().loadOutbox().isEmpty());
+    EXPECT_EQ(world.coordinator().pendingCount(), 0);
+    EXPECT_EQ(world.weighInBodies().size(), 2);
 }
 
 TEST(ScaleSyncCoordinatorTest, AnUploadPassKeepsWhatFailedInOrder) {
