@@ -363,6 +363,21 @@ TEST(DayScreenViewsTest, ThePickerSwitchesTheDayType) {
     EXPECT_EQ(world.requestsTo("/api/tools/set-day-type").size(), 1u);
 }
 
+TEST(DayScreenViewsTest, AnAmountSheetOnItsOwnTimerClosesSafelyWhileItTellsAGoneEntry) {
+    // Built without a scheduler, the sheet waits on a timer of its own; it
+    // may go (Escape, sign-out, quit) while that wait still runs.
+    AmountEditSheet::Fields fields;
+    fields.context = {QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200, std::nullopt,
+                      false};
+    fields.onSave = [](qint64) -> QCoro::Task<qint64> { co_return 0; };
+    auto sheet = std::make_unique<AmountEditSheet>(std::move(fields));
+    sheet->model()->setAmountText(QStringLiteral("180"));
+    sheet->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->errorText().isEmpty(), 3000);
+    EXPECT_EQ(sheet->errorText(), QStringLiteral("That entry is no longer on this day."));
+    sheet.reset();
+}
+
 TEST(DayScreenViewsTest, TheAmountSheetSavesAndTellsAGoneEntry) {
     ViewWorld world;
     world.show(todayJson(world.today()));

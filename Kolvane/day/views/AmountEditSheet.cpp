@@ -131,7 +131,7 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     actions.onWrongFood = [this] { emit wrongFoodRequested(); };
     actions.onRemove = m_fields.onRemove;
     actions.dismiss = [this] { emit closeRequested(); };
-    m_model = new AmountEditModel(m_fields.context, std::move(actions), scheduler, this);
+    m_model = std::make_unique<AmountEditModel>(m_fields.context, std::move(actions), scheduler);
 
     // Content.
     auto* content = new QWidget();
@@ -152,14 +152,14 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     column->addWidget(status);
     column->addSpacing(14);
 
-    m_row = new AmountRow(m_model, content);
+    m_row = new AmountRow(m_model.get(), content);
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     row->addStretch(1);
     auto* minus = new StepButton(QStringLiteral("minus"), tr("Decrease amount"), m_row);
     m_minus = minus;
-    connect(minus, &QAbstractButton::clicked, m_model, &AmountEditModel::decrement);
+    connect(minus, &QAbstractButton::clicked, m_model.get(), &AmountEditModel::decrement);
     row->addWidget(minus);
     auto* amount = new QWidget(m_row);
     auto* amountLine = new QHBoxLayout(amount);
@@ -194,7 +194,7 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     row->addWidget(amount);
     auto* plus = new StepButton(QStringLiteral("plus"), tr("Increase amount"), m_row);
     m_plus = plus;
-    connect(plus, &QAbstractButton::clicked, m_model, &AmountEditModel::increment);
+    connect(plus, &QAbstractButton::clicked, m_model.get(), &AmountEditModel::increment);
     row->addWidget(plus);
     row->addStretch(1);
     column->addWidget(m_row);
@@ -215,16 +215,16 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     m_save = new ModalPrimaryButton(tr("Save"), footer);
     m_save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_save->setAccessibleName(tr("Save"));
-    connect(m_save, &QAbstractButton::clicked, m_model, [this] { m_model->save(); });
+    connect(m_save, &QAbstractButton::clicked, m_model.get(), [this] { m_model->save(); });
     foot->addWidget(m_save);
     foot->addSpacing(12);
     m_wrongFood = textButton(tr("Wrong food?"), PulseColor::PulseBlue, footer);
-    connect(m_wrongFood, &QPushButton::clicked, m_model, &AmountEditModel::wrongFood);
+    connect(m_wrongFood, &QPushButton::clicked, m_model.get(), &AmountEditModel::wrongFood);
     foot->addWidget(m_wrongFood, 0, Qt::AlignHCenter);
     if (m_model->canRemove()) {
         foot->addSpacing(12);
         m_remove = textButton(tr("Remove entry"), PulseColor::PulseBad, footer);
-        connect(m_remove, &QPushButton::clicked, m_model, &AmountEditModel::askRemove);
+        connect(m_remove, &QPushButton::clicked, m_model.get(), &AmountEditModel::askRemove);
         foot->addWidget(m_remove, 0, Qt::AlignHCenter);
     }
 
@@ -242,7 +242,7 @@ AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
 
-    connect(m_model, &AmountEditModel::changed, this, &AmountEditSheet::refresh);
+    connect(m_model.get(), &AmountEditModel::changed, this, &AmountEditSheet::refresh);
     refresh();
 }
 

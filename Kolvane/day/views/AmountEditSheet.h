@@ -43,7 +43,7 @@ public:
     explicit AmountEditSheet(Fields fields, QWidget* parent = nullptr);
     ~AmountEditSheet() override;
 
-    AmountEditModel* model() const { return m_model; }
+    AmountEditModel* model() const { return m_model.get(); }
     QLineEdit* gramsField() const { return m_field; }
     QAbstractButton* minusButton() const { return m_minus; }
     QAbstractButton* plusButton() const { return m_plus; }
@@ -64,8 +64,10 @@ private:
     void refresh();
 
     Fields m_fields;
+    // The model cancels its timer on this scheduler when it goes, so it is
+    // declared after it and destroyed first.
     std::unique_ptr<DelayScheduler> m_ownScheduler;
-    AmountEditModel* m_model;
+    std::unique_ptr<AmountEditModel> m_model;
     QLineEdit* m_field;
     QPointer<QVariantAnimation> m_roll;
     QAbstractButton* m_minus;
