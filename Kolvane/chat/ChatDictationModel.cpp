@@ -82,9 +82,16 @@ void ChatDictationModel::becameActive() {
 
 void ChatDictationModel::catchUp() {
     onLiveTextChanged();
+    // A recording whose transcription failed before this screen was shown
+    // still waits for the user's retry.
+    if (m_voice->transcribePhase() == ChatVoice::TranscribePhase::failed &&
+        !m_notices.transcribeRetryVisible())
+        m_notices.showTranscribeRetry();
 }
 
 void ChatDictationModel::onTranscribePhaseChanged() {
+    if (m_voice->transcribePhase() != ChatVoice::TranscribePhase::failed)
+        m_notices.hideTranscribeRetry();
     switch (m_voice->transcribePhase()) {
     case ChatVoice::TranscribePhase::ready: {
         const QString text = m_voice->transcript();

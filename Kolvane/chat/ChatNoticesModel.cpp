@@ -18,7 +18,6 @@ ChatNoticesModel::ChatNoticesModel(const Services& services, bool isStandalone, 
     , m_clock(services.clock)
     , m_isStandalone(isStandalone)
     , m_voiceErrorTimer(services.scheduler)
-    , m_transcribeRetryTimer(services.scheduler)
     , m_transcribeEmptyTimer(services.scheduler)
     , m_sentAsBarcodeTimer(services.scheduler)
     , m_offDayCompletionTimer(services.scheduler) {
@@ -61,11 +60,21 @@ void ChatNoticesModel::showVoiceError() {
 
 void ChatNoticesModel::showTranscribeRetry() {
     m_transcribeRetryVisible = true;
-    m_transcribeRetryTimer.restart(transcribeRetryMs, [this] {
-        m_transcribeRetryVisible = false;
-        m_voice->clearTranscription();
-        emit noticesChanged();
-    });
+    emit noticesChanged();
+}
+
+void ChatNoticesModel::hideTranscribeRetry() {
+    if (!m_transcribeRetryVisible)
+        return;
+    m_transcribeRetryVisible = false;
+    emit noticesChanged();
+}
+
+void ChatNoticesModel::dismissTranscribeRetry() {
+    if (!m_transcribeRetryVisible)
+        return;
+    m_transcribeRetryVisible = false;
+    m_voice->clearTranscription();
     emit noticesChanged();
 }
 
@@ -95,7 +104,6 @@ void ChatNoticesModel::hideSentAsBarcode() {
 }
 
 void ChatNoticesModel::retryTranscription() {
-    m_transcribeRetryTimer.cancel();
     m_transcribeRetryVisible = false;
     Haptics::impact(HapticImpactStyle::medium);
     m_voice->retryTranscription();

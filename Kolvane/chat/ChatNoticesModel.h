@@ -14,9 +14,10 @@ class ChatVoice;
 class Clock;
 
 // The notices over the chat screen, each shown for a while: dictation that
-// could not start, a transcription to retry or that heard nothing, a barcode
-// just sent (with its undo), and on the standalone screen a reply that is
-// ready on another day.
+// could not start, a transcription that heard nothing, a barcode just sent
+// (with its undo), and on the standalone screen a reply that is ready on
+// another day. The notice of a transcription to retry stands for the user's
+// only copy of what they said: it stays until they retry or dismiss it.
 class ChatNoticesModel : public QObject {
     Q_OBJECT
 
@@ -24,7 +25,6 @@ public:
     // How long each notice shows.
     static constexpr qint64 replyReadyMs = 4000;
     static constexpr qint64 voiceErrorMs = 2000;
-    static constexpr qint64 transcribeRetryMs = 6000;
     static constexpr qint64 transcribeEmptyMs = 2000;
     static constexpr qint64 barcodeToastMs = 4000;
 
@@ -54,6 +54,11 @@ public:
 
     void showVoiceError();
     void showTranscribeRetry();
+    // The recording went another way (a retry, a new dictation): the notice
+    // goes, the recording is left to the recorder.
+    void hideTranscribeRetry();
+    // The user dismissed the notice: the kept recording goes with it.
+    void dismissTranscribeRetry();
     void showTranscribeEmpty();
     void showSentAsBarcode(const QString& digits);
     void hideSentAsBarcode();
@@ -77,7 +82,6 @@ private:
     bool m_voiceErrorVisible = false;
     ChatTimer m_voiceErrorTimer;
     bool m_transcribeRetryVisible = false;
-    ChatTimer m_transcribeRetryTimer;
     bool m_transcribeEmptyVisible = false;
     ChatTimer m_transcribeEmptyTimer;
     bool m_sentAsBarcodeVisible = false;

@@ -289,18 +289,34 @@ TEST_F(ChatScreenModelTest, NoticeTimersRestartAndNeverClearANewerShow) {
     scheduler.advance(1000);
     EXPECT_FALSE(model->notices().voiceErrorVisible());
 
-    // The retry notice's expiry drops the kept recording.
+    // The retry notice holds the user's only copy of what they said: no
+    // timer takes it, only a retry or a dismissal.
     voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
     EXPECT_TRUE(model->notices().transcribeRetryVisible());
-    scheduler.advance(ChatNoticesModel::transcribeRetryMs);
+    scheduler.advance(60 * 60 * 1000);
+    EXPECT_TRUE(model->notices().transcribeRetryVisible());
+    EXPECT_EQ(voice.clearTranscriptionCalls, 0);
+    model->notices().dismissTranscribeRetry();
     EXPECT_FALSE(model->notices().transcribeRetryVisible());
     EXPECT_EQ(voice.clearTranscriptionCalls, 1);
 
-    // Tapping it retries and its timer no longer fires.
+    // Tapping it retries.
     voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
     model->notices().retryTranscription();
-    scheduler.advance(ChatNoticesModel::transcribeRetryMs);
+    EXPECT_FALSE(model->notices().transcribeRetryVisible());
     EXPECT_EQ(voice.retryTranscriptionCalls, 1);
+    EXPECT_EQ(voice.clearTranscriptionCalls, 1);
+
+    // A recording that moved on another way (a new dictation) takes the
+    // notice along; a screen shown later offers a retry still waiting.
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::transcribing);
+    EXPECT_FALSE(model->notices().transcribeRetryVisible());
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
+    auto later = makeModel();
+    EXPECT_FALSE(later->notices().transcribeRetryVisible());
+    later->appeared();
+    EXPECT_TRUE(later->notices().transcribeRetryVisible());
     EXPECT_EQ(voice.clearTranscriptionCalls, 1);
 
     voice.setTranscribePhase(ChatVoice::TranscribePhase::empty);

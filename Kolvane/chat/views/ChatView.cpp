@@ -36,21 +36,26 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* pick
     m_dayCard = new ChatDayCardPresenter(*m_model, m_list);
     m_overlays = new ChatOverlayPresenter(*m_model, picker, this);
 
-    // Escape stops a streaming answer as the Stop control does; otherwise it
-    // is left to whatever holds the chat (a sheet closes on it).
+    // Escape stops a streaming answer as the Stop control does, or else
+    // dismisses the notice of a transcription to retry; otherwise it is left
+    // to whatever holds the chat (a sheet closes on it).
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr,
                                    Qt::WidgetWithChildrenShortcut);
     m_stopShortcut->setEnabled(false);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] {
         if (m_model->composer().slot() == ChatComposerModel::Slot::stop)
             m_model->composer().stopAssistant();
+        else
+            m_model->notices().dismissTranscribeRetry();
     });
     const auto followSlot = [this] {
-        m_stopShortcut->setEnabled(m_model->composer().slot() == ChatComposerModel::Slot::stop);
+        m_stopShortcut->setEnabled(m_model->composer().slot() == ChatComposerModel::Slot::stop ||
+                                   m_model->notices().transcribeRetryVisible());
     };
     for (auto signal : {&ChatComposerModel::draftChanged, &ChatComposerModel::imagesChanged,
                         &ChatComposerModel::controlsChanged})
         connect(&m_model->composer(), signal, this, followSlot);
+    connect(&m_model->notices(), &ChatNoticesModel::noticesChanged, this, followSlot);
 
     Appearance::current().followColorScheme(this, [this] {
         m_composer->recolor();
