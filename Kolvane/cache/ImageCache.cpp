@@ -103,7 +103,9 @@ QCoro::Task<void> ImageCache::write(QByteArray data, QString key) {
         if (QFileInfo::exists(path))
             return;
         QString error;
-        if (!available) {
+        if (isLinkLeftAlone(path, QStringLiteral("write an image"))) {
+            error = QStringLiteral("a link");
+        } else if (!available) {
             error = QStringLiteral("image cache unavailable");
         } else {
             // Written beside the target and renamed into place, so a reader
@@ -144,7 +146,7 @@ QCoro::Task<int> ImageCache::evictAllExcept(QSet<QString> first, QSet<QString> s
     const QString directory = m_directory;
     QFuture<int> count = QtConcurrent::run(&m_worker, [directory, first, second] {
         QDir folder(directory);
-        if (!folder.exists())
+        if (isLinkLeftAlone(directory, QStringLiteral("remove images")) || !folder.exists())
             return 0;
         const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                            QDir::System | QDir::NoDotAndDotDot);
@@ -167,7 +169,7 @@ QCoro::Task<int> ImageCache::evictAllExcept(QSet<QString> first, QSet<QString> s
 QCoro::Task<bool> ImageCache::clear() {
     const QString directory = m_directory;
     QFuture<bool> cleared = QtConcurrent::run(&m_worker, [directory] {
-        if (directory.isEmpty())
+        if (directory.isEmpty() || isLinkLeftAlone(directory, QStringLiteral("remove images")))
             return false;
         QDir(directory).removeRecursively();
         QString error;

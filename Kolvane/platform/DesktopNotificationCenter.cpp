@@ -332,6 +332,8 @@ void DesktopNotificationCenter::savePending() const {
                   qUtf8Printable(describe(error)));
         return;
     }
+    if (isLinkLeftAlone(m_options.pendingFile, QStringLiteral("write the pending notifications")))
+        return;
     QSaveFile file(m_options.pendingFile);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcNotifications, "cannot write the pending notifications: %s",

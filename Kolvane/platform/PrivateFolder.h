@@ -4,5 +4,12 @@
 
 // Makes `path` a folder that only the user can enter (0700), creating what is
 // missing on the way. A folder that exists already and is the user's loses any
-// rights that others had. Throws FileSystemError.
+// rights that others had. A `path` that is itself a link is left as it is and
+// refused (see isLinkLeftAlone). Throws FileSystemError.
 void makePrivateFolder(const QString& path);
+
+// Whether `path` is itself a symbolic link (what it points to does not
+// matter). The app writes and deletes nothing through a link among its data
+// files and folders: a link there is logged, with `purpose` (what the app
+// wanted to do there, "write the settings"), and left as it is.
+bool isLinkLeftAlone(const QString& path, const QString& purpose);

@@ -227,6 +227,9 @@ bool UserDefaults::save() {
     }
     // The whole map goes to a temporary file that replaces the old one in one
     // rename, so a crash leaves either the old settings or the new ones.
+    // A link would have the settings written over whatever it points to.
+    if (isLinkLeftAlone(m_filePath, QStringLiteral("write the settings")))
+        return false;
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << file.errorString();

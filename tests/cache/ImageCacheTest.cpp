@@ -184,6 +184,26 @@ TEST_F(ImageCacheTest, ClearEmptiesTheFolderAndMakesItAgain) {
     EXPECT_TRUE(QFileInfo(folder()).isDir());
 }
 
+TEST_F(ImageCacheTest, AnImagesFolderThatIsALinkIsNeitherEmptiedNorWrittenThrough) {
+    const QString outside = sandbox.path(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    touch(outside + QStringLiteral("/holiday.jpg"));
+    QDir().mkpath(sandbox.path(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::link(outside, folder()));
+
+    LogCapture logs;
+    ImageCache cache(folder());
+    EXPECT_FALSE(cache.isAvailable());
+    EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.Files"))
+                    .join(u'\n')
+                    .contains(QStringLiteral("leaving the link")));
+    EXPECT_EQ(await(cache.evictAllExcept({}, {})), 0);
+    EXPECT_FALSE(await(cache.clear()));
+    await(cache.write("x", kKey));
+    EXPECT_EQ(entries(outside), QStringList{QStringLiteral("holiday.jpg")});
+    EXPECT_TRUE(QFileInfo(folder()).isSymLink());
+}
+
 TEST_F(ImageCacheTest, WithoutItsFolderTheCacheIsUnavailableAndSaysSo) {
     touch(sandbox.path(QStringLiteral("blocked")));
     LogCapture logs;

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -234,6 +235,24 @@ TEST_F(ScheduledNotificationsTest, PendingRequestsSurviveARestartAndOverdueOnesA
     EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
     QTest::qWait(50);
     EXPECT_TRUE(service.notified.isEmpty());
+}
+
+TEST_F(ScheduledNotificationsTest, APendingFileThatIsALinkIsNotWrittenThrough) {
+    const QString elsewhere = dir.filePath(QStringLiteral("mine.txt"));
+    {
+        QFile file(elsewhere);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own");
+    }
+    QDir().mkpath(QFileInfo(pendingFile).absolutePath());
+    ASSERT_TRUE(QFile::link(elsewhere, pendingFile));
+    center = makeCenter();
+    await(center->add(at(QStringLiteral("reminder.lunch.d1"), 3600)));
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
+    EXPECT_TRUE(QFileInfo(pendingFile).isSymLink());
+    QFile file(elsewhere);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
 }
 
 TEST_F(ScheduledNotificationsTest, ADamagedPendingFileIsLoggedAndKeptAside) {

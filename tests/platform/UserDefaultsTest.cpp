@@ -230,3 +230,28 @@ TEST_F(UserDefaultsTest, TheSharedInstanceLivesInTheAppsPrivateDataFolder) {
 }
 
 } // namespace
+
+TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsReadButNeverWrittenThrough) {
+    const QString elsewhere = sandbox.path(QStringLiteral("elsewhere.cbor"));
+    {
+        UserDefaults real(elsewhere);
+        ASSERT_TRUE(real.setString(QStringLiteral("theme"), QStringLiteral("dark")));
+    }
+    QFile original(elsewhere);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString linked = sandbox.path(QStringLiteral("settings.cbor"));
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+
+    LogCapture logs;
+    UserDefaults defaults(linked);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("theme")), QStringLiteral("dark"));
+    EXPECT_FALSE(defaults.setString(QStringLiteral("theme"), QStringLiteral("light")));
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.Files"))
+                    .join(u'\n')
+                    .contains(QStringLiteral("leaving the link")));
+}
