@@ -253,9 +253,10 @@ void AppServices::buildVoice(Seams& seams) {
     m_audioSession = std::make_unique<AudioSession>();
     m_audioInterruptions = std::make_unique<AudioInterruptions>();
     m_voiceScheduler = std::make_unique<TimerScheduler>();
-    // No dictation runs yet: whatever recordings and upload bodies are
+    // No dictation of this process runs yet: unless another running
+    // instance holds the folders, whatever recordings and upload bodies are
     // there were left by a quit or a crash.
-    VoiceFiles::sweepLeftovers();
+    m_voiceFolders = VoiceFiles::sweepLeftovers();
     m_voiceRecorder = std::make_unique<VoiceRecorder>(*m_audioInput, *m_audioSession);
     APIClient* api = m_api.get();
     m_voiceRecorderStore = std::make_unique<VoiceRecorderStore>(VoiceRecorderStore::Services{

@@ -2,6 +2,7 @@
 
 #include "app/ShellStores.h"
 #include "day/DayScreens.h"
+#include "voice/VoiceFiles.h"
 
 #include <QString>
 #include <QUrl>
@@ -298,6 +299,9 @@ private:
     std::unique_ptr<AudioSession> m_audioSession;
     std::unique_ptr<AudioInterruptions> m_audioInterruptions;
     std::unique_ptr<TimerScheduler> m_voiceScheduler;
+    // Held while this process may record: another instance's start leaves
+    // its recordings and upload bodies alone.
+    VoiceFiles::FolderClaim m_voiceFolders;
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
     std::unique_ptr<VoiceRecorderStore> m_voiceRecorderStore;
     std::unique_ptr<RealtimeVoiceCoordinator> m_realtimeVoice;

@@ -10,6 +10,13 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
+
 QString VoiceFiles::recordingsDirectory() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty())
@@ -35,7 +42,7 @@ void VoiceFiles::remove(const QUrl& url) {
 namespace {
 
 int removeMatching(const QString& folder, const QString& pattern) {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || isLinkLeftAlone(folder, QStringLiteral("remove left-over files")))
         return 0;
     int removed = 0;
     const QDir dir(folder);
@@ -59,16 +66,63 @@ QString folderOrNone(Locate locate) {
 
 Q_DECLARE_LOGGING_CATEGORY(lcVoice)
 
-int VoiceFiles::sweepLeftovers(const QString& recordings, const QString& uploads) {
-    const int removed = removeMatching(recordings, QStringLiteral("*.wav")) +
-                        removeMatching(uploads, QStringLiteral("upload-*.multipart"));
-    if (removed > 0)
-        qCInfo(lcVoice).noquote()
-            << QStringLiteral("removed %1 left-over recording file(s)").arg(removed);
-    return removed;
+VoiceFiles::FolderClaim::FolderClaim(FolderClaim&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)) {}
+
+VoiceFiles::FolderClaim& VoiceFiles::FolderClaim::operator=(FolderClaim&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
 }
 
-int VoiceFiles::sweepLeftovers() {
+VoiceFiles::FolderClaim::~FolderClaim() {
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the file releases the lock
+}
+
+VoiceFiles::FolderClaim VoiceFiles::sweepLeftovers(const QString& recordings,
+                                                   const QString& uploads, int* removedCount) {
+    if (removedCount)
+        *removedCount = 0;
+    if (recordings.isEmpty())
+        return {};
+    // Every process that may record holds the lock shared; one that gets it
+    // alone knows that no other live process has files here.
+    const QString lockPath = recordings + QStringLiteral("/owners.lock");
+    if (isLinkLeftAlone(lockPath, QStringLiteral("claim the recordings")))
+        return {};
+    const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        qCWarning(lcVoice).noquote()
+            << QStringLiteral("left-over recordings kept: cannot open %1: %2")
+                   .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    FolderClaim claim(fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        qCInfo(lcVoice) << "left-over recordings kept: another running instance may own them";
+    } else {
+        const int removed = removeMatching(recordings, QStringLiteral("*.wav")) +
+                            removeMatching(uploads, QStringLiteral("upload-*.multipart"));
+        if (removed > 0)
+            qCInfo(lcVoice).noquote()
+                << QStringLiteral("removed %1 left-over recording file(s)").arg(removed);
+        if (removedCount)
+            *removedCount = removed;
+    }
+    // Shared from here on: other instances may start and record beside this
+    // one, but none sweeps while it runs. Waits only while another start
+    // sweeps.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return claim;
+}
+
+VoiceFiles::FolderClaim VoiceFiles::sweepLeftovers() {
     return sweepLeftovers(folderOrNone(&VoiceFiles::recordingsDirectory),
                           folderOrNone(&MultipartBody::stagingDirectory));
 }

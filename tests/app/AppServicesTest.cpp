@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "auth/AuthCoordinator.h"
+#include "auth/AuthState.h"
 #include "cache/ImageCache.h"
 #include "cache/LocalCache.h"
 #include "chat/ChatStreamingStore.h"
@@ -8,6 +9,7 @@
 #include "net/APIClient.h"
 #include "net/KeychainStore.h"
 #include "net/MultipartBody.h"
+#include "net/SessionPayload.h"
 #include "platform/AnalyticsService.h"
 #include "reminders/ReminderScheduler.h"
 #include "scale/ScaleDriver.h"
@@ -15,6 +17,8 @@
 #include "scale/ScalesStore.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
+#include "support/FakeBackend.h"
+#include "support/Gate.h"
 #include "ui/Appearance.h"
 #include "voice/ManualAudioInput.h"
 #include "voice/RealtimeVoiceCoordinator.h"
@@ -23,6 +27,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +86,52 @@ TEST(AppServicesTest, TheStartRemovesRecordingsAndUploadBodiesAQuitLeftBehind) {
     for (const QString& path : leftOver)
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFile::exists(unrelated));
+}
+
+TEST(AppServicesTest, TheStartLeavesTheRecordingsOfAnotherRunningInstanceAlone) {
+    AppDataSandbox sandbox;
+    const QString recording = VoiceFiles::recordingsDirectory() + QStringLiteral("/E5F6.wav");
+    const QString upload =
+        MultipartBody::stagingDirectory() + QStringLiteral("/upload-E5F6.multipart");
+    // Another instance runs and is recording: it holds the folders.
+    std::optional<VoiceFiles::FolderClaim> other = VoiceFiles::sweepLeftovers();
+    ASSERT_TRUE(other->isHeld());
+    for (const QString& path : {recording, upload}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, 'x'));
+    }
+    {
+        AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        EXPECT_TRUE(QFile::exists(recording));
+        EXPECT_TRUE(QFile::exists(upload));
+    }
+    // Once that instance is gone, the next start takes what it left.
+    other.reset();
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    EXPECT_FALSE(QFile::exists(recording));
+    EXPECT_FALSE(QFile::exists(upload));
+}
+
+TEST(AppServicesTest, TheStartSweepsNoRecordingsOrUploadsFolderThatIsALink) {
+    const std::pair<QString, QString> folders[] = {{"recordings", "A1B2.wav"},
+                                                   {"uploads", "upload-C3D4.multipart"}};
+    for (const auto& [folder, name] : folders) {
+        AppDataSandbox sandbox;
+        const QString app = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                            QStringLiteral("/com.kolvane.app");
+        ASSERT_TRUE(QDir().mkpath(app));
+        QTemporaryDir outside;
+        const QString kept = outside.filePath(name);
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("mine");
+        }
+        ASSERT_TRUE(QFile::link(outside.path(), app + u'/' + folder));
+        AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        EXPECT_TRUE(QFile::exists(kept)) << folder.toStdString();
+    }
 }
 
 TEST(AppServicesTest, ADictationWhoseTranscriptionFailsWaitsForTheRetryNotice) {
