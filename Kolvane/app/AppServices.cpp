@@ -278,6 +278,22 @@ void AppServices::buildVoice(Seams& seams) {
         recorderStore->keepFailedTranscription(url);
     };
     m_realtimeVoice = std::make_unique<RealtimeVoiceCoordinator>(std::move(voice));
+
+    // A dictation under way when the account signs out is that account's:
+    // it stops, and its words, a transcription still on its way or a failed
+    // one kept for a retry reach no chat screen of the next account.
+    AuthCoordinator* auth = m_auth.get();
+    RealtimeVoiceCoordinator* realtime = m_realtimeVoice.get();
+    QObject::connect(auth, &AuthCoordinator::stateChanged, realtime,
+                     [auth, realtime, recorderStore,
+                      signedIn = auth->state().is(AuthState::Case::signedIn)]() mutable {
+                         const bool now = auth->state().is(AuthState::Case::signedIn);
+                         if (std::exchange(signedIn, now) && !now) {
+                             realtime->cancel();
+                             recorderStore->cancel();
+                             recorderStore->clearTranscription();
+                         }
+                     });
 }
 
 void AppServices::wireReminders() {

@@ -157,6 +157,64 @@ TEST(AppServicesTest, ADictationWhoseTranscriptionFailsWaitsForTheRetryNotice) {
     EXPECT_FALSE(QFile::exists(kept.toLocalFile()));
 }
 
+TEST(AppServicesTest, ADictationThatEndsAfterSignOutReachesNoAccount) {
+    AppDataSandbox sandbox;
+    Gate transcription;
+    FakeBackend backend;
+    // Open whatever happens, so that the backend's thread can end.
+    const std::unique_ptr<Gate, void (*)(Gate*)> opens(&transcription,
+                                                       [](Gate* gate) { gate->open(); });
+    backend.on("POST", "/api/voice/transcribe", [&transcription](const FakeBackend::Request&) {
+        transcription.wait();
+        return FakeBackend::Response::json(200, R"({"text":"two eggs and toast"})");
+    });
+    AppServices::Seams seams;
+    auto microphone = std::make_unique<ManualAudioInput>();
+    ManualAudioInput* input = microphone.get();
+    seams.audioInput = std::move(microphone);
+    // The realtime road fails: the recording is transcribed in one piece.
+    seams.realtimeOrigin = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    AppServices services(backend.baseUrl(), std::move(seams));
+    const auto signIn = [&] {
+        services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                                std::nullopt, std::nullopt, std::nullopt});
+        await(services.auth().bootstrap());
+        ASSERT_TRUE(services.auth().state().is(AuthState::Case::signedIn));
+    };
+    RealtimeVoiceCoordinator& voice = services.realtimeVoice();
+    QSignalSpy delivered(&voice, &RealtimeVoiceCoordinator::finalTextReady);
+
+    // Listening when the account signs out: the dictation stops.
+    signIn();
+    voice.start(QString());
+    input->push(input->tone(0.5));
+    ASSERT_EQ(voice.phase(), RealtimeVoiceCoordinator::Phase::listening);
+    await(services.auth().signOut());
+    EXPECT_EQ(voice.phase(), RealtimeVoiceCoordinator::Phase::idle);
+
+    // Its recording on the way to the backend: what comes back goes nowhere.
+    signIn();
+    voice.start(QString());
+    input->push(input->tone(0.5));
+    voice.stop();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const FakeBackend::Request& request : backend.requests()) {
+            if (request.path == "/api/voice/transcribe")
+                return true;
+        }
+        return false;
+    }));
+    await(services.auth().signOut());
+    EXPECT_EQ(voice.phase(), RealtimeVoiceCoordinator::Phase::idle);
+    signIn();
+    transcription.open();
+    QTest::qWait(300);
+    EXPECT_EQ(delivered.count(), 0);
+    EXPECT_EQ(services.voiceRecorderStore().transcribePhase().kind,
+              VoiceRecorderStore::TranscribePhase::Kind::idle);
+    EXPECT_TRUE(QDir(VoiceFiles::recordingsDirectory()).entryList({"*.wav"}).isEmpty());
+}
+
 TEST(AppServicesTest, SigningOutForgetsTheScalesHeldInMemory) {
     AppDataSandbox sandbox;
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
