@@ -81,4 +81,21 @@ TEST_F(ChatViewDictationTest, EachDictationStateShowsItsComposer) {
     }
 }
 
+TEST_F(ChatViewDictationTest, EscapeDismissesTheRetryNoticeAndItsRecording) {
+    auto view = makeView();
+    view->resize(420, 520);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->field()->setFocus();
+    voice.setTranscribePhase(ChatVoice::TranscribePhase::failed);
+    ASSERT_TRUE(view->model().notices().transcribeRetryVisible());
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_FALSE(view->model().notices().transcribeRetryVisible());
+    EXPECT_EQ(voice.clearTranscriptionCalls, 1);
+    // Nothing left to dismiss: Escape is the holder's again.
+    QTest::keyClick(view->field(), Qt::Key_Escape);
+    EXPECT_EQ(voice.clearTranscriptionCalls, 1);
+}
+
 } // namespace
