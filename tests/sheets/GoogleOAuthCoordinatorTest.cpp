@@ -157,8 +157,13 @@ TEST_F(CoordinatorFixture, ACallbackCarryingAnotherStateIsRefusedAndOneWithoutAS
          Outcome::failed("code_exchange_failed")},
     };
     for (const auto& [url, expected] : stateless) {
-        const Outcome got = connect(
-            [this, url] { EXPECT_TRUE(session.deliverCallback(QUrl(QString::fromUtf8(url)))); });
+        const Outcome got = connect([this, url] {
+            // Refused, it would leave the attempt waiting: end it instead.
+            if (!session.deliverCallback(QUrl(QString::fromUtf8(url)))) {
+                ADD_FAILURE() << "refused: " << url;
+                session.cancel();
+            }
+        });
         EXPECT_EQ(got, expected) << url;
     }
 }

@@ -161,7 +161,14 @@ TEST_F(StoreFixture, ACallbackWithoutAStateConnectsAndTheStatusRouteSaysWhatCame
     const QUrl stateless(QStringLiteral("kolvane://google?status=connected"));
     OwnedTask attempt = store.connectGoogle();
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    EXPECT_TRUE(session.deliverCallback(stateless));
+    // Refused, it would leave the attempt waiting: end it instead.
+    const auto deliver = [this, &stateless] {
+        if (!session.deliverCallback(stateless)) {
+            ADD_FAILURE() << "the callback without a state was refused";
+            session.cancel();
+        }
+    };
+    deliver();
     await(std::move(attempt));
     EXPECT_FALSE(store.isConnecting());
     EXPECT_FALSE(store.connectError());
@@ -174,7 +181,7 @@ TEST_F(StoreFixture, ACallbackWithoutAStateConnectsAndTheStatusRouteSaysWhatCame
                Json::json(200, R"j({"connected":false,"hasFile":false})j"));
     OwnedTask claimed = store.connectGoogle();
     ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
-    EXPECT_TRUE(session.deliverCallback(stateless));
+    deliver();
     await(std::move(claimed));
     ASSERT_TRUE(store.status());
     EXPECT_FALSE(store.status()->connected);
