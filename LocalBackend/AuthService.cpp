@@ -108,7 +108,9 @@ AuthService::SignIn AuthService::verifyCode(const QString& rawEmail, const QStri
         throw RouteError(400, QStringLiteral("invalid_code"), static_cast<int>(attemptsLeft - 1));
     }
     m_store.prepare("UPDATE login_codes SET used = 1 WHERE email = ?1").bind(1, email).run();
-    return signInAs(userForEmail(email), m_settings.userSessionDays);
+    SignIn signIn = signInAs(userForEmail(email), m_settings.userSessionDays);
+    signIn.askedAt = expiresAt - qint64(m_settings.codeMinutes) * 60;
+    return signIn;
 }
 
 AuthService::SignIn AuthService::verifyLink(const QString& token) {
@@ -119,12 +121,15 @@ AuthService::SignIn AuthService::verifyLink(const QString& token) {
     if (token.isEmpty() || !row.next())
         throw RouteError(400, QStringLiteral("invalid_token"));
     const QString email = row.text(0);
+    const qint64 expiresAt = row.integer(1);
     if (row.integer(2) != 0)
         throw RouteError(409, QStringLiteral("already_used"));
-    if (row.integer(1) <= m_store.now().toSecsSinceEpoch())
+    if (expiresAt <= m_store.now().toSecsSinceEpoch())
         throw RouteError(410, QStringLiteral("expired"));
     m_store.prepare("UPDATE login_codes SET used = 1 WHERE email = ?1").bind(1, email).run();
-    return signInAs(userForEmail(email), m_settings.userSessionDays);
+    SignIn signIn = signInAs(userForEmail(email), m_settings.userSessionDays);
+    signIn.askedAt = expiresAt - qint64(m_settings.codeMinutes) * 60;
+    return signIn;
 }
 
 AuthService::SignIn AuthService::signInWithPassword(const QString& email, const QString& password) {
@@ -143,7 +148,9 @@ QJsonObject AuthService::guestSession(const QString& deviceId) {
     if (m_settings.guestSessionRateLimited)
         throw RouteError(429, QStringLiteral("rate_limited"));
     auto guard = m_store.lock();
-    const QString userId = BackendStore::newId();
+    // The id is what a sign-in names to take the demo along: as unguessable
+    // as a token, so that nobody can name another device's guest.
+    const QString userId = Secrets::randomToken();
     const QDateTime now = m_store.now();
     m_store.prepare("INSERT INTO users(id, created_at, is_guest) VALUES(?1, ?2, 1)")
         .bind(1, userId)
@@ -154,6 +161,22 @@ QJsonObject AuthService::guestSession(const QString& deviceId) {
     return {{QStringLiteral("sessionId"), userId},
             {QStringLiteral("bearerToken"), token},
             {QStringLiteral("expiresAt"), expiresAt.toUTC().toString(Qt::ISODate)}};
+}
+
+bool AuthService::guestMayJoin(const QString& guestId, qint64 askedAt) {
+    if (guestId.isEmpty() || askedAt <= 0)
+        return false;
+    auto guard = m_store.lock();
+    auto guest = m_store.prepare("SELECT created_at FROM users WHERE id = ?1 AND is_guest = 1");
+    guest.bind(1, guestId);
+    if (!guest.next())
+        return false;
+    const QDateTime minted = QDateTime::fromString(guest.text(0), Qt::ISODate);
+    if (!minted.isValid() || minted.toSecsSinceEpoch() > askedAt)
+        return false;
+    auto live = m_store.prepare("SELECT 1 FROM sessions WHERE user_id = ?1 AND expires_at > ?2");
+    live.bind(1, guestId).bind(2, m_store.now().toSecsSinceEpoch());
+    return live.next();
 }
 
 std::optional<AuthService::Caller> AuthService::authenticate(const QString& authorization) {

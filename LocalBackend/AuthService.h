@@ -24,6 +24,9 @@ public:
     struct SignIn {
         QString token; // for the "set-auth-token" header
         QJsonObject body;
+        // When the link or code of this sign-in was asked for (seconds since
+        // the epoch); 0 for a sign-in without one.
+        qint64 askedAt = 0;
     };
     struct Caller {
         QString userId;
@@ -37,6 +40,12 @@ public:
     SignIn verifyLink(const QString& token);
     SignIn signInWithPassword(const QString& email, const QString& password);
     QJsonObject guestSession(const QString& deviceId);
+    // Whether the guest session `guestId`, named by a sign-in whose link or
+    // code was asked for at `askedAt`, may be carried into that account: a
+    // guest session this backend minted, still live, and already live when
+    // that link or code was asked for. The verify request carries nothing
+    // more that ties the two together.
+    bool guestMayJoin(const QString& guestId, qint64 askedAt);
 
     // The caller of a request from its Authorization header; none when the
     // header is missing or its token unknown or expired.

@@ -472,7 +472,10 @@ void BackendServer::registerRoutes() {
                 }));
     // A sign-in that names the device's guest session takes the guest's demo
     // over into the account (after the account's own first week, when it
-    // gets one), so that the demo's plan is there to save.
+    // gets one), so that the demo's plan is there to save. Only a live guest
+    // session this backend minted moves, and only into the account whose
+    // link or code was asked for while it was live; any other name moves
+    // nothing and the sign-in goes on.
     const auto adoptGuest = [this](const QJsonObject& body, const AuthService::SignIn& signIn) {
         const QString guestId = body.value(QStringLiteral("guestSessionId")).toString();
         const QString userId = signIn.body.value(QStringLiteral("user"))
@@ -481,6 +484,10 @@ void BackendServer::registerRoutes() {
                                    .toString();
         if (guestId.isEmpty() || userId.isEmpty())
             return;
+        if (!m_auth->guestMayJoin(guestId, signIn.askedAt)) {
+            say(QStringLiteral("[sign-in] the named guest session is not carried over"));
+            return;
+        }
         m_days->ensureSeeded(userId);
         m_chat->adoptGuestConversation(guestId, userId);
     };

@@ -159,7 +159,7 @@ AppServices::AppServices(const QUrl& backendOrigin, Seams seams)
     , m_auth(std::make_unique<AuthCoordinator>(
           m_keychain.get(), m_api.get(),
           AuthCoordinator::Services{m_guest.get(), m_analytics.get(), m_localCache.get(),
-                                    m_images.get(), m_clock.get()}))
+                                    m_images.get(), m_clock.get(), m_defaults.get()}))
     , m_chatHistory(std::make_unique<ChatHistoryStore>(m_api.get(), m_chatHistoryStorage.get(),
                                                        m_dayStateCache.get(), *m_clock,
                                                        m_reminderScheduler.get()))

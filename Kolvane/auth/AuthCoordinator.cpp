@@ -13,6 +13,7 @@
 #include "platform/ErrorDescription.h"
 #include "platform/FileSystemError.h"
 #include "platform/LogPrivacy.h"
+#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -98,6 +99,9 @@ QString normalizedEmail(const QString& email) {
 
 } // namespace
 
+const QString AuthCoordinator::askedEmailKey = QStringLiteral("auth.askedEmail.v1");
+const QString AuthCoordinator::askedAtKey = QStringLiteral("auth.askedAt.v1");
+
 const char* AuthCoordinator::PasswordSignInFailure::what() const noexcept {
     switch (m_kind) {
     case Case::invalidCredentials:
@@ -116,6 +120,10 @@ AuthCoordinator::AuthCoordinator(KeychainStore* keychain, APIClient* api, Servic
     , m_keychain(keychain)
     , m_api(api)
     , m_services(services) {
+    if (UserDefaults* defaults = m_services.defaults) {
+        m_askedEmail = defaults->stringValue(askedEmailKey);
+        m_askedAt = defaults->dateValue(askedAtKey).value_or(QDateTime());
+    }
     m_signOutSteps.resetAnalytics = [this] { analytics().reset(); };
     m_signOutSteps.deleteSession = [this] { m_keychain->remove(); };
     m_signOutSteps.wipeLocalCache = [this] {
@@ -158,6 +166,37 @@ QCoro::Task<> AuthCoordinator::clearImages() {
 
 std::optional<QString> AuthCoordinator::guestSessionId() const {
     return guest().sessionId();
+}
+
+std::optional<QString> AuthCoordinator::askedEmail() const {
+    if (!m_askedEmail || m_askedEmail->isEmpty() || !m_askedAt.isValid())
+        return std::nullopt;
+    // A clock set back a little still counts; an ask from the future does not.
+    const qint64 age = m_askedAt.secsTo(clockOr(m_services.clock).now());
+    if (age < -5 * 60 || age > askedLinkLifetimeSeconds)
+        return std::nullopt;
+    return m_askedEmail;
+}
+
+void AuthCoordinator::rememberAsked(const QString& email) {
+    m_askedEmail = normalizedEmail(email);
+    m_askedAt = clockOr(m_services.clock).now();
+    if (UserDefaults* defaults = m_services.defaults) {
+        // Kept in memory all the same when the file cannot be written.
+        if (!defaults->setString(askedEmailKey, *m_askedEmail) ||
+            !defaults->setDate(askedAtKey, m_askedAt))
+            qCWarning(lcAuth).noquote()
+                << QStringLiteral("the asked sign-in link could not be kept for a restart");
+    }
+}
+
+void AuthCoordinator::forgetAsked() {
+    m_askedEmail.reset();
+    m_askedAt = QDateTime();
+    if (UserDefaults* defaults = m_services.defaults) {
+        defaults->remove(askedEmailKey);
+        defaults->remove(askedAtKey);
+    }
 }
 
 // --- State -------------------------------------------------------------------
@@ -228,7 +267,7 @@ void AuthCoordinator::finishSignIn(const SignInAnswer& answer, const QString& ro
     const std::optional<SignInResponse::User>& user = answer.response.user;
     if (!user || user->id.isEmpty())
         throw AuthError::invalidCredential();
-    m_askedEmail.reset();
+    forgetAsked();
 
     try {
         m_keychain->save(SessionPayload{answer.token, user->id, user->email, user->name, {}});
@@ -262,10 +301,11 @@ QCoro::Task<> AuthCoordinator::completeEmailSignIn(EndpointRequest endpoint,
         throw AuthError::unknown(detailedDescription(error));
     }
     // A link minted for another account (sent to this app by anyone) must not
-    // sign the user into it, nor take the guest session along: nothing is
-    // stored, and the user's own link still works afterwards.
+    // sign the user into it: nothing is stored, and the user's own link still
+    // works afterwards. An answer that names no address cannot show that it
+    // is the account asked for, and is refused as well.
     const std::optional<SignInResponse::User>& user = answer.response.user;
-    if (askedEmail && user && user->email && normalizedEmail(*user->email) != *askedEmail) {
+    if (askedEmail && user && (!user->email || normalizedEmail(*user->email) != *askedEmail)) {
         qCWarning(lcAuth).noquote()
             << QStringLiteral("magic link refused \u2014 it signs in another account (user: %1) "
                               "than the one asked for")
@@ -292,7 +332,7 @@ bool AuthCoordinator::userSessionPresent() const {
 
 QCoro::Task<> AuthCoordinator::sendMagicLink(QString email) {
     co_await m_api->send(Endpoints::nativeSendMagicLink(email));
-    m_askedEmail = normalizedEmail(email);
+    rememberAsked(email);
 }
 
 QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
@@ -309,16 +349,20 @@ QCoro::Task<> AuthCoordinator::verifyMagicLink(QString token) {
         co_return;
     }
     // Nor may it sign a signed-out app into an account the user did not ask
-    // to sign in to: only a link this app asked for is verified.
-    if (!m_askedEmail) {
-        qCWarning(lcAuth).noquote()
-            << QStringLiteral("verifyMagicLink ignored \u2014 no sign-in link was asked for");
+    // to sign in to: only a link this app asked for lately is verified. The
+    // refusal shows on the sign-in screen, since a link that does nothing at
+    // all looks broken.
+    const std::optional<QString> asked = askedEmail();
+    if (!asked) {
+        qCWarning(lcAuth).noquote() << QStringLiteral(
+            "verifyMagicLink refused \u2014 no sign-in link was asked for lately");
+        setState(AuthState::signedOut(AuthError::linkNotAsked()));
         co_return;
     }
     setState(AuthState::authenticating());
     try {
         co_await completeEmailSignIn(Endpoints::nativeVerifyMagicLink(token, guestSessionId()),
-                                     m_askedEmail);
+                                     asked);
     } catch (const AuthError& error) {
         qCCritical(lcAuth).noquote()
             << QStringLiteral("magic-link verify failed: %1").arg(error.description());
@@ -435,7 +479,7 @@ void AuthCoordinator::destroySessionContent() {
 }
 
 QCoro::Task<> AuthCoordinator::signOut() {
-    m_askedEmail.reset();
+    forgetAsked();
     // Copies: a step replaced while sign-out runs does not change this run.
     const SignOutHandler handler = m_onSignOut;
     const SignOutSteps steps = m_signOutSteps;

@@ -3,6 +3,7 @@
 #include "auth/AuthState.h"
 #include "net/SignInResponse.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -18,6 +19,7 @@ class GuestSessionStore;
 class ImageCache;
 class KeychainStore;
 class LocalCache;
+class UserDefaults;
 struct EndpointRequest;
 
 // The one object that knows who the user is. It owns the sign-in phase, the
@@ -74,7 +76,18 @@ public:
         ImageCache* images = nullptr;
         // Where sign-ins read the time; the machine's clock when absent.
         const Clock* clock = nullptr;
+        // Where the address a link was asked for is kept until a sign-in, so
+        // that the user's own link still works after the app restarted; in
+        // memory only when absent.
+        UserDefaults* defaults = nullptr;
     };
+
+    // Settings keys of the link asked for: the address (trimmed, lower case)
+    // and when it was asked.
+    static const QString askedEmailKey;
+    static const QString askedAtKey;
+    // How long after it was asked for a link is verified.
+    static constexpr qint64 askedLinkLifetimeSeconds = 60 * 60;
 
     AuthCoordinator(KeychainStore* keychain, APIClient* api, Services services,
                     QObject* parent = nullptr);
@@ -102,10 +115,11 @@ public:
     // request; the state is not touched.
     QCoro::Task<> sendMagicLink(QString email);
     // Completes a sign-in from an incoming link. Never throws; the outcome is
-    // the state. A link that arrives while a user is signed in, or before
-    // sendMagicLink asked for one, is ignored; a link that signs in another
-    // account than the one asked for is refused (otherAccount), and the guest
-    // session stays as it was.
+    // the state. A link that arrives while a user is signed in is ignored; one
+    // that arrives when no link was asked for within the last hour (before
+    // or after a restart) is refused (linkNotAsked); a link whose answer does
+    // not name the account asked for is refused (otherAccount) and nothing is
+    // stored.
     QCoro::Task<> verifyMagicLink(QString token);
     // Completes a sign-in with the emailed code. Throws the failure: the
     // APIErrors the code screen words itself, or an AuthError.
@@ -134,8 +148,9 @@ private:
     };
 
     QCoro::Task<SignInAnswer> sendSignIn(EndpointRequest endpoint);
-    // With `askedEmail`, an answer for another account is refused with
-    // AuthError::otherAccount before anything is stored.
+    // With `askedEmail`, an answer that does not name that account (another
+    // address, or none) is refused with AuthError::otherAccount before
+    // anything is stored.
     QCoro::Task<> completeEmailSignIn(EndpointRequest endpoint,
                                       std::optional<QString> askedEmail = std::nullopt);
     QCoro::Task<SignInAnswer> performPasswordSignIn(QString email, QString password);
@@ -150,6 +165,11 @@ private:
     GuestSessionStore& guest() const;
     QCoro::Task<> clearImages();
     std::optional<QString> guestSessionId() const;
+    // The address of a link asked for lately, from memory or, after a
+    // restart, from the settings; nothing when none or when it is too old.
+    std::optional<QString> askedEmail() const;
+    void rememberAsked(const QString& email);
+    void forgetAsked();
 
     void setState(AuthState state);
     // Applies a failed sign-in's outcome, unless another attempt has settled
@@ -161,9 +181,10 @@ private:
     AuthState m_state = AuthState::bootstrapping();
     std::optional<QString> m_userEmail;
     // The address of the last sendMagicLink that succeeded (trimmed, lower
-    // case), until a sign-in completes: a link that arrives now is verified,
-    // and it may sign in this account only.
+    // case) and when, until a sign-in completes: a link that arrives now is
+    // verified, and it may sign in this account only.
     std::optional<QString> m_askedEmail;
+    QDateTime m_askedAt;
     std::optional<QString> m_userName;
     SignOutHandler m_onSignOut;
     KeychainStore* m_keychain;

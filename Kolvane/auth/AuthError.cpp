@@ -42,6 +42,10 @@ AuthError AuthError::otherAccount() {
     return AuthError(Case::otherAccount).described();
 }
 
+AuthError AuthError::linkNotAsked() {
+    return AuthError(Case::linkNotAsked).described();
+}
+
 QString AuthError::description() const {
     switch (m_kind) {
     case Case::server:
@@ -82,6 +86,8 @@ QString toString(AuthError::Case kind) {
         return QStringLiteral("keychain");
     case AuthError::Case::otherAccount:
         return QStringLiteral("otherAccount");
+    case AuthError::Case::linkNotAsked:
+        return QStringLiteral("linkNotAsked");
     }
     return {};
 }

@@ -18,7 +18,8 @@ public:
         transport,         // the request did not reach the backend
         missingAuthHeader, // the answer lacked its session token header
         keychain,          // the session file could not be read or written
-        otherAccount       // a sign-in link for another account than the one asked for
+        otherAccount,      // a sign-in link for another account than the one asked for
+        linkNotAsked       // a sign-in link while no link asked for lately awaits one
     };
 
     static AuthError server(qint64 status, std::optional<QString> body);
@@ -29,6 +30,7 @@ public:
     static AuthError missingAuthHeader();
     static AuthError keychain();
     static AuthError otherAccount();
+    static AuthError linkNotAsked();
 
     Case kind() const { return m_kind; }
     qint64 status() const { return m_status; }                    // server

@@ -3,6 +3,7 @@
 #include "net/DecodingError.h"
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -72,24 +73,25 @@ QUrl KeychainStore::sessionFileURL() const {
 std::optional<SessionPayload> KeychainStore::load() const {
     QMutexLocker lock(&m_mutex);
     const QString path = preparedFilePath();
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
     // A session is a token and a few names: a file far larger than that is
-    // not one, and is neither read whole nor sent as a header.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
-    if (bytes.size() > maxFileBytes) {
-        reportDropped(QStringLiteral("session file is larger than %1 bytes (%2 bytes): refused; "
-                                     "nobody is signed in")
-                          .arg(maxFileBytes)
-                          .arg(file.size()),
-                      file);
+    // not one, and is neither read whole nor sent as a header. Nor is a FIFO
+    // or anything else that is not a plain file read at all.
+    const RegularFile::Read read = RegularFile::read(path, maxFileBytes);
+    switch (read.status) {
+    case RegularFile::Read::Status::absent:
         return std::nullopt;
+    case RegularFile::Read::Status::failed:
+        throw FileSystemError(QStringLiteral("read"), path, read.problem);
+    case RegularFile::Read::Status::refused:
+        reportDropped(
+            QStringLiteral("session file is %1: refused; nobody is signed in").arg(read.problem),
+            QFile(path));
+        return std::nullopt;
+    case RegularFile::Read::Status::read:
+        break;
     }
+    const QByteArray& bytes = read.bytes;
+    QFile file(path);
     try {
         return JsonReader::parse(bytes).read<SessionPayload>();
     } catch (const DecodingError& error) {

@@ -4,6 +4,10 @@
 #include "net/RouteBuilding.h"
 
 bool forgetMemorySucceeded(const ToolEnvelope<ForgetMemoryResponse>& answer) {
+    // Forgotten already (on the memories screen, another device, or an
+    // earlier try whose answer was lost): it is gone all the same.
+    if (answer.error == QLatin1String("memory_not_found"))
+        return true;
     if (answer.error)
         return false;
     return !(answer.value && answer.value->ok == false);

@@ -41,10 +41,11 @@ struct ForgetMemoryResponse {
     friend bool operator==(const ForgetMemoryResponse&, const ForgetMemoryResponse&) = default;
 };
 
-// Whether a decoded forget-memory answer means the memory is gone. An answer
-// carrying an error, or one that says ok false, is a failure: the memory is
-// still stored, so the screen must not show it as forgotten. (A request that
-// throws is a failure too; the caller catches that.)
+// Whether a decoded forget-memory answer means the memory is gone. The error
+// "memory_not_found" says it is gone already, which is what was asked. Any
+// other error, or an answer that says ok false, is a failure: the memory is
+// still stored, so no screen may show it as forgotten. (A request that throws
+// is a failure too; the caller catches that.)
 bool forgetMemorySucceeded(const ToolEnvelope<ForgetMemoryResponse>& answer);
 
 struct SetMacroTargetsBody {

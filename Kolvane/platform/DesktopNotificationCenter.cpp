@@ -6,6 +6,7 @@
 #include "platform/ErrorDescription.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QDBusConnectionInterface>
@@ -38,6 +39,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 // Clicks are remembered for this many of the latest notices.
 constexpr std::size_t kRememberedResponses = 64;
+// Far above what the reminders ever schedule: a larger file is not the app's.
+constexpr qint64 kMaxPendingFileBytes = 4 * 1024 * 1024;
 
 const SystemClock& systemClock() {
     static const SystemClock clock;
@@ -259,17 +262,24 @@ void DesktopNotificationCenter::tick() {
 void DesktopNotificationCenter::loadPending() {
     if (m_options.pendingFile.isEmpty())
         return;
-    QFile file(m_options.pendingFile);
-    if (!file.exists())
+    const RegularFile::Read read = RegularFile::read(m_options.pendingFile, kMaxPendingFileBytes);
+    switch (read.status) {
+    case RegularFile::Read::Status::absent:
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFile::Read::Status::failed:
         qCWarning(lcNotifications, "cannot read the pending notifications: %s",
-                  qUtf8Printable(file.errorString()));
+                  qUtf8Printable(read.problem));
         return;
+    case RegularFile::Read::Status::refused:
+        qCWarning(lcNotifications,
+                  "the pending notifications file is %s: not read; none are pending",
+                  qUtf8Printable(read.problem));
+        return;
+    case RegularFile::Read::Status::read:
+        break;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &parseError);
     const QJsonValue requests = document.object().value(QStringLiteral("requests"));
     if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
         !requests.isArray()) {

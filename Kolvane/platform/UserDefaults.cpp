@@ -3,6 +3,7 @@
 #include "platform/DamagedFile.h"
 #include "platform/FileSystemError.h"
 #include "platform/PrivateFolder.h"
+#include "platform/RegularFile.h"
 
 #include <QCborStreamReader>
 #include <QDir>
@@ -16,6 +17,9 @@
 Q_LOGGING_CATEGORY(lcUserDefaults, "com.kolvane.app.UserDefaults")
 
 namespace {
+// Far above what the app keeps in its settings: a larger file is not its own.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
 QCborValue stored(const QCborMap& values, const QString& key) {
     const auto it = values.constFind(key);
     return it == values.constEnd() ? QCborValue(QCborValue::Undefined) : it.value();
@@ -27,38 +31,85 @@ QString keyList(const QCborMap& values) {
         keys << it.key().toString();
     return keys.join(QStringLiteral(", "));
 }
+
+// The CBOR item at `offset`, read on its own, and the offset just past it;
+// nothing when it does not read whole. Each item is read by a reader of its
+// own, so that the end of the data right after a whole item is no error.
+std::optional<std::pair<QCborValue, qint64>> wholeItemAt(const QByteArray& bytes, qint64 offset) {
+    if (offset >= bytes.size())
+        return std::nullopt;
+    const QByteArray rest =
+        QByteArray::fromRawData(bytes.constData() + offset, bytes.size() - offset);
+    QCborStreamReader reader(rest);
+    QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError)
+        return std::nullopt;
+    return std::pair{std::move(value), offset + reader.currentOffset()};
+}
+
+// The head of a CBOR map at the start of `bytes`: where its entries begin and
+// how many it says it holds (nothing for a map of unknown length). Nothing
+// when the data does not start with a map.
+struct MapHead {
+    qint64 entriesAt = 0;
+    std::optional<quint64> declared;
+};
+std::optional<MapHead> mapHeadOf(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const auto first = quint8(bytes.at(0));
+    if (first >> 5 != 5) // major type 5: a map
+        return std::nullopt;
+    const quint8 info = first & 0x1f;
+    if (info < 24)
+        return MapHead{1, info};
+    if (info == 31)
+        return MapHead{1, std::nullopt};
+    if (info > 27)
+        return std::nullopt;
+    const int width = 1 << (info - 24); // 1, 2, 4 or 8 bytes
+    if (bytes.size() < 1 + width)
+        return std::nullopt;
+    quint64 count = 0;
+    for (int i = 0; i < width; ++i)
+        count = (count << 8) | quint8(bytes.at(1 + i));
+    return MapHead{1 + width, count};
+}
+
 } // namespace
 
-// What a damaged settings file still holds: the entries up to the point where
-// it stops reading, and what is known of the rest.
+// What a damaged settings file still holds: every entry that lies whole
+// before the point where it stops reading, and what is known of the rest. A
+// map that says it holds more entries than the file has keeps those it has.
 UserDefaults::Salvage UserDefaults::salvageEntries(const QByteArray& bytes) {
     Salvage salvage;
-    QCborStreamReader reader(bytes);
-    if (!reader.isMap()) {
+    const std::optional<MapHead> head = mapHeadOf(bytes);
+    if (!head) {
         salvage.wholeFile = true;
         return salvage;
     }
-    if (reader.isLengthKnown())
-        salvage.declared = qint64(reader.length());
-    if (!reader.enterContainer()) {
-        salvage.wholeFile = true;
-        return salvage;
-    }
-    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
-        const QCborValue key = QCborValue::fromCbor(reader);
-        if (reader.lastError() != QCborError::NoError)
+    if (head->declared)
+        salvage.declared = qint64(std::min<quint64>(*head->declared, quint64(INT64_MAX)));
+    qint64 offset = head->entriesAt;
+    for (quint64 read = 0; !head->declared || read < *head->declared; ++read) {
+        // A map of unknown length ends at its break byte.
+        if (!head->declared && offset < bytes.size() && quint8(bytes.at(offset)) == 0xff)
             break;
-        const QCborValue value = QCborValue::fromCbor(reader);
-        if (reader.lastError() != QCborError::NoError) {
+        const auto key = wholeItemAt(bytes, offset);
+        if (!key)
+            break;
+        const auto value = wholeItemAt(bytes, key->second);
+        if (!value) {
             // The entry was cut off in its value: its name is still known.
-            if (key.isString())
-                salvage.cutKey = key.toString();
+            if (key->first.isString())
+                salvage.cutKey = key->first.toString();
             break;
         }
-        if (key.isString())
-            salvage.values.insert(key.toString(), value);
+        if (key->first.isString())
+            salvage.values.insert(key->first.toString(), value->first);
         else
             ++salvage.otherKeys;
+        offset = value->second;
     }
     return salvage;
 }
@@ -97,16 +148,22 @@ void UserDefaults::load() {
         qCWarning(lcUserDefaults) << "no settings file location; settings are kept in memory only";
         return;
     }
-    QFile file(m_filePath);
-    if (!file.exists())
+    const RegularFile::Read read = RegularFile::read(m_filePath, kMaxFileBytes);
+    switch (read.status) {
+    case RegularFile::Read::Status::absent:
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFile::Read::Status::failed:
         qCWarning(lcUserDefaults).noquote()
-            << "cannot read settings file:" << file.errorString() << "- starting empty";
+            << "cannot read settings file:" << read.problem << "- starting empty";
         return;
+    case RegularFile::Read::Status::refused:
+        qCWarning(lcUserDefaults).noquote()
+            << QStringLiteral("settings file is %1: not read - starting empty").arg(read.problem);
+        return;
+    case RegularFile::Read::Status::read:
+        break;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    const QByteArray& bytes = read.bytes;
     QCborParserError error;
     const QCborValue root = QCborValue::fromCbor(bytes, &error);
     if (error.error == QCborError::NoError && root.isMap()) {

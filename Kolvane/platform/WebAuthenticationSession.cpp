@@ -63,9 +63,12 @@ bool WebAuthenticationSession::deliverCallback(const QUrl& url) {
                 break;
             }
         }
-        if (carried != m_state) {
+        // A flow that does not echo the state ends with a callback that
+        // carries none: its status is taken, and the caller asks the backend
+        // what came of it. One that carries a state must carry this one.
+        if (carried && carried != m_state) {
             qCWarning(lcWebAuthSession,
-                      "a callback without this attempt's state was refused; still waiting");
+                      "a callback with another attempt's state was refused; still waiting");
             return false;
         }
     }

@@ -18,10 +18,11 @@ class URLOpener;
 // One attempt runs at a time. A callback counts only while an attempt is
 // pending, and only once: a link that arrives at any other time is refused,
 // so another program cannot complete a sign-in that nobody started. An
-// attempt started with a state counts only a callback that carries that
-// state back (its first "state" query item): any other link, a forged
-// "denied" or "kolvane://anything" included, is refused and the attempt
-// keeps waiting for its own.
+// attempt started with a state refuses a callback whose first "state" query
+// item is anything else (a link of another attempt, or forged), and keeps
+// waiting for its own. A backend need not echo the state: a callback that
+// carries no "state" at all counts, so the caller must take what it says only
+// as a hint and ask the backend for the result.
 class WebAuthenticationSession : public QObject {
     Q_OBJECT
 
@@ -49,8 +50,8 @@ public:
     // Ends the pending attempt as cancelled; nothing when none is pending.
     void cancel();
     // Gives `url` to the pending attempt. False, and nothing changes, when no
-    // attempt is pending, the scheme is not the attempt's or the attempt's
-    // state does not come back with it.
+    // attempt is pending, the scheme is not the attempt's, or the link
+    // carries a state other than the attempt's.
     bool deliverCallback(const QUrl& url);
 
     bool isPending() const { return m_pending; }

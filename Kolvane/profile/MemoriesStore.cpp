@@ -20,14 +20,10 @@ QCoro::Task<bool> sendForget(APIClient* api, QString id) {
     try {
         const ToolEnvelope<ForgetMemoryResponse> answer =
             co_await api->request(Endpoints::forgetMemory(id));
+        if (answer.error == QLatin1String("memory_not_found"))
+            qCInfo(lcMemories, "forget-memory: already forgotten");
         if (forgetMemorySucceeded(answer))
             co_return true;
-        // Forgotten already (another device, or an earlier try whose answer
-        // was lost): it is gone all the same.
-        if (answer.error == QLatin1String("memory_not_found")) {
-            qCInfo(lcMemories, "forget-memory: already forgotten");
-            co_return true;
-        }
         qCCritical(lcMemories, "forget-memory failed: %s",
                    answer.error ? "the tool refused" : "ok false");
     } catch (const std::exception& error) {

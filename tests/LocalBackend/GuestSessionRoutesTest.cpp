@@ -113,4 +113,68 @@ TEST_F(GuestSessionRoutesTest, SigningInWithTheGuestSessionKeepsTheDemosPlanToSa
     EXPECT_EQ(call("GET", "/api/chat/threads", {}, bob.token).json["threads"].toArray().size(), 1);
 }
 
+// Only a live guest session, already live when the link or code was asked
+// for, is carried into the account that link or code signs in.
+TEST_F(GuestSessionRoutesTest, OnlyALiveGuestSessionOfTheAskIsCarriedOver) {
+    // A guest with a turn of its own in today's chat.
+    const auto guestWithChat = [this] {
+        const Answer session = call("POST", "/api/auth/guest-session", {{"deviceId", "D1"}});
+        const QString id = session.json["sessionId"].toString();
+        const QJsonObject turn{
+            {"date", today},
+            {"messages",
+             QJsonArray{QJsonObject{
+                 {"id", "U-" + id},
+                 {"role", "user"},
+                 {"parts", QJsonArray{QJsonObject{{"type", "text"}, {"text", "hello"}}}}}}}};
+        EXPECT_EQ(
+            call("POST", "/api/chat", turn, session.json["bearerToken"].toString().toStdString())
+                .status,
+            200);
+        return id;
+    };
+    const auto carried = [this](const std::string& token) {
+        return !call("GET", "/api/chat/threads", {}, token).json["threads"].toArray().isEmpty();
+    };
+    const auto verify = [this](const QString& email, bool byLink, const QString& guestId) {
+        const Answer answer =
+            byLink ? call("POST", "/api/auth/native-verify-magic-link",
+                          {{"token", backend.lastLinkToken(email)}, {"guestSessionId", guestId}})
+                   : call("POST", "/api/auth/native-verify-code",
+                          {{"email", email},
+                           {"code", backend.lastCode(email)},
+                           {"guestSessionId", guestId}});
+        // The sign-in itself goes on either way.
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return answer.token;
+    };
+
+    // A guest id is as unguessable as a token.
+    const QString live = guestWithChat();
+    EXPECT_GE(live.size(), 40);
+    // Asked for while the guest session was live: carried, by link as by code.
+    ASSERT_EQ(sendLink("ada@example.com").status, 200);
+    EXPECT_TRUE(carried(verify("ada@example.com", true, live)));
+    const QString another = guestWithChat();
+    ASSERT_EQ(sendLink("bea@example.com").status, 200);
+    EXPECT_TRUE(carried(verify("bea@example.com", false, another)));
+
+    // A guest session minted after the link was asked for is not the one
+    // that asked for it.
+    ASSERT_EQ(sendLink("cy@example.com").status, 200);
+    backend.advance(5);
+    const QString later = guestWithChat();
+    EXPECT_FALSE(carried(verify("cy@example.com", true, later)));
+
+    // An expired guest session is carried nowhere.
+    const QString expired = guestWithChat();
+    backend.advance(61 * 60);
+    ASSERT_EQ(sendLink("dee@example.com").status, 200);
+    EXPECT_FALSE(carried(verify("dee@example.com", false, expired)));
+
+    // Nor is an id this backend never minted.
+    ASSERT_EQ(sendLink("eve@example.com").status, 200);
+    EXPECT_FALSE(carried(verify("eve@example.com", true, QStringLiteral("guessed-guest-id"))));
+}
+
 } // namespace

@@ -106,8 +106,10 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
     const QString callback = QString::fromUtf8(answer->rawHeader("Location"));
     EXPECT_TRUE(callback.startsWith(QStringLiteral("kolvane://google?status=connected&state=")))
         << callback.toStdString();
-    // A forged link does not end the wait; the page's own link does.
-    window->openArguments({QStringLiteral("kolvane://google?status=error&reason=oauth_denied")});
+    // A link with another attempt's state does not end the wait; the page's
+    // own link does.
+    window->openArguments(
+        {QStringLiteral("kolvane://google?status=error&reason=oauth_denied&state=forged")});
     QTest::qWait(100);
     EXPECT_TRUE(section->browserWait() != nullptr);
     window->openArguments({callback});

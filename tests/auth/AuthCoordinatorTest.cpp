@@ -316,10 +316,11 @@ TEST(AuthCoordinatorTest, AFailureThatArrivesAfterAnotherSignInSucceededIsNotApp
     }
 }
 
-TEST(AuthCoordinatorTest, ALinkTheAppDidNotAskForIsIgnored) {
+TEST(AuthCoordinatorTest, ALinkTheAppDidNotAskForIsRefusedAndTheUserIsTold) {
     // Any program can hand the app a link for another account: a signed-out
     // app verifies only a link it asked for, and asks the backend nothing
-    // otherwise (no guest session id goes anywhere).
+    // otherwise (no guest session id goes anywhere). The sign-in screen says
+    // why nothing happened.
     AuthWorld world;
     world.backend.on("POST", "/api/auth/guest-session",
                      FakeBackend::Response::json(200,
@@ -330,25 +331,77 @@ TEST(AuthCoordinatorTest, ALinkTheAppDidNotAskForIsIgnored) {
     await(world.auth.bootstrap());
     world.backend.forgetRequests();
     LogCapture log;
-    const QString ignored =
-        QStringLiteral("verifyMagicLink ignored — no sign-in link was asked for");
+    const QString refused =
+        QStringLiteral("verifyMagicLink refused — no sign-in link was asked for lately");
+    const AuthState told = AuthState::signedOut(AuthError::linkNotAsked());
 
     await(world.auth.verifyMagicLink(QStringLiteral("someone-elses")));
-    EXPECT_EQ(world.auth.state(), AuthState::signedOut());
+    EXPECT_EQ(world.auth.state(), told);
+    EXPECT_EQ(SignInView::errorText(world.auth.state()),
+              QStringLiteral("Link or code expired. Request a new one."));
     EXPECT_EQ(world.backend.requestCount(), 0u);
-    EXPECT_EQ(log.texts(kAuthLog).count(ignored), 1);
+    EXPECT_EQ(log.texts(kAuthLog).count(refused), 1);
 
     // Once the user asked for one, the link signs in; after that sign-in and
-    // the sign-out that follows, links are unexpected again.
+    // the sign-out that follows, links are unexpected again, also for a
+    // coordinator started anew.
     world.askForLink();
     await(world.auth.verifyMagicLink(QStringLiteral("mine")));
     EXPECT_EQ(world.auth.state(), AuthState::signedIn(QStringLiteral("u1")));
     await(world.auth.signOut());
     world.backend.forgetRequests();
     await(world.auth.verifyMagicLink(QStringLiteral("someone-elses")));
-    EXPECT_EQ(world.auth.state(), AuthState::signedOut());
+    EXPECT_EQ(world.auth.state(), told);
+    AuthCoordinator restarted(&world.keychain, &world.api, world.services());
+    await(restarted.bootstrap());
+    await(restarted.verifyMagicLink(QStringLiteral("someone-elses")));
+    EXPECT_EQ(restarted.state(), told);
     EXPECT_EQ(world.backend.requestCount(), 0u);
-    EXPECT_EQ(log.texts(kAuthLog).count(ignored), 2);
+    EXPECT_EQ(log.texts(kAuthLog).count(refused), 3);
+}
+
+TEST(AuthCoordinatorTest, TheUsersOwnLinkWorksAfterARestartUntilItsAskIsAnHourOld) {
+    AuthWorld world;
+    world.backend.on("POST", kSendPath, FakeBackend::Response::json(200, "{}"));
+    world.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
+    AuthCoordinator::Services services = world.services();
+    services.clock = &world.clock;
+    const auto restart = [&] {
+        auto coordinator = std::make_unique<AuthCoordinator>(&world.keychain, &world.api, services);
+        await(coordinator->bootstrap());
+        return coordinator;
+    };
+    {
+        const auto asking = restart();
+        await(asking->sendMagicLink(QStringLiteral(" Ada@Example.com")));
+    }
+    EXPECT_EQ(world.defaults.stringValue(AuthCoordinator::askedEmailKey),
+              QStringLiteral("ada@example.com"));
+    EXPECT_EQ(world.defaults.dateValue(AuthCoordinator::askedAtKey), world.clock.now());
+
+    // An hour and a second later the link is not verified, and the user is
+    // told to ask anew.
+    world.clock.advance((AuthCoordinator::askedLinkLifetimeSeconds + 1) * 1000);
+    world.backend.forgetRequests();
+    const auto late = restart();
+    await(late->verifyMagicLink(QStringLiteral("mine")));
+    EXPECT_EQ(late->state(), AuthState::signedOut(AuthError::linkNotAsked()));
+    EXPECT_EQ(world.backend.requestCount(), 0u);
+
+    // Within the hour, the app started anew signs in with it, still only for
+    // the address asked for, and forgets the ask.
+    world.clock.advance(-2000);
+    const auto inTime = restart();
+    world.backend.on(
+        "POST", kLinkPath,
+        signInAnswer("their-tok", R"({"user":{"id":"u2","email":"mallory@example.com"}})"));
+    await(inTime->verifyMagicLink(QStringLiteral("theirs")));
+    EXPECT_EQ(inTime->state(), AuthState::signedOut(AuthError::otherAccount()));
+    world.backend.on("POST", kLinkPath, signInAnswer("tok-1", userBody()));
+    await(inTime->verifyMagicLink(QStringLiteral("mine")));
+    EXPECT_EQ(inTime->state(), AuthState::signedIn(QStringLiteral("u1")));
+    EXPECT_FALSE(world.defaults.contains(AuthCoordinator::askedEmailKey));
+    EXPECT_FALSE(world.defaults.contains(AuthCoordinator::askedAtKey));
 }
 
 TEST(AuthCoordinatorTest, ALinkForAnotherAccountIsRefusedAndTheGuestSessionStays) {
@@ -381,6 +434,13 @@ TEST(AuthCoordinatorTest, ALinkForAnotherAccountIsRefusedAndTheGuestSessionStays
     const QStringList refused = log.texts(kAuthLog).filter(QStringLiteral("magic link refused"));
     ASSERT_EQ(refused.size(), 1);
     EXPECT_FALSE(refused.first().contains(QStringLiteral("mallory")));
+
+    // An answer that names no address cannot show it is Ada's: refused too.
+    world.backend.on("POST", kLinkPath, signInAnswer("their-tok", R"({"user":{"id":"u2"}})"));
+    await(world.auth.verifyMagicLink(QStringLiteral("nameless")));
+    EXPECT_EQ(world.auth.state(), AuthState::signedOut(AuthError::otherAccount()));
+    EXPECT_EQ(world.storedSession().value("token"), QStringLiteral("guest-tok"));
+    EXPECT_EQ(log.texts(kAuthLog).filter(QStringLiteral("magic link refused")).size(), 2);
 
     // The user's own link still signs in, whatever the case of its address.
     world.backend.on(

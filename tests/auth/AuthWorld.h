@@ -42,7 +42,9 @@ struct AuthWorld : BackendFixture {
     // What the sign-in screens are built from.
     AuthScreens screens{&auth, &clock};
 
-    AuthCoordinator::Services services() { return {&guest, &analytics, &cache, &images}; }
+    AuthCoordinator::Services services() {
+        return {&guest, &analytics, &cache, &images, nullptr, &defaults};
+    }
 
     QString sessionPath() const { return keychain.sessionFileURL().toLocalFile(); }
 

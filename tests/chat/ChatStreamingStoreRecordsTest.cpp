@@ -118,6 +118,10 @@ TEST_F(ChatStreamingStoreTest, UndoingAKeptMemoryFollowsTheForgetAnswer) {
     };
     const QList<Case> cases{
         {"forgotten", FakeBackend::Response::json(200, R"({"ok":true,"id":"m1"})"), true},
+        // Forgotten elsewhere already (the memories screen, another device):
+        // it is gone, so the card stays undone.
+        {"already forgotten", FakeBackend::Response::json(200, R"({"error":"memory_not_found"})"),
+         true},
         {"refused", FakeBackend::Response::json(200, R"({"ok":false,"reason":"locked"})"), false},
         {"handler error", FakeBackend::Response::json(200, R"({"error":"nope"})"), false},
         {"server down", FakeBackend::Response::json(500, "x"), false},

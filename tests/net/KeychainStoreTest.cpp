@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemError.h"
 #include "support/AppDataSandbox.h"
+#include "support/FifoInPlace.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 
@@ -142,6 +143,22 @@ TEST_F(KeychainStoreTest, ADamagedOrOversizedFileIsDroppedWithOneLogLine) {
     // A session of a sane size still reads.
     writeFile(file, R"({"token":"t","userId":"u","name":")" +
                         QByteArray(KeychainStore::maxFileBytes - 64, 'a') + R"("})");
+    EXPECT_EQ(store.load()->token, "t");
+}
+
+TEST_F(KeychainStoreTest, AFifoInPlaceOfTheSessionIsNotReadAndNobodyIsSignedIn) {
+    QDir().mkpath(folder);
+    const FifoInPlace fifo(file);
+    ASSERT_TRUE(fifo.made());
+    LogCapture logs;
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(store.load(), std::nullopt);
+    const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.KeychainStore"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("session file is a FIFO: refused")))
+        << lines.first().toStdString();
+    // A sign-in puts a whole file in its place.
+    store.save({"t", "u", std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(store.load()->token, "t");
 }
 

@@ -5,6 +5,7 @@
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
+#include "support/FifoInPlace.h"
 #include "support/LogCapture.h"
 #include "support/PrivateNotificationBus.h"
 
@@ -297,6 +298,22 @@ TEST_F(ScheduledNotificationsTest, ADamagedPendingFileIsLoggedAndKeptAside) {
     EXPECT_EQ(logs.texts("com.kolvane.app.UserNotifications")
                   .count("dropped 1 pending notifications that do not read"),
               1);
+}
+
+TEST_F(ScheduledNotificationsTest, AFifoInPlaceOfThePendingFileIsNotReadAndNoneArePending) {
+    QDir().mkpath(dir.filePath(QStringLiteral("data")));
+    const FifoInPlace fifo(pendingFile);
+    ASSERT_TRUE(fifo.made());
+    LogCapture logs;
+    center = makeCenter();
+    EXPECT_TRUE(center->pendingIdentifiers().isEmpty());
+    EXPECT_EQ(logs.texts("com.kolvane.app.UserNotifications")
+                  .count("the pending notifications file is a FIFO: not read; none are pending"),
+              1);
+    // A new request writes a whole file in its place.
+    await(center->add(at(QStringLiteral("reminder.lunch.d1"), 3600)));
+    center = makeCenter();
+    EXPECT_EQ(center->pendingIdentifiers(), QStringList{"reminder.lunch.d1"});
 }
 
 TEST_F(ScheduledNotificationsTest, ADueRequestShowsOnceAndNotWhileTheAppIsActive) {

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "support/AppDataSandbox.h"
+#include "support/FifoInPlace.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -227,6 +228,88 @@ TEST_F(UserDefaultsTest, TheSharedInstanceLivesInTheAppsPrivateDataFolder) {
     const QString path = UserDefaults::standardFilePath();
     EXPECT_TRUE(path.startsWith(sandbox.root())) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/UserDefaults.cbor")));
+}
+
+TEST_F(UserDefaultsTest, SalvageKeepsEveryEntryLyingWholeBeforeTheCut) {
+    // Entries of every kind, the weigh-in outbox's list of records among them,
+    // written one after another behind a map head, as a save writes them.
+    QCborMap weighIn;
+    weighIn.insert(QStringLiteral("id"), QStringLiteral("w-1"));
+    weighIn.insert(QStringLiteral("kg"), 81.4);
+    const std::pair<QString, QCborValue> entries[] = {
+        {QStringLiteral("onboarding.done"), true},
+        {QStringLiteral("reminders.v1.reminder.lunch.hour"), 12},
+        {QStringLiteral("scale.weighInOutbox.v1"), QCborArray{weighIn, weighIn}},
+        {QStringLiteral("guest.expiresAt.v1"),
+         QCborValue(QDateTime(QDate(2025, 3, 10), QTime(9, 30), Qt::UTC))},
+        {QStringLiteral("analytics.deviceKey"), QByteArray("\x01\x02\x03", 3)},
+        {QStringLiteral("notifications.authorization"), QStringLiteral("allowed")},
+    };
+    const int count = int(std::size(entries));
+    QByteArray body;
+    QList<qint64> ends; // where each entry ends, counted from the end of the head
+    for (const auto& [key, value] : entries) {
+        body += QCborValue(key).toCbor() + value.toCbor();
+        ends << body.size();
+    }
+    const auto head = [](quint64 declared) {
+        if (declared < 24)
+            return QByteArray(1, char(0xa0 + declared));
+        QByteArray bytes(1, char(0xbb));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += char((declared >> shift) & 0xff);
+        return bytes;
+    };
+    const auto load = [this](const QByteArray& bytes) {
+        QDir(QFileInfo(file()).path()).removeRecursively();
+        QDir().mkpath(QFileInfo(file()).path());
+        QFile damaged(file());
+        EXPECT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+        damaged.close();
+        LogCapture quiet;
+        UserDefaults defaults(file());
+        QMap<QString, QCborValue> kept;
+        for (const QString& key : defaults.keys())
+            kept.insert(key, defaults.value(key));
+        return kept;
+    };
+    const auto wholeBefore = [&](qint64 bodyBytes) {
+        QMap<QString, QCborValue> whole;
+        for (int i = 0; i < count && ends[i] <= bodyBytes; ++i)
+            whole.insert(entries[i].first, entries[i].second);
+        return whole;
+    };
+
+    // Cut anywhere: every entry that lies whole before the cut is kept, the
+    // one just before it too, and nothing else.
+    const QByteArray bytes = head(count) + body;
+    for (qint64 cut = 1; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(load(bytes.left(cut)), wholeBefore(cut - 1));
+    }
+    // A head that promises more entries than follow keeps all that do.
+    for (const quint64 declared : {quint64(count + 1), quint64(count + 100), quint64(1) << 40}) {
+        SCOPED_TRACE(declared);
+        EXPECT_EQ(load(head(declared) + body), wholeBefore(body.size()));
+    }
+}
+
+TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsNotReadAndTheSettingsStartEmpty) {
+    QDir().mkpath(QFileInfo(file()).path());
+    const FifoInPlace fifo(file());
+    ASSERT_TRUE(fifo.made());
+    LogCapture logs;
+    UserDefaults defaults(file());
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("settings file is a FIFO: not read")))
+        << lines.first().toStdString();
+    // No copy of it is made; the next change puts a whole file in its place.
+    EXPECT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+    EXPECT_TRUE(QFileInfo(file()).isFile());
+    EXPECT_EQ(UserDefaults(file()).boolValue(QStringLiteral("fresh")), true);
 }
 
 } // namespace

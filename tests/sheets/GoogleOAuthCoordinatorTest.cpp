@@ -122,19 +122,17 @@ TEST_F(CoordinatorFixture, PrepareAndSessionFailures) {
     }
 }
 
-TEST_F(CoordinatorFixture, OnlyTheCallbackWithThisAttemptsStateEndsIt) {
+TEST_F(CoordinatorFixture, ACallbackCarryingAnotherStateIsRefusedAndOneWithoutAStateCounts) {
     signIn();
     prepareAnswers(200, R"j({"url":"https://accounts.example/consent?state=1"})j");
     LogCapture logs;
     std::string firstState;
     const Outcome outcome = connect([this, &firstState] {
         firstState = backend.requests().back().query.find("state")->second;
-        // Links any program can open: a forged denial, a bare link, a state
-        // of another attempt, a state in the wrong place. None ends the wait.
-        for (const char* forged :
-             {"kolvane://google?status=error&reason=oauth_denied", "kolvane://anything",
-              "kolvane://google?status=connected&state=not-this-one",
-              "kolvane://google?status=connected&state=&state=x"}) {
+        // Links of another attempt, or forged ones that carry a state: none
+        // ends the wait.
+        for (const char* forged : {"kolvane://google?status=connected&state=not-this-one",
+                                   "kolvane://google?status=connected&state=&state=x"}) {
             EXPECT_FALSE(session.deliverCallback(QUrl(QString::fromUtf8(forged)))) << forged;
             EXPECT_TRUE(session.isPending()) << forged;
         }
@@ -143,10 +141,29 @@ TEST_F(CoordinatorFixture, OnlyTheCallbackWithThisAttemptsStateEndsIt) {
     EXPECT_EQ(outcome, Outcome::connected());
     EXPECT_EQ(logs.texts(QStringLiteral("com.kolvane.app.WebAuthenticationSession"))
                   .count(QStringLiteral(
-                      "a callback without this attempt's state was refused; still waiting")),
-              4);
+                      "a callback with another attempt's state was refused; still waiting")),
+              2);
     // The state is unguessable and new for every attempt.
     EXPECT_GE(firstState.size(), 32u);
     EXPECT_EQ(connect([this] { session.cancel(); }), Outcome::canceled());
     EXPECT_NE(backend.requests().back().query.find("state")->second, firstState);
+
+    // A backend that does not echo the state ends its flow on a callback
+    // without one: its status decides, as it does for any callback.
+    const std::pair<const char*, Outcome> stateless[] = {
+        {"kolvane://google?status=connected", Outcome::connected()},
+        {"kolvane://google?status=error&reason=oauth_denied", Outcome::canceled()},
+        {"kolvane://google?status=error&reason=code_exchange_failed",
+         Outcome::failed("code_exchange_failed")},
+    };
+    for (const auto& [url, expected] : stateless) {
+        const Outcome got = connect([this, url] {
+            // Refused, it would leave the attempt waiting: end it instead.
+            if (!session.deliverCallback(QUrl(QString::fromUtf8(url)))) {
+                ADD_FAILURE() << "refused: " << url;
+                session.cancel();
+            }
+        });
+        EXPECT_EQ(got, expected) << url;
+    }
 }

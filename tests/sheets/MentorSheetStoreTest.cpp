@@ -154,6 +154,39 @@ TEST_F(StoreFixture, ConnectReasonsAndOneAttemptAtATime) {
     EXPECT_EQ(count("/api/google/status"), 1u);
 }
 
+TEST_F(StoreFixture, ACallbackWithoutAStateConnectsAndTheStatusRouteSaysWhatCameOfIt) {
+    backend.on("POST", "/api/google/prepare",
+               Json::json(200, R"j({"url":"https://accounts.example/consent"})j"));
+    // A backend that never echoes the state: its flow ends on this link.
+    const QUrl stateless(QStringLiteral("kolvane://google?status=connected"));
+    OwnedTask attempt = store.connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
+    // Refused, it would leave the attempt waiting: end it instead.
+    const auto deliver = [this, &stateless] {
+        if (!session.deliverCallback(stateless)) {
+            ADD_FAILURE() << "the callback without a state was refused";
+            session.cancel();
+        }
+    };
+    deliver();
+    await(std::move(attempt));
+    EXPECT_FALSE(store.isConnecting());
+    EXPECT_FALSE(store.connectError());
+    ASSERT_TRUE(store.status());
+    EXPECT_TRUE(store.status()->connected);
+    EXPECT_EQ(count("/api/google/status"), 1u);
+
+    // A link that only claims so shows what the backend holds.
+    backend.on("GET", "/api/google/status",
+               Json::json(200, R"j({"connected":false,"hasFile":false})j"));
+    OwnedTask claimed = store.connectGoogle();
+    ASSERT_TRUE(waitUntil([&] { return store.isAwaitingBrowser(); }));
+    deliver();
+    await(std::move(claimed));
+    ASSERT_TRUE(store.status());
+    EXPECT_FALSE(store.status()->connected);
+}
+
 TEST_F(StoreFixture, PickConfirmsTheFileThenOpensTheReview) {
     backend.on("POST", "/api/google/token", Json::json(200, R"j({"accessToken":"drive-1"})j"));
     backend.on("POST", "/api/google/confirm-file", Json::json(200, ""));

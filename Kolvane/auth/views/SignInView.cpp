@@ -254,6 +254,8 @@ std::optional<QString> SignInView::errorText(const AuthState& state) {
     case AuthError::Case::otherAccount:
         return tr("That link signs in another account. Open the link sent to the address you "
                   "entered.");
+    case AuthError::Case::linkNotAsked:
+        return tr("Link or code expired. Request a new one.");
     }
     return std::nullopt;
 }
