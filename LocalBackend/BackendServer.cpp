@@ -481,7 +481,7 @@ void BackendServer::registerRoutes() {
                                    .toString();
         if (guestId.isEmpty() || userId.isEmpty())
             return;
-        m_days->ensureSeeded(userId);
+        m_days->ensureSeeded(userId, guestId);
         m_chat->adoptGuestConversation(guestId, userId);
     };
     server.Post("/api/auth/native-verify-magic-link",
@@ -931,8 +931,11 @@ void BackendServer::registerRoutes() {
                                                              .toJson(QJsonDocument::Compact)
                                                              .toStdString() +
                                                          "\n\n";
-                                if (!sink.write(line.data(), line.size()))
+                                if (!sink.write(line.data(), line.size())) {
+                                    turn->stopped();
                                     return false;
+                                }
+                                turn->sent(i + 1);
                                 const int own = turn->pausesMs.value(i, -1);
                                 std::this_thread::sleep_for(std::chrono::milliseconds(
                                     ownPauses && own >= 0 ? own : usualPause));
