@@ -931,6 +931,11 @@ void BackendServer::registerRoutes() {
                                                              .toJson(QJsonDocument::Compact)
                                                              .toStdString() +
                                                          "\n\n";
+                                // The answer is kept whole before its last
+                                // frame goes out, so that a client reloading
+                                // the moment it ends finds all of it.
+                                if (i + 1 == turn->frames.size())
+                                    turn->sent(i + 1);
                                 if (!sink.write(line.data(), line.size())) {
                                     turn->stopped();
                                     return false;
