@@ -488,7 +488,7 @@ void BackendServer::registerRoutes() {
             say(QStringLiteral("[sign-in] the named guest session is not carried over"));
             return;
         }
-        m_days->ensureSeeded(userId);
+        m_days->ensureSeeded(userId, guestId);
         m_chat->adoptGuestConversation(guestId, userId);
     };
     server.Post("/api/auth/native-verify-magic-link",
@@ -938,8 +938,16 @@ void BackendServer::registerRoutes() {
                                                              .toJson(QJsonDocument::Compact)
                                                              .toStdString() +
                                                          "\n\n";
-                                if (!sink.write(line.data(), line.size()))
+                                // The answer is kept whole before its last
+                                // frame goes out, so that a client reloading
+                                // the moment it ends finds all of it.
+                                if (i + 1 == turn->frames.size())
+                                    turn->sent(i + 1);
+                                if (!sink.write(line.data(), line.size())) {
+                                    turn->stopped();
                                     return false;
+                                }
+                                turn->sent(i + 1);
                                 const int own = turn->pausesMs.value(i, -1);
                                 std::this_thread::sleep_for(std::chrono::milliseconds(
                                     ownPauses && own >= 0 ? own : usualPause));

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <optional>
+#include <tuple>
 
 namespace localbackend {
 
@@ -304,6 +306,13 @@ bool hitsTargets(const Macros& totals, const Macros& targets) {
            std::abs(totals.fatG - targets.fatG) <= 5;
 }
 
+// A day the streak counts: something of it was eaten, and it hit its targets.
+bool countsTowardsStreak(const QList<Entry>& entries, const Macros& targets) {
+    const bool anyEaten = std::any_of(entries.begin(), entries.end(),
+                                      [](const Entry& entry) { return entry.verified; });
+    return anyEaten && hitsTargets(eatenTotals(entries), targets);
+}
+
 QJsonObject streak(BackendStore& store, const QString& userId, const QString& date) {
     auto row = store.prepare("SELECT DISTINCT date FROM meal_entries WHERE user_id = ?1 AND "
                              "verified = 1 AND date <= ?2 ORDER BY date");
@@ -314,8 +323,8 @@ QJsonObject streak(BackendStore& store, const QString& userId, const QString& da
     QSet<QDate> perfect;
     QList<QDate> ordered;
     for (const QString& day : days) {
-        if (hitsTargets(eatenTotals(entriesOfDay(store, userId, day)),
-                        targetsOfDay(store, userId, day))) {
+        if (countsTowardsStreak(entriesOfDay(store, userId, day),
+                                targetsOfDay(store, userId, day))) {
             const QDate d = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
             perfect.insert(d);
             ordered.append(d);
@@ -655,6 +664,28 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             return true;
         return date == today && json.value(QStringLiteral("usualTime")).toString() <= nowTime;
     };
+    // A training slot narrowed to a type (by its id, with the type's name
+    // while the catalogue still holds it) or to a category; a slot without
+    // either counts all training.
+    const auto trainingBinding =
+        [&](const DayStructureService::Row& row) -> std::optional<QJsonObject> {
+        if (row.slotType != QLatin1String("training"))
+            return std::nullopt;
+        if (row.trainingTypeId && !row.trainingTypeId->isEmpty()) {
+            QJsonObject binding{{QStringLiteral("kind"), QStringLiteral("type")},
+                                {QStringLiteral("typeId"), *row.trainingTypeId}};
+            auto type =
+                m_store.prepare("SELECT name FROM training_types WHERE user_id = ?1 AND id = ?2");
+            type.bind(1, userId).bind(2, *row.trainingTypeId);
+            if (type.next())
+                binding.insert(QStringLiteral("value"), type.text(0));
+            return binding;
+        }
+        if (row.trainingCategory && !row.trainingCategory->isEmpty())
+            return QJsonObject{{QStringLiteral("kind"), QStringLiteral("category")},
+                               {QStringLiteral("value"), *row.trainingCategory}};
+        return std::nullopt;
+    };
     QJsonArray slotList;
     QJsonArray catchUp;
     // The day's slots follow the user's day structure and its weekday
@@ -677,6 +708,8 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             QJsonObject json = slotJson(slot);
             if (!row.usualTime)
                 json.remove(QStringLiteral("usualTime"));
+            if (std::optional<QJsonObject> binding = trainingBinding(row))
+                json.insert(QStringLiteral("trainingBinding"), *binding);
             slotList.append(json);
         }
     }
@@ -684,8 +717,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         if (waits(slot.toObject()))
             catchUp.append(slot);
     }
-    // Settled when asked to be, or when the day has slots, every meal slot is
-    // answered and no slot waits for catch-up.
+    // Settled when asked to be, or when the day has slots and none of them is
+    // still ahead: a slot of any kind that is still upcoming is one the day
+    // screen offers as up next, so it holds the day open (nothing waits for
+    // catch-up then either). A past day is also settled once it counts
+    // towards the streak, by the streak's own rule, so that the week never
+    // shows fewer settled days than the streak has in a row.
     bool settled = false;
     {
         auto row = m_store.prepare("SELECT 1 FROM settled_days WHERE user_id = ?1 AND date = ?2");
@@ -695,12 +732,13 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     if (!settled && !slotList.isEmpty()) {
         settled = catchUp.isEmpty();
         for (const QJsonValue& slot : slotList) {
-            const QJsonObject json = slot.toObject();
-            if (json.value(QStringLiteral("slotType")).toString() == QLatin1String("meal") &&
-                json.value(QStringLiteral("state")).toString() == QLatin1String("upcoming"))
+            if (slot.toObject().value(QStringLiteral("state")).toString() ==
+                QLatin1String("upcoming"))
                 settled = false;
         }
     }
+    if (!settled && date < today)
+        settled = countsTowardsStreak(entries, targets);
     QJsonArray training;
     {
         auto row = m_store.prepare(
@@ -796,13 +834,6 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 QStringLiteral("checkup"),
                 QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
                              QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
-        // A coach sheet that synced a little while ago, for the drawer's sync line.
-        state.insert(
-            QStringLiteral("sheetSync"),
-            QJsonObject{{QStringLiteral("connected"), true},
-                        {QStringLiteral("state"), QStringLiteral("ok")},
-                        {QStringLiteral("lastSyncedAt"),
-                         m_store.now().toUTC().addSecs(-20 * 60).toString(Qt::ISODateWithMs)}});
     }
     if (m_options.toolDisplayCards) {
         QJsonObject display;
@@ -868,7 +899,7 @@ QJsonObject DayService::threadSummary(const QString& userId, const QString& date
     return summary;
 }
 
-void DayService::ensureSeeded(const QString& userId) {
+void DayService::ensureSeeded(const QString& userId, const QString& guestId) {
     if (!m_options.seedDemoDays)
         return;
     auto guard = m_store.lock();
@@ -885,6 +916,13 @@ void DayService::ensureSeeded(const QString& userId) {
     any.bind(1, userId);
     if (any.next())
         return;
+    bool takesOverDemo = false;
+    if (!guestId.isEmpty() && guestId != userId) {
+        auto demo = m_store.prepare("SELECT 1 FROM users u JOIN threads t ON t.user_id = u.id "
+                                    "WHERE u.id = ?1 AND u.is_guest = 1 LIMIT 1");
+        demo.bind(1, guestId);
+        takesOverDemo = demo.next();
+    }
     m_store.transaction([&] {
         m_store.prepare("INSERT INTO demo_users(user_id) VALUES(?1)").bind(1, userId).run();
         // The body gauge and header read the gender; keep one the user set.
@@ -977,18 +1015,22 @@ void DayService::ensureSeeded(const QString& userId) {
 
         // Today: breakfast eaten, lunch skipped, a brunch no slot claims,
         // dinner planned (a saved plan, still open) with two amounts open.
+        // (An account that takes a guest's demo over keeps today's meals
+        // open: the demo planned them, and its plan waits to be saved.)
         const QString now = key(0);
         const QString dinnerPlan = plan(0);
-        entry(now, "food-oats", "breakfast", 60.0, true, "chat", std::nullopt);
+        if (!takesOverDemo)
+            entry(now, "food-oats", "breakfast", 60.0, true, "chat", std::nullopt);
         entry(now, "food-greek-yogurt", "brunch", 150.0, false, "chat", std::nullopt);
         entry(now, "food-salmon", "dinner", 160.0, false, "chat", dinnerPlan);
         entry(now, "food-potato", "dinner", std::nullopt, false, "chat", dinnerPlan);
         entry(now, "food-broccoli", "dinner", std::nullopt, false, "chat", dinnerPlan);
-        m_store.prepare("INSERT INTO skipped_slots(user_id, date, slot_id) VALUES(?1, ?2, ?3)")
-            .bind(1, userId)
-            .bind(2, now)
-            .bind(3, QStringLiteral("slot-lunch"))
-            .run();
+        if (!takesOverDemo)
+            m_store.prepare("INSERT INTO skipped_slots(user_id, date, slot_id) VALUES(?1, ?2, ?3)")
+                .bind(1, userId)
+                .bind(2, now)
+                .bind(3, QStringLiteral("slot-lunch"))
+                .run();
         train(0, "Strength", "Upper body");
         weigh(0, 72.4);
         // A snack of today whose time had passed by the time of seeding and
@@ -1021,12 +1063,39 @@ void DayService::ensureSeeded(const QString& userId) {
         train(3, "Strength", nullptr);
         weigh(1, 72.6);
         weigh(3, 72.9);
-        // Four days ago: a plan that was never confirmed.
+        // Four days ago: a plan whose breakfast and lunch were eaten and whose
+        // dinner was never confirmed.
         const QString openPlan = plan(4);
-        entry(key(4), "food-oats", "breakfast", 80.0, false, "plan", openPlan);
-        entry(key(4), "food-chicken", "lunch", 180.0, false, "plan", openPlan);
-        entry(key(4), "food-rice", "lunch", 250.0, false, "plan", openPlan);
+        entry(key(4), "food-oats", "breakfast", 80.0, true, "plan", openPlan);
+        entry(key(4), "food-chicken", "lunch", 180.0, true, "plan", openPlan);
+        entry(key(4), "food-rice", "lunch", 250.0, true, "plan", openPlan);
+        entry(key(4), "food-salmon", "dinner", 160.0, false, "plan", openPlan);
+        entry(key(4), "food-potato", "dinner", 300.0, false, "plan", openPlan);
         weigh(4, 73.0);
+        // The two days before it were logged as they were eaten, each a
+        // little off its targets, so that every past day of the week holds
+        // what a user who lived it would have logged.
+        for (const auto& [foodId, mealType, grams] :
+             std::initializer_list<std::tuple<const char*, const char*, double>>{
+                 {"food-oats", "breakfast", 80},
+                 {"food-greek-yogurt", "breakfast", 200},
+                 {"food-chicken", "lunch", 180},
+                 {"food-rice", "lunch", 300},
+                 {"food-salmon", "dinner", 160},
+                 {"food-potato", "dinner", 300},
+                 {"food-banana", "snack", 120}})
+            entry(key(5), foodId, mealType, grams, true, "manual", std::nullopt);
+        for (const auto& [foodId, mealType, grams] :
+             std::initializer_list<std::tuple<const char*, const char*, double>>{
+                 {"food-bread", "breakfast", 100},
+                 {"food-egg", "breakfast", 120},
+                 {"food-chicken", "lunch", 200},
+                 {"food-rice", "lunch", 250},
+                 {"food-salmon", "dinner", 180},
+                 {"food-potato", "dinner", 250},
+                 {"food-olive-oil", "dinner", 10},
+                 {"food-almonds", "snack", 30}})
+            entry(key(6), foodId, mealType, grams, true, "manual", std::nullopt);
         // Four months of weighing before that, a slow loss with day-to-day
         // noise, a few gaps (a holiday among them) and every source; and one
         // weigh-in long before the rest.
@@ -1731,6 +1800,16 @@ QSet<QString> DayService::skippedMealTypes(const QString& userId, const QString&
     return mealTypes;
 }
 
+QSet<QString> DayService::closedMealTypes(const QString& userId, const QString& date) {
+    auto guard = m_store.lock();
+    QSet<QString> closed = skippedMealTypes(userId, date);
+    for (const Entry& entry : entriesOfDay(m_store, userId, date)) {
+        if (entry.verified && entry.mealType)
+            closed.insert(*entry.mealType);
+    }
+    return closed;
+}
+
 QJsonObject DayService::commitMealPlan(const QString& userId, const QString& planDate,
                                        const QJsonArray& meals, bool verified) {
     if (!isDayKey(planDate))
@@ -1754,18 +1833,13 @@ QJsonObject DayService::commitMealPlan(const QString& userId, const QString& pla
         // A meal whose slot the user skipped that day takes nothing: the
         // slot stays skipped and nothing of the plan counts there.
         const QList<Entry> existing = entriesOfDay(m_store, userId, planDate);
-        QSet<QString> eatenMeals;
-        for (const Entry& entry : existing) {
-            if (entry.verified && entry.mealType)
-                eatenMeals.insert(*entry.mealType);
-        }
-        const QSet<QString> skippedMeals = skippedMealTypes(userId, planDate);
+        const QSet<QString> closedMeals = closedMealTypes(userId, planDate);
         QSet<QString> takenOver;
         QSet<QString> plannedMeals;
         QJsonArray entryIds;
         for (const QJsonValue& value : meals) {
             const EntryInput meal = entryInput(m_store, userId, value.toObject());
-            if (eatenMeals.contains(meal.mealType) || skippedMeals.contains(meal.mealType))
+            if (closedMeals.contains(meal.mealType))
                 continue;
             plannedMeals.insert(meal.mealType);
             std::optional<QString> plannedId;

@@ -42,7 +42,10 @@ public:
 
     // Gives a user who has never been seen a lived-in week (when the option
     // is on): see DemoSeed.
-    void ensureSeeded(const QString& userId);
+    // `guestId`: the guest whose demo conversation the account takes over
+    // at this sign-in. The demo's plan was made for an open day, so today's
+    // seed then leaves the meals open for it to land in full.
+    void ensureSeeded(const QString& userId, const QString& guestId = {});
 
     static bool isDayKey(const QString& text);
     // Today's day key on the backend's clock.
@@ -70,6 +73,10 @@ public:
     // catalogue's names and macros, the plan's totals and the day's targets.
     QJsonObject proposeMealPlan(const QString& userId, const QString& date,
                                 const QJsonArray& meals);
+    // The meals of the day a plan can no longer fill: those with something
+    // eaten, and those whose slot the user skipped that day. Saving a plan
+    // leaves them alone, so a plan proposes only the other meals.
+    QSet<QString> closedMealTypes(const QString& userId, const QString& date);
 
     // Portions for the entries of one meal that have no amount yet: a third
     // of the day's calories still open (at least 100 kcal) shared equally

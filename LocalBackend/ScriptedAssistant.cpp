@@ -6,11 +6,13 @@
 #include "MemoryService.h"
 #include "RouteError.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace localbackend {
 
@@ -160,25 +162,35 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
         return std::array<double, 3>{chickenG, riceG, oilG};
     };
 
+    // Meals already eaten or skipped today take nothing: saving the plan
+    // would leave them alone.
+    const QSet<QString> closed = m_days.closedMealTypes(userId, date);
+    const auto open = [&](const QString& mealType) { return !closed.contains(mealType); };
+
     if (input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros")) {
         // The macros the user gave: oats for breakfast, then lunch and dinner
-        // share the rest.
+        // share the rest (the one of them still open takes all of it).
         const std::optional<ChatScripts::MacroGrams> asked = ChatScripts::macroGramsIn(userText);
         double proteinG = asked ? asked->proteinG : 0;
         double fatG = asked ? asked->fatG : 0;
         double carbsG = asked ? asked->carbsG : 0;
         const double oatsG = 80;
-        if (proteinG >= oats.proteinG * oatsG / 100 && fatG >= oats.fatG * oatsG / 100 &&
-            carbsG >= oats.carbsG * oatsG / 100) {
+        if (open(QStringLiteral("breakfast")) && proteinG >= oats.proteinG * oatsG / 100 &&
+            fatG >= oats.fatG * oatsG / 100 && carbsG >= oats.carbsG * oatsG / 100) {
             add(QStringLiteral("breakfast"), "food-oats", oatsG);
             proteinG -= oats.proteinG * oatsG / 100;
             fatG -= oats.fatG * oatsG / 100;
             carbsG -= oats.carbsG * oatsG / 100;
         }
         const auto [chickenG, riceG, oilG] = solve(proteinG, fatG, carbsG);
+        const bool both = open(QStringLiteral("lunch")) && open(QStringLiteral("dinner"));
         for (const QString& meal : {QStringLiteral("lunch"), QStringLiteral("dinner")}) {
+            if (!open(meal))
+                continue;
             const bool lunch = meal == QLatin1String("lunch");
             const auto half = [&](double grams) {
+                if (!both)
+                    return grams;
                 return lunch ? std::round(grams / 2) : grams - std::round(grams / 2);
             };
             add(meal, "food-chicken", half(chickenG));
@@ -206,13 +218,45 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
     return meals;
 }
 
+QJsonArray ScriptedAssistant::openMeals(const QJsonObject& input, const QString& userId,
+                                        const QString& date, const QString& userText) {
+    const QJsonArray meals = input.contains(QStringLiteral("sizedTo"))
+                                 ? sizedMeals(input, userId, date, userText)
+                                 : input.value(QStringLiteral("meals")).toArray();
+    const QSet<QString> closed = m_days.closedMealTypes(userId, date);
+    QJsonArray open;
+    for (const QJsonValue& meal : meals) {
+        if (!closed.contains(meal[QStringLiteral("mealType")].toString()))
+            open.append(meal);
+    }
+    return open;
+}
+
 QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
                                        const QString& userId, const QString& date,
                                        const QString& userText) {
     if (name == QLatin1String("proposeMealPlan")) {
-        if (input.contains(QStringLiteral("sizedTo")))
-            input = {{QStringLiteral("meals"), sizedMeals(input, userId, date, userText)}};
-        return m_days.proposeMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray());
+        // A plan proposes only the meals still open, so that what a user
+        // saves is what lands in the day.
+        const bool toUserMacros =
+            input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros");
+        input = {{QStringLiteral("meals"), openMeals(input, userId, date, userText)}};
+        QJsonObject plan =
+            m_days.proposeMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray());
+        // A plan sized to the macros the user gave is measured against them:
+        // what is left is left of the numbers it was planned to.
+        const std::optional<ChatScripts::MacroGrams> asked =
+            toUserMacros ? ChatScripts::macroGramsIn(userText) : std::nullopt;
+        if (asked)
+            plan.insert(
+                QStringLiteral("targets"),
+                QJsonObject{{QStringLiteral("kcal"),
+                             static_cast<qint64>(std::llround(
+                                 4 * asked->proteinG + 4 * asked->carbsG + 9 * asked->fatG))},
+                            {QStringLiteral("proteinG"), asked->proteinG},
+                            {QStringLiteral("carbsG"), asked->carbsG},
+                            {QStringLiteral("fatG"), asked->fatG}});
+        return plan;
     }
     if (name == QLatin1String("getTodayTotals"))
         return m_days.todayTotals(userId, date);
@@ -360,13 +404,35 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     throw RouteError::toolError(QStringLiteral("unknown_tool"));
 }
 
+const ChatScripts::Script& ScriptedAssistant::plansNothing(const ChatScripts::Script& script,
+                                                           const QString& userId,
+                                                           const QString& date,
+                                                           const QString& userText) {
+    // A plan for meals that are all eaten or skipped already proposes
+    // nothing: the answer tells how the day stands instead.
+    for (const ChatScripts::Step& step : script.steps) {
+        if (step.kind != ChatScripts::Step::Kind::tool ||
+            step.toolName != QLatin1String("proposeMealPlan") || step.fixedOutput ||
+            step.outputError)
+            continue;
+        if (!openMeals(step.toolInput, userId, date, userText).isEmpty())
+            return script;
+        for (const ChatScripts::Script& other : m_scripts.scripts()) {
+            if (other.name == QLatin1String("today-totals"))
+                return other;
+        }
+    }
+    return script;
+}
+
 ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
                                                       const QJsonObject& body) {
     const QString requested = body.value(QStringLiteral("date")).toString();
     const QString date = DayService::isDayKey(requested) ? requested : m_days.todayKey();
     const QString userText = lastUserText(body);
     const int imageCount = lastUserImageCount(body);
-    const ChatScripts::Script& script = m_scripts.pick(userText, imageCount);
+    const ChatScripts::Script& script =
+        plansNothing(m_scripts.pick(userText, imageCount), userId, date, userText);
     const QString messageId = QStringLiteral("msg-") + BackendStore::newId();
     const int framePause = script.pauseMs.value_or(-1);
 
@@ -520,12 +586,111 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
         }
     }
 
-    QJsonArray stored = body.value(QStringLiteral("messages")).toArray();
-    stored.append(QJsonObject{{QStringLiteral("id"), messageId},
-                              {QStringLiteral("role"), QStringLiteral("assistant")},
-                              {QStringLiteral("parts"), parts}});
-    m_chat.storeMessages(userId, date, stored);
+    // The user's messages and the answer as far as it was sent: a stopped
+    // answer keeps what the user saw, as a backend that stops generating
+    // keeps what it had produced.
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    const QList<QJsonObject> frames = turn.frames;
+    ChatService& chat = m_chat;
+    turn.delivery =
+        std::make_shared<Delivery>(frames.size(), [&chat, userId, date, messages, messageId, parts,
+                                                   frames](qsizetype framesSent) {
+            QJsonArray stored = messages;
+            const QJsonArray sentParts =
+                framesSent >= frames.size() ? parts : partsSent(frames, framesSent);
+            if (!sentParts.isEmpty())
+                stored.append(QJsonObject{{QStringLiteral("id"), messageId},
+                                          {QStringLiteral("role"), QStringLiteral("assistant")},
+                                          {QStringLiteral("parts"), sentParts}});
+            chat.storeMessages(userId, date, stored);
+        });
     return turn;
+}
+
+ScriptedAssistant::Delivery::Delivery(qsizetype frameCount, Store store)
+    : m_frameCount(frameCount)
+    , m_store(std::move(store)) {}
+
+ScriptedAssistant::Delivery::~Delivery() {
+    stopped();
+}
+
+void ScriptedAssistant::Delivery::sent(qsizetype count) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent = std::max(m_sent, std::min(count, m_frameCount));
+        if (m_sent < m_frameCount)
+            return;
+    }
+    stopped();
+}
+
+void ScriptedAssistant::Delivery::stopped() {
+    Store store;
+    qsizetype sent = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        store = std::exchange(m_store, Store());
+        sent = m_sent;
+    }
+    if (store)
+        store(sent);
+}
+
+QJsonArray ScriptedAssistant::partsSent(const QList<QJsonObject>& frames, qsizetype count) {
+    QJsonArray parts;
+    QHash<QString, qsizetype> blocks; // "text/text-0" and the like, to its part
+    QHash<QString, qsizetype> tools;  // tool call id, to its part
+    const auto update = [&parts](qsizetype at, const std::function<void(QJsonObject&)>& change) {
+        QJsonObject part = parts.at(at).toObject();
+        change(part);
+        parts.replace(at, part);
+    };
+    for (qsizetype i = 0; i < std::min(count, frames.size()); ++i) {
+        const QJsonObject& frame = frames[i];
+        const QString type = frame.value(QStringLiteral("type")).toString();
+        const QString id = frame.value(QStringLiteral("id")).toString();
+        const QString callId = frame.value(QStringLiteral("toolCallId")).toString();
+        for (const QString& kind : {QStringLiteral("text"), QStringLiteral("reasoning")}) {
+            const QString key = kind + u'/' + id;
+            if (type == kind + QStringLiteral("-start")) {
+                blocks.insert(key, parts.size());
+                parts.append(QJsonObject{{QStringLiteral("type"), kind},
+                                         {QStringLiteral("text"), QString()}});
+            } else if (type == kind + QStringLiteral("-delta") && blocks.contains(key)) {
+                update(blocks.value(key), [&](QJsonObject& part) {
+                    part.insert(QStringLiteral("text"),
+                                part.value(QStringLiteral("text")).toString() +
+                                    frame.value(QStringLiteral("delta")).toString());
+                });
+            } else if (type == kind + QStringLiteral("-end") && blocks.contains(key) &&
+                       kind == QLatin1String("reasoning")) {
+                update(blocks.value(key), [](QJsonObject& part) {
+                    part.insert(QStringLiteral("state"), QStringLiteral("done"));
+                });
+            }
+        }
+        if (type == QLatin1String("tool-input-available")) {
+            tools.insert(callId, parts.size());
+            parts.append(QJsonObject{
+                {QStringLiteral("type"),
+                 QStringLiteral("tool-") + frame.value(QStringLiteral("toolName")).toString()},
+                {QStringLiteral("toolCallId"), callId},
+                {QStringLiteral("input"), frame.value(QStringLiteral("input"))},
+                {QStringLiteral("state"), QStringLiteral("input-available")}});
+        } else if (type == QLatin1String("tool-output-available") && tools.contains(callId)) {
+            update(tools.value(callId), [&](QJsonObject& part) {
+                part.insert(QStringLiteral("state"), QStringLiteral("output-available"));
+                part.insert(QStringLiteral("output"), frame.value(QStringLiteral("output")));
+            });
+        } else if (type == QLatin1String("tool-output-error") && tools.contains(callId)) {
+            update(tools.value(callId), [&](QJsonObject& part) {
+                part.insert(QStringLiteral("state"), QStringLiteral("output-error"));
+                part.insert(QStringLiteral("errorText"), frame.value(QStringLiteral("errorText")));
+            });
+        }
+    }
+    return parts;
 }
 
 } // namespace localbackend

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace localbackend {
@@ -25,18 +26,59 @@ class ScriptedAssistant {
 public:
     ScriptedAssistant(ChatScripts scripts, DayService& days, ChatService& chat);
 
+    // How much of an answer reached the user. The turn's messages are stored
+    // as far as the frames sent go: in full once every frame is sent, and
+    // what was sent by then once the answer stops early (the user pressed
+    // Stop, the connection went) or the turn is dropped.
+    class Delivery {
+    public:
+        using Store = std::function<void(qsizetype framesSent)>;
+        Delivery(qsizetype frameCount, Store store);
+        ~Delivery();
+        Delivery(const Delivery&) = delete;
+        Delivery& operator=(const Delivery&) = delete;
+
+        // The first `count` frames were sent.
+        void sent(qsizetype count);
+        // No further frame will be sent.
+        void stopped();
+
+    private:
+        std::mutex m_mutex;
+        qsizetype m_frameCount;
+        qsizetype m_sent = 0;
+        Store m_store;
+    };
+
     // The frames of one answer, and for each the pause after it in ms (-1:
-    // the backend's usual pause).
+    // the backend's usual pause). Whoever sends the frames reports them to
+    // `delivery`, which stores what was sent.
     struct Turn {
         QList<QJsonObject> frames;
         QList<int> pausesMs;
+        std::shared_ptr<Delivery> delivery;
+        void sent(qsizetype count) const {
+            if (delivery)
+                delivery->sent(count);
+        }
+        void stopped() const {
+            if (delivery)
+                delivery->stopped();
+        }
     };
 
     // `body` is the POST "/api/chat" body: {"messages": [...], "date"?}.
     Turn answerTurn(const QString& userId, const QJsonObject& body);
+    // The whole answer, as sent in full.
     QList<QJsonObject> answer(const QString& userId, const QJsonObject& body) {
-        return answerTurn(userId, body).frames;
+        const Turn turn = answerTurn(userId, body);
+        turn.sent(turn.frames.size());
+        return turn.frames;
     }
+    // The message parts the first `count` frames of an answer carry: text
+    // and reasoning as far as their deltas went, each tool call once its
+    // input was sent, with its output or error once that was.
+    static QJsonArray partsSent(const QList<QJsonObject>& frames, qsizetype count);
 
     // Where the memory tools keep what they save.
     void setMemories(MemoryService* memories) { m_memories = memories; }
@@ -60,6 +102,15 @@ private:
     // meal to a share of what is left of the day's targets).
     QJsonArray sizedMeals(const QJsonObject& input, const QString& userId, const QString& date,
                           const QString& userText);
+    // The meals a proposeMealPlan step plans: its own or the sized ones,
+    // less the meals of the day already eaten or skipped.
+    QJsonArray openMeals(const QJsonObject& input, const QString& userId, const QString& date,
+                         const QString& userText);
+    // `script`, or the day's totals when it would plan meals none of which
+    // is still open.
+    const ChatScripts::Script& plansNothing(const ChatScripts::Script& script,
+                                            const QString& userId, const QString& date,
+                                            const QString& userText);
     QJsonObject runTool(const QString& name, QJsonObject& input, const QString& userId,
                         const QString& date, const QString& userText);
 

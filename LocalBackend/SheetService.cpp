@@ -437,8 +437,10 @@ std::optional<QJsonObject> SheetService::pendingSuggestion(const QString& userId
         {QStringLiteral("proteinG"), row.real(1)}, {QStringLiteral("carbsG"), row.real(2)},
         {QStringLiteral("fatG"), row.real(3)},     {QStringLiteral("kcal"), row.real(4)},
         {QStringLiteral("setOnDate"), date},       {QStringLiteral("suggestionKey"), row.text(0)}};
+    // The targets in force on the day, the defaults included while the user
+    // has set none of their own: the card compares the suggestion with them.
     const QJsonObject current =
-        m_days.macroTargets(userId, date).value(QStringLiteral("current")).toObject();
+        m_days.todayTotals(userId, date).value(QStringLiteral("targets")).toObject();
     if (!current.isEmpty())
         suggestion.insert(QStringLiteral("currentTargets"),
                           QJsonObject{{QStringLiteral("proteinG"), current.value("proteinG")},

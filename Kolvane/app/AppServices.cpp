@@ -437,6 +437,18 @@ ShellStores AppServices::makeShellStores() {
                      [day](const QString& toolName, const QString& date) {
                          day->refreshAfterTool(toolName, date);
                      });
+    // The day shows the coach sheet's sync line and the targets the sheet
+    // suggests; their routes report no change of history, so a change of the
+    // link (an activation, a sync, a removal) loads the shown day again. The
+    // first status read is no change.
+    MentorSheetStore* sheet = stores.mentorSheet.get();
+    QObject::connect(sheet, &MentorSheetStore::statusChanged, day,
+                     [day, sheet, known = false]() mutable {
+                         const bool changed = known;
+                         known = known || sheet->status().has_value();
+                         if (changed && day->loadedDate())
+                             day->load(*day->loadedDate());
+                     });
     return stores;
 }
 

@@ -7,7 +7,7 @@
 
 // The stand-in's one catch-up rule: a slot waits for catch-up once its time
 // has passed and it is neither done nor skipped; a day with slots is settled
-// when no meal slot is open and nothing waits.
+// when no slot of any kind is still upcoming.
 
 namespace {
 
@@ -66,6 +66,26 @@ TEST_F(CatchUpRuleTest, SlotsWaitOnceTheirTimeHasPassedUntilAnswered) {
         call("POST", "/api/tools/skip-slot", {{"slotId", slot}, {"date", yesterday}}, token);
     EXPECT_TRUE(waiting(token, yesterday).isEmpty());
     EXPECT_EQ(day(token, yesterday)["daySettled"], true);
+}
+
+TEST_F(CatchUpRuleTest, ASlotOfAnyKindStillAheadHoldsTheDayOpen) {
+    const std::string token = signIn("ada@example.com");
+    const QString lunch = addMeal(token, "Lunch", "12:30");
+    const Answer added = call("POST", "/api/tools/update-day-slot",
+                              {{"action", "add"},
+                               {"slotType", "stretching"},
+                               {"name", "Wind down"},
+                               {"usualTime", "22:00"}},
+                              token);
+    ASSERT_EQ(added.status, 200) << added.body;
+    const QString windDown = added.json["slot"]["id"].toString();
+    backend.advance(5 * 3600 + 1800); // 13:00
+    call("POST", "/api/tools/skip-slot", {{"slotId", lunch}, {"date", today}}, token);
+    // Every meal is answered, but the evening's slot is still up next.
+    EXPECT_TRUE(waiting(token, today).isEmpty());
+    EXPECT_EQ(day(token, today)["daySettled"], false);
+    call("POST", "/api/tools/skip-slot", {{"slotId", windDown}, {"date", today}}, token);
+    EXPECT_EQ(day(token, today)["daySettled"], true);
 }
 
 TEST_F(CatchUpRuleTest, AMealAnsweredAsPlannedWaitsNoLongerWhileAFoodWithoutAmountStaysPlanned) {

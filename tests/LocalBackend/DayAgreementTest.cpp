@@ -302,10 +302,18 @@ private:
     bool planDay() {
         const QString day = viewed();
         const int before = proposalsOf(day).size();
+        const qsizetype messages = m_chat->messagesByDate().value(day).size();
         m_chat->send(QStringLiteral("plan my day"), {});
-        if (!waitUntil([&] { return !m_chat->inFlight() && proposalsOf(day).size() > before; },
-                       kWaitMs))
-            return fail("plan my day", QStringLiteral("no meal plan was proposed"));
+        if (!waitUntil(
+                [&] {
+                    return !m_chat->inFlight() &&
+                           (proposalsOf(day).size() > before ||
+                            m_chat->messagesByDate().value(day).size() >= messages + 2);
+                },
+                kWaitMs))
+            return fail("plan my day", QStringLiteral("the answer never finished"));
+        if (proposalsOf(day).size() == before)
+            expectNothingOpenToPlan();
         return true;
     }
 
@@ -358,12 +366,14 @@ private:
 
     bool savePlan() {
         const Proposal proposal = *openProposal();
+        expectPlanLands(proposal, false);
         m_chat->cards().commitPlan(proposal.callId, proposal.plan);
         return waitForCard(proposal.callId, "save plan");
     }
 
     bool markAllEaten() {
         const Proposal proposal = *openProposal();
+        expectPlanLands(proposal, true);
         m_chat->cards().commitAndEat(proposal.callId, proposal.plan);
         return waitUntil(
                    [&] {
@@ -744,7 +754,119 @@ private:
         checkAccountSheet(s);
         checkWeight(s, day, header);
         checkExpectations(s);
+        checkSavedPlanLanded(s);
+        checkWeekSettled(s, day);
         return m_failure.isEmpty();
+    }
+
+    // --- Saved plans and the settled week ---------------------------------
+
+    // The meals of the viewed day a plan can no longer fill: those with
+    // something eaten and those whose slot was skipped.
+    QSet<QString> closedMeals(const DayState& s) const {
+        QSet<QString> closed;
+        for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>()) {
+            if (entry.verified && entry.mealType)
+                closed.insert(entry.mealType->trimmed().toLower());
+        }
+        for (const DaySlotInstance& slot : s.slots_.value_or(QList<DaySlotInstance>())) {
+            if (slot.state == DaySlotState::skipped && slot.mealType)
+                closed.insert(slot.mealType->trimmed().toLower());
+        }
+        return closed;
+    }
+
+    // Before the card saves a proposal: every food it proposes for a meal
+    // still open then is to be in the day afterwards, with its amount (and
+    // eaten, for "Mark all as eaten"). A card whose plan was saved before
+    // sends nothing again.
+    void expectPlanLands(const Proposal& proposal, bool eaten) {
+        m_expectLanded.reset();
+        if (m_chat->cards().records().contains(proposal.callId))
+            return;
+        const QSet<QString> closed = closedMeals(state());
+        PlanLanding landing{proposal.callId, {}, eaten};
+        for (const ProposeMealPlanOutput::Meal& meal : proposal.plan.meals) {
+            if (meal.mealType && meal.foodId &&
+                !closed.contains(meal.mealType->trimmed().toLower()))
+                landing.meals.append(meal);
+        }
+        m_expectLanded = landing;
+    }
+
+    // "plan my day" answered without a plan: every meal it plans is eaten
+    // or skipped already.
+    void expectNothingOpenToPlan() {
+        const QSet<QString> closed = closedMeals(state());
+        for (const char* meal : {"breakfast", "pre-workout", "lunch", "dinner"}) {
+            expect("planProposesOpenMeals", closed.contains(QLatin1String(meal)),
+                   QStringLiteral("\"plan my day\" proposed nothing with %1 still open")
+                       .arg(QLatin1String(meal)));
+        }
+        log(QStringLiteral("   nothing open to plan"));
+    }
+
+    void checkSavedPlanLanded(const DayState& s) {
+        if (!m_expectLanded)
+            return;
+        const PlanLanding landing = *m_expectLanded;
+        m_expectLanded.reset();
+        const auto record = m_chat->cards().records().constFind(landing.callId);
+        if (record == m_chat->cards().records().constEnd() ||
+            record->status != CardActionRecord::Status::done)
+            return; // the save failed: nothing was to land
+        QSet<QString> matched;
+        for (const ProposeMealPlanOutput::Meal& meal : landing.meals) {
+            bool landed = false;
+            for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>()) {
+                if (landed || matched.contains(entry.id) || entry.food.id != meal.foodId ||
+                    !sameMeal(entry.mealType, meal.mealType) || !entry.amountG ||
+                    roundAway(*entry.amountG) != roundAway(meal.amountG) ||
+                    (landing.eaten && !entry.verified))
+                    continue;
+                matched.insert(entry.id);
+                landed = true;
+            }
+            expect("savedPlanLands", landed,
+                   QStringLiteral("the saved plan's %1 g of %2 for %3 is not in the day%4")
+                       .arg(meal.amountG)
+                       .arg(meal.foodId.value_or("-"), meal.mealType.value_or("-"),
+                            landing.eaten ? QStringLiteral(" as eaten") : QString()));
+        }
+    }
+
+    // The week reads each day's settled flag as the day does, and every past
+    // day of the streak's run is settled, so "Days settled" never counts
+    // fewer days than the streak has in a row within the week.
+    void checkWeekSettled(const DayState& s, const QString& day) {
+        const WeekViewModel::Fields week = m_week->fields();
+        int pastRunDays = 0;
+        const QDate lastPerfect =
+            s.streak.lastPerfectDate
+                ? QDate::fromString(*s.streak.lastPerfectDate, QStringLiteral("yyyy-MM-dd"))
+                : QDate();
+        for (const WeekDayRow& row : week.rows) {
+            if (row.date == day)
+                expect("weekSettled",
+                       row.daySettled.value_or(false) == s.daySettled.value_or(false),
+                       QStringLiteral("the week reads %1 %2, the day %3")
+                           .arg(row.date, row.daySettled.value_or(false) ? "settled" : "open",
+                                s.daySettled.value_or(false) ? "settled" : "open"));
+            const QDate date = QDate::fromString(row.date, QStringLiteral("yyyy-MM-dd"));
+            const bool inRun = s.streak.current > 0 && lastPerfect.isValid() &&
+                               date <= lastPerfect && date.daysTo(lastPerfect) < s.streak.current;
+            if (!inRun || row.date >= today())
+                continue;
+            ++pastRunDays;
+            expect("weekSettled", row.daySettled.value_or(false),
+                   QStringLiteral("%1 counts in the streak of %2 but the week reads it open")
+                       .arg(row.date)
+                       .arg(s.streak.current));
+        }
+        expect("weekSettled", week.settledCount >= pastRunDays && week.settledCount <= 7,
+               QStringLiteral("the week counts %1 of 7 settled with %2 past days of the streak")
+                   .arg(week.settledCount)
+                   .arg(pastRunDays));
     }
 
     void checkSlots(const DayState& s, const QString& day) {
@@ -1028,6 +1150,12 @@ private:
     std::optional<QString> m_expectAnswered;
     std::optional<std::tuple<int, int, int>> m_expectTargets;
     std::optional<double> m_expectWeight;
+    struct PlanLanding {
+        QString callId;
+        QList<ProposeMealPlanOutput::Meal> meals;
+        bool eaten = false;
+    };
+    std::optional<PlanLanding> m_expectLanded;
 
     QString m_stepName = QStringLiteral("start");
     QStringList m_steps;

@@ -14,7 +14,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -139,9 +142,9 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     ASSERT_TRUE(state.checkup); // today's checkup waits for answers
     EXPECT_EQ(state.checkup->pendingMandatoryKeys, (QList<QString>{"sleep", "energy"}));
     EXPECT_FALSE(day(token, daysAgo(1)).contains("checkup"));
-    ASSERT_TRUE(state.sheetSync); // the drawer's sync line has something to say
-    EXPECT_TRUE(state.sheetSync->connected);
-    EXPECT_EQ(state.sheetSync->state, DaySheetSyncState::ok);
+    // No coach sheet is connected yet (the account offers "Connect Google"),
+    // so the drawer claims no sync.
+    EXPECT_FALSE(state.sheetSync);
     EXPECT_TRUE(state.latestWeight);
     ASSERT_TRUE(state.training);
     EXPECT_EQ(state.training->size(), 1);
@@ -646,7 +649,8 @@ TEST_F(DemoDayRoutesTest, EveryPromptTheAppOffersHasAScriptedAnswer) {
         EXPECT_NE(stream.text(), fallback);
         EXPECT_FALSE(stream.text().contains("{output.")) << stream.text().toStdString();
     }
-    // The plan prompts plan.
+    // The plan prompts plan (lunch once it is no longer skipped).
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
     EXPECT_EQ(say(token, "Plan my lunch to hit my remaining macros").toolNames(),
               QStringList({"proposeMealPlan"}));
     EXPECT_EQ(say(token, "Plan my dinner").toolNames(), QStringList({"proposeMealPlan"}));
@@ -674,6 +678,14 @@ TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
         EXPECT_NEAR(totals["proteinG"].toDouble(), c.proteinG, 2);
         EXPECT_NEAR(totals["fatG"].toDouble(), c.fatG, 2);
         EXPECT_NEAR(totals["carbsG"].toDouble(), c.carbsG, 2);
+        // The card's remaining line measures the plan against the figures it
+        // was sized to, not against targets the user did not give.
+        const QJsonObject targets = stream.lastOutput()["targets"].toObject();
+        EXPECT_EQ(targets["proteinG"].toDouble(), c.proteinG);
+        EXPECT_EQ(targets["fatG"].toDouble(), c.fatG);
+        EXPECT_EQ(targets["carbsG"].toDouble(), c.carbsG);
+        EXPECT_EQ(targets["kcal"].toInteger(),
+                  std::llround(4 * c.proteinG + 4 * c.carbsG + 9 * c.fatG));
         EXPECT_TRUE(
             stream.text().contains(QStringLiteral("%1 kcal").arg(totals["kcal"].toInteger())))
             << stream.text().toStdString();
@@ -715,6 +727,150 @@ TEST_F(DemoDayRoutesTest, ASlotThatShowsSkippedHoldsNothingEaten) {
     call("POST", "/api/tools/skip-slot", {{"slotId", "slot-breakfast"}, {"date", today}}, token);
     EXPECT_EQ(slotState(token, "slot-breakfast"), "done");
     expectSkippedMealsHoldNothingEaten();
+}
+
+TEST_F(DemoDayRoutesTest, APlanProposesOnlyTheMealsStillOpenSoThatSavingItLandsAllOfIt) {
+    const std::string token = signIn("ada@example.com");
+    // Today: breakfast eaten, lunch skipped.
+    ASSERT_EQ(slotState(token, "slot-breakfast"), "done");
+    ASSERT_EQ(slotState(token, "slot-lunch"), "skipped");
+    const Stream proposal = say(token, "plan my day");
+    ASSERT_EQ(proposal.toolNames(), QStringList({"proposeMealPlan"}));
+    const QJsonObject plan = proposal.lastOutput().toObject();
+    QJsonArray meals;
+    for (const QJsonValue& meal : plan["meals"].toArray()) {
+        EXPECT_NE(meal["mealType"], "breakfast");
+        EXPECT_NE(meal["mealType"], "lunch");
+        meals.append(QJsonObject{{"foodId", meal["foodId"]},
+                                 {"mealType", meal["mealType"]},
+                                 {"amountG", meal["amountG"]}});
+    }
+    ASSERT_FALSE(meals.isEmpty());
+
+    // "Save plan" lands every proposed food with its amount: what the card
+    // totals is what the day now plans.
+    const Answer saved =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(saved.json["entryCount"].toInteger(), meals.size());
+    double landedKcal = 0;
+    const QSet<QString> ids = [&] {
+        QSet<QString> out;
+        for (const QJsonValue& id : saved.json["entryIds"].toArray())
+            out.insert(id.toString());
+        return out;
+    }();
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (ids.contains(entry["id"].toString()))
+            landedKcal +=
+                entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+    }
+    EXPECT_EQ(std::llround(landedKcal), plan["totals"]["kcal"].toInteger());
+
+    // Dinner eaten: asked to plan it, the assistant proposes nothing and
+    // says how the day stands instead.
+    QJsonArray dinner;
+    for (const QJsonValue& entry : entries(token, today)) {
+        if (entry["mealType"] == "dinner" && entry.toObject().contains("amountG"))
+            dinner.append(entry["id"]);
+    }
+    ASSERT_FALSE(dinner.isEmpty());
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", dinner}}, token);
+    const Stream dinnerPlan = say(token, "Plan my dinner to hit my remaining macros");
+    EXPECT_EQ(dinnerPlan.toolNames(), QStringList({"getTodayTotals"}));
+    EXPECT_TRUE(dinnerPlan.text().contains("So far")) << dinnerPlan.text().toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, AStoppedAnswerKeepsWhatWasSentAndNoMore) {
+    const std::string token = signIn("ada@example.com");
+    const QString full = say(token, "slow please").text();
+    ASSERT_TRUE(full.contains("end of the slow answer"));
+
+    // The app stops the slow answer after a few words: it drops the stream.
+    httplib::Client http("127.0.0.1", backend.port());
+    httplib::Request request;
+    request.method = "POST";
+    request.path = "/api/chat";
+    request.headers.emplace("Authorization", "Bearer " + token);
+    request.headers.emplace("Content-Type", "application/json");
+    request.body =
+        QJsonDocument(
+            QJsonObject{
+                {"date", today},
+                {"messages", QJsonArray{QJsonObject{
+                                 {"id", "U-stopped"},
+                                 {"role", "user"},
+                                 {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                                                  {"text", "slow again"}}}}}}}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    std::string received;
+    request.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
+        received.append(data, size);
+        qsizetype deltas = 0;
+        for (size_t at = received.find("\"text-delta\""); at != std::string::npos;
+             at = received.find("\"text-delta\"", at + 1))
+            ++deltas;
+        return deltas < 3;
+    };
+    (void)http.send(request);
+    QString seen;
+    for (const QString& line : QString::fromStdString(received).split('\n', Qt::SkipEmptyParts)) {
+        const QJsonObject frame = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+        if (frame["type"] == "text-delta")
+            seen += frame["delta"].toString();
+    }
+
+    // What the day's history keeps of it, once the backend saw it stop.
+    const auto storedText = [&]() -> std::optional<QString> {
+        for (const QJsonValue& thread :
+             call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+            if (thread["threadLocalDate"] != today)
+                continue;
+            const QJsonArray messages =
+                call("GET",
+                     "/api/chat/threads/" + thread["id"].toString().toStdString() + "/messages", {},
+                     token)
+                    .json["messages"]
+                    .toArray();
+            for (qsizetype i = 0; i + 1 < messages.size(); ++i) {
+                if (messages[i]["id"] != "U-stopped")
+                    continue;
+                QString text;
+                for (const QJsonValue& part : messages[i + 1]["parts"].toArray()) {
+                    if (part["type"] == "text")
+                        text += part["text"].toString();
+                }
+                return text;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<QString> stored;
+    for (int i = 0; i < 200 && !stored; ++i) {
+        stored = storedText();
+        if (!stored)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(stored) << "the stopped turn was not kept";
+    EXPECT_TRUE(stored->startsWith(seen)) << stored->toStdString();
+    EXPECT_LT(stored->size(), full.size()) << stored->toStdString();
+    EXPECT_FALSE(stored->contains("end of the slow answer"));
+}
+
+TEST_F(DemoDayRoutesTest, TheSeededWeekIsOneAUserCouldHaveLived) {
+    const std::string token = signIn("ada@example.com");
+    const qint64 inARow = day(token, today)["streak"].toObject()["current"].toInteger();
+    ASSERT_EQ(inARow, 3);
+    // Whatever day of the week today is, every past day of its week holds
+    // what was eaten on it, so the week's average is an average of days
+    // lived. The days of the streak read settled, the others do not.
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const QJsonObject past = day(token, daysAgo(n));
+        EXPECT_GT(past["totals"].toObject()["kcal"].toInteger(), 500);
+        EXPECT_EQ(past["daySettled"].toBool(), n <= inARow);
+    }
 }
 
 } // namespace

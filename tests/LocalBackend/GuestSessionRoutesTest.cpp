@@ -3,6 +3,7 @@
 
 #include "BackendCallsTest.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,12 @@
 namespace {
 
 class GuestSessionRoutesTest : public BackendCallsTest {};
+
+class SeededGuestSessionRoutesTest : public BackendCallsTest {
+protected:
+    SeededGuestSessionRoutesTest()
+        : BackendCallsTest(/*seedDemoDays=*/true, /*toolDisplayCards=*/true) {}
+};
 
 TEST_F(GuestSessionRoutesTest, TheBusySettingRefusesGuestSessionsAsRateLimited) {
     const QString path = QDir(backend.dataDir()).filePath(QStringLiteral("settings.json"));
@@ -175,6 +182,69 @@ TEST_F(GuestSessionRoutesTest, OnlyALiveGuestSessionOfTheAskIsCarriedOver) {
     // Nor is an id this backend never minted.
     ASSERT_EQ(sendLink("eve@example.com").status, 200);
     EXPECT_FALSE(carried(verify("eve@example.com", true, QStringLiteral("guessed-guest-id"))));
+}
+
+TEST_F(SeededGuestSessionRoutesTest, TheDemosPlanLandsInFullInTheAccountsLivedInWeek) {
+    const Answer session = call("POST", "/api/auth/guest-session", {{"deviceId", "D1"}});
+    const std::string guest = session.json["bearerToken"].toString().toStdString();
+    const QString guestId = session.json["sessionId"].toString();
+    ASSERT_FALSE(guest.empty());
+    const QJsonObject turn{
+        {"date", today},
+        {"messages",
+         QJsonArray{QJsonObject{
+             {"id", "U-demo"},
+             {"role", "user"},
+             {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                              {"text", "160g protein, 70g fat, 230g carbs"}}}}}}}};
+    ASSERT_EQ(call("POST", "/api/chat", turn, guest).status, 200);
+    ASSERT_EQ(sendLink("ada@example.com").status, 200);
+    const Answer signedIn = call("POST", "/api/auth/native-verify-code",
+                                 {{"email", "ada@example.com"},
+                                  {"code", backend.lastCode("ada@example.com")},
+                                  {"guestSessionId", guestId}});
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    const std::string token = signedIn.token;
+    const QString yesterday =
+        QDate::fromString(today, Qt::ISODate).addDays(-1).toString(Qt::ISODate);
+    ASSERT_FALSE(
+        day(token, yesterday)["plan"].toObject()["entries"].toArray().isEmpty()); // lived-in
+
+    // The demo's plan card, as the account's today shows it.
+    QJsonObject plan;
+    for (const QJsonValue& thread :
+         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray()) {
+        if (thread["threadLocalDate"] != today)
+            continue;
+        for (const QJsonValue& message :
+             call("GET", "/api/chat/threads/" + thread["id"].toString().toStdString() + "/messages",
+                  {}, token)
+                 .json["messages"]
+                 .toArray()) {
+            for (const QJsonValue& part : message["parts"].toArray()) {
+                if (part["type"] == "tool-proposeMealPlan")
+                    plan = part["output"].toObject();
+            }
+        }
+    }
+    ASSERT_FALSE(plan.isEmpty());
+    // Measured against the figures the guest gave: nothing over.
+    const QJsonObject targets = plan["targets"].toObject();
+    EXPECT_EQ(targets["proteinG"].toDouble(), 160);
+    EXPECT_EQ(targets["carbsG"].toDouble(), 230);
+    EXPECT_EQ(targets["fatG"].toDouble(), 70);
+
+    // Saving it lands every food the card lists.
+    QJsonArray meals;
+    for (const QJsonValue& meal : plan["meals"].toArray())
+        meals.append(QJsonObject{{"foodId", meal["foodId"]},
+                                 {"mealType", meal["mealType"]},
+                                 {"amountG", meal["amountG"]}});
+    ASSERT_FALSE(meals.isEmpty());
+    const Answer saved =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(saved.json["entryCount"].toInteger(), meals.size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // back into the app), pick the sheet, vouch for the uncertain date column,
 // activate, sync now, and confirm the targets the sheet suggests.
 #include "AppGuiFixture.h"
+#include "day/TargetSuggestionCardModel.h"
 #include "day/views/TargetSuggestionCard.h"
 #include "platform/URLOpener.h"
 #include "sheets/views/MentorSheetSection.h"
@@ -176,16 +177,19 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
         },
         "the sync banner");
 
-    // Back on the day: the sheet's targets wait for an answer.
+    // Back on the day: the sheet's targets wait for an answer, without a
+    // reload of the day by hand.
     auto* sheet = visibleAnywhere<AccountSheet>();
     ASSERT_NE(sheet, nullptr);
     click(sheet->closeButton());
     expectSoon([&] { return visibleAnywhere<AccountSheet>() == nullptr; }, "the sheet to close");
-    window->contentView()->shellModel()->reloadViewedDay();
     TargetSuggestionCard* card = nullptr;
     expectSoon([&] { return (card = visibleAnywhere<TargetSuggestionCard>()) != nullptr; },
                "the target suggestion");
     ASSERT_NE(card, nullptr);
+    // The account has set no targets: the defaults in force are replaced.
+    EXPECT_EQ(card->model().fields().replaceNotice,
+              QStringLiteral("This will replace your current P150 \u00b7 C220 \u00b7 F70."));
     click(card->confirmButton());
     expectSoon([&] { return visibleAnywhere<TargetSuggestionCard>() == nullptr; },
                "the answered suggestion to go");

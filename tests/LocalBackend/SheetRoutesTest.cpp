@@ -87,6 +87,11 @@ TEST_F(SheetRoutesTest, ConsentDriveAndTheLink) {
     EXPECT_TRUE(today["sheetSync"].toObject()["connected"].toBool());
     const QJsonObject suggestion = today["pendingTargetSuggestion"].toObject();
     EXPECT_DOUBLE_EQ(suggestion["kcal"].toDouble(), 2300.5);
+    // Nobody set targets yet: the defaults in force are what it would replace.
+    const QJsonObject current = suggestion["currentTargets"].toObject();
+    EXPECT_EQ(current["proteinG"].toDouble(), today["targets"]["proteinG"].toDouble());
+    EXPECT_EQ(current["kcal"].toDouble(), today["targets"]["kcal"].toDouble());
+    EXPECT_GT(current["kcal"].toDouble(), 0);
 
     const Answer synced = call("POST", "/api/tools/sync-mentor-sheet", {}, token);
     EXPECT_EQ(synced.json["status"].toString(), QStringLiteral("paused"));

@@ -4,8 +4,11 @@
 #include "BackendCallsTest.h"
 #include "day/DayState.h"
 #include "net/JsonReader.h"
+#include "support/QtPrinters.h"
 
 #include <QDate>
+
+#include <optional>
 
 namespace {
 
@@ -144,6 +147,48 @@ TEST_F(TrainingRoutesTest, EachUserKeepsACatalogueOfTheirOwn) {
     EXPECT_TRUE(std::any_of(training.begin(), training.end(), [](const QJsonValue& entry) {
         return entry["type"] == "rowing" && !entry["id"].toString().isEmpty();
     }));
+}
+
+TEST_F(TrainingRoutesTest, TheDayServesTheFocusTheTrainingSlotWasGiven) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonArray types =
+        call("POST", "/api/tools/list-training-types", {}, token).json["types"].toArray();
+    ASSERT_FALSE(types.isEmpty());
+    const QJsonObject type = types[0].toObject();
+    // The slot as the training card reads it, through the app's own decoding.
+    const auto binding = [&]() -> std::optional<DaySlotTrainingBinding> {
+        const DayState state = DayState::fromJson(JsonReader(day(token, tomorrow)));
+        for (const DaySlotInstance& slot : state.slots_.value_or(QList<DaySlotInstance>())) {
+            if (slot.slotId == "slot-training")
+                return slot.trainingBinding;
+        }
+        ADD_FAILURE() << "no training slot";
+        return std::nullopt;
+    };
+    const auto focus = [&](const QJsonObject& change) {
+        QJsonObject body{{"action", "changeTrainingBinding"}, {"slotId", "slot-training"}};
+        for (auto it = change.begin(); it != change.end(); ++it)
+            body.insert(it.key(), it.value());
+        const Answer answer = call("POST", "/api/tools/update-day-slot", body, token);
+        ASSERT_EQ(answer.status, 200) << answer.body;
+    };
+    EXPECT_FALSE(binding()); // all training
+
+    ASSERT_NO_FATAL_FAILURE(focus({{"trainingCategory", "Cardio"}}));
+    std::optional<DaySlotTrainingBinding> shown = binding();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind, DayTrainingBindingKind::category);
+    EXPECT_EQ(shown->value.value_or(QString()), "Cardio");
+
+    ASSERT_NO_FATAL_FAILURE(focus({{"trainingTypeId", type["id"]}}));
+    shown = binding();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->kind, DayTrainingBindingKind::type);
+    EXPECT_EQ(shown->typeId.value_or(QString()), type["id"].toString());
+    EXPECT_EQ(shown->value.value_or(QString()), type["name"].toString());
+
+    ASSERT_NO_FATAL_FAILURE(focus({}));
+    EXPECT_FALSE(binding());
 }
 
 } // namespace
