@@ -19,6 +19,7 @@
 #include "day/views/CatchUpSheet.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayTypeChipRow.h"
+#include "day/views/LaterSlotRow.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
@@ -1242,6 +1243,33 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
         EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
     }
     walkWithTheMouse(window, rings);
+
+    // A later slot's row clicked opens the slot in place of the row: the
+    // focus stays in the day's column, no ring shows, and the chat does not
+    // scroll; the next Tab goes on in the day with the ring.
+    LaterSlotRow* row = nullptr;
+    for (LaterSlotRow* later : window->findChildren<LaterSlotRow*>())
+        if (later->isVisible() && later->accessibleName().contains(u"Wind down"))
+            row = later;
+    ASSERT_NE(row, nullptr);
+    QList<int> chatBars;
+    for (QAbstractScrollArea* area :
+         world.shell()->chatPanel()->findChildren<QAbstractScrollArea*>())
+        chatBars << area->verticalScrollBar()->value();
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::qWait(100);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && world.shell()->chatPanel()->isAncestorOf(focus))
+        << describe(focus).toStdString();
+    EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
+        << "ring around " << describe(rings.target()).toStdString();
+    QList<int> chatBarsAfter;
+    for (QAbstractScrollArea* area :
+         world.shell()->chatPanel()->findChildren<QAbstractScrollArea*>())
+        chatBarsAfter << area->verticalScrollBar()->value();
+    EXPECT_EQ(chatBarsAfter, chatBars);
+    QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+    EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
 }
 
 // The day header's buttons (calories, macro bars, weight, training) are Tab
