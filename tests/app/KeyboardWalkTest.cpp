@@ -1270,6 +1270,23 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     EXPECT_EQ(chatBarsAfter, chatBars);
     QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
     EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+
+    // The drawer opened over the day: the ring of the day's control, which
+    // keeps the focus, is not drawn over it.
+    QPointer<QWidget> inDay = QApplication::focusWidget();
+    ASSERT_TRUE(inDay && world.shell()->dayPane()->isAncestorOf(inDay))
+        << describe(inDay).toStdString();
+    world.services->appStore().setDrawerOpen(true);
+    QTest::qWait(600);
+    // (Opening it may move the focus: the ring is put back on the day's
+    // control as the keyboard would show it.)
+    ASSERT_TRUE(inDay && inDay->isVisible());
+    inDay->setFocus(Qt::OtherFocusReason);
+    rings.reveal(inDay);
+    QTest::qWait(150);
+    EXPECT_FALSE(rings.isDrawnAround(inDay)) << "the ring shows over the open drawer";
+    world.services->appStore().setDrawerOpen(false);
+    QTest::qWait(600);
 }
 
 // The day header's buttons (calories, macro bars, weight, training) are Tab
