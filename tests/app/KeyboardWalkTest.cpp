@@ -1289,13 +1289,26 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     QTest::qWait(600);
 }
 
-// The day header's buttons (calories, macro bars, weight, training) are Tab
-// stops in reading order, and Return on each opens its sheet.
+// The day header's buttons (calories, macro bars, weight, training, the day
+// type chip) are Tab stops, and Return on each opens its sheet.
 TEST_F(KeyboardWalkTest, TheHeadersButtonsAreTabStopsAndReturnOpensTheirSheets) {
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QJsonObject day = DayJson::day(today);
     day.insert("targets",
                QJsonObject{{"kcal", 2000}, {"proteinG", 150}, {"fatG", 60}, {"carbsG", 200}});
+    day.insert("activeTargetType",
+               QJsonObject{{"id", "t1"}, {"name", "Default"}, {"description", ""}});
+    day.insert("availableTargetTypes",
+               QJsonArray{QJsonObject{{"id", "t1"},
+                                      {"name", "Default"},
+                                      {"description", "Your everyday targets"},
+                                      {"isDefault", true},
+                                      {"inferOnTraining", false}},
+                          QJsonObject{{"id", "t2"},
+                                      {"name", "Rest"},
+                                      {"description", "Fewer carbs on days off"},
+                                      {"isDefault", false},
+                                      {"inferOnTraining", false}}});
     SignedInWindow world({1100, 760}, day);
     ASSERT_TRUE(world.waitForShell());
     ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
@@ -1327,6 +1340,21 @@ TEST_F(KeyboardWalkTest, TheHeadersButtonsAreTabStopsAndReturnOpensTheirSheets) 
         (app.*setOpen)(false);
         ASSERT_TRUE(waitUntil([&] { return KeyboardPolicy::topSheet(window) == nullptr; }));
     }
+    // The day type chip: Return opens its picker.
+    DayTypeChipRow* chip = nullptr;
+    for (DayTypeChipRow* row : window->findChildren<DayTypeChipRow*>())
+        if (row->isVisible())
+            chip = row;
+    ASSERT_NE(chip, nullptr);
+    window->setFocus(Qt::OtherFocusReason);
+    tabTo(window, chip);
+    ASSERT_TRUE(chip->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(rings.isDrawnAround(chip));
+    EXPECT_LT(chip->width(), window->width() / 2) << "the chip's ring spans the header";
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return chip->picker() != nullptr; }, 2000));
+    if (QDialog* picker = chip->picker())
+        picker->close();
 }
 
 // The catch-up sheet with the mouse: "Yes it was" clicked logs the meal and
