@@ -4,12 +4,52 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
 
 constexpr int outset = 3;
+
+// Keys with which the user moves the focus on purpose.
+bool movesFocus(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What covers `widget` in its window: the widgets stacked above it or above
+// one of its ancestors (a drawer, a veil, a sheet's scrim), in window
+// coordinates. A layer that lets every click through covers nothing.
+QRegion coveredAbove(const QWidget* widget, const QWidget* ring) {
+    const QWidget* window = widget->window();
+    QRegion covered;
+    for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
+        const QObjectList& siblings = at->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(at)) + 1; i < siblings.size();
+             ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
+            if (!above || above == ring || above->isWindow() || !above->isVisible() ||
+                above->testAttribute(Qt::WA_TransparentForMouseEvents))
+                continue;
+            covered += QRect(above->mapTo(window, QPoint(0, 0)), above->size());
+        }
+    }
+    return covered;
+}
 
 // The part of `widget` its ancestors leave in view, in its window.
 QRect inView(const QWidget* widget) {
@@ -68,11 +108,22 @@ void FocusRingOverlay::reveal(QWidget* widget) {
 }
 
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (movesFocus(key) && !m_keyMove) {
+            m_keyMove = true;
+            QTimer::singleShot(0, this, [this] { m_keyMove = false; });
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        m_keyMove = false;
+    } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-            reason == Qt::ShortcutFocusReason) {
+        // The window gives a Tab reason also when it moves the focus off a
+        // control that went away: only the user's own key shows the ring.
+        const bool tabbed =
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_keyMove;
+        if (tabbed || reason == Qt::ShortcutFocusReason) {
             // Only the control that holds the focus: not a container told of
             // it on the way.
             if (widget == QApplication::focusWidget())
@@ -124,8 +175,21 @@ void FocusRingOverlay::place() {
     const QPoint topLeft = m_target->mapTo(m_target->window(), QPoint(0, 0));
     const QRect around =
         QRect(topLeft, m_target->size()).adjusted(-outset, -outset, outset, outset);
+    // Over what lies above the control, the ring is not drawn either.
+    const QRegion shown = QRegion(around) - coveredAbove(m_target, m_ring);
+    if (shown.isEmpty()) {
+        m_ring->hide();
+        return;
+    }
     if (m_ring->geometry() != around)
         m_ring->setGeometry(around);
+    const QRegion mask = shown == QRegion(around) ? QRegion() : shown.translated(-around.topLeft());
+    if (m_ring->mask() != mask) {
+        if (mask.isEmpty())
+            m_ring->clearMask();
+        else
+            m_ring->setMask(mask);
+    }
     m_ring->raise();
     m_ring->show();
 }

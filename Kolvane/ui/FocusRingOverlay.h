@@ -7,9 +7,12 @@
 class QWidget;
 
 // Shows where the keyboard is: while a control has focus that came from the
-// keyboard (Tab, Shift+Tab, a shortcut), a ring in the app's palette is drawn
-// around it, whatever the control paints itself. Focus from a click shows no
-// ring, as on the desktop. Install it once on the application.
+// keyboard (Tab, Shift+Tab, an arrow key, a shortcut), a ring in the app's
+// palette is drawn around it, whatever the control paints itself. Focus from
+// a click shows no ring, as on the desktop, and neither does focus the window
+// moved on its own because the control that had it went away. The ring is
+// drawn only where the control shows: never over a layer above it (an open
+// drawer, a sheet). Install it once on the application.
 class FocusRingOverlay : public QObject {
     Q_OBJECT
 
@@ -38,4 +41,6 @@ private:
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_ring;
     QTimer m_follow;
+    // Set while a Tab, Shift+Tab or arrow key the user typed is handled.
+    bool m_keyMove = false;
 };

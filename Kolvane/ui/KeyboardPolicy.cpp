@@ -1,6 +1,7 @@
 #include "ui/KeyboardPolicy.h"
 
 #include "ui/FocusRingOverlay.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,6 +26,50 @@ namespace {
 
 const char* const primaryProperty = "kolvanePrimaryAction";
 const char* const ownsReturnProperty = "kolvaneOwnsReturn";
+// On a sheet shown inside its window: the control that had the focus before
+// the sheet took it, where the focus goes back when the sheet goes.
+const char* const focusBeforeProperty = "kolvaneFocusBefore";
+
+// Keys with which the user moves the focus on purpose.
+bool movesFocus(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTabReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+}
+
+// A sheet shown inside its window (not a window of its own).
+QDialog* panelAround(QWidget* widget) {
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(up))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The nearest container around `widget` that can hold the focus in its place.
+QWidget* holderAround(const QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (up->isVisible() && up->isEnabled())
+            return up;
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
+}
 
 bool isReturn(const QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -162,7 +208,8 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
     if (const auto* text = qobject_cast<const QPlainTextEdit*>(from);
         text && !text->tabChangesFocus())
         return false;
-    // Tab goes round the sheet the focus is in, or else its window.
+    // Tab goes round the sheet the focus is in, or else its window; while
+    // the window shows a sheet, round the top one, wherever the focus is.
     QWidget* scope = from->window();
     for (QWidget* up = from->parentWidget(); up && up != scope; up = up->parentWidget()) {
         if (qobject_cast<QDialog*>(up)) {
@@ -170,20 +217,154 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
             break;
         }
     }
+    if (QWidget* sheet = topSheet(from); sheet && sheet != scope && !sheet->isAncestorOf(scope))
+        scope = sheet;
     const QList<QWidget*> stops = tabStops(scope);
+    if (stops.isEmpty())
+        return scope != from->window(); // a sheet with nothing to reach keeps the focus
+    const qsizetype count = stops.size();
     qsizetype at = stops.indexOf(from);
     for (QWidget* up = from->parentWidget(); at < 0 && up && up != scope; up = up->parentWidget())
         at = stops.indexOf(up);
-    if (at < 0 || stops.isEmpty())
-        return false; // not one of ours: the window's own order
-    const qsizetype count = stops.size();
-    QWidget* next = stops.at((at + (forward ? 1 : count - 1)) % count);
+    QWidget* next = nullptr;
+    if (at >= 0) {
+        next = stops.at((at + (forward ? 1 : count - 1)) % count);
+    } else if (from != scope && !scope->isAncestorOf(from)) {
+        // The focus is outside the sheet: Tab enters it.
+        next = forward ? stops.first() : stops.last();
+    } else {
+        // The focus is held by a container (the sheet itself, or where a
+        // control that went away sat): Tab goes on from its place, to the
+        // first control in it or after it in reading order.
+        const QRect place(from->mapTo(from->window(), QPoint(0, 0)), from->size());
+        qsizetype after = count;
+        for (qsizetype i = 0; i < count; ++i) {
+            QWidget* stop = stops.at(i);
+            const QPoint at = stop->mapTo(stop->window(), QPoint(0, 0));
+            if (from->isAncestorOf(stop) || at.y() >= place.top()) {
+                after = i;
+                break;
+            }
+        }
+        next = forward ? stops.at(after % count) : stops.at((after + count - 1) % count);
+    }
     if (next != from)
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // Where Tab had nowhere else to go, it still shows where the focus is.
-    else if (m_rings && !m_rings->isDrawnAround(from))
-        m_rings->reveal(from);
+    // The user moved the focus: the ring shows where it went, or, where Tab
+    // had nowhere else to go, still shows where it is.
+    if (m_rings && next->hasFocus() && !m_rings->isDrawnAround(next))
+        m_rings->reveal(next);
     return true;
+}
+
+QWidget* KeyboardPolicy::topSheet(const QWidget* widget) {
+    if (!widget)
+        return nullptr;
+    QWidget* found = nullptr;
+    for (SheetOverlay* overlay : widget->window()->findChildren<SheetOverlay*>()) {
+        SheetPanel* top = overlay->isVisible() ? overlay->top() : nullptr;
+        if (!top)
+            continue;
+        if (top == widget || top->isAncestorOf(widget))
+            return top;
+        found = top;
+    }
+    return found;
+}
+
+void KeyboardPolicy::focusChanged(QWidget* old, QWidget* now) {
+    if (old && !now) {
+        // The focus went nowhere: when that is because its control was
+        // deleted (not because the window went inactive), it lands on the
+        // nearest container that outlived it, as when a control hides.
+        QList<QPointer<QWidget>> around;
+        for (QWidget* up = old->parentWidget(); up; up = up->parentWidget())
+            around.append(up);
+        QTimer::singleShot(0, this, [gone = QPointer<QWidget>(old), around] {
+            if (gone || QApplication::focusWidget())
+                return;
+            for (const QPointer<QWidget>& up : around) {
+                if (!up)
+                    continue;
+                if (up->isVisible() && up->isEnabled()) {
+                    if (up->isActiveWindow())
+                        up->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+                if (up->isWindow())
+                    return;
+            }
+        });
+    }
+    // A sheet keeps the control that had the focus before it, to give the
+    // focus back to when it goes.
+    QDialog* sheet = now ? panelAround(now) : nullptr;
+    if (!sheet || !old || old == sheet || sheet->isAncestorOf(old) ||
+        old->window() != sheet->window() || sheet->property(focusBeforeProperty).isValid())
+        return;
+    sheet->setProperty(focusBeforeProperty, QVariant::fromValue(QPointer<QWidget>(old)));
+}
+
+void KeyboardPolicy::vanishing(QWidget* widget) {
+    // The control with the focus, or a part of the window holding it, goes
+    // away. Left alone, the window hands the focus to the next control in
+    // its chain, as though the user had typed Tab: that one would show the
+    // ring and scroll into view, wherever it lies. The focus stays where the
+    // user was instead: with the control a closing sheet took it from, or
+    // else with the container the control sat in.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != widget && !widget->isAncestorOf(focus)))
+        return;
+    QWidget* landing = nullptr;
+    if (auto* sheet = qobject_cast<QDialog*>(widget); sheet && !sheet->isWindow()) {
+        QWidget* before = sheet->property(focusBeforeProperty).value<QPointer<QWidget>>();
+        if (before && before->isVisible() && before->isEnabled() &&
+            before->window() == widget->window() && !widget->isAncestorOf(before))
+            landing = before;
+    }
+    if (!landing)
+        landing = holderAround(widget);
+    if (landing)
+        landing->setFocus(Qt::OtherFocusReason);
+}
+
+void KeyboardPolicy::displaced(QWidget* widget) {
+    // The window moved the focus on its own (the control that had it was
+    // disabled): the scroll areas around the new control are about to
+    // scroll to it. Undo that once the move is done, and give the focus to
+    // the container the control that lost it sat in.
+    QList<std::pair<QPointer<QScrollBar>, int>> bars;
+    for (QWidget* from : {widget, m_left.data()}) {
+        for (QWidget* up = from ? from->parentWidget() : nullptr; up && !up->isWindow();
+             up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+                bars.append({area->verticalScrollBar(), area->verticalScrollBar()->value()});
+                bars.append({area->horizontalScrollBar(), area->horizontalScrollBar()->value()});
+            }
+        }
+    }
+    QTimer::singleShot(0, this, [bars, moved = QPointer<QWidget>(widget), left = m_left] {
+        for (const auto& [bar, value] : bars)
+            if (bar)
+                bar->setValue(value);
+        if (!moved || !moved->hasFocus() || !left || left == moved)
+            return;
+        if (QWidget* landing = holderAround(left); landing && landing->window() == moved->window())
+            landing->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void KeyboardPolicy::keepInTopSheet(QWidget* widget) {
+    QWidget* sheet = topSheet(widget);
+    if (!sheet || sheet == widget || sheet->isAncestorOf(widget))
+        return;
+    // The focus went behind the sheet shown on top (something inside it
+    // vanished, or the program moved it): it comes back.
+    QTimer::singleShot(0, this,
+                       [sheet = QPointer<QWidget>(sheet), widget = QPointer<QWidget>(widget)] {
+                           if (sheet && widget && widget->hasFocus() && topSheet(widget) == sheet)
+                               sheet->setFocus(Qt::OtherFocusReason);
+                       });
 }
 
 QList<QWidget*> KeyboardPolicy::tabStops(QWidget* scope) {
@@ -212,14 +393,18 @@ QList<QWidget*> KeyboardPolicy::tabStops(QWidget* scope) {
 
 KeyboardPolicy::KeyboardPolicy(FocusRingOverlay* rings, QObject* parent)
     : QObject(parent)
-    , m_rings(rings) {}
+    , m_rings(rings) {
+    connect(qApp, &QApplication::focusChanged, this, &KeyboardPolicy::focusChanged);
+}
 
 void KeyboardPolicy::setPrimaryAction(QWidget* sheet, QAbstractButton* primary) {
-    sheet->setProperty(primaryProperty, QVariant::fromValue<QObject*>(primary));
+    // Held weakly: a primary that goes with its view leaves no dangling pointer.
+    sheet->setProperty(primaryProperty, QVariant::fromValue(QPointer<QObject>(primary)));
 }
 
 QAbstractButton* KeyboardPolicy::primaryAction(const QWidget* sheet) {
-    return qobject_cast<QAbstractButton*>(sheet->property(primaryProperty).value<QObject*>());
+    return qobject_cast<QAbstractButton*>(
+        sheet->property(primaryProperty).value<QPointer<QObject>>().data());
 }
 
 void KeyboardPolicy::setOwnsReturn(QWidget* field, bool owns) {
@@ -239,16 +424,49 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
             button->setAutoDefault(false);
         break;
     case QEvent::FocusIn: {
-        // A control reached with the keyboard comes into view, so that its
-        // ring shows: every scroll area around it scrolls to it.
+        // A control the user reached with the keyboard comes into view, so
+        // that its ring shows: every scroll area around it scrolls to it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            bringIntoView(widget);
+        if (isTabReason(reason)) {
+            if (m_keyMove)
+                bringIntoView(widget);
+            else
+                displaced(widget);
+        }
+        if (reason != Qt::PopupFocusReason)
+            keepInTopSheet(widget);
         break;
     }
-    case QEvent::KeyPress:
-        if (keyPress(widget, static_cast<QKeyEvent*>(event)))
+    case QEvent::FocusOut:
+        m_left = widget;
+        break;
+    case QEvent::EnabledChange:
+        // A disabled control the window found no other place for keeps the
+        // focus, or leaves it nowhere: it goes to the container.
+        if (!widget->isEnabled() && !widget->isWindow() &&
+            (widget->hasFocus() || (!QApplication::focusWidget() && widget->isActiveWindow()))) {
+            if (QWidget* landing = holderAround(widget))
+                landing->setFocus(Qt::OtherFocusReason);
+        }
+        break;
+    case QEvent::Hide:
+    case QEvent::DeferredDelete:
+        // (A control deleted later goes without hiding first.)
+        if (!event->spontaneous() && !widget->isWindow())
+            vanishing(widget);
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (movesFocus(key) && !m_keyMove) {
+            m_keyMove = true;
+            QTimer::singleShot(0, this, [this] { m_keyMove = false; });
+        }
+        if (keyPress(widget, key))
             return true;
+        break;
+    }
+    case QEvent::KeyRelease:
+        m_keyMove = false;
         break;
     default:
         break;
@@ -258,10 +476,23 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
 
 bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
     QWidget* focus = QApplication::focusWidget();
+    // The key's own receiver: the focus, or the window when nothing in it
+    // has the focus (not a container the key travels up to).
+    const bool receiver = widget == focus || (!focus && widget->isWindow());
     const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-    if (tab && widget == focus && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (tab && receiver && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return moveFocus(widget,
                          event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+    if (QWidget* sheet = receiver ? topSheet(widget) : nullptr;
+        sheet && sheet != widget && !sheet->isAncestorOf(widget)) {
+        // A key typed behind the sheet on top acts on nothing there: the
+        // focus goes back into the sheet, and Escape closes it as it would.
+        sheet->setFocus(Qt::OtherFocusReason);
+        if (event->key() == Qt::Key_Escape)
+            QCoreApplication::sendEvent(sheet, event);
+        event->accept();
+        return true;
+    }
     if (!isActivation(event) || event->isAutoRepeat())
         return false;
     if (widget == focus) {
@@ -284,7 +515,9 @@ bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
             if (fallback) {
                 if (fallback->isEnabled())
                     fallback->click();
-            } else {
+            } else if (takesTab(widget)) {
+                // (A container holding the focus for a control that went
+                // away is no control to show.)
                 m_rings->reveal(widget);
             }
             event->accept();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class FocusRingOverlay;
 class QAbstractButton;
@@ -22,7 +23,14 @@ class QWidget;
 // - Space and Return act only on a control that shows the focus ring: on a
 //   control that has the focus without showing it (focus from a click or from
 //   the program), Return runs the sheet's primary action or dialog default
-//   where there is one, and otherwise the key only reveals the ring.
+//   where there is one, and otherwise the key only reveals the ring;
+// - the ring and the scroll into view follow the user's own Tab, Shift+Tab
+//   and arrow keys only: when the control that holds the focus goes away
+//   (hidden or disabled under a click), the focus stays where the user was
+//   (the sheet it came from, or the container the control sat in), without
+//   a ring and without scrolling anything;
+// - while a window shows a sheet, the focus stays in the top sheet: Tab goes
+//   round it and keys typed elsewhere bring the focus back into it.
 class KeyboardPolicy : public QObject {
     Q_OBJECT
 
@@ -38,6 +46,9 @@ public:
     static void setOwnsReturn(QWidget* field, bool owns = true);
     // The controls in `scope` that Tab reaches, in reading order.
     static QList<QWidget*> tabStops(QWidget* scope);
+    // The sheet shown on top of `widget`'s window, which keeps the focus;
+    // nullptr while the window shows none.
+    static QWidget* topSheet(const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,7 +56,15 @@ protected:
 private:
     bool keyPress(QWidget* widget, QKeyEvent* event);
     bool moveFocus(QWidget* from, bool forward);
+    void focusChanged(QWidget* old, QWidget* now);
+    void vanishing(QWidget* widget);
+    void displaced(QWidget* widget);
+    void keepInTopSheet(QWidget* widget);
 
     FocusRingOverlay* m_rings;
     QWidget* m_delivering = nullptr; // the control a key is being handed to
+    // Set while a Tab, Shift+Tab or arrow key the user typed is handled: a
+    // focus change then is the user's own.
+    bool m_keyMove = false;
+    QPointer<QWidget> m_left; // the control that last lost the focus
 };

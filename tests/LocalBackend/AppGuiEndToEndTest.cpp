@@ -197,9 +197,11 @@ TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
     // The header's training text opens the day's training sheet.
     const auto headerTraining = [&]() -> QLabel* {
         ChatHeader* header = visibleChild<ChatHeader>(window);
-        return visibleChild<QLabel>(header, [](QLabel* label) {
-            return label->accessibleDescription() == QStringLiteral("Opens training logging.");
+        // The header's button, read through the label on its face.
+        QAbstractButton* button = visibleChild<QAbstractButton>(header, [](QAbstractButton* b) {
+            return b->accessibleDescription() == QStringLiteral("Opens training logging.");
         });
+        return button ? visibleChild<QLabel>(button) : nullptr;
     };
     QLabel* training = nullptr;
     expectSoon([&] { return (training = headerTraining()) != nullptr; }, "the header's training");
@@ -557,9 +559,11 @@ TEST_F(AppGuiEndToEndTest, LogAWeightFromTheHeadersWeight) {
 
     const auto headerWeight = [&]() -> QLabel* {
         ChatHeader* header = visibleChild<ChatHeader>(window);
-        return visibleChild<QLabel>(header, [](QLabel* label) {
-            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        // The header's button, read through the label on its face.
+        QAbstractButton* button = visibleChild<QAbstractButton>(header, [](QAbstractButton* b) {
+            return b->accessibleDescription() == QStringLiteral("Opens weight logging.");
         });
+        return button ? visibleChild<QLabel>(button) : nullptr;
     };
     QLabel* weight = nullptr;
     expectSoon([&] { return (weight = headerWeight()) != nullptr; }, "the header's weight");

@@ -110,9 +110,11 @@ TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
 
     const auto headerWeight = [&]() -> QLabel* {
         ChatHeader* header = visibleChild<ChatHeader>(window);
-        return visibleChild<QLabel>(header, [](QLabel* label) {
-            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        // The header's button, read through the label on its face.
+        QAbstractButton* button = visibleChild<QAbstractButton>(header, [](QAbstractButton* b) {
+            return b->accessibleDescription() == QStringLiteral("Opens weight logging.");
         });
+        return button ? visibleChild<QLabel>(button) : nullptr;
     };
     expectWeighInInTheDay(headerWeight);
     EXPECT_EQ(services->scaleScreens().coordinator().pendingCount(), 0);
@@ -125,9 +127,11 @@ TEST_F(ScaleGuiEndToEndTest, TheQuickWeightLogTakesItsWeightFromAScalePairedOnTh
 
     const auto headerWeight = [&]() -> QLabel* {
         ChatHeader* header = visibleChild<ChatHeader>(window);
-        return visibleChild<QLabel>(header, [](QLabel* label) {
-            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        // The header's button, read through the label on its face.
+        QAbstractButton* button = visibleChild<QAbstractButton>(header, [](QAbstractButton* b) {
+            return b->accessibleDescription() == QStringLiteral("Opens weight logging.");
         });
+        return button ? visibleChild<QLabel>(button) : nullptr;
     };
     QLabel* weight = nullptr;
     expectSoon([&] { return (weight = headerWeight()) != nullptr; }, "the header's weight");

@@ -18,9 +18,11 @@ class WeightGuiEndToEndTest : public AppGuiFixture {
 protected:
     QLabel* headerWeight() {
         ChatHeader* header = visibleChild<ChatHeader>(window);
-        return visibleChild<QLabel>(header, [](QLabel* label) {
-            return label->accessibleDescription() == QStringLiteral("Opens weight logging.");
+        // The header's button, read through the label on its face.
+        QAbstractButton* button = visibleChild<QAbstractButton>(header, [](QAbstractButton* b) {
+            return b->accessibleDescription() == QStringLiteral("Opens weight logging.");
         });
+        return button ? visibleChild<QLabel>(button) : nullptr;
     }
 
     WeightQuickLogSheet* openQuickLog() {

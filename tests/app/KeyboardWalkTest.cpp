@@ -19,6 +19,7 @@
 #include "day/views/CatchUpSheet.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayTypeChipRow.h"
+#include "day/views/LaterSlotRow.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
@@ -81,6 +82,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +93,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 // Every sheet walked with the keyboard as the app installs it: Tab stops at
 // each enabled control in reading order with the focus ring drawn around it,
@@ -216,6 +219,74 @@ void tabTo(QWidget* scope, QWidget* target) {
     const qsizetype count = KeyboardPolicy::tabStops(scope).size();
     for (qsizetype i = 0; i <= count && !target->hasFocus(); ++i)
         press(Qt::Key_Tab);
+}
+
+// The walk with the mouse too: a control the user clicked goes away (it
+// hides, or is disabled while it works), and then a key. The focus stays in
+// `scope` with no ring, nothing in the window scrolls, and the next Tab goes
+// on inside `scope` with the ring. The click is let go off the control, so
+// that it does not act.
+void walkWithTheMouse(QWidget* scope, const FocusRingOverlay& rings) {
+    QWidget* window = scope->window();
+    const auto bars = [window] {
+        QList<int> values;
+        for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>())
+            values << area->verticalScrollBar()->value() << area->horizontalScrollBar()->value();
+        return values;
+    };
+    QList<QWidget*> clickable;
+    for (QWidget* stop : KeyboardPolicy::tabStops(scope)) {
+        const auto* button = qobject_cast<const QAbstractButton*>(stop);
+        if ((button || qobject_cast<const QLineEdit*>(stop)) &&
+            (stop->focusPolicy() & Qt::ClickFocus) &&
+            stop->visibleRegion().contains(stop->rect().center()))
+            clickable << stop;
+    }
+    if (clickable.isEmpty())
+        return;
+    // (Hidden, it keeps its room, so that nothing moves but by the focus.)
+    const QList<std::pair<const char*, std::function<void(QWidget*, bool)>>> ways = {
+        {"hidden",
+         [](QWidget* control, bool gone) {
+             QSizePolicy policy = control->sizePolicy();
+             policy.setRetainSizeWhenHidden(true);
+             control->setSizePolicy(policy);
+             control->setVisible(!gone);
+         }},
+        {"disabled", [](QWidget* control, bool gone) { control->setEnabled(!gone); }},
+    };
+    for (qsizetype i = 0; i < ways.size(); ++i) {
+        const auto& [way, goAway] = ways.at(i);
+        QWidget* control = clickable.at((clickable.size() * (i + 1) / 3) % clickable.size());
+        SCOPED_TRACE(std::string(way) + " " + describe(control).toStdString());
+        QTest::mousePress(control, Qt::LeftButton);
+        QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(-8, -8));
+        if (!control->hasFocus())
+            control->setFocus(Qt::MouseFocusReason); // a control that took no focus from it
+        QTest::qWait(20);
+        const QList<int> before = bars();
+        goAway(control, true);
+        QTest::qWait(30);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(!focus || focus == scope || scope->isAncestorOf(focus))
+            << "the focus left for " << describe(focus).toStdString();
+        EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
+            << "ring around " << describe(rings.target()).toStdString();
+        EXPECT_EQ(bars(), before) << "something scrolled";
+        EXPECT_TRUE(focus != control) << "the focus stayed on a control that went away";
+        // The next Tab goes on in the sheet, wherever something is left to reach.
+        const bool reachable = !KeyboardPolicy::tabStops(scope).isEmpty();
+        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        if (reachable) {
+            EXPECT_TRUE(focus && scope->isAncestorOf(focus)) << describe(focus).toStdString();
+            EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
+        }
+        goAway(control, false);
+        QTest::qWait(20);
+    }
+    // The walk goes on from the sheet itself.
+    scope->setFocus(Qt::OtherFocusReason);
 }
 
 // What a case opens: the window to walk and how Return is tried in it.
@@ -981,6 +1052,7 @@ TEST_P(KeyboardWalkTest, TabFollowsReadingOrderWithTheRingAndReturnRunsThePrimar
     walkTabs(scope, rings);
     if (HasFatalFailure())
         return;
+    walkWithTheMouse(scope, rings);
 
     // Return where the case says: reached with Tab, so the ring shows it.
     QWidget* target = opened.returnIn();
@@ -1063,6 +1135,7 @@ TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButt
     walkTabs(panel, rings);
     if (HasFatalFailure())
         return;
+    walkWithTheMouse(panel, rings);
     for (QPushButton* button : panel->findChildren<QPushButton*>())
         EXPECT_FALSE(button->isDefault() || button->autoDefault())
             << describe(button).toStdString();
@@ -1169,6 +1242,162 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
             << "out of view: " << describe(focus).toStdString();
         EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
     }
+    walkWithTheMouse(window, rings);
+
+    // A later slot's row clicked opens the slot in place of the row: the
+    // focus stays in the day's column, no ring shows, and the chat does not
+    // scroll; the next Tab goes on in the day with the ring.
+    LaterSlotRow* row = nullptr;
+    for (LaterSlotRow* later : window->findChildren<LaterSlotRow*>())
+        if (later->isVisible() && later->accessibleName().contains(u"Wind down"))
+            row = later;
+    ASSERT_NE(row, nullptr);
+    QList<int> chatBars;
+    for (QAbstractScrollArea* area :
+         world.shell()->chatPanel()->findChildren<QAbstractScrollArea*>())
+        chatBars << area->verticalScrollBar()->value();
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::qWait(100);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && world.shell()->chatPanel()->isAncestorOf(focus))
+        << describe(focus).toStdString();
+    EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
+        << "ring around " << describe(rings.target()).toStdString();
+    QList<int> chatBarsAfter;
+    for (QAbstractScrollArea* area :
+         world.shell()->chatPanel()->findChildren<QAbstractScrollArea*>())
+        chatBarsAfter << area->verticalScrollBar()->value();
+    EXPECT_EQ(chatBarsAfter, chatBars);
+    QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+    EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+
+    // The drawer opened over the day: the ring of the day's control, which
+    // keeps the focus, is not drawn over it.
+    QPointer<QWidget> inDay = QApplication::focusWidget();
+    ASSERT_TRUE(inDay && world.shell()->dayPane()->isAncestorOf(inDay))
+        << describe(inDay).toStdString();
+    world.services->appStore().setDrawerOpen(true);
+    QTest::qWait(600);
+    // (Opening it may move the focus: the ring is put back on the day's
+    // control as the keyboard would show it.)
+    ASSERT_TRUE(inDay && inDay->isVisible());
+    inDay->setFocus(Qt::OtherFocusReason);
+    rings.reveal(inDay);
+    QTest::qWait(150);
+    EXPECT_FALSE(rings.isDrawnAround(inDay)) << "the ring shows over the open drawer";
+    world.services->appStore().setDrawerOpen(false);
+    QTest::qWait(600);
+}
+
+// The day header's buttons (calories, macro bars, weight, training, the day
+// type chip) are Tab stops, and Return on each opens its sheet.
+TEST_F(KeyboardWalkTest, TheHeadersButtonsAreTabStopsAndReturnOpensTheirSheets) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QJsonObject day = DayJson::day(today);
+    day.insert("targets",
+               QJsonObject{{"kcal", 2000}, {"proteinG", 150}, {"fatG", 60}, {"carbsG", 200}});
+    day.insert("activeTargetType",
+               QJsonObject{{"id", "t1"}, {"name", "Default"}, {"description", ""}});
+    day.insert("availableTargetTypes",
+               QJsonArray{QJsonObject{{"id", "t1"},
+                                      {"name", "Default"},
+                                      {"description", "Your everyday targets"},
+                                      {"isDefault", true},
+                                      {"inferOnTraining", false}},
+                          QJsonObject{{"id", "t2"},
+                                      {"name", "Rest"},
+                                      {"description", "Fewer carbs on days off"},
+                                      {"isDefault", false},
+                                      {"inferOnTraining", false}}});
+    SignedInWindow world({1100, 760}, day);
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+    world.shell()->buildNow();
+    QWidget* window = world.window.get();
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(window));
+    AppStore& app = world.services->appStore();
+    const QList<std::tuple<const char*, bool (AppStore::*)() const, void (AppStore::*)(bool)>>
+        buttons = {
+            {"calories", &AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen},
+            {"macroBars", &AppStore::targetsSheetOpen, &AppStore::setTargetsSheetOpen},
+            {"weight", &AppStore::weightSheetOpen, &AppStore::setWeightSheetOpen},
+            {"training", &AppStore::trainingSheetOpen, &AppStore::setTrainingSheetOpen},
+        };
+    for (const auto& [name, isOpen, setOpen] : buttons) {
+        SCOPED_TRACE(name);
+        QWidget* control = nullptr;
+        for (QWidget* widget : window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (widget->isVisible())
+                control = widget;
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(KeyboardPolicy::tabStops(window).contains(control));
+        window->setFocus(Qt::OtherFocusReason);
+        tabTo(window, control);
+        ASSERT_TRUE(control->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(control));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&, isOpen = isOpen] { return (app.*isOpen)(); }, 2000));
+        (app.*setOpen)(false);
+        ASSERT_TRUE(waitUntil([&] { return KeyboardPolicy::topSheet(window) == nullptr; }));
+    }
+    // The day type chip: Return opens its picker.
+    DayTypeChipRow* chip = nullptr;
+    for (DayTypeChipRow* row : window->findChildren<DayTypeChipRow*>())
+        if (row->isVisible())
+            chip = row;
+    ASSERT_NE(chip, nullptr);
+    window->setFocus(Qt::OtherFocusReason);
+    tabTo(window, chip);
+    ASSERT_TRUE(chip->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_TRUE(rings.isDrawnAround(chip));
+    EXPECT_LT(chip->width(), window->width() / 2) << "the chip's ring spans the header";
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return chip->picker() != nullptr; }, 2000));
+    if (QDialog* picker = chip->picker())
+        picker->close();
+}
+
+// The catch-up sheet with the mouse: "Yes it was" clicked logs the meal and
+// goes with its card; the end view comes with no ring and the focus still in
+// the sheet, and Return (no Tab first) is its "Done".
+TEST_F(KeyboardWalkTest, TheCatchUpSheetsEndViewTakesReturnAsDoneAfterAClick) {
+    Fixture f;
+    QJsonArray catchUp{DayJson::meal("l", "Lunch")};
+    QJsonObject day = DayJson::day(f.world.today(), catchUp,
+                                   {DayJson::entry("l1", QStringLiteral("lunch"), 200, false,
+                                                   QStringLiteral("Rice bowl"), 160)});
+    day.insert("catchUpSlots", catchUp);
+    f.world.show(day);
+    f.world.answer("/api/tools/verify-meal-entries", 200, {});
+    QWidget* window = f.host();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    int dismissed = 0;
+    auto model = std::make_unique<CatchUpSheetModel>(
+        CatchUpSheetModel::Services{&f.world.dayState, &f.world.api, &f.world.scheduler,
+                                    &f.world.clock},
+        f.world.today(), [](const QString&) {}, [&dismissed] { ++dismissed; });
+    model->seed();
+    QPointer<QDialog> panel =
+        SheetOverlay::present(new CatchUpSheet(std::move(model), {}), window,
+                              QStringLiteral("CatchUpDialog"), QSize(420, 640));
+    auto* card = panel->findChild<CatchUpMealCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(LayoutCheck::waitUntilSettled(panel));
+    QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
+    QWidget* end = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        end = panel->findChild<QWidget*>(QStringLiteral("CatchUpEndView"));
+        return end && end->isVisible();
+    }));
+    QTest::qWait(50);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == panel || panel->isAncestorOf(focus)))
+        << describe(focus).toStdString();
+    EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
+        << "ring around " << describe(rings.target()).toStdString();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return dismissed == 1; }));
 }
 
 // Space and Return act only on a control that shows the ring: focus from a
@@ -1250,6 +1479,186 @@ TEST(KeyboardPolicyTest, TabGoesInReadingOrderAndBringsEachStopIntoView) {
             << describe(next).toStdString();
         EXPECT_TRUE(rings.isDrawnAround(next)) << describe(next).toStdString();
     }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
+}
+
+// A list of cards in a scroll area, scrolled half way: a card's button that
+// goes away under a click (hidden, or disabled while it works) leaves the
+// focus with its card, with no ring and nothing scrolled; Return then presses
+// nothing, and the next Tab goes on from the card, with the ring.
+TEST(KeyboardPolicyTest, AClickedControlThatGoesAwayLeavesTheFocusWithItsCard) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* header = new QPushButton(QStringLiteral("Plan tomorrow"));
+    auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    QList<QWidget*> cards;
+    QList<QPushButton*> saves;
+    QList<QPushButton*> others;
+    for (int i = 0; i < 8; ++i) {
+        auto* card = new QWidget;
+        auto* inCard = new QVBoxLayout(card);
+        auto* save = new QPushButton(QStringLiteral("Save plan %1").arg(i));
+        auto* other = new QPushButton(QStringLiteral("Mark all as eaten %1").arg(i));
+        inCard->addWidget(save);
+        inCard->addWidget(other);
+        card->setFixedHeight(110);
+        rows->addWidget(card);
+        cards << card;
+        saves << save;
+        others << other;
+    }
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    column->addWidget(header);
+    column->addWidget(scroll, 1);
+    window.resize(300, 360);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QList<QAbstractButton*> buttons = window.findChildren<QAbstractButton*>();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAbstractButton* button : buttons)
+        spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+    const auto clicks = [&spies] {
+        int count = 0;
+        for (const auto& spy : spies)
+            count += int(spy->count());
+        return count;
+    };
+
+    struct Case {
+        const char* name;
+        int card;
+        std::function<void(QPushButton*)> goAway;
+    };
+    const QList<Case> cases = {
+        {"hidden", 3, [](QPushButton* button) { button->hide(); }},
+        {"disabled", 5, [](QPushButton* button) { button->setEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPushButton* clicked = saves.at(c.card);
+        scroll->ensureWidgetVisible(clicked, 0, 0);
+        QTest::qWait(20);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+        ASSERT_TRUE(clicked->hasFocus());
+        c.goAway(clicked);
+        QTest::qWait(30);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, cards.at(c.card)) << describe(focus).toStdString();
+        EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
+            << describe(rings.target()).toStdString();
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+
+        const int before = clicks();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(clicks(), before) << "a key on the card pressed a button";
+        EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        EXPECT_TRUE(cards.at(c.card)->isAncestorOf(focus)) << describe(focus).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
+        clicked->show();
+        clicked->setEnabled(true);
+    }
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
+}
+
+// A window showing a sheet keeps the focus in it: when the control that had
+// the focus is deleted or hidden, Tab goes round the sheet and Return reaches
+// nothing behind it; focus put behind it comes back; and once the sheet
+// closes, the focus is back on the control that opened it, without a ring.
+TEST(KeyboardPolicyTest, TheFocusStaysInTheTopSheet) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QWidget window;
+    window.resize(800, 600);
+    auto* behind = new QPushButton(QStringLiteral("Morning check-in"), &window);
+    behind->setGeometry(20, 20, 200, 40);
+    auto* opener = new QPushButton(QStringLiteral("Estimate"), &window);
+    opener->setGeometry(20, 80, 200, 40);
+    QSignalSpy behindClicked(behind, &QAbstractButton::clicked);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::mouseClick(opener, Qt::LeftButton);
+    ASSERT_TRUE(opener->hasFocus());
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    auto* log = new QPushButton(QStringLiteral("Log this estimate"));
+    auto* edit = new QPushButton(QStringLiteral("Edit"));
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    layout->addWidget(log);
+    layout->addWidget(edit);
+    layout->addWidget(done);
+    QPointer<SheetPanel> panel = overlay->push(view, QStringLiteral("EstimateSheet"));
+    QTest::qWait(20);
+    ASSERT_EQ(KeyboardPolicy::topSheet(behind), panel.data());
+
+    struct Case {
+        const char* name;
+        std::function<void()> goAway;
+    };
+    const QList<Case> cases = {
+        {"deleted", [&log] { delete log; }},
+        {"hidden", [&edit] { edit->hide(); }},
+        {"focus put behind", [&behind] { behind->setFocus(Qt::OtherFocusReason); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* first = KeyboardPolicy::tabStops(panel).value(0);
+        ASSERT_NE(first, nullptr);
+        // Pressed with the mouse, and let go off it, so that it does not act.
+        QTest::mousePress(first, Qt::LeftButton);
+        QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(-8, -8));
+        ASSERT_TRUE(first->hasFocus());
+        c.goAway();
+        QTest::qWait(30);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && (focus == panel || panel->isAncestorOf(focus)))
+            << describe(focus).toStdString();
+        QWidget* receiver = focus ? focus : &window;
+        QTest::keyClick(receiver, Qt::Key_Return);
+        EXPECT_EQ(behindClicked.count(), 0);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window,
+                        Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(panel->isAncestorOf(focus)) << describe(focus).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(focus));
+    }
+    // Tab from the last control comes round to the first, never behind.
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()))
+            << describe(QApplication::focusWidget()).toStdString();
+    }
+
+    QTest::mousePress(done, Qt::LeftButton);
+    QTest::mouseRelease(done, Qt::LeftButton, {}, QPoint(-8, -8));
+    panel->close();
+    QTest::qWait(30);
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(QApplication::focusWidget(), opener)
+        << describe(QApplication::focusWidget()).toStdString();
+    EXPECT_FALSE(rings.isDrawnAround(opener));
     qApp->removeEventFilter(&keyboard);
     qApp->removeEventFilter(&rings);
 }

@@ -13,10 +13,13 @@
 #include "support/QtPrinters.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/BoltAvatar.h"
+#include "ui/FocusRingOverlay.h"
 #include "ui/FunnelColumnModifier.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/LongPressGesture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
 #include <QTest>
@@ -308,4 +311,28 @@ TEST(SignInViewTest, TheLegalLinksOpenTheWebsite) {
               QStringLiteral("One last step. Sign in to unlock your account."));
     EXPECT_EQ(header->childCount(), 0);
     EXPECT_TRUE(view.avatar()->accessibleName().isEmpty());
+}
+
+// The screen comes with the keyboard: Return, with no Tab first, is
+// "Continue with email", and nothing else.
+TEST(SignInViewTest, ReturnOnArrivalContinuesWithEmail) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    AuthWorld world;
+    RecordingOpener opener;
+    await(world.auth.bootstrap());
+    SignInView view(world.screens, &opener);
+    view.resize(400, 760);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(view.continueButton()->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : &view, Qt::Key_Return);
+    EXPECT_EQ(view.route(), AuthRoute::email());
+    EXPECT_TRUE(opener.opened.isEmpty());
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
 }

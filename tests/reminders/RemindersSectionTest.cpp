@@ -4,14 +4,24 @@
 #include "reminders/RemindersSectionModel.h"
 #include "reminders/views/NotificationSettingsDialog.h"
 #include "support/Snapshot.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
+#include "ui/SheetOverlay.h"
 #include "ui/ToggleSwitch.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace reminders_test;
 using Content = RemindersSectionModel::Content;
@@ -97,6 +107,60 @@ TEST(RemindersSectionTest, RowsHandTheirChangesToTheStore) {
     EXPECT_TRUE(section.toggle(ReminderID::dinnerPlan)->isChecked());
     EXPECT_EQ(world.reconciles, 3);
     EXPECT_EQ(world.sectionReconciles, 0);
+}
+
+// In a sheet, as the account sheet shows it: a time box clicked and changed
+// with the keys keeps the focus, the rows stay where they are, and Tab goes
+// on to the next row, never back to the top of the sheet.
+TEST(RemindersSectionTest, ATimeBoxKeepsTheFocusAndTheRowsStayPut) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    SectionWorld world;
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    for (int i = 0; i < 6; ++i)
+        column->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+    auto* section = new RemindersSection(world.model);
+    column->addWidget(section);
+    QPointer<SheetPanel> panel = overlay->push(view, QStringLiteral("AccountPanel"), {420, 560});
+    QTest::qWait(50);
+
+    QTimeEdit* lunch = section->picker(ReminderID::lunch);
+    ASSERT_TRUE(lunch->isVisible());
+    const auto placeOf = [&window](const QWidget* widget) {
+        return widget->mapTo(&window, QPoint(0, 0));
+    };
+    auto* area = panel->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(lunch);
+    QTest::qWait(20);
+    const QPoint before = placeOf(lunch);
+    QTest::mouseClick(lunch, Qt::LeftButton, {}, QPoint(8, lunch->height() / 2));
+    QTest::qWait(20);
+    ASSERT_TRUE(lunch->hasFocus())
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("(none)"));
+    const QTime was = lunch->time();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::qWait(50);
+    EXPECT_NE(lunch->time(), was);
+    EXPECT_TRUE(lunch->hasFocus());
+    EXPECT_EQ(placeOf(lunch), before);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), section->toggle(ReminderID::dinnerPlan));
+    EXPECT_LE(std::abs(placeOf(lunch).y() - before.y()), 40) << "the rows jumped";
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
 }
 
 TEST(RemindersSectionTest, AllowingRunsOneReconcileAndRefusingNone) {

@@ -13,6 +13,7 @@
 #include "ui/AccessibleElement.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/BoltAvatar.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/LongPressGesture.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -317,6 +318,17 @@ SignInView::SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent)
     applyState();
 }
 
+void SignInView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The screen comes with the keyboard: Return is "Continue with email" at
+    // once, without a Tab first.
+    if (m_stack->currentIndex() != 0)
+        return;
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        m_continueButton->parentWidget()->setFocus(Qt::OtherFocusReason);
+}
+
 SignInView::~SignInView() {
     if (m_sheetDialog)
         delete m_sheetDialog.data();
@@ -346,6 +358,7 @@ QWidget* SignInView::buildRoot() {
     connect(m_continueButton, &QAbstractButton::clicked, this,
             [this] { setRoute(AuthRoute::email()); });
     column->addWidget(m_continueButton);
+    KeyboardPolicy::setPrimaryAction(content, m_continueButton);
 
     m_errorBlock = new QWidget;
     auto* errorLayout = new QVBoxLayout(m_errorBlock);

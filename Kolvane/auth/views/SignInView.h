@@ -86,6 +86,9 @@ public:
     SignInPill* errorBanner() const { return m_errorBanner; }
     QWidget* overlay() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildRoot();
     void applySizeClass(UserInterfaceSizeClass sizeClass);

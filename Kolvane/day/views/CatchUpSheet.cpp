@@ -8,6 +8,7 @@
 #include "day/views/SlotUndoToast.h"
 #include "health/views/TrainingTypeListSheet.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalBarSlot.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
@@ -437,6 +438,9 @@ QWidget* CatchUpSheet::makeEndView() {
         if (model)
             model->dismiss();
     });
+    // Return anywhere in the sheet is "Done" now: the card that had the
+    // focus has gone.
+    KeyboardPolicy::setPrimaryAction(this, done);
     return view;
 }
 

@@ -40,25 +40,44 @@ qint64 magnitude(qint64 value) {
     return value < 0 ? -value : value;
 }
 
-// A label that calls back when clicked over its whole frame.
-class TapLabel : public PulseLabel {
+// A plain button whose face is the widgets laid out in it: the whole face
+// takes clicks, Tab reaches it, and Space or Return presses it. The face's
+// parts only show it.
+class FaceButton : public QAbstractButton {
 public:
-    TapLabel(std::function<void()> onTap, QWidget* parent)
-        : PulseLabel(QString(), parent)
-        , m_onTap(std::move(onTap)) {
+    FaceButton(std::function<void()> onTap, QWidget* parent)
+        : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
-        setTextFormat(Qt::PlainText);
+        setFocusPolicy(Qt::TabFocus);
+        // As a plain container: it gives and takes room as its face does.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, std::move(onTap));
+    }
+    template <typename Part>
+    Part* part(Part* widget) {
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return widget;
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onTap)
-            m_onTap();
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// A plain button whose face is one label, over its whole frame.
+class LabelButton : public FaceButton {
+public:
+    LabelButton(std::function<void()> onTap, QWidget* parent)
+        : FaceButton(std::move(onTap), parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_label = part(new PulseLabel(QString(), this));
+        m_label->setTextFormat(Qt::PlainText);
+        layout->addWidget(m_label);
     }
+    PulseLabel* label() const { return m_label; }
 
 private:
-    std::function<void()> m_onTap;
+    PulseLabel* m_label = nullptr;
 };
 
 // The round glass button with the drawer symbol; the whole 44-point square
@@ -183,7 +202,8 @@ ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
     Q_ASSERT(chips);
     m_chips = new DayTypeChipRow(std::move(chips), this);
     m_chips->setDate(app->currentDate()); // the chip follows the app's day
-    layout->addWidget(m_chips);
+    // As wide as its chip, so that the ring the keyboard shows fits it.
+    layout->addWidget(m_chips, 0, Qt::AlignLeft);
     auto* bottomRule = new QWidget(this);
     bottomRule->setObjectName(QStringLiteral("bottomRule"));
     bottomRule->setFixedHeight(1);
@@ -239,29 +259,28 @@ void ChatHeader::refresh() {
     title->setContentsMargins(8, 0, 0, 0);
     row->addWidget(title);
     row->addStretch();
-    auto* kcal = new QWidget(top);
+    auto* kcal =
+        new FaceButton([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, top);
     auto* kcalColumn = new QVBoxLayout(kcal);
     kcalColumn->setContentsMargins(0, 0, 0, 0);
     kcalColumn->setSpacing(0);
     auto* first = new QHBoxLayout;
     first->setSpacing(3);
     first->addStretch();
-    auto* headline =
-        new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, kcal);
-    headline->setText(d.headline);
+    auto* headline = kcal->part(new PulseLabel(d.headline, kcal));
+    headline->setTextFormat(Qt::PlainText);
     headline->setFont(PulseFont::digitsHeavy30());
     headline->setColor(d.headlineColor);
     first->addWidget(headline, 0, Qt::AlignBaseline);
     if (d.target) {
-        auto* target = new PulseLabel(*d.target, kcal);
+        auto* target = kcal->part(new PulseLabel(*d.target, kcal));
         target->setFont(PulseFont::monoMedium13());
         target->setColor(PulseColor::PulseInkMute);
         first->addWidget(target, 0, Qt::AlignBaseline);
     }
     kcalColumn->addLayout(first);
-    auto* caption =
-        new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, kcal);
-    caption->setText(d.caption);
+    auto* caption = kcal->part(new PulseLabel(d.caption, kcal));
+    caption->setTextFormat(Qt::PlainText);
     caption->setFont(PulseFont::monoBold12());
     caption->setColor(d.captionColor);
     caption->setAlignment(Qt::AlignRight);
@@ -297,41 +316,56 @@ void ChatHeader::refresh() {
         detailColumn->setContentsMargins(12, 12, 12, 8);
         detailColumn->setSpacing(4);
         if (!d.bars.isEmpty()) {
-            auto* bars = new QHBoxLayout;
+            auto* macros = new FaceButton(
+                [this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, details);
+            macros->setObjectName(QStringLiteral("macroBars"));
+            macros->setAccessibleDescription(tr("Opens target editing."));
+            auto* bars = new QHBoxLayout(macros);
+            bars->setContentsMargins(0, 0, 0, 0);
             bars->setSpacing(12);
-            for (const auto& bar : d.bars)
-                bars->addWidget(new MacroLeftBar(bar, details));
-            detailColumn->addLayout(bars);
+            QStringList names;
+            for (const auto& bar : d.bars) {
+                auto* shown = macros->part(new MacroLeftBar(bar, macros));
+                names << shown->accessibleName();
+                bars->addWidget(shown);
+            }
+            // The button reads as the bars it shows.
+            macros->setAccessibleName(names.join(QStringLiteral(", ")));
+            detailColumn->addWidget(macros);
         }
         auto* logs = new QHBoxLayout;
         logs->setContentsMargins(-4, 0, 0, 0);
         logs->setSpacing(4);
         const QFont small =
             PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced);
-        auto* weight =
-            new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::weight); }, details);
+        auto* weightButton =
+            new LabelButton([this] { emit sheetRequested(DayScreenHost::Sheet::weight); }, details);
+        weightButton->setObjectName(QStringLiteral("weight"));
+        PulseLabel* weight = weightButton->label();
         weight->setText(d.weightText);
         weight->setFont(small);
         weight->setColor(d.weightColor);
         weight->setMinimumHeight(44);
         weight->setContentsMargins(4, 0, 4, 0);
-        weight->setAccessibleName(d.weightAccessibleName);
-        weight->setAccessibleDescription(tr("Opens weight logging."));
-        logs->addWidget(weight);
+        weightButton->setAccessibleName(d.weightAccessibleName);
+        weightButton->setAccessibleDescription(tr("Opens weight logging."));
+        logs->addWidget(weightButton);
         auto* dot = new PulseLabel(QStringLiteral("\u00B7"), details);
         dot->setFont(small);
         dot->setColor(PulseColor::PulseInkMute);
         logs->addWidget(dot);
-        auto* training =
-            new TapLabel([this] { emit sheetRequested(DayScreenHost::Sheet::training); }, details);
+        auto* trainingButton = new LabelButton(
+            [this] { emit sheetRequested(DayScreenHost::Sheet::training); }, details);
+        trainingButton->setObjectName(QStringLiteral("training"));
+        PulseLabel* training = trainingButton->label();
         training->setText(d.trainingText);
         training->setFont(small);
         training->setColor(d.trainingColor);
         training->setMinimumHeight(44);
         training->setContentsMargins(4, 0, 4, 0);
-        training->setAccessibleName(d.trainingAccessibleName);
-        training->setAccessibleDescription(tr("Opens training logging."));
-        logs->addWidget(training);
+        trainingButton->setAccessibleName(d.trainingAccessibleName);
+        trainingButton->setAccessibleDescription(tr("Opens training logging."));
+        logs->addWidget(trainingButton);
         logs->addStretch();
         detailColumn->addLayout(logs);
         column->addWidget(details);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,6 +215,8 @@ DayTypeChipRow::DayTypeChipRow(std::unique_ptr<DayTypeChipModel> model, QWidget*
     , m_model(std::move(model)) {
     setObjectName(QStringLiteral("DayTypeChipRow"));
     setCursor(Qt::PointingHandCursor);
+    // The chip is a button: Tab reaches it, and Space or Return opens the picker.
+    setFocusPolicy(Qt::TabFocus);
     Appearance::current().followColorScheme(this);
     connect(m_model.get(), &DayTypeChipModel::changed, this, &DayTypeChipRow::refresh);
     refresh();
@@ -275,6 +278,17 @@ void DayTypeChipRow::paintEvent(QPaintEvent*) {
 void DayTypeChipRow::mouseReleaseEvent(QMouseEvent* event) {
     if (chipRect().contains(event->position()))
         openPicker();
+}
+
+void DayTypeChipRow::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && !event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter)) {
+        openPicker();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DayTypeChipRow::openPicker() {

@@ -195,7 +195,17 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     m_error->setWordWrap(true);
     m_error->hide();
     m_column->addWidget(m_error);
-    m_add = new CardButton(body);
+    m_column->addStretch(1);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false); // setWidget turned it on
+    outer->addWidget(scroll, 1);
+    // The add button stays in view under the list, however long the
+    // selection grows; Return typed in a gram box presses it.
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("addFoodFooter"));
+    auto* footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(14, 8, 14, 16);
+    m_add = new CardButton(footer);
     m_add->setObjectName(QStringLiteral("addFoodButton"));
     CardButton::Look look;
     look.font = PulseFont::heavy15();
@@ -204,11 +214,9 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     look.cornerRadius = 14;
     look.fixedHeight = 48;
     m_add->setLook(look);
-    m_column->addWidget(m_add);
-    m_column->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false); // setWidget turned it on
-    outer->addWidget(scroll, 1);
+    footerLayout->addWidget(m_add);
+    outer->addWidget(footer);
+    KeyboardPolicy::setPrimaryAction(this, m_add);
 
     connect(m_field, &QLineEdit::textEdited, m_model, &ManualAddSheetModel::setQuery);
     KeyboardPolicy::setOwnsReturn(m_field);
@@ -307,6 +315,7 @@ void ManualAddSheet::applyStatus() {
     m_add->setText(m_model->addButtonTitle());
     m_add->setAccessibleName(m_model->addButtonTitle());
     m_add->setVisible(adds);
+    m_add->parentWidget()->setVisible(adds);
 }
 
 void ManualAddSheet::applyTerms() {

@@ -1,5 +1,7 @@
 #include "onboarding/views/DemoView.h"
 
+#include "chat/views/ChatView.h"
+#include "chat/views/PasteableComposerField.h"
 #include "chat/views/StandaloneChatView.h"
 #include "onboarding/DemoModel.h"
 #include "onboarding/views/FunnelText.h"
@@ -218,6 +220,10 @@ void DemoView::refresh() {
                 m_chat = new StandaloneChatView(std::move(screen), m_model->app(), nullptr,
                                                 m_content->parentWidget());
                 m_content->addWidget(m_chat);
+                m_content->setCurrentWidget(m_chat);
+                // The demo is a chat: the user can type at once.
+                if (PasteableComposerField* field = m_chat->chat()->field())
+                    field->setFocus(Qt::OtherFocusReason);
             }
         }
         if (m_chat)

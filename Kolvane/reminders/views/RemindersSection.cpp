@@ -198,7 +198,9 @@ void RemindersSection::refresh() {
                                                         ? QSizePolicy::Preferred
                                                         : QSizePolicy::Ignored);
     }
-    m_content->adjustSize();
+    // The layout gives the page its room: resizing the stack by hand would
+    // squeeze the rows under the focus until the next layout pass.
+    m_content->updateGeometry();
 
     for (const RemindersSectionModel::Row& row : display.rows) {
         const RowWidgets& widgets = m_rowWidgets.at(row.reminder);

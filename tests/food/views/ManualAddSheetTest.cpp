@@ -8,9 +8,12 @@
 #include "support/Await.h"
 #include "support/Snapshot.h"
 #include "ui/CameraPicker.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseLabel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -95,6 +98,41 @@ TEST_F(ManualAddSheetTest, EveryWayOfClosingHandsOverOnceInSelectionOrder) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());
     }
+}
+
+// A long selection: the add button stays in view under the list, and Return
+// typed in a gram box presses it, handing the foods over with their grams.
+TEST_F(ManualAddSheetTest, WithALongSelectionTheAddButtonShowsAndReturnInAGramBoxAdds) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    present();
+    dialog->resize(480, 640);
+    for (int i = 0; i < 12; ++i)
+        model->toggleSelection(QStringLiteral("f%1").arg(i), QStringLiteral("Food %1").arg(i));
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::qWait(50);
+    CardButton* add = view->addButton();
+    ASSERT_TRUE(add->isVisible());
+    EXPECT_TRUE(add->visibleRegion().contains(add->rect().center()))
+        << "the add button is out of view";
+
+    auto* list = view->findChild<ManualAddResultList*>();
+    ASSERT_NE(list, nullptr);
+    QLineEdit* grams = list->amountField(QStringLiteral("f0"));
+    ASSERT_NE(grams, nullptr);
+    QTest::mouseClick(grams, Qt::LeftButton);
+    grams->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(grams, QStringLiteral("150"));
+    QTest::keyClick(grams, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(handedOver.size(), 1);
+    ASSERT_EQ(handedOver[0].size(), 12);
+    EXPECT_EQ(handedOver[0][0].amountG, std::optional<double>(150.0));
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
 }
 
 TEST_F(ManualAddSheetTest, TypingFiltersTheRememberedFoodsAndKeepsTheirRows) {

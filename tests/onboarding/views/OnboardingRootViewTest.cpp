@@ -4,6 +4,9 @@
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "chat/UIMessage.h"
+#include "chat/views/ChatView.h"
+#include "chat/views/PasteableComposerField.h"
+#include "chat/views/StandaloneChatView.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/DemoModel.h"
@@ -234,6 +237,19 @@ TEST_F(OnboardingRootViewTest, EveryVisitOfTheDemoGetsNewStores) {
     const QList<UIMessage> messages = second->model().chat().currentMessages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].role, UIMessage::Role::assistant);
+}
+
+// The demo is a chat the user can type into at once: its composer has the
+// keyboard when the chat comes.
+TEST_F(OnboardingRootViewTest, TheDemosComposerHasTheKeyboardOnArrival) {
+    auto root = makeRoot();
+    funnel().goTo(Step::demo);
+    auto* demo = screen<DemoView>(*root);
+    ASSERT_NE(demo, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return demo->chat() != nullptr && demo->chat()->isVisible(); }));
+    PasteableComposerField* field = demo->chat()->chat()->field();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(root->window()->focusWidget(), field);
 }
 
 TEST_F(OnboardingRootViewTest, Snapshots) {
