@@ -1,7 +1,7 @@
 #include "ui/CachedGlowEffect.h"
 
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -47,33 +47,40 @@ void CachedGlowEffect::draw(QPainter* painter) {
     // As Qt's own effects do: the widget drawn into a pixmap in device
     // coordinates, placed without the painter's transform (drawing the
     // source straight onto the painter lands it in the wrong place when a
-    // parent is rendered into an image).
-    QPoint offset;
-    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
-    if (source.isNull())
+    // parent is rendered into an image). While its look stays, the pixmap
+    // drawn last is drawn again wherever the widget now is.
+    const QTransform transform = painter->worldTransform();
+    const QRectF logical = sourceBoundingRect(Qt::LogicalCoordinates);
+    const QRect device = transform.mapRect(logical).toAlignedRect();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    QPoint offset = device.topLeft();
+    if (m_dirty || m_source.isNull() || transform.type() > QTransform::TxTranslate ||
+        m_source.devicePixelRatio() != ratio ||
+        m_source.deviceIndependentSize() != QSizeF(device.size())) {
+        m_source = sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad);
+        m_glow = {};
+        m_dirty = false;
+    }
+    if (m_source.isNull())
         return;
     const bool glows = m_strength > 0 && m_reach > 0 && m_color.alpha() > 0;
-    if (glows &&
-        (m_dirty || source.size() != m_builtSize || source.devicePixelRatio() != m_builtRatio))
-        build(source);
-    const QTransform transform = painter->worldTransform();
+    if (glows && m_glow.isNull())
+        build(m_source);
     painter->setWorldTransform(QTransform());
     if (glows && !m_glow.isNull()) {
         const qreal opacity = painter->opacity();
         painter->setOpacity(opacity * m_strength);
-        const qreal pad = std::ceil(m_reach) / m_builtRatio;
+        const qreal pad = std::ceil(m_reach) / m_source.devicePixelRatio();
         painter->drawImage(QPointF(offset) - QPointF(pad, pad), m_glow);
         painter->setOpacity(opacity);
     }
-    painter->drawPixmap(offset, source);
+    painter->drawPixmap(offset, m_source);
     painter->setWorldTransform(transform);
 }
 
 void CachedGlowEffect::build(const QPixmap& source) {
-    m_dirty = false;
-    m_builtSize = source.size();
-    m_builtRatio = source.devicePixelRatio();
     ++m_builds;
+    const qreal ratio = source.devicePixelRatio();
     // The drawing's alpha with room for the glow around it, blurred over
     // `reach` device pixels, as a drop shadow blurs.
     const int pad = int(std::ceil(m_reach));
@@ -88,7 +95,7 @@ void CachedGlowEffect::build(const QPixmap& source) {
     blurAlpha(alpha, m_reach);
     // Colour the blurred alpha: premultiplied, so every channel scales with it.
     QImage glow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    glow.setDevicePixelRatio(m_builtRatio);
+    glow.setDevicePixelRatio(ratio);
     const QRgb full = qPremultiply(m_color.rgba());
     for (int y = 0; y < alpha.height(); ++y) {
         const uchar* in = alpha.constScanLine(y);

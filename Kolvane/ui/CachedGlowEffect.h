@@ -3,14 +3,15 @@
 #include <QColor>
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPixmap>
 
 // A soft glow around a widget's drawing, the look of a drop shadow with no
-// offset, whose strength may change every frame for the price of drawing
-// the widget and one image. The blurred silhouette is made once, at full
-// strength, and made again only when the widget's look changes: a new size,
-// a new pixel ratio or a change of the glow comes in by itself, a change of
-// the widget's own drawing must be reported with invalidateGlow(). A pulse
-// then only fades that image in and out.
+// offset, whose strength may change every frame for the price of drawing two
+// images. The widget's drawing and its blurred silhouette (at full strength)
+// are made once, and made again only when the widget's look changes: a new
+// size, a new pixel ratio or a change of the glow comes in by itself, a
+// change of the widget's own drawing must be reported with invalidateGlow().
+// A pulse then only fades the glow image in and out.
 class CachedGlowEffect : public QGraphicsEffect {
     Q_OBJECT
 
@@ -48,9 +49,8 @@ private:
     QColor m_color;
     qreal m_reach = 0;
     qreal m_strength = 0;
-    QImage m_glow; // premultiplied, at the source's pixel ratio, `reach` wider each way
-    QSize m_builtSize;
-    qreal m_builtRatio = 0;
+    QPixmap m_source; // the widget as drawn last, in device pixels
+    QImage m_glow;    // premultiplied, at the source's pixel ratio, `reach` wider each way
     bool m_dirty = true;
     int m_builds = 0;
 };
