@@ -322,4 +322,122 @@ void BM_ChatViewShowsALongAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The scene of a long answer as people get them: `range(0)` characters in
+// paragraphs of about 300 characters, plain (`range(1)` 0) or heavy with
+// markdown (1: bold, italics, code, links and bullet lists), streamed into
+// the shown chat screen of a signed-in app in about 500 flushes, each laid
+// out and drawn. Reports the whole process's resident growth above what it
+// held with the screen open just before, at its peak and once the finished
+// answer is on screen (read as it stands, nothing trimmed first), each
+// against the size of the answer's text in memory (two bytes a character).
+// Goal: both within 4 times.
+void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
+    ensureBenchApplication();
+    const auto characters = qsizetype(state.range(0));
+    const bool markdown = state.range(1) != 0;
+    // One delta; every sixth ends its paragraph.
+    const QStringList pieces =
+        markdown ? QStringList{QStringLiteral("**Two eggs** on _toast_ with `spinach`, "),
+                               QStringLiteral("about [350 kcal](https://example.com/eggs). "),
+                               QStringLiteral("\n- **Oats** with *berries*, 300 kcal"),
+                               QStringLiteral("\n- `Coffee`, ~~sugar~~ none, 5 kcal\n"),
+                               QStringLiteral("Then ***lunch***: rice and beans, "),
+                               QStringLiteral("about 600 kcal in all.\n\n")}
+                 : QStringList{QStringLiteral("Two eggs on toast with spinach, "),
+                               QStringLiteral("about 350 kcal. Then oats with berries, "),
+                               QStringLiteral("about 300 kcal, and a coffee. "),
+                               QStringLiteral("Lunch was rice and beans, "),
+                               QStringLiteral("a bowl of about 600 kcal, "),
+                               QStringLiteral("and an apple after it.\n\n")};
+    QStringList deltas;
+    qsizetype total = 0;
+    for (qsizetype i = 0; total < characters; ++i) {
+        deltas.append(pieces[i % pieces.size()]);
+        total += deltas.back().size();
+    }
+    constexpr int kFlushes = 500;
+    const auto deltasPerFlush = std::max<qsizetype>(1, deltas.size() / kFlushes);
+    double peakAbove = 0;
+    double residentAbove = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<Session>(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        std::function<void()> pending;
+        session->chat->setDeltaFlushScheduler(
+            [&pending](std::function<void()> flush) { pending = std::move(flush); });
+        auto dayState = session->services->makeDayStateStore();
+        auto app = std::make_unique<AppStore>(session->today);
+        auto host = std::make_unique<AppChatScreenHost>(app.get(), &session->services->clock());
+        auto view = std::make_unique<ChatView>(session->services->chatScreens().makeScreenModel(
+            {session->chat.get(), host.get(), dayState.get()}));
+        view->resize(420, 800);
+        view->show();
+        const auto stream = [&](const QString& id, qsizetype count) {
+            UIStreamEvent started;
+            started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+            started.messageId = id;
+            session->chat->applyStreamEvent(started, session->today);
+            for (qsizetype i = 0; i < count; ++i) {
+                UIStreamEvent delta;
+                delta.kind = UIStreamEvent::Kind::textAppended;
+                delta.messageId = id;
+                delta.partId = id + QStringLiteral("-text");
+                delta.delta = deltas[i];
+                session->chat->applyStreamEvent(delta, session->today);
+                if ((i + 1) % deltasPerFlush == 0 && pending) {
+                    std::exchange(pending, {})();
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                }
+            }
+            if (pending)
+                std::exchange(pending, {})();
+            UIStreamEvent finished;
+            finished.kind = UIStreamEvent::Kind::messageFinished;
+            finished.messageId = id;
+            session->chat->applyStreamEvent(finished, session->today);
+            view->list()->scrollToEnd();
+            Session::settle(300);
+        };
+        // A short answer first, so that what the screen loads once (fonts,
+        // glyphs, the row's widgets) is in the baseline.
+        stream(QStringLiteral("warm-up"), std::min<qsizetype>(deltas.size(), 12));
+        malloc_trim(0);
+        const double baseline = statusBytes("VmRSS");
+        resetPeak();
+        state.ResumeTiming();
+        stream(QStringLiteral("answer"), deltas.size());
+        state.PauseTiming();
+        peakAbove += statusBytes("VmHWM") - baseline;
+        residentAbove += statusBytes("VmRSS") - baseline;
+        view.reset();
+        host.reset();
+        app.reset();
+        dayState.reset();
+        session.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double textMB = double(total) * 2 / (1024 * 1024);
+    const double peakMB = peakAbove / runs / (1024 * 1024);
+    const double residentMB = residentAbove / runs / (1024 * 1024);
+    state.counters["text_utf16_MB"] = textMB;
+    state.counters["peak_above_baseline_MB"] = peakMB;
+    state.counters["resident_after_MB"] = residentMB;
+    state.counters["peak_per_text_size"] = peakMB / textMB;
+    state.counters["resident_per_text_size"] = residentMB / textMB;
+    std::printf("chat screen, %s answer of %lld characters (%.2f MB as UTF-16): peak %.1f MB "
+                "above the baseline (%.1f times), resident after %.1f MB (%.1f times); goal: "
+                "at most 4 times\n",
+                markdown ? "markdown" : "plain", static_cast<long long>(total), textMB, peakMB,
+                peakMB / textMB, residentMB, residentMB / textMB);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_ChatViewShowsAnAnswerOfManyParagraphs)
+    ->ArgsProduct({{10'000, 100'000, 500'000}, {0, 1}})
+    ->ArgNames({"characters", "markdown"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace

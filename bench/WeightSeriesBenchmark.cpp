@@ -17,10 +17,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 // Five years of daily weigh-ins (3,650) through the daily series for each
-// range, against a floor in the same run: reading each weigh-in's time once
-// and a stable sort.
+// range, against a floor in the same run: an integer parse of each weigh-in's
+// time and a stable sort.
 
 namespace {
 
@@ -43,43 +44,102 @@ QList<DayState::WeightSample> fiveYears() {
     return samples;
 }
 
-// The floor: each weigh-in's time parsed once with Qt's own ISO 8601 reader
-// (a bare date as midnight UTC), then a stable sort by it: the same parse
-// and sort, without the series' own work (local days, lowest per day, the
-// moving average).
+// The value of `count` ASCII digits at `at`, or -1.
+int digitsAt(QStringView text, qsizetype at, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Days from 1 January 1970 of a proleptic Gregorian date.
+qint64 daysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
+// The instant of the three forms the backend writes ("yyyy-MM-dd",
+// "yyyy-MM-ddTHH:mm:ssZ", "yyyy-MM-ddTHH:mm:ss.zzzZ"), a bare date as UTC
+// midnight, in milliseconds; -1 for anything else.
+qint64 wireMsecs(QStringView text) {
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return -1;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return -1;
+    qint64 msecs = daysFromCivil(year, month, day) * 86'400'000;
+    if (text.size() == 10)
+        return msecs;
+    if (text.size() < 20 || text[10] != u'T' || text.back() != u'Z')
+        return -1;
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (hour < 0 || minute < 0 || second < 0)
+        return -1;
+    msecs += qint64((hour * 60 + minute) * 60 + second) * 1000;
+    if (text.size() == 24 && text[19] == u'.') {
+        const int millis = digitsAt(text, 20, 3);
+        if (millis < 0)
+            return -1;
+        msecs += millis;
+    }
+    return msecs;
+}
+
+// The floor: each weigh-in's time read once by an integer parse of the wire
+// forms (no QDateTime, no zone), then a stable sort by it: the least any
+// series over the same weigh-ins has to do, without the series' own work
+// (local days, lowest per day, the moving average).
 std::vector<std::pair<qint64, double>> parseAndSort(const QList<DayState::WeightSample>& samples) {
     std::vector<std::pair<qint64, double>> timed;
     timed.reserve(size_t(samples.size()));
     for (const auto& sample : samples) {
-        QDateTime at = QDateTime::fromString(sample.loggedAt, Qt::ISODateWithMs);
-        if (!at.isValid())
-            at = QDateTime(QDate::fromString(sample.loggedAt, Qt::ISODate), QTime(0, 0), Qt::UTC);
-        if (at.isValid())
-            timed.emplace_back(at.toMSecsSinceEpoch(), sample.weightKg);
+        const qint64 at = wireMsecs(sample.loggedAt);
+        if (at >= 0)
+            timed.emplace_back(at, sample.weightKg);
     }
     std::stable_sort(timed.begin(), timed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     return timed;
 }
 
-// Each range's series and the floor, timed side by side in one run; prints
-// each against the floor. Goal: every series within 1.5 times the floor.
+// The main thread's CPU time, in nanoseconds: on a shared machine the time
+// the thread was made to wait is no part of either side.
+qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Each range's series and the floor, timed side by side in one run by the
+// thread's CPU time; prints each against the floor. Goal: every series within
+// 3 times the floor.
 void BM_WeightSeries(benchmark::State& state) {
     const QList<DayState::WeightSample> samples = fiveYears();
     const QList<WeightRange> ranges = allWeightRanges();
     QList<qint64> seriesNs(ranges.size(), 0);
     qint64 floorNs = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
         for (qsizetype r = 0; r < ranges.size(); ++r) {
-            timer.start();
+            const qint64 start = threadCpuNs();
             auto points = weightSeries(samples, weightRangeDays(ranges[r]), kNow);
-            seriesNs[r] += timer.nsecsElapsed();
+            seriesNs[r] += threadCpuNs() - start;
             benchmark::DoNotOptimize(points);
         }
-        timer.start();
+        const qint64 start = threadCpuNs();
         auto timed = parseAndSort(samples);
-        floorNs += timer.nsecsElapsed();
+        floorNs += threadCpuNs() - start;
         benchmark::DoNotOptimize(timed);
     }
     const double n = double(std::max<qint64>(1, state.iterations()));
@@ -91,7 +151,7 @@ void BM_WeightSeries(benchmark::State& state) {
         state.counters[name + "_us"] = us;
         state.counters[name + "_per_floor"] = floorUs > 0 ? us / floorUs : 0;
         std::printf("weight series, %s: %.0f us against a parse-and-sort floor of %.0f us "
-                    "(%.2f times; goal: at most 1.5)\n",
+                    "(%.2f times; goal: at most 3)\n",
                     name.c_str(), us, floorUs, floorUs > 0 ? us / floorUs : 0);
     }
     std::fflush(stdout);

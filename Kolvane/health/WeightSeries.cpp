@@ -3,6 +3,7 @@
 #include "day/DayKey.h"
 #include "day/LocalDay.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTimeZone>
 
@@ -24,40 +25,81 @@ int digits(QStringView text, qsizetype at, int count) {
     return value;
 }
 
+constexpr qint64 kMsecsPerDay = 86'400'000;
+constexpr qint64 kEpochJulianDay = 2'440'588; // 1 January 1970
+
+// A date as QDate takes it (proleptic Gregorian, no year 0), checked and
+// counted without building one.
+struct CivilDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+
+    bool isValid() const {
+        static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (year < 1 || month < 1 || month > 12 || day < 1)
+            return false;
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+    }
+    // For years from 1 on.
+    qint64 julianDay() const {
+        const int y = month <= 2 ? year - 1 : year;
+        const int era = y / 400;
+        const int yearOfEra = y - era * 400;
+        const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        return qint64(era) * 146097 + dayOfEra - 719468 + kEpochJulianDay;
+    }
+};
+
+// The fields of a strict date-time, read without building a QDateTime.
+struct StrictInstant {
+    CivilDate date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millis = 0;
+    int offsetSeconds = 0;
+
+    qint64 msecsSinceEpoch() const {
+        return (date.julianDay() - kEpochJulianDay) * kMsecsPerDay +
+               ((hour * 60 + minute) * 60 + second) * 1000 + millis - qint64(offsetSeconds) * 1000;
+    }
+};
+
 // "yyyy-MM-ddTHH:mm:ss[.f+](Z|±hh:mm)", checked character by character:
 // Qt's own ISO reader also takes a blank for the T and a missing zone.
-std::optional<QDateTime> parseInternetDateTime(QStringView text) {
+std::optional<StrictInstant> readInternetDateTime(QStringView text) {
     if (text.size() < 20)
         return std::nullopt;
     if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
         text[16] != u':')
         return std::nullopt;
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+    StrictInstant instant;
+    instant.date = {digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)};
+    instant.hour = digits(text, 11, 2);
+    instant.minute = digits(text, 14, 2);
+    instant.second = digits(text, 17, 2);
+    if (!instant.date.isValid() || instant.hour < 0 || instant.hour > 23 || instant.minute < 0 ||
+        instant.minute > 59 || instant.second < 0 || instant.second > 59)
         return std::nullopt;
     qsizetype at = 19;
-    int millis = 0;
     if (text[at] == u'.') {
         ++at;
         const qsizetype start = at;
         while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
             if (at - start < 3)
-                millis = millis * 10 + (text[at].unicode() - u'0');
+                instant.millis = instant.millis * 10 + (text[at].unicode() - u'0');
             ++at;
         }
         if (at == start)
             return std::nullopt;
         for (qsizetype n = at - start; n < 3; ++n)
-            millis *= 10;
+            instant.millis *= 10;
     }
     if (at >= text.size())
         return std::nullopt;
-    int offsetSeconds = 0;
     if (text[at] == u'Z') {
         ++at;
     } else if (text[at] == u'+' || text[at] == u'-') {
@@ -67,20 +109,50 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text) {
         const int om = digits(text, at + 4, 2);
         if (oh < 0 || om < 0 || oh > 23 || om > 59)
             return std::nullopt;
-        offsetSeconds = (oh * 60 + om) * 60 * (text[at] == u'-' ? -1 : 1);
+        instant.offsetSeconds = (oh * 60 + om) * 60 * (text[at] == u'-' ? -1 : 1);
         at += 6;
     } else {
         return std::nullopt;
     }
     if (at != text.size())
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, millis);
-    if (!date.isValid() || !time.isValid())
+    return instant;
+}
+
+std::optional<QDateTime> parseInternetDateTime(QStringView text) {
+    const auto instant = readInternetDateTime(text);
+    if (!instant)
         return std::nullopt;
-    QDateTime result(date, time, Qt::UTC);
-    result = result.addSecs(-offsetSeconds);
+    QDateTime result(QDate(instant->date.year, instant->date.month, instant->date.day),
+                     QTime(instant->hour, instant->minute, instant->second, instant->millis),
+                     Qt::UTC);
+    result = result.addSecs(-instant->offsetSeconds);
     return result;
+}
+
+// "yyyy-MM-dd" exactly, as a day key reads; other lengths are left to the
+// day key's own reader.
+std::optional<CivilDate> readBareDate(QStringView text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const CivilDate date{digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2)};
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// A new random (version 4) id: from the process's seeded generator, as a
+// series builds dozens at a time and the system's source costs a call into
+// the kernel for each.
+QUuid newPointId() {
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    QUuid id(words[0], quint16(words[1] >> 16), quint16(words[1]), uchar(words[2] >> 24),
+             uchar(words[2] >> 16), uchar(words[2] >> 8), uchar(words[2]), uchar(words[3] >> 24),
+             uchar(words[3] >> 16), uchar(words[3] >> 8), uchar(words[3]));
+    id.data3 = quint16((id.data3 & 0x0FFF) | 0x4000); // version 4
+    id.data4[0] = uchar((id.data4[0] & 0x3F) | 0x80); // the RFC 4122 variant
+    return id;
 }
 
 } // namespace
@@ -191,13 +263,34 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
     const QDate cutoff = LocalDay::dateOf(now).addDays(-days);
     if (!cutoff.isValid())
         return {};
-    std::map<QDate, double> lowest;
+    // No zone is a day or more away from UTC, so an instant two days before
+    // the cutoff's midnight in UTC lies before the cutoff's local day: it is
+    // passed over without asking the zone. Only the window's weigh-ins are
+    // turned into local days. Days are kept as Julian day numbers.
+    const qint64 cutoffDay = cutoff.toJulianDay();
+    const qint64 surelyBefore = (cutoffDay - kEpochJulianDay - 2) * kMsecsPerDay;
+    std::map<qint64, double> lowest;
     for (const DayState::WeightSample& sample : samples) {
-        const auto logged = parseWeightDate(sample.loggedAt);
-        if (!logged)
+        qint64 day = 0;
+        if (const auto instant = readInternetDateTime(sample.loggedAt)) {
+            const qint64 msecs = instant->msecsSinceEpoch();
+            if (msecs < surelyBefore)
+                continue;
+            day = LocalDay::dateOf(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)).toJulianDay();
+        } else if (const auto date = readBareDate(sample.loggedAt)) {
+            // A day key reads as its local midnight, which lies on that day
+            // or, when the zone skips the day, on the next: days well before
+            // the cutoff need no zone either.
+            day = date->julianDay();
+            if (day < cutoffDay - 2)
+                continue;
+            day = LocalDay::dateOf(LocalDay::startOf(QDate::fromJulianDay(day))).toJulianDay();
+        } else if (const auto logged = parseWeightDate(sample.loggedAt)) {
+            day = LocalDay::dateOf(*logged).toJulianDay();
+        } else {
             continue;
-        const QDate day = LocalDay::dateOf(*logged);
-        if (day < cutoff)
+        }
+        if (day < cutoffDay)
             continue;
         auto [it, inserted] = lowest.try_emplace(day, sample.weightKg);
         if (!inserted && sample.weightKg < it->second)
@@ -212,7 +305,7 @@ QList<WeightPoint> weightSeries(const QList<DayState::WeightSample>& samples, in
     points.reserve(weights.size());
     qsizetype i = 0;
     for (const auto& [day, kg] : lowest) {
-        points.append({QUuid::createUuid(), LocalDay::startOf(day), kg, trend[i]});
+        points.append({newPointId(), LocalDay::startOf(QDate::fromJulianDay(day)), kg, trend[i]});
         ++i;
     }
     return points;

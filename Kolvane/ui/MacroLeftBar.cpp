@@ -1,5 +1,6 @@
 #include "ui/MacroLeftBar.h"
 
+#include "ui/CachedGlowEffect.h"
 #include "ui/PulseFont.h"
 #include "ui/TextCapitalization.h"
 
@@ -8,8 +9,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSequentialAnimationGroup>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,15 @@ constexpr qreal kSpacing = 3;
 constexpr qreal kBarHeight = 3;
 constexpr int kBarAnimationMs = 300;
 constexpr int kGlowHalfPeriodMs = 900;
+// A slow fade reads as smooth at 30 frames a second; more only costs wake-ups.
+constexpr int kGlowFrameMs = 33;
+// Strengths closer than this draw the same pixels, so a frame that moves the
+// pulse by less is not drawn.
+constexpr double kGlowStep = 1.0 / 128;
+// While the bar cannot be seen the pulse only looks, this often, whether it
+// can again: a window brought back from the task bar or uncovered is not
+// always drawn again.
+constexpr int kGlowWatchMs = 500;
 // Text may shrink to this share of its size before the row stops fitting.
 constexpr qreal kMinimumTextScale = 0.8;
 
@@ -96,7 +107,7 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
     , m_fields(std::move(fields))
     , m_valueAnimation(new QVariantAnimation(this))
     , m_projectedAnimation(new QVariantAnimation(this))
-    , m_glowAnimation(new QSequentialAnimationGroup(this)) {
+    , m_pulseTimer(new QTimer(this)) {
     AccessibleElement::installFactory();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -106,26 +117,17 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
     }
     connect(m_valueAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_drawnValue = v.toDouble();
-        update();
+        lookChanged();
     });
     connect(m_projectedAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) {
                 m_drawnProjected = v.toDouble();
-                update();
+                lookChanged();
             });
 
-    // Glow: up over 0.9 s, back down over 0.9 s, for as long as it runs.
-    for (auto [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
-        auto* half = new QVariantAnimation(m_glowAnimation);
-        half->setStartValue(from);
-        half->setEndValue(to);
-        half->setDuration(kGlowHalfPeriodMs);
-        half->setEasingCurve(QEasingCurve::InOutSine);
-        connect(half, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { setGlowStrength(v.toDouble()); });
-        m_glowAnimation->addAnimation(half);
-    }
-    m_glowAnimation->setLoopCount(-1);
+    // Glow: up over 0.9 s, back down over 0.9 s, for as long as the bar can
+    // be seen. Each frame only fades a cached glow image.
+    connect(m_pulseTimer, &QTimer::timeout, this, &MacroLeftBar::pulseFrame);
 
     connect(&Appearance::current(), &Appearance::reduceMotionChanged, this,
             [this] { refresh(false); });
@@ -145,7 +147,51 @@ void MacroLeftBar::setFields(const Fields& fields) {
 }
 
 bool MacroLeftBar::isGlowAnimating() const {
-    return m_glowAnimation->state() == QAbstractAnimation::Running;
+    return m_pulseTimer->isActive() && !m_pulsePaused;
+}
+
+double MacroLeftBar::glowStrengthAt(qint64 elapsedMs) {
+    const qint64 phase = elapsedMs % (2 * kGlowHalfPeriodMs);
+    const double progress = phase < kGlowHalfPeriodMs
+                                ? double(phase) / kGlowHalfPeriodMs
+                                : double(2 * kGlowHalfPeriodMs - phase) / kGlowHalfPeriodMs;
+    return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(progress);
+}
+
+bool MacroLeftBar::canBeSeen() const {
+    if (!isVisible())
+        return false;
+    const QWidget* top = window();
+    if (top->isMinimized())
+        return false;
+    // A window kept off the screen on purpose is drawn for a picture.
+    if (const QWindow* handle = top->windowHandle();
+        handle && !handle->isExposed() && !top->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    // Scrolled out of its viewport, or under an opaque sibling.
+    return !visibleRegion().isEmpty();
+}
+
+void MacroLeftBar::pulseFrame() {
+    if (!canBeSeen()) {
+        // Nothing to draw for: only look now and then whether it can be seen.
+        if (!m_pulsePaused) {
+            m_pulsePaused = true;
+            m_pulseTimer->setInterval(kGlowWatchMs);
+        }
+        return;
+    }
+    if (m_pulsePaused) {
+        m_pulsePaused = false;
+        m_pulseTimer->setInterval(kGlowFrameMs);
+    }
+    setGlowStrength(glowStrengthAt(m_pulseClock.elapsed()));
+}
+
+void MacroLeftBar::lookChanged() {
+    if (m_glowEffect)
+        m_glowEffect->invalidateGlow();
+    update();
 }
 
 void MacroLeftBar::refresh(bool animated) {
@@ -169,24 +215,46 @@ void MacroLeftBar::refresh(bool animated) {
 
     updateGlow();
     updateGeometry();
-    update();
+    lookChanged();
 }
 
 void MacroLeftBar::updateGlow() {
     const Display shown = display();
     const bool pulse = shown.glowPulses && m_glowOn && isVisible();
-    if (pulse && !isGlowAnimating())
-        m_glowAnimation->start();
-    if (!pulse && isGlowAnimating())
-        m_glowAnimation->stop();
-    if (!shown.glowPulses)
+    if (pulse && !isGlowAnimating()) {
+        if (!m_pulseClock.isValid())
+            m_pulseClock.start();
+        m_pulsePaused = false;
+        m_pulseTimer->start(kGlowFrameMs);
+    }
+    if (!pulse && m_pulseTimer->isActive()) {
+        m_pulseTimer->stop();
+        m_pulsePaused = false;
+    }
+    if (!shown.glowPulses) {
         m_glowStrength = 0;
-    shown.glow(m_glowStrength).apply(this);
+        m_pulseClock.invalidate();
+        if (m_glowEffect)
+            m_glowEffect->setEnabled(false);
+        return;
+    }
+    if (!m_glowEffect) {
+        m_glowEffect = new CachedGlowEffect(this);
+        setGraphicsEffect(m_glowEffect);
+    }
+    // The full glow once; the pulse fades it. The reach matches a drop
+    // shadow's soft edge of the style's radius.
+    const ShadowStyle full = shown.glow(1);
+    m_glowEffect->setEnabled(true);
+    m_glowEffect->invalidateGlow();
+    m_glowEffect->setGlow(full.color.resolve(), full.radius * 2);
+    m_glowEffect->setStrength(std::round(m_glowStrength / kGlowStep) * kGlowStep);
 }
 
 void MacroLeftBar::setGlowStrength(double strength) {
     m_glowStrength = strength;
-    display().glow(strength).apply(this);
+    if (m_glowEffect)
+        m_glowEffect->setStrength(std::round(strength / kGlowStep) * kGlowStep);
 }
 
 void MacroLeftBar::showEvent(QShowEvent* event) {
@@ -221,8 +289,17 @@ QSize MacroLeftBar::minimumSizeHint() const {
 }
 
 void MacroLeftBar::paintEvent(QPaintEvent*) {
-    const Display shown = display();
+    if (m_pulsePaused) {
+        // Drawn again (scrolled back, uncovered): the pulse goes on at once.
+        m_pulsePaused = false;
+        m_pulseTimer->start(kGlowFrameMs);
+    }
     QPainter painter(this);
+    paintBar(painter);
+}
+
+void MacroLeftBar::paintBar(QPainter& painter) const {
+    const Display shown = display();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal width = this->width();

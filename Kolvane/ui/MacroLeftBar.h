@@ -5,11 +5,14 @@
 #include "ui/PulsePalette.h"
 #include "ui/ShadowStyle.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <optional>
 
-class QSequentialAnimationGroup;
+class CachedGlowEffect;
+class QPainter;
+class QTimer;
 class QVariantAnimation;
 
 // One macronutrient against its target: an upper-case label, the grams left
@@ -57,9 +60,14 @@ public:
     void setFields(const Fields& fields);
     Display display() const;
 
-    // Where the pulse stands now (0 to 1), and whether it is running.
+    // Where the pulse stands now (0 to 1), and whether it is running: only
+    // while the bar can be seen (not hidden, minimised, unexposed or scrolled
+    // away); it goes on when the bar is drawn again.
     double glowStrength() const { return m_glowStrength; }
     bool isGlowAnimating() const;
+    // The pulse's strength `elapsedMs` after it started: up over 0.9 s and
+    // down over 0.9 s, easing in and out.
+    static double glowStrengthAt(qint64 elapsedMs);
     // The fractions the bar is drawn with at this moment (they ease towards
     // the display's values).
     double drawnValueFraction() const { return m_drawnValue; }
@@ -79,6 +87,12 @@ private:
     void refresh(bool animated);
     void updateGlow();
     void setGlowStrength(double strength);
+    void pulseFrame();
+    // The label, the numbers and the bar, in the bar's own coordinates.
+    void paintBar(QPainter& painter) const;
+    bool canBeSeen() const;
+    // What the bar draws changed: drawn again, its glow made again.
+    void lookChanged();
     static QFont labelFont();
 
     Fields m_fields;
@@ -88,5 +102,8 @@ private:
     double m_drawnProjected = 0;
     QVariantAnimation* m_valueAnimation;
     QVariantAnimation* m_projectedAnimation;
-    QSequentialAnimationGroup* m_glowAnimation;
+    QTimer* m_pulseTimer;
+    QElapsedTimer m_pulseClock;
+    bool m_pulsePaused = false; // only watching: the bar could not be seen
+    CachedGlowEffect* m_glowEffect = nullptr;
 };

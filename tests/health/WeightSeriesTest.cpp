@@ -131,6 +131,38 @@ TEST(WeightSeriesTest, SeriesTakesEachDaysLowestWithinTheWindowAndSmoothsIt) {
     EXPECT_TRUE(weightSeries({sample(80, "2025-03-31 08:00")}, 7, now).isEmpty());
 }
 
+// The series reads only the window's weigh-ins through the zone; at the
+// window's edge every zone still decides, and a day key counts as its local
+// midnight (none on a day the zone skips).
+TEST(WeightSeriesTest, SeriesWindowEdgeFollowsTheZone) {
+    const QDateTime now = utc("2025-03-31T12:00:00Z");
+    {
+        ScopedTimeZone zone("Pacific/Kiritimati"); // UTC+14: now is 1 April, cutoff 25 March
+        const auto points = weightSeries({sample(81, "2025-03-24T09:59:59Z"),    // 24th
+                                          sample(82, "2025-03-24T10:00:00Z"),    // 25th
+                                          sample(83, "2025-03-24T10:00:00.5Z")}, // 25th
+                                         7, now);
+        ASSERT_EQ(points.size(), 1);
+        EXPECT_EQ(points[0].scaleKg, 82);
+    }
+    {
+        ScopedTimeZone zone("Etc/GMT+12"); // UTC-12: now is still 31 March, cutoff 24th
+        const auto points = weightSeries({sample(80, "2025-03-25T11:59:59+00:00"), // 24th
+                                          sample(79, "2025-03-24T11:59:59Z"),      // 23rd
+                                          sample(78, "2025-03-24"), sample(77, "2025-03-23")},
+                                         7, now);
+        ASSERT_EQ(points.size(), 1);
+        EXPECT_EQ(points[0].scaleKg, 78);
+    }
+    {
+        ScopedTimeZone zone("Pacific/Apia"); // 30 December 2011 never happened there
+        const auto points = weightSeries({sample(70, "2011-12-30"), sample(71, "2011-12-29")}, 7,
+                                         utc("2011-12-31T12:00:00Z"));
+        ASSERT_EQ(points.size(), 1); // the skipped day has no midnight to read
+        EXPECT_EQ(points[0].date, QDate(2011, 12, 29).startOfDay());
+    }
+}
+
 TEST(WeightSeriesTest, RangesReadOnlyTheirExactNames) {
     EXPECT_EQ(weightRangeFromRawValue("threeMonths"), WeightRange::threeMonths);
     EXPECT_EQ(weightRangeFromRawValue("week"), WeightRange::week);

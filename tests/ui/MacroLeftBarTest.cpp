@@ -2,9 +2,12 @@
 
 #include "support/Await.h"
 #include "support/QtPrinters.h"
+#include "ui/CachedGlowEffect.h"
 
 #include <QAccessible>
 #include <QGraphicsEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,69 @@ TEST(MacroLeftBarTest, WellOverBarPulsesOnScreenUntilMotionIsReduced) {
     bar.setFields({"FAT", 55, 55, 50, kFat}); // 5 over: no longer well over
     EXPECT_FALSE(bar.isGlowAnimating());
     EXPECT_FALSE(bar.graphicsEffect()->isEnabled());
+}
+
+TEST(MacroLeftBarTest, PulseFadesOneGlowImageAndRestsWhileTheBarCannotBeSeen) {
+    AppearanceGuard guard;
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->resize(220, 600);
+    auto* bar = new MacroLeftBar({"FAT", 62, 62, 50, kFat}, content);
+    bar->setGeometry(10, 20, 200, bar->sizeHint().height());
+    area.setWidget(content);
+    area.resize(240, 120);
+    area.show();
+
+    // Dozens of frames through the whole pulse, one blur.
+    ASSERT_TRUE(waitUntil([bar] { return bar->glowStrength() > 0.9; }, 3000));
+    ASSERT_TRUE(waitUntil([bar] { return bar->glowStrength() < 0.1; }, 3000));
+    auto* glow = qobject_cast<CachedGlowEffect*>(bar->graphicsEffect());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->builds(), 1);
+    EXPECT_EQ(glow->color().rgb(),
+              PulsePalette::color(PulseColor::PulseBad, ColorScheme::light).rgb());
+    EXPECT_NEAR(glow->color().alphaF(), 0.6, 0.01);
+    EXPECT_EQ(glow->reach(), 20);
+
+    // Scrolled away: the pulse rests; scrolled back, it goes on.
+    area.verticalScrollBar()->setValue(400);
+    ASSERT_TRUE(waitUntil([bar] { return !bar->isGlowAnimating(); }, 1000));
+    const double rested = bar->glowStrength();
+    QTest::qWait(150);
+    EXPECT_EQ(bar->glowStrength(), rested);
+    area.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(waitUntil([bar] { return bar->isGlowAnimating(); }, 1000));
+
+    // Minimised: it rests, and looks again on its own once the window is back.
+    area.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(waitUntil([bar] { return !bar->isGlowAnimating(); }, 1000));
+    area.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(waitUntil([bar] { return bar->isGlowAnimating(); }, 2000));
+
+    // Hidden: no timer at all until it is shown again.
+    area.hide();
+    EXPECT_FALSE(bar->isGlowAnimating());
+    area.show();
+    EXPECT_TRUE(bar->isGlowAnimating());
+
+    // A new look blurs again; the dark scheme's colour comes in with it.
+    Appearance::current().setThemePreference(QStringLiteral("dark"));
+    EXPECT_EQ(glow->color().rgb(),
+              PulsePalette::color(PulseColor::PulseBad, ColorScheme::dark).rgb());
+    ASSERT_TRUE(waitUntil([glow] { return glow->builds() >= 2; }, 3000));
+}
+
+TEST(MacroLeftBarTest, GlowBlurFallsOffOverItsRadius) {
+    QImage dot(61, 1, QImage::Format_Alpha8);
+    dot.fill(0);
+    dot.scanLine(0)[30] = 255;
+    CachedGlowEffect::blurAlpha(dot, 10);
+    const uchar* line = dot.constScanLine(0);
+    EXPECT_GT(line[30], line[25]);
+    EXPECT_GT(line[25], line[20]);
+    EXPECT_NEAR(line[25], line[35], 1); // even on both sides
+    EXPECT_LE(line[18], 2);             // gone past the radius
 }
 
 TEST(MacroLeftBarTest, NewNumbersEaseTheBarOnScreen) {
