@@ -75,6 +75,7 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(view);
     layout->addWidget(m_scroll);
+    view->installEventFilter(this);
     if (!view->windowTitle().isEmpty())
         setWindowTitle(view->windowTitle());
 }
@@ -87,6 +88,29 @@ QSize SheetPanel::preferredSize() const {
             wanted = wanted.isValid() ? wanted.expandedTo(hint) : hint;
     }
     return wanted.isValid() ? wanted : SheetOverlay::smallestSheet;
+}
+
+int SheetPanel::contentHeight(int width) const {
+    if (!m_view)
+        return SheetOverlay::smallestSheet.height();
+    // What the view needs at that width: a wrapped text grows it, and a
+    // stretch in its layout adds nothing.
+    int height = m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : -1;
+    if (height <= 0)
+        height = m_view->sizeHint().height();
+    if (height <= 0)
+        height = m_preferred.isValid() ? m_preferred.height() : 0;
+    return std::max(height, m_view->minimumSizeHint().height());
+}
+
+bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The view's content changed (a list loaded, an error appeared): the
+    // panel follows it, within the window.
+    if (watched == m_view && event->type() == QEvent::LayoutRequest) {
+        if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget()))
+            QMetaObject::invokeMethod(overlay, &SheetOverlay::relayout, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SheetPanel::reject() {
@@ -258,7 +282,11 @@ void SheetOverlay::relayout() {
     m_sheets.removeAll(nullptr);
     QSize below;
     for (const QPointer<SheetPanel>& panel : std::as_const(m_sheets)) {
-        QSize size = sheetSize(panel->preferredSize(), this->size());
+        // As wide as the sheet asks, and as tall as its content is at that
+        // width: never a tall panel with an empty lower half, and a scroll
+        // inside only when the window has no room for it all.
+        const int wide = sheetSize(panel->preferredSize(), this->size()).width();
+        QSize size = sheetSize(QSize(wide, panel->contentHeight(wide)), this->size());
         // Both are bounded by the window: a sheet over another covers it.
         if (below.isValid())
             size = size.expandedTo(below);

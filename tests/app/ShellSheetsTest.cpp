@@ -166,7 +166,7 @@ TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     }
 }
 
-TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTheTopOne) {
+TEST(ShellSheetsTest, ASheetOpenedFromASheetCoversItAndEscapeClosesTheTopOne) {
     SignedInWindow world({800, 600});
     ASSERT_TRUE(world.waitForShell());
     world.app().setWeightSheetOpen(true);
@@ -181,7 +181,8 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
     ASSERT_EQ(panels.size(), 2);
     SheetPanel* trend = panels.back();
     EXPECT_EQ(trend->objectName(), "WeightTrendSheet");
-    EXPECT_EQ(trend->geometry(), weight->geometry());
+    // It covers the sheet below it whole: at least as large, centred over it.
+    EXPECT_TRUE(trend->geometry().contains(weight->geometry()));
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     saveShot(world.window.get(), QStringLiteral("ShellSheet-WeightTrendOverWeight-800x600"));
 
@@ -199,7 +200,7 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
 }
 
 // A sheet no flag names (a scale's weigh-in opens by itself) goes through the
-// same presenter: a panel in the shell's one layer, stacked exactly over a
+// same presenter: a panel in the shell's one layer, stacked over a
 // sheet that shows, never a window of its own; and a card's sheet finds that
 // layer before any flag has opened one.
 TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
@@ -213,7 +214,7 @@ TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
     QDialog* sheet = world.shell()->sheets()->present(view, QStringLiteral("WeighInSheet"));
     ASSERT_EQ(world.panels().size(), 2);
     EXPECT_EQ(world.panels().back(), sheet);
-    EXPECT_EQ(sheet->geometry(), weight->geometry());
+    EXPECT_TRUE(sheet->geometry().contains(weight->geometry()));
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return world.panels() == QList<SheetPanel*>{weight}; }));
