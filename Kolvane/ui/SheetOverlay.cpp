@@ -100,7 +100,7 @@ int SheetPanel::contentHeight(int width) const {
         height = m_view->sizeHint().height();
     if (height <= 0)
         height = m_preferred.isValid() ? m_preferred.height() : 0;
-    return std::max(height, m_view->minimumSizeHint().height());
+    return std::max({height, m_view->minimumSizeHint().height(), m_view->minimumHeight()});
 }
 
 bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -26,7 +26,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,45 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         EXPECT_FALSE((app.*sheet.isOpen)());
         EXPECT_TRUE(world.panels().isEmpty());
         EXPECT_FALSE(world.overlay()->isVisible());
+    }
+}
+
+// A panel is as tall as its content up to the window: a short sheet has no
+// empty lower half at any window size, a tall one fills what the window
+// leaves and scrolls inside only then, and a panel follows its content as it
+// grows.
+TEST(ShellSheetsTest, APanelIsSizedToItsContentUpToTheWindow) {
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+        QWidget window;
+        window.resize(size);
+        SheetOverlay* overlay = SheetOverlay::install(&window);
+        window.show();
+        auto* shortView = new QWidget;
+        auto* column = new QVBoxLayout(shortView);
+        for (int i = 0; i < 3; ++i)
+            column->addWidget(new QPushButton(QStringLiteral("Choice %1").arg(i)));
+        column->addStretch(1);
+        QDialog* shortSheet =
+            SheetOverlay::present(shortView, &window, QStringLiteral("Short"), QSize(380, 640));
+        QApplication::processEvents();
+        const int wanted = shortView->sizeHint().height();
+        EXPECT_EQ(shortSheet->height(), std::max(wanted, SheetOverlay::smallestSheet.height()));
+        EXPECT_EQ(
+            static_cast<SheetPanel*>(shortSheet)->scrollArea()->verticalScrollBar()->maximum(), 0);
+        // More content: the panel grows with it, on the next turn.
+        for (int i = 0; i < 4; ++i)
+            column->insertWidget(0, new QPushButton(QStringLiteral("More %1").arg(i)));
+        EXPECT_TRUE(waitUntil([&] { return shortSheet->height() > wanted; }));
+        shortSheet->close();
+
+        auto* tallView = new QWidget;
+        tallView->setMinimumHeight(2000);
+        QDialog* tall = SheetOverlay::present(tallView, &window, QStringLiteral("Tall"));
+        QApplication::processEvents();
+        EXPECT_EQ(tall->height(), size.height() - 2 * SheetOverlay::margin);
+        EXPECT_TRUE(overlay->rect().contains(tall->geometry()));
+        EXPECT_GT(static_cast<SheetPanel*>(tall)->scrollArea()->verticalScrollBar()->maximum(), 0);
+        tall->close();
     }
 }
 
