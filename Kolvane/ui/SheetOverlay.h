@@ -51,9 +51,10 @@ private:
 // How a window presents sheets on the desktop: a layer over its content with a
 // scrim that dims everything below and takes its clicks, and the sheets as
 // panels centred in it, each sized to its content within the window. A sheet
-// opened while another shows stacks over it, covering it (at least the lower one's
-// size), and only the top one takes keys; a sheet opened from another closes
-// with it. The layer hides itself when no sheet shows. GUI thread only.
+// opened while another shows stacks over it at its own size, with a second
+// scrim between them that dims the one below, and only the top one takes
+// keys; a sheet opened from another closes with it. The layer hides itself
+// when no sheet shows. GUI thread only.
 class SheetOverlay : public QWidget {
     Q_OBJECT
 
@@ -94,6 +95,10 @@ public:
     // window (a panel asks for it when its view's content changes).
     void relayout();
 
+    // The scrim between the top sheet and those below it, while two or more
+    // show.
+    QWidget* upperScrim() const { return m_scrim; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -102,6 +107,8 @@ protected:
 
 private:
     void closed(SheetPanel* panel);
+    void restack();
 
     QList<QPointer<SheetPanel>> m_sheets;
+    QWidget* m_scrim = nullptr;
 };

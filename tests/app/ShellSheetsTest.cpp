@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // The shell's one presenter: every sheet flag opens exactly one panel inside
@@ -208,7 +209,7 @@ TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     }
 }
 
-TEST(ShellSheetsTest, ASheetOpenedFromASheetCoversItAndEscapeClosesTheTopOne) {
+TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksOverItAndEscapeClosesTheTopOne) {
     SignedInWindow world({800, 600});
     ASSERT_TRUE(world.waitForShell());
     world.app().setWeightSheetOpen(true);
@@ -223,8 +224,11 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetCoversItAndEscapeClosesTheTopOne) {
     ASSERT_EQ(panels.size(), 2);
     SheetPanel* trend = panels.back();
     EXPECT_EQ(trend->objectName(), "WeightTrendSheet");
-    // It covers the sheet below it whole: at least as large, centred over it.
-    EXPECT_TRUE(trend->geometry().contains(weight->geometry()));
+    // At its own size, centred, over a scrim that dims the sheet below.
+    EXPECT_TRUE(world.overlay()->rect().contains(trend->geometry()));
+    EXPECT_LE(std::abs(trend->geometry().center().x() - weight->geometry().center().x()), 1);
+    ASSERT_TRUE(world.overlay()->upperScrim()->isVisible());
+    EXPECT_EQ(world.overlay()->upperScrim()->geometry(), world.overlay()->rect());
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     saveShot(world.window.get(), QStringLiteral("ShellSheet-WeightTrendOverWeight-800x600"));
 
@@ -232,6 +236,7 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetCoversItAndEscapeClosesTheTopOne) {
     QTest::qWait(50);
     EXPECT_EQ(world.panels(), QList<SheetPanel*>{weight});
     EXPECT_TRUE(world.app().weightSheetOpen());
+    EXPECT_FALSE(world.overlay()->upperScrim()->isVisible());
     // Closing the lower sheet takes a sheet opened from it along.
     emit card->opened();
     QTest::qWait(50);
@@ -256,7 +261,7 @@ TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
     QDialog* sheet = world.shell()->sheets()->present(view, QStringLiteral("WeighInSheet"));
     ASSERT_EQ(world.panels().size(), 2);
     EXPECT_EQ(world.panels().back(), sheet);
-    EXPECT_TRUE(sheet->geometry().contains(weight->geometry()));
+    EXPECT_TRUE(world.overlay()->upperScrim()->isVisible());
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return world.panels() == QList<SheetPanel*>{weight}; }));

@@ -222,6 +222,12 @@ TEST(RemindersSectionTest, TheSettingsAreAPanelInTheWindowThatShowsTheirWholeTex
         }
         const QStringList faults = LayoutCheck::faultsInEitherScheme(sheet);
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            expectDrawn(Snapshot::render(&window, size, scheme,
+                                         QStringLiteral("NotificationSettingsSheet-%1x%2")
+                                             .arg(size.width())
+                                             .arg(size.height())),
+                        QStringLiteral("NotificationSettingsSheet"));
         // Nothing to scroll: the panel is as tall as what it holds.
         auto* scroll = static_cast<SheetPanel*>(sheet)->scrollArea();
         EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);

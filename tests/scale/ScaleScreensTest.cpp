@@ -218,8 +218,8 @@ TEST(ScaleScreensTest, ALateAutoCloseLeavesANewerWeighInAlone) {
 }
 
 // The naming prompt is a sheet stacked over the pairing sheet inside the
-// window: it covers the list whole, never drawing over "Not seeing your
-// scale?", and Escape on it cancels the naming.
+// window, over a scrim that dims the list, never drawing over "Not seeing
+// your scale?" as a window of its own; Escape on it cancels the naming.
 TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
     ScreensWorld world;
     QWidget window;
@@ -239,7 +239,11 @@ TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
     SheetOverlay* overlay = SheetOverlay::find(&window);
     EXPECT_EQ(overlay->sheets(), (QList<SheetPanel*>{qobject_cast<SheetPanel*>(pairing),
                                                      qobject_cast<SheetPanel*>(sheet)}));
-    EXPECT_TRUE(sheet->geometry().contains(pairing->geometry()));
+    // The prompt at its own size, the pairing sheet dimmed below it.
+    EXPECT_LT(sheet->height(), pairing->height());
+    ASSERT_NE(overlay->upperScrim(), nullptr);
+    EXPECT_TRUE(overlay->upperScrim()->isVisible());
+    EXPECT_TRUE(overlay->upperScrim()->geometry().contains(pairing->geometry()));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible())
             << top->objectName().toStdString();
