@@ -181,6 +181,28 @@ TEST(ShellSheetsTest, APanelIsSizedToItsContentUpToTheWindow) {
         EXPECT_TRUE(overlay->rect().contains(tall->geometry()));
         EXPECT_GT(static_cast<SheetPanel*>(tall)->scrollArea()->verticalScrollBar()->maximum(), 0);
         tall->close();
+
+        // A view that scrolls a list of its own: the panel takes the list's
+        // whole height where the window has room, so the list does not
+        // scroll in a window that could show it.
+        auto* listView = new QWidget;
+        auto* listColumn = new QVBoxLayout(listView);
+        auto* inner = new QScrollArea;
+        inner->setWidgetResizable(true);
+        auto* rows = new QWidget;
+        auto* rowColumn = new QVBoxLayout(rows);
+        for (int i = 0; i < 16; ++i)
+            rowColumn->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        inner->setWidget(rows);
+        listColumn->addWidget(inner);
+        QDialog* list = SheetOverlay::present(listView, &window, QStringLiteral("List"));
+        QApplication::processEvents();
+        const int room = size.height() - 2 * SheetOverlay::margin;
+        EXPECT_TRUE(waitUntil([&] {
+            return inner->verticalScrollBar()->maximum() == 0 || list->height() == room;
+        })) << size.width()
+            << "x" << size.height() << ": " << list->height();
+        list->close();
     }
 }
 
