@@ -28,7 +28,9 @@ public:
         };
         Kind kind = Kind::text;
         // text: "{output.a.b}" is replaced by that value of the last tool's
-        // output, "{imageCount}" and "{barcode}" by what the message held.
+        // output, "{imageCount}" and "{barcode}" by what the message held;
+        // "{output.a.b:food:foods}" and "{imageCount:image:images}" by the
+        // word for that count.
         // error: the stream error's text.
         QString text;
         QString toolName;

@@ -84,7 +84,10 @@ QStringList ScriptedAssistant::pieces(const QString& text) {
 }
 
 QString ScriptedAssistant::fill(const QString& text, const QJsonObject& output) {
-    static const QRegularExpression placeholder(QStringLiteral("\\{output((?:\\.\\w+)+)\\}"));
+    // "{output.a.b}" is the value; "{output.a.b:food:foods}" is the word for
+    // that count, so a count reads "1 food" and "3 foods".
+    static const QRegularExpression placeholder(
+        QStringLiteral("\\{output((?:\\.\\w+)+)(?::([^:{}]+):([^:{}]+))?\\}"));
     QString result;
     qsizetype last = 0;
     auto it = placeholder.globalMatch(text);
@@ -94,11 +97,35 @@ QString ScriptedAssistant::fill(const QString& text, const QJsonObject& output) 
         QJsonValue value = output;
         for (const QString& key : match.captured(1).mid(1).split(u'.'))
             value = value.toObject().value(key);
-        const QString filled = textOf(value);
+        QString filled = textOf(value);
+        if (!filled.isEmpty() && match.hasCaptured(2))
+            filled = pluralWord(value.toDouble(), match.captured(2), match.captured(3));
         result += filled.isEmpty() ? match.captured(0) : filled;
         last = match.capturedEnd();
     }
     return result + text.mid(last);
+}
+
+QString ScriptedAssistant::fillCount(const QString& text, const QString& name, int count) {
+    static const QRegularExpression placeholder(
+        QStringLiteral("\\{(\\w+)(?::([^:{}]+):([^:{}]+))?\\}"));
+    QString result;
+    qsizetype last = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1) != name)
+            continue;
+        result += text.mid(last, match.capturedStart() - last);
+        result += match.hasCaptured(2) ? pluralWord(count, match.captured(2), match.captured(3))
+                                       : QString::number(count);
+        last = match.capturedEnd();
+    }
+    return result + text.mid(last);
+}
+
+QString ScriptedAssistant::pluralWord(double count, const QString& one, const QString& many) {
+    return count == 1 ? one : many;
 }
 
 int ScriptedAssistant::lastUserImageCount(const QJsonObject& body) {
@@ -501,7 +528,7 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
             QString text = lastFailure && step.text.contains(QLatin1String("{output"))
                                ? QStringLiteral("That didn't work (%1).").arg(*lastFailure)
                                : fill(step.text, lastOutput);
-            text.replace(QStringLiteral("{imageCount}"), QString::number(imageCount));
+            text = fillCount(text, QStringLiteral("imageCount"), imageCount);
             text.replace(QStringLiteral("{barcode}"), barcode);
             streamBlock(QStringLiteral("text"), QStringLiteral("text-%1").arg(textBlocks++), text);
             continue;

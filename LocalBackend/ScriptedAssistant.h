@@ -93,8 +93,12 @@ public:
     static int lastUserImageCount(const QJsonObject& body);
     // Splits text into small pieces (a few words each) for the text deltas.
     static QStringList pieces(const QString& text);
-    // Replaces each "{output.a.b}" with that value of `output`.
+    // Replaces each "{output.a.b}" with that value of `output`, and each
+    // "{output.a.b:one:many}" with the word for that count.
     static QString fill(const QString& text, const QJsonObject& output);
+    // Replaces "{name}" with `count` and "{name:one:many}" with its word.
+    static QString fillCount(const QString& text, const QString& name, int count);
+    static QString pluralWord(double count, const QString& one, const QString& many);
 
 private:
     // The meals of a plan sized by the backend ({sizedTo: "userMacros"}: to

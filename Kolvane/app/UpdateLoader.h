@@ -26,9 +26,6 @@ public:
         QString currentVersion;   // the running app's version
     };
 
-    // Tells the user what a check found.
-    using Notifier = std::function<void(const QString& message)>;
-
     // The plug-in's file name inside the plugins folder.
     static QString pluginFileName();
     // "plugins" beside the executable or "../lib/kolvane/plugins" (installed)
@@ -50,6 +47,7 @@ public:
     // Runs a user-initiated check through the plug-in; only logged when the
     // plug-in is not running. What "Check for Updates…" calls.
     void checkForUpdates() override;
+    void setNotifier(Notifier notify) override { m_notify = std::move(notify); }
 
     bool isRunning() const { return m_bridge != nullptr; }
     const Settings& settings() const { return m_settings; }

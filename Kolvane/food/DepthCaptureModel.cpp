@@ -19,7 +19,7 @@ QString DepthCaptureModel::guidanceText(DepthCaptureState state) {
     case DepthCaptureState::tooFar:
         return QCoreApplication::translate("DepthCapture", "Move a little closer");
     case DepthCaptureState::ready:
-        return QCoreApplication::translate("DepthCapture", "Hold steady, then tap Measure");
+        return QCoreApplication::translate("DepthCapture", "Hold steady, then click Measure");
     case DepthCaptureState::measuring:
         return QCoreApplication::translate("DepthCapture", "Measuring");
     case DepthCaptureState::failed:

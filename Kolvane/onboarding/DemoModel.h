@@ -56,9 +56,9 @@ public:
         "DemoModel", "Hi! Tell me your macros, protein, fat and carbs in grams, and I'll plan "
                      "your day in seconds."));
     static inline const QString busyMessage = QStringLiteral(
-        QT_TRANSLATE_NOOP("DemoModel", "Demo's busy right now. Tap continue to keep going."));
+        QT_TRANSLATE_NOOP("DemoModel", "Demo's busy right now. Click continue to keep going."));
     static inline const QString failedMessage = QStringLiteral(
-        QT_TRANSLATE_NOOP("DemoModel", "Couldn't start the demo. Tap continue to keep going."));
+        QT_TRANSLATE_NOOP("DemoModel", "Couldn't start the demo. Click continue to keep going."));
     static inline const QString commitToolName = QStringLiteral("commitMealPlan");
 
     DemoModel(Services services, std::unique_ptr<ChatStreamingStore> chat,

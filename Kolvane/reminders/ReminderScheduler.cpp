@@ -115,7 +115,7 @@ QString ReminderScheduler::baseBody(ReminderID reminder) {
     case ReminderID::dinnerPlan:
         break;
     }
-    return tr("Tap to plan your dinner before evening.");
+    return tr("Click to plan your dinner before evening.");
 }
 
 QString ReminderScheduler::body(ReminderID reminder, int dayOffset, bool hasPendingCheckup) {

@@ -250,10 +250,11 @@ MentorSheetSetupModel::Fields MentorSheetSetupModel::derive(const MentorSheetSto
     if (const auto error = store.confirmError()) {
         fields.confirmErrorIsWarning =
             *error == MentorSheetStore::ConfirmMappingError::lowConfidence;
-        fields.confirmErrorText = fields.confirmErrorIsWarning
-                                      ? tr("Low confidence on a critical field. Tap the amber tag "
-                                           "to confirm it, or add a hint and tap Reanalyze.")
-                                      : tr("Couldn't reach Kolvane. Try again.");
+        fields.confirmErrorText =
+            fields.confirmErrorIsWarning
+                ? tr("Low confidence on a critical field. Click the amber tag "
+                     "to confirm it, or add a hint and click Reanalyze.")
+                : tr("Couldn't reach Kolvane. Try again.");
     }
     fields.hint = store.mappingHint();
     fields.reanalyzeEnabled = !store.isReanalyzing() && !store.mappingHint().trimmed().isEmpty();

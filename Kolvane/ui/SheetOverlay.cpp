@@ -51,6 +51,30 @@ private:
     bool m_closing = false;
 };
 
+QColor scrimColor() {
+    const bool dark = Appearance::current().colorScheme() == ColorScheme::dark;
+    return QColor(0, 0, 0, dark ? 140 : 90);
+}
+
+// The scrim between the top sheet and those below it: it dims them as the
+// overlay dims the window, and takes their clicks.
+class UpperScrim : public QWidget {
+public:
+    explicit UpperScrim(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("SheetScrim"));
+        Appearance::current().followColorScheme(this);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), scrimColor());
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
 } // namespace
 
 SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
@@ -75,6 +99,7 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(view);
     layout->addWidget(m_scroll);
+    view->installEventFilter(this);
     if (!view->windowTitle().isEmpty())
         setWindowTitle(view->windowTitle());
 }
@@ -87,6 +112,49 @@ QSize SheetPanel::preferredSize() const {
             wanted = wanted.isValid() ? wanted.expandedTo(hint) : hint;
     }
     return wanted.isValid() ? wanted : SheetOverlay::smallestSheet;
+}
+
+int SheetPanel::contentHeight(int width) const {
+    if (!m_view)
+        return SheetOverlay::smallestSheet.height();
+    // What the view needs at that width: a wrapped text grows it, and a
+    // stretch in its layout adds nothing.
+    int height = m_view->hasHeightForWidth() ? m_view->heightForWidth(width) : -1;
+    if (height <= 0)
+        height = m_view->sizeHint().height();
+    if (height <= 0)
+        height = m_preferred.isValid() ? m_preferred.height() : 0;
+    // A view that scrolls a part of itself asks for no more than a few
+    // lines of it: the part's whole height counts, so that it scrolls only
+    // when the window has no room for it.
+    for (const QScrollArea* inner : m_view->findChildren<QScrollArea*>()) {
+        const QWidget* part = inner->widget();
+        if (!part || !inner->widgetResizable() || inner->isHidden() ||
+            inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        bool nested = false;
+        for (const QWidget* up = inner->parentWidget(); up && up != m_view; up = up->parentWidget())
+            nested = nested || qobject_cast<const QScrollArea*>(up);
+        if (nested)
+            continue;
+        const int partWidth = inner->viewport()->width() > 0 ? inner->viewport()->width() : width;
+        int needed = part->hasHeightForWidth() ? part->heightForWidth(partWidth) : -1;
+        if (needed <= 0)
+            needed = part->sizeHint().height();
+        needed = std::max(needed, part->minimumSizeHint().height()) + 2 * inner->frameWidth();
+        height += std::max(0, needed - inner->sizeHint().height());
+    }
+    return std::max({height, m_view->minimumSizeHint().height(), m_view->minimumHeight()});
+}
+
+bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The view's content changed (a list loaded, an error appeared): the
+    // panel follows it, within the window.
+    if (watched == m_view && event->type() == QEvent::LayoutRequest) {
+        if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget()))
+            QMetaObject::invokeMethod(overlay, &SheetOverlay::relayout, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SheetPanel::reject() {
@@ -202,6 +270,7 @@ SheetOverlay::SheetOverlay(QWidget* host)
     setGeometry(host->rect());
     host->installEventFilter(this);
     Appearance::current().followColorScheme(this);
+    m_scrim = new UpperScrim(this);
     hide();
 }
 
@@ -222,6 +291,7 @@ SheetPanel* SheetOverlay::push(QWidget* view, const QString& objectName, QSize p
     relayout();
     panel->show();
     panel->raise();
+    restack();
     panel->setFocus(Qt::OtherFocusReason);
     return panel;
 }
@@ -256,19 +326,33 @@ void SheetOverlay::closed(SheetPanel* panel) {
 
 void SheetOverlay::relayout() {
     m_sheets.removeAll(nullptr);
-    QSize below;
     for (const QPointer<SheetPanel>& panel : std::as_const(m_sheets)) {
-        QSize size = sheetSize(panel->preferredSize(), this->size());
-        // Both are bounded by the window: a sheet over another covers it.
-        if (below.isValid())
-            size = size.expandedTo(below);
-        below = size;
+        // As wide as the sheet asks, and as tall as its content is at that
+        // width: never a tall panel with an empty lower half, and a scroll
+        // inside only when the window has no room for it all.
+        const int wide = sheetSize(panel->preferredSize(), this->size()).width();
+        // A sheet over another is its own size too: the scrim between them
+        // dims the one below.
+        const QSize size = sheetSize(QSize(wide, panel->contentHeight(wide)), this->size());
         panel->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
     setVisible(!m_sheets.isEmpty());
     if (!m_sheets.isEmpty())
         raise();
+    restack();
+}
+
+void SheetOverlay::restack() {
+    SheetPanel* shown = m_sheets.isEmpty() ? nullptr : m_sheets.last().data();
+    if (!shown || m_sheets.size() < 2) {
+        m_scrim->hide();
+        return;
+    }
+    m_scrim->setGeometry(rect());
+    m_scrim->show();
+    shown->raise();
+    m_scrim->stackUnder(shown);
 }
 
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -282,8 +366,7 @@ bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
 void SheetOverlay::paintEvent(QPaintEvent*) {
     // The scrim: dims the window below the sheets.
     QPainter painter(this);
-    const bool dark = Appearance::current().colorScheme() == ColorScheme::dark;
-    painter.fillRect(rect(), QColor(0, 0, 0, dark ? 140 : 90));
+    painter.fillRect(rect(), scrimColor());
 }
 
 void SheetOverlay::mousePressEvent(QMouseEvent* event) {

@@ -24,13 +24,17 @@ public:
     SheetPanel* opener() const { return m_opener; }
     void setOpener(SheetPanel* opener) { m_opener = opener; }
     QScrollArea* scrollArea() const { return m_scroll; }
-    // The size the panel asks for: its view's, at least a sheet's.
+    // The size the panel asks for: its view's, at least a sheet's. Its
+    // width is the panel's; its height is the content's, contentHeight().
     QSize preferredSize() const;
+    // The height the view's content takes at `width`.
+    int contentHeight(int width) const;
     void setPreferredSize(QSize size) { m_preferred = size; }
 
     void reject() override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
@@ -47,16 +51,17 @@ private:
 // How a window presents sheets on the desktop: a layer over its content with a
 // scrim that dims everything below and takes its clicks, and the sheets as
 // panels centred in it, each sized to its content within the window. A sheet
-// opened while another shows stacks exactly over it (at least the lower one's
-// size), and only the top one takes keys; a sheet opened from another closes
-// with it. The layer hides itself when no sheet shows. GUI thread only.
+// opened while another shows stacks over it at its own size, with a second
+// scrim between them that dims the one below, and only the top one takes
+// keys; a sheet opened from another closes with it. The layer hides itself
+// when no sheet shows. GUI thread only.
 class SheetOverlay : public QWidget {
     Q_OBJECT
 
 public:
     // The space kept free around a sheet, and the smallest sheet.
     static constexpr int margin = 24;
-    static constexpr QSize smallestSheet{420, 560};
+    static constexpr QSize smallestSheet{420, 160};
 
     // The overlay over `host` (made on first use), covering it and following
     // its size.
@@ -86,6 +91,14 @@ public:
     QList<SheetPanel*> sheets() const;
     SheetPanel* top() const;
 
+    // Lays the sheets out again, each sized to its content within the
+    // window (a panel asks for it when its view's content changes).
+    void relayout();
+
+    // The scrim between the top sheet and those below it, while two or more
+    // show.
+    QWidget* upperScrim() const { return m_scrim; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -94,7 +107,8 @@ protected:
 
 private:
     void closed(SheetPanel* panel);
-    void relayout();
+    void restack();
 
     QList<QPointer<SheetPanel>> m_sheets;
+    QWidget* m_scrim = nullptr;
 };

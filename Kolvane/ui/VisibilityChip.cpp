@@ -29,7 +29,7 @@ VisibilityChip::Display VisibilityChip::derive(const Fields& fields) {
         fields.isPublic
             ? QCoreApplication::translate("VisibilityChip", "Public, visible to everyone")
             : QCoreApplication::translate("VisibilityChip", "Private, visible only to you"),
-        QCoreApplication::translate("VisibilityChip", "Tap to change"),
+        QCoreApplication::translate("VisibilityChip", "Click to change"),
     };
 }
 

@@ -3,6 +3,7 @@
 // phrase streamed over HTTP.
 
 #include "BackendCallsTest.h"
+#include "ScriptedAssistant.h"
 #include "chat/ReminderID.h"
 #include "day/DayGap.h"
 #include "day/DayScreenModel.h"
@@ -322,7 +323,7 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"show activity", {"searchFoods", "searchFoods", "logWeight"}, 0, "**Eggs**"},
         {"show my meal plan", {"getMealPlan"}, 0, "planned"},
         {"search oats", {"searchFoods", "searchFoods", "searchFoods"}, 1, "Found oats"},
-        {"search foods", {"searchFoods"}, 0, "match"},
+        {"search foods", {"searchFoods"}, 0, "1 food matches."},
         {"usda add", {"autoAddUsdaFood", "autoAddUsdaFood"}, 0, "Added kiwi"},
         {"log estimate", {"commitFoodEstimate"}, 0, "lasagne"},
         {"save recipe", {"commitRecipe"}, 0, "Chicken rice bowl"},
@@ -372,6 +373,27 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
     EXPECT_EQ(say(token, "search foods").lastOutput()["count"], 2);
 }
 
+// A count in a scripted answer takes the word for it: never "food(s)".
+TEST(ScriptedAnswerTextTest, ACountReadsInTheSingularOrThePlural) {
+    const QString text = QStringLiteral("{output.count} {output.count:food matches:foods match}.");
+    const struct {
+        QJsonObject output;
+        QString filled;
+    } cases[] = {
+        {{{"count", 1}}, "1 food matches."},
+        {{{"count", 2}}, "2 foods match."},
+        {{{"count", 0}}, "0 foods match."},
+        {{}, text}, // no such value: left as it stands
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(localbackend::ScriptedAssistant::fill(text, c.output), c.filled);
+    const QString images = QStringLiteral("Got {imageCount} {imageCount:image:images}.");
+    EXPECT_EQ(localbackend::ScriptedAssistant::fillCount(images, QStringLiteral("imageCount"), 1),
+              QStringLiteral("Got 1 image."));
+    EXPECT_EQ(localbackend::ScriptedAssistant::fillCount(images, QStringLiteral("imageCount"), 3),
+              QStringLiteral("Got 3 images."));
+}
+
 TEST_F(DemoDayRoutesTest, SpecialMessagesAndOneOffEffects) {
     const std::string token = signIn("ada@example.com");
 
@@ -380,7 +402,7 @@ TEST_F(DemoDayRoutesTest, SpecialMessagesAndOneOffEffects) {
     const Stream photos =
         chat(token, "U-photos",
              QJsonArray{image, image, QJsonObject{{"type", "text"}, {"text", "lunch"}}});
-    EXPECT_TRUE(photos.text().contains("Got 2 image(s)")) << photos.text().toStdString();
+    EXPECT_TRUE(photos.text().contains("Got 2 images.")) << photos.text().toStdString();
     const QJsonArray threads =
         call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
     ASSERT_FALSE(threads.isEmpty());

@@ -173,7 +173,7 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
         [&] {
             auto* banner = section->findChild<QWidget*>(QStringLiteral("syncBanner"));
             return banner && banner->isVisible() &&
-                   banner->accessibleName() == QStringLiteral("Synced \u2014 3 row(s) updated.");
+                   banner->accessibleName() == QStringLiteral("Synced \u2014 3 rows updated.");
         },
         "the sync banner");
 

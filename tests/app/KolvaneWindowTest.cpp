@@ -62,9 +62,90 @@ void storeSession(AppServices& services) {
 struct CountingChecker final : UpdateChecker {
     int starts = 0;
     int checks = 0;
+    Notifier notify;
     void start() override { ++starts; }
     void checkForUpdates() override { ++checks; }
+    void setNotifier(Notifier n) override { notify = std::move(n); }
 };
+
+// Top-level dialogs besides the window: a message must not be one.
+int separateDialogs() {
+    int count = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        count += qobject_cast<QDialog*>(top) && top->isVisible() ? 1 : 0;
+    return count;
+}
+
+// What a check for updates found, and the about text, show as panels inside
+// the window over its scrim, on the funnel as over the signed-in shell; and
+// the menu bar takes the scheme the app shows.
+TEST(KolvaneWindowTest, MessagesArePanelsInTheWindowAndTheMenuBarFollowsTheScheme) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "shell" : "funnel");
+        AppDataSandbox sandbox;
+        FakeBackend backend;
+        backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+        AppServices services(backend.baseUrl());
+        if (signedIn) {
+            storeSession(services);
+            services.onboarding().finish();
+        }
+        auto checker = std::make_unique<CountingChecker>();
+        CountingChecker* counting = checker.get();
+        services.setUpdateChecker(std::move(checker));
+        KolvaneWindow window(services);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(800, 600);
+        window.show();
+        if (signedIn)
+            ASSERT_TRUE(waitUntil([&] {
+                return window.contentView()->shell() && window.contentView()->shell()->isVisible();
+            }));
+        else
+            ASSERT_TRUE(waitUntil([&] {
+                return window.contentModel().content() == ContentModel::Content::onboarding;
+            }));
+        window.checkForUpdatesAction()->trigger();
+        ASSERT_TRUE(counting->notify);
+        counting->notify(QStringLiteral("You're up to date: Kolvane 1.0 is the newest version."));
+        QDialog* sheet = window.messageSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_FALSE(sheet->isWindow());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(window.rect().contains(sheet->mapTo(&window, sheet->rect().bottomRight())));
+        EXPECT_EQ(separateDialogs(), 0);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return window.messageSheet() == nullptr; }));
+
+        window.aboutAction()->trigger();
+        ASSERT_NE(window.messageSheet(), nullptr);
+        EXPECT_FALSE(window.messageSheet()->isWindow());
+        EXPECT_EQ(separateDialogs(), 0);
+        QTest::keyClick(window.messageSheet(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return window.messageSheet() == nullptr; }));
+    }
+}
+
+TEST(KolvaneWindowTest, TheMenuBarTakesTheSchemeTheAppShows) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppServices services(backend.baseUrl());
+    KolvaneWindow window(services);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    const QString before = Appearance::current().themePreference();
+    const auto lightness = [&] {
+        return window.menuBar()->palette().color(QPalette::Window).lightness();
+    };
+    Appearance::current().setThemePreference(QStringLiteral("dark"));
+    EXPECT_LT(lightness(), 100);
+    EXPECT_LT(
+        window.menuBar()->actions().first()->menu()->palette().color(QPalette::Window).lightness(),
+        100);
+    Appearance::current().setThemePreference(QStringLiteral("light"));
+    EXPECT_GT(lightness(), 150);
+    Appearance::current().setThemePreference(before);
+}
 
 TEST(KolvaneWindowTest, CheckForUpdatesFollowsAboutAndReachesTheInstalledLoader) {
     AppDataSandbox sandbox;

@@ -26,10 +26,14 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // The shell's one presenter: every sheet flag opens exactly one panel inside
@@ -141,6 +145,67 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
     }
 }
 
+// A panel is as tall as its content up to the window: a short sheet has no
+// empty lower half at any window size, a tall one fills what the window
+// leaves and scrolls inside only then, and a panel follows its content as it
+// grows.
+TEST(ShellSheetsTest, APanelIsSizedToItsContentUpToTheWindow) {
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+        QWidget window;
+        window.resize(size);
+        SheetOverlay* overlay = SheetOverlay::install(&window);
+        window.show();
+        auto* shortView = new QWidget;
+        auto* column = new QVBoxLayout(shortView);
+        for (int i = 0; i < 3; ++i)
+            column->addWidget(new QPushButton(QStringLiteral("Choice %1").arg(i)));
+        column->addStretch(1);
+        QDialog* shortSheet =
+            SheetOverlay::present(shortView, &window, QStringLiteral("Short"), QSize(380, 640));
+        QApplication::processEvents();
+        const int wanted = shortView->sizeHint().height();
+        EXPECT_EQ(shortSheet->height(), std::max(wanted, SheetOverlay::smallestSheet.height()));
+        EXPECT_EQ(
+            static_cast<SheetPanel*>(shortSheet)->scrollArea()->verticalScrollBar()->maximum(), 0);
+        // More content: the panel grows with it, on the next turn.
+        for (int i = 0; i < 4; ++i)
+            column->insertWidget(0, new QPushButton(QStringLiteral("More %1").arg(i)));
+        EXPECT_TRUE(waitUntil([&] { return shortSheet->height() > wanted; }));
+        shortSheet->close();
+
+        auto* tallView = new QWidget;
+        tallView->setMinimumHeight(2000);
+        QDialog* tall = SheetOverlay::present(tallView, &window, QStringLiteral("Tall"));
+        QApplication::processEvents();
+        EXPECT_EQ(tall->height(), size.height() - 2 * SheetOverlay::margin);
+        EXPECT_TRUE(overlay->rect().contains(tall->geometry()));
+        EXPECT_GT(static_cast<SheetPanel*>(tall)->scrollArea()->verticalScrollBar()->maximum(), 0);
+        tall->close();
+
+        // A view that scrolls a list of its own: the panel takes the list's
+        // whole height where the window has room, so the list does not
+        // scroll in a window that could show it.
+        auto* listView = new QWidget;
+        auto* listColumn = new QVBoxLayout(listView);
+        auto* inner = new QScrollArea;
+        inner->setWidgetResizable(true);
+        auto* rows = new QWidget;
+        auto* rowColumn = new QVBoxLayout(rows);
+        for (int i = 0; i < 16; ++i)
+            rowColumn->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i)));
+        inner->setWidget(rows);
+        listColumn->addWidget(inner);
+        QDialog* list = SheetOverlay::present(listView, &window, QStringLiteral("List"));
+        QApplication::processEvents();
+        const int room = size.height() - 2 * SheetOverlay::margin;
+        EXPECT_TRUE(waitUntil([&] {
+            return inner->verticalScrollBar()->maximum() == 0 || list->height() == room;
+        })) << size.width()
+            << "x" << size.height() << ": " << list->height();
+        list->close();
+    }
+}
+
 TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     SignedInWindow world({1100, 760});
     ASSERT_TRUE(world.waitForShell());
@@ -166,7 +231,7 @@ TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     }
 }
 
-TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTheTopOne) {
+TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksOverItAndEscapeClosesTheTopOne) {
     SignedInWindow world({800, 600});
     ASSERT_TRUE(world.waitForShell());
     world.app().setWeightSheetOpen(true);
@@ -181,7 +246,11 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
     ASSERT_EQ(panels.size(), 2);
     SheetPanel* trend = panels.back();
     EXPECT_EQ(trend->objectName(), "WeightTrendSheet");
-    EXPECT_EQ(trend->geometry(), weight->geometry());
+    // At its own size, centred, over a scrim that dims the sheet below.
+    EXPECT_TRUE(world.overlay()->rect().contains(trend->geometry()));
+    EXPECT_LE(std::abs(trend->geometry().center().x() - weight->geometry().center().x()), 1);
+    ASSERT_TRUE(world.overlay()->upperScrim()->isVisible());
+    EXPECT_EQ(world.overlay()->upperScrim()->geometry(), world.overlay()->rect());
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     saveShot(world.window.get(), QStringLiteral("ShellSheet-WeightTrendOverWeight-800x600"));
 
@@ -189,6 +258,7 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
     QTest::qWait(50);
     EXPECT_EQ(world.panels(), QList<SheetPanel*>{weight});
     EXPECT_TRUE(world.app().weightSheetOpen());
+    EXPECT_FALSE(world.overlay()->upperScrim()->isVisible());
     // Closing the lower sheet takes a sheet opened from it along.
     emit card->opened();
     QTest::qWait(50);
@@ -199,7 +269,7 @@ TEST(ShellSheetsTest, ASheetOpenedFromASheetStacksExactlyOverItAndEscapeClosesTh
 }
 
 // A sheet no flag names (a scale's weigh-in opens by itself) goes through the
-// same presenter: a panel in the shell's one layer, stacked exactly over a
+// same presenter: a panel in the shell's one layer, stacked over a
 // sheet that shows, never a window of its own; and a card's sheet finds that
 // layer before any flag has opened one.
 TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
@@ -213,7 +283,7 @@ TEST(ShellSheetsTest, ASheetWithoutAFlagStacksInTheShellsOwnLayer) {
     QDialog* sheet = world.shell()->sheets()->present(view, QStringLiteral("WeighInSheet"));
     ASSERT_EQ(world.panels().size(), 2);
     EXPECT_EQ(world.panels().back(), sheet);
-    EXPECT_EQ(sheet->geometry(), weight->geometry());
+    EXPECT_TRUE(world.overlay()->upperScrim()->isVisible());
     EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return world.panels() == QList<SheetPanel*>{weight}; }));

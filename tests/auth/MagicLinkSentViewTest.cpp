@@ -12,6 +12,7 @@
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,27 @@ TEST(MagicLinkSentViewTest, TheCodeIsSanitisedAndShownWithAHyphen) {
         EXPECT_EQ(MagicLinkSentModel::displayedCode(raw), entry.shown) << entry.typed.toStdString();
     }
     EXPECT_EQ(MagicLinkSentModel::codeAlphabet.size(), 32);
+}
+
+// The headline wraps into lines of even length at any width the window
+// gives it: never "We sent a link and a" over a lone "code".
+TEST(MagicLinkSentViewTest, TheHeadlineBreaksIntoEvenLines) {
+    AuthWorld world;
+    CodeScreen screen(world);
+    for (const int width : {320, 360, 420, 800}) {
+        screen.view.resize(width, 700);
+        screen.view.show();
+        QApplication::processEvents();
+        auto* headline = screen.view.findChild<PulseLabel*>(QStringLiteral("signInHeadline"));
+        ASSERT_NE(headline, nullptr);
+        EXPECT_EQ(headline->text(), QStringLiteral("We sent a link and a code"));
+        EXPECT_TRUE(headline->balancedLines());
+        const QStringList lines =
+            PulseLabel::balancedLines(headline->text(), headline->font(), headline->width());
+        for (const QString& line : lines)
+            EXPECT_GE(line.trimmed().split(u' ').size(), lines.size() > 1 ? 3 : 1)
+                << width << ": " << lines.join(u'/').toStdString();
+    }
 }
 
 TEST(MagicLinkSentViewTest, EditingTheFieldKeepsTheRawCodeAndTellsAFullOne) {

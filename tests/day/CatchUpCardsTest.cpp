@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -341,6 +343,9 @@ TEST(CatchUpCardsTest, TheStandInDeviationSheetIsAPanelOfItsWindow) {
     EXPECT_TRUE(overlay->rect().contains(panel->geometry()));
     const QStringList faults = LayoutCheck::faultsInEitherScheme(panel);
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
+    // As tall as its choices: no empty lower half.
+    EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(panel->height(), panel->view()->sizeHint().height() + 1);
     // Its choices hand the meal's name to the card's "add something", and
     // "Skipped the whole meal" skips it.
     QAbstractButton* close = nullptr;

@@ -98,13 +98,13 @@ TEST(DayPlanEditorViewsTest, AnsweredRowsShowTheirMarkTrailingTextAndSpokenLabel
     EXPECT_EQ(s.mark, Row::Mark::none);
     EXPECT_EQ(s.trailing, QStringLiteral("skipped"));
     EXPECT_TRUE(s.struckThrough);
-    EXPECT_EQ(s.accessibleName, QStringLiteral("Breakfast skipped. Double tap to expand."));
+    EXPECT_EQ(s.accessibleName, QStringLiteral("Breakfast skipped. Click to expand."));
 
     const auto p = Row::derive({checkup, std::nullopt, DayCheckupCompletion::partial(2, 3)});
     EXPECT_EQ(p.mark, Row::Mark::partial);
     EXPECT_EQ(p.trailing, QStringLiteral("2 of 3"));
     EXPECT_EQ(p.trailingColor, ThemedColor(PulseColor::PulseWarn));
-    EXPECT_EQ(p.accessibleName, QStringLiteral("Morning checkup done. Double tap to expand."));
+    EXPECT_EQ(p.accessibleName, QStringLiteral("Morning checkup done. Click to expand."));
     EXPECT_EQ(p.accessibleHint, QStringLiteral("Opens the slot again."));
 
     for (const auto& completion :
@@ -114,8 +114,7 @@ TEST(DayPlanEditorViewsTest, AnsweredRowsShowTheirMarkTrailingTextAndSpokenLabel
         EXPECT_FALSE(c.trailing.has_value());
     }
     const auto d = Row::derive({checkup, QStringLiteral("Running"), std::nullopt});
-    EXPECT_EQ(d.accessibleName,
-              QStringLiteral("Morning checkup done. Running. Double tap to expand."));
+    EXPECT_EQ(d.accessibleName, QStringLiteral("Morning checkup done. Running. Click to expand."));
     // An upcoming slot, should an owner pass one, draws as done.
     const auto u = Row::derive({upcoming, std::nullopt, std::nullopt});
     EXPECT_EQ(u.mark, Row::Mark::check);

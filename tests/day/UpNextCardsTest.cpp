@@ -561,7 +561,7 @@ TEST(UpNextCardsTest, ToastKeepsItsShapeWhileUndoing) {
     toast.undoButton()->click();
     EXPECT_EQ(undos, 1);
     EXPECT_EQ(toast.undoButton()->size(), before);
-    EXPECT_EQ(toast.accessibleName(), QStringLiteral("Lunch logged. Double tap UNDO to undo."));
+    EXPECT_EQ(toast.accessibleName(), QStringLiteral("Lunch logged. Click UNDO to undo."));
 }
 
 // An owner whose action never raises inFlight (it settled inside the action)

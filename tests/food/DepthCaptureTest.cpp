@@ -249,7 +249,7 @@ TEST(DepthCaptureTest, MeasureOpensTheSheetAndUseHandsOnGramsAndVolume) {
     EXPECT_FALSE(view.measureButton()->isEnabled());
     replay.deliver(plateFrame(1));
     ASSERT_TRUE(waitUntil([&] { return view.measureButton()->isEnabled(); }));
-    EXPECT_EQ(view.guidanceLabel()->text(), QStringLiteral("Hold steady, then tap Measure"));
+    EXPECT_EQ(view.guidanceLabel()->text(), QStringLiteral("Hold steady, then click Measure"));
 
     QSignalSpy used(&model, &DepthCaptureModel::used);
     QTest::mouseClick(view.measureButton(), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include "support/Snapshot.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/DateText.h"
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -94,6 +96,14 @@ TEST(EditProfileViewTest, NameSavesOnceOnReturnAndTheRowsComeWithTheProfile) {
     EXPECT_EQ(view.nameRow()->field()->text(), QStringLiteral("Ada"));
     EXPECT_TRUE(view.genderRow()->option(GenderChoice::female)->isChecked());
     EXPECT_TRUE(view.birthdateRow()->model().isSet());
+    // The birthdate is written as the app writes a day with its year.
+    EXPECT_EQ(view.birthdateRow()->picker()->displayFormat(),
+              DateText::pattern(DateText::Style::dayMonthYear));
+    EXPECT_EQ(QLocale(QLocale::English, QLocale::UnitedKingdom)
+                  .toString(view.birthdateRow()->picker()->date(),
+                            DateText::pattern(DateText::Style::dayMonthYear,
+                                              QLocale(QLocale::English, QLocale::UnitedKingdom))),
+              QStringLiteral("2 Apr 1990"));
     EXPECT_EQ(view.foodsEditor()->chips().size(), 5);
 
     QLineEdit* name = view.nameRow()->field();

@@ -145,9 +145,9 @@ TEST(ReminderSchedulerTest, PendingCheckupAddsALineToTodaysWeighInAndDinnerOnly)
     EXPECT_EQ(body("reminder.morningWeight.d0"),
               "Log this morning's weight to start the day.\nAnd your daily checkup.");
     EXPECT_EQ(body("reminder.dinnerPlan.d0"),
-              "Tap to plan your dinner before evening.\nAnd any remaining checkup.");
+              "Click to plan your dinner before evening.\nAnd any remaining checkup.");
     EXPECT_EQ(body("reminder.morningWeight.d1"), "Log this morning's weight to start the day.");
-    EXPECT_EQ(body("reminder.dinnerPlan.d1"), "Tap to plan your dinner before evening.");
+    EXPECT_EQ(body("reminder.dinnerPlan.d1"), "Click to plan your dinner before evening.");
     EXPECT_EQ(body("reminder.breakfast.d0"), "Log what you had for breakfast.");
     EXPECT_EQ(body("reminder.lunch.d0"), "Log what you had for lunch.");
 

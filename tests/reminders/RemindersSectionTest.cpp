@@ -3,6 +3,7 @@
 #include "ReminderWorld.h"
 #include "reminders/RemindersSectionModel.h"
 #include "reminders/views/NotificationSettingsDialog.h"
+#include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
@@ -196,7 +198,7 @@ TEST(RemindersSectionTest, TheAppsOwnNotificationSettingsTurnNotificationsOnAndO
     // Read again when the dialog closes, not at the next start: the
     // reminders show and are scheduled at once.
     EXPECT_EQ(world.authorization.authorizationStatus(), NotificationAuthorizationStatus::denied);
-    section.settingsDialog()->accept();
+    QTest::mouseClick(section.settingsDialog()->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return section.toggle(ReminderID::lunch)->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return world.sectionReconciles == 1; }));
 
@@ -206,7 +208,7 @@ TEST(RemindersSectionTest, TheAppsOwnNotificationSettingsTurnNotificationsOnAndO
     ASSERT_NE(section.settingsDialog(), nullptr);
     EXPECT_TRUE(section.settingsDialog()->allowSwitch()->isChecked());
     QTest::mouseClick(section.settingsDialog()->allowSwitch(), Qt::LeftButton);
-    section.settingsDialog()->reject();
+    section.settingsSheet()->close();
     ASSERT_TRUE(waitUntil([&] { return section.offRow()->isVisible(); }));
     EXPECT_EQ(world.sectionReconciles, 1);
 }
@@ -252,6 +254,48 @@ TEST(RemindersSectionTest, Snapshots) {
                         {QStringLiteral("REMINDERS"), QString::fromUtf8(shot.shows)},
                         QString::fromLatin1(shot.name));
         }
+    }
+}
+
+// In a window that shows sheets inside it, the settings are a panel there,
+// never a window of their own, and their whole sentence shows at the
+// smallest window as at a wide one.
+TEST(RemindersSectionTest, TheSettingsAreAPanelInTheWindowThatShowsTheirWholeText) {
+    for (const QSize size : {QSize(800, 600), QSize(1400, 900)}) {
+        SectionWorld world;
+        world.setStatus(NotificationAuthorizationStatus::denied);
+        QWidget window;
+        window.resize(size);
+        auto* section = new RemindersSection(world.model, &window);
+        section->setGeometry(0, 0, 420, section->sizeHint().height());
+        SheetOverlay::install(&window);
+        window.show();
+        QTest::mouseClick(section->offRow(), Qt::LeftButton);
+        ASSERT_NE(section->settingsSheet(), nullptr);
+        QDialog* sheet = section->settingsSheet();
+        EXPECT_FALSE(sheet->isWindow());
+        EXPECT_EQ(qobject_cast<SheetPanel*>(sheet), sheet);
+        ASSERT_TRUE(LayoutCheck::waitUntilSettled(sheet));
+        for (auto* label : sheet->findChildren<QLabel*>()) {
+            if (!label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        }
+        const QStringList faults = LayoutCheck::faultsInEitherScheme(sheet);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            expectDrawn(Snapshot::render(&window, size, scheme,
+                                         QStringLiteral("NotificationSettingsSheet-%1x%2")
+                                             .arg(size.width())
+                                             .arg(size.height())),
+                        QStringLiteral("NotificationSettingsSheet"));
+        // Nothing to scroll: the panel is as tall as what it holds.
+        auto* scroll = static_cast<SheetPanel*>(sheet)->scrollArea();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        EXPECT_LT(sheet->height(), 300);
+        QTest::mouseClick(section->settingsDialog()->doneButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return section->settingsSheet() == nullptr; }));
     }
 }
 

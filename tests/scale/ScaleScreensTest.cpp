@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,104 @@ TEST(ScaleScreensTest, ALateAutoCloseLeavesANewerWeighInAlone) {
     QObject::connect(&late, &ScaleWeighInSheet::closeRequested, [&] { closed = true; });
     world.scheduler.advance(5000);
     EXPECT_FALSE(closed);
+}
+
+// The naming prompt is a sheet stacked over the pairing sheet inside the
+// window, over a scrim that dims the list, never drawing over "Not seeing
+// your scale?" as a window of its own; Escape on it cancels the naming.
+TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
+    ScreensWorld world;
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay::install(&window);
+    window.show();
+    auto* view = new ScalePairingView(world.screens->makePairing());
+    QDialog* pairing = SheetOverlay::present(view, &window, QStringLiteral("ScalePairingSheet"));
+    world.radio->advertise(world.scale, scaleAd(80, false));
+    ASSERT_TRUE(waitUntil([&] { return !view->scaleRows().isEmpty(); }));
+    QTest::mouseClick(view->scaleRows().first(), Qt::LeftButton);
+    ASSERT_NE(view->namingAlert(), nullptr);
+    QDialog* sheet = view->namingSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_FALSE(view->namingAlert()->isWindow());
+    SheetOverlay* overlay = SheetOverlay::find(&window);
+    EXPECT_EQ(overlay->sheets(), (QList<SheetPanel*>{qobject_cast<SheetPanel*>(pairing),
+                                                     qobject_cast<SheetPanel*>(sheet)}));
+    // The prompt at its own size, the pairing sheet dimmed below it.
+    EXPECT_LT(sheet->height(), pairing->height());
+    ASSERT_NE(overlay->upperScrim(), nullptr);
+    EXPECT_TRUE(overlay->upperScrim()->isVisible());
+    EXPECT_TRUE(overlay->upperScrim()->geometry().contains(pairing->geometry()));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog*>(top) && top->isVisible())
+            << top->objectName().toStdString();
+    const QStringList faults = LayoutCheck::faultsInEitherScheme(sheet);
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return view->namingSheet() == nullptr; }));
+    EXPECT_FALSE(view->model().namingOpen());
+    EXPECT_EQ(overlay->top(), pairing);
+    pairing->close();
+}
+
+// A weigh-in that comes while the window is taken up (another sheet, a
+// recording, a notice) waits, with no scrim over the window to take a
+// click, and opens by itself once the window is free.
+TEST(ScaleScreensTest, AWeighInThatComesWhileTheWindowIsBusyOpensOnceItIsFree) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    QWidget window;
+    window.resize(800, 600);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), &window);
+    stop->setGeometry(360, 280, 80, 40);
+    int stops = 0;
+    QObject::connect(stop, &QPushButton::clicked, [&] { ++stops; });
+    window.show();
+    bool busy = true;
+    ScaleWeighInPresenter presenter(
+        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window, {},
+        [&] { return busy; });
+    world.reading(0, 80.0, false);
+    EXPECT_EQ(presenter.sheet(), nullptr);
+    EXPECT_TRUE(presenter.waiting());
+    // The click meant for the control under it reaches it.
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+    SheetOverlay* overlay = SheetOverlay::find(&window);
+    EXPECT_TRUE(!overlay || !overlay->isVisible());
+    QTest::qWait(2 * ScaleWeighInPresenter::recheckMs);
+    EXPECT_EQ(presenter.sheet(), nullptr);
+
+    busy = false;
+    ASSERT_TRUE(waitUntil([&] { return presenter.sheet() != nullptr; }));
+    EXPECT_FALSE(presenter.waiting());
+    EXPECT_TRUE(presenter.sheet()->isVisible());
+
+    presenter.sheet()->close();
+}
+
+// A weigh-in that ends while it waits opens nothing later.
+TEST(ScaleScreensTest, AWeighInThatEndsWhileItWaitsOpensNothing) {
+    ScreensWorld world;
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    world.coordinator().start();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    bool busy = true;
+    ScaleWeighInPresenter presenter(
+        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window, {},
+        [&] { return busy; });
+    world.reading(0, 81.0, false);
+    ASSERT_TRUE(world.coordinator().activeWeighIn().has_value());
+    EXPECT_TRUE(presenter.waiting());
+    world.coordinator().dismissSession();
+    EXPECT_FALSE(presenter.waiting());
+    busy = false;
+    QTest::qWait(2 * ScaleWeighInPresenter::recheckMs);
+    EXPECT_EQ(presenter.sheet(), nullptr);
 }
 
 TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionOnClose) {

@@ -37,7 +37,7 @@ struct SetupFixture : ::testing::Test, BackendFixture {
 TEST(MentorSheetSetupModelTest, TagsAreClearFromPointEight) {
     EXPECT_TRUE(ConfidenceTag::isClear(0.8));
     EXPECT_FALSE(ConfidenceTag::isClear(0.79));
-    EXPECT_EQ(ConfidenceTag::textFor(0.79), QStringLiteral("Please check, tap if correct"));
+    EXPECT_EQ(ConfidenceTag::textFor(0.79), QStringLiteral("Please check, click if correct"));
     EXPECT_EQ(ConfidenceTag::textFor(1.0), QStringLiteral("Looks clear"));
 }
 

@@ -1,5 +1,6 @@
 #include "support/QtPrinters.h"
 #include "ui/Appearance.h"
+#include "ui/DateText.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -10,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QSet>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -37,6 +39,33 @@ private:
 };
 
 } // namespace
+
+// The app's named date styles, in a day-first and a month-first locale; a
+// text that is no day key comes back as it is.
+TEST(DateTextTest, EachStyleWritesTheDayAsTheLocaleOrdersIt) {
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QDate day(2026, 12, 17);
+    using Style = DateText::Style;
+    const struct {
+        Style style;
+        const QLocale& locale;
+        const char* text;
+    } cases[] = {
+        {Style::weekdayDayMonth, british, "Thu 17 Dec"},
+        {Style::weekdayDayMonth, american, "Thu, Dec 17"},
+        {Style::dayMonthYear, british, "17 Dec 2026"},
+        {Style::dayMonthYear, american, "Dec 17, 2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateText::format(day, c.style, c.locale), QString::fromUtf8(c.text));
+        EXPECT_EQ(DateText::dayKey(QStringLiteral("2026-12-17"), c.style, c.locale),
+                  QString::fromUtf8(c.text));
+    }
+    for (const char* key : {"", "2026-13-01", "2026-1-7", "tomorrow", "2026-12-17T08:00:00Z"})
+        EXPECT_EQ(DateText::dayKey(QString::fromUtf8(key), Style::dayMonthYear, british),
+                  QString::fromUtf8(key));
+}
 
 TEST(PaletteTest, TwentyFiveSharedColoursReadTwentyFourAssetsThatExistInBothSchemes) {
     ASSERT_EQ(PulsePalette::all().size(), 25);

@@ -147,7 +147,7 @@ TEST(VisibilityChipTest, ShowsTheStateWithIconAndLongSpokenValue) {
     EXPECT_EQ(pub.opacity, 1.0);
     EXPECT_EQ(pub.accessibleLabel, QStringLiteral("Visibility"));
     EXPECT_EQ(pub.accessibleValue, QStringLiteral("Public, visible to everyone"));
-    EXPECT_EQ(pub.accessibleHint, QStringLiteral("Tap to change"));
+    EXPECT_EQ(pub.accessibleHint, QStringLiteral("Click to change"));
 
     const auto priv = VisibilityChip::derive({false, false, {}});
     EXPECT_EQ(priv.symbol, QStringLiteral("lock.fill"));
@@ -171,7 +171,7 @@ TEST(VisibilityChipTest, TapAsksTheOwnerToFlipWhileEnabled) {
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Visibility"));
     EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Private, visible only to you"));
-    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Tap to change"));
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Click to change"));
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(recorder.toggles, 2);
 

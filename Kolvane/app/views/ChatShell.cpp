@@ -343,7 +343,7 @@ void ChatShell::updateCoachMark() {
     if (!m_coachMark) {
         m_coachMark = new CoachMarkOverlay(
             {frame, tr("Your day plan"),
-             tr("Tap here to see your day plan. Everything you logged and planned lives in this "
+             tr("Click here to see your day plan. Everything you logged and planned lives in this "
                 "list."),
              tr("Got it")},
             this);

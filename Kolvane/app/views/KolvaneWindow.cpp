@@ -29,8 +29,12 @@
 #include "scale/ScaleSyncCoordinator.h"
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleWeighInPresenter.h"
+#include "ui/Appearance.h"
 #include "ui/DialogLook.h"
+#include "ui/MessageSheet.h"
 #include "ui/SheetOverlay.h"
+#include "ui/TransientBanner.h"
+#include "voice/RealtimeVoiceCoordinator.h"
 #include "voice/VoiceRecorderStore.h"
 
 #include <QApplication>
@@ -40,8 +44,8 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -91,6 +95,11 @@ void KolvaneWindow::attach(AppServices& services) {
     QAction* quit = appMenu->addAction(tr("Quit Kolvane"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
+    // The menu bar and its menus follow the scheme the app shows, even where
+    // the desktop's own palette stays light.
+    applyMenuBarScheme();
+    connect(&Appearance::current(), &Appearance::colorSchemeChanged, this,
+            &KolvaneWindow::applyMenuBarScheme);
 
     ShellScreens& screens = services.screens();
 
@@ -115,7 +124,7 @@ void KolvaneWindow::attach(AppServices& services) {
     // It is a sheet like any other: the shell's presenter shows it over its
     // scrim (stacked over a sheet that shows), and before the shell is there
     // a panel over the content does.
-    seams.overlays.push_back([scales](QWidget* parent) -> QWidget* {
+    seams.overlays.push_back([scales, &services](QWidget* parent) -> QWidget* {
         QPointer<ContentView> content = qobject_cast<ContentView*>(parent);
         const auto present = [content, parent](QWidget* sheet, const QString& name,
                                                QSize size) -> QDialog* {
@@ -124,8 +133,37 @@ void KolvaneWindow::attach(AppServices& services) {
                 return shell->sheets()->present(sheet, name, size);
             return SheetOverlay::install(parent)->push(sheet, name, size);
         };
+        // A step on the scale does not interrupt the user: while another
+        // sheet shows, a recording runs, a notice shows or a click is under
+        // way, the weigh-in waits for it to end.
+        const auto holdBack = [parent, &services] {
+            using Recorder = VoiceRecorderStore::State::Kind;
+            const Recorder recorder = services.voiceRecorderStore().state().kind;
+            if (recorder == Recorder::preparing || recorder == Recorder::recording ||
+                recorder == Recorder::paused)
+                return true;
+            if (services.realtimeVoice().phase() != RealtimeVoiceCoordinator::Phase::idle)
+                return true;
+            if (QGuiApplication::mouseButtons() != Qt::NoButton)
+                return true;
+            for (const SheetOverlay* overlay : parent->findChildren<SheetOverlay*>()) {
+                if (overlay->top())
+                    return true;
+            }
+            // A timed notice (a recording or transcription that failed) is
+            // waited for; a reply that is ready stays until the user turns to
+            // it, and holds nothing back.
+            for (const TransientBanner* notice : parent->findChildren<TransientBanner*>()) {
+                if (notice->isVisible() &&
+                    notice->fields().icon != QLatin1String("bubble.left.fill"))
+                    return true;
+            }
+            const QWidget* toast = parent->findChild<QWidget*>(QStringLiteral("barcodeToast"));
+            return toast && toast->isVisible();
+        };
         return new ScaleWeighInPresenter(
-            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent, present);
+            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent, present,
+            holdBack);
     });
     // The dictation indicators over whatever fills the window.
     seams.overlays.push_back([&services](QWidget* parent) {
@@ -171,9 +209,12 @@ void KolvaneWindow::attach(AppServices& services) {
         raise();
         activateWindow();
     });
-    hooks.startUpdater = [&services] {
-        if (UpdateChecker* checker = services.updateChecker())
+    hooks.startUpdater = [this, &services] {
+        if (UpdateChecker* checker = services.updateChecker()) {
+            checker->setNotifier(
+                [this](const QString& text) { presentMessage(tr("Check for Updates"), text); });
             checker->start();
+        }
     };
     m_startup = std::make_unique<StartupTasks>(&services.auth(), &services.appStore(),
                                                &services.localCache(), &services.images(),
@@ -292,11 +333,41 @@ void KolvaneWindow::checkForUpdates() {
         qCInfo(lcUpdater) << "checkForUpdates ignored \u2014 updater not started";
         return;
     }
+    // What the check finds shows as a sheet in this window, not a box of
+    // its own.
+    checker->setNotifier(
+        [this](const QString& text) { presentMessage(tr("Check for Updates"), text); });
     checker->checkForUpdates();
 }
 
 void KolvaneWindow::showAbout() {
-    QMessageBox::about(this, tr("About Kolvane"),
-                       tr("Kolvane %1\nPlans and logs your day with an assistant.")
-                           .arg(QCoreApplication::applicationVersion()));
+    presentMessage(tr("About Kolvane"), tr("Kolvane %1\nPlans and logs your day with an assistant.")
+                                            .arg(QCoreApplication::applicationVersion()));
+}
+
+QDialog* KolvaneWindow::presentMessage(const QString& title, const QString& text) {
+    if (m_messageSheet)
+        m_messageSheet->close();
+    auto* sheet = new MessageSheet(title, text);
+    const QString name = QStringLiteral("MessageSheetPanel");
+    ChatShell* shell = m_content ? m_content->shell() : nullptr;
+    QDialog* panel = nullptr;
+    if (shell && shell->sheets() && shell->isVisible())
+        panel = shell->sheets()->present(sheet, name);
+    else if (QWidget* host = centralWidget())
+        panel = SheetOverlay::install(host)->push(sheet, name);
+    else
+        panel = SheetOverlay::present(sheet, this, name);
+    connect(sheet, &MessageSheet::closeRequested, panel, &QDialog::close);
+    m_messageSheet = panel;
+    return panel;
+}
+
+void KolvaneWindow::applyMenuBarScheme() {
+    if (!m_services)
+        return;
+    const QPalette palette = ThemePalettes::palette(Appearance::current().colorScheme());
+    menuBar()->setPalette(palette);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->setPalette(palette);
 }

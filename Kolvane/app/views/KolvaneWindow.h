@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -47,6 +49,9 @@ public:
     StartupTasks& startupTasks() const { return *m_startup; }
     QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    // The message sheet shown last, while it shows (what a check for updates
+    // found, or the about text).
+    QDialog* messageSheet() const { return m_messageSheet; }
 
     // Links handed to the app: from its own command line or another launch.
     void openArguments(const QStringList& arguments);
@@ -71,6 +76,11 @@ private:
     void updateScenePhase();
     void checkForUpdates();
     void showAbout();
+    // A short message as a sheet inside the window, through the shell's
+    // presenter where the shell shows, else over what the window shows.
+    QDialog* presentMessage(const QString& title, const QString& text);
+    // The menu bar in the scheme the app shows.
+    void applyMenuBarScheme();
 
     AppServices* m_services = nullptr;
     UserDefaults& m_defaults;
@@ -85,6 +95,7 @@ private:
     QStringList m_pendingArguments;
     QAction* m_about = nullptr;
     QAction* m_checkForUpdates = nullptr;
+    QPointer<QDialog> m_messageSheet;
     bool m_started = false;
     bool m_firstFramePainted = false;
     // The start-up work that waits for the first screen after the splash.

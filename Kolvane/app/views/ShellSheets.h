@@ -22,7 +22,7 @@ struct ShellContext;
 // dismissRequested()) writes false back. On the desktop a sheet is a panel
 // inside the window over a scrim that dims the rest, sized to its content
 // within the window and scrolling inside it when the window is small; a
-// sheet opened while another shows stacks exactly over it. The sheet's view
+// sheet opened while another shows stacks over it and covers it. The sheet's view
 // comes from the shell's screens and is built afresh each time it opens.
 // A flag set while the sheet cannot show (the app has no such screen, or the
 // shell is not on screen) is cleared at once, never left standing.

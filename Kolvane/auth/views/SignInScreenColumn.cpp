@@ -78,5 +78,10 @@ void SignInScreenColumn::addHeader(QBoxLayout* column, const QString& eyebrow,
     PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrowLabel);
     column->addWidget(eyebrowLabel, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    column->addWidget(centredLabel(title, PulseFont::heavy30(), PulseColor::PulseInk));
+    // A headline that wraps breaks into lines of even length, never leaving
+    // one short word alone on its last line.
+    PulseLabel* headline = centredLabel(title, PulseFont::heavy30(), PulseColor::PulseInk);
+    headline->setObjectName(QStringLiteral("signInHeadline"));
+    headline->setBalancedLines(true);
+    column->addWidget(headline);
 }

@@ -104,6 +104,7 @@ void ChatMessageList::setDayModel(ChatDayModel* model) {
         disconnect(m_dayModel, nullptr, this, nullptr);
     m_dayModel = model;
     m_followEnd = true;
+    m_loadingRoom = 0;
     if (model) {
         connect(model, &QAbstractItemModel::modelReset, this, &ChatMessageList::resetRows);
         connect(model, &QAbstractItemModel::rowsInserted, this,
@@ -136,6 +137,7 @@ void ChatMessageList::setLoading(bool loading) {
         return;
     m_loadingWanted = loading;
     if (loading) {
+        m_loadingRoom = 0;
         m_loading->show();
         ChatMotion::enter(m_loading, {150});
         scheduleLayout();
@@ -146,6 +148,9 @@ void ChatMessageList::setLoading(bool loading) {
     ChatMotion::leave(m_loading, {150}, [self] {
         if (!self || self->m_loadingWanted)
             return;
+        // The rows below stay where they are: the row's room stays.
+        if (!self->m_loading->isHidden())
+            self->m_loadingRoom = heightOf(self->m_loading, self->columnWidth()) + sectionSpacing;
         self->m_loading->hide();
         self->scheduleLayout();
     });
@@ -294,7 +299,7 @@ void ChatMessageList::layoutRows() {
         }
     }
     for (int pass = 0; pass < 4; ++pass) {
-        int y = m_topInset + topBottomInset;
+        int y = m_topInset + topBottomInset + m_loadingRoom;
         bool first = true;
         auto place = [&](int height) {
             if (!first)
@@ -328,6 +333,16 @@ void ChatMessageList::layoutRows() {
             m_typingTop = place(heightOf(m_typing, width));
         place(1); // the bottom anchor
         m_contentHeight = y + topBottomInset;
+        // Once the rows scroll, the list keeps them in place itself (at the
+        // end, or at the first one shown): the loading row's room can go.
+        if (m_loadingRoom > 0 && m_contentHeight - m_loadingRoom > viewport()->height()) {
+            for (Row& row : m_rows)
+                row.top -= m_loadingRoom;
+            m_dayCardTop -= m_loadingRoom;
+            m_typingTop -= m_loadingRoom;
+            m_contentHeight -= m_loadingRoom;
+            m_loadingRoom = 0;
+        }
 
         QScrollBar* bar = verticalScrollBar();
         bar->setPageStep(viewport()->height());

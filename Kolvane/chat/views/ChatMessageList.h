@@ -114,6 +114,11 @@ private:
     int m_topInset = 0;
     int m_contentHeight = 0;
     int m_loadingTop = 0;
+    // The room the loading row took once it has gone, kept above the rows
+    // while they fit in the viewport, so that they do not jump up as it
+    // goes; dropped once they scroll (where the list holds its place itself)
+    // or the loading row comes again.
+    int m_loadingRoom = 0;
     int m_dayCardTop = 0;
     int m_typingTop = 0;
     bool m_followEnd = true;

@@ -41,22 +41,22 @@ void ChatNoticesView::refresh() {
         banner(
             model.replyReadyText(), QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue,
             [this] { m_model.notices().switchToOffDayCompletion(); },
-            model.replyReadyText() + tr(". Tap to switch."));
+            model.replyReadyText() + tr(". Click to switch."));
     if (model.voiceErrorVisible())
         banner(tr("Couldn't start recording."), QStringLiteral("exclamationmark.triangle.fill"),
                PulseColor::PulseBad, {});
     if (model.transcribeRetryVisible())
         banner(
-            tr("Couldn't transcribe — tap to retry."), QStringLiteral("arrow.clockwise"),
+            tr("Couldn't transcribe — click to retry."), QStringLiteral("arrow.clockwise"),
             PulseColor::PulseBad, [this] { m_model.notices().retryTranscription(); },
-            tr("Couldn't transcribe. Tap to retry."));
+            tr("Couldn't transcribe. Click to retry."));
     if (model.transcribeEmptyVisible())
         banner(tr("Didn't catch that."), QStringLiteral("ear"), PulseColor::PulseInkSoft, {});
     if (model.sentAsBarcodeVisible()) {
         notices.append({QStringLiteral("barcode"), [this](QWidget* parent) {
                             auto* toast = new QWidget(parent);
                             toast->setObjectName(QStringLiteral("barcodeToast"));
-                            toast->setAccessibleName(tr("Sent as barcode. Tap Undo to cancel."));
+                            toast->setAccessibleName(tr("Sent as barcode. Click Undo to cancel."));
                             toast->setStyleSheet(
                                 QStringLiteral("#barcodeToast{background:%1;border-radius:16px;}"
                                                "QLabel,QPushButton{color:white;}")

@@ -12,7 +12,7 @@ MicPermissionDeniedBar::MicPermissionDeniedBar(QWidget* parent)
     : QWidget(parent) {
     // The desktop has no settings page for the microphone: a tap looks for
     // one again (the chat hides the bar once one is there).
-    setAccessibleName(tr("Microphone access needed. Tap to check for a microphone again."));
+    setAccessibleName(tr("Microphone access needed. Click to check for a microphone again."));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

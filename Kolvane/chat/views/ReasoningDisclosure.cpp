@@ -85,8 +85,8 @@ ReasoningDisclosure::Display ReasoningDisclosure::derive(const Fields& fields,
     d.title = fields.isStreaming ? tr("Thinking\u2026") : tr("Thought for a moment");
     d.titleBold = fields.isStreaming;
     d.chevron = d.expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
-    d.accessibleName = fields.isStreaming ? tr("Thinking. Tap to collapse.")
-                                          : tr("Thought for a moment. Tap to expand.");
+    d.accessibleName = fields.isStreaming ? tr("Thinking. Click to collapse.")
+                                          : tr("Thought for a moment. Click to expand.");
     if (fields.isStreaming)
         d.maxTextHeight = 140;
     d.shownText = fields.text.isEmpty() ? QStringLiteral(" ") : fields.text;

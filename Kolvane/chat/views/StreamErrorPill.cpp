@@ -20,11 +20,11 @@ void StreamErrorPill::setFields(Fields fields) {
 QString StreamErrorPill::message(const ChatStreamError& error) {
     switch (error.kind()) {
     case ChatStreamError::Case::transport:
-        return tr("Couldn't reach Kolvane. Tap to retry.");
+        return tr("Couldn't reach Kolvane. Click to retry.");
     case ChatStreamError::Case::server:
     case ChatStreamError::Case::decoding:
     case ChatStreamError::Case::protocolError:
-        return tr("Kolvane is having trouble. Tap to retry.");
+        return tr("Kolvane is having trouble. Click to retry.");
     case ChatStreamError::Case::unauthorized:
         return tr("Session expired. Sign in again.");
     case ChatStreamError::Case::canceled:
@@ -36,7 +36,9 @@ QString StreamErrorPill::message(const ChatStreamError& error) {
 ChatPillDisplay StreamErrorPill::derive(const Fields& fields) {
     ChatPillDisplay d;
     d.text = message(fields.error);
-    d.accessibleName = d.text + tr(" Double-tap to retry.");
+    // A message that already says how to retry is not told twice.
+    const QString retry = tr("Click to retry.");
+    d.accessibleName = d.text.endsWith(retry) ? d.text : d.text + u' ' + retry;
     d.font = PulseFont::regular14();
     d.textColor = ThemedColor::white();
     d.fill = ThemedColor(PulseColor::PulseBad, 0.9);

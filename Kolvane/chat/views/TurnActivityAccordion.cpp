@@ -233,7 +233,7 @@ TurnActivityAccordion::Display TurnActivityAccordion::derive(const Fields& field
     d.chevron = expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     d.accessibleName = d.summary;
     d.accessibleDescription =
-        expanded ? tr("Tap to collapse activity.") : tr("Tap to show activity.");
+        expanded ? tr("Click to collapse activity.") : tr("Click to show activity.");
     return d;
 }
 

@@ -22,7 +22,7 @@ AnsweredSlotRow::Display AnsweredSlotRow::derive(const Fields& fields) {
         display.struckThrough = true;
         display.trailing = tr("skipped");
         display.trailingColor = PulseColor::PulseInkQuiet;
-        display.accessibleName = tr("%1 skipped. Double tap to expand.").arg(fields.slot.name);
+        display.accessibleName = tr("%1 skipped. Click to expand.").arg(fields.slot.name);
         return display;
     }
     const bool partial =
@@ -34,9 +34,8 @@ AnsweredSlotRow::Display AnsweredSlotRow::derive(const Fields& fields) {
         display.trailing = trailing;
     display.trailingColor = partial ? PulseColor::PulseWarn : PulseColor::PulseInkQuiet;
     display.accessibleName =
-        fields.detail
-            ? tr("%1 done. %2. Double tap to expand.").arg(fields.slot.name, *fields.detail)
-            : tr("%1 done. Double tap to expand.").arg(fields.slot.name);
+        fields.detail ? tr("%1 done. %2. Click to expand.").arg(fields.slot.name, *fields.detail)
+                      : tr("%1 done. Click to expand.").arg(fields.slot.name);
     return display;
 }
 

@@ -263,7 +263,7 @@ void DayBodyView::apply() {
     if (fields.bannerDate) {
         m_banner->setFields(
             {fields.bannerText, QStringLiteral("bubble.left.fill"), PulseColor::PulseBlue});
-        m_banner->setAccessibleName(fields.bannerText + tr(". Tap to switch."));
+        m_banner->setAccessibleName(fields.bannerText + tr(". Click to switch."));
         m_banner->show();
         m_banner->raise();
         placeBanner();

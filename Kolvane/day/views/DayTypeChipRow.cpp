@@ -237,7 +237,7 @@ void DayTypeChipRow::refresh() {
     setVisible(shown.has_value());
     if (shown) {
         setAccessibleName(shown->accessibleLabel);
-        setAccessibleDescription(tr("Tap to switch day type"));
+        setAccessibleDescription(tr("Click to switch day type"));
     }
     updateGeometry();
     update();

@@ -78,7 +78,7 @@ void SlotUndoToast::apply() {
     m_undo->setEnabled(!m_fields.isUndoing);
     static_cast<UndoButton*>(m_undo)->showsText = !m_fields.isUndoing;
     m_spinner->setVisible(m_fields.isUndoing);
-    setAccessibleName(m_fields.text + tr(". Double tap UNDO to undo."));
+    setAccessibleName(m_fields.text + tr(". Click UNDO to undo."));
     resizeEvent(nullptr);
     update();
     m_undo->update();

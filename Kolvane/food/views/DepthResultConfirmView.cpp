@@ -139,7 +139,7 @@ DepthResultConfirmView::DepthResultConfirmView(DepthResultConfirmModel& model, Q
     notesLayout->setContentsMargins(12, 12, 12, 12);
     notesLayout->setSpacing(8);
     notesLayout->addWidget(
-        PulseLabel::label(tr("Camera estimates work best for solid foods. Tap the "
+        PulseLabel::label(tr("Camera estimates work best for solid foods. Click the "
                              "number to adjust if this looks off."),
                           PulseFont::medium10(), PulseColor::PulseInkSoft, nullptr, true));
     notesLayout->addWidget(PulseLabel::label(tr("Typical accuracy is within about 15 percent."),

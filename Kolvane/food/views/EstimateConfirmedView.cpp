@@ -2,6 +2,7 @@
 
 #include "food/views/EstimateViewPieces.h"
 #include "ui/Appearance.h"
+#include "ui/DateText.h"
 #include "ui/MealMacroTotals.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -45,7 +46,9 @@ EstimateConfirmedView::Display EstimateConfirmedView::derive(const Fields& field
     Display display;
     display.title = tr("Logged");
     display.foodName = fields.foodName;
-    display.dayLine = tr("Added to your day for %1.").arg(fields.date);
+    // The day as the app writes one, not as it travels.
+    display.dayLine = tr("Added to your day for %1.")
+                          .arg(DateText::dayKey(fields.date, DateText::Style::weekdayDayMonth));
     if (fields.fullPortion) {
         const Macros& set = *fields.fullPortion;
         display.macros = QStringList{

@@ -72,7 +72,7 @@ ManageTrainingTypesView::ManageTrainingTypesView(ManageTrainingTypesModel* model
     m_error->setContentsMargins(16, 12, 16, 12);
     fillWith(m_error, PulseColor::PulseBg);
     column->addWidget(m_error);
-    m_empty = PulseLabel::label(tr("No training types yet. Tap + to add one."),
+    m_empty = PulseLabel::label(tr("No training types yet. Click + to add one."),
                                 PulseFont::regular14(), PulseColor::PulseInkMute, content, true);
     m_empty->setObjectName(QStringLiteral("emptyRow"));
     m_empty->setContentsMargins(16, 12, 16, 12);

@@ -171,7 +171,7 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
     chartColumn->addWidget(m_chart);
     m_legend = new TrendLegend(m_chartBlock);
     chartColumn->addWidget(m_legend, 0, Qt::AlignHCenter);
-    m_hint = PulseLabel::label(tr("Tap a point to jump to that day below"),
+    m_hint = PulseLabel::label(tr("Click a point to jump to that day below"),
                                PulseFont::makeSystem(12, QFont::Normal), PulseColor::PulseInkQuiet,
                                m_chartBlock);
     m_hint->setAlignment(Qt::AlignCenter);

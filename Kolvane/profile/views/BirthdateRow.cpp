@@ -2,6 +2,7 @@
 
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/DateText.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -35,7 +36,8 @@ BirthdateRow::BirthdateRow(std::unique_ptr<BirthdateRowModel> model, QWidget* pa
     m_picker->setObjectName(QStringLiteral("BirthdatePicker"));
     m_picker->setAccessibleName(tr("Birthdate"));
     m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    // The day as the app writes a day with its year.
+    m_picker->setDisplayFormat(DateText::pattern(DateText::Style::dayMonthYear));
     m_picker->setFont(PulseFont::regular14());
     line->addWidget(m_picker);
     column->addLayout(line);

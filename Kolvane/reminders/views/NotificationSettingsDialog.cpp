@@ -1,26 +1,21 @@
 #include "reminders/views/NotificationSettingsDialog.h"
 
 #include "reminders/RemindersSectionModel.h"
-#include "ui/DialogLook.h"
+#include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/ToggleSwitch.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 NotificationSettingsDialog::NotificationSettingsDialog(RemindersSectionModel& model,
                                                        QWidget* parent)
-    : QDialog(parent) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("NotificationSettingsDialog"));
     setWindowTitle(tr("Notifications"));
-    setWindowModality(Qt::WindowModal);
-    // The app's own dialog look, not the platform's stock buttons.
-    setProperty(DialogLook::optInProperty, true);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 18, 20, 14);
+    column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
     auto* row = new QHBoxLayout;
@@ -43,10 +38,12 @@ NotificationSettingsDialog::NotificationSettingsDialog(RemindersSectionModel& mo
     note->setColor(PulseColor::PulseInkMute);
     column->addWidget(note);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->button(QDialogButtonBox::Close)->setText(tr("Done"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
-    column->addWidget(buttons);
+    auto* done = new ModalPrimaryButton(tr("Done"));
+    done->setObjectName(QStringLiteral("notificationSettingsDone"));
+    connect(done, &QAbstractButton::clicked, this, &NotificationSettingsDialog::closeRequested);
+    column->addSpacing(4);
+    column->addWidget(done);
+    m_done = done;
 
     connect(m_allow, &QAbstractButton::toggled, &model,
             [&model](bool allowed) { model.setNotificationsAllowed(allowed); });

@@ -5,6 +5,7 @@
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 #include "ui/ToggleSwitch.h"
 
@@ -223,12 +224,21 @@ void RemindersSection::refresh() {
 
 void RemindersSection::openSettings() {
     emit openSettingsRequested();
-    if (m_settingsDialog)
+    if (m_settingsSheet)
         return;
-    m_settingsDialog = new NotificationSettingsDialog(m_model, this);
-    m_settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_settingsDialog = new NotificationSettingsDialog(m_model);
+    // A sheet inside the window, over the sheet this section sits in.
+    m_settingsSheet =
+        SheetOverlay::present(m_settingsDialog, this, QStringLiteral("NotificationSettingsSheet"));
+    connect(m_settingsDialog, &NotificationSettingsDialog::closeRequested, m_settingsSheet,
+            &QDialog::close);
     // The section stands for the system settings the user would come back
-    // from: it reads the answer again as soon as the dialog closes.
-    connect(m_settingsDialog, &QDialog::finished, &m_model, &RemindersSectionModel::settingsClosed);
-    m_settingsDialog->open();
+    // from: it reads the answer again as soon as the sheet closes.
+    connect(m_settingsSheet, &QDialog::finished, this, [this] {
+        // Closed: a click opens them again at once, before the closed sheet
+        // is deleted.
+        m_settingsSheet.clear();
+        m_settingsDialog.clear();
+        m_model.settingsClosed();
+    });
 }

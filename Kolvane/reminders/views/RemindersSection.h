@@ -5,6 +5,7 @@
 #include "ui/PulsePalette.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,8 +55,10 @@ public:
     QAbstractButton* settingsRow() const { return m_settingsRow; }
     ToggleSwitch* toggle(ReminderID reminder) const;
     QTimeEdit* picker(ReminderID reminder) const;
-    // The notification settings while they are open.
+    // The notification settings while they are open, and the sheet they
+    // show in.
     NotificationSettingsDialog* settingsDialog() const { return m_settingsDialog; }
+    QDialog* settingsSheet() const { return m_settingsSheet; }
 
 signals:
     void openSettingsRequested();
@@ -78,4 +81,5 @@ private:
     QWidget* m_rows = nullptr;
     std::map<ReminderID, RowWidgets> m_rowWidgets;
     QPointer<NotificationSettingsDialog> m_settingsDialog;
+    QPointer<QDialog> m_settingsSheet;
 };

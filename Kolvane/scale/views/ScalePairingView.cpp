@@ -6,6 +6,7 @@
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -314,13 +315,16 @@ void ScalePairingView::syncAlert() {
             m_alert.clear();
             alert->close();
         }
+        if (m_alertSheet)
+            m_alertSheet->close();
         return;
     }
     if (!m_alert) {
-        auto* alert = new QInputDialog(window());
+        // A prompt in a sheet of its own, stacked over this one: it covers
+        // the list rather than drawing over a part of it.
+        auto* alert = new QInputDialog;
+        alert->setWindowFlags(Qt::Widget);
         alert->setObjectName(QStringLiteral("ScaleNameAlert"));
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->setWindowModality(Qt::WindowModal);
         alert->setWindowTitle(tr("Name this scale"));
         alert->setLabelText(tr("Give it a name so you can tell your scales apart."));
         alert->setOkButtonText(tr("Add"));
@@ -333,7 +337,17 @@ void ScalePairingView::syncAlert() {
         alert->setTextValue(m_model->label());
         if (auto* field = alert->findChild<QLineEdit*>())
             field->setPlaceholderText(tr("Scale name"));
-        alert->open();
+        QDialog* sheet = SheetOverlay::present(alert, this, QStringLiteral("ScaleNameAlertSheet"));
+        m_alertSheet = sheet;
+        // Its answer ends the sheet; a sheet closed otherwise (Escape) is a
+        // cancel.
+        connect(alert, &QDialog::finished, sheet, &QDialog::close);
+        connect(sheet, &QDialog::finished, alert, [alert] {
+            if (!alert->isHidden())
+                alert->reject();
+        });
+        if (auto* field = alert->findChild<QLineEdit*>())
+            field->setFocus(Qt::OtherFocusReason);
     } else {
         m_alert->setTextValue(m_model->label());
     }

@@ -33,6 +33,8 @@ public:
     QAbstractButton* moreDevicesButton() const { return m_moreButton; }
     QString emptyScalesText() const;
     QInputDialog* namingAlert() const { return m_alert; }
+    // The sheet the naming prompt shows in, stacked over the pairing sheet.
+    QDialog* namingSheet() const { return m_alertSheet; }
 
 signals:
     void closeRequested();
@@ -65,5 +67,6 @@ private:
     QList<QAbstractButton*> m_deviceRows;
     QList<QWidget*> m_rowWidgets;
     QPointer<QInputDialog> m_alert;
+    QPointer<QDialog> m_alertSheet;
     bool m_showAllDevices = false;
 };

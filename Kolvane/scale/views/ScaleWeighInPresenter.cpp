@@ -11,12 +11,16 @@
 ScaleWeighInPresenter::ScaleWeighInPresenter(
     ScaleSyncCoordinator& coordinator,
     std::function<std::unique_ptr<ScaleWeighInModel>()> makeModel, QWidget* parent,
-    PresentSheet present)
+    PresentSheet present, HoldBack holdBack)
     : QWidget(parent)
     , m_coordinator(coordinator)
     , m_makeModel(std::move(makeModel))
-    , m_present(std::move(present)) {
+    , m_present(std::move(present))
+    , m_holdBack(std::move(holdBack)) {
     setObjectName(QStringLiteral("ScaleWeighInPresenter"));
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(recheckMs);
+    connect(&m_recheck, &QTimer::timeout, this, &ScaleWeighInPresenter::sync);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     connect(&coordinator, &ScaleSyncCoordinator::activeWeighInChanged, this,
@@ -36,7 +40,16 @@ ScaleWeighInPresenter::~ScaleWeighInPresenter() {
 void ScaleWeighInPresenter::sync() {
     const bool wanted =
         m_coordinator.activeWeighIn().has_value() && !m_coordinator.autoPresentSuppressed();
+    if (!wanted)
+        m_recheck.stop();
     if (wanted && !m_sheet) {
+        // The window is taken up with something else: the weigh-in waits
+        // for it (the session goes on meanwhile).
+        if (m_holdBack && m_holdBack()) {
+            m_recheck.start();
+            return;
+        }
+        m_recheck.stop();
         auto* sheet = new ScaleWeighInSheet(m_makeModel());
         if (sheet->objectName().isEmpty())
             sheet->setObjectName(QStringLiteral("ScaleWeighIn"));

@@ -10,7 +10,9 @@
 #include "ui/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,9 +40,9 @@ QWidget* notAppliedNotice() {
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->addWidget(new SheetSymbol(QStringLiteral("info.circle.fill"), 12, PulseColor::PulseWarn));
-    row->addWidget(
-        small(QObject::tr("Not applied yet. Tap Reanalyze below to apply."), PulseColor::PulseInk),
-        1);
+    row->addWidget(small(QObject::tr("Not applied yet. Click Reanalyze below to apply."),
+                         PulseColor::PulseInk),
+                   1);
     return notice;
 }
 
@@ -159,7 +161,7 @@ void MentorSheetSetupSheet::scrollTo(const QString& anchor) {
     QWidget* target = card(anchor);
     if (!target)
         return;
-    m_scroll->widget()->layout()->activate();
+    settleScroll();
     const int y = target->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
     QScrollBar* bar = m_scroll->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", this);
@@ -190,6 +192,11 @@ void MentorSheetSetupSheet::rebuild() {
             cursor = text->textCursor().position();
     }
     const int scrollValue = m_scroll->verticalScrollBar()->value();
+    // The control with the focus is about to go: the sheet holds the focus
+    // meanwhile. Left to itself, the focus would move on as by Tab to the
+    // first control of the form, and the form would scroll up to it.
+    if (focused && m_phase && m_phase->isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
 
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -252,10 +259,13 @@ void MentorSheetSetupSheet::rebuild() {
     }
     column->addStretch(1);
     m_column->addWidget(m_phase);
+    // Shown now, not on the layout's next turn, so that the form has its
+    // height before the place in it is put back.
+    m_phase->show();
 
     if (!focusName.isEmpty()) {
         if (auto* target = m_phase->findChild<QWidget*>(focusName)) {
-            target->setFocus();
+            target->setFocus(Qt::OtherFocusReason);
             if (auto* line = qobject_cast<QLineEdit*>(target))
                 line->setCursorPosition(cursor);
             else if (auto* text = qobject_cast<QPlainTextEdit*>(target)) {
@@ -265,8 +275,17 @@ void MentorSheetSetupSheet::rebuild() {
             }
         }
     }
-    m_scroll->widget()->layout()->activate();
+    settleScroll();
     m_scroll->verticalScrollBar()->setValue(scrollValue);
+}
+
+void MentorSheetSetupSheet::settleScroll() {
+    // The new form is laid out, and the scroll area takes its height and
+    // range now, not on its next turn: a place set before that would be cut
+    // down to the range of an empty form, the top.
+    m_scroll->widget()->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }
 
 QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields& fields) {
@@ -278,7 +297,7 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
     auto* tip = new QHBoxLayout;
     tip->setSpacing(8);
     tip->addWidget(new SheetSymbol(QStringLiteral("hand.tap.fill"), 12, PulseColor::PulseInkMute));
-    tip->addWidget(small(tr("Tap any amber tag to confirm it looks right.")), 1);
+    tip->addWidget(small(tr("Click any amber tag to confirm it looks right.")), 1);
     column->addLayout(tip);
 
     for (const auto& question : fields.questions) {
@@ -355,13 +374,13 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
         chipRow->setContentsMargins(8, 6, 8, 6);
         chipRow->addWidget(chip);
         column->addLayout(labelledRow(tr("Detected column"), chipFrame, PulseColor::PulseInk));
-        column->addWidget(small(tr("To change this, add a hint below and tap Reanalyze.")));
+        column->addWidget(small(tr("To change this, add a hint below and click Reanalyze.")));
         break;
     }
     case Field::loggedDataColumns:
         if (fields.noLoggedColumns) {
             column->addWidget(body(tr("No logged columns were detected. Use the hint below to "
-                                      "tell us where they live, then tap Reanalyze."),
+                                      "tell us where they live, then click Reanalyze."),
                                    PulseColor::PulseInkMute));
             break;
         }

@@ -44,6 +44,7 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
+    void settleScroll();
     void scrollTo(const QString& anchor);
     QWidget* buildLoaded(const MentorSheetSetupModel::Fields& fields);
     QWidget* questionBody(const MentorSheetSetupModel::Fields& fields,

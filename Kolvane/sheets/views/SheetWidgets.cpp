@@ -205,7 +205,7 @@ ToneBanner::ToneBanner(const QString& symbol, const QString& text, PulseColor to
 // --- ConfidenceTag -----------------------------------------------------------------------
 
 QString ConfidenceTag::textFor(double confidence) {
-    return isClear(confidence) ? tr("Looks clear") : tr("Please check, tap if correct");
+    return isClear(confidence) ? tr("Looks clear") : tr("Please check, click if correct");
 }
 
 ConfidenceTag::ConfidenceTag(double confidence, QWidget* parent)

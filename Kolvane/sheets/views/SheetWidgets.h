@@ -130,7 +130,7 @@ private:
 };
 
 // The confidence pill: "Looks clear" at 0.8 or more, else an amber
-// "Please check, tap if correct" that confirms when tapped.
+// "Please check, click if correct" that confirms when tapped.
 class ConfidenceTag : public QAbstractButton {
     Q_OBJECT
 

@@ -28,7 +28,7 @@ RealtimeMicIndicator::Display RealtimeMicIndicator::derive(const Fields& fields)
 }
 
 QString RealtimeMicIndicator::accessibleLabel() {
-    return tr("Voice recording in progress. Double-tap to open the chat.");
+    return tr("Voice recording in progress. Click to open the chat.");
 }
 
 RealtimeMicIndicator::RealtimeMicIndicator(Fields fields, QWidget* parent)

@@ -31,13 +31,13 @@ QFont timeFont() {
 RecordingIndicatorPill::Display RecordingIndicatorPill::derive(const Fields& fields) {
     Display d;
     const bool paused = fields.state == State::paused;
-    d.status = paused ? tr("Paused — tap to resume") : tr("Recording");
+    d.status = paused ? tr("Paused — click to resume") : tr("Recording");
     d.time = recordingTimeText(fields.elapsedMs);
     d.showsDot = fields.state == State::recording;
     d.showsPause = paused;
     d.warnCapsule = paused;
-    d.accessibleName = paused ? QStringLiteral("Recording paused. Double-tap to resume.")
-                              : QStringLiteral("Recording in progress, %1 seconds. Double-tap to "
+    d.accessibleName = paused ? QStringLiteral("Recording paused. Click to resume.")
+                              : QStringLiteral("Recording in progress, %1 seconds. Click to "
                                                "return to recording. Use stop button to end.")
                                     .arg(std::max<qint64>(0, fields.elapsedMs / 1000));
     return d;

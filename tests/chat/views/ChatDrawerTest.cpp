@@ -22,6 +22,7 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -358,6 +359,16 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
         c.change(row);
         EXPECT_TRUE(c.check(DrawerDayRow::derive({row, false, false, false, {}}, now))) << c.name;
     }
+    // An older day by its date, its weekday and month written as names are
+    // (never "thu 5 mar").
+    const QLocale before;
+    DayRow older = past;
+    older.threadLocalDate = u"2026-03-05"_qs;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(DrawerDayRow::derive({older, false, false, false, {}}, now).title, u"Thu 5 Mar"_qs);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DrawerDayRow::derive({older, false, false, false, {}}, now).title, u"Thu, Mar 5"_qs);
+    QLocale::setDefault(before);
 }
 
 TEST_F(ChatDrawerTest, IconOfferYesAndNo) {

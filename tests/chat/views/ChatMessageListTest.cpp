@@ -187,6 +187,50 @@ TEST_F(ChatMessageListTest, OnlyRowsNearTheViewportHaveWidgetsAndADeltaDrawsOneR
     EXPECT_FALSE(list->scrollToAnchor(QStringLiteral("missing")));
 }
 
+// The loading row goes without the messages below it moving: they keep
+// their place while it fades and after it has gone, and the room it leaves
+// goes only once the list scrolls (where the list holds its place itself).
+TEST_F(ChatMessageListTest, TheMessagesKeepTheirPlaceAsTheLoadingRowGoes) {
+    for (int i = 0; i < 3; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i),
+                                             QStringLiteral("Message %1 of the day").arg(i))}},
+            today);
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    ASSERT_TRUE(waitUntil([&] { return list->bubble(QStringLiteral("m2")) != nullptr; }));
+    list->setLoading(true);
+    ASSERT_TRUE(waitUntil([&] { return list->loadingRow()->isVisible(); }));
+    QTest::qWait(200);
+    MessageBubble* first = list->bubble(QStringLiteral("m0"));
+    ASSERT_NE(first, nullptr);
+    const int top = first->y();
+    ASSERT_GT(top, list->loadingRow()->y());
+    list->setLoading(false);
+    for (int elapsed = 0; elapsed < 500; elapsed += 10) {
+        QTest::qWait(10);
+        ASSERT_EQ(list->bubble(QStringLiteral("m0")), first);
+        EXPECT_EQ(first->y(), top) << elapsed << " ms after the history came in";
+    }
+    EXPECT_FALSE(list->loadingRow()->isVisible());
+
+    // Once the messages fill the list it follows the end as ever, and the
+    // room above them has gone.
+    for (int i = 3; i < 40; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i),
+                                             QStringLiteral("Message %1 of the day").arg(i))}},
+            today);
+    ASSERT_TRUE(waitUntil([&] { return list->bubble(QStringLiteral("m39")) != nullptr; }));
+    EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    EXPECT_LT(list->rowTop(QStringLiteral("m0")), top);
+}
+
 // A row keeps no copy of an answer's text while it streams: after each
 // flush the store's text is its own, so that the next append grows it in
 // place rather than copying it, and the row still draws all of it. A row

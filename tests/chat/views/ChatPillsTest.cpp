@@ -51,9 +51,9 @@ TEST(ChatPillsTest, ToolPillTextsAndLabels) {
 }
 
 TEST(ChatPillsTest, StreamErrorMessagesByCase) {
-    const QString trouble = u"Kolvane is having trouble. Tap to retry."_qs;
+    const QString trouble = u"Kolvane is having trouble. Click to retry."_qs;
     const QList<std::pair<ChatStreamError, QString>> cases = {
-        {ChatStreamError::transport(u"timeout"_qs), u"Couldn't reach Kolvane. Tap to retry."_qs},
+        {ChatStreamError::transport(u"timeout"_qs), u"Couldn't reach Kolvane. Click to retry."_qs},
         {ChatStreamError::server(500, u"Internal"_qs), trouble},
         {ChatStreamError::server(404, std::nullopt), trouble},
         {ChatStreamError::decoding(u"bad"_qs), trouble},
@@ -64,7 +64,10 @@ TEST(ChatPillsTest, StreamErrorMessagesByCase) {
     for (const auto& [error, message] : cases) {
         const auto d = StreamErrorPill::derive({error});
         EXPECT_EQ(d.text, message) << error.description().toStdString();
-        EXPECT_EQ(d.accessibleName, message + u" Double-tap to retry."_qs);
+        // Said once: the message already tells how to retry, or it is told after it.
+        EXPECT_EQ(d.accessibleName, message.endsWith(u"Click to retry."_qs)
+                                        ? message
+                                        : message + u" Click to retry."_qs);
     }
 }
 
@@ -78,7 +81,7 @@ TEST(ChatPillsTest, EachActivationRetriesOnceWhateverTheCase) {
     QTest::mouseClick(&pill, Qt::LeftButton);
     QTest::keyClick(&pill, Qt::Key_Space);
     EXPECT_EQ(retries, 3);
-    EXPECT_EQ(pill.accessibleName(), u"Session expired. Sign in again. Double-tap to retry."_qs);
+    EXPECT_EQ(pill.accessibleName(), u"Session expired. Sign in again. Click to retry."_qs);
 }
 
 TEST(ChatPillsTest, RefusalGrowsToHoldItsText) {

@@ -30,8 +30,8 @@ TEST(ReasoningDisclosureTest, ExpandedFollowsStreamingUntilTheUserChooses) {
         EXPECT_EQ(d.title, QString::fromUtf8(c.title));
         EXPECT_EQ(d.chevron, QLatin1String(c.chevron));
         // The label follows streaming alone.
-        EXPECT_EQ(d.accessibleName, c.streaming ? QStringLiteral("Thinking. Tap to collapse.")
-                                                : QStringLiteral("Thought for a moment. Tap to "
+        EXPECT_EQ(d.accessibleName, c.streaming ? QStringLiteral("Thinking. Click to collapse.")
+                                                : QStringLiteral("Thought for a moment. Click to "
                                                                  "expand."));
         EXPECT_EQ(d.maxTextHeight.has_value(), c.streaming);
     }
@@ -46,7 +46,7 @@ TEST(ReasoningDisclosureTest, ATapDuringStreamingKeepsItClosedAfterwards) {
     EXPECT_TRUE(view.area()->isVisible());
     QTest::mouseClick(view.header(), Qt::LeftButton);
     EXPECT_FALSE(view.area()->isVisible());
-    EXPECT_EQ(view.header()->accessibleName(), QStringLiteral("Thinking. Tap to collapse."));
+    EXPECT_EQ(view.header()->accessibleName(), QStringLiteral("Thinking. Click to collapse."));
     view.setFields({QStringLiteral("Looking at oats, then rice"), false});
     EXPECT_FALSE(view.area()->isVisible());
     EXPECT_EQ(view.manualExpanded(), std::optional<bool>(false));

@@ -201,10 +201,10 @@ TEST(TurnLayoutTest, HeaderTapTogglesThePanel) {
          false, 3.0});
     accordion.resize(320, 200);
     accordion.show();
-    EXPECT_EQ(accordion.header()->accessibleDescription(), u"Tap to show activity."_qs);
+    EXPECT_EQ(accordion.header()->accessibleDescription(), u"Click to show activity."_qs);
     QTest::mouseClick(accordion.header(), Qt::LeftButton);
     EXPECT_TRUE(accordion.isExpanded());
-    EXPECT_EQ(accordion.header()->accessibleDescription(), u"Tap to collapse activity."_qs);
+    EXPECT_EQ(accordion.header()->accessibleDescription(), u"Click to collapse activity."_qs);
     EXPECT_TRUE(accordion.findChild<QWidget*>(u"reason-r"_qs));
     QTest::mouseClick(accordion.header(), Qt::LeftButton);
     EXPECT_FALSE(accordion.isExpanded());

@@ -12,6 +12,7 @@
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/DateText.h"
 #include "ui/PulseLabel.h"
 
 #include <QDialog>
@@ -82,7 +83,10 @@ TEST_F(EstimateFlowViewTest, ThePhasesSwapScreensTitlesAndTheLeadingButton) {
     EXPECT_FALSE(flow->backButton()->isVisibleTo(flow.get()));
     auto* confirmed = qobject_cast<EstimateConfirmedView*>(flow->screen());
     ASSERT_NE(confirmed, nullptr);
-    EXPECT_EQ(confirmed->display().dayLine, "Added to your day for 2026-03-01.");
+    EXPECT_EQ(confirmed->display().dayLine,
+              EstimateConfirmedView::tr("Added to your day for %1.")
+                  .arg(QLocale().toString(QDate(2026, 3, 1),
+                                          DateText::pattern(DateText::Style::weekdayDayMonth))));
     click(confirmed->findChild<QAbstractButton*>("doneButton"));
     EXPECT_EQ(closing.count(), 1);
 }
@@ -259,7 +263,17 @@ TEST_F(EstimateFlowViewTest, FiguresWithoutAWholeFormShowADash) {
               QStringList({"\u2013", "-3", "\u2013", "\u2013"}));
     fields.fullPortion.reset();
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros, std::nullopt);
-    EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine, "Added to your day for 2026-03-14.");
+    {
+        // The day as the app writes one, never the wire's key; a text that
+        // is no day key stays as it came.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine,
+                  "Added to your day for Sat 14 Mar.");
+        fields.date = QStringLiteral("soon");
+        EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine, "Added to your day for soon.");
+        QLocale::setDefault(before);
+    }
 
     EXPECT_EQ(EstimateProposalView::kcalNote({412.5, 380.4, 8}),
               "Calorie balance note. Computed from macros is 413 kcal vs stated 380 kcal.");

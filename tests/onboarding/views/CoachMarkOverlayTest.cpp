@@ -55,7 +55,7 @@ TEST(CoachMarkOverlayTest, ATapAnywhereDismissesOnceAndTheCutOutStaysClear) {
     window.resize(800, 600);
     auto* overlay = new Overlay({{100, 200, 200, 30},
                                  QStringLiteral("Your day plan"),
-                                 QStringLiteral("Tap here to see your day plan."),
+                                 QStringLiteral("Click here to see your day plan."),
                                  QStringLiteral("Got it")},
                                 &window);
     QObject::connect(overlay, &Overlay::dismissed, [&] { ++dismissals; });
@@ -90,12 +90,13 @@ TEST(CoachMarkOverlayTest, ATapAnywhereDismissesOnceAndTheCutOutStaysClear) {
 TEST(CoachMarkOverlayTest, Snapshots) {
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         QWidget host;
-        auto* overlay = new Overlay({{60, 180, 260, 28},
-                                     QStringLiteral("Your day plan"),
-                                     QStringLiteral("Tap here to see your day plan. Everything you "
-                                                    "logged and planned lives in this list."),
-                                     QStringLiteral("Got it")},
-                                    &host);
+        auto* overlay =
+            new Overlay({{60, 180, 260, 28},
+                         QStringLiteral("Your day plan"),
+                         QStringLiteral("Click here to see your day plan. Everything you "
+                                        "logged and planned lives in this list."),
+                         QStringLiteral("Got it")},
+                        &host);
         Snapshot::render(&host, {800, 600}, scheme, QStringLiteral("CoachMarkOverlay"),
                          [overlay](QWidget* widget) { overlay->setGeometry(widget->rect()); });
     }

@@ -256,6 +256,67 @@ TEST_F(ViewsFixture, CustomFieldsLinkWithTheCheckupsControlAndARefusalIsBroughtI
     EXPECT_TRUE(waitUntil(bannerInView, 5000));
 }
 
+// In the window, with the keyboard's rules on, as the user meets it: the
+// activation button clicked (so it has the focus) at the bottom of a long
+// form in a short window. The refusal's banner comes into view and stays
+// there, however the form is rebuilt around the busy button.
+TEST_F(ViewsFixture, ARefusedActivationInTheWindowKeepsItsBannerInView) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    const std::unique_ptr<QObject, std::function<void(QObject*)>> remove(&keyboard, [&](QObject*) {
+        qApp->removeEventFilter(&keyboard);
+        qApp->removeEventFilter(&rings);
+    });
+    openReview();
+    QWidget window;
+    window.resize(800, 420);
+    SheetOverlay::install(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* sheet = new MentorSheetSetupSheet(screens.setupModel(store.get()));
+    QDialog* panel = SheetOverlay::present(sheet, &window, QStringLiteral("MentorSheetSetupPanel"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->findChild<TrainingLinkControl*>() != nullptr; }));
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QAbstractButton* activate = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        activate = sheet->button(QStringLiteral("Looks right, activate sync"));
+        return activate && bar->maximum() > 0 &&
+               activate->mapTo(scroll->viewport(), QPoint(0, activate->height())).y() <=
+                   scroll->viewport()->height();
+    }));
+    Gate gate;
+    backend.on("POST", "/api/tools/confirm-sheet-mapping", [&](const FakeBackend::Request&) {
+        gate.wait();
+        return FakeBackend::Response::json(500, "{}");
+    });
+    const std::unique_ptr<Gate, void (*)(Gate*)> release(&gate, [](Gate* g) { g->open(); });
+    activate->setFocus(Qt::MouseFocusReason);
+    activate->click();
+    // While it runs the user is still where they were.
+    ASSERT_TRUE(waitUntil([&] { return store->isConfirmingMapping(); }));
+    QTest::qWait(50);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum() / 2);
+    gate.open();
+    const auto bannerInView = [&] {
+        auto* banner = sheet->findChild<QWidget*>(QStringLiteral("confirmErrorBanner"));
+        if (!banner || !banner->isVisible())
+            return false;
+        const int top = banner->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+        return top >= 0 && top + banner->height() <= scroll->viewport()->height();
+    };
+    ASSERT_TRUE(waitUntil(bannerInView, 5000));
+    // It stays in view once the form has settled.
+    QTest::qWait(600);
+    EXPECT_TRUE(bannerInView());
+    panel->close();
+}
+
 TEST_F(ViewsFixture, Snapshots) {
     await(store->refreshStatus());
     store->setSyncBanner(

@@ -90,11 +90,11 @@ TEST(RecordingIndicatorPill, SaysWhatTheStateIsAndFollowsItsChanges) {
     const auto recording = RecordingIndicatorPill::derive({PillState::recording, 75000});
     EXPECT_EQ(recording.status, QStringLiteral("Recording"));
     EXPECT_EQ(recording.accessibleName,
-              QStringLiteral("Recording in progress, 75 seconds. Double-tap to return to "
+              QStringLiteral("Recording in progress, 75 seconds. Click to return to "
                              "recording. Use stop button to end."));
     const auto paused = RecordingIndicatorPill::derive({PillState::paused, 75000});
-    EXPECT_EQ(paused.status, QStringLiteral("Paused — tap to resume"));
-    EXPECT_EQ(paused.accessibleName, QStringLiteral("Recording paused. Double-tap to resume."));
+    EXPECT_EQ(paused.status, QStringLiteral("Paused — click to resume"));
+    EXPECT_EQ(paused.accessibleName, QStringLiteral("Recording paused. Click to resume."));
     EXPECT_TRUE(paused.warnCapsule);
 
     int taps = 0;
@@ -136,7 +136,7 @@ TEST(RealtimeMicIndicator, SaysFinishingWithoutTheRingAndOpensTheChat) {
     QTest::mouseClick(&indicator, Qt::LeftButton);
     EXPECT_EQ(seen, QStringList{QStringLiteral("impact.light")});
     EXPECT_EQ(indicator.accessibleName(),
-              QStringLiteral("Voice recording in progress. Double-tap to open the chat."));
+              QStringLiteral("Voice recording in progress. Click to open the chat."));
 }
 
 TEST(IndicatorLayer, TakesInputOnlyOverItsControl) {
@@ -165,7 +165,7 @@ TEST(MicPermissionDeniedBar, AnyClickOnItCallsItsActionAndNarrowBarsWrap) {
     EXPECT_EQ(taps, 4);
     // It says what a tap does here: there is no settings page to open.
     EXPECT_EQ(bar.accessibleName(),
-              QStringLiteral("Microphone access needed. Tap to check for a microphone again."));
+              QStringLiteral("Microphone access needed. Click to check for a microphone again."));
     EXPECT_GT(bar.heightForWidth(200), bar.heightForWidth(600));
     EXPECT_EQ(bar.heightForWidth(60), bar.heightForWidth(120)); // at most two lines
 }
