@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -30,6 +31,16 @@ class UpNextTrainingModel : public QObject {
 public:
     using Undo = std::function<QCoro::Task<>()>;
 
+    // The chips put together and not logged yet. The card is built again
+    // whenever its slot changes (a new usual time, a new focus); its owner
+    // keeps this for the slot, so that the new card goes on from it.
+    struct Choice {
+        bool seeded = false;
+        QList<TrainingTypeItem> allTypes;
+        QSet<QString> selectedIds;
+        QHash<QString, QString> durationTexts;
+    };
+
     struct Inputs {
         DaySlotInstance slot;
         std::optional<DayTrainingSuggestion> trainingSuggestion;
@@ -37,6 +48,7 @@ public:
         QString date; // day key of the viewed day
         std::function<void(const QString&, Undo)> onAnswered;
         std::function<void()> onSlotChanged;
+        std::shared_ptr<Choice> choice; // optional; kept by the owner per slot
     };
 
     struct EffectiveSuggestion {
@@ -95,6 +107,9 @@ public:
     const QStringList& categories() const { return m_categories; }
     const QSet<QString>& selectedIds() const { return m_selectedIds; }
     QList<TrainingTypeItem> selectedTypes() const;
+    // The chosen types that are not logged yet: what "Done" sends. The chips
+    // of a done slot start from what is logged, and a training is logged once.
+    QList<TrainingTypeItem> typesToLog() const;
     QString durationText(const QString& typeId) const { return m_durationTexts.value(typeId); }
     bool showTypeList() const { return m_showTypeList; }
     bool didInit() const { return m_didInit; }
@@ -145,6 +160,8 @@ private:
     QCoro::Task<bool> sendSlotChange(struct UpdateDaySlotBody body, const char* what);
     // After a change was taken: a tap, then the owner reloads.
     void slotChanged();
+    // Keeps the choice with the owner's copy.
+    void remember();
 
     Inputs m_inputs;
     APIClient* m_api;

@@ -345,9 +345,13 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             fields.availableTargetTypes = inputs.availableTargetTypes;
             fields.activeTargetType = inputs.activeTargetType;
             fields.date = m_model->date();
-            UpNextTrainingModel::Inputs model{
-                slot,       fields.trainingSuggestion, fields.loggedTraining, fields.date,
-                onAnswered, callbacks.onRefresh};
+            UpNextTrainingModel::Inputs model{slot,
+                                              fields.trainingSuggestion,
+                                              fields.loggedTraining,
+                                              fields.date,
+                                              onAnswered,
+                                              callbacks.onRefresh,
+                                              m_model->trainingChoice(slot.slotId)};
             std::unique_ptr<SlotSkipButtonModel> skip;
             if (fields.loggedTraining.isEmpty())
                 skip = cards.slotSkip({slot, fields.availableTargetTypes, fields.activeTargetType,
