@@ -33,19 +33,24 @@ UpNextTrainingModel::UpNextTrainingModel(Inputs inputs, APIClient* api, const Cl
     , m_clock(clock) {
     Q_ASSERT(m_clock);
     m_editTime = now();
-    if (m_inputs.choice && m_inputs.choice->seeded) {
-        m_didInit = true;
-        m_allTypes = m_inputs.choice->allTypes;
-        m_selectedIds = m_inputs.choice->selectedIds;
-        m_durationTexts = m_inputs.choice->durationTexts;
-    }
     connect(this, &UpNextTrainingModel::changed, this, &UpNextTrainingModel::remember);
 }
 
+void UpNextTrainingModel::carryOn(std::shared_ptr<Choice> choice) {
+    m_choice = std::move(choice);
+    if (m_choice && m_choice->seeded) {
+        m_didInit = true;
+        m_allTypes = m_choice->allTypes;
+        m_selectedIds = m_choice->selectedIds;
+        m_durationTexts = m_choice->durationTexts;
+        emit changed();
+    }
+}
+
 void UpNextTrainingModel::remember() {
-    if (!m_inputs.choice || !m_didInit)
+    if (!m_choice || !m_didInit)
         return;
-    *m_inputs.choice = {true, m_allTypes, m_selectedIds, m_durationTexts};
+    *m_choice = {true, m_allTypes, m_selectedIds, m_durationTexts};
 }
 
 QDateTime UpNextTrainingModel::now() const {
@@ -384,8 +389,8 @@ OwnedTask UpNextTrainingModel::logTraining() {
     emit changed();
     if (ok) {
         // Logged: the next card starts from the log, not from these chips.
-        if (m_inputs.choice)
-            *m_inputs.choice = {};
+        if (m_choice)
+            *m_choice = {};
         Haptics::impact(HapticImpactStyle::medium);
         if (m_inputs.onAnswered)
             m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, *ids));

@@ -33,7 +33,8 @@ public:
 
     // The chips put together and not logged yet. The card is built again
     // whenever its slot changes (a new usual time, a new focus); its owner
-    // keeps this for the slot, so that the new card goes on from it.
+    // keeps this for the slot, so that the new card goes on from it
+    // (carryOn).
     struct Choice {
         bool seeded = false;
         QList<TrainingTypeItem> allTypes;
@@ -48,7 +49,6 @@ public:
         QString date; // day key of the viewed day
         std::function<void(const QString&, Undo)> onAnswered;
         std::function<void()> onSlotChanged;
-        std::shared_ptr<Choice> choice; // optional; kept by the owner per slot
     };
 
     struct EffectiveSuggestion {
@@ -125,6 +125,10 @@ public:
     bool bindingBusy() const { return m_bindingBusy; }
     const std::optional<QString>& bindingErrorText() const { return m_bindingErrorText; }
 
+    // Goes on from the owner's choice for this slot when it holds one, and
+    // keeps it up to date from here on. Before the card comes on screen.
+    void carryOn(std::shared_ptr<Choice> choice);
+
     void setSelectedIds(const QSet<QString>& ids);
     void setDurationText(const QString& typeId, const QString& text);
     void removeSelectedType(const QString& typeId);
@@ -164,6 +168,7 @@ private:
     void remember();
 
     Inputs m_inputs;
+    std::shared_ptr<Choice> m_choice;
     APIClient* m_api;
     const Clock* m_clock;
     QList<TrainingTypeItem> m_allTypes;

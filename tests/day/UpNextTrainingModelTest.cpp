@@ -86,8 +86,8 @@ struct Card {
             undos.append(std::move(undo));
         };
         inputs.onSlotChanged = [this] { ++slotChanges; };
-        inputs.choice = std::move(choice);
         model = std::make_unique<Model>(std::move(inputs), &world.api, &world.clock);
+        model->carryOn(std::move(choice));
     }
 };
 
