@@ -982,23 +982,27 @@ private:
                               record.status == CardActionRecord::Status::done);
         if ((!saysSaved && !saysEaten) || !record.entryIds)
             return;
+        // Entries of the record may have gone since (deleted, or left out by
+        // a later plan); what is left must hold at least one, all eaten
+        // after "Mark all as eaten".
         QHash<QString, bool> onDay; // entry id -> eaten
         for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>())
             onDay.insert(entry.id, entry.verified);
-        bool landed = !record.entryIds->isEmpty();
-        bool eaten = landed;
+        qsizetype left = 0, eaten = 0;
         for (const QString& id : *record.entryIds) {
-            landed = landed && onDay.contains(id);
-            eaten = eaten && onDay.value(id);
+            left += onDay.contains(id);
+            eaten += onDay.value(id);
         }
-        expect("cardSaysWhatItDid", landed,
-               QStringLiteral("the plan card says \"%1\" over %2 of its %3 entries on the day")
+        expect("cardSaysWhatItDid", left > 0,
+               QStringLiteral("the plan card says \"%1\" but none of its %2 entries is on the day")
                    .arg(saysEaten ? "Marked as eaten" : "Saved")
-                   .arg(landed ? record.entryIds->size() : 0)
                    .arg(record.entryIds->size()));
         if (saysEaten && record.type == toString(CardActionType::commitAndEat))
-            expect("cardSaysWhatItDid", eaten,
-                   QStringLiteral("the plan card says \"Marked as eaten\" over entries not eaten"));
+            expect("cardSaysWhatItDid", eaten == left,
+                   QStringLiteral("the plan card says \"Marked as eaten\" with %1 of its %2 "
+                                  "entries on the day not eaten")
+                       .arg(left - eaten)
+                       .arg(left));
     }
 
     // A weigh-in's caption and badge describe the weigh-in whose weight the
