@@ -769,7 +769,10 @@ void BackendServer::registerRoutes() {
                         caller.userId, body.value(QStringLiteral("planDate")).toString(),
                         body.value(QStringLiteral("meals")).toArray(),
                         body.value(QStringLiteral("verified")).toBool(false));
-                    if (body.contains(QStringLiteral("chatRef")))
+                    // A save that wrote nothing is not recorded as done with
+                    // its card: the history would show it saved.
+                    if (body.contains(QStringLiteral("chatRef")) &&
+                        result.value(QStringLiteral("entryCount")).toInt() > 0)
                         m_chat->recordAction(caller.userId,
                                              body.value(QStringLiteral("chatRef")).toObject(),
                                              result.value(QStringLiteral("planId")).toString());
@@ -813,7 +816,8 @@ void BackendServer::registerRoutes() {
                     const QJsonObject body = bodyOf(req);
                     const QJsonObject result = m_days->verifyMealEntries(
                         caller.userId, body.value(QStringLiteral("ids")).toArray());
-                    if (body.contains(QStringLiteral("chatRef")))
+                    if (body.contains(QStringLiteral("chatRef")) &&
+                        result.value(QStringLiteral("verifiedCount")).toInteger() > 0)
                         m_chat->recordAction(caller.userId,
                                              body.value(QStringLiteral("chatRef")).toObject());
                     sendJson(res, 200, result);

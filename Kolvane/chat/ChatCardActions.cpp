@@ -60,6 +60,22 @@ QString reportedToolName(CardActionType type) {
     return {};
 }
 
+// A success answer that says nothing was written or marked is no success: a
+// card must not say "Saved" or "Marked as eaten" over nothing. An answer that
+// leaves its counts out is taken at its word.
+template <class X>
+bool changedSomething(const X&) {
+    return true;
+}
+
+bool changedSomething(const CommitMealPlanRestResponse& commit) {
+    return commit.entryCount.value_or(1) > 0 && (!commit.entryIds || !commit.entryIds->isEmpty());
+}
+
+bool changedSomething(const VerifyMealEntriesRestResponse& verify) {
+    return verify.verifiedCount.value_or(1) > 0;
+}
+
 QString newActionId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
@@ -279,6 +295,9 @@ OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, Car
     } else if (envelope->error) {
         qCCritical(lcChatHistory, "[card-action] %s handler error: %s",
                    qUtf8Printable(toString(type)), qUtf8Printable(*envelope->error));
+    } else if (!changedSomething(*envelope->value)) {
+        qCCritical(lcChatHistory, "[card-action] %s changed nothing",
+                   qUtf8Printable(toString(type)));
     } else {
         std::optional<QStringList> entryIds;
         // A saved plan keeps its entries, so that marking it eaten later
@@ -619,6 +638,12 @@ OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString call
         failCardAction(CardActionType::commitAndEat, callId);
         co_return;
     }
+    if (!changedSomething(*commit->value)) {
+        // Nothing was saved, so nothing can be eaten: the card stays as it was.
+        qCCritical(lcChatHistory, "[card-action] commitAndEat changed nothing");
+        failCardAction(CardActionType::commitAndEat, callId);
+        co_return;
+    }
     const std::optional<QString> planId = commit->value->planId;
     const QStringList entryIds = commit->value->entryIds.value_or(QStringList());
     if (entryIds.isEmpty()) {
@@ -642,10 +667,12 @@ OwnedTask ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<
     try {
         const ToolEnvelope<VerifyMealEntriesRestResponse> verify =
             co_await api->request(Endpoints::verifyMealEntries(entryIds));
-        verified = !verify.error;
+        verified = !verify.error && changedSomething(*verify.value);
         if (verify.error)
             qCCritical(lcChatHistory, "[card-action] commitAndEat verify error: %s",
                        qUtf8Printable(*verify.error));
+        else if (!verified)
+            qCCritical(lcChatHistory, "[card-action] commitAndEat verify marked nothing");
     } catch (const std::exception& error) {
         qCCritical(lcChatHistory, "[card-action] commitAndEat verify failed: %s",
                    qUtf8Printable(describe(error)));
@@ -666,8 +693,9 @@ OwnedTask ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<
                          QStringLiteral("rest"));
         co_return;
     }
-    // The verify route reported the change of history.
-    finishCardAction(callId, CardActionType::commitAndEat, planId, true);
+    // The verify route reported the change of history. The record keeps the
+    // entries it marked eaten.
+    finishCardAction(callId, CardActionType::commitAndEat, planId, true, entryIds);
 }
 
 void ChatCardActions::markEaten(const QString& callId, const QStringList& entryIds) {

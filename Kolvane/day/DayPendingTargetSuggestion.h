@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cmath>
 #include <optional>
 
 // The macro targets in force when a suggestion arrived, shown for comparison.
@@ -39,6 +40,10 @@ struct DayPendingTargetSuggestion {
 
     static DayPendingTargetSuggestion fromJson(const JsonReader& json);
     QJsonObject toJson() const;
+
+    // A figure as the card shows it, and so as the user confirms it: the
+    // nearest whole number, halves away from zero (180.5 g is 181 g).
+    static double shown(double value) { return std::round(value); }
 
     auto members() const {
         return std::tie(proteinG, carbsG, fatG, kcal, setOnDate, suggestionKey, currentTargets);

@@ -50,6 +50,13 @@ void SlotQueueModel::setSlots(QList<DaySlotInstance> slotList) {
     update();
 }
 
+std::shared_ptr<UpNextTrainingModel::Choice> SlotQueueModel::trainingChoice(const QString& slotId) {
+    std::shared_ptr<UpNextTrainingModel::Choice>& choice = m_trainingChoices[slotId];
+    if (!choice)
+        choice = std::make_shared<UpNextTrainingModel::Choice>();
+    return choice;
+}
+
 int SlotQueueModel::rowIndex(const QString& slotId) const {
     for (int i = 0; i < m_queue.rows.size(); ++i) {
         if (m_queue.rows.at(i).slot.slotId == slotId)

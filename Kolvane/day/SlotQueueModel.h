@@ -3,8 +3,10 @@
 #include "day/AmountEditContext.h"
 #include "day/DelayScheduler.h"
 #include "day/SlotQueue.h"
+#include "day/UpNextTrainingModel.h"
 #include "platform/OwnedTask.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -70,6 +72,9 @@ public:
     const Callbacks& callbacks() const { return m_callbacks; }
     // Builds the models of the queue's cards.
     const SlotCardModels& cards() const { return *m_cards; }
+    // The training chips a slot's card put together and did not log yet,
+    // kept here across the card's rebuilds.
+    std::shared_ptr<UpNextTrainingModel::Choice> trainingChoice(const QString& slotId);
     const std::optional<QString>& expandedSlotId() const { return m_expandedSlotId; }
     const std::optional<QString>& collapsedSlotId() const { return m_collapsedSlotId; }
     const std::optional<Toast>& toast() const { return m_toast; }
@@ -122,6 +127,7 @@ private:
     std::optional<DelayScheduler::Ticket> m_toastTicket;
     bool m_undoing = false;
 
+    QHash<QString, std::shared_ptr<UpNextTrainingModel::Choice>> m_trainingChoices;
     QList<DaySlotInstance> m_slots;
     SlotQueue m_queue;
     std::optional<std::pair<QString, bool>> m_shownToast; // text and undoing, as last told

@@ -20,7 +20,7 @@ TargetSuggestionCardModel::TargetSuggestionCardModel(APIClient* api,
     , m_suggestion(std::move(suggestion)) {}
 
 QString TargetSuggestionCardModel::whole(double value) {
-    const double rounded = std::round(value); // halves away from zero
+    const double rounded = DayPendingTargetSuggestion::shown(value);
     if (!std::isfinite(rounded) || rounded >= 9.2e18 || rounded <= -9.2e18)
         return QStringLiteral("\u2014");
     return QString::number(static_cast<qint64>(rounded));

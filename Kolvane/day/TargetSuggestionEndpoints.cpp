@@ -2,8 +2,11 @@
 
 ConfirmTargetSuggestionBody
 confirmTargetSuggestionBody(const DayPendingTargetSuggestion& suggestion) {
-    return {suggestion.proteinG, suggestion.carbsG,    suggestion.fatG,
-            suggestion.kcal,     suggestion.setOnDate, suggestion.suggestionKey};
+    // The targets set are the figures the user saw and confirmed, so that
+    // each screen shows them as the card did.
+    using S = DayPendingTargetSuggestion;
+    return {S::shown(suggestion.proteinG), S::shown(suggestion.carbsG), S::shown(suggestion.fatG),
+            S::shown(suggestion.kcal),     suggestion.setOnDate,        suggestion.suggestionKey};
 }
 
 Endpoint<EmptyResponse>

@@ -33,6 +33,24 @@ UpNextTrainingModel::UpNextTrainingModel(Inputs inputs, APIClient* api, const Cl
     , m_clock(clock) {
     Q_ASSERT(m_clock);
     m_editTime = now();
+    connect(this, &UpNextTrainingModel::changed, this, &UpNextTrainingModel::remember);
+}
+
+void UpNextTrainingModel::carryOn(std::shared_ptr<Choice> choice) {
+    m_choice = std::move(choice);
+    if (m_choice && m_choice->seeded) {
+        m_didInit = true;
+        m_allTypes = m_choice->allTypes;
+        m_selectedIds = m_choice->selectedIds;
+        m_durationTexts = m_choice->durationTexts;
+        emit changed();
+    }
+}
+
+void UpNextTrainingModel::remember() {
+    if (!m_choice || !m_didInit)
+        return;
+    *m_choice = {true, m_allTypes, m_selectedIds, m_durationTexts};
 }
 
 QDateTime UpNextTrainingModel::now() const {
@@ -189,12 +207,25 @@ UpNextTrainingModel::Display UpNextTrainingModel::display() const {
     if (m_inputs.slot.usualTime)
         display.timeText = QStringLiteral("Usually at ") + *m_inputs.slot.usualTime;
     display.showsSkip = m_inputs.loggedTraining.isEmpty();
-    display.doneEnabled = !m_selectedIds.isEmpty() && !m_inFlight;
+    display.doneEnabled = !typesToLog().isEmpty() && !m_inFlight;
     return display;
 }
 
 QList<TrainingTypeItem> UpNextTrainingModel::selectedTypes() const {
     return TrainingLog::chosenTypes(m_allTypes, m_selectedIds);
+}
+
+QList<TrainingTypeItem> UpNextTrainingModel::typesToLog() const {
+    QList<TrainingTypeItem> types = selectedTypes();
+    if (!isDoneWithLog(m_inputs))
+        return types;
+    // Matched by name, ignoring case, as the chips were matched to the log.
+    QSet<QString> logged;
+    for (const DayTrainingEntry& entry : m_inputs.loggedTraining)
+        logged.insert(entry.type.toLower());
+    types.removeIf(
+        [&](const TrainingTypeItem& type) { return logged.contains(type.name.toLower()); });
+    return types;
 }
 
 void UpNextTrainingModel::setSelectedIds(const QSet<QString>& ids) {
@@ -207,6 +238,7 @@ void UpNextTrainingModel::setSelectedIds(const QSet<QString>& ids) {
 void UpNextTrainingModel::setDurationText(const QString& typeId, const QString& text) {
     // Kept as typed; no repaint needed, the field shows it already.
     m_durationTexts.insert(typeId, text);
+    remember();
 }
 
 void UpNextTrainingModel::removeSelectedType(const QString& typeId) {
@@ -318,7 +350,9 @@ OwnedTask UpNextTrainingModel::loadTrainingTypes() {
         QSet<QString> logged;
         for (const DayTrainingEntry& entry : m_inputs.loggedTraining)
             logged.insert(entry.type.toLower());
-        m_selectedIds.clear();
+        // The logged types, plus the catalogue's types the user added to
+        // them (the seeded placeholders are not the catalogue's).
+        m_selectedIds = TrainingLog::knownIds(m_allTypes, m_selectedIds);
         for (const TrainingTypeItem& type : m_allTypes) {
             if (logged.contains(type.name.toLower()))
                 m_selectedIds.insert(type.id);
@@ -337,8 +371,13 @@ OwnedTask UpNextTrainingModel::logTraining() {
     emit changed();
 
     QList<TrainingSessionInput> sessions;
-    for (const TrainingTypeItem& type : selectedTypes())
+    for (const TrainingTypeItem& type : typesToLog())
         sessions.append(sessionInput(type, m_durationTexts));
+    if (sessions.isEmpty()) {
+        m_inFlight = false;
+        emit changed();
+        co_return;
+    }
     const std::optional<QStringList> ids =
         co_await TrainingLog::logSessions(m_api, sessions, m_inputs.date);
     const bool ok = ids.has_value();
@@ -349,6 +388,9 @@ OwnedTask UpNextTrainingModel::logTraining() {
         m_errorText = saveFailureText();
     emit changed();
     if (ok) {
+        // Logged: the next card starts from the log, not from these chips.
+        if (m_choice)
+            *m_choice = {};
         Haptics::impact(HapticImpactStyle::medium);
         if (m_inputs.onAnswered)
             m_inputs.onAnswered(QStringLiteral("Training logged"), undoLoggedTraining(m_api, *ids));

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -29,6 +30,17 @@ class UpNextTrainingModel : public QObject {
 
 public:
     using Undo = std::function<QCoro::Task<>()>;
+
+    // The chips put together and not logged yet. The card is built again
+    // whenever its slot changes (a new usual time, a new focus); its owner
+    // keeps this for the slot, so that the new card goes on from it
+    // (carryOn).
+    struct Choice {
+        bool seeded = false;
+        QList<TrainingTypeItem> allTypes;
+        QSet<QString> selectedIds;
+        QHash<QString, QString> durationTexts;
+    };
 
     struct Inputs {
         DaySlotInstance slot;
@@ -95,6 +107,9 @@ public:
     const QStringList& categories() const { return m_categories; }
     const QSet<QString>& selectedIds() const { return m_selectedIds; }
     QList<TrainingTypeItem> selectedTypes() const;
+    // The chosen types that are not logged yet: what "Done" sends. The chips
+    // of a done slot start from what is logged, and a training is logged once.
+    QList<TrainingTypeItem> typesToLog() const;
     QString durationText(const QString& typeId) const { return m_durationTexts.value(typeId); }
     bool showTypeList() const { return m_showTypeList; }
     bool didInit() const { return m_didInit; }
@@ -109,6 +124,10 @@ public:
     bool showBindingEditor() const { return m_showBindingEditor; }
     bool bindingBusy() const { return m_bindingBusy; }
     const std::optional<QString>& bindingErrorText() const { return m_bindingErrorText; }
+
+    // Goes on from the owner's choice for this slot when it holds one, and
+    // keeps it up to date from here on. Before the card comes on screen.
+    void carryOn(std::shared_ptr<Choice> choice);
 
     void setSelectedIds(const QSet<QString>& ids);
     void setDurationText(const QString& typeId, const QString& text);
@@ -145,8 +164,11 @@ private:
     QCoro::Task<bool> sendSlotChange(struct UpdateDaySlotBody body, const char* what);
     // After a change was taken: a tap, then the owner reloads.
     void slotChanged();
+    // Keeps the choice with the owner's copy.
+    void remember();
 
     Inputs m_inputs;
+    std::shared_ptr<Choice> m_choice;
     APIClient* m_api;
     const Clock* m_clock;
     QList<TrainingTypeItem> m_allTypes;

@@ -67,7 +67,10 @@ std::optional<QString> WeightTrendModel::latestSource() const {
     if (!m_latest || !m_latest->source)
         return std::nullopt;
     const QString& source = *m_latest->source;
-    if (source == QLatin1String("apple_health") || source == QLatin1String("manual"))
+    // Every source the badge knows, the scale's included: a scale weigh-in
+    // is as much the latest as a typed one.
+    if (source == QLatin1String("apple_health") || source == QLatin1String("manual") ||
+        source == QLatin1String("ble_scale"))
         return source;
     return std::nullopt;
 }

@@ -34,7 +34,8 @@ public:
     QString differenceText() const;
     // "3 Mar 2025 – 1 Apr 2025", one date for one point, empty without.
     QString dateSpanText() const;
-    // The latest weigh-in's source when it is "apple_health" or "manual".
+    // The latest weigh-in's source when the badge knows it ("apple_health",
+    // "manual" or "ble_scale").
     std::optional<QString> latestSource() const;
     bool hasChart() const { return m_points.size() >= 2; }
 

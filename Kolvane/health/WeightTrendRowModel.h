@@ -12,8 +12,9 @@
 class DayStateStore;
 
 // The one-line weight summary over the shown day's recent weigh-ins only:
-// the lowest weight of the latest day, its change over about a week and the
-// source of the weigh-in logged last. Makes no request.
+// the lowest weight of the latest day, its change over about a week, and a
+// caption and source badge that describe the weigh-in whose weight is shown.
+// Makes no request.
 class WeightTrendRowModel : public QObject {
     Q_OBJECT
 
@@ -29,7 +30,11 @@ public:
     QString latestText() const;
     // "+0.4 kg", "-0.1 kg", "0.0 kg"; empty without a change.
     QString changeText() const;
-    std::optional<QString> latestSource() const { return m_latestSource; }
+    // "Latest" when the weight shown is the latest weigh-in's, else
+    // "Lowest": a lower weigh-in earlier that day is the one shown.
+    QString captionText() const;
+    // The source of the weigh-in whose weight is shown.
+    std::optional<QString> shownSource() const { return m_shownSource; }
 
     // The lowest weigh-in of each local day, oldest day first.
     static QList<DailyWeight> dailyLowestWeights(const QList<DayState::WeightSample>& samples);
@@ -49,5 +54,6 @@ private:
 
     DayStateStore* m_dayState;
     QList<DailyWeight> m_daily;
-    std::optional<QString> m_latestSource;
+    bool m_shownIsLatest = true;
+    std::optional<QString> m_shownSource;
 };

@@ -536,3 +536,78 @@ TEST_F(BackendRoutesTest, ASecondBackendRefusesAPortAlreadyInUse) {
     localbackend::BackendServer second(options);
     EXPECT_THROW(second.start(), std::runtime_error);
 }
+
+// A card's save or mark-eaten is kept with its tool call only when it
+// changed the day: the history must not show a card saved over nothing.
+TEST_F(BackendRoutesTest, AnActionThatChangedNothingIsNotRecordedWithItsCard) {
+    const std::string token = signIn("cards@example.com");
+    const QJsonObject turn{
+        {"date", today},
+        {"messages", QJsonArray{QJsonObject{
+                         {"id", "U1"},
+                         {"role", "user"},
+                         {"parts", QJsonArray{QJsonObject{{"type", "text"},
+                                                          {"text", "Log 3 eggs please"}}}}}}}};
+    ASSERT_EQ(call("POST", "/api/chat", turn, token).status, 200);
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_EQ(threads.size(), 1);
+    const QString threadId = threads[0].toObject()["id"].toString();
+    const auto toolPart = [&] {
+        const QJsonArray messages =
+            call("GET", "/api/chat/threads/" + threadId.toStdString() + "/messages", {}, token)
+                .json["messages"]
+                .toArray();
+        for (const QJsonValue& part : messages.last().toObject()["parts"].toArray()) {
+            if (part.toObject()["type"] == "tool-addMealEntries")
+                return std::pair(messages.last().toObject()["id"].toString(), part.toObject());
+        }
+        return std::pair(QString(), QJsonObject());
+    };
+    const auto [messageId, logged] = toolPart();
+    ASSERT_FALSE(messageId.isEmpty());
+    const QString eatenMeal =
+        logged["output"].toObject()["entries"].toArray().first().toObject()["mealType"].toString();
+    ASSERT_FALSE(eatenMeal.isEmpty());
+    const auto chatRef = [&](const char* type) {
+        return QJsonObject{
+            {"threadId", threadId},
+            {"messageId", messageId},
+            {"toolCallId", logged["toolCallId"]},
+            {"action", QJsonObject{{"id", "A-" + QString::fromLatin1(type)}, {"type", type}}},
+            {"source", "ios"}};
+    };
+    const auto actions = [&] { return toolPart().second["actions"].toArray(); };
+
+    // The meal already eaten takes nothing of a plan: nothing saved, nothing recorded.
+    const Answer nothing =
+        call("POST", "/api/tools/commit-meal-plan",
+             {{"planDate", today},
+              {"meals", QJsonArray{QJsonObject{
+                            {"foodId", "food-rice"}, {"mealType", eatenMeal}, {"amountG", 100}}}},
+              {"chatRef", chatRef("commitPlan")}},
+             token);
+    ASSERT_EQ(nothing.status, 200) << nothing.body;
+    EXPECT_EQ(nothing.json["entryCount"], 0);
+    EXPECT_TRUE(actions().isEmpty());
+    const Answer none =
+        call("POST", "/api/tools/verify-meal-entries",
+             {{"ids", QJsonArray{"no-such-entry"}}, {"chatRef", chatRef("markEaten")}}, token);
+    EXPECT_EQ(none.json["verifiedCount"], 0);
+    EXPECT_TRUE(actions().isEmpty());
+
+    // A save that wrote an entry is recorded as done.
+    const QString other =
+        eatenMeal == "dinner" ? QStringLiteral("lunch") : QStringLiteral("dinner");
+    const Answer saved = call(
+        "POST", "/api/tools/commit-meal-plan",
+        {{"planDate", today},
+         {"meals",
+          QJsonArray{QJsonObject{{"foodId", "food-rice"}, {"mealType", other}, {"amountG", 100}}}},
+         {"chatRef", chatRef("commitPlan")}},
+        token);
+    EXPECT_EQ(saved.json["entryCount"], 1);
+    ASSERT_EQ(actions().size(), 1);
+    EXPECT_EQ(actions()[0].toObject()["type"], "commitPlan");
+    EXPECT_EQ(actions()[0].toObject()["status"], "done");
+}

@@ -21,7 +21,9 @@
 #include "chat/ChatCardActions.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/ProposeMealPlanOutput.h"
+#include "chat/tools/views/MealPlanCard.h"
 #include "chat/views/DrawerDayRow.h"
 #include "day/AmountEditContext.h"
 #include "day/CatchUpSheetModel.h"
@@ -42,7 +44,12 @@
 #include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
 #include "health/WeightQuickLogModel.h"
+#include "health/WeightSeries.h"
+#include "health/WeightTrendModel.h"
+#include "health/WeightTrendRowModel.h"
+#include "net/APIClient.h"
 #include "net/KeychainStore.h"
+#include "net/LoggingEndpoints.h"
 #include "platform/Clock.h"
 #include "platform/URLOpener.h"
 #include "profile/EditTargetsModel.h"
@@ -220,6 +227,8 @@ public:
              [&] { return answerCatchUp(); }},
             {"set targets", [] { return true; }, [&] { return setTargets(); }},
             {"log a weight", [&] { return viewed() <= today(); }, [&] { return logWeight(); }},
+            {"weigh on the scale", [&] { return viewed() == today(); },
+             [&] { return weighOnTheScale(); }},
             {"switch day", [] { return true; }, [&] { return switchDay(); }},
             {"time passes", [&] { return m_now.time() < QTime(22, 0); },
              [&] { return timePasses(); }},
@@ -368,6 +377,7 @@ private:
         const Proposal proposal = *openProposal();
         expectPlanLands(proposal, false);
         m_chat->cards().commitPlan(proposal.callId, proposal.plan);
+        m_cardToCheck = proposal.callId;
         return waitForCard(proposal.callId, "save plan");
     }
 
@@ -375,6 +385,7 @@ private:
         const Proposal proposal = *openProposal();
         expectPlanLands(proposal, true);
         m_chat->cards().commitAndEat(proposal.callId, proposal.plan);
+        m_cardToCheck = proposal.callId;
         return waitUntil(
                    [&] {
                        const auto record = m_chat->cards().records().constFind(proposal.callId);
@@ -657,6 +668,25 @@ private:
         return true;
     }
 
+    // A weigh-in the scale's outbox uploads: its route, its source, now.
+    bool weighOnTheScale() {
+        const double kg = (700 + int(m_rng() % 150)) / 10.0;
+        log(QStringLiteral("   %1 kg").arg(kg, 0, 'f', 1));
+        LogWeightBody body;
+        body.weightKg = kg;
+        body.loggedAt = LogWeightBody::utcTimestamp(m_now);
+        body.source = QStringLiteral("ble_scale");
+        try {
+            const ToolEnvelope<LogWeightResponse> envelope =
+                await(m_services->api().request(Endpoints::logWeightFromScale(body)));
+            if (envelope.error)
+                return fail("weigh on the scale", *envelope.error);
+        } catch (const std::exception& error) {
+            return fail("weigh on the scale", QString::fromUtf8(error.what()));
+        }
+        return true;
+    }
+
     bool switchDay() {
         const int offset = int(m_rng() % 4) - 2; // two days back to one ahead
         const QString day = dayAfter(offset == 0 ? 0 : offset);
@@ -753,6 +783,9 @@ private:
         checkWeekRow(s, day);
         checkAccountSheet(s);
         checkWeight(s, day, header);
+        checkCardSaysWhatItDid(s);
+        checkWeighInLabels();
+        checkTargetsAsSet(header);
         checkExpectations(s);
         checkSavedPlanLanded(s);
         checkWeekSettled(s, day);
@@ -1047,6 +1080,119 @@ private:
         }
     }
 
+    // A plan card that says "Saved" or "Marked as eaten" did so: the entries
+    // its action reports are on the day, and eaten after "Mark all as eaten".
+    void checkCardSaysWhatItDid(const DayState& s) {
+        if (!m_cardToCheck)
+            return;
+        const QString callId = *std::exchange(m_cardToCheck, std::nullopt);
+        const QMap<QString, CardActionRecord>& records = m_chat->cards().records();
+        const CardActionRecord record = records.value(callId);
+        const AssistantPartDispatch::ProposedPlanState state =
+            AssistantPartDispatch::proposedPlanState(
+                AssistantPartDispatch::doneActionType(records, callId),
+                [this] { return m_day->allPlanEntriesVerified(); });
+        MealPlanCard::Fields fields;
+        fields.canCommit = fields.canCommitAndEat = fields.canDiscard = true;
+        fields.isSaved = state.isSaved;
+        fields.isEaten = state.isEaten;
+        fields.isDiscarded = state.isDiscarded;
+        const bool saysSaved = MealPlanCard::derive(fields).saveText == QStringLiteral("Saved");
+        // The button settles on its record: done is eaten, failed is idle.
+        const bool saysEaten =
+            state.isEaten || (record.type == toString(CardActionType::commitAndEat) &&
+                              record.status == CardActionRecord::Status::done);
+        if ((!saysSaved && !saysEaten) || !record.entryIds)
+            return;
+        // Entries of the record may have gone since (deleted, or left out by
+        // a later plan); what is left must hold at least one, all eaten
+        // after "Mark all as eaten".
+        QHash<QString, bool> onDay; // entry id -> eaten
+        for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>())
+            onDay.insert(entry.id, entry.verified);
+        qsizetype left = 0, eaten = 0;
+        for (const QString& id : *record.entryIds) {
+            left += onDay.contains(id);
+            eaten += onDay.value(id);
+        }
+        expect("cardSaysWhatItDid", left > 0,
+               QStringLiteral("the plan card says \"%1\" but none of its %2 entries is on the day")
+                   .arg(saysEaten ? "Marked as eaten" : "Saved")
+                   .arg(record.entryIds->size()));
+        if (saysEaten && record.type == toString(CardActionType::commitAndEat))
+            expect("cardSaysWhatItDid", eaten == left,
+                   QStringLiteral("the plan card says \"Marked as eaten\" with %1 of its %2 "
+                                  "entries on the day not eaten")
+                       .arg(left - eaten)
+                       .arg(left));
+    }
+
+    // A weigh-in's caption and badge describe the weigh-in whose weight the
+    // row shows; the trend's "LATEST" line stays for every known source.
+    void checkWeighInLabels() {
+        const WeightTrendRowModel row(m_day.get());
+        const QList<DayState::WeightSample> samples = row.recentSamples();
+        if (row.hasWeights()) {
+            const auto [day, shownKg] = row.daily().back();
+            std::optional<DayState::WeightSample> latest;
+            QDateTime latestAt;
+            QList<std::optional<QString>> shownSources;
+            for (const DayState::WeightSample& sample : samples) {
+                const auto at = parseWeightDate(sample.loggedAt);
+                if (!at)
+                    continue;
+                if (!latest || *at > latestAt) {
+                    latest = sample;
+                    latestAt = *at;
+                }
+                if (at->toLocalTime().date() == day && sample.weightKg == shownKg)
+                    shownSources.append(sample.source);
+            }
+            const bool captionLatest = row.captionText() == QStringLiteral("Latest");
+            expect("weighInLabels", !captionLatest || (latest && latest->weightKg == shownKg),
+                   QStringLiteral("the row says \"Latest %1\" but the latest weigh-in is %2 kg")
+                       .arg(row.latestText())
+                       .arg(latest ? latest->weightKg : 0));
+            expect("weighInLabels",
+                   captionLatest ? row.shownSource() == latest->source
+                                 : shownSources.contains(row.shownSource()),
+                   QStringLiteral("the row's badge (%1) is not that of the %2 kg weigh-in shown")
+                       .arg(row.shownSource().value_or("none"))
+                       .arg(shownKg));
+        }
+        const std::unique_ptr<WeightTrendModel> trend(
+            m_services->health().makeWeightTrend(m_day.get(), nullptr));
+        const std::optional<QString> source =
+            trend->latest() ? trend->latest()->source : std::nullopt;
+        const bool known = source && (*source == QLatin1String("manual") ||
+                                      *source == QLatin1String("ble_scale") ||
+                                      *source == QLatin1String("apple_health"));
+        expect("weighInLabels", !known || trend->latestSource() == source,
+               QStringLiteral("the trend shows no LATEST line for the latest weigh-in (%1)")
+                   .arg(source.value_or("none")));
+    }
+
+    // Targets the user typed read as typed wherever a target is shown.
+    void checkTargetsAsSet(const ChatHeader::Display& header) {
+        if (!m_expectTargets)
+            return;
+        const auto [p, c, f] = *m_expectTargets;
+        const int typed[3] = {p, f, c}; // the screens' order: protein, fat, carbs
+        const QList<AccountSheetModel::TargetRow> rows = m_account->fields().targets;
+        for (int i = 0; i < 3; ++i) {
+            expect("targetsAsSet",
+                   rows.size() > i && rows[i].text == QStringLiteral("%1 g").arg(typed[i]),
+                   QStringLiteral("the account sheet reads %1 for %2 g typed")
+                       .arg(rows.size() > i ? rows[i].text : QStringLiteral("nothing"))
+                       .arg(typed[i]));
+            expect("targetsAsSet", header.bars.size() > i && header.bars[i].targetG == typed[i],
+                   QStringLiteral("the header's bar %1 has the target %2 for %3 g typed")
+                       .arg(i)
+                       .arg(header.bars.size() > i ? header.bars[i].targetG : -1)
+                       .arg(typed[i]));
+        }
+    }
+
     void checkExpectations(const DayState& s) {
         auto slotById = [&](const QString& id) -> std::optional<DaySlotInstance> {
             for (const DaySlotInstance& slot : s.slots_.value_or(QList<DaySlotInstance>())) {
@@ -1156,6 +1302,7 @@ private:
         bool eaten = false;
     };
     std::optional<PlanLanding> m_expectLanded;
+    std::optional<QString> m_cardToCheck;
 
     QString m_stepName = QStringLiteral("start");
     QStringList m_steps;

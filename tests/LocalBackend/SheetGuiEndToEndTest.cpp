@@ -3,6 +3,8 @@
 // back into the app), pick the sheet, vouch for the uncertain date column,
 // activate, sync now, and confirm the targets the sheet suggests.
 #include "AppGuiFixture.h"
+#include "app/ChatShellModel.h"
+#include "day/DayStateStore.h"
 #include "day/TargetSuggestionCardModel.h"
 #include "day/views/TargetSuggestionCard.h"
 #include "platform/URLOpener.h"
@@ -193,4 +195,14 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
     click(card->confirmButton());
     expectSoon([&] { return visibleAnywhere<TargetSuggestionCard>() == nullptr; },
                "the answered suggestion to go");
+    // The card showed the coach's 180.5 g as 181 g: that is the target set,
+    // so every screen (the account sheet truncates) reads 181 g.
+    DayStateStore& day = window->contentView()->shellModel()->dayState();
+    expectSoon(
+        [&] {
+            return day.state() && day.state()->targets &&
+                   day.state()->targets->proteinG == std::optional<double>(181) &&
+                   day.state()->targets->kcal == std::optional<qint64>(2301);
+        },
+        "the confirmed targets as the card showed them");
 }

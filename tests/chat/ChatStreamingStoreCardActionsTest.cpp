@@ -1,4 +1,5 @@
 #include "chat/ChatStreamingStoreFixture.h"
+#include "chat/tools/AssistantPartDispatch.h"
 #include "net/RestMutationSignal.h"
 
 #include <QRegularExpression>
@@ -362,4 +363,67 @@ TEST_F(ChatStreamingStoreCardActionsTest, MarkAllAsEatenAfterASaveMarksTheSavedE
     for (const auto& request : backend.requests())
         commits += request.path == "/api/tools/commit-meal-plan";
     EXPECT_EQ(commits, 1u);
+}
+
+// A success answer that wrote or marked nothing ends the action failed: the
+// card returns to what it offered before instead of saying "Saved" or
+// "Marked as eaten" over nothing, and no other plan is retired for it.
+TEST_F(ChatStreamingStoreCardActionsTest, AnActionThatChangedNothingEndsFailed) {
+    ProposeMealPlanOutput plan;
+    plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120)};
+    struct Case {
+        const char* name;
+        const char* commit; // the commit route's answer, if asked
+        const char* verify; // the verify route's answer, if asked
+        std::function<void(ChatCardActions&)> act;
+        const char* type;
+        std::size_t verifies;
+    };
+    const QList<Case> cases{
+        {"a save that wrote nothing", R"({"planId":"p1","entryCount":0,"entryIds":[]})", nullptr,
+         [&](ChatCardActions& cards) { cards.commitPlan(QStringLiteral("plan1"), plan); },
+         "commitPlan", 0},
+        {"a save and eat that saved nothing", R"({"planId":"p1","entryCount":0,"entryIds":[]})",
+         nullptr,
+         [&](ChatCardActions& cards) { cards.commitAndEat(QStringLiteral("plan1"), plan); },
+         "commitAndEat", 0},
+        {"a save and eat whose verify marked nothing",
+         R"({"planId":"p1","entryCount":1,"entryIds":["e1"]})", R"({"verifiedCount":0})",
+         [&](ChatCardActions& cards) { cards.commitAndEat(QStringLiteral("plan1"), plan); },
+         "commitAndEat", 1},
+        {"a mark eaten that marked nothing", nullptr, R"({"verifiedCount":0})",
+         [](ChatCardActions& cards) { cards.markEaten(QStringLiteral("eat1"), {"e1"}); },
+         "markEaten", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& id : store->cards().records().keys())
+            store->cards().setCardAction(std::nullopt, id);
+        const std::size_t verifiesBefore =
+            requestsTo("POST", "/api/tools/verify-meal-entries").size();
+        analytics.captures.clear();
+        if (c.commit)
+            backend.on("POST", "/api/tools/commit-meal-plan",
+                       FakeBackend::Response::json(200, c.commit));
+        if (c.verify)
+            backend.on("POST", "/api/tools/verify-meal-entries",
+                       FakeBackend::Response::json(200, c.verify));
+        c.act(store->cards());
+        const QString callId = QString::fromUtf8(c.type) == QStringLiteral("markEaten")
+                                   ? QStringLiteral("eat1")
+                                   : QStringLiteral("plan1");
+        ASSERT_TRUE(settled(callId));
+        const CardActionRecord record = store->cards().records().value(callId);
+        EXPECT_EQ(record.type, QString::fromUtf8(c.type));
+        EXPECT_EQ(record.status, CardActionRecord::Status::failed);
+        EXPECT_EQ(requestsTo("POST", "/api/tools/verify-meal-entries").size() - verifiesBefore,
+                  c.verifies);
+        EXPECT_EQ(events(), (QList<QStringList>{event(c.type, "failed", "rest")}));
+        // Nothing retired, no reminder withdrawn.
+        EXPECT_EQ(store->cards().records().size(), 1);
+        EXPECT_TRUE(notifications.removed.isEmpty());
+        const auto state = AssistantPartDispatch::proposedPlanState(
+            AssistantPartDispatch::doneActionType(store->cards().records(), callId), {});
+        EXPECT_FALSE(state.isSaved || state.isEaten);
+    }
 }

@@ -78,10 +78,11 @@ TEST(TargetSuggestionCardTest, ConfirmAndRejectThroughTheCard) {
     EXPECT_FALSE(card.errorLabel()->isVisible()); // cleared while the request runs
     ASSERT_TRUE(waitUntil([&] { return resolved == 1; }));
     const auto body = QJsonDocument::fromJson(world.backend.requests().back().bodyBytes()).object();
-    EXPECT_EQ(body, (QJsonObject{{"proteinG", 180.5},
-                                 {"carbsG", 249.4},
+    // The targets set are the figures the card showed and the user confirmed.
+    EXPECT_EQ(body, (QJsonObject{{"proteinG", 181},
+                                 {"carbsG", 249},
                                  {"fatG", 70},
-                                 {"kcal", 2300.5},
+                                 {"kcal", 2301},
                                  {"setOnDate", "2025-03-07"},
                                  {"suggestionKey", "k1"}}));
 

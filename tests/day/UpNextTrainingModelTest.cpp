@@ -73,7 +73,8 @@ struct Card {
     std::unique_ptr<Model> model;
 
     Card(DayScreenWorld& w, DaySlotInstance slot,
-         std::optional<DayTrainingSuggestion> s = std::nullopt, QList<DayTrainingEntry> logged = {})
+         std::optional<DayTrainingSuggestion> s = std::nullopt, QList<DayTrainingEntry> logged = {},
+         std::shared_ptr<Model::Choice> choice = nullptr)
         : world(w) {
         Model::Inputs inputs;
         inputs.slot = std::move(slot);
@@ -86,6 +87,7 @@ struct Card {
         };
         inputs.onSlotChanged = [this] { ++slotChanges; };
         model = std::make_unique<Model>(std::move(inputs), &world.api, &world.clock);
+        model->carryOn(std::move(choice));
     }
 };
 
@@ -264,7 +266,8 @@ TEST(UpNextTrainingModelTest, TheCatalogueLoadMapsTheSelection) {
         EXPECT_EQ(world.requestsTo("/api/tools/list-training-types").size(), 3u);
     }
     {
-        // A done slot takes the catalogue types named like its log, every time.
+        // A done slot takes the catalogue types named like its log, every
+        // time, and keeps the types the user added to them.
         DayTrainingEntry run, swim;
         run.type = QStringLiteral("running");
         swim.type = QStringLiteral("Swimming");
@@ -273,7 +276,8 @@ TEST(UpNextTrainingModelTest, TheCatalogueLoadMapsTheSelection) {
         EXPECT_EQ(card.model->selectedIds(), QSet<QString>{QStringLiteral("t-run")});
         card.model->setSelectedIds({QStringLiteral("t-squat")});
         await(card.model->seedSelection());
-        EXPECT_EQ(card.model->selectedIds(), QSet<QString>{QStringLiteral("t-run")});
+        EXPECT_EQ(card.model->selectedIds(),
+                  (QSet<QString>{QStringLiteral("t-run"), QStringLiteral("t-squat")}));
         Card none(world, trainingSlot(std::nullopt, DaySlotState::done), suggestion(), {swim});
         await(none.model->seedSelection());
         EXPECT_TRUE(none.model->selectedIds().isEmpty());
@@ -450,4 +454,65 @@ TEST(UpNextTrainingModelTest, TimeAndFocusChangesSendTheirKeysAndSayWhenTheyFail
     EXPECT_FALSE(Model::isAllTrainingCurrent(unknown));
     EXPECT_FALSE(Model::isCategoryCurrent(unknown, QStringLiteral("x")));
     EXPECT_FALSE(Model::isTypeCurrent(unknown, QStringLiteral("t")));
+}
+
+// The chips of a done slot start from its log; "Done" logs only what was
+// added to them, never a logged training a second time.
+TEST(UpNextTrainingModelTest, DoneLogsOnlyWhatIsNotLoggedYet) {
+    DayScreenWorld world;
+    world.answer("/api/tools/list-training-types", 200, catalogue());
+    world.answer("/api/tools/log-training", 200,
+                 {{"sessions", QJsonArray{QJsonObject{{"id", "log-9"}}}}});
+    DayTrainingEntry run;
+    run.type = QStringLiteral("Running");
+    Card card(world, trainingSlot(std::nullopt, DaySlotState::done), suggestion(), {run});
+    await(card.model->seedSelection());
+    ASSERT_EQ(card.model->selectedIds(), QSet<QString>{QStringLiteral("t-run")});
+    EXPECT_FALSE(card.model->display().doneEnabled); // nothing new to log
+    await(card.model->logTraining());
+    EXPECT_TRUE(world.requestsTo("/api/tools/log-training").empty());
+
+    card.model->setSelectedIds({QStringLiteral("t-run"), QStringLiteral("t-yoga")});
+    EXPECT_TRUE(card.model->display().doneEnabled);
+    await(card.model->logTraining());
+    const auto sent = world.requestsTo("/api/tools/log-training");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(DayScreenWorld::bodyOf(sent[0]).value("sessions"),
+              (QJsonArray{QJsonObject{{"type", "Yoga"}}}));
+    EXPECT_EQ(card.answered, QStringList{"Training logged"});
+
+    // A slot not done logs every chip: they came from the suggestion.
+    Card open(world, trainingSlot(), suggestion(), {run});
+    await(open.model->seedSelection());
+    EXPECT_TRUE(open.model->display().doneEnabled);
+}
+
+// A time change rebuilds the card: the chips added and not logged yet, with
+// their minutes, carry over to the new card, until they are logged.
+TEST(UpNextTrainingModelTest, ChipsNotLoggedYetOutliveTheCardsRebuild) {
+    DayScreenWorld world;
+    world.answer("/api/tools/list-training-types", 200, catalogue());
+    DayTrainingEntry run;
+    run.type = QStringLiteral("Running");
+    const auto choice = std::make_shared<Model::Choice>();
+    {
+        Card card(world, trainingSlot(std::nullopt, DaySlotState::done), suggestion(), {run},
+                  choice);
+        await(card.model->seedSelection());
+        card.model->setSelectedIds({QStringLiteral("t-run"), QStringLiteral("t-yoga")});
+        card.model->setDurationText(QStringLiteral("t-yoga"), QStringLiteral("40"));
+    }
+    DaySlotInstance moved = trainingSlot(std::nullopt, DaySlotState::done);
+    moved.usualTime = QStringLiteral("18:15");
+    Card card(world, moved, suggestion(), {run}, choice);
+    await(card.model->seedSelection());
+    EXPECT_EQ(card.model->selectedIds(),
+              (QSet<QString>{QStringLiteral("t-run"), QStringLiteral("t-yoga")}));
+    EXPECT_EQ(card.model->durationText(QStringLiteral("t-yoga")), QStringLiteral("40"));
+
+    world.answer("/api/tools/log-training", 200,
+                 {{"sessions", QJsonArray{QJsonObject{{"id", "log-1"}}}}});
+    await(card.model->logTraining());
+    ASSERT_EQ(card.answered, QStringList{"Training logged"});
+    EXPECT_FALSE(choice->seeded); // logged: the next card starts from the log
 }

@@ -126,7 +126,7 @@ TEST(WeightTrendModelTest, TheDaysRecentWeighInsStandInUntilTheHistoryHasAny) {
     EXPECT_GE(changed.count(), 1);
     EXPECT_TRUE(trend->points().isEmpty()); // the history takes over, never merged
     EXPECT_EQ(trend->averageText(), "\u2014");
-    EXPECT_FALSE(trend->latestSource().has_value()); // a scale's weigh-in has no line
+    EXPECT_EQ(trend->latestSource(), "ble_scale"); // a scale's weigh-in keeps the line
 
     world.storeHistory({weighIn("h", 82, world.at(-20), "manual")});
     EXPECT_EQ(trend->latestSource(), "manual"); // the latest may lie outside the range
@@ -155,10 +155,21 @@ TEST(WeightTrendModelTest, TheRowSummarisesTheShownDaysRecentWeighIns) {
         QString latest;
         QString change;
         std::optional<QString> source;
+        QString caption = QStringLiteral("Latest");
     };
     const Case cases[] = {
         {"nothing", {}, "", "", std::nullopt},
         {"unreadable only", {{0, "x", 80, "manual"}}, "", "", std::nullopt},
+        // The day's point is its lowest weigh-in; a later, heavier one is the
+        // latest, so the row names and badges the weigh-in it shows.
+        {"a scale weigh-in over a lower typed one",
+         {{-6, "08:00", 73.2, "manual"},
+          {0, "07:00", 72.4, "manual"},
+          {0, "09:00", 80.0, "ble_scale"}},
+         "72.4 kg",
+         "-0.8 kg",
+         "manual",
+         "Lowest"},
         {"one day",
          {{0, "07:00", 82.4, "manual"}, {0, "20:00", 81.9, "apple_health"}},
          "81.9 kg",
@@ -200,7 +211,10 @@ TEST(WeightTrendModelTest, TheRowSummarisesTheShownDaysRecentWeighIns) {
         EXPECT_EQ(row.hasWeights(), !c.latest.isEmpty());
         EXPECT_EQ(row.latestText(), c.latest);
         EXPECT_EQ(row.changeText(), c.change);
-        EXPECT_EQ(row.latestSource(), c.source);
+        EXPECT_EQ(row.shownSource(), c.source);
+        if (row.hasWeights()) {
+            EXPECT_EQ(row.captionText(), c.caption);
+        }
     }
 }
 

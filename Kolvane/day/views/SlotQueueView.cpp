@@ -352,8 +352,11 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
             if (fields.loggedTraining.isEmpty())
                 skip = cards.slotSkip({slot, fields.availableTargetTypes, fields.activeTargetType,
                                        fields.date, onSkipped, [] {}});
-            card = new UpNextTrainingCard(std::move(fields), cards.upNextTraining(std::move(model)),
-                                          std::move(skip), cards.trainingTypeList(), box);
+            std::unique_ptr<UpNextTrainingModel> training = cards.upNextTraining(std::move(model));
+            // The chips not logged yet outlive this card's rebuilds.
+            training->carryOn(m_model->trainingChoice(slot.slotId));
+            card = new UpNextTrainingCard(std::move(fields), std::move(training), std::move(skip),
+                                          cards.trainingTypeList(), box);
         } else {
             UpNextMealCardModel::Inputs in;
             in.slot = slot;

@@ -251,7 +251,8 @@ void UpNextTrainingCard::refresh() {
     m_changeFocus->setEnabled(!m_model->bindingBusy());
     if (m_changeTime)
         m_changeTime->setEnabled(!m_model->timeBusy());
-    static_cast<TrainingDoneButton*>(m_done)->setState(!m_model->selectedIds().isEmpty(),
+    // Faded while Done has nothing to log, as when nothing is chosen.
+    static_cast<TrainingDoneButton*>(m_done)->setState(!m_model->typesToLog().isEmpty(),
                                                        m_model->inFlight());
     m_done->setEnabled(display.doneEnabled);
     m_error->setVisible(m_model->errorText().has_value());

@@ -21,7 +21,7 @@ WeightTrendRow::WeightTrendRow(WeightTrendRowModel* model, QWidget* parent)
     auto* row = new QHBoxLayout(m_filled);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(8);
-    m_caption = new QLabel(tr("Latest"), m_filled);
+    m_caption = new QLabel(m_filled);
     m_caption->setFont(PulseFont::makeSystem(13, QFont::Normal));
     m_latest = new QLabel(m_filled);
     m_latest->setObjectName(QStringLiteral("WeightTrendRowLatest"));
@@ -69,8 +69,10 @@ void WeightTrendRow::sync() {
     m_latest->setText(m_model->latestText());
     m_change->setText(m_model->changeText());
     m_change->setVisible(!m_model->changeText().isEmpty());
-    m_badge->setSource(m_model->latestSource());
-    QString name = filled ? tr("Latest %1").arg(m_model->latestText()) : m_empty->text();
+    m_caption->setText(m_model->captionText());
+    m_badge->setSource(m_model->shownSource());
+    QString name = filled ? m_model->captionText() + QLatin1Char(' ') + m_model->latestText()
+                          : m_empty->text();
     if (!m_model->changeText().isEmpty())
         name += QStringLiteral(", ") + m_model->changeText();
     setAccessibleName(name);
