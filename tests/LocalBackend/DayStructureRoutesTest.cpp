@@ -143,6 +143,32 @@ TEST_F(DayStructureRoutesTest, RefusalsComeInTheEnvelopeAndChangeNothing) {
     EXPECT_EQ(call("POST", "/api/tools/get-day-structure").status, 401);
 }
 
+// The structure is seeded on first use, also when that use is inside a
+// change: a new account's very first request may save a plan.
+TEST_F(DayStructureRoutesTest, ANewAccountsFirstRequestMaySaveAPlan) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject committed =
+        tool("commit-meal-plan",
+             {{"planDate", today},
+              {"meals", QJsonArray{QJsonObject{
+                            {"foodId", "food-rice"}, {"mealType", "lunch"}, {"amountG", 100}}}}},
+             token);
+    EXPECT_FALSE(committed["planId"].toString().isEmpty());
+    EXPECT_EQ(committed["entryIds"].toArray().size(), 1);
+    EXPECT_EQ(day(token, today)["plan"].toObject()["entries"].toArray().size(), 1);
+    // A refused first plan changes nothing, and the next one is saved.
+    const std::string other = signIn("bob@example.com");
+    const auto plan = [&](const QString& foodId) {
+        return QJsonObject{
+            {"planDate", today},
+            {"meals",
+             QJsonArray{QJsonObject{{"foodId", foodId}, {"mealType", "lunch"}, {"amountG", 100}}}}};
+    };
+    EXPECT_EQ(tool("commit-meal-plan", plan("no-such-food"), other), error("food_not_found"));
+    EXPECT_EQ(tool("commit-meal-plan", plan("food-rice"), other)["entryIds"].toArray().size(), 1);
+    EXPECT_EQ(day(other, today)["plan"].toObject()["entries"].toArray().size(), 1);
+}
+
 TEST_F(DemoDayStructureRoutesTest, TheDemoWeekKeepsItsSlotsAsAStructureTheUserCanEdit) {
     const std::string token = signIn("ada@example.com");
     const QJsonArray structure =
