@@ -86,25 +86,6 @@ void sendSignIn(Response& res, const AuthService::SignIn& signIn) {
     sendJson(res, 200, signIn.body);
 }
 
-// When the connection a worker now serves was accepted (set by the pool for
-// the task that serves it).
-thread_local std::optional<std::chrono::steady_clock::time_point> t_acceptedAt;
-
-// The library's pool, with the time each connection was accepted handed to
-// the worker that takes it: a connection that waited in the queue has used
-// its time already.
-class StampingThreadPool final : public httplib::ThreadPool {
-public:
-    using ThreadPool::ThreadPool;
-    void enqueue(std::function<void()> fn) override {
-        ThreadPool::enqueue([fn = std::move(fn), accepted = std::chrono::steady_clock::now()] {
-            t_acceptedAt = accepted;
-            fn();
-            t_acceptedAt.reset();
-        });
-    }
-};
-
 // The socket of one connection, as the library's request reader sees it, with
 // a whole deadline for reading one request: each read waits at most the read
 // time-out and never past the deadline, so a client that sends a byte now and
@@ -217,8 +198,10 @@ private:
 // The library's server, serving each connection through a DeadlineStream:
 // the library's own keep-alive loop and request handling (process_request),
 // with a whole deadline for reading each request on top of its per-read
-// time-out. A first request's time starts when its connection was accepted,
-// a later one's when its first byte arrived.
+// time-out. A first request's time starts when a worker takes its connection
+// up, a later one's when its first byte arrived: a connection that waited in
+// the queue behind slow ones has not used any of its time, and a request it
+// sent at once is read and answered.
 class DeadlineServer final : public httplib::Server {
 public:
     explicit DeadlineServer(std::chrono::seconds requestDeadline)
@@ -236,9 +219,7 @@ private:
             std::chrono::seconds(write_timeout_sec_) +
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::microseconds(write_timeout_usec_));
-        // The first request's time started when its connection was accepted.
-        const Clock::time_point firstDeadline =
-            t_acceptedAt.value_or(Clock::now()) + m_requestDeadline;
+        const Clock::time_point firstDeadline = Clock::now() + m_requestDeadline;
         bool first = true;
         bool served = false;
         for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
@@ -339,10 +320,11 @@ BackendServer::BackendServer(Options options)
     m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds));
     // A client that sends half a request holds a worker only until a read
     // has waited readTimeoutSeconds, and one that trickles its request in
-    // byte by byte only until requestDeadlineSeconds after it connected;
-    // there are enough workers that a few dozen such clients leave the others
-    // answered at once, and a flood of them delays the others by a deadline.
-    m_server->new_task_queue = [] { return new StampingThreadPool(workerThreads); };
+    // byte by byte only until requestDeadlineSeconds after a worker took it
+    // up; there are enough workers that a few dozen such clients leave the
+    // others answered at once, and a flood of them delays the others by a
+    // deadline or two, without closing them unanswered.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
     m_server->set_read_timeout(readTimeoutSeconds, 0);
     m_server->set_keep_alive_timeout(readTimeoutSeconds);
     registerRoutes();

@@ -34,15 +34,29 @@ public:
     void exec(const char* sql);
     // Runs `work` in one transaction and returns what it returns: anything it
     // throws rolls the whole of it back, so a refused request changes nothing.
+    // Work that starts inside another's transaction (a lazy first seeding
+    // within a request's change) runs as a savepoint of it: its own failure
+    // undoes only its part, and it is kept only if the outer work commits.
     template <class F>
     auto transaction(F&& work) {
-        exec("BEGIN");
+        const bool outermost = m_transactionDepth == 0;
+        exec(outermost ? "BEGIN" : "SAVEPOINT nested_work");
+        ++m_transactionDepth;
+        struct Depth {
+            int& depth;
+            ~Depth() { --depth; }
+        } depth{m_transactionDepth};
         try {
             auto result = work();
-            exec("COMMIT");
+            exec(outermost ? "COMMIT" : "RELEASE nested_work");
             return result;
         } catch (...) {
-            exec("ROLLBACK");
+            if (outermost) {
+                exec("ROLLBACK");
+            } else {
+                exec("ROLLBACK TO nested_work");
+                exec("RELEASE nested_work");
+            }
             throw;
         }
     }
@@ -61,6 +75,8 @@ private:
 
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
+    // Transactions open on this thread's lock(): nested ones are savepoints.
+    int m_transactionDepth = 0;
     Clock m_clock;
 };
 

@@ -187,6 +187,9 @@ bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
         out.value = std::move(frame.output);
         break;
     case F::toolOutputError:
+    case F::toolInputError:
+        // A call whose input was refused never runs: its card fails now,
+        // with the writer's reason, rather than waiting for an output.
         out.kind = E::toolPartFailed;
         out.callId = std::move(frame.callId);
         out.errorText = std::move(frame.errorText);

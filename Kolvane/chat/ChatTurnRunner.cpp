@@ -77,13 +77,24 @@ QString loggable(const ChatStreamError& error) {
     return error.description();
 }
 
-UIMessage::ToolPart* firstToolPart(UIMessage& message, const QString& callId) {
-    for (UIMessage::Part& part : message.parts) {
-        UIMessage::ToolPart* tool = part.asTool();
-        if (tool && tool->callId == callId)
+// The card that a call's later frames settle: the latest part of that id
+// still waiting for its result. A later step may reuse an earlier step's
+// call id; the earlier card is finished and keeps what it showed.
+UIMessage::ToolPart* openToolPart(UIMessage& message, const QString& callId) {
+    for (auto it = message.parts.rbegin(); it != message.parts.rend(); ++it) {
+        UIMessage::ToolPart* tool = it->asTool();
+        if (tool && tool->callId == callId &&
+            tool->state.kind == UIMessage::ToolState::Kind::pending)
             return tool;
     }
     return nullptr;
+}
+
+bool isOpen(const UIMessage::Part& part) {
+    const UIMessage::ReasoningPart* reasoning = part.asReasoning();
+    const UIMessage::ToolPart* tool = part.asTool();
+    return (reasoning && reasoning->isStreaming) ||
+           (tool && tool->state.kind == UIMessage::ToolState::Kind::pending);
 }
 
 QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationRequest request,
@@ -570,7 +581,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         // frame: it gets its part here, as the start would have given it.
         bool started = false;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
                 tool->input = event.value;
                 return;
             }
@@ -587,7 +598,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     case Kind::toolPartCompleted: {
         std::optional<QString> name;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::complete();
                 tool->output = event.value;
                 name = tool->name;
@@ -601,7 +612,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     }
     case Kind::toolPartFailed:
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = firstToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::error(event.errorText);
                 tool->output.reset();
             }
@@ -672,7 +683,7 @@ void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, con
     qCInfo(lcChatHistory, "[stream] turn exit trailingId=%s appState=%d",
            qUtf8Printable(trailingId), static_cast<int>(m_services.appState->state()));
     m_deltas.flush();
-    closeOpenReasoning(day, task);
+    closeOpenParts(day, task);
     // A newer turn already running keeps its grant, in-flight state and day.
     if (!ownsTurnState(task))
         return;
@@ -685,7 +696,7 @@ void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, con
     setStreamingDate(std::nullopt);
 }
 
-void ChatTurnRunner::closeOpenReasoning(const QString& day, const ChatTask& task) {
+void ChatTurnRunner::closeOpenParts(const QString& day, const ChatTask& task) {
     if (!task || task->assistantMessageId.isEmpty())
         return;
     const QList<UIMessage>* messages = m_transcript->find(day);
@@ -697,19 +708,19 @@ void ChatTurnRunner::closeOpenReasoning(const QString& day, const ChatTask& task
         });
     if (found == messages->cend())
         return;
-    const bool open =
-        std::any_of(found->parts.cbegin(), found->parts.cend(), [](const UIMessage::Part& part) {
-            const UIMessage::ReasoningPart* reasoning = part.asReasoning();
-            return reasoning && reasoning->isStreaming;
-        });
-    if (!open)
+    if (std::none_of(found->parts.cbegin(), found->parts.cend(), isOpen))
         return;
     // A turn that failed or was cancelled never saw its answer finish: its
-    // reasoning must not stay open with a spinner.
+    // reasoning must not stay open with a spinner. A card still waiting when
+    // the turn is over gets no result any more (its call was refused, or the
+    // answer broke off): it fails rather than saying "Working..." for ever.
     m_transcript->update(day, task->assistantMessageId, [](UIMessage& message) {
         for (UIMessage::Part& part : message.parts) {
             if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
                 reasoning->isStreaming = false;
+            UIMessage::ToolPart* tool = part.asTool();
+            if (tool && tool->state.kind == UIMessage::ToolState::Kind::pending)
+                tool->state = UIMessage::ToolState::error(QStringLiteral("Tool error"));
         }
     });
     m_transcript->persist(day);

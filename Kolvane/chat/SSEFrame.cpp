@@ -7,9 +7,9 @@
 
 namespace {
 
-const std::array<std::pair<QLatin1StringView, SSEFrame::Kind>, 16>& frameTypes() {
+const std::array<std::pair<QLatin1StringView, SSEFrame::Kind>, 17>& frameTypes() {
     using K = SSEFrame::Kind;
-    static const std::array<std::pair<QLatin1StringView, SSEFrame::Kind>, 16> table{{
+    static const std::array<std::pair<QLatin1StringView, SSEFrame::Kind>, 17> table{{
         {QLatin1StringView("start"), K::start},
         {QLatin1StringView("start-step"), K::startStep},
         {QLatin1StringView("text-start"), K::textStart},
@@ -23,6 +23,8 @@ const std::array<std::pair<QLatin1StringView, SSEFrame::Kind>, 16>& frameTypes()
         {QLatin1StringView("tool-input-available"), K::toolInputAvailable},
         {QLatin1StringView("tool-output-available"), K::toolOutputAvailable},
         {QLatin1StringView("tool-output-error"), K::toolOutputError},
+        // The writer refused the call's input: the call never runs.
+        {QLatin1StringView("tool-input-error"), K::toolInputError},
         {QLatin1StringView("finish-step"), K::finishStep},
         {QLatin1StringView("finish"), K::finish},
         {QLatin1StringView("error"), K::error},
@@ -128,6 +130,7 @@ SSEFrame SSEFrame::fromJson(const JsonReader& json) {
         frame.output = optionalValue(QStringLiteral("output"));
         break;
     case Kind::toolOutputError:
+    case Kind::toolInputError:
         frame.callId = required(QStringLiteral("toolCallId"));
         frame.errorText = optionalText(QStringLiteral("errorText"), QStringLiteral("Tool error"));
         break;
@@ -389,6 +392,7 @@ std::optional<SSEFrame> SSEFrame::fromFlatObject(QByteArrayView utf8) {
         takeOr("inputTextDelta", frame.inputTextDelta, QString());
         break;
     case Kind::toolOutputError:
+    case Kind::toolInputError:
         if (!take("toolCallId", frame.callId))
             return std::nullopt;
         takeOr("errorText", frame.errorText, QStringLiteral("Tool error"));

@@ -26,6 +26,7 @@ struct SSEFrame {
         toolInputAvailable,
         toolOutputAvailable,
         toolOutputError,
+        toolInputError,
         finishStep,
         finish,
         error,
@@ -41,7 +42,7 @@ struct SSEFrame {
     QString inputTextDelta; // toolInputDelta
     JSONValue input;        // toolInputAvailable
     JSONValue output;       // toolOutputAvailable
-    QString errorText;      // toolOutputError, error
+    QString errorText;      // toolOutputError, toolInputError, error
     QString type;           // unknown: the type as received
 
     static SSEFrame start(QString messageId);

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -134,10 +135,55 @@ std::optional<QString> LogRedaction::errorCode(const QByteArray& body) {
         code = code.toObject().value(QLatin1String("status"));
     if (!code.isString())
         return std::nullopt;
-    static const QRegularExpression plain(
-        QStringLiteral("^(?:[a-z][a-z0-9_]{0,47}|[A-Z][A-Z0-9_]{0,47})$"));
+    // Only the codes this app acts on or shows words for, and the Google
+    // APIs' fixed statuses: anything else in that member, however much it
+    // looks like a code ("ada_lovelace"), may be the user's own text.
+    static const QSet<QString> known{
+        // The backend's refusals that the app tells apart.
+        QStringLiteral("already_used"),
+        QStringLiteral("analysis_failed"),
+        QStringLiteral("caloric_inconsistency"),
+        QStringLiteral("code_invalidated"),
+        QStringLiteral("cross_user_edit_refused"),
+        QStringLiteral("expired"),
+        QStringLiteral("internal"),
+        QStringLiteral("invalid_code"),
+        QStringLiteral("invalid_email"),
+        QStringLiteral("invalid_input"),
+        QStringLiteral("invalid_token"),
+        QStringLiteral("invalid_url"),
+        QStringLiteral("label_basis_required"),
+        QStringLiteral("low_confidence_critical_field"),
+        QStringLiteral("memory_not_found"),
+        QStringLiteral("network_error"),
+        QStringLiteral("no_targets_set"),
+        QStringLiteral("not_connected"),
+        QStringLiteral("not_found"),
+        QStringLiteral("rate_limited"),
+        QStringLiteral("serving_size_required_for_per_serving"),
+        QStringLiteral("session_error"),
+        QStringLiteral("session_start_failed"),
+        QStringLiteral("unauthorized"),
+        // The statuses of a Google API error ({"error": {"status": ...}}).
+        QStringLiteral("ABORTED"),
+        QStringLiteral("ALREADY_EXISTS"),
+        QStringLiteral("CANCELLED"),
+        QStringLiteral("DATA_LOSS"),
+        QStringLiteral("DEADLINE_EXCEEDED"),
+        QStringLiteral("FAILED_PRECONDITION"),
+        QStringLiteral("INTERNAL"),
+        QStringLiteral("INVALID_ARGUMENT"),
+        QStringLiteral("NOT_FOUND"),
+        QStringLiteral("OUT_OF_RANGE"),
+        QStringLiteral("PERMISSION_DENIED"),
+        QStringLiteral("RESOURCE_EXHAUSTED"),
+        QStringLiteral("UNAUTHENTICATED"),
+        QStringLiteral("UNAVAILABLE"),
+        QStringLiteral("UNIMPLEMENTED"),
+        QStringLiteral("UNKNOWN"),
+    };
     const QString text = code.toString();
-    if (!plain.match(text).hasMatch())
+    if (!known.contains(text))
         return std::nullopt;
     return text;
 }

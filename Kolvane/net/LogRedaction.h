@@ -21,13 +21,14 @@ QString body(const QByteArray& bytes, qint64 limit = bodyLimit);
 
 // The error code a failed answer's body names, when it names one where
 // backends put it ({"error": "code"}, or {"error": {"status": "CODE"}}) and
-// it is a plain identifier in one letter case (letters, digits, "_"; at most
-// 48 characters). Nothing for any other body: free text never reaches a log.
+// it is one of the codes the app knows (the backend's refusals it tells
+// apart, a Google API's statuses). Nothing for any other body or code: the
+// member's text never reaches a log unless it is a known code.
 std::optional<QString> errorCode(const QByteArray& body);
 
 // What a log line says about a failed answer's body, never the body itself:
 // "error: <code>, body: <N> bytes", or "error: none, ..." when the body names
-// no code (errorCode).
+// no known code (errorCode).
 QString failedBodySummary(const QByteArray& body);
 QString failedBodySummary(const std::optional<QString>& body);
 

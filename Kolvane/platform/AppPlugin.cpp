@@ -13,15 +13,27 @@ AppPlugin::AppPlugin(Identity identity)
 AppPlugin::~AppPlugin() = default;
 
 QString AppPlugin::defaultPluginsDirectory() {
-    const QDir app(QCoreApplication::applicationDirPath());
-    // Beside the executable, then where the install puts it, then the build
-    // tree's folder (running from the build tree).
-    for (const QString& candidate : {app.filePath(QStringLiteral("plugins")),
-                                     app.filePath(QStringLiteral("../lib/kolvane/plugins"))}) {
+    return pluginsDirectoryFor(QCoreApplication::applicationDirPath());
+}
+
+QString AppPlugin::pluginsDirectoryFor(const QString& applicationDirectory) {
+    const QDir app(applicationDirectory);
+    const QString beside = QDir::cleanPath(app.filePath(QStringLiteral("plugins")));
+    // Beside the executable, then where the install puts it.
+    for (const QString& candidate :
+         {beside, QDir::cleanPath(app.filePath(QStringLiteral("../lib/kolvane/plugins")))}) {
         if (QFileInfo(candidate).isDir())
-            return QDir::cleanPath(candidate);
+            return candidate;
     }
-    return QStringLiteral(KOLVANE_BUILD_PLUGINS_DIR);
+    // The build tree's folder serves only a binary that runs from that build
+    // tree: a copy installed or moved elsewhere never loads code from a path
+    // that was fixed when it was built (which may be gone, or someone else's).
+    const QString buildTree = QFileInfo(QStringLiteral(KOLVANE_BUILD_TREE_DIR)).canonicalFilePath();
+    const QString running = QFileInfo(applicationDirectory).canonicalFilePath();
+    if (!buildTree.isEmpty() && !running.isEmpty() &&
+        (running == buildTree || running.startsWith(buildTree + QLatin1Char('/'))))
+        return QStringLiteral(KOLVANE_BUILD_PLUGINS_DIR);
+    return beside;
 }
 
 QString AppPlugin::fileName(const QString& name) {

@@ -28,9 +28,13 @@ public:
     AppPlugin(const AppPlugin&) = delete;
     AppPlugin& operator=(const AppPlugin&) = delete;
 
-    // "plugins" beside the executable or "../lib/kolvane/plugins" (installed)
-    // when it exists, else the build tree's plugins folder.
+    // pluginsDirectoryFor the running executable's folder.
     static QString defaultPluginsDirectory();
+    // "plugins" beside an executable in `applicationDirectory`, or
+    // "../lib/kolvane/plugins" (installed), whichever exists; else, for an
+    // executable inside the build tree, the build tree's plugins folder; else
+    // "plugins" beside it (missing, so the plug-in is not loaded).
+    static QString pluginsDirectoryFor(const QString& applicationDirectory);
 
     // The file name of the plug-in called `name` inside the plugins folder,
     // and this one's.

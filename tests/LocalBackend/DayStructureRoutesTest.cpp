@@ -143,6 +143,35 @@ TEST_F(DayStructureRoutesTest, RefusalsComeInTheEnvelopeAndChangeNothing) {
     EXPECT_EQ(call("POST", "/api/tools/get-day-structure").status, 401);
 }
 
+// A new account's structure and demo week are seeded on first use, also
+// when that use is a change: its very first request may save a plan, and a
+// refused one changes nothing.
+TEST_F(DemoDayStructureRoutesTest, ANewAccountsFirstRequestMaySaveAPlan) {
+    const auto plan = [&](const QString& foodId) {
+        return QJsonObject{
+            {"planDate", today},
+            {"meals",
+             QJsonArray{QJsonObject{{"foodId", foodId}, {"mealType", "snack"}, {"amountG", 170}}}}};
+    };
+    const std::string token = signIn("ada@example.com");
+    const Answer committed =
+        call("POST", "/api/tools/commit-meal-plan", plan("food-greek-yogurt"), token);
+    ASSERT_EQ(committed.status, 200) << committed.body;
+    EXPECT_FALSE(committed.json["planId"].toString().isEmpty()) << committed.body;
+    QStringList planned;
+    for (const QJsonValue& entry : day(token, today)["plan"].toObject()["entries"].toArray())
+        planned.append(entry["id"].toString());
+    for (const QJsonValue& id : committed.json["entryIds"].toArray())
+        EXPECT_TRUE(planned.contains(id.toString())) << id.toString().toStdString();
+
+    const std::string other = signIn("bob@example.com");
+    const Answer refused = call("POST", "/api/tools/commit-meal-plan", plan("no-such-food"), other);
+    ASSERT_EQ(refused.status, 200) << refused.body;
+    EXPECT_EQ(refused.json, error("food_not_found"));
+    EXPECT_EQ(
+        call("POST", "/api/tools/get-day-structure", {}, other).json["slots"].toArray().size(), 7);
+}
+
 TEST_F(DemoDayStructureRoutesTest, TheDemoWeekKeepsItsSlotsAsAStructureTheUserCanEdit) {
     const std::string token = signIn("ada@example.com");
     const QJsonArray structure =

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -137,4 +138,42 @@ TEST_F(SlowClientsTest, ClientsTricklingTheirRequestsInCannotTakeEveryWorker) {
     const bool letGo = waitUntil([&] { return cutOff == kTrickling; },
                                  (localbackend::BackendServer::requestDeadlineSeconds + 5) * 1000);
     EXPECT_TRUE(letGo) << cutOff << " of " << kTrickling << " cut off";
+}
+
+TEST_F(SlowClientsTest, ARequestThatWaitedInTheQueueForLongerThanADeadlineIsStillAnswered) {
+    // Every worker is busy with a request whose answer waits for the store,
+    // for longer than a request may take to arrive; one more request queues
+    // behind them, whole.
+    std::unique_lock<std::recursive_mutex> busy = backend.server().store().lock();
+    const std::string whole = "GET /api/chat/day-state HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Authorization: Bearer not-a-session\r\nConnection: close\r\n\r\n";
+    std::vector<int> working;
+    struct Closing {
+        std::vector<int>& fds;
+        ~Closing() {
+            for (const int fd : fds)
+                ::close(fd);
+        }
+    } closing{working};
+    for (int i = 0; i < localbackend::BackendServer::workerThreads + 8; ++i) {
+        const int fd = halfOpen(backend.port(), whole);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        working.push_back(fd);
+    }
+    std::optional<int> status;
+    std::thread queued([&] {
+        httplib::Client http("127.0.0.1", backend.port());
+        http.set_connection_timeout(30, 0);
+        http.set_read_timeout(30, 0);
+        if (const httplib::Result result =
+                http.Post("/api/auth/native-send-magic-link", R"({"email":"ada@example.com"})",
+                          "application/json"))
+            status = result->status;
+    });
+    std::this_thread::sleep_for(
+        std::chrono::seconds(localbackend::BackendServer::requestDeadlineSeconds + 1));
+    busy.unlock();
+    queued.join();
+    ASSERT_TRUE(status) << "the queued request was closed unanswered";
+    EXPECT_EQ(*status, 200);
 }

@@ -298,3 +298,91 @@ TEST_F(ChatStreamingStoreTest, AStoreGoneWhileATurnLooksUpItsDaySendsNothingMore
     EXPECT_TRUE(requestsTo("GET", "/api/chat/threads/T1/messages").empty());
     EXPECT_EQ(chatPosts(), 0u);
 }
+
+// No card says "Working..." once its turn is over: a call whose input the
+// writer refused fails with the writer's reason, and a call left without a
+// result fails when the turn ends, however it ends.
+TEST_F(ChatStreamingStoreTest, NoToolCardIsStillWorkingAfterItsTurn) {
+    const QJsonObject refused = frame(QStringLiteral("tool-input-error"),
+                                      {{"toolCallId", "c1"},
+                                       {"toolName", "logWeight"},
+                                       {"input", QJsonObject{{"kg", "lots"}}},
+                                       {"errorText", "Invalid input: kg must be a number"}});
+    struct Case {
+        const char* name;
+        QList<QJsonObject> frames;
+        UIMessage::ToolState state;
+    };
+    const QList<Case> cases{
+        {"refused input",
+         {start(), toolStart("c1", "logWeight"), refused, frame("finish")},
+         UIMessage::ToolState::error(QStringLiteral("Invalid input: kg must be a number"))},
+        {"refused input of a call sent whole",
+         {start(),
+          frame("tool-input-available",
+                {{"toolCallId", "c1"}, {"toolName", "logWeight"}, {"input", QJsonObject{}}}),
+          refused, frame("finish")},
+         UIMessage::ToolState::error(QStringLiteral("Invalid input: kg must be a number"))},
+        {"no result before the finish",
+         {start(), toolStart("c1", "logWeight"), frame("finish")},
+         UIMessage::ToolState::error(QStringLiteral("Tool error"))},
+        {"a body cut off after the call",
+         {start(), toolStart("c1", "logWeight")},
+         UIMessage::ToolState::error(QStringLiteral("Tool error"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = makeStore();
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        const bool cutOff = c.frames.last()["type"] != "finish";
+        answer(sse(c.frames, !cutOff));
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        for (const QList<UIMessage>& messages : {day(today), cache.messages(today)}) {
+            ASSERT_EQ(messages.size(), 2);
+            ASSERT_EQ(messages[1].parts.size(), 1);
+            const UIMessage::ToolPart* tool = messages[1].parts[0].asTool();
+            ASSERT_NE(tool, nullptr);
+            EXPECT_EQ(tool->state, c.state);
+        }
+    }
+}
+
+// A later step that reuses an earlier step's call id fills its own card: the
+// earlier card keeps its input and output, and the completion names the tool
+// that ran.
+TEST_F(ChatStreamingStoreTest, ACallIdReusedByALaterStepSettlesItsOwnCard) {
+    const auto input = [](const char* name, const QJsonObject& value) {
+        return frame("tool-input-available",
+                     {{"toolCallId", "call_0"}, {"toolName", name}, {"input", value}});
+    };
+    const auto output = [](const QJsonObject& value) {
+        return frame("tool-output-available", {{"toolCallId", "call_0"}, {"output", value}});
+    };
+    answer(sse({start(), frame("start-step"), toolStart("call_0", "getMealPlan"),
+                input("getMealPlan", {{"date", today}}), output({{"planned", 2}}),
+                frame("finish-step"), frame("start-step"), toolStart("call_0", "logWeight"),
+                input("logWeight", {{"kg", 70}}), output({{"weightKg", 70}}), frame("finish-step"),
+                frame("finish")}));
+    QStringList completed;
+    store->setOnAssistantToolCompleted(
+        [&](const QString& name, const QString&) { completed.append(name); });
+    store->send(QStringLiteral("hi"), {});
+    ASSERT_TRUE(turnEnded());
+    const QList<UIMessage> messages = day(today);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(describe(messages[1].parts),
+              (QStringList{"tool:call_0:getMealPlan:complete", "tool:call_0:logWeight:complete"}));
+    ASSERT_EQ(messages[1].parts.size(), 2);
+    const UIMessage::ToolPart* plan = messages[1].parts[0].asTool();
+    const UIMessage::ToolPart* weight = messages[1].parts[1].asTool();
+    const auto json = [](const std::optional<JSONValue>& value) {
+        return value ? value->toJson() : QJsonValue(QJsonValue::Undefined);
+    };
+    EXPECT_EQ(json(plan->input), QJsonObject({{"date", today}}));
+    EXPECT_EQ(json(plan->output), QJsonObject({{"planned", 2}}));
+    EXPECT_EQ(json(weight->input), QJsonObject({{"kg", 70}}));
+    EXPECT_EQ(json(weight->output), QJsonObject({{"weightKg", 70}}));
+    EXPECT_EQ(completed, (QStringList{"getMealPlan", "logWeight"}));
+    EXPECT_EQ(store->lastTurnCompletedTools(), (QSet<QString>{"getMealPlan", "logWeight"}));
+}

@@ -27,7 +27,8 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
         {"deltas of one part join", {start(), text(t1, "Hel"), text(t1, "lo")}, {"text:t1:Hello"}},
         {"a tool part between deltas of one id splits the text",
          {start(), text(t1, "a"), toolStart("c1", "logWeight"), text(t1, "b")},
-         {"text:t1:a", "tool:c1:logWeight:pending", "text:t1:b"}},
+         // The call never got its result: its card fails with the turn.
+         {"text:t1:a", "tool:c1:logWeight:error", "text:t1:b"}},
         {"tool parts settle",
          {start(), toolStart("c1", "logWeight"), toolOutput("c1"), toolStart("c2", "searchFoods"),
           frame("tool-output-error", {{"toolCallId", "c2"}, {"errorText", "boom"}})},

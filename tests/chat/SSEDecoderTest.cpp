@@ -85,6 +85,18 @@ TEST(SSEDecoderTest, DecodesEveryFrameTypeWithItsDefaults) {
                                                                        f.callId = "c";
                                                                        f.errorText = "Tool error";
                                                                    })},
+        {R"({"type":"tool-input-error","toolCallId":"c","toolName":"n","input":{"q":1},)"
+         R"("errorText":"bad input"})",
+         frame(K::toolInputError,
+               [](auto& f) {
+                   f.callId = "c";
+                   f.errorText = "bad input";
+               })},
+        {R"({"type":"tool-input-error","toolCallId":"c"})", frame(K::toolInputError,
+                                                                  [](auto& f) {
+                                                                      f.callId = "c";
+                                                                      f.errorText = "Tool error";
+                                                                  })},
         {R"({"type":"finish-step"})", frame(K::finishStep)},
         {R"({"type":"finish","messageId":"ignored"})", frame(K::finish)},
         {R"({"type":"error"})", frame(K::error, [](auto& f) { f.errorText = "Stream error"; })},

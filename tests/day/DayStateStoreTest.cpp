@@ -238,8 +238,7 @@ TEST_F(DayStateStoreTest, AFailedRefreshKeepsTheDayAndTheNextSuccessClearsTheErr
     auto store = makeStore();
     store->load(dayA);
     ASSERT_TRUE(settled(*store));
-    const QString expected =
-        QStringLiteral("server(status: 503, error: maintenance, body: 23 bytes)");
+    const QString expected = QStringLiteral("server(status: 503, error: none, body: 23 bytes)");
     EXPECT_EQ(store->lastError(), expected);
     EXPECT_EQ(store->state(), answers[dayA]);
     EXPECT_TRUE(log.texts(QStringLiteral("com.kolvane.app.DayStateStore"))

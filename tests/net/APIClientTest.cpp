@@ -148,7 +148,7 @@ TEST_F(APIClientTest, ClassifiesEveryStatusAndErrorCode) {
          C::server,
          "Server error (429).",
          R"({"error":"slow_down"})",
-         {"server 429: error: slow_down, body: 21 bytes"}},
+         {"server 429: error: none, body: 21 bytes"}},
         // A count that is not a whole number spoils the body, whatever the code.
         {409,
          R"({"error":"already_used","attemptsLeft":"2"})",
@@ -578,7 +578,8 @@ TEST_F(APIClientTest, A401WithAnAuthenticationChallengeIsStillUnauthorized) {
 namespace {
 
 // Failed answers that carry what a log must never hold, each with the words
-// that must not show up. The last two name an error code a log may keep.
+// that must not show up. The first and the last name an error code a log may
+// keep.
 struct HostileBody {
     std::string body;
     std::vector<const char*> leaks;
@@ -591,6 +592,9 @@ const std::vector<HostileBody>& hostileBodies() {
          {"ada.lovelace", "Lovelace"},
          QStringLiteral("not_found")},
         {R"({"error":"Ada Lovelace"})", {"Lovelace"}},
+        // Text that looks like a code is still not one the app knows.
+        {R"({"error":"ada_lovelace"})", {"lovelace"}},
+        {R"({"error":{"status":"ADA_LOVELACE_1815"}})", {"LOVELACE"}},
         {R"({"error":"ada@example.com"})", {"ada@example"}},
         {R"({"link":"https://kolvane.app/magic-link?token=LINKTOKEN77"})", {"LINKTOKEN77"}},
         {R"({"refresh":"REFRESH88","jwt":"JWT99","session":"SESSION11","otp":"424242"})",

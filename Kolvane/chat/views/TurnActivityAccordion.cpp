@@ -395,15 +395,18 @@ void TurnActivityAccordion::rebuildBody() {
     // Views are kept per block key and updated in place, so what the user
     // opened inside the body (a search row's matches) survives the turn's
     // later updates.
-    QHash<QString, QWidget*> old;
+    // Blocks may share a key (two parts of one id): each key keeps its views
+    // in order, so every one is reused or deleted, never left behind.
+    QHash<QString, QList<QWidget*>> old;
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
         if (QWidget* view = item->widget())
-            old.insert(view->objectName(), view);
+            old[view->objectName()].append(view);
         delete item;
     }
     for (const BodyBlock& block : bodyBlocks(m_fields.items)) {
         const QString key = block.id();
-        QWidget* view = old.take(key);
+        QList<QWidget*>& kept = old[key];
+        QWidget* view = kept.isEmpty() ? nullptr : kept.takeFirst();
         // A key reused by another kind of block gets a fresh view.
         const bool isCard = view && qobject_cast<CombinedSearchFoodsCard*>(view);
         if (view && isCard != std::holds_alternative<BodyBlock::Searches>(block.value)) {
@@ -418,7 +421,8 @@ void TurnActivityAccordion::rebuildBody() {
         }
         m_bodyLayout->addWidget(view);
     }
-    qDeleteAll(old);
+    for (const QList<QWidget*>& views : std::as_const(old))
+        qDeleteAll(views);
 }
 
 void TurnActivityAccordion::paintEvent(QPaintEvent*) {

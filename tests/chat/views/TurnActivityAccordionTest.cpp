@@ -69,3 +69,36 @@ TEST(TurnActivityAccordionTest, WithoutMotionThePanelOpensAndClosesAtOnce) {
 }
 
 } // namespace
+
+// Two parts of one id (a step that numbers its texts from 0 again, a call id
+// used twice) each keep one view: updates of the open panel neither pile up
+// views nor mix up their texts.
+TEST(TurnActivityAccordionTest, PartsSharingAnIdKeepOneViewEachAcrossUpdates) {
+    Appearance::current().setReduceMotion(true);
+    const auto shared = [](const QString& first, const QString& second) {
+        return QList<TurnActivityItem>{
+            TurnActivityItem{TurnActivityItem::InterimText{u"0"_qs, first}},
+            TurnActivityItem{TurnActivityItem::Tool{u"c1"_qs, u"getMealPlan"_qs, {}}},
+            TurnActivityItem{TurnActivityItem::Tool{u"c1"_qs, u"logWeight"_qs, {}}},
+            TurnActivityItem{TurnActivityItem::InterimText{u"0"_qs, second}}};
+    };
+    TurnActivityAccordion accordion({shared(u"Looking."_qs, u"Done"_qs), true, std::nullopt});
+    accordion.show();
+    accordion.toggle();
+    const auto views = [&] {
+        return accordion.body()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    const auto texts = [&] {
+        QStringList out;
+        for (QWidget* view : views())
+            out.append(view->property("text").toString());
+        return out;
+    };
+    ASSERT_EQ(views().size(), 4);
+    for (int i = 0; i < 5; ++i)
+        accordion.setFields({shared(u"Looking."_qs, u"Done, %1."_qs.arg(i)), true, std::nullopt});
+    EXPECT_EQ(views().size(), 4);
+    EXPECT_EQ(texts(),
+              (QStringList{u"Looking."_qs, u"getMealPlan"_qs, u"logWeight"_qs, u"Done, 4."_qs}));
+    Appearance::current().setReduceMotion(false);
+}

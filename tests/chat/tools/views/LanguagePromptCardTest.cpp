@@ -128,7 +128,9 @@ TEST_F(LanguagePromptCardTest, ASuccessStatusWithAnErrorIsAFailure) {
     waitIdle(card);
     EXPECT_FALSE(card->model()->answered());
     ASSERT_TRUE(card->display().errorText);
-    EXPECT_TRUE(card->display().errorText->contains("not_allowed"));
+    // A code the app does not know is not echoed: only the status and length.
+    EXPECT_TRUE(card->display().errorText->startsWith("server(status: 200, error: none"))
+        << card->display().errorText->toStdString();
 
     // An empty or non-JSON answer is no success either.
     backend.on("POST", "/api/account/decline-language-prompt",
