@@ -1,6 +1,5 @@
 #include "health/WeightHistoryListModel.h"
 
-#include "day/DateTemplateFormat.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "day/WeightHistoryEndpoints.h"
@@ -10,6 +9,7 @@
 #include "net/RestMutationSignal.h"
 #include "net/WeightDeletion.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLocale>
@@ -131,9 +131,9 @@ QString WeightHistoryListModel::dayLabel(const QDate& day) const {
         return tr("Today");
     if (day == current.addDays(-1))
         return tr("Yesterday");
-    return DateTemplateFormat::format(day, day.year() == current.year()
-                                               ? DateTemplate::weekdayDayMonth
-                                               : DateTemplate::weekdayDayMonthYear);
+    return DateText::format(day, day.year() == current.year()
+                                     ? DateText::Style::weekdayDayMonth
+                                     : DateText::Style::weekdayDayMonthYear);
 }
 
 std::optional<QString> WeightHistoryListModel::timeLabel(const QString& stamp) {

@@ -1,9 +1,9 @@
 #include "health/WeightTrendModel.h"
 
-#include "day/DateTemplateFormat.h"
 #include "day/DayStateStore.h"
 #include "health/WeightHistoryStore.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 
 WeightTrendModel::WeightTrendModel(const WeightHistoryListModel::Services& services,
                                    WeightRange range, QObject* parent)
@@ -56,10 +56,10 @@ QString WeightTrendModel::differenceText() const {
 QString WeightTrendModel::dateSpanText() const {
     if (m_points.isEmpty())
         return {};
-    const QString first = DateTemplateFormat::format(m_points.front().date.toLocalTime().date(),
-                                                     DateTemplate::dayMonthYear);
-    const QString last = DateTemplateFormat::format(m_points.back().date.toLocalTime().date(),
-                                                    DateTemplate::dayMonthYear);
+    const QString first =
+        DateText::format(m_points.front().date.toLocalTime().date(), DateText::Style::dayMonthYear);
+    const QString last =
+        DateText::format(m_points.back().date.toLocalTime().date(), DateText::Style::dayMonthYear);
     return first == last ? first : first + QStringLiteral(" \u2013 ") + last;
 }
 

@@ -14,23 +14,6 @@ namespace {
 
 constexpr int outset = 3;
 
-// Keys with which the user moves the focus on purpose.
-bool movesFocus(const QKeyEvent* event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What covers `widget` in its window: the widgets stacked above it or above
 // one of its ancestors (a drawer, a veil, a sheet's scrim), in window
 // coordinates. A layer that lets every click through covers nothing.
@@ -108,21 +91,15 @@ void FocusRingOverlay::reveal(QWidget* widget) {
 }
 
 bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (movesFocus(key) && !m_keyMove) {
-            m_keyMove = true;
-            QTimer::singleShot(0, this, [this] { m_keyMove = false; });
-        }
-    } else if (event->type() == QEvent::KeyRelease) {
-        m_keyMove = false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        m_keyMove.note(this, event);
     } else if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // The window gives a Tab reason also when it moves the focus off a
         // control that went away: only the user's own key shows the ring.
-        const bool tabbed =
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_keyMove;
+        const bool tabbed = (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+                            m_keyMove.active();
         if (tabbed || reason == Qt::ShortcutFocusReason) {
             // Only the control that holds the focus: not a container told of
             // it on the way.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FocusKeyMove.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -42,5 +44,5 @@ private:
     QPointer<QWidget> m_ring;
     QTimer m_follow;
     // Set while a Tab, Shift+Tab or arrow key the user typed is handled.
-    bool m_keyMove = false;
+    FocusKeyMove m_keyMove;
 };

@@ -30,23 +30,6 @@ const char* const ownsReturnProperty = "kolvaneOwnsReturn";
 // the sheet took it, where the focus goes back when the sheet goes.
 const char* const focusBeforeProperty = "kolvaneFocusBefore";
 
-// Keys with which the user moves the focus on purpose.
-bool movesFocus(const QKeyEvent* event) {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isTabReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
@@ -428,7 +411,7 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         // that its ring shows: every scroll area around it scrolls to it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (isTabReason(reason)) {
-            if (m_keyMove)
+            if (m_keyMove.active())
                 bringIntoView(widget);
             else
                 displaced(widget);
@@ -457,16 +440,13 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (movesFocus(key) && !m_keyMove) {
-            m_keyMove = true;
-            QTimer::singleShot(0, this, [this] { m_keyMove = false; });
-        }
+        m_keyMove.note(this, event);
         if (keyPress(widget, key))
             return true;
         break;
     }
     case QEvent::KeyRelease:
-        m_keyMove = false;
+        m_keyMove.note(this, event);
         break;
     default:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FocusKeyMove.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -65,6 +67,6 @@ private:
     QWidget* m_delivering = nullptr; // the control a key is being handed to
     // Set while a Tab, Shift+Tab or arrow key the user typed is handled: a
     // focus change then is the user's own.
-    bool m_keyMove = false;
+    FocusKeyMove m_keyMove;
     QPointer<QWidget> m_left; // the control that last lost the focus
 };

@@ -1,5 +1,6 @@
 #include "auth/AuthWorld.h"
 #include "day/DayScreenWorld.h"
+#include "platform/DateText.h"
 #include "profile/MemoryText.h"
 #include "profile/views/BirthdateRow.h"
 #include "profile/views/EditProfileView.h"
@@ -14,7 +15,6 @@
 #include "support/Snapshot.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/CloseCircleButton.h"
-#include "ui/DateText.h"
 #include "ui/PulseLabel.h"
 
 #include <QAbstractButton>

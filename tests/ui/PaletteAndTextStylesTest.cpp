@@ -1,6 +1,6 @@
+#include "platform/DateText.h"
 #include "support/QtPrinters.h"
 #include "ui/Appearance.h"
-#include "ui/DateText.h"
 #include "ui/FunnelColumnModifier.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"

@@ -3,8 +3,8 @@
 #include "day/DayState.h"
 #include "day/RelativeDayFormat.h"
 #include "platform/CheckedRounding.h"
+#include "platform/DateText.h"
 #include "ui/Appearance.h"
-#include "ui/DateText.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 

@@ -1,8 +1,8 @@
 #include "food/views/EstimateConfirmedView.h"
 
 #include "food/views/EstimateViewPieces.h"
+#include "platform/DateText.h"
 #include "ui/Appearance.h"
-#include "ui/DateText.h"
 #include "ui/MealMacroTotals.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

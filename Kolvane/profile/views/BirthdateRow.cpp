@@ -1,8 +1,8 @@
 #include "profile/views/BirthdateRow.h"
 
+#include "platform/DateText.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
-#include "ui/DateText.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"

@@ -9,10 +9,10 @@
 #include "food/views/EstimateNumberField.h"
 #include "food/views/EstimateProposalView.h"
 #include "food/views/EstimateViewPieces.h"
+#include "platform/DateText.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
-#include "ui/DateText.h"
 #include "ui/PulseLabel.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ui/DateText.h"
+#include "platform/DateText.h"
 
 namespace {
 
@@ -14,11 +14,15 @@ bool monthFirst(const QLocale& locale) {
 QString DateText::pattern(Style style, const QLocale& locale) {
     const bool mdy = monthFirst(locale);
     const QString dayMonth = mdy ? QStringLiteral("MMM d") : QStringLiteral("d MMM");
+    const QString weekday = mdy ? QStringLiteral("ddd, ") : QStringLiteral("ddd ");
+    const QString year = mdy ? QStringLiteral(", yyyy") : QStringLiteral(" yyyy");
     switch (style) {
     case Style::weekdayDayMonth:
-        return (mdy ? QStringLiteral("ddd, ") : QStringLiteral("ddd ")) + dayMonth;
+        return weekday + dayMonth;
     case Style::dayMonthYear:
-        return dayMonth + (mdy ? QStringLiteral(", yyyy") : QStringLiteral(" yyyy"));
+        return dayMonth + year;
+    case Style::weekdayDayMonthYear:
+        return weekday + dayMonth + year;
     }
     return dayMonth;
 }
