@@ -25,14 +25,18 @@ namespace {
 // The main thread's cost of one delta flush of a long answer on the chat
 // screen, when the answer has reached 10,000, 100,000 and 500,000
 // characters: the flush and the events it leaves (the row's layout and
-// paint), each flush adding 20 deltas. Two answers: plain text with a
-// paragraph break about every 400 characters, and a markdown-heavy one with
-// a bold run and an inline-code run in every delta and a new paragraph
-// every 100 deltas. The cost should not grow with the answer: finished
-// paragraphs are laid out once, and only the growing one is measured.
+// paint, waited for until the list is painted), each flush adding 20
+// deltas. Three answers: plain text with a paragraph break about every 400
+// characters; a markdown-heavy one with a bold run and an inline-code run in
+// every delta and a new paragraph every 100 deltas; and paragraphs of about
+// 300 characters with bold, italics, code, links and bullet lists. The cost
+// should not grow with the answer: finished paragraphs are laid out once,
+// and only the growing one is measured.
 struct AnswerShape {
     const char* name;
-    QString delta;
+    // The deltas, taken in turn.
+    QStringList deltas;
+    // Every this many deltas, a paragraph break is added (0: none).
     int deltasPerParagraph;
 };
 
@@ -50,6 +54,22 @@ qint64 threadCpuNs() {
 struct FlushCost {
     double wallMs = 0;
     double cpuMs = 0;
+    // How many of the measured flushes reached the screen: the list's
+    // viewport was painted after them within the time measured.
+    int painted = 0;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 void settle(int ms) {
@@ -78,6 +98,8 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
     started.messageId = QStringLiteral("answer");
     chat->applyStreamEvent(started, today);
     settle(200);
+    PaintCounter painted;
+    view.list()->viewport()->installEventFilter(&painted);
 
     qint64 characters = 0;
     int deltas = 0;
@@ -86,8 +108,9 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
         delta.kind = UIStreamEvent::Kind::textAppended;
         delta.messageId = QStringLiteral("answer");
         delta.partId = QStringLiteral("t-answer");
-        delta.delta = shape.delta;
-        if (++deltas % shape.deltasPerParagraph == 0)
+        delta.delta = shape.deltas[deltas % shape.deltas.size()];
+        ++deltas;
+        if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
             delta.delta += QStringLiteral("\n\n");
         characters += delta.delta.size();
         chat->applyStreamEvent(delta, today);
@@ -108,20 +131,27 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
         settle(50);
         qint64 nanoseconds = 0;
         qint64 cpuNanoseconds = 0;
+        int paintedFlushes = 0;
         for (int i = 0; i < kMeasuredFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
             QElapsedTimer timer;
             timer.start();
             const qint64 cpuStart = threadCpuNs();
+            const int paintsBefore = painted.paints;
             flush();
-            QCoreApplication::processEvents();
+            // The flush's layout and paint: events are handled until the
+            // list has been painted again (or a few passes found nothing
+            // more to do).
+            for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
+                QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             cpuNanoseconds += threadCpuNs() - cpuStart;
             nanoseconds += timer.nsecsElapsed();
+            paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
         }
-        costs.append(
-            {nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes});
+        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
+                      paintedFlushes});
     }
     view.hide();
     return costs;
@@ -137,8 +167,18 @@ void BM_LongAnswerFlush(benchmark::State& state) {
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     const QString today = DayKey::fromInstant(services.clock().now());
     const QList<int> sizes = {10'000, 100'000, 500'000};
-    const QList<AnswerShape> shapes = {{"plain", QStringLiteral("Two eggs and toast, "), 20},
-                                       {"markdown", QStringLiteral("**oats** with `milk` "), 100}};
+    const QList<AnswerShape> shapes = {
+        {"plain", {QStringLiteral("Two eggs and toast, ")}, 20},
+        {"markdown", {QStringLiteral("**oats** with `milk` ")}, 100},
+        {"lists-and-links",
+         {QStringLiteral("**Two eggs** on _toast_ with `spinach`, "),
+          QStringLiteral("about [350 kcal](https://example.com/eggs). "),
+          QStringLiteral("\n- **Oats** with *berries*, 300 kcal"),
+          QStringLiteral("\n- `Coffee`, ~~sugar~~ none, 5 kcal\n"),
+          QStringLiteral("Then ***lunch***: rice and beans, "),
+          QStringLiteral("about 600 kcal in all.\n\n")},
+         0}};
+    int painted = 0;
     QList<QList<FlushCost>> totals(shapes.size(), QList<FlushCost>(sizes.size()));
     int runs = 0;
     for (auto _ : state) {
@@ -147,10 +187,14 @@ void BM_LongAnswerFlush(benchmark::State& state) {
             for (qsizetype i = 0; i < sizes.size(); ++i) {
                 totals[s][i].wallMs += costs[i].wallMs;
                 totals[s][i].cpuMs += costs[i].cpuMs;
+                painted += costs[i].painted;
             }
         }
         ++runs;
     }
+    state.counters["painted_flushes_share"] =
+        double(painted) /
+        double(std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     for (qsizetype s = 0; s < shapes.size(); ++s) {
         QList<double> ms;
         QList<double> cpu;
@@ -165,11 +209,14 @@ void BM_LongAnswerFlush(benchmark::State& state) {
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
         state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
         state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
-        std::printf("flush of a %s answer: %.2f ms at 10k characters, %.2f ms at 100k, %.2f ms "
+        std::printf("flush with its layout and paint, %s answer: %.2f ms at 10k characters, %.2f "
+                    "ms at 100k, %.2f ms "
                     "at 500k (500k / 10k = %.2f; goal: each at most 2 ms, ratio at most 1.5); "
                     "main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
                     shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2], cpuGrowth);
     }
+    std::printf("flushes painted within the time measured: %d of %d\n", painted,
+                std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     std::fflush(stdout);
 }
 BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
