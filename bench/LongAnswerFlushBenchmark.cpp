@@ -48,6 +48,7 @@ struct AnswerShape {
 
 constexpr int kDeltasPerFlush = 20;
 constexpr int kMeasuredFlushes = 30;
+constexpr int kWarmUpFlushes = 5;
 
 // The main thread's own CPU time: on a machine busy with other work, the
 // wall clock also counts the time other processes held the core.
@@ -131,6 +132,14 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
         settle(50);
         list->scrollToEnd();
         settle(50);
+        // A few flushes unmeasured, so that what the first flushes of a new
+        // size load once (the glyphs of a font not drawn yet) is not counted.
+        for (int i = 0; i < kWarmUpFlushes; ++i) {
+            for (int d = 0; d < kDeltasPerFlush; ++d)
+                addDelta();
+            flush();
+            settle(5);
+        }
         qint64 nanoseconds = 0;
         qint64 cpuNanoseconds = 0;
         int paintedFlushes = 0;
