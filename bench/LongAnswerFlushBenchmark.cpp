@@ -1,7 +1,10 @@
 #include "BenchApplication.h"
 #include "app/AppServices.h"
+#include "app/ChatShellModel.h"
 #include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
+#include "app/views/ContentView.h"
+#include "app/views/KolvaneWindow.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatStreamingStore.h"
@@ -9,6 +12,9 @@
 #include "chat/views/ChatView.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
+#include "net/KeychainStore.h"
+#include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,19 +31,24 @@ namespace {
 // The main thread's cost of one delta flush of a long answer on the chat
 // screen, when the answer has reached 10,000, 100,000 and 500,000
 // characters: the flush and the events it leaves (the row's layout and
-// paint), each flush adding 20 deltas. Two answers: plain text with a
-// paragraph break about every 400 characters, and a markdown-heavy one with
-// a bold run and an inline-code run in every delta and a new paragraph
-// every 100 deltas. The cost should not grow with the answer: finished
-// paragraphs are laid out once, and only the growing one is measured.
+// paint, waited for until the list is painted), each flush adding 20
+// deltas. Three answers: plain text with a paragraph break about every 400
+// characters; a markdown-heavy one with a bold run and an inline-code run in
+// every delta and a new paragraph every 100 deltas; and paragraphs of about
+// 300 characters with bold, italics, code, links and bullet lists. The cost
+// should not grow with the answer: finished paragraphs are laid out once,
+// and only the growing one is measured.
 struct AnswerShape {
     const char* name;
-    QString delta;
+    // The deltas, taken in turn.
+    QStringList deltas;
+    // Every this many deltas, a paragraph break is added (0: none).
     int deltasPerParagraph;
 };
 
 constexpr int kDeltasPerFlush = 20;
 constexpr int kMeasuredFlushes = 30;
+constexpr int kWarmUpFlushes = 5;
 
 // The main thread's own CPU time: on a machine busy with other work, the
 // wall clock also counts the time other processes held the core.
@@ -50,6 +61,22 @@ qint64 threadCpuNs() {
 struct FlushCost {
     double wallMs = 0;
     double cpuMs = 0;
+    // How many of the measured flushes reached the screen: the list's
+    // viewport was painted after them within the time measured.
+    int painted = 0;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 void settle(int ms) {
@@ -61,33 +88,32 @@ void settle(int ms) {
 
 // Milliseconds per flush at each of `sizes`, for one answer streamed into a
 // chat screen on an otherwise empty day.
-QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
-                            const QList<int>& sizes) {
-    auto chat = services.makeChatStreamingStore();
-    auto dayState = services.makeDayStateStore();
-    AppStore app(today);
-    chat->selectDate(today);
+// Milliseconds per flush at each of `sizes`, for one answer streamed by
+// `chat` into the shown `list`.
+QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
+                                const QString& today, const AnswerShape& shape,
+                                const QList<int>& sizes) {
+    const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
     std::function<void()> pending;
     chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    AppChatScreenHost host(&app, &services.clock());
-    ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
-    view.resize(420, 800);
-    view.show();
     UIStreamEvent started;
     started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = QStringLiteral("answer");
+    started.messageId = id;
     chat->applyStreamEvent(started, today);
     settle(200);
+    PaintCounter painted;
+    list->viewport()->installEventFilter(&painted);
 
     qint64 characters = 0;
     int deltas = 0;
     const auto addDelta = [&] {
         UIStreamEvent delta;
         delta.kind = UIStreamEvent::Kind::textAppended;
-        delta.messageId = QStringLiteral("answer");
-        delta.partId = QStringLiteral("t-answer");
-        delta.delta = shape.delta;
-        if (++deltas % shape.deltasPerParagraph == 0)
+        delta.messageId = id;
+        delta.partId = QStringLiteral("t-") + id;
+        delta.delta = shape.deltas[deltas % shape.deltas.size()];
+        ++deltas;
+        if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
             delta.delta += QStringLiteral("\n\n");
         characters += delta.delta.size();
         chat->applyStreamEvent(delta, today);
@@ -104,53 +130,100 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
             addDelta();
         flush();
         settle(50);
-        view.list()->scrollToEnd();
+        list->scrollToEnd();
         settle(50);
+        // A few flushes unmeasured, so that what the first flushes of a new
+        // size load once (the glyphs of a font not drawn yet) is not counted.
+        for (int i = 0; i < kWarmUpFlushes; ++i) {
+            for (int d = 0; d < kDeltasPerFlush; ++d)
+                addDelta();
+            flush();
+            settle(5);
+        }
         qint64 nanoseconds = 0;
         qint64 cpuNanoseconds = 0;
+        int paintedFlushes = 0;
         for (int i = 0; i < kMeasuredFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
             QElapsedTimer timer;
             timer.start();
             const qint64 cpuStart = threadCpuNs();
+            const int paintsBefore = painted.paints;
             flush();
-            QCoreApplication::processEvents();
+            // The flush's layout and paint: events are handled until the
+            // list has been painted again (or a few passes found nothing
+            // more to do).
+            for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
+                QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             cpuNanoseconds += threadCpuNs() - cpuStart;
             nanoseconds += timer.nsecsElapsed();
+            paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
         }
-        costs.append(
-            {nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes});
+        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
+                      paintedFlushes});
     }
+    list->viewport()->removeEventFilter(&painted);
+    chat->setDeltaFlushScheduler({});
+    return costs;
+}
+
+// The chat screen alone, on an otherwise empty day.
+QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
+                            const QList<int>& sizes) {
+    auto chat = services.makeChatStreamingStore();
+    auto dayState = services.makeDayStateStore();
+    AppStore app(today);
+    chat->selectDate(today);
+    AppChatScreenHost host(&app, &services.clock());
+    ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
+    view.resize(420, 800);
+    view.show();
+    const QList<FlushCost> costs = measureFlushes(chat.get(), view.list(), today, shape, sizes);
     view.hide();
     return costs;
 }
 
-void BM_LongAnswerFlush(benchmark::State& state) {
-    ensureBenchApplication();
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    const QString today = DayKey::fromInstant(services.clock().now());
+using Measure = std::function<QList<FlushCost>(const QString& today, const AnswerShape& shape,
+                                               const QList<int>& sizes)>;
+
+// Runs `measure` over the three answers and reports the costs, as `where`.
+void reportFlushCosts(benchmark::State& state, const char* where, const QString& today,
+                      const Measure& measure) {
     const QList<int> sizes = {10'000, 100'000, 500'000};
-    const QList<AnswerShape> shapes = {{"plain", QStringLiteral("Two eggs and toast, "), 20},
-                                       {"markdown", QStringLiteral("**oats** with `milk` "), 100}};
+    const QList<AnswerShape> shapes = {
+        {"plain", {QStringLiteral("Two eggs and toast, ")}, 20},
+        {"markdown", {QStringLiteral("**oats** with `milk` ")}, 100},
+        {"lists-and-links",
+         {QStringLiteral("**Two eggs** on _toast_ with `spinach`, "),
+          QStringLiteral("about [350 kcal](https://example.com/eggs). "),
+          QStringLiteral("\n- **Oats** with *berries*, 300 kcal"),
+          QStringLiteral("\n- `Coffee`, ~~sugar~~ none, 5 kcal\n"),
+          QStringLiteral("Then ***lunch***: rice and beans, "),
+          QStringLiteral("about 600 kcal in all.\n\n")},
+         0}};
+    int painted = 0;
     QList<QList<FlushCost>> totals(shapes.size(), QList<FlushCost>(sizes.size()));
     int runs = 0;
     for (auto _ : state) {
         for (qsizetype s = 0; s < shapes.size(); ++s) {
-            const QList<FlushCost> costs = flushCosts(services, today, shapes[s], sizes);
+            const QList<FlushCost> costs = measure(today, shapes[s], sizes);
+            if (costs.size() != sizes.size()) {
+                state.SkipWithError("the chat screen was not shown");
+                return;
+            }
             for (qsizetype i = 0; i < sizes.size(); ++i) {
                 totals[s][i].wallMs += costs[i].wallMs;
                 totals[s][i].cpuMs += costs[i].cpuMs;
+                painted += costs[i].painted;
             }
         }
         ++runs;
     }
+    state.counters["painted_flushes_share"] =
+        double(painted) /
+        double(std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     for (qsizetype s = 0; s < shapes.size(); ++s) {
         QList<double> ms;
         QList<double> cpu;
@@ -165,13 +238,69 @@ void BM_LongAnswerFlush(benchmark::State& state) {
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
         state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
         state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
-        std::printf("flush of a %s answer: %.2f ms at 10k characters, %.2f ms at 100k, %.2f ms "
-                    "at 500k (500k / 10k = %.2f; goal: each at most 2 ms, ratio at most 1.5); "
-                    "main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
-                    shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2], cpuGrowth);
+        std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
+                    "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
+                    "ms, ratio at most 1.5); main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
+                    where, shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2],
+                    cpuGrowth);
     }
+    std::printf("flushes painted within the time measured: %d of %d\n", painted,
+                std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     std::fflush(stdout);
 }
+
+void useHome(const QTemporaryDir& home) {
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+}
+
+void BM_LongAnswerFlush(benchmark::State& state) {
+    ensureBenchApplication();
+    QTemporaryDir home;
+    useHome(home);
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    reportFlushCosts(state, "chat screen", DayKey::fromInstant(services.clock().now()),
+                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
+                         return flushCosts(services, today, shape, sizes);
+                     });
+}
 BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same in the whole app: the shown window of a signed-in user who has
+// finished onboarding, whose chat takes the answers.
+void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
+    ensureBenchApplication();
+    QTemporaryDir home;
+    useHome(home);
+    {
+        AppServices seeding(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        seeding.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                               std::nullopt, std::nullopt, std::nullopt});
+        seeding.onboarding().finish();
+    }
+    AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    KolvaneWindow window(services);
+    bool shell = false;
+    QObject::connect(window.contentView(), &ContentView::contentPainted,
+                     [&shell](ContentModel::Content content) {
+                         shell = shell || content == ContentModel::Content::shell;
+                     });
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!shell && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    reportFlushCosts(state, "app window", DayKey::fromInstant(services.clock().now()),
+                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
+                         ChatShellModel* model = window.contentView()->shellModel();
+                         auto* list = window.findChild<ChatMessageList*>();
+                         if (!model || !list || !list->isVisible())
+                             return QList<FlushCost>{};
+                         return measureFlushes(&model->chat(), list, today, shape, sizes);
+                     });
+}
+BENCHMARK(BM_LongAnswerFlushInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

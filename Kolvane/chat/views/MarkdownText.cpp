@@ -194,6 +194,20 @@ QString entityText(const QByteArray& entity) {
     return QString::fromUtf8(entity);
 }
 
+// An equal format seen lately, so that a long answer's runs share a few
+// formats instead of holding a copy each (a format's properties cost far
+// more than the characters a run covers).
+QTextCharFormat sharedFormat(const QTextCharFormat& format) {
+    static QList<QTextCharFormat> recent;
+    for (const QTextCharFormat& seen : std::as_const(recent))
+        if (seen == format)
+            return seen;
+    if (recent.size() >= 32)
+        recent.removeFirst();
+    recent.append(format);
+    return format;
+}
+
 // md4c always parses blocks. To keep it to inline syntax, every source line is
 // framed by a no-break space at both ends: then no line opens a block, is
 // blank or indented, or ends in a hard break, and the whole text is one
@@ -288,7 +302,7 @@ struct InlineParse {
                 return;
             }
         }
-        result.runs.append({start, int(piece.size()), format});
+        result.runs.append({start, int(piece.size()), sharedFormat(format)});
     }
 
     bool inSource(const char* text) const {
@@ -1068,95 +1082,100 @@ void MarkdownText::rebuild(qsizetype from) {
         changed = std::min(changed, std::max<qsizetype>(m_items.size() - 1, 0));
     }
     changed = std::min(changed, m_items.size());
-    for (qsizetype i = from; i < blocks.size(); ++i) {
-        const MarkdownBlock& block = blocks[i];
-        QWidget* existing = i < m_items.size() ? m_items[i] : nullptr;
-        const bool isBullets = block.kind == MarkdownBlock::Kind::bullets;
-        if (existing && existing->property("markdownBullets").toBool() != isBullets) {
-            m_listHeights.remove(existing);
-            delete existing;
-            existing = nullptr;
-        }
-        if (!isBullets) {
-            auto* run = static_cast<MarkdownTextRun*>(existing);
-            if (!run) {
-                run = new MarkdownTextRun(m_opener, pageFor(i));
-                // Given the column's width before its text, a new block is
-                // laid out once, at that width, and shown at the size it
-                // is then placed at rather than first at its unwrapped size.
-                if (width() > 0)
-                    run->resize(width(), 0);
-                // A block that changes by itself (a new colour scheme or
-                // font) is measured and placed again from where it is.
-                run->setOnResize([this, i] {
-                    if (m_rebuilding)
-                        return;
-                    blocksChanged(i);
-                    placeBlocks();
-                    sizeChanged();
-                });
-                if (i < m_items.size())
-                    m_items[i] = run;
-                else
-                    m_items.append(run);
-            }
-            run->setOpener(m_opener);
-            run->setContent(block.items.value(0));
-            run->show();
-            continue;
-        }
-        QWidget* list = existing;
-        if (!list) {
-            list = new QWidget(pageFor(i));
-            list->setProperty("markdownBullets", true);
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(3);
-            if (i < m_items.size())
-                m_items[i] = list;
-            else
-                m_items.append(list);
-        }
-        auto* rows = static_cast<QVBoxLayout*>(list->layout());
-        while (rows->count() > block.items.size()) {
-            QLayoutItem* item = rows->takeAt(rows->count() - 1);
-            delete item->widget();
-            delete item;
-        }
-        for (qsizetype row = 0; row < block.items.size(); ++row) {
-            MarkdownTextRun* text = nullptr;
-            QWidget* line = nullptr;
-            if (row < rows->count()) {
-                line = rows->itemAt(int(row))->widget();
-                text = dynamic_cast<MarkdownTextRun*>(
-                    list->findChild<QWidget*>(QStringLiteral("item%1").arg(row)));
-            } else {
-                line = new QWidget(list);
-                auto* columns = new QHBoxLayout(line);
-                columns->setContentsMargins(0, 0, 0, 0);
-                columns->setSpacing(6);
-                auto* glyph = new BulletGlyph(line);
-                glyph->setObjectName(QStringLiteral("bullet"));
-                glyph->setFixedSize(glyph->sizeHint());
-                text = new MarkdownTextRun(m_opener, line);
-                text->setObjectName(QStringLiteral("item%1").arg(row));
-                columns->addWidget(glyph, 0, Qt::AlignTop);
-                columns->addWidget(text, 1);
-                rows->addWidget(line);
-            }
-            text->setOpener(m_opener);
-            text->setContent(block.items[row]);
-            // The list is measured now, through rows that know their new
-            // heights.
-            line->updateGeometry();
-        }
-        list->show();
-        m_listHeights.insert(list, -1);
-    }
+    for (qsizetype i = from; i < blocks.size(); ++i)
+        buildItem(i, blocks[i]);
     m_rebuilding = false;
     blocksChanged(changed);
     placeBlocks();
     sizeChanged();
+    scheduleLiveCheck();
+}
+
+// Makes or updates the widget of block `i`.
+QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
+    QWidget* existing = i < m_items.size() ? m_items[i] : nullptr;
+    const bool isBullets = block.kind == MarkdownBlock::Kind::bullets;
+    if (existing && existing->property("markdownBullets").toBool() != isBullets) {
+        m_listHeights.remove(existing);
+        delete existing;
+        existing = nullptr;
+    }
+    if (!isBullets) {
+        auto* run = static_cast<MarkdownTextRun*>(existing);
+        if (!run) {
+            run = new MarkdownTextRun(m_opener, pageFor(i));
+            // Given the column's width before its text, a new block is
+            // laid out once, at that width, and shown at the size it
+            // is then placed at rather than first at its unwrapped size.
+            if (width() > 0)
+                run->resize(width(), 0);
+            // A block that changes by itself (a new colour scheme or
+            // font) is measured and placed again from where it is.
+            run->setOnResize([this, i] {
+                if (m_rebuilding || keepsItsSize(i))
+                    return;
+                blocksChanged(i);
+                placeBlocks();
+                sizeChanged();
+            });
+            if (i < m_items.size())
+                m_items[i] = run;
+            else
+                m_items.append(run);
+        }
+        run->setOpener(m_opener);
+        run->setContent(block.items.value(0));
+        run->show();
+        return run;
+    }
+    QWidget* list = existing;
+    if (!list) {
+        list = new QWidget(pageFor(i));
+        list->setProperty("markdownBullets", true);
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(3);
+        if (i < m_items.size())
+            m_items[i] = list;
+        else
+            m_items.append(list);
+    }
+    auto* rows = static_cast<QVBoxLayout*>(list->layout());
+    while (rows->count() > block.items.size()) {
+        QLayoutItem* item = rows->takeAt(rows->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype row = 0; row < block.items.size(); ++row) {
+        MarkdownTextRun* text = nullptr;
+        QWidget* line = nullptr;
+        if (row < rows->count()) {
+            line = rows->itemAt(int(row))->widget();
+            text = dynamic_cast<MarkdownTextRun*>(
+                list->findChild<QWidget*>(QStringLiteral("item%1").arg(row)));
+        } else {
+            line = new QWidget(list);
+            auto* columns = new QHBoxLayout(line);
+            columns->setContentsMargins(0, 0, 0, 0);
+            columns->setSpacing(6);
+            auto* glyph = new BulletGlyph(line);
+            glyph->setObjectName(QStringLiteral("bullet"));
+            glyph->setFixedSize(glyph->sizeHint());
+            text = new MarkdownTextRun(m_opener, line);
+            text->setObjectName(QStringLiteral("item%1").arg(row));
+            columns->addWidget(glyph, 0, Qt::AlignTop);
+            columns->addWidget(text, 1);
+            rows->addWidget(line);
+        }
+        text->setOpener(m_opener);
+        text->setContent(block.items[row]);
+        // The list is measured now, through rows that know their new
+        // heights.
+        line->updateGeometry();
+    }
+    list->show();
+    m_listHeights.insert(list, -1);
+    return list;
 }
 
 QWidget* MarkdownText::pageFor(qsizetype index) {
@@ -1178,12 +1197,13 @@ const QList<int>& MarkdownText::bottomsAt(int width) const {
         // keeps only the latest.
         if (m_bottoms.size() >= 8)
             m_bottoms.clear();
+
         found = m_bottoms.insert(width, {});
     }
     QList<int>& bottoms = *found;
     for (qsizetype i = bottoms.size(); i < m_items.size(); ++i) {
         const int top = i > 0 ? bottoms[i - 1] : 0;
-        bottoms.append(top + std::max(0, QWidgetItem(m_items[i]).heightForWidth(width)) +
+        bottoms.append(top + std::max(0, QWidgetItem(itemAt(i)).heightForWidth(width)) +
                        blockSpacing);
     }
     return bottoms;
@@ -1191,7 +1211,7 @@ const QList<int>& MarkdownText::bottomsAt(int width) const {
 
 const QList<MarkdownText::Hint>& MarkdownText::hints() const {
     for (qsizetype i = m_hints.size(); i < m_items.size(); ++i) {
-        const QWidgetItem item(m_items[i]);
+        const QWidgetItem item(itemAt(i));
         const QSize hint = item.sizeHint();
         const Hint before = i > 0 ? m_hints[i - 1] : Hint{-blockSpacing, 0, 0};
         m_hints.append({before.height + blockSpacing + hint.height(),
@@ -1222,20 +1242,112 @@ void MarkdownText::placeBlocks() {
         return;
     const QList<int> bottoms = bottomsAt(w);
     const auto topOf = [&bottoms](qsizetype index) { return index > 0 ? bottoms[index - 1] : 0; };
-    for (qsizetype i = m_placed; i < m_items.size(); ++i) {
-        const int top = topOf(i);
-        const int height = bottoms[i] - top - blockSpacing;
-        const int pageTop = topOf(i - i % blocksPerPage);
-        QWidgetItem(m_items[i]).setGeometry(QRect(0, top - pageTop, w, height));
-        if (const auto list = m_listHeights.find(m_items[i]); list != m_listHeights.end())
-            *list = height;
-    }
+    for (qsizetype i = m_placed; i < m_items.size(); ++i)
+        placeItem(i, w, bottoms);
     for (qsizetype page = m_placed / blocksPerPage; page < m_pages.size(); ++page) {
         const qsizetype first = page * blocksPerPage;
         const qsizetype last = std::min(first + blocksPerPage, m_items.size()) - 1;
         m_pages[page]->setGeometry(0, topOf(first), w, bottoms[last] - blockSpacing - topOf(first));
     }
     m_placed = m_items.size();
+}
+
+void MarkdownText::placeItem(qsizetype index, int width, const QList<int>& bottoms) {
+    QWidget* item = m_items[index];
+    if (!item)
+        return;
+    const auto topOf = [&bottoms](qsizetype i) { return i > 0 ? bottoms[i - 1] : 0; };
+    const int top = topOf(index);
+    const int height = bottoms[index] - top - blockSpacing;
+    const int pageTop = topOf(index - index % blocksPerPage);
+    QWidgetItem(item).setGeometry(QRect(0, top - pageTop, width, height));
+    if (const auto list = m_listHeights.find(item); list != m_listHeights.end())
+        *list = height;
+}
+
+QWidget* MarkdownText::itemAt(qsizetype index) const {
+    if (m_items[index] || index >= m_blocks.size())
+        return m_items[index];
+    // Measured again (at a new width or in a new font): built again from
+    // its parse, placed with the others, and let go once out of sight.
+    auto* self = const_cast<MarkdownText*>(this);
+    const bool rebuilding = std::exchange(self->m_rebuilding, true);
+    self->buildItem(index, m_blocks[index]);
+    self->m_rebuilding = rebuilding;
+    self->m_placed = std::min(m_placed, index);
+    self->scheduleLiveCheck();
+    return m_items[index];
+}
+
+bool MarkdownText::keepsItsSize(qsizetype index) const {
+    const auto bottoms = m_bottoms.constFind(m_placedWidth);
+    if (m_placedWidth <= 0 || bottoms == m_bottoms.cend() || bottoms->size() <= index ||
+        m_hints.size() <= index || !m_items[index])
+        return false;
+    const QWidgetItem item(m_items[index]);
+    const int top = index > 0 ? (*bottoms)[index - 1] : 0;
+    const int hintTop = index > 0 ? m_hints[index - 1].height + blockSpacing : 0;
+    const QSize hint = item.sizeHint();
+    return item.heightForWidth(m_placedWidth) == (*bottoms)[index] - top - blockSpacing &&
+           hint.height() == m_hints[index].height - hintTop &&
+           hint.width() <= m_hints[index].width &&
+           item.minimumSize().width() <= m_hints[index].minimumWidth;
+}
+
+qsizetype MarkdownText::builtBlockCount() const {
+    return std::count_if(m_items.cbegin(), m_items.cend(),
+                         [](const QWidget* item) { return item != nullptr; });
+}
+
+void MarkdownText::scheduleLiveCheck() {
+    if (m_liveCheckScheduled)
+        return;
+    m_liveCheckScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_liveCheckScheduled = false;
+            updateLiveBlocks();
+        },
+        Qt::QueuedConnection);
+}
+
+void MarkdownText::updateLiveBlocks() {
+    if (!isVisible() || m_placedWidth <= 0 || m_rebuilding || m_placedWidth != width())
+        return;
+    // Only finished blocks, whose parse is kept, are let go.
+    const qsizetype finished = std::min(m_blocks.size(), m_items.size());
+    if (finished == 0)
+        return;
+    const int w = m_placedWidth;
+    const QList<int> bottoms = bottomsAt(w);
+    const QRect visible = visibleRegion().boundingRect();
+    const int liveMargin = std::max(minimumLiveMargin, window()->height());
+    const int keepMargin = liveMargin * 3 / 2;
+    const auto near = [&](qsizetype i, int margin) {
+        if (visible.isEmpty())
+            return false;
+        const int top = i > 0 ? bottoms[i - 1] : 0;
+        const int bottom = bottoms[i] - blockSpacing;
+        return bottom >= visible.top() - margin && top <= visible.bottom() + margin;
+    };
+    for (qsizetype i = 0; i < finished; ++i) {
+        if (!m_items[i] && near(i, liveMargin)) {
+            m_rebuilding = true;
+            buildItem(i, m_blocks[i]);
+            m_rebuilding = false;
+            placeItem(i, w, bottoms);
+        } else if (m_items[i] && !near(i, keepMargin)) {
+            QWidget* gone = std::exchange(m_items[i], nullptr);
+            m_listHeights.remove(gone);
+            delete gone;
+        }
+    }
+}
+
+void MarkdownText::paintEvent(QPaintEvent*) {
+    // What is shown changed or moved: the blocks near it get their widgets.
+    scheduleLiveCheck();
 }
 
 int MarkdownText::heightForWidth(int width) const {
@@ -1276,13 +1388,18 @@ bool MarkdownText::eventFilter(QObject* watched, QEvent* event) {
 void MarkdownText::placeChangedLists() {
     qsizetype changed = m_items.size();
     for (auto list = m_listHeights.cbegin(); list != m_listHeights.cend(); ++list) {
-        if (QWidgetItem(list.key()).heightForWidth(m_placedWidth) != list.value())
+        // A list built again to be measured is placed with the blocks
+        // after it, by placeBlocks() below.
+        if (list.value() >= 0 &&
+            QWidgetItem(list.key()).heightForWidth(m_placedWidth) != list.value())
             changed = std::min(changed, m_items.indexOf(list.key()));
     }
     if (changed < m_items.size()) {
         blocksChanged(changed);
         placeBlocks();
         sizeChanged();
+    } else {
+        placeBlocks();
     }
 }
 

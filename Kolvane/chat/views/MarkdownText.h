@@ -79,6 +79,10 @@ private:
 // text cannot change is parsed. Texts set whole are parsed through a process-wide cache
 // of at most 256 texts and a bounded number of characters, so a finished
 // answer is parsed once however often its row is built.
+//
+// A long answer keeps a laid-out document only for the blocks shown and
+// near them; the others keep their parse and their heights (see
+// `minimumLiveMargin`).
 class MarkdownText : public QWidget {
 public:
     struct Fields {
@@ -116,6 +120,9 @@ public:
     // How many times a paragraph's document was built whole (not grown by
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
+    // How many of the blocks have their widget now; for tests and the
+    // benchmark.
+    qsizetype builtBlockCount() const;
     // Splits `text` into paragraphs and bullet lists; pure.
     static QList<MarkdownBlock> parseBlocks(const QString& text);
     // Inline markdown only, every space and line break kept; the plain text
@@ -134,10 +141,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Brings the block widgets from `from` on in line with m_blocks.
     void rebuild(qsizetype from);
+    // Makes or updates the widget of block `i`.
+    QWidget* buildItem(qsizetype i, const MarkdownBlock& block);
     void sizeChanged();
 
     URLOpener* m_opener = nullptr;
@@ -166,6 +176,26 @@ private:
     void placeBlocks();
 
     QList<QWidget*> m_items;
+
+    // A finished block has a widget (and with it a laid-out document) only
+    // while it is shown or less than a window's height (at least
+    // `minimumLiveMargin`) from what is shown, so a page of scrolling finds
+    // it built; past one and a half times that its widget goes, and the block keeps its
+    // parse and its measured heights, so the column is placed and measured
+    // without it. The blocks after the last paragraph break keep their
+    // widgets: their parse is not kept. A hidden text keeps every widget.
+    static constexpr int minimumLiveMargin = 600;
+    bool m_liveCheckScheduled = false;
+    void scheduleLiveCheck();
+    void updateLiveBlocks();
+    // The widget of block `index`, built again from its parse when it had
+    // gone (a new width or font measures every block again).
+    QWidget* itemAt(qsizetype index) const;
+    // Whether block `index` measures as it did when the column was last
+    // measured (a block built again from its parse, or drawn in new colours).
+    bool keepsItsSize(qsizetype index) const;
+    // Places block `index` at the width with the bottoms given.
+    void placeItem(qsizetype index, int width, const QList<int>& bottoms);
     // The blocks are children of pages of `blocksPerPage` blocks each, laid
     // over the blocks they hold, so that painting a long answer and Qt's
     // bookkeeping of its children pass over its pages and the blocks of the

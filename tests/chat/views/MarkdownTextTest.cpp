@@ -12,6 +12,8 @@
 #include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -678,4 +680,68 @@ TEST(MarkdownTextTest, VeryLongParagraphGrowsWithoutBeingBuiltAgain) {
     }
     EXPECT_EQ(MarkdownText::documentBuildCount(), builds);
     EXPECT_EQ(view->heightForWidth(view->width()), view->height());
+}
+
+// A long answer in a scrolled column builds widgets (laid-out documents)
+// only for the blocks shown and near them: the finished blocks far away
+// keep their parse and heights, and are built again when scrolled to. The
+// column's height and what screen readers find in view stay those of the
+// text built whole.
+TEST(MarkdownTextTest, OnlyBlocksNearWhatIsShownKeepTheirWidgets) {
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += i % 10 == 7 ? u"- item %1 of a list\n- and a **second** one\n\n"_qs.arg(i)
+                            : u"Paragraph %1 with a few **words** and a "
+                              u"[link](https://example.com/%1) in it\n\n"_qs.arg(i);
+    text += u"The end"_qs;
+    QScrollArea area;
+    area.resize(300, 300);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    area.setWidget(view);
+    area.show();
+    view->setFields({text});
+    view->resize(260, view->heightForWidth(260));
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (const auto& [name, run] : textRuns(*view))
+            texts << name;
+        return texts.join(u'|');
+    };
+    EXPECT_LT(view->builtBlockCount(), 100);
+    EXPECT_TRUE(shownTexts().contains(u"Paragraph 0 with"_qs));
+    EXPECT_FALSE(shownTexts().contains(u"Paragraph 150 with"_qs));
+
+    const auto whole = builtWhole(text, 260);
+    EXPECT_EQ(view->heightForWidth(260), whole->heightForWidth(260));
+    EXPECT_EQ(view->height(), whole->heightForWidth(260));
+    whole->resize(260, view->height());
+    QApplication::processEvents();
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum() / 2);
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    EXPECT_LT(view->builtBlockCount(), 100);
+    EXPECT_FALSE(shownTexts().contains(u"Paragraph 0 with"_qs));
+    EXPECT_TRUE(shownTexts().contains(u"Paragraph 150 with"_qs));
+    // What is drawn in view is what the text built whole draws there.
+    const QRect shown = view->visibleRegion().boundingRect();
+    EXPECT_EQ(view->grab(shown).toImage(), whole->grab(shown).toImage());
+
+    // A new width measures every block again, and the far ones go again.
+    area.resize(240, 300);
+    view->resize(200, view->heightForWidth(200));
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    EXPECT_EQ(view->height(), builtWhole(text, 200)->heightForWidth(200));
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    EXPECT_LT(view->builtBlockCount(), 100);
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    EXPECT_TRUE(shownTexts().contains(u"Paragraph 299 with"_qs));
+    EXPECT_FALSE(shownTexts().contains(u"Paragraph 150 with"_qs));
 }
