@@ -31,6 +31,21 @@ if ((${#sources[@]})); then
     echo "$below" >&2
     exit 1
   fi
+  # An area's screens reach the shell through shell/ (the screen registry)
+  # and their own models, never the app's state or the app. The build fences
+  # most areas, but the day's and the chat's views still link the app state
+  # for the files listed here (the shell's day and drawer and their setups),
+  # and the chat's views publish it to whoever links them; no other file may
+  # join them.
+  reaching_app_state='^Kolvane/(chat/views/(ChatDrawerView[.](h|cpp)|ChatScreensSetup[.]cpp|ChatSheetView[.]cpp)|day/views/(ChatHeader|DayBodyView|DayScreensSetup)[.]cpp)$'
+  mapfile -t area_views < <(printf '%s\n' "${view_sources[@]}" | grep -v '^Kolvane/app/' |
+    grep -vE "$reaching_app_state" || true)
+  if ((${#area_views[@]})) &&
+    shell=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/' "${area_views[@]}"); then
+    echo "test: files in views/ reach the shell through shell/, not app/:" >&2
+    echo "$shell" >&2
+    exit 1
+  fi
 fi
 
 cmake --preset test

@@ -1,11 +1,11 @@
 #include "app/views/ChatShell.h"
 
 #include "app/ShellWorld.h"
-#include "app/state/ShellScreens.h"
 #include "app/views/AccountSheet.h"
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatSheetView.h"
 #include "day/views/CheckupFormSheet.h"
+#include "shell/ShellScreens.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
 

@@ -1,9 +1,9 @@
 #include "app/AppServices.h"
 #include "app/state/AppStore.h"
-#include "app/state/ShellScreens.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/DayStateStore.h"
 #include "day/views/WeekView.h"
+#include "shell/ShellScreens.h"
 #include "support/AppDataSandbox.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,6 @@
 #include "app/AccountSheetModel.h"
 #include "app/state/AppStore.h"
 #include "app/state/SheetRequests.h"
-#include "app/state/ShellScreens.h"
 #include "app/views/AccountSheet.h"
 #include "health/views/AppleHealthSyncSection.h"
 #include "health/views/CheckupFieldConfigView.h"
@@ -15,6 +14,7 @@
 #include "reminders/views/RemindersSection.h"
 #include "scale/views/ScalesSection.h"
 #include "sheets/views/MentorSheetSection.h"
+#include "shell/ShellScreens.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
-#include "app/state/ShellScreens.h"
 #include "app/views/PlaceholderView.h"
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatDrawerView.h"
@@ -11,6 +10,7 @@
 #include "day/views/DayBodyView.h"
 #include "day/views/WeekView.h"
 #include "onboarding/views/CoachMarkOverlay.h"
+#include "shell/ShellScreens.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"

@@ -3,12 +3,12 @@
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
 #include "app/state/SheetRequests.h"
-#include "app/state/ShellScreens.h"
 #include "app/views/ChatShell.h"
 #include "app/views/PlaceholderView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "shell/ShellScreens.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 

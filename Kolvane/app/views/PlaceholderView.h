@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/ShellScreens.h"
+#include "shell/ShellScreens.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,13 +2,13 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
-#include "app/state/ShellScreens.h"
 #include "app/views/AccountSheet.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/MyDayEditorSheet.h"
 #include "health/views/TrainingPickerSheet.h"
 #include "health/views/WeightQuickLogSheet.h"
+#include "shell/ShellScreens.h"
 #include "ui/SheetOverlay.h"
 
 #include <QDialog>

@@ -2,11 +2,11 @@
 
 #include "app/state/AppChatScreenHost.h"
 #include "app/state/ChatDrawerModel.h"
-#include "app/state/ShellScreens.h"
 #include "chat/ChatScreens.h"
 #include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
+#include "shell/ShellScreens.h"
 
 void setupChatScreens(ShellScreens& screens, const ChatShellServices& services) {
     screens.set<ChatDrawerView>(

@@ -2,7 +2,6 @@
 
 #include "app/state/AppStore.h"
 #include "app/state/SheetRequests.h"
-#include "app/state/ShellScreens.h"
 #include "day/DayStateStore.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
@@ -11,6 +10,7 @@
 #include "day/views/WeekView.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
+#include "shell/ShellScreens.h"
 
 void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
     DayScreens* day = services.day;

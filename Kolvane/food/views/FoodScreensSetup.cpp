@@ -1,12 +1,11 @@
 #include "food/views/FoodScreensSetup.h"
 
-#include "app/state/AppStore.h"
-#include "app/state/ShellScreens.h"
 #include "day/DayStateStore.h"
 #include "food/DepthCaptureModel.h"
 #include "food/FoodScreens.h"
 #include "food/views/DepthCaptureView.h"
 #include "food/views/EstimateFlowView.h"
+#include "shell/ShellScreens.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,7 +14,7 @@ void setupFoodScreens(ShellScreens& screens, FoodScreens& food) {
     FoodScreens* models = &food;
     screens.set<EstimateFlowScreen>([models](const ShellContext& context,
                                              QWidget* parent) -> QWidget* {
-        const QString viewed = context.app.currentDate();
+        const QString viewed = context.date;
         QPointer<DayStateStore> dayState(&context.dayState);
         std::function<void()> reload = context.reloadViewedDay;
         EstimateFoodStore* store =

@@ -1,6 +1,5 @@
 #include "health/views/HealthScreensSetup.h"
 
-#include "app/state/ShellScreens.h"
 #include "health/CheckupFieldConfigModel.h"
 #include "health/HealthScreens.h"
 #include "health/TrainingPickerModel.h"
@@ -12,6 +11,7 @@
 #include "health/views/WeightQuickLogSheet.h"
 #include "health/views/WeightTrendRow.h"
 #include "health/views/WeightTrendView.h"
+#include "shell/ShellScreens.h"
 #include "ui/SheetOverlay.h"
 
 #include <QObject>

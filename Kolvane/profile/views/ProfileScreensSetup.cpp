@@ -1,6 +1,5 @@
 #include "profile/views/ProfileScreensSetup.h"
 
-#include "app/state/ShellScreens.h"
 #include "profile/EditProfileModel.h"
 #include "profile/EditTargetsModel.h"
 #include "profile/MemoriesModel.h"
@@ -8,6 +7,7 @@
 #include "profile/views/EditProfileView.h"
 #include "profile/views/EditTargetsSheet.h"
 #include "profile/views/MemoriesView.h"
+#include "shell/ShellScreens.h"
 
 void setupProfileScreens(ShellScreens& screens, ProfileScreens& profile) {
     ProfileScreens* models = &profile;

@@ -1,9 +1,9 @@
 #include "reminders/views/ReminderScreensSetup.h"
 
-#include "app/state/ShellScreens.h"
 #include "reminders/ReminderScreens.h"
 #include "reminders/RemindersSectionModel.h"
 #include "reminders/views/RemindersSection.h"
+#include "shell/ShellScreens.h"
 
 void setupReminderScreens(ShellScreens& screens, ReminderScreens& reminders) {
     ReminderScreens* models = &reminders;

@@ -1,11 +1,11 @@
 #include "scale/views/ScaleScreensSetup.h"
 
-#include "app/state/ShellScreens.h"
 #include "scale/ScaleEntryLinkModel.h"
 #include "scale/ScaleScreens.h"
 #include "scale/ScalesSectionModel.h"
 #include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalesSection.h"
+#include "shell/ShellScreens.h"
 
 void setupScaleScreens(ShellScreens& screens, ScaleScreens& scales) {
     ScaleScreens* models = &scales;

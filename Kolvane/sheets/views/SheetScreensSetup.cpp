@@ -1,10 +1,10 @@
 #include "sheets/views/SheetScreensSetup.h"
 
-#include "app/state/ShellScreens.h"
 #include "sheets/MentorSheetSectionModel.h"
 #include "sheets/MentorSheetStore.h"
 #include "sheets/SheetScreens.h"
 #include "sheets/views/MentorSheetSection.h"
+#include "shell/ShellScreens.h"
 
 void setupSheetScreens(ShellScreens& screens, SheetScreens& sheets) {
     SheetScreens* models = &sheets;

@@ -1,4 +1,4 @@
-#include "app/state/ShellScreens.h"
+#include "shell/ShellScreens.h"
 
 QWidget* ShellScreens::make(const QString& screenName, const ShellContext& context,
                             QWidget* parent) const {
