@@ -52,6 +52,5 @@ private:
     ModalPrimaryButton* m_primary = nullptr;
     QList<ProposedSlot> m_shownDraft;
     QSet<QUuid> m_shownSaved;
-    bool m_shownEditable = true;
     bool m_watchingWindow = false;
 };
