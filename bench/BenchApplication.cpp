@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QString>
 
 void ensureBenchApplication() {
     if (QCoreApplication::instance())
@@ -24,4 +25,11 @@ void ensureBenchApplication() {
     // The app draws its own scroll bars; the stock ones cost as much to draw
     // as a streamed flush's text.
     QApplication::setStyle(new ThinScrollBarStyle());
+}
+
+void useHomeIn(const QString& folder) {
+    qputenv("HOME", folder.toUtf8());
+    qputenv("XDG_DATA_HOME", (folder + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (folder + "/cache").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (folder + "/config").toUtf8());
 }

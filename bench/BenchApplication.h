@@ -1,6 +1,12 @@
 #pragma once
 
+class QString;
+
 // The one application object of a benchmark run, made as the app makes its
 // own (offscreen here): the app's name, its style with the thin scroll bars,
 // and its own log categories silenced. Safe to call from every benchmark.
 void ensureBenchApplication();
+
+// Points the user's home and its data, cache and settings folders into
+// `folder`, so that a benchmark's app keeps its files there.
+void useHomeIn(const QString& folder);

@@ -126,10 +126,7 @@ struct Session {
     QString today;
 
     explicit Session(const QUrl& origin) {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        useHomeIn(home.path());
         services = std::make_unique<AppServices>(origin);
         today = DayKey::fromInstant(services->clock().now());
         services->keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),

@@ -28,10 +28,7 @@ namespace {
 void BM_ChatScreenOpenAndStream(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     const QString today = DayKey::fromInstant(services.clock().now());
     constexpr int kMessages = 1000;
@@ -131,10 +128,7 @@ BENCHMARK(BM_ChatScreenOpenAndStream)->Unit(benchmark::kMillisecond)->Iterations
 void BM_ChatDeltaFlush(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     const QString today = DayKey::fromInstant(services.clock().now());
     constexpr int kFlushes = 100;

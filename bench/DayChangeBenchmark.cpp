@@ -73,10 +73,7 @@ DayState twelveSlotDay(const QString& date, double lastGrams) {
 void BM_DayChangeOnTwelveSlotDay(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     MemoryDayCache cache;
     RestMutationSignal mutations;

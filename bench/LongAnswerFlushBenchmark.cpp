@@ -250,10 +250,7 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
 }
 
 void useHome(const QTemporaryDir& home) {
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
 }
 
 void BM_LongAnswerFlush(benchmark::State& state) {

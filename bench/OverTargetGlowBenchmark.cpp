@@ -61,10 +61,7 @@ std::pair<double, double> idleFor(int ms) {
 void BM_OverTargetGlowIdle(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
     // Signed out, so nothing is fetched.
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     const QString today = DayKey::fromInstant(services.clock().now());

@@ -165,10 +165,7 @@ BENCHMARK(BM_WeightSeries)->Unit(benchmark::kMicrosecond);
 void BM_WeightHistoryJump900Days(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    useHomeIn(home.path());
     // Signed out, so the day's fetch ends at once without a request.
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     InMemoryDayStateCache cache;
