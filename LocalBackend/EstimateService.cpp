@@ -1,6 +1,9 @@
 #include "EstimateService.h"
 
+#include "DayRules.h"
 #include "DayService.h"
+#include "FoodService.h"
+#include "MealEntryService.h"
 #include "RouteError.h"
 
 #include <QJsonArray>
@@ -93,8 +96,10 @@ QJsonObject macroSet(const Values& values, double factor) {
 
 } // namespace
 
-EstimateService::EstimateService(DayService& days)
-    : m_days(days) {}
+EstimateService::EstimateService(DayService& days, FoodService& foods, MealEntryService& entries)
+    : m_days(days)
+    , m_foods(foods)
+    , m_entries(entries) {}
 
 QJsonObject EstimateService::analyze(const QString&, const QJsonObject& body) {
     const QString description = body.value(QStringLiteral("description")).toString().trimmed();
@@ -165,7 +170,7 @@ QJsonObject EstimateService::propose(const QString& userId, const QJsonObject& b
     // Foods the user can already log under that name.
     QJsonArray duplicates;
     const QJsonArray found =
-        m_days.searchFoods(userId, values.name).value(QStringLiteral("results")).toArray();
+        m_foods.searchFoods(userId, values.name).value(QStringLiteral("results")).toArray();
     for (const QJsonValue& value : found) {
         const QJsonObject food = value.toObject();
         QJsonObject candidate{{QStringLiteral("id"), food.value(QStringLiteral("id"))},
@@ -192,15 +197,15 @@ QJsonObject EstimateService::confirm(const QString& userId, const QJsonObject& b
     const QString date = body.contains(QStringLiteral("date"))
                              ? body.value(QStringLiteral("date")).toString()
                              : m_days.todayKey();
-    if (!DayService::isDayKey(date))
+    if (!dayrules::isDayKey(date))
         throw RouteError::toolError(QStringLiteral("invalid_input"));
-    const QString foodId = m_days.addFood(userId, values.name, macroSet(values, 1));
-    const QJsonObject added =
-        m_days.addMealEntries(userId,
-                              QJsonArray{QJsonObject{{QStringLiteral("foodId"), foodId},
-                                                     {QStringLiteral("mealType"), mealType},
-                                                     {QStringLiteral("amountG"), values.quantity}}},
-                              date, true, QStringLiteral("estimate"));
+    const QString foodId = m_foods.addFood(userId, values.name, macroSet(values, 1));
+    const QJsonObject added = m_entries.addMealEntries(
+        userId,
+        QJsonArray{QJsonObject{{QStringLiteral("foodId"), foodId},
+                               {QStringLiteral("mealType"), mealType},
+                               {QStringLiteral("amountG"), values.quantity}}},
+        date, true, QStringLiteral("estimate"));
     return {{QStringLiteral("foodId"), foodId},
             {QStringLiteral("foodName"), values.name},
             {QStringLiteral("created"), true},

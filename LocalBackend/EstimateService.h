@@ -6,6 +6,8 @@
 namespace localbackend {
 
 class DayService;
+class FoodService;
+class MealEntryService;
 
 // Food estimates for foods the catalogue lacks: a canned analysis of a
 // description or a photo, a proposal worked out from the numbers given (with
@@ -14,7 +16,7 @@ class DayService;
 // errors in the envelope.
 class EstimateService {
 public:
-    explicit EstimateService(DayService& days);
+    EstimateService(DayService& days, FoodService& foods, MealEntryService& entries);
 
     // {description?, imageKey?, name?}. A description holding "unreadable" is
     // refused with "analysis_failed"; so is a request with neither a
@@ -30,6 +32,8 @@ public:
 
 private:
     DayService& m_days;
+    FoodService& m_foods;
+    MealEntryService& m_entries;
 };
 
 } // namespace localbackend

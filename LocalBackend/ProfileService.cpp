@@ -1,7 +1,7 @@
 #include "ProfileService.h"
 
 #include "BackendStore.h"
-#include "DayService.h"
+#include "DayRules.h"
 #include "RouteError.h"
 
 #include <QJsonArray>
@@ -41,7 +41,7 @@ void ProfileService::updateProfile(const QString& userId, const QJsonObject& bod
     const QJsonValue foods = body.value(QStringLiteral("preferredFoods"));
     if (!gender.isUndefined() && !kGenders.contains(gender.toString()))
         throw RouteError::badRequest(QStringLiteral("invalid_gender"));
-    if (!birthdate.isUndefined() && !DayService::isDayKey(birthdate.toString()))
+    if (!birthdate.isUndefined() && !dayrules::isDayKey(birthdate.toString()))
         throw RouteError::badRequest(QStringLiteral("invalid_birthdate"));
     if (!foods.isUndefined()) {
         if (!foods.isArray())

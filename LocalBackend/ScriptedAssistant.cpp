@@ -2,9 +2,15 @@
 
 #include "BackendStore.h"
 #include "ChatService.h"
+#include "DayRules.h"
 #include "DayService.h"
+#include "FoodService.h"
+#include "MealEntryService.h"
+#include "MealPlanService.h"
 #include "MemoryService.h"
 #include "RouteError.h"
+#include "TargetService.h"
+#include "WeightService.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -45,9 +51,9 @@ QString textOf(const QJsonValue& value) {
 
 } // namespace
 
-ScriptedAssistant::ScriptedAssistant(ChatScripts scripts, DayService& days, ChatService& chat)
+ScriptedAssistant::ScriptedAssistant(ChatScripts scripts, DayServices day, ChatService& chat)
     : m_scripts(std::move(scripts))
-    , m_days(days)
+    , m_day(day)
     , m_chat(chat) {}
 
 QString ScriptedAssistant::lastUserText(const QJsonObject& body) {
@@ -152,7 +158,7 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
     };
     const auto per100 = [&](const QString& foodId, const QString& name) {
         for (const QJsonValue& found :
-             m_days.searchFoods(userId, name).value(QStringLiteral("results")).toArray()) {
+             m_day.foods.searchFoods(userId, name).value(QStringLiteral("results")).toArray()) {
             if (found[QStringLiteral("id")].toString() == foodId)
                 return Per100{found[QStringLiteral("proteinG")].toDouble(),
                               found[QStringLiteral("fatG")].toDouble(),
@@ -191,7 +197,7 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
 
     // Meals already eaten or skipped today take nothing: saving the plan
     // would leave them alone.
-    const QSet<QString> closed = m_days.closedMealTypes(userId, date);
+    const QSet<QString> closed = m_day.plans.closedMealTypes(userId, date);
     const auto open = [&](const QString& mealType) { return !closed.contains(mealType); };
 
     if (input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros")) {
@@ -229,7 +235,7 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
         const QString meal = input.value(QStringLiteral("meal")).toString(QStringLiteral("dinner"));
         const double share = input.value(QStringLiteral("share")).toDouble(1);
         const QJsonObject left =
-            m_days.todayTotals(userId, date).value(QStringLiteral("remaining")).toObject();
+            m_day.days.todayTotals(userId, date).value(QStringLiteral("remaining")).toObject();
         const auto part = [&](const char* key) {
             return std::max(0.0, left.value(QLatin1String(key)).toDouble() * share);
         };
@@ -250,7 +256,7 @@ QJsonArray ScriptedAssistant::openMeals(const QJsonObject& input, const QString&
     const QJsonArray meals = input.contains(QStringLiteral("sizedTo"))
                                  ? sizedMeals(input, userId, date, userText)
                                  : input.value(QStringLiteral("meals")).toArray();
-    const QSet<QString> closed = m_days.closedMealTypes(userId, date);
+    const QSet<QString> closed = m_day.plans.closedMealTypes(userId, date);
     QJsonArray open;
     for (const QJsonValue& meal : meals) {
         if (!closed.contains(meal[QStringLiteral("mealType")].toString()))
@@ -268,8 +274,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         const bool toUserMacros =
             input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros");
         input = {{QStringLiteral("meals"), openMeals(input, userId, date, userText)}};
-        QJsonObject plan =
-            m_days.proposeMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray());
+        QJsonObject plan = m_day.plans.proposeMealPlan(
+            userId, date, input.value(QStringLiteral("meals")).toArray());
         // A plan sized to the macros the user gave is measured against them:
         // what is left is left of the numbers it was planned to.
         const std::optional<ChatScripts::MacroGrams> asked =
@@ -286,11 +292,11 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         return plan;
     }
     if (name == QLatin1String("getTodayTotals"))
-        return m_days.todayTotals(userId, date);
+        return m_day.days.todayTotals(userId, date);
     if (name == QLatin1String("getMealPlan"))
-        return m_days.mealPlan(userId, date);
+        return m_day.plans.mealPlan(userId, date);
     if (name == QLatin1String("searchFoods"))
-        return m_days.searchFoods(userId, input.value(QStringLiteral("query")).toString());
+        return m_day.foods.searchFoods(userId, input.value(QStringLiteral("query")).toString());
     if (name == QLatin1String("logWeight")) {
         // "I weigh 72.4 kg": the first number in the user's words.
         if (input.contains(QStringLiteral("fromText"))) {
@@ -299,33 +305,34 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             input = {{QStringLiteral("weightKg"),
                       match.hasMatch() ? match.captured(1).replace(u',', u'.').toDouble() : 0.0}};
         }
-        return m_days.logWeight(userId, date, input.value(QStringLiteral("weightKg")).toDouble());
+        return m_day.weights.logWeight(userId, date,
+                                       input.value(QStringLiteral("weightKg")).toDouble());
     }
     if (name == QLatin1String("updateFood"))
-        return m_days.updateFood(userId, input.value(QStringLiteral("id")).toString(),
-                                 input.value(QStringLiteral("changes")).toObject());
+        return m_day.foods.updateFood(userId, input.value(QStringLiteral("id")).toString(),
+                                      input.value(QStringLiteral("changes")).toObject());
     if (name == QLatin1String("deleteMealEntries"))
-        return m_days.deleteFirstPlannedEntry(userId, date);
+        return m_day.entries.deleteFirstPlannedEntry(userId, date);
     if (name == QLatin1String("setDayType")) {
         input.insert(QStringLiteral("date"), date);
-        return m_days.setDayType(userId, input.value(QStringLiteral("targetTypeId")).toString(),
-                                 date);
+        return m_day.targets.setDayType(
+            userId, input.value(QStringLiteral("targetTypeId")).toString(), date);
     }
     if (name == QLatin1String("setMacroTargets")) {
         QJsonObject body = input;
         body.insert(QStringLiteral("effectiveDate"), date);
-        QJsonObject output = m_days.setMacroTargets(userId, body);
+        QJsonObject output = m_day.targets.setMacroTargets(userId, body);
         output.insert(QStringLiteral("ok"), true);
         return output;
     }
     if (name == QLatin1String("commitMealPlan")) {
         input.insert(QStringLiteral("planDate"), date);
-        return m_days.commitMealPlan(userId, date, input.value(QStringLiteral("meals")).toArray(),
-                                     false);
+        return m_day.plans.commitMealPlan(userId, date,
+                                          input.value(QStringLiteral("meals")).toArray(), false);
     }
     if (name == QLatin1String("updateMealEntries") || name == QLatin1String("verifyMealEntries")) {
         // The day's first planned entry: moved to another meal, or eaten.
-        const QJsonArray entries = m_days.dayState(userId, date)
+        const QJsonArray entries = m_day.days.dayState(userId, date)
                                        .value(QStringLiteral("plan"))
                                        .toObject()
                                        .value(QStringLiteral("entries"))
@@ -342,7 +349,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         const QString id = planned.value(QStringLiteral("id")).toString();
         if (name == QLatin1String("verifyMealEntries")) {
             input = {{QStringLiteral("ids"), QJsonArray{id}}};
-            return m_days.verifyMealEntries(userId, QJsonArray{id});
+            return m_day.entries.verifyMealEntries(userId, QJsonArray{id});
         }
         const QString to =
             planned.value(QStringLiteral("mealType")).toString() == QLatin1String("snack")
@@ -352,7 +359,7 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             {QStringLiteral("id"), id},
             {QStringLiteral("changes"), QJsonObject{{QStringLiteral("mealType"), to}}}}};
         input = {{QStringLiteral("edits"), edits}};
-        return m_days.updateMealEntries(userId, edits);
+        return m_day.entries.updateMealEntries(userId, edits);
     }
     if (name == QLatin1String("autoAddUsdaFood")) {
         QString term = input.value(QStringLiteral("userTerm")).toString().trimmed();
@@ -360,8 +367,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             throw RouteError::toolError(QStringLiteral("missing_term"));
         term[0] = term[0].toUpper();
         const QString foodName = term + QStringLiteral(", raw");
-        const QString id =
-            m_days.addFood(userId, foodName, input.value(QStringLiteral("per100g")).toObject());
+        const QString id = m_day.foods.addFood(userId, foodName,
+                                               input.value(QStringLiteral("per100g")).toObject());
         return {{QStringLiteral("status"), QStringLiteral("added")},
                 {QStringLiteral("foodId"), id},
                 {QStringLiteral("name"), foodName},
@@ -375,9 +382,9 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
             {QStringLiteral("proteinG"), input.value(QStringLiteral("proteinPer100g"))},
             {QStringLiteral("carbsG"), input.value(QStringLiteral("carbsPer100g"))},
             {QStringLiteral("fatG"), input.value(QStringLiteral("fatPer100g"))}};
-        const QString foodId = m_days.addFood(userId, foodName, per100g);
+        const QString foodId = m_day.foods.addFood(userId, foodName, per100g);
         input.insert(QStringLiteral("date"), date);
-        m_days.addMealEntries(
+        m_day.entries.addMealEntries(
             userId,
             QJsonArray{QJsonObject{
                 {QStringLiteral("foodId"), foodId},
@@ -391,8 +398,8 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
     }
     if (name == QLatin1String("commitRecipe")) {
         const QString recipeName = input.value(QStringLiteral("name")).toString();
-        const QString id = m_days.addFood(userId, recipeName,
-                                          input.value(QStringLiteral("derivedPer100g")).toObject());
+        const QString id = m_day.foods.addFood(
+            userId, recipeName, input.value(QStringLiteral("derivedPer100g")).toObject());
         return {{QStringLiteral("id"), id},
                 {QStringLiteral("name"), recipeName},
                 {QStringLiteral("created"), true}};
@@ -411,16 +418,16 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         }
         input.insert(QStringLiteral("entries"), entries);
         input.insert(QStringLiteral("date"), date);
-        return m_days.addMealEntries(userId, entries, date, true, QStringLiteral("chat"));
+        return m_day.entries.addMealEntries(userId, entries, date, true, QStringLiteral("chat"));
     }
     if (name == QLatin1String("confirmFoodAdd")) {
         // A guest changes no foods: the tool answers with a refusal.
-        if (m_days.isGuest(userId))
+        if (m_day.foods.isGuest(userId))
             return {{QStringLiteral("error"), QStringLiteral("guest_read_only")}};
-        return m_days.confirmFoodAdd(userId, input);
+        return m_day.foods.confirmFoodAdd(userId, input);
     }
     if (name == QLatin1String("getMacroTargets"))
-        return m_days.macroTargets(userId, date);
+        return m_day.targets.macroTargets(userId, date);
     if (name == QLatin1String("confirmMemory") && m_memories) {
         // Saves what the input says, then reports it with its new id.
         const QJsonObject saved = m_memories->confirm(userId, input);
@@ -455,7 +462,7 @@ const ChatScripts::Script& ScriptedAssistant::plansNothing(const ChatScripts::Sc
 ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
                                                       const QJsonObject& body) {
     const QString requested = body.value(QStringLiteral("date")).toString();
-    const QString date = DayService::isDayKey(requested) ? requested : m_days.todayKey();
+    const QString date = dayrules::isDayKey(requested) ? requested : m_day.days.todayKey();
     const QString userText = lastUserText(body);
     const int imageCount = lastUserImageCount(body);
     const ChatScripts::Script& script =
@@ -507,7 +514,7 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
         return turn; // nothing is stored: the retry sends the turn again
     }
     if (script.effect == QLatin1String("settleDay"))
-        m_days.settleDay(userId, date);
+        m_day.days.settleDay(userId, date);
 
     QJsonObject lastOutput;
     std::optional<QString> lastFailure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatScripts.h"
+#include "DayServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 namespace localbackend {
 
 class ChatService;
-class DayService;
 class MemoryService;
 
 // Answers one chat turn without a model: picks the script for the user's
@@ -24,7 +24,7 @@ class MemoryService;
 // frames of the UI message stream, in the order they are to be sent.
 class ScriptedAssistant {
 public:
-    ScriptedAssistant(ChatScripts scripts, DayService& days, ChatService& chat);
+    ScriptedAssistant(ChatScripts scripts, DayServices day, ChatService& chat);
 
     // How much of an answer reached the user. The turn's messages are stored
     // as far as the frames sent go: in full once every frame is sent, and
@@ -121,7 +121,7 @@ private:
     ChatScripts m_scripts;
     std::mutex m_mutex;
     QSet<QString> m_failedOnce; // user and message ids that already failed once
-    DayService& m_days;
+    DayServices m_day;
     ChatService& m_chat;
     MemoryService* m_memories = nullptr;
     CheckupLog m_checkupLog;

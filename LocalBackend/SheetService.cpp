@@ -1,8 +1,10 @@
 #include "SheetService.h"
 
 #include "BackendStore.h"
+#include "DayRules.h"
 #include "DayService.h"
 #include "RouteError.h"
+#include "TargetService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,10 +54,11 @@ struct SheetService::Link {
     QString mapping;
 };
 
-SheetService::SheetService(BackendStore& store, DayService& days,
+SheetService::SheetService(BackendStore& store, DayService& days, TargetService& targets,
                            std::function<void(const QString&)> runLink)
     : m_store(store)
     , m_days(days)
+    , m_targets(targets)
     , m_runLink(std::move(runLink)) {
     auto guard = m_store.lock();
     m_store.exec("CREATE TABLE IF NOT EXISTS google_links("
@@ -466,12 +469,13 @@ void SheetService::confirmSuggestion(const QString& userId, const QJsonObject& b
         return value.isDouble() ? value : QJsonValue(suggested);
     };
     const QString sentDate = body.value(QStringLiteral("setOnDate")).toString();
-    m_days.setMacroTargets(userId, {{QStringLiteral("proteinG"), number("proteinG", row.real(1))},
-                                    {QStringLiteral("carbsG"), number("carbsG", row.real(2))},
-                                    {QStringLiteral("fatG"), number("fatG", row.real(3))},
-                                    {QStringLiteral("kcal"), number("kcal", row.real(4))},
-                                    {QStringLiteral("effectiveDate"),
-                                     DayService::isDayKey(sentDate) ? sentDate : row.text(0)}});
+    m_targets.setMacroTargets(
+        userId,
+        {{QStringLiteral("proteinG"), number("proteinG", row.real(1))},
+         {QStringLiteral("carbsG"), number("carbsG", row.real(2))},
+         {QStringLiteral("fatG"), number("fatG", row.real(3))},
+         {QStringLiteral("kcal"), number("kcal", row.real(4))},
+         {QStringLiteral("effectiveDate"), dayrules::isDayKey(sentDate) ? sentDate : row.text(0)}});
     m_store.prepare("DELETE FROM target_suggestions WHERE user_id = ?1").bind(1, userId).run();
 }
 

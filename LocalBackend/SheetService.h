@@ -10,6 +10,7 @@ namespace localbackend {
 
 class BackendStore;
 class DayService;
+class TargetService;
 
 // The coach spreadsheet, played on this machine: a Google consent page on
 // loopback (Allow and Deny come back to the app on a "kolvane://google"
@@ -21,7 +22,7 @@ class SheetService {
 public:
     // `runLink`, when set, hands a callback link to the app (as the desktop's
     // kolvane: handler would).
-    SheetService(BackendStore& store, DayService& days,
+    SheetService(BackendStore& store, DayService& days, TargetService& targets,
                  std::function<void(const QString&)> runLink);
 
     // {url}: the consent page of a new attempt, on `origin`.
@@ -60,6 +61,7 @@ private:
 
     BackendStore& m_store;
     DayService& m_days;
+    TargetService& m_targets;
     std::function<void(const QString&)> m_runLink;
 };
 

@@ -1,7 +1,7 @@
 #include "TrainingService.h"
 
 #include "BackendStore.h"
-#include "DayService.h"
+#include "DayRules.h"
 #include "RouteError.h"
 
 #include <QHash>
@@ -250,7 +250,7 @@ QJsonObject TrainingService::removeType(const QString& userId, const QString& ty
 
 QJsonObject TrainingService::logTraining(const QString& userId, const QJsonArray& sessions,
                                          const QString& localDate) {
-    if (!DayService::isDayKey(localDate))
+    if (!dayrules::isDayKey(localDate))
         throw RouteError::toolError(QStringLiteral("localDate must be a day key"));
     for (const QJsonValue& value : sessions) {
         if (value.toObject().value(QStringLiteral("type")).toString().trimmed().isEmpty())
