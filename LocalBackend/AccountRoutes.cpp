@@ -20,7 +20,7 @@ void addAccountRoutes(RouteTable& routes, AuthService& auth, DemoSeed& seed, Cha
                       ProfileService& profiles) {
     httplib::Server& server = routes.server();
     const QJsonObject empty;
-    // --- Sign-in (no token) -------------------------------------------------
+    // Sign-in, before there is a token.
     server.Post("/api/auth/native-send-magic-link",
                 routes.guarded([&auth, empty](auto& req, auto& res) {
                     auth.sendMagicLink(text(bodyOf(req), "email"));
@@ -71,7 +71,7 @@ void addAccountRoutes(RouteTable& routes, AuthService& auth, DemoSeed& seed, Cha
         sendJson(res, 200, auth.guestSession(text(bodyOf(req), "deviceId")));
     }));
 
-    // --- Account and profile -----------------------------------------------
+    // The account and the profile.
     server.Post("/api/auth/update-user",
                 routes.authed([&auth, empty](auto& caller, auto& req, auto& res) {
                     auth.updateName(caller.userId, text(bodyOf(req), "name"));

@@ -18,7 +18,6 @@ namespace localbackend {
 void addChatRoutes(RouteTable& routes, ChatService& chat, ScriptedAssistant& assistant,
                    const BackendSettings& settings, bool scriptPauses) {
     httplib::Server& server = routes.server();
-    // --- Chat ------------------------------------------------------------------
     server.Post("/api/chat/record-tool-action",
                 routes.authed([&chat](auto& caller, auto& req, auto& res) {
                     chat.recordAction(caller.userId, bodyOf(req));
@@ -72,7 +71,6 @@ void addChatRoutes(RouteTable& routes, ChatService& chat, ScriptedAssistant& ass
 
 void addVoiceRoutes(RouteTable& routes, VoiceService& voice) {
     httplib::Server& server = routes.server();
-    // --- Dictation -------------------------------------------------------------
     server.Post("/api/voice/realtime-session",
                 routes.authed([&voice](auto& caller, auto&, auto& res) {
                     sendJson(res, 200, voice.mintSession(caller.userId));
@@ -100,7 +98,6 @@ void addVoiceRoutes(RouteTable& routes, VoiceService& voice) {
 
 void addImageRoutes(RouteTable& routes, ImageService& images) {
     httplib::Server& server = routes.server();
-    // --- Images ----------------------------------------------------------------
     server.Post("/api/uploads/image", routes.authed([&images](auto& caller, auto& req, auto& res) {
         if (!req.is_multipart_form_data() || !req.has_file("image"))
             throw RouteError::badRequest(QStringLiteral("invalid_image"));

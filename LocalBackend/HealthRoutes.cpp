@@ -12,7 +12,6 @@ namespace localbackend {
 
 void addTrainingRoutes(RouteTable& routes, TrainingService& training) {
     httplib::Server& server = routes.server();
-    // --- Training ---------------------------------------------------------------
     server.Post("/api/tools/list-training-types",
                 routes.authed([&training](auto& caller, auto&, auto& res) {
                     sendJson(res, 200, training.listTypes(caller.userId));
@@ -47,7 +46,6 @@ void addTrainingRoutes(RouteTable& routes, TrainingService& training) {
 
 void addWeightRoutes(RouteTable& routes, WeightService& weights, const BackendSettings& settings) {
     httplib::Server& server = routes.server();
-    // --- Weight ----------------------------------------------------------------
     server.Post("/api/tools/log-weight",
                 routes.authed([&settings, &weights](auto& caller, auto& req, auto& res) {
                     const QJsonObject body = bodyOf(req);
@@ -74,7 +72,6 @@ void addWeightRoutes(RouteTable& routes, WeightService& weights, const BackendSe
 void addScaleRoutes(RouteTable& routes, ScaleService& scales, const BackendSettings& settings) {
     httplib::Server& server = routes.server();
     const QJsonObject empty;
-    // --- Scales ------------------------------------------------------------------
     server.Get("/api/scales", routes.authed([&scales](auto& caller, auto&, auto& res) {
         sendJsonArray(res, 200, scales.list(caller.userId));
     }));
@@ -101,7 +98,6 @@ void addScaleRoutes(RouteTable& routes, ScaleService& scales, const BackendSetti
 void addCheckupRoutes(RouteTable& routes, CheckupService& checkups) {
     httplib::Server& server = routes.server();
     const QJsonObject empty;
-    // --- Checkups ---------------------------------------------------------------
     server.Post("/api/tools/log-checkup",
                 routes.authed([&checkups](auto& caller, auto& req, auto& res) {
                     sendJson(res, 200, checkups.logCheckup(caller.userId, bodyOf(req)));

@@ -5,7 +5,6 @@ namespace localbackend {
 
 void addSheetRoutes(RouteTable& routes, SheetService& sheets, std::function<QString()> origin) {
     httplib::Server& server = routes.server();
-    // --- The coach spreadsheet and the Google stand-in ------------------------
     server.Post("/api/google/prepare",
                 routes.authed([&sheets, origin](auto& caller, auto& req, auto& res) {
                     sendJson(res, 200,
