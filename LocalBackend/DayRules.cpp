@@ -46,6 +46,12 @@ Entry readEntry(const SqlStatement& row) {
 
 } // namespace
 
+const QStringList& mealTypes() {
+    static const QStringList types{QStringLiteral("breakfast"), QStringLiteral("lunch"),
+                                   QStringLiteral("dinner"), QStringLiteral("snack")};
+    return types;
+}
+
 bool isDayKey(const QString& text) {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <optional>
@@ -24,6 +25,9 @@ namespace dayrules {
 
 // Whether `text` is a day key, "yyyy-MM-dd".
 bool isDayKey(const QString& text);
+
+// The meals of a day, in the day's order.
+const QStringList& mealTypes();
 
 inline double round1(double value) {
     return std::round(value * 10.0) / 10.0;

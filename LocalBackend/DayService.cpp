@@ -21,9 +21,6 @@ using namespace dayrules;
 
 namespace {
 
-const QStringList kMealTypes = {QStringLiteral("breakfast"), QStringLiteral("lunch"),
-                                QStringLiteral("dinner"), QStringLiteral("snack")};
-
 struct Slot {
     const char* id;
     const char* type; // "meal", "checkup", "training" or one the app does not know
@@ -107,7 +104,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         entryList.append(entryJson(entry));
     }
     QJsonArray breakdown;
-    for (const QString& mealType : kMealTypes) {
+    for (const QString& mealType : mealTypes()) {
         Macros verified;
         Macros planned;
         for (const Entry& entry : entries) {

@@ -190,9 +190,7 @@ QJsonObject EstimateService::confirm(const QString& userId, const QJsonObject& b
         throw RouteError::toolError(QStringLiteral("invalid_input"));
     const Values values = valuesOf(body);
     const QString mealType = body.value(QStringLiteral("mealType")).toString();
-    static const QStringList meals{QStringLiteral("breakfast"), QStringLiteral("lunch"),
-                                   QStringLiteral("dinner"), QStringLiteral("snack")};
-    if (!meals.contains(mealType))
+    if (!dayrules::mealTypes().contains(mealType))
         throw RouteError::toolError(QStringLiteral("invalid_input"));
     const QString date = body.contains(QStringLiteral("date"))
                              ? body.value(QStringLiteral("date")).toString()
