@@ -9,7 +9,8 @@ SignInModel::SignInModel(AuthCoordinator* auth, const AuthScreens& screens, QObj
     : QObject(parent)
     , m_auth(auth)
     , m_screens(screens) {
-    connect(auth, &AuthCoordinator::stateChanged, this, &SignInModel::stateChanged);
+    if (auth)
+        connect(auth, &AuthCoordinator::stateChanged, this, &SignInModel::stateChanged);
 }
 
 SignInModel::~SignInModel() = default;

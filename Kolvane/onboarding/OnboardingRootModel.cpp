@@ -28,13 +28,16 @@ OnboardingRootModel::OnboardingRootModel(OnboardingCoordinator* funnel, AuthCoor
     , m_funnel(funnel)
     , m_auth(auth)
     , m_screens(screens)
-    , m_authPhase(phaseName(auth->state())) {
-    connect(funnel, &OnboardingCoordinator::stepChanged, this, &OnboardingRootModel::funnelMoved);
+    , m_authPhase(auth ? phaseName(auth->state()) : QString()) {
+    if (funnel)
+        connect(funnel, &OnboardingCoordinator::stepChanged, this,
+                &OnboardingRootModel::funnelMoved);
     // Queued: a sign-in forgets the stored funnel position right after it
     // announces the signed-in state, and the move to the reminders question
     // must be saved after that, not wiped by it.
-    connect(auth, &AuthCoordinator::stateChanged, this, &OnboardingRootModel::authChanged,
-            Qt::QueuedConnection);
+    if (auth)
+        connect(auth, &AuthCoordinator::stateChanged, this, &OnboardingRootModel::authChanged,
+                Qt::QueuedConnection);
 }
 
 OnboardingRootModel::~OnboardingRootModel() = default;
