@@ -10,6 +10,7 @@ class AuthCoordinator;
 class Clock;
 class MagicLinkSentModel;
 class ReviewPasswordSignInModel;
+class SignInModel;
 
 // The sign-in screens' factory: filled by the composition root with the
 // coordinator and the clock, it builds the models of the screens the sign-in
@@ -18,8 +19,8 @@ class AuthScreens {
 public:
     AuthScreens(AuthCoordinator* auth, const Clock* clock);
 
-    AuthCoordinator& auth() const { return *m_auth; }
-
+    // The signed-out entry screen.
+    std::unique_ptr<SignInModel> signIn() const;
     // The code screen for a link sent to `email`.
     std::unique_ptr<MagicLinkSentModel> magicLinkSent(QString email) const;
     // The e-mail screen; `setRoute` moves the flow on once the link is sent.

@@ -9,6 +9,12 @@ DepthCaptureModel::DepthCaptureModel(std::unique_ptr<DepthFrameSource> session, 
             &DepthCaptureModel::stateChanged);
 }
 
+std::unique_ptr<DepthResultConfirmModel> DepthCaptureModel::makeConfirm() const {
+    if (!m_measurement)
+        return nullptr;
+    return std::make_unique<DepthResultConfirmModel>(m_measurement->volumeMl, highWeightThresholdG);
+}
+
 QString DepthCaptureModel::guidanceText(DepthCaptureState state) {
     switch (state) {
     case DepthCaptureState::starting:

@@ -2,6 +2,7 @@
 
 #include "food/DepthCaptureStore.h"
 #include "food/DepthMeasurement.h"
+#include "food/DepthResultConfirmModel.h"
 #include "platform/OwnedTask.h"
 
 #include <QObject>
@@ -39,6 +40,12 @@ public:
 
     // Each time the screen comes into view: no camera access shows the panel.
     void appeared();
+    // The camera behind the screen is in view, or left it.
+    void runSession() { m_store->runSession(); }
+    void pauseSession() { m_store->pauseSession(); }
+    // The sheet that confirms the weight of the last measurement; none
+    // without one.
+    std::unique_ptr<DepthResultConfirmModel> makeConfirm() const;
     OwnedTask measure();
     // "Use this weight" with the grams on the sheet.
     void use(double grams);

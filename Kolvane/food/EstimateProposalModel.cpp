@@ -17,7 +17,38 @@ EstimateProposalModel::EstimateProposalModel(EstimateFoodStore* store, QObject* 
         if (m_store && m_store->logExistingResult())
             emit closeRequested();
     });
+    connect(store, &EstimateFoodStore::proposalChanged, this,
+            &EstimateProposalModel::proposalChanged);
+    connect(store, &EstimateFoodStore::errorStateChanged, this,
+            &EstimateProposalModel::errorStateChanged);
+    connect(store, &EstimateFoodStore::busyChanged, this, &EstimateProposalModel::busyChanged);
+    connect(store, &EstimateFoodStore::mealTypeChanged, this,
+            &EstimateProposalModel::mealTypeChanged);
     seedEdits();
+}
+
+const std::optional<ProposeFoodEstimateResponse>& EstimateProposalModel::proposal() const {
+    static const std::optional<ProposeFoodEstimateResponse> none;
+    return m_store ? m_store->proposal() : none;
+}
+
+const std::optional<EstimateError>& EstimateProposalModel::errorState() const {
+    static const std::optional<EstimateError> none;
+    return m_store ? m_store->errorState() : none;
+}
+
+void EstimateProposalModel::clearError() {
+    if (m_store)
+        m_store->setErrorState(std::nullopt);
+}
+
+EstimateMealType EstimateProposalModel::mealType() const {
+    return m_store ? m_store->mealType() : EstimateMealType{};
+}
+
+void EstimateProposalModel::setMealType(EstimateMealType meal) {
+    if (m_store)
+        m_store->setMealType(meal);
 }
 
 void EstimateProposalModel::toggleAssumptions() {

@@ -30,7 +30,15 @@ public:
 
     explicit EstimateProposalModel(EstimateFoodStore* store, QObject* parent = nullptr);
 
-    EstimateFoodStore* store() const { return m_store; }
+    // The flow's state the review shows, and the meal it logs to.
+    const std::optional<ProposeFoodEstimateResponse>& proposal() const;
+    const std::optional<EstimateError>& errorState() const;
+    // The banner was closed.
+    void clearError();
+    bool isSubmitting() const { return m_store && m_store->isSubmitting(); }
+    bool isConfirming() const { return m_store && m_store->isConfirming(); }
+    EstimateMealType mealType() const;
+    void setMealType(EstimateMealType meal);
 
     bool showAllAssumptions() const { return m_showAllAssumptions; }
     void toggleAssumptions();
@@ -73,6 +81,11 @@ public:
     static std::optional<double> parseGrams(QString text);
 
 signals:
+    // The flow's proposal, error, runs or meal changed.
+    void proposalChanged();
+    void errorStateChanged();
+    void busyChanged();
+    void mealTypeChanged();
     void assumptionsChanged();
     void correctionsToggled();
     // The edit values or the note were replaced by a seeding.

@@ -33,11 +33,12 @@ InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QStrin
     return row;
 }
 
-EstimateFoodStore* FoodScreens::makeEstimateStore(const QString& date,
-                                                  std::function<void(const QString&)> onConfirmed) {
+std::unique_ptr<EstimateFlowModel>
+FoodScreens::makeEstimateFlow(const QString& date,
+                              std::function<void(const QString&)> onConfirmed) {
     auto* store = new EstimateFoodStore({m_services.api, m_services.clock, {}}, date);
     store->setOnConfirmed(std::move(onConfirmed));
-    return store;
+    return std::make_unique<EstimateFlowModel>(store);
 }
 
 std::unique_ptr<DepthCaptureModel> FoodScreens::makeDepthCapture() const {

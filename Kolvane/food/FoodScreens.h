@@ -1,7 +1,7 @@
 #pragma once
 
 #include "food/DepthCaptureModel.h"
-#include "food/EstimateFoodStore.h"
+#include "food/EstimateFlowModel.h"
 #include "food/InlineAddFoodRowModel.h"
 #include "food/ManualAddSheetModel.h"
 
@@ -43,11 +43,11 @@ public:
                                             QObject* parent);
     // The add row of one meal of one day; the same object on every call.
     InlineAddFoodRowModel* addFoodRow(const QString& date, const QString& mealType);
-    // The store of one presentation of the food-estimate flow for a day,
-    // reporting each logged day to `onConfirmed`. Its screen owns it and
-    // releases it (EstimateFoodStore::release) when it goes.
-    EstimateFoodStore* makeEstimateStore(const QString& date,
-                                         std::function<void(const QString&)> onConfirmed);
+    // One presentation of the food-estimate flow for a day, reporting each
+    // logged day to `onConfirmed`. Its store goes with the model, or once
+    // its last run ends.
+    std::unique_ptr<EstimateFlowModel>
+    makeEstimateFlow(const QString& date, std::function<void(const QString&)> onConfirmed);
     // A depth capture with a camera session of its own, for one presentation.
     // This platform has no depth camera: its session never has a frame.
     std::unique_ptr<DepthCaptureModel> makeDepthCapture() const;

@@ -8,6 +8,7 @@
 
 class AuthCoordinator;
 class OnboardingCoordinator;
+class OnboardingRootModel;
 
 // The funnel's factory: filled once by the composition root with the
 // services its screens need, it builds the screens' models. The guest demo
@@ -27,9 +28,8 @@ public:
     explicit OnboardingScreens(Services services);
     ~OnboardingScreens();
 
-    OnboardingCoordinator& coordinator() const { return *m_services.coordinator; }
-    AuthCoordinator& auth() const { return *m_services.auth; }
-
+    // The funnel's host, over the coordinator and the sign-in.
+    std::unique_ptr<OnboardingRootModel> root() const;
     std::unique_ptr<DemoModel> makeDemo(DemoModel::Actions actions) const;
     std::unique_ptr<NotificationsRationaleModel>
     makeNotificationsRationale(std::function<void()> onContinue) const;

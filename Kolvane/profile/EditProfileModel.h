@@ -42,6 +42,8 @@ public:
     // The account's e-mail address; none hides its row.
     std::optional<QString> email() const;
     Block block() const;
+    // The last load's failure, empty when it did not fail.
+    QString loadError() const { return m_store->loadError().value_or(QString()); }
 
     // The screen came on screen: loads while no profile is held.
     void shown();

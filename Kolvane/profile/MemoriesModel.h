@@ -25,7 +25,8 @@ public:
 
     MemoriesModel(APIClient* api, DelayScheduler* scheduler, QObject* parent = nullptr);
 
-    MemoriesStore& store() { return *m_store; }
+    // The rows the list shows, by MemoriesStore's roles.
+    QAbstractItemModel& rows() { return *m_store; }
     Content content() const;
     // The removal notice shows while a delete waits for its window.
     bool showsUndo() const { return m_store->pendingDelete().has_value(); }

@@ -306,3 +306,95 @@ void MentorSheetSetupModel::dismiss() {
     if (m_store)
         m_store->cancelMapping();
 }
+
+void MentorSheetSetupModel::confirmConfidence(ConfidenceField field) {
+    if (m_store)
+        m_store->confirmConfidence(field);
+}
+
+void MentorSheetSetupModel::setLoggedColumn(const QString& key, const QString& column) {
+    if (m_store)
+        m_store->setLoggedColumn(key, column);
+}
+
+void MentorSheetSetupModel::setTrainingSplitColumn(MentorSheetStore::TrainingSplitMember member,
+                                                   std::optional<QString> column) {
+    if (m_store)
+        m_store->setTrainingSplitColumn(member, std::move(column));
+}
+
+void MentorSheetSetupModel::chooseTargetLocation(const QString& type) {
+    if (m_store)
+        m_store->chooseTargetLocation(type);
+}
+
+void MentorSheetSetupModel::setEffectiveRule(const EffectiveRule& rule) {
+    if (m_store)
+        m_store->setEffectiveRule(rule);
+}
+
+void MentorSheetSetupModel::markDayTypesSame() {
+    if (m_store)
+        m_store->markDayTypesSame();
+}
+
+void MentorSheetSetupModel::markDayTypesDifferent() {
+    if (m_store)
+        m_store->markDayTypesDifferent();
+}
+
+void MentorSheetSetupModel::setDecimalSeparator(const QString& separator) {
+    if (m_store)
+        m_store->setDecimalSeparator(separator);
+}
+
+void MentorSheetSetupModel::setDateFormat(const QString& format) {
+    if (m_store)
+        m_store->setDateFormat(format);
+}
+
+void MentorSheetSetupModel::addCustomCheckupField() {
+    if (m_store)
+        m_store->addCustomCheckupField();
+}
+
+void MentorSheetSetupModel::setCheckupFieldLabel(qsizetype index, const QString& label) {
+    if (m_store)
+        m_store->setCheckupFieldLabel(index, label);
+}
+
+void MentorSheetSetupModel::setCheckupFieldColumn(qsizetype index, const QString& column) {
+    if (m_store)
+        m_store->setCheckupFieldColumn(index, column);
+}
+
+void MentorSheetSetupModel::setCheckupFieldType(qsizetype index, FieldType type) {
+    if (m_store)
+        m_store->setCheckupFieldType(index, type);
+}
+
+void MentorSheetSetupModel::setCheckupFieldRequired(qsizetype index, bool required) {
+    if (m_store)
+        m_store->setCheckupFieldRequired(index, required);
+}
+
+void MentorSheetSetupModel::setCheckupFieldTraining(qsizetype index, const QStringList& typeIds,
+                                                    std::optional<QString> category) {
+    if (m_store)
+        m_store->setCheckupFieldTraining(index, typeIds, std::move(category));
+}
+
+void MentorSheetSetupModel::confirmCheckupField(qsizetype index) {
+    if (m_store)
+        m_store->confirmCheckupField(index);
+}
+
+void MentorSheetSetupModel::removeCheckupField(qsizetype index) {
+    if (m_store)
+        m_store->removeCheckupField(index);
+}
+
+void MentorSheetSetupModel::setMappingHint(const QString& hint) {
+    if (m_store)
+        m_store->setMappingHint(hint);
+}

@@ -118,7 +118,6 @@ public:
     static QString anchor(MentorSheetStore::ReviewSection section);
 
     Fields fields() const;
-    MentorSheetStore* store() const { return m_store; }
     const QList<TrainingTypeItem>& trainingTypes() const { return m_trainingTypes; }
 
     // When the sheet comes on screen: loads the training types once.
@@ -128,6 +127,29 @@ public:
     void activate();
     // Ends the review; a second call does nothing.
     void dismiss();
+
+    // The user's corrections of the mapping under review, each handed to the
+    // store; none once the store is gone.
+    void confirmConfidence(ConfidenceField field);
+    void setLoggedColumn(const QString& key, const QString& column);
+    void setTrainingSplitColumn(MentorSheetStore::TrainingSplitMember member,
+                                std::optional<QString> column);
+    void chooseTargetLocation(const QString& type);
+    void setEffectiveRule(const EffectiveRule& rule);
+    void markDayTypesSame();
+    void markDayTypesDifferent();
+    void setDecimalSeparator(const QString& separator);
+    void setDateFormat(const QString& format);
+    void addCustomCheckupField();
+    void setCheckupFieldLabel(qsizetype index, const QString& label);
+    void setCheckupFieldColumn(qsizetype index, const QString& column);
+    void setCheckupFieldType(qsizetype index, FieldType type);
+    void setCheckupFieldRequired(qsizetype index, bool required);
+    void setCheckupFieldTraining(qsizetype index, const QStringList& typeIds,
+                                 std::optional<QString> category);
+    void confirmCheckupField(qsizetype index);
+    void removeCheckupField(qsizetype index);
+    void setMappingHint(const QString& hint);
 
 signals:
     void changed();

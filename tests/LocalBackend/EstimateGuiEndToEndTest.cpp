@@ -4,6 +4,7 @@
 // KOLVANE_TEST_ARTIFACTS.
 
 #include "AppGuiFixture.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/DepthCaptureView.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/EstimateDescriptionForm.h"
@@ -69,7 +70,7 @@ TEST_F(EstimateGuiEndToEndTest, ADescribedFoodIsEstimatedLoggedAndCounted) {
         "the proposal");
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(flow->title(), "Review estimate");
-    EXPECT_EQ(flow->store().proposal()->name, "Lentil soup");
+    EXPECT_EQ(flow->model().proposal()->name, "Lentil soup");
     EXPECT_EQ(review->logButton()->text(), "Log this estimate");
     ASSERT_NO_FATAL_FAILURE(click(review->logButton()));
 
@@ -115,7 +116,7 @@ TEST_F(EstimateGuiEndToEndTest, TheFlowCanCoverItsInputWithTheDepthCapture) {
     expectSoon([&] { return visibleAnywhere<DepthCaptureView>() == nullptr; },
                "the depth capture to close");
     EXPECT_EQ(input->cover(), nullptr);
-    EXPECT_EQ(flow->store().payload().measuredGrams, std::nullopt);
+    EXPECT_EQ(flow->model().payload().measuredGrams, std::nullopt);
 }
 
 } // namespace

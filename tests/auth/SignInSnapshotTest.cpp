@@ -41,12 +41,12 @@ TEST_F(SnapshotTest, SignInScreen) {
     URLOpener opener;
     await(world.auth.bootstrap());
     renderBoth(QStringLiteral("signin-compact"), kCompact,
-               [&] { return new SignInView(world.screens, &opener); });
+               [&] { return new SignInView(world.screens.signIn(), &opener); });
     renderBoth(QStringLiteral("signin-regular"), kRegular,
-               [&] { return new SignInView(world.screens, &opener); });
+               [&] { return new SignInView(world.screens.signIn(), &opener); });
 
     renderBoth(QStringLiteral("signin-pushed-email"), kCompact, [&] {
-        auto* view = new SignInView(world.screens, &opener);
+        auto* view = new SignInView(world.screens.signIn(), &opener);
         view->setRoute(AuthRoute::email());
         return view;
     });
@@ -55,7 +55,7 @@ TEST_F(SnapshotTest, SignInScreen) {
     world.askForLink();
     await(world.auth.verifyMagicLink(QStringLiteral("t")));
     renderBoth(QStringLiteral("signin-error"), kCompact,
-               [&] { return new SignInView(world.screens, &opener); });
+               [&] { return new SignInView(world.screens.signIn(), &opener); });
 }
 
 TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
@@ -73,7 +73,7 @@ TEST_F(SnapshotTest, SignInScreenWhileSigningIn) {
     world.askForLink();
     QCoro::Task<> verify = world.auth.verifyMagicLink(QStringLiteral("t"));
     renderBoth(QStringLiteral("signin-authenticating"), kCompact,
-               [&] { return new SignInView(world.screens, &opener); });
+               [&] { return new SignInView(world.screens.signIn(), &opener); });
     {
         std::lock_guard lock(mutex);
         release = true;

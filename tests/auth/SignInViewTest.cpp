@@ -111,7 +111,7 @@ TEST(SignInViewTest, TheScreenFollowsTheCoordinator) {
         changed.wait(lock, [&] { return release; });
         return FakeBackend::Response::json(500, "{}");
     });
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     view.resize(400, 760);
     view.show();
 
@@ -151,7 +151,7 @@ TEST(SignInViewTest, LayoutInRegularAndCompactWindows) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
 
     view.resize(900, 700);
     view.show();
@@ -181,7 +181,7 @@ TEST(SignInViewTest, RoutesPushOneFreshScreenAndBackClearsThem) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     view.resize(400, 760);
     view.show();
 
@@ -223,7 +223,7 @@ TEST(SignInViewTest, HoldingTheBoltForTwoSecondsOpensTheReviewSheet) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     view.resize(400, 760);
     view.show();
     BoltAvatar* avatar = view.avatar();
@@ -264,7 +264,7 @@ TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
     RecordingOpener opener;
     world.backend.on("POST", kPasswordPath, signInAnswer("tok", userBody()));
     await(world.auth.bootstrap());
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     view.show();
     view.setShowReviewPasswordSheet(true);
     ReviewPasswordSignInSheet* sheet = view.reviewSheet();
@@ -283,7 +283,7 @@ TEST(SignInViewTest, TheSheetClosesItselfAfterASignIn) {
 TEST(SignInViewTest, TheLegalLinksOpenTheWebsite) {
     AuthWorld world;
     RecordingOpener opener;
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     QAbstractButton* terms = buttonNamed(&view, QStringLiteral("Terms"));
     QAbstractButton* privacy = buttonNamed(&view, QStringLiteral("Privacy"));
     ASSERT_NE(terms, nullptr);
@@ -323,7 +323,7 @@ TEST(SignInViewTest, ReturnOnArrivalContinuesWithEmail) {
     AuthWorld world;
     RecordingOpener opener;
     await(world.auth.bootstrap());
-    SignInView view(world.screens, &opener);
+    SignInView view(world.screens.signIn(), &opener);
     view.resize(400, 760);
     view.show();
     QApplication::setActiveWindow(&view);

@@ -12,11 +12,13 @@
 #include "app/views/ShellSheets.h"
 #include "app/views/ThemePalettes.h"
 #include "app/views/VoiceOverlays.h"
+#include "auth/AuthScreens.h"
 #include "auth/views/SignInView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/OnboardingScreens.h"
 #include "onboarding/views/OnboardingRootView.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
@@ -112,9 +114,9 @@ void KolvaneWindow::attach(AppServices& services) {
     ContentView::Seams seams;
     seams.onboardingRoot = [&services](QWidget* parent) -> QWidget* {
         return new OnboardingRootView(
-            services.onboardingScreens(),
+            services.onboardingScreens().root(),
             [&services](QWidget* host) -> QWidget* {
-                return new SignInView(services.authScreens(), &services.urlOpener(), host);
+                return new SignInView(services.authScreens().signIn(), &services.urlOpener(), host);
             },
             parent);
     };

@@ -17,7 +17,6 @@ public:
 
     explicit SignInPrimaryButton(const QString& title, QWidget* parent = nullptr);
 
-    bool isBusy() const { return m_busy; }
     void setBusy(bool busy);
     ActivitySpinner* spinner() const { return m_spinner; }
 

@@ -1,7 +1,8 @@
 #include "auth/views/SignInView.h"
 
-#include "auth/AuthCoordinator.h"
-#include "auth/AuthScreens.h"
+#include "auth/MagicLinkSentModel.h"
+#include "auth/ReviewPasswordSignInModel.h"
+#include "auth/SignInModel.h"
 #include "auth/views/EmailSignInView.h"
 #include "auth/views/MagicLinkSentView.h"
 #include "auth/views/ReviewPasswordSignInSheet.h"
@@ -303,10 +304,9 @@ QUrl SignInView::websiteURL(const QString& path) {
 
 // --- Widget ------------------------------------------------------------------
 
-SignInView::SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent)
+SignInView::SignInView(std::unique_ptr<SignInModel> model, URLOpener* opener, QWidget* parent)
     : QWidget(parent)
-    , m_screens(screens)
-    , m_auth(&screens.auth())
+    , m_model(std::move(model))
     , m_opener(opener) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -314,7 +314,7 @@ SignInView::SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent)
     layout->addWidget(m_stack);
     m_stack->addWidget(buildRoot());
 
-    connect(m_auth, &AuthCoordinator::stateChanged, this, [this] { applyState(); });
+    connect(m_model.get(), &SignInModel::stateChanged, this, [this] { applyState(); });
     applyState();
 }
 
@@ -405,7 +405,7 @@ void SignInView::applySizeClass(UserInterfaceSizeClass sizeClass) {
 }
 
 SignInView::Fields SignInView::fields() const {
-    return {m_auth->state(), m_column ? std::optional(m_column->sizeClass()) : std::nullopt};
+    return {m_model->state(), m_column ? std::optional(m_column->sizeClass()) : std::nullopt};
 }
 
 void SignInView::applyState() {
@@ -466,10 +466,10 @@ void SignInView::setRoute(std::optional<AuthRoute> route) {
     QWidget* screen = nullptr;
     switch (m_route->kind()) {
     case AuthRoute::Case::email:
-        screen = new EmailSignInView(m_screens.emailSignIn(writeRoute));
+        screen = new EmailSignInView(m_model->emailSignIn(writeRoute));
         break;
     case AuthRoute::Case::magicLinkSent: {
-        auto* sent = new MagicLinkSentView(m_screens.magicLinkSent(m_route->address()));
+        auto* sent = new MagicLinkSentView(m_model->magicLinkSent(m_route->address()));
         connect(&sent->model(), &MagicLinkSentModel::routeRequested, this, writeRoute);
         screen = sent;
         break;
@@ -499,7 +499,7 @@ void SignInView::setShowReviewPasswordSheet(bool show) {
     dialog->setWindowTitle(tr("Review sign in"));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new ReviewPasswordSignInSheet(m_screens.reviewPasswordSignIn());
+    auto* sheet = new ReviewPasswordSignInSheet(m_model->reviewPasswordSignIn());
     connect(sheet, &ReviewPasswordSignInSheet::dismissRequested, this,
             [this] { setShowReviewPasswordSheet(false); });
     layout->addWidget(sheet);

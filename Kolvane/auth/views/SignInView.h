@@ -2,17 +2,17 @@
 
 #include "auth/AuthRoute.h"
 #include "auth/AuthState.h"
+#include "auth/SignInModel.h"
 #include "ui/FunnelColumnModifier.h"
 
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class URLOpener;
-class AuthCoordinator;
-class AuthScreens;
 class BoltAvatar;
 class LongPressGesture;
 class QDialog;
@@ -25,7 +25,7 @@ class SignInScreenColumn;
 
 // The signed-out entry screen of the email road: "Continue with email" pushes
 // the email entry screen, which leads on to the check-your-email screen. It
-// shows the coordinator's progress (a busy overlay) and the last failure (a
+// shows the sign-in's progress (a busy overlay) and the last failure (a
 // banner), and holding the bolt mark for two seconds opens the review
 // password sheet. It owns the route of the pushed screens and never talks to
 // the backend itself.
@@ -60,8 +60,8 @@ public:
     static QUrl websiteURL(const QString& path);
 
     // The legal links open through `opener`.
-    // The pushed screens' models come from `screens`.
-    SignInView(AuthScreens& screens, URLOpener* opener, QWidget* parent = nullptr);
+    // The pushed screens' models come from `model`.
+    SignInView(std::unique_ptr<SignInModel> model, URLOpener* opener, QWidget* parent = nullptr);
     ~SignInView() override;
 
     Fields fields() const;
@@ -94,8 +94,7 @@ private:
     void applySizeClass(UserInterfaceSizeClass sizeClass);
     void applyState();
 
-    AuthScreens& m_screens;
-    AuthCoordinator* m_auth;
+    std::unique_ptr<SignInModel> m_model;
     URLOpener* m_opener;
     std::optional<AuthRoute> m_route;
     bool m_showReviewPasswordSheet = false;

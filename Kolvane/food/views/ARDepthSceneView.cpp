@@ -1,25 +1,25 @@
 #include "food/views/ARDepthSceneView.h"
 
-#include "food/DepthCaptureStore.h"
+#include "food/DepthCaptureModel.h"
 
 #include <QPainter>
 
-ARDepthSceneView::ARDepthSceneView(DepthCaptureStore& store, QWidget* parent)
+ARDepthSceneView::ARDepthSceneView(DepthCaptureModel& model, QWidget* parent)
     : QWidget(parent)
-    , m_store(store) {
+    , m_model(model) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ARDepthSceneView::~ARDepthSceneView() {
     if (m_running)
-        m_store.pauseSession();
+        m_model.pauseSession();
 }
 
 void ARDepthSceneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_running) {
         m_running = true;
-        m_store.runSession();
+        m_model.runSession();
     }
 }
 
@@ -27,7 +27,7 @@ void ARDepthSceneView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (m_running) {
         m_running = false;
-        m_store.pauseSession();
+        m_model.pauseSession();
     }
 }
 

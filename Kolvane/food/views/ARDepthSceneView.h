@@ -2,15 +2,15 @@
 
 #include <QWidget>
 
-class DepthCaptureStore;
+class DepthCaptureModel;
 
-// The camera behind the capture screen: runs the store's session while it is
+// The camera behind the capture screen: runs the capture's session while it is
 // shown and pauses it when hidden or gone. The session draws no picture on
 // this platform, so the scene is black.
 class ARDepthSceneView : public QWidget {
     Q_OBJECT
 public:
-    explicit ARDepthSceneView(DepthCaptureStore& store, QWidget* parent = nullptr);
+    explicit ARDepthSceneView(DepthCaptureModel& model, QWidget* parent = nullptr);
     ~ARDepthSceneView() override;
 
 protected:
@@ -19,6 +19,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    DepthCaptureStore& m_store;
+    DepthCaptureModel& m_model;
     bool m_running = false;
 };

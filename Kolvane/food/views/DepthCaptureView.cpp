@@ -228,7 +228,7 @@ DepthCaptureView::DepthCaptureView(DepthCaptureModel& model, QWidget* parent)
     m_capture = new QWidget;
     auto* layers = new QStackedLayout(m_capture);
     layers->setStackingMode(QStackedLayout::StackAll);
-    m_scene = new ARDepthSceneView(model.store());
+    m_scene = new ARDepthSceneView(model);
 
     auto* controls = new QWidget;
     controls->setAttribute(Qt::WA_TranslucentBackground);
@@ -389,8 +389,7 @@ void DepthCaptureView::applyConfirm(bool shown) {
     }
     if (m_confirm || !m_model.measurement())
         return;
-    m_confirmModel = std::make_unique<DepthResultConfirmModel>(
-        m_model.measurement()->volumeMl, DepthCaptureModel::highWeightThresholdG);
+    m_confirmModel = m_model.makeConfirm();
     m_confirm = DepthResultConfirmView::present(*m_confirmModel, this);
     auto* view = m_confirm->findChild<DepthResultConfirmView*>();
     connect(view, &DepthResultConfirmView::useRequested, &m_model, &DepthCaptureModel::use);

@@ -25,7 +25,6 @@ public:
     QWidget* warning() const { return m_warning; }
     PulseLabel* weightLabel() const { return m_weight; }
     QAbstractButton* useButton() const { return m_use; }
-    QAbstractButton* retakeButton() const { return m_retake; }
 
 signals:
     void useRequested(double grams);

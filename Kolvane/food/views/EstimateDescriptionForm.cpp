@@ -1,6 +1,6 @@
 #include "food/views/EstimateDescriptionForm.h"
 
-#include "food/EstimateFoodStore.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/EstimateViewPieces.h"
 #include "food/views/FoodViewPieces.h"
 #include "ui/Appearance.h"
@@ -31,9 +31,9 @@ QVBoxLayout* inputBox(const QString& title, QWidget* content, QWidget* parent) {
 
 } // namespace
 
-EstimateDescriptionForm::EstimateDescriptionForm(EstimateFoodStore* store, QWidget* parent)
+EstimateDescriptionForm::EstimateDescriptionForm(EstimateFlowModel* model, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_model(model)
     , m_description(new QPlainTextEdit)
     , m_name(new QLineEdit) {
     setObjectName(QStringLiteral("EstimateDescriptionForm"));
@@ -73,24 +73,24 @@ EstimateDescriptionForm::EstimateDescriptionForm(EstimateFoodStore* store, QWidg
     column->addStretch(1);
 
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        m_store->setDescriptionText(m_description->toPlainText());
+        m_model->setDescriptionText(m_description->toPlainText());
         fitHeight();
     });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_store->editPayload([&](EstimateRequestBody& body) { body.name = text; });
+        m_model->editPayload([&](EstimateRequestBody& body) { body.name = text; });
     });
-    connect(m_store, &EstimateFoodStore::payloadChanged, this, &EstimateDescriptionForm::refresh);
-    connect(m_store, &EstimateFoodStore::descriptionTextChanged, this,
+    connect(m_model, &EstimateFlowModel::payloadChanged, this, &EstimateDescriptionForm::refresh);
+    connect(m_model, &EstimateFlowModel::descriptionTextChanged, this,
             &EstimateDescriptionForm::refresh);
     refresh();
     fitHeight();
 }
 
 void EstimateDescriptionForm::refresh() {
-    if (m_description->toPlainText() != m_store->descriptionText())
-        m_description->setPlainText(m_store->descriptionText());
-    if (m_name->text() != m_store->payload().name)
-        m_name->setText(m_store->payload().name);
+    if (m_description->toPlainText() != m_model->descriptionText())
+        m_description->setPlainText(m_model->descriptionText());
+    if (m_name->text() != m_model->payload().name)
+        m_name->setText(m_model->payload().name);
 }
 
 void EstimateDescriptionForm::fitHeight() {

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class EstimateFoodStore;
+class EstimateFlowModel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -12,7 +12,7 @@ class EstimateDescriptionForm : public QWidget {
     Q_OBJECT
 
 public:
-    explicit EstimateDescriptionForm(EstimateFoodStore* store, QWidget* parent = nullptr);
+    explicit EstimateDescriptionForm(EstimateFlowModel* model, QWidget* parent = nullptr);
 
     QPlainTextEdit* descriptionField() const { return m_description; }
 
@@ -20,7 +20,7 @@ private:
     void refresh();
     void fitHeight();
 
-    EstimateFoodStore* m_store;
+    EstimateFlowModel* m_model;
     QPlainTextEdit* m_description;
     QLineEdit* m_name;
 };

@@ -1,6 +1,5 @@
 #include "food/views/EstimateErrorBanner.h"
 
-#include "food/EstimateFoodStore.h"
 #include "food/views/EstimateViewPieces.h"
 #include "food/views/FoodViewPieces.h"
 #include "ui/Appearance.h"
@@ -96,8 +95,7 @@ void EstimateErrorBanner::paintEvent(QPaintEvent*) {
 }
 
 EstimateErrorBanner* EstimateErrorBanner::follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
-                                                 EstimateFoodStore& store) {
-    const std::optional<EstimateError>& error = store.errorState();
+                                                 const std::optional<EstimateError>& error) {
     if (!error) {
         delete banner;
         banner = nullptr;
@@ -109,8 +107,6 @@ EstimateErrorBanner* EstimateErrorBanner::follow(EstimateErrorBanner*& banner, Q
         return nullptr;
     }
     banner = new EstimateErrorBanner(std::move(fields));
-    connect(banner, &EstimateErrorBanner::dismissed, &store,
-            [&store] { store.setErrorState(std::nullopt); });
     column->insertWidget(0, banner);
     return banner;
 }

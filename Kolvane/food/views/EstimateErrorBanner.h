@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class EstimateFoodStore;
 class FoodSymbolButton;
 class PulseLabel;
 class QPushButton;
@@ -36,12 +35,12 @@ public:
 
     explicit EstimateErrorBanner(Fields fields, QWidget* parent = nullptr);
 
-    // Keeps an estimate screen's banner in step with the store's error: put
-    // at the top of `column` when an error comes, updated in place, removed
-    // when it clears. Closing clears the store's error. Returns the banner
-    // when this call made it, for the screen to connect `actionRequested`.
+    // Keeps an estimate screen's banner in step with the flow's error: put at
+    // the top of `column` when an error comes, updated in place, removed when
+    // it clears. Returns the banner when this call made it, for the screen to
+    // connect `actionRequested` and `dismissed` (which clears the error).
     static EstimateErrorBanner* follow(EstimateErrorBanner*& banner, QVBoxLayout* column,
-                                       EstimateFoodStore& store);
+                                       const std::optional<EstimateError>& error);
     void setFields(Fields fields);
     Display display() const { return derive(m_fields); }
 

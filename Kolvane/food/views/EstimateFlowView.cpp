@@ -1,7 +1,6 @@
 #include "food/views/EstimateFlowView.h"
 
-#include "food/EstimateFoodStore.h"
-#include "food/EstimateProposalModel.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/EstimateProposalView.h"
 #include "food/views/EstimateViewPieces.h"
@@ -17,10 +16,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::Hosted hosted,
-                                   QWidget* parent)
+EstimateFlowView::EstimateFlowView(std::unique_ptr<EstimateFlowModel> model,
+                                   EstimateInputView::Hosted hosted, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_model(std::move(model))
     , m_hosted(std::move(hosted)) {
     setObjectName(QStringLiteral("EstimateFlowView"));
     auto* column = new QVBoxLayout(this);
@@ -39,10 +38,7 @@ EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::
     m_back = new FoodSymbolButton(backLook, bar);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setAccessibleName(tr("Back to input"));
-    connect(m_back, &QAbstractButton::clicked, this, [this] {
-        if (m_store->phase() != EstimateFoodStore::Phase::input)
-            m_store->setPhase(EstimateFoodStore::Phase::input);
-    });
+    connect(m_back, &QAbstractButton::clicked, m_model.get(), &EstimateFlowModel::backToInput);
     m_title = PulseLabel::label({}, PulseFont::makeSystem(17, QFont::DemiBold),
                                 PulseColor::PulseInk, bar);
     m_title->setAlignment(Qt::AlignCenter);
@@ -59,9 +55,9 @@ EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::
     m_stack = new QStackedWidget(this);
     column->addWidget(m_stack, 1);
 
-    connect(m_store, &EstimateFoodStore::phaseChanged, this, &EstimateFlowView::showPhase);
-    connect(m_store, &EstimateFoodStore::confirmResultChanged, this, [this] {
-        if (m_store->phase() == EstimateFoodStore::Phase::confirmed)
+    connect(m_model.get(), &EstimateFlowModel::phaseChanged, this, &EstimateFlowView::showPhase);
+    connect(m_model.get(), &EstimateFlowModel::confirmResultChanged, this, [this] {
+        if (m_model->phase() == EstimateFlowModel::Phase::confirmed)
             showPhase();
     });
     showPhase();
@@ -69,28 +65,27 @@ EstimateFlowView::EstimateFlowView(EstimateFoodStore* store, EstimateInputView::
 }
 
 EstimateFlowView::~EstimateFlowView() {
-    // The screens go before the store they show.
+    // The screens go before the model they show.
     delete m_stack;
-    m_store->release();
 }
 
 QString EstimateFlowView::title() const {
-    switch (m_store->phase()) {
-    case EstimateFoodStore::Phase::input:
+    switch (m_model->phase()) {
+    case EstimateFlowModel::Phase::input:
         return tr("Add a food estimate");
-    case EstimateFoodStore::Phase::proposal:
+    case EstimateFlowModel::Phase::proposal:
         return tr("Review estimate");
-    case EstimateFoodStore::Phase::confirmed:
+    case EstimateFlowModel::Phase::confirmed:
         return tr("Logged");
     }
     return {};
 }
 
 void EstimateFlowView::showPhase() {
-    const EstimateFoodStore::Phase phase = m_store->phase();
+    const EstimateFlowModel::Phase phase = m_model->phase();
     m_title->setText(title());
-    m_close->setVisible(phase == EstimateFoodStore::Phase::input);
-    m_back->setVisible(phase == EstimateFoodStore::Phase::proposal);
+    m_close->setVisible(phase == EstimateFlowModel::Phase::input);
+    m_back->setVisible(phase == EstimateFlowModel::Phase::proposal);
 
     // A new screen for each phase: the review's own state starts afresh when
     // the flow comes back to it.
@@ -101,29 +96,28 @@ void EstimateFlowView::showPhase() {
     }
     QWidget* screen = nullptr;
     switch (phase) {
-    case EstimateFoodStore::Phase::input: {
-        auto* input = new EstimateInputView(m_store, m_hosted, m_stack);
+    case EstimateFlowModel::Phase::input: {
+        auto* input = new EstimateInputView(m_model.get(), m_hosted, m_stack);
         connect(input, &EstimateInputView::closeRequested, this, &EstimateFlowView::closeRequested);
         screen = input;
         break;
     }
-    case EstimateFoodStore::Phase::proposal: {
-        auto* review =
-            new EstimateProposalView(std::make_unique<EstimateProposalModel>(m_store), m_stack);
+    case EstimateFlowModel::Phase::proposal: {
+        auto* review = new EstimateProposalView(m_model->makeProposal(), m_stack);
         connect(review, &EstimateProposalView::closeRequested, this,
                 &EstimateFlowView::closeRequested);
         screen = review;
         break;
     }
-    case EstimateFoodStore::Phase::confirmed:
-        if (m_store->confirmResult()) {
+    case EstimateFlowModel::Phase::confirmed:
+        if (m_model->confirmResult()) {
             std::optional<EstimateConfirmedView::Macros> portion;
-            if (m_store->proposal()) {
-                const EstimateMacroSet& full = m_store->proposal()->fullPortion;
+            if (m_model->proposal()) {
+                const EstimateMacroSet& full = m_model->proposal()->fullPortion;
                 portion =
                     EstimateConfirmedView::Macros{full.kcal, full.proteinG, full.carbsG, full.fatG};
             }
-            const ConfirmFoodEstimateResponse& result = *m_store->confirmResult();
+            const ConfirmFoodEstimateResponse& result = *m_model->confirmResult();
             auto* confirmed =
                 new EstimateConfirmedView({result.foodName, result.date, portion}, m_stack);
             connect(confirmed, &EstimateConfirmedView::doneRequested, this,

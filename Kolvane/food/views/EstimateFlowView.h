@@ -5,25 +5,26 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class CloseCircleButton;
-class EstimateFoodStore;
+class EstimateFlowModel;
 class FoodSymbolButton;
 class PulseLabel;
 class QStackedWidget;
 
-// The sheet of one food-estimate flow: the screen of the store's phase
-// under a bar with the phase's title and leading button. It owns the store
-// for its presentation and releases it when it goes; a run still going
-// keeps the store until it ends.
+// The sheet of one food-estimate flow: the screen of the flow's phase under
+// a bar with the phase's title and leading button. It owns the flow's model
+// for its presentation.
 class EstimateFlowView : public QWidget {
     Q_OBJECT
 
 public:
-    EstimateFlowView(EstimateFoodStore* store, EstimateInputView::Hosted hosted,
+    EstimateFlowView(std::unique_ptr<EstimateFlowModel> model, EstimateInputView::Hosted hosted,
                      QWidget* parent = nullptr);
     ~EstimateFlowView() override;
 
-    EstimateFoodStore& store() const { return *m_store; }
+    EstimateFlowModel& model() const { return *m_model; }
     // "Add a food estimate", "Review estimate" or "Logged".
     QString title() const;
     // The screen shown: EstimateInputView, EstimateProposalView,
@@ -42,7 +43,7 @@ protected:
 private:
     void showPhase();
 
-    EstimateFoodStore* m_store;
+    std::unique_ptr<EstimateFlowModel> m_model;
     EstimateInputView::Hosted m_hosted;
     PulseLabel* m_title;
     CloseCircleButton* m_close;

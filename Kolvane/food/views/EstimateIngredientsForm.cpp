@@ -1,6 +1,6 @@
 #include "food/views/EstimateIngredientsForm.h"
 
-#include "food/EstimateFoodStore.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/EstimateNumberField.h"
 #include "food/views/EstimateViewPieces.h"
 #include "food/views/FoodViewPieces.h"
@@ -41,9 +41,9 @@ QWidget* boxed(QWidget* parent, QVBoxLayout*& inner) {
 
 } // namespace
 
-EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidget* parent)
+EstimateIngredientsForm::EstimateIngredientsForm(EstimateFlowModel* model, QWidget* parent)
     : QWidget(parent)
-    , m_store(store) {
+    , m_model(model) {
     setObjectName(QStringLiteral("EstimateIngredientsForm"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +69,7 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
         QString name = text;
         if (name.size() == 1)
             name = name.toUpper();
-        m_store->editPayload([&](EstimateRequestBody& body) { body.name = name; });
+        m_model->editPayload([&](EstimateRequestBody& body) { body.name = name; });
     });
 
     // Full plate weight.
@@ -80,7 +80,7 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
     weightInner->addWidget(weight);
     m_numbers.append(weight);
     connect(weight, &EstimateNumberField::valueEdited, this, [this](double value) {
-        m_store->editPayload([&](EstimateRequestBody& body) { body.fullQuantityG = value; });
+        m_model->editPayload([&](EstimateRequestBody& body) { body.fullQuantityG = value; });
     });
     column->addWidget(weightBox);
 
@@ -101,7 +101,7 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
         m_numbers.append(field);
         const auto member = row.member;
         connect(field, &EstimateNumberField::valueEdited, this, [this, member](double value) {
-            m_store->editPayload([&](EstimateRequestBody& body) { body.*member = value; });
+            m_model->editPayload([&](EstimateRequestBody& body) { body.*member = value; });
         });
     }
     per100->addWidget(per100Box);
@@ -122,7 +122,7 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
         this);
     add->setObjectName(QStringLiteral("addIngredient"));
     add->setAccessibleName(tr("Add ingredient"));
-    connect(add, &QAbstractButton::clicked, this, [this] { addRow(*m_store); });
+    connect(add, &QAbstractButton::clicked, this, [this] { m_model->addIngredient(); });
     header->addWidget(add);
     ingredients->addLayout(header);
     m_rowsBox = boxed(this, m_rowsLayout);
@@ -133,12 +133,12 @@ EstimateIngredientsForm::EstimateIngredientsForm(EstimateFoodStore* store, QWidg
     // Room to spare goes below the form.
     column->addStretch(1);
 
-    connect(m_store, &EstimateFoodStore::payloadChanged, this, &EstimateIngredientsForm::refresh);
+    connect(m_model, &EstimateFlowModel::payloadChanged, this, &EstimateIngredientsForm::refresh);
     refresh();
 }
 
 void EstimateIngredientsForm::refresh() {
-    const EstimateRequestBody& body = m_store->payload();
+    const EstimateRequestBody& body = m_model->payload();
     if (m_name->text() != body.name)
         m_name->setText(body.name);
     const double values[] = {body.fullQuantityG, body.proteinPer100g, body.fatPer100g,
@@ -194,51 +194,16 @@ void EstimateIngredientsForm::rebuildRows(qsizetype count) {
         line->addWidget(amount);
         line->addWidget(remove);
         connect(name, &QLineEdit::textEdited, this,
-                [this, i](const QString& text) { setRowName(*m_store, i, text); });
+                [this, i](const QString& text) { m_model->setIngredientName(i, text); });
         connect(amount, &QLineEdit::textEdited, this,
-                [this, i](const QString& text) { setRowAmount(*m_store, i, text); });
+                [this, i](const QString& text) { m_model->setIngredientAmount(i, text); });
         // Removal rebuilds the rows: leave the button's own handler first.
         connect(remove, &QAbstractButton::clicked, this, [this, i] {
             QMetaObject::invokeMethod(
-                this, [this, i] { removeRow(*m_store, i); }, Qt::QueuedConnection);
+                this, [this, i] { m_model->removeIngredient(i); }, Qt::QueuedConnection);
         });
         m_rowsLayout->addWidget(row);
         m_rowNames.append(name);
         m_rowAmounts.append(amount);
     }
-}
-
-void EstimateIngredientsForm::addRow(EstimateFoodStore& store) {
-    store.editPayload([](EstimateRequestBody& body) {
-        QList<EstimateIngredient> rows = body.ingredients.value_or(QList<EstimateIngredient>());
-        rows.append(EstimateIngredient{});
-        body.ingredients = rows;
-    });
-}
-
-void EstimateIngredientsForm::setRowName(EstimateFoodStore& store, qsizetype index,
-                                         const QString& name) {
-    store.editPayload([&](EstimateRequestBody& body) {
-        if (body.ingredients && index >= 0 && index < body.ingredients->size())
-            (*body.ingredients)[index].name = name;
-    });
-}
-
-void EstimateIngredientsForm::setRowAmount(EstimateFoodStore& store, qsizetype index,
-                                           const QString& amount) {
-    store.editPayload([&](EstimateRequestBody& body) {
-        // A cleared amount stays as empty text.
-        if (body.ingredients && index >= 0 && index < body.ingredients->size())
-            (*body.ingredients)[index].amountDescription = amount;
-    });
-}
-
-void EstimateIngredientsForm::removeRow(EstimateFoodStore& store, qsizetype index) {
-    store.editPayload([&](EstimateRequestBody& body) {
-        if (!body.ingredients || index < 0 || index >= body.ingredients->size())
-            return;
-        body.ingredients->removeAt(index);
-        if (body.ingredients->isEmpty())
-            body.ingredients.reset();
-    });
 }

@@ -1,6 +1,6 @@
 #include "food/views/EstimateInputView.h"
 
-#include "food/EstimateFoodStore.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/EstimateDescriptionForm.h"
 #include "food/views/EstimateErrorBanner.h"
 #include "food/views/EstimateIngredientsForm.h"
@@ -33,9 +33,9 @@ protected:
 
 } // namespace
 
-EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QWidget* parent)
+EstimateInputView::EstimateInputView(EstimateFlowModel* model, Hosted hosted, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_model(model)
     , m_hosted(std::move(hosted)) {
     setObjectName(QStringLiteral("EstimateInputView"));
     const auto [frame, content, column] = EstimateViewPieces::scrollingColumn(this);
@@ -44,13 +44,13 @@ EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QW
     m_modePicker = new EstimateSegmentedPicker({tr("Ingredients"), tr("Description"), tr("Photo")},
                                                tr("Input mode"), content);
     connect(m_modePicker, &EstimateSegmentedPicker::chosen, this,
-            [this](int index) { m_store->setMode(static_cast<EstimateInputMode>(index)); });
+            [this](int index) { m_model->setMode(static_cast<EstimateInputMode>(index)); });
     m_content->addWidget(m_modePicker);
 
     m_forms = new QStackedWidget(content);
-    m_forms->addWidget(new EstimateIngredientsForm(m_store, m_forms));
-    m_forms->addWidget(new EstimateDescriptionForm(m_store, m_forms));
-    m_forms->addWidget(new EstimatePhotoForm(m_store, m_hosted.pickPhoto, m_forms));
+    m_forms->addWidget(new EstimateIngredientsForm(m_model, m_forms));
+    m_forms->addWidget(new EstimateDescriptionForm(m_model, m_forms));
+    m_forms->addWidget(new EstimatePhotoForm(m_model, m_hosted.pickPhoto, m_forms));
     m_content->addWidget(m_forms);
     m_content->addStretch(1);
 
@@ -59,24 +59,18 @@ EstimateInputView::EstimateInputView(EstimateFoodStore* store, Hosted hosted, QW
     barLayout->setContentsMargins(16, 12, 16, 12);
     m_submit = new EstimateBarButton({{}, PulseFont::heavy17()}, bar);
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    connect(m_submit, &QAbstractButton::clicked, this, [this] {
-        // The run belongs to the store: it goes on if the screen goes.
-        if (m_store->usesAnalysis())
-            m_store->analyzeAndPropose();
-        else
-            m_store->propose();
-    });
+    connect(m_submit, &QAbstractButton::clicked, m_model, &EstimateFlowModel::submit);
     barLayout->addWidget(m_submit);
     frame->addWidget(bar);
 
-    connect(m_store, &EstimateFoodStore::errorStateChanged, this,
+    connect(m_model, &EstimateFlowModel::errorStateChanged, this,
             &EstimateInputView::refreshBanner);
-    connect(m_store, &EstimateFoodStore::modeChanged, this, &EstimateInputView::refreshMode);
+    connect(m_model, &EstimateFlowModel::modeChanged, this, &EstimateInputView::refreshMode);
     for (auto signal :
-         {&EstimateFoodStore::modeChanged, &EstimateFoodStore::busyChanged,
-          &EstimateFoodStore::payloadChanged, &EstimateFoodStore::descriptionTextChanged,
-          &EstimateFoodStore::pickedImageChanged})
-        connect(m_store, signal, this, &EstimateInputView::refreshSubmit);
+         {&EstimateFlowModel::modeChanged, &EstimateFlowModel::busyChanged,
+          &EstimateFlowModel::payloadChanged, &EstimateFlowModel::descriptionTextChanged,
+          &EstimateFlowModel::pickedImageChanged})
+        connect(m_model, signal, this, &EstimateInputView::refreshSubmit);
     refreshBanner();
     refreshMode();
     refreshSubmit();
@@ -95,13 +89,16 @@ QString EstimateInputView::submitTitle(bool usesAnalysis, bool submitting) {
 }
 
 void EstimateInputView::refreshBanner() {
-    if (EstimateErrorBanner* made = EstimateErrorBanner::follow(m_banner, m_content, *m_store))
+    if (EstimateErrorBanner* made =
+            EstimateErrorBanner::follow(m_banner, m_content, m_model->errorState())) {
         connect(made, &EstimateErrorBanner::actionRequested, this,
                 &EstimateInputView::closeRequested);
+        connect(made, &EstimateErrorBanner::dismissed, m_model, &EstimateFlowModel::clearError);
+    }
 }
 
 void EstimateInputView::refreshMode() {
-    const int index = static_cast<int>(m_store->mode());
+    const int index = static_cast<int>(m_model->mode());
     m_modePicker->setCurrent(index);
     m_forms->setCurrentIndex(index);
     // The stack is as tall as the form shown.
@@ -112,10 +109,10 @@ void EstimateInputView::refreshMode() {
 }
 
 void EstimateInputView::refreshSubmit() {
-    const bool can = m_store->canSubmit();
-    const bool busy = m_store->isSubmitting();
+    const bool can = m_model->canSubmit();
+    const bool busy = m_model->isSubmitting();
     EstimateBarButton::Look look = m_submit->look();
-    look.title = submitTitle(m_store->usesAnalysis(), busy);
+    look.title = submitTitle(m_model->usesAnalysis(), busy);
     look.busy = busy;
     look.fill = can ? ThemedColor(PulseColor::PulseBlue) : ThemedColor(PulseColor::PulseSurface3);
     m_submit->setLook(look);
@@ -126,7 +123,7 @@ bool EstimateInputView::presentCamera() {
     auto onCapture = [this, guard = QPointer<EstimateInputView>(this)](const QImage& image) {
         if (!guard)
             return;
-        m_store->setPickedImage(image);
+        m_model->setPickedImage(image);
         closeCover();
     };
     auto onCancel = [this, guard = QPointer<EstimateInputView>(this)] {
@@ -147,7 +144,7 @@ bool EstimateInputView::presentDepthCapture() {
     auto onUse = [this, guard = QPointer<EstimateInputView>(this)](double grams, double volumeMl) {
         if (!guard)
             return;
-        m_store->applyDepthMeasurement(grams, volumeMl);
+        m_model->applyDepthMeasurement(grams, volumeMl);
         closeCover();
     };
     auto onCancel = [this, guard = QPointer<EstimateInputView>(this)] {

@@ -10,14 +10,14 @@
 
 class EstimateBarButton;
 class EstimateErrorBanner;
-class EstimateFoodStore;
+class EstimateFlowModel;
 class EstimateSegmentedPicker;
 class QStackedWidget;
 class QVBoxLayout;
 
 // The first step of the food-estimate flow: the mode picker, the current
-// mode's form and the submit bar, with the store's error above them.
-// Everything the user enters lives in the store.
+// mode's form and the submit bar, with the flow's error above them.
+// Everything the user enters lives in the flow's model.
 class EstimateInputView : public QWidget {
     Q_OBJECT
 
@@ -38,7 +38,7 @@ public:
             depthCapture;
     };
 
-    EstimateInputView(EstimateFoodStore* store, Hosted hosted, QWidget* parent = nullptr);
+    EstimateInputView(EstimateFlowModel* model, Hosted hosted, QWidget* parent = nullptr);
     ~EstimateInputView() override;
 
     // "Estimate macros" or "Analyze", and "Estimating" or "Analyzing" while
@@ -68,7 +68,7 @@ private:
     void showCover(QWidget* cover);
     void closeCover();
 
-    EstimateFoodStore* m_store;
+    EstimateFlowModel* m_model;
     Hosted m_hosted;
     QVBoxLayout* m_content;
     EstimateErrorBanner* m_banner = nullptr;

@@ -1,6 +1,6 @@
 #include "food/views/EstimatePhotoForm.h"
 
-#include "food/EstimateFoodStore.h"
+#include "food/EstimateFlowModel.h"
 #include "food/views/EstimateViewPieces.h"
 #include "food/views/FoodViewPieces.h"
 #include "ui/Appearance.h"
@@ -87,9 +87,9 @@ private:
 
 } // namespace
 
-EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPhoto, QWidget* parent)
+EstimatePhotoForm::EstimatePhotoForm(EstimateFlowModel* model, PickPhoto pickPhoto, QWidget* parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_model(model)
     , m_pickPhoto(pickPhoto ? std::move(pickPhoto) : &EstimatePhotoForm::pickFromFiles) {
     setObjectName(QStringLiteral("EstimatePhotoForm"));
     auto* column = new QVBoxLayout(this);
@@ -104,7 +104,7 @@ EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPho
         // A file that is no image changes nothing and says nothing.
         const QImage image = m_pickPhoto(this);
         if (!image.isNull())
-            m_store->setPickedImage(image);
+            m_model->setPickedImage(image);
     });
     column->addWidget(tile);
 
@@ -124,7 +124,7 @@ EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPho
                              preview);
     remove->setObjectName(QStringLiteral("removePhoto"));
     remove->setAccessibleName(tr("Remove photo"));
-    connect(remove, &QAbstractButton::clicked, this, [this] { m_store->setPickedImage(QImage()); });
+    connect(remove, &QAbstractButton::clicked, this, [this] { m_model->setPickedImage(QImage()); });
     auto* previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(8, 8, 8, 8);
     previewLayout->addWidget(remove, 0, Qt::AlignRight | Qt::AlignTop);
@@ -139,7 +139,7 @@ EstimatePhotoForm::EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPho
     // Room to spare goes below the form.
     column->addStretch(1);
 
-    connect(m_store, &EstimateFoodStore::pickedImageChanged, this, &EstimatePhotoForm::refresh);
+    connect(m_model, &EstimateFlowModel::pickedImageChanged, this, &EstimatePhotoForm::refresh);
     refresh();
 }
 
@@ -155,8 +155,8 @@ QImage EstimatePhotoForm::pickFromFiles(QWidget* parent) {
 }
 
 void EstimatePhotoForm::refresh() {
-    const bool picked = !m_store->pickedImage().isNull();
+    const bool picked = !m_model->pickedImage().isNull();
     m_tile->setVisible(!picked);
     m_preview->setVisible(picked);
-    static_cast<PhotoPreview*>(m_preview)->setImage(m_store->pickedImage());
+    static_cast<PhotoPreview*>(m_preview)->setImage(m_model->pickedImage());
 }

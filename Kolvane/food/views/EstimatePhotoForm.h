@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class EstimateFoodStore;
+class EstimateFlowModel;
 
 // The photo mode of the estimate input: a tile that picks one photo from
 // the user's files, or the picked photo with a button that removes it.
@@ -16,7 +16,7 @@ public:
     // Asks the user for one image; a null image when nothing usable came.
     using PickPhoto = std::function<QImage(QWidget* parent)>;
 
-    EstimatePhotoForm(EstimateFoodStore* store, PickPhoto pickPhoto, QWidget* parent = nullptr);
+    EstimatePhotoForm(EstimateFlowModel* model, PickPhoto pickPhoto, QWidget* parent = nullptr);
 
     // A file dialog for one image, decoded with its orientation applied.
     static QImage pickFromFiles(QWidget* parent);
@@ -24,7 +24,7 @@ public:
 private:
     void refresh();
 
-    EstimateFoodStore* m_store;
+    EstimateFlowModel* m_model;
     PickPhoto m_pickPhoto;
     QWidget* m_tile;
     QWidget* m_preview;

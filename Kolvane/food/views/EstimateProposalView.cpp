@@ -1,6 +1,5 @@
 #include "food/views/EstimateProposalView.h"
 
-#include "food/EstimateFoodStore.h"
 #include "food/views/EstimateErrorBanner.h"
 #include "food/views/EstimateNumberField.h"
 #include "food/views/EstimateViewPieces.h"
@@ -152,8 +151,7 @@ bool hasWholeForm(double value) {
 EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel> model,
                                            QWidget* parent)
     : QWidget(parent)
-    , m_model(std::move(model))
-    , m_store(m_model->store()) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("EstimateProposalView"));
     const auto [frame, content, column] = EstimateViewPieces::scrollingColumn(this);
     m_content = column;
@@ -242,12 +240,12 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     for (EstimateMealType meal : allEstimateMealTypes)
         meals.append(mealTitle(meal));
     m_mealPicker = new EstimateSegmentedPicker(meals, tr("Meal"), bar);
-    m_mealPicker->setCurrent(static_cast<int>(m_store->mealType()));
+    m_mealPicker->setCurrent(static_cast<int>(m_model->mealType()));
     connect(m_mealPicker, &EstimateSegmentedPicker::chosen, this, [this](int index) {
-        m_store->setMealType(allEstimateMealTypes[static_cast<std::size_t>(index)]);
+        m_model->setMealType(allEstimateMealTypes[static_cast<std::size_t>(index)]);
     });
-    connect(m_store, &EstimateFoodStore::mealTypeChanged, this,
-            [this] { m_mealPicker->setCurrent(static_cast<int>(m_store->mealType())); });
+    connect(m_model.get(), &EstimateProposalModel::mealTypeChanged, this,
+            [this] { m_mealPicker->setCurrent(static_cast<int>(m_model->mealType())); });
     barColumn->addWidget(m_mealPicker);
     auto* caution = PulseLabel::label(
         tr("These numbers are estimates. Logging adds the full portion to your day."),
@@ -261,11 +259,12 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
     barColumn->addWidget(m_logButton);
     frame->addWidget(bar);
 
-    connect(m_store, &EstimateFoodStore::errorStateChanged, this,
+    connect(m_model.get(), &EstimateProposalModel::errorStateChanged, this,
             &EstimateProposalView::refreshBanner);
-    connect(m_store, &EstimateFoodStore::proposalChanged, this,
+    connect(m_model.get(), &EstimateProposalModel::proposalChanged, this,
             &EstimateProposalView::rebuildProposal);
-    connect(m_store, &EstimateFoodStore::busyChanged, this, &EstimateProposalView::refreshButtons);
+    connect(m_model.get(), &EstimateProposalModel::busyChanged, this,
+            &EstimateProposalView::refreshButtons);
     connect(m_model.get(), &EstimateProposalModel::assumptionsChanged, this,
             &EstimateProposalView::rebuildProposal);
     connect(m_model.get(), &EstimateProposalModel::correctionsToggled, this,
@@ -315,15 +314,19 @@ EstimateNumberField* EstimateProposalView::correctionField(Edit field) const {
 }
 
 void EstimateProposalView::refreshBanner() {
-    if (EstimateErrorBanner* made = EstimateErrorBanner::follow(m_banner, m_content, *m_store))
+    if (EstimateErrorBanner* made =
+            EstimateErrorBanner::follow(m_banner, m_content, m_model->errorState())) {
         connect(made, &EstimateErrorBanner::actionRequested, this,
                 &EstimateProposalView::closeRequested);
+        connect(made, &EstimateErrorBanner::dismissed, m_model.get(),
+                &EstimateProposalModel::clearError);
+    }
 }
 
 void EstimateProposalView::rebuildProposal() {
     delete m_proposalSections;
     m_proposalSections = nullptr;
-    const std::optional<ProposeFoodEstimateResponse>& proposal = m_store->proposal();
+    const std::optional<ProposeFoodEstimateResponse>& proposal = m_model->proposal();
     m_corrections->setVisible(proposal.has_value());
     if (!proposal)
         return;
@@ -467,8 +470,8 @@ void EstimateProposalView::fold(bool open) {
 }
 
 void EstimateProposalView::refreshButtons() {
-    const bool submitting = m_store->isSubmitting();
-    const bool confirming = m_store->isConfirming();
+    const bool submitting = m_model->isSubmitting();
+    const bool confirming = m_model->isConfirming();
     EstimateBarButton::Look update = m_updateButton->look();
     update.title = updateTitle(submitting);
     update.busy = submitting;

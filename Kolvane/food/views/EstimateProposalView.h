@@ -56,7 +56,6 @@ private:
     void fold(bool open);
 
     std::unique_ptr<EstimateProposalModel> m_model;
-    EstimateFoodStore* m_store;
     QVBoxLayout* m_content;
     EstimateErrorBanner* m_banner = nullptr;
     QWidget* m_proposalSections = nullptr;

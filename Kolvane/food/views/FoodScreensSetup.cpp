@@ -17,8 +17,8 @@ void setupFoodScreens(ShellScreens& screens, FoodScreens& food) {
         const QString viewed = context.date;
         QPointer<DayStateStore> dayState(&context.dayState);
         std::function<void()> reload = context.reloadViewedDay;
-        EstimateFoodStore* store =
-            models->makeEstimateStore(viewed, [viewed, dayState, reload](const QString& date) {
+        std::unique_ptr<EstimateFlowModel> flow =
+            models->makeEstimateFlow(viewed, [viewed, dayState, reload](const QString& date) {
                 // The shell's day store stands for the shell: once it is
                 // gone, a late confirm reloads nothing.
                 if (!dayState)
@@ -44,6 +44,6 @@ void setupFoodScreens(ShellScreens& screens, FoodScreens& food) {
             return DepthCaptureView::present(std::move(model), presenter);
         };
         // Its close goes to the shell's presenter, which clears the flag.
-        return new EstimateFlowView(store, std::move(hosted), parent);
+        return new EstimateFlowView(std::move(flow), std::move(hosted), parent);
     });
 }

@@ -22,13 +22,9 @@ public:
     ~DemoView() override;
 
     DemoModel& model() const { return *m_model; }
-    QAbstractButton* bannerButton() const { return m_banner; }
     QAbstractButton* skipButton() const { return m_skip; }
-    QAbstractButton* errorContinueButton() const { return m_errorContinue; }
     // The chat, once the guest session is ready.
     StandaloneChatView* chat() const { return m_chat; }
-    QWidget* startingPanel() const { return m_starting; }
-    QWidget* failedPanel() const { return m_failed; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,7 +20,6 @@ public:
     ~NotificationsRationaleView() override;
 
     NotificationsRationaleModel& model() const { return *m_model; }
-    OnboardingPrimaryButton* turnOnButton() const { return m_turnOn; }
     QAbstractButton* notNowButton() const { return m_notNow; }
 
 protected:

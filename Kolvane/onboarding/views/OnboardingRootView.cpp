@@ -1,8 +1,5 @@
 #include "onboarding/views/OnboardingRootView.h"
 
-#include "auth/AuthCoordinator.h"
-#include "onboarding/OnboardingCoordinator.h"
-#include "onboarding/OnboardingScreens.h"
 #include "onboarding/views/DemoView.h"
 #include "onboarding/views/NotificationsRationaleView.h"
 #include "onboarding/views/QualifierView.h"
@@ -14,24 +11,6 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QVariantAnimation>
-
-namespace {
-
-QString phaseName(const AuthState& state) {
-    switch (state.kind()) {
-    case AuthState::Case::signedOut:
-        return QStringLiteral("signedOut");
-    case AuthState::Case::signedIn:
-        return QStringLiteral("signedIn");
-    case AuthState::Case::bootstrapping:
-        return QStringLiteral("bootstrapping");
-    case AuthState::Case::authenticating:
-        return QStringLiteral("authenticating");
-    }
-    return {};
-}
-
-} // namespace
 
 // Drawn over the funnel during a step change: the old screen's picture
 // sliding out and fading, and the background over the new screen fading
@@ -62,11 +41,10 @@ protected:
     }
 };
 
-OnboardingRootView::OnboardingRootView(OnboardingScreens& screens, SignInFactory makeSignIn,
-                                       QWidget* parent)
+OnboardingRootView::OnboardingRootView(std::unique_ptr<OnboardingRootModel> model,
+                                       SignInFactory makeSignIn, QWidget* parent)
     : QWidget(parent)
-    , m_screens(screens)
-    , m_coordinator(screens.coordinator())
+    , m_model(std::move(model))
     , m_makeSignIn(std::move(makeSignIn)) {
     setObjectName(QStringLiteral("OnboardingRootView"));
     Appearance::current().followColorScheme(this);
@@ -76,14 +54,8 @@ OnboardingRootView::OnboardingRootView(OnboardingScreens& screens, SignInFactory
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
-    m_authPhase = phaseName(screens.auth().state());
-    connect(&m_coordinator, &OnboardingCoordinator::stepChanged, this,
-            &OnboardingRootView::stepChanged);
-    // Queued: a sign-in forgets the stored funnel position right after it
-    // announces the signed-in state, and the move to the reminders question
-    // must be saved after that, not wiped by it.
-    connect(&screens.auth(), &AuthCoordinator::stateChanged, this, &OnboardingRootView::authChanged,
-            Qt::QueuedConnection);
+    connect(m_model.get(), &OnboardingRootModel::stepChanged, this,
+            [this] { showStep(isVisible()); });
     showStep(false);
 }
 
@@ -114,43 +86,20 @@ void OnboardingRootView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Shown again after a sign-out: the funnel starts over.
-    if (m_coordinator.step() == OnboardingStep::finished)
-        m_coordinator.resetToWelcome();
-}
-
-void OnboardingRootView::authChanged() {
-    const QString phase = phaseName(m_screens.auth().state());
-    if (phase == m_authPhase)
-        return;
-    m_authPhase = phase;
-    if (m_screens.auth().state().is(AuthState::Case::signedIn) &&
-        m_coordinator.step() == OnboardingStep::signIn)
-        m_coordinator.advance();
-}
-
-void OnboardingRootView::stepChanged() {
-    // A user who is signed in already (a sign-in link opened on an earlier
-    // step) has nothing to do on the sign-in step.
-    if (m_coordinator.step() == OnboardingStep::signIn &&
-        m_screens.auth().state().is(AuthState::Case::signedIn)) {
-        m_coordinator.advance();
-        return;
-    }
-    showStep(isVisible());
+    m_model->shown();
 }
 
 std::function<void()> OnboardingRootView::forStep(OnboardingStep step,
                                                   std::function<void()> action) {
     QPointer<OnboardingRootView> self(this);
     return [self, step, action = std::move(action)] {
-        if (self && self->m_coordinator.step() == step)
+        if (self && self->m_model->step() == step)
             action();
     };
 }
 
 QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
-    OnboardingCoordinator* funnel = &m_coordinator;
+    OnboardingRootModel* funnel = m_model.get();
     auto advance = forStep(step, [funnel] { funnel->advance(); });
     switch (step) {
     case OnboardingStep::welcome: {
@@ -162,14 +111,14 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
     }
     case OnboardingStep::demo:
         return new DemoView(
-            m_screens.makeDemo({advance, advance,
-                                forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}),
+            m_model->makeDemo({advance, advance,
+                               forStep(step, [funnel] { funnel->goTo(OnboardingStep::signIn); })}),
             this);
     case OnboardingStep::weLivedThis: {
         auto* story = new WeLivedThisView({{}, WeLivedThisView::founderStory()}, this);
         connect(story, &WeLivedThisView::continueRequested, this, advance);
         connect(story, &WeLivedThisView::seen, this,
-                forStep(step, [funnel] { funnel->markWeLivedThisSeen(true); }));
+                forStep(step, [funnel] { funnel->markWeLivedThisSeen(); }));
         return story;
     }
     case OnboardingStep::qualifier: {
@@ -178,10 +127,8 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
                                QualifierView::defaultIsntMe()},
                               this);
         connect(qualifier, &QualifierView::accepted, this, advance);
-        connect(qualifier, &QualifierView::rejected, this, forStep(step, [funnel] {
-                    funnel->setQualifierResult(QualifierResult::rejected);
-                    funnel->goTo(OnboardingStep::qualifierRejected);
-                }));
+        connect(qualifier, &QualifierView::rejected, this,
+                forStep(step, [funnel] { funnel->rejectQualifier(); }));
         return qualifier;
     }
     case OnboardingStep::qualifierRejected: {
@@ -196,7 +143,7 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
         break;
     case OnboardingStep::notificationsRationale:
         return new NotificationsRationaleView(
-            m_screens.makeNotificationsRationale(forStep(step, [funnel] { funnel->finish(); })),
+            m_model->makeNotificationsRationale(forStep(step, [funnel] { funnel->finish(); })),
             this);
     case OnboardingStep::finished:
         break;
@@ -207,7 +154,7 @@ QWidget* OnboardingRootView::makeScreen(OnboardingStep step) {
 }
 
 void OnboardingRootView::showStep(bool animated) {
-    const OnboardingStep step = m_coordinator.step();
+    const OnboardingStep step = m_model->step();
     if (m_hasScreen && step == m_screenStep && m_screen)
         return;
     settle();
@@ -230,7 +177,7 @@ void OnboardingRootView::showStep(bool animated) {
         m_layer->hide();
         return;
     }
-    const bool forward = m_coordinator.isMovingForward();
+    const bool forward = m_model->isMovingForward();
     const bool slide = !Appearance::current().reduceMotion();
     const int w = width();
     m_layer->old = picture;

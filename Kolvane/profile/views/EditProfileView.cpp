@@ -161,5 +161,5 @@ void EditProfileView::sync() {
     }
     m_loading->setVisible(block == EditProfileModel::Block::loading);
     m_error->setVisible(block == EditProfileModel::Block::error);
-    m_errorText->setText(m_model->store().loadError().value_or(QString()));
+    m_errorText->setText(m_model->loadError());
 }

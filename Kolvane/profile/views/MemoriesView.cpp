@@ -158,7 +158,7 @@ MemoriesView::MemoriesView(std::unique_ptr<MemoriesModel> model, QWidget* parent
     m_list->setObjectName(QStringLiteral("MemoriesList"));
     m_list->setAccessibleName(tr("What the app remembers"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setModel(&m_model->store());
+    m_list->setModel(&m_model->rows());
     m_list->setItemDelegate(new MemoryRowDelegate(m_list));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

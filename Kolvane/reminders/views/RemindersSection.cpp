@@ -223,7 +223,6 @@ void RemindersSection::refresh() {
 }
 
 void RemindersSection::openSettings() {
-    emit openSettingsRequested();
     if (m_settingsSheet)
         return;
     m_settingsDialog = new NotificationSettingsDialog(m_model);

@@ -60,9 +60,6 @@ public:
     NotificationSettingsDialog* settingsDialog() const { return m_settingsDialog; }
     QDialog* settingsSheet() const { return m_settingsSheet; }
 
-signals:
-    void openSettingsRequested();
-
 private:
     struct RowWidgets {
         ToggleSwitch* toggle = nullptr;

@@ -315,11 +315,9 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
         headerRow->addSpacing(8);
         auto* tag = new ConfidenceTag(question.confidence);
         tag->setObjectName(QStringLiteral("tag:") + question.title);
-        connect(tag, &QAbstractButton::clicked, m_model.get(),
-                [model = m_model.get(), field = question.field] {
-                    if (model->store())
-                        model->store()->confirmConfidence(field);
-                });
+        connect(
+            tag, &QAbstractButton::clicked, m_model.get(),
+            [model = m_model.get(), field = question.field] { model->confirmConfidence(field); });
         headerRow->addWidget(tag, 0, Qt::AlignTop);
         cardColumn->addLayout(headerRow);
         cardColumn->addWidget(questionBody(fields, question.field));
@@ -362,7 +360,7 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    MentorSheetStore* store = m_model->store();
+    MentorSheetSetupModel* model = m_model.get();
     switch (field) {
     case Field::dateColumn: {
         auto* chip = PulseLabel::label(
@@ -388,11 +386,9 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
             if (row.column) {
                 auto* menu = columnMenu(fields.columnChoices, *row.column);
                 menu->setAccessibleName(row.label);
-                connect(menu, &ChoiceMenuButton::chosen, this,
-                        [store, key = row.key](const QString& c) {
-                            if (store)
-                                store->setLoggedColumn(key, c);
-                        });
+                connect(
+                    menu, &ChoiceMenuButton::chosen, this,
+                    [model, key = row.key](const QString& c) { model->setLoggedColumn(key, c); });
                 column->addLayout(labelledRow(row.label, menu, PulseColor::PulseInk));
                 continue;
             }
@@ -401,9 +397,8 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
                 auto* menu = columnMenu(fields.columnChoices, split.column);
                 menu->setAccessibleName(split.label);
                 connect(menu, &ChoiceMenuButton::chosen, this,
-                        [store, member = split.member](const QString& c) {
-                            if (store)
-                                store->setTrainingSplitColumn(member, c);
+                        [model, member = split.member](const QString& c) {
+                            model->setTrainingSplitColumn(member, c);
                         });
                 column->addLayout(labelledRow(split.label, menu, PulseColor::PulseInkMute, 12));
             }
@@ -416,10 +411,8 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
         auto* menu =
             new ChoiceMenuButton(fields.locationChip, items, fields.locationCurrent, false);
         menu->setObjectName(QStringLiteral("locationMenu"));
-        connect(menu, &ChoiceMenuButton::chosen, this, [store](const QString& type) {
-            if (store)
-                store->chooseTargetLocation(type);
-        });
+        connect(menu, &ChoiceMenuButton::chosen, this,
+                [model](const QString& type) { model->chooseTargetLocation(type); });
         column->addWidget(menu);
         column->addWidget(small(fields.locationSummary));
         if (fields.locationNotice)
@@ -433,10 +426,10 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
         auto* menu = new ChoiceMenuButton(fields.ruleChip, items, fields.ruleCurrent, false);
         menu->setObjectName(QStringLiteral("ruleMenu"));
         connect(menu, &ChoiceMenuButton::chosen, this,
-                [store, options = fields.ruleOptions](const QString& key) {
+                [model, options = fields.ruleOptions](const QString& key) {
                     for (const auto& option : options) {
-                        if (option.key == key && store)
-                            store->setEffectiveRule(option.rule);
+                        if (option.key == key)
+                            model->setEffectiveRule(option.rule);
                     }
                 });
         column->addWidget(menu);
@@ -451,13 +444,11 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
                                            {different, tr("Different targets by day type")}},
                                           fields.daysDiffer ? different : same, false);
         menu->setObjectName(QStringLiteral("dayTypesMenu"));
-        connect(menu, &ChoiceMenuButton::chosen, this, [store, same](const QString& key) {
-            if (!store)
-                return;
+        connect(menu, &ChoiceMenuButton::chosen, this, [model, same](const QString& key) {
             if (key == same)
-                store->markDayTypesSame();
+                model->markDayTypesSame();
             else
-                store->markDayTypesDifferent();
+                model->markDayTypesDifferent();
         });
         column->addWidget(menu);
         if (fields.detectedDayTypes)
@@ -472,10 +463,8 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
                                                {QStringLiteral("."), tr("Dot (US or English)")}},
                                               fields.decimalCurrent.value_or(QString()), false);
         decimals->setObjectName(QStringLiteral("decimalsMenu"));
-        connect(decimals, &ChoiceMenuButton::chosen, this, [store](const QString& separator) {
-            if (store)
-                store->setDecimalSeparator(separator);
-        });
+        connect(decimals, &ChoiceMenuButton::chosen, this,
+                [model](const QString& separator) { model->setDecimalSeparator(separator); });
         auto* decimalsRow = new QHBoxLayout;
         decimalsRow->setSpacing(8);
         decimalsRow->addWidget(body(tr("Decimals"), PulseColor::PulseInk, false));
@@ -486,10 +475,8 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
             formats << ChoiceMenuButton::Item{format, format};
         auto* dates = new ChoiceMenuButton(fields.dateFormat, formats, fields.dateFormat, false);
         dates->setObjectName(QStringLiteral("dateFormatMenu"));
-        connect(dates, &ChoiceMenuButton::chosen, this, [store](const QString& format) {
-            if (store)
-                store->setDateFormat(format);
-        });
+        connect(dates, &ChoiceMenuButton::chosen, this,
+                [model](const QString& format) { model->setDateFormat(format); });
         auto* datesRow = new QHBoxLayout;
         datesRow->setSpacing(8);
         datesRow->addWidget(body(tr("Date format"), PulseColor::PulseInk, false));
@@ -503,7 +490,7 @@ QWidget* MentorSheetSetupSheet::questionBody(const MentorSheetSetupModel::Fields
 
 QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fields& fields) {
     using FieldType = MentorSheetSetupModel::FieldType;
-    MentorSheetStore* store = m_model->store();
+    MentorSheetSetupModel* model = m_model.get();
     auto* card = new RoundedFrame(PulseColor::PulseSurface2, 12);
     card->setObjectName(QStringLiteral("customFieldsCard"));
     auto* column = new QVBoxLayout(card);
@@ -532,25 +519,19 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         label->setAccessibleName(tr("Label"));
         label->setFont(PulseFont::regular14());
         SheetWidgets::styleField(label, PulseColor::PulseSurface2);
-        connect(label, &QLineEdit::textEdited, this, [store, index](const QString& text) {
-            if (store)
-                store->setCheckupFieldLabel(index, text);
-        });
+        connect(label, &QLineEdit::textEdited, this,
+                [model, index](const QString& text) { model->setCheckupFieldLabel(index, text); });
         first->addWidget(label, 1);
         auto* tag = new ConfidenceTag(field.confidence);
-        connect(tag, &QAbstractButton::clicked, this, [store, index] {
-            if (store)
-                store->confirmCheckupField(index);
-        });
+        connect(tag, &QAbstractButton::clicked, this,
+                [model, index] { model->confirmCheckupField(index); });
         first->addWidget(tag);
         auto* trash = new RowButton;
         trash->row()->addWidget(new SheetSymbol(QStringLiteral("trash"), 13, PulseColor::PulseBad));
         trash->setAccessibleName(tr("Remove field"));
         trash->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(trash, &QAbstractButton::clicked, this, [store, index] {
-            if (store)
-                store->removeCheckupField(index);
-        });
+        connect(trash, &QAbstractButton::clicked, this,
+                [model, index] { model->removeCheckupField(index); });
         first->addWidget(trash);
         rowColumn->addLayout(first);
 
@@ -565,7 +546,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         columnField->setFixedWidth(56);
         SheetWidgets::styleField(columnField, PulseColor::PulseSurface2);
         connect(columnField, &QLineEdit::textEdited, this,
-                [store, index, columnField](const QString& text) {
+                [model, index, columnField](const QString& text) {
                     const QString cleaned = SheetMappingText::cleanColumnText(text);
                     if (cleaned != text) {
                         const int cursor =
@@ -573,8 +554,7 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
                         columnField->setText(cleaned);
                         columnField->setCursorPosition(cursor);
                     }
-                    if (store)
-                        store->setCheckupFieldColumn(index, cleaned);
+                    model->setCheckupFieldColumn(index, cleaned);
                 });
         second->addWidget(columnField);
         second->addStretch(1);
@@ -584,19 +564,17 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         auto* typeMenu = new ChoiceMenuButton(field.typeName, types, toString(field.type), true);
         typeMenu->setAccessibleName(tr("Type"));
         typeMenu->setFont(SheetWidgets::font(13, QFont::DemiBold));
-        connect(typeMenu, &ChoiceMenuButton::chosen, this, [store, index](const QString& raw) {
-            if (const auto type = checkupFieldTypeFromString(raw); type && store)
-                store->setCheckupFieldType(index, *type);
+        connect(typeMenu, &ChoiceMenuButton::chosen, this, [model, index](const QString& raw) {
+            if (const auto type = checkupFieldTypeFromString(raw); type)
+                model->setCheckupFieldType(index, *type);
         });
         second->addWidget(typeMenu);
         auto* required = new ToggleSwitch;
         required->setCheckable(true);
         required->setChecked(field.required);
         required->setAccessibleName(tr("Required"));
-        connect(required, &QAbstractButton::toggled, this, [store, index](bool on) {
-            if (store)
-                store->setCheckupFieldRequired(index, on);
-        });
+        connect(required, &QAbstractButton::toggled, this,
+                [model, index](bool on) { model->setCheckupFieldRequired(index, on); });
         second->addWidget(required);
         rowColumn->addLayout(second);
 
@@ -605,9 +583,8 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
             auto* link = new TrainingLinkControl({m_model->trainingTypes(), field.trainingTypeIds,
                                                   field.trainingCategory, std::nullopt});
             connect(link, &TrainingLinkControl::linkChosen, this,
-                    [store, index](const QStringList& ids, const std::optional<QString>& category) {
-                        if (store)
-                            store->setCheckupFieldTraining(index, ids, category);
+                    [model, index](const QStringList& ids, const std::optional<QString>& category) {
+                        model->setCheckupFieldTraining(index, ids, category);
                     });
             rowColumn->addWidget(link);
         }
@@ -621,16 +598,13 @@ QWidget* MentorSheetSetupSheet::customFieldsCard(const MentorSheetSetupModel::Fi
         PulseLabel::label(tr("Add field"), PulseFont::heavy14(), PulseColor::PulseInk));
     add->setAccessibleName(tr("Add field"));
     add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(add, &QAbstractButton::clicked, this, [store] {
-        if (store)
-            store->addCustomCheckupField();
-    });
+    connect(add, &QAbstractButton::clicked, this, [model] { model->addCustomCheckupField(); });
     column->addWidget(add);
     return card;
 }
 
 QWidget* MentorSheetSetupSheet::hintBlock(const MentorSheetSetupModel::Fields& fields) {
-    MentorSheetStore* store = m_model->store();
+    MentorSheetSetupModel* model = m_model.get();
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
@@ -655,10 +629,8 @@ QWidget* MentorSheetSetupSheet::hintBlock(const MentorSheetSetupModel::Fields& f
     const int line = hint->fontMetrics().lineSpacing();
     hint->setMinimumHeight(line * 2 + 8);
     hint->setMaximumHeight(line * 4 + 8);
-    connect(hint, &QPlainTextEdit::textChanged, this, [store, hint] {
-        if (store)
-            store->setMappingHint(hint->toPlainText());
-    });
+    connect(hint, &QPlainTextEdit::textChanged, this,
+            [model, hint] { model->setMappingHint(hint->toPlainText()); });
     frameLayout->addWidget(hint);
     column->addWidget(frame);
     auto* reanalyze = new RowButton;

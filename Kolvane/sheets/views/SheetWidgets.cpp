@@ -183,7 +183,6 @@ ActionRowButton::ActionRowButton(const QString& symbol, const QString& title, QW
 }
 
 void ActionRowButton::setBusy(bool busy) {
-    m_busy = busy;
     m_chevron->setVisible(!busy);
     m_spinner->setVisible(busy);
 }

@@ -31,7 +31,6 @@ class MiddleElidedLabel : public QWidget {
 public:
     MiddleElidedLabel(QString text, const QFont& font, ThemedColor color,
                       QWidget* parent = nullptr);
-    QString fullText() const { return m_text; }
     QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -108,12 +107,10 @@ class ActionRowButton : public RowButton {
 public:
     ActionRowButton(const QString& symbol, const QString& title, QWidget* parent = nullptr);
     void setBusy(bool busy);
-    bool isBusy() const { return m_busy; }
 
 private:
     SheetSymbol* m_chevron;
     ActivitySpinner* m_spinner;
-    bool m_busy = false;
 };
 
 // A row of a symbol and a wrapping text on a tinted rounded rectangle.

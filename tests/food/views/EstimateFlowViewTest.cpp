@@ -1,5 +1,6 @@
 #include "food/views/EstimateFlowView.h"
 
+#include "food/EstimateFlowModel.h"
 #include "food/EstimateWorld.h"
 #include "food/views/EstimateConfirmedView.h"
 #include "food/views/EstimateDescriptionForm.h"
@@ -33,9 +34,21 @@ struct EstimateFlowViewTest : ::testing::Test, EstimateWorld {
     static constexpr const char* fullProposal =
         R"(,"assumptions":["Cooked in coconut milk.","A restaurant portion of rice.","Thigh, skin off."],"kcalBalanceWarning":{"computed":412.5,"stated":380.4,"deviationPct":8.4},"dupCandidates":[{"id":"food-1","name":"Chicken curry","brand":"Corner Café"},{"id":"food-2","name":"Curry rice bowl","brand":""}],"weightSource":"user_stated")";
 
-    // A flow whose store the view owns and releases.
+    // A flow whose model the view owns.
     std::unique_ptr<EstimateFlowView> makeFlow(EstimateInputView::Hosted hosted = {}) {
-        return std::make_unique<EstimateFlowView>(filledStore().release(), std::move(hosted));
+        return std::make_unique<EstimateFlowView>(
+            std::make_unique<EstimateFlowModel>(filledStore().release()), std::move(hosted));
+    }
+
+    // A flow's model over a store it owns; the store stays at hand for the
+    // checks and goes with the model.
+    struct Flow {
+        EstimateFoodStore* store;
+        std::unique_ptr<EstimateFlowModel> model;
+    };
+    static Flow flowOver(std::unique_ptr<EstimateFoodStore> owned) {
+        EstimateFoodStore* store = owned.get();
+        return {store, std::make_unique<EstimateFlowModel>(owned.release())};
     }
 };
 
@@ -69,8 +82,8 @@ TEST_F(EstimateFlowViewTest, ThePhasesSwapScreensTitlesAndTheLeadingButton) {
     // Back to the input: the values stay; the review starts afresh next time.
     click(flow->backButton());
     EXPECT_EQ(flow->title(), "Add a food estimate");
-    EXPECT_EQ(flow->store().payload().name, "Chicken curry");
-    EXPECT_TRUE(flow->store().proposal().has_value());
+    EXPECT_EQ(flow->model().payload().name, "Chicken curry");
+    EXPECT_TRUE(flow->model().proposal().has_value());
     input = qobject_cast<EstimateInputView*>(flow->screen());
     click(input->submitButton());
     ASSERT_TRUE(waitUntil([&] { return flow->title() == "Review estimate"; }));
@@ -92,8 +105,8 @@ TEST_F(EstimateFlowViewTest, ThePhasesSwapScreensTitlesAndTheLeadingButton) {
 }
 
 TEST_F(EstimateFlowViewTest, TheSubmitButtonFollowsTheModeAndItsInput) {
-    auto store = makeStore();
-    EstimateInputView view(store.get(), {});
+    auto [store, model] = flowOver(makeStore());
+    EstimateInputView view(model.get(), {});
     EXPECT_EQ(view.submitButton()->look().title, "Estimate macros");
     EXPECT_FALSE(view.submitButton()->isEnabled());
 
@@ -111,23 +124,23 @@ TEST_F(EstimateFlowViewTest, TheSubmitButtonFollowsTheModeAndItsInput) {
     EXPECT_TRUE(store->pickedImage().isNull());
 
     // A pick that yields no image changes nothing.
-    EstimateInputView picking(store.get(), {[](QWidget*) { return QImage(); }, {}, {}});
+    EstimateInputView picking(model.get(), {[](QWidget*) { return QImage(); }, {}, {}});
     click(picking.findChild<QAbstractButton*>("choosePhoto"));
     EXPECT_TRUE(store->pickedImage().isNull());
 
     // While a run goes, the busy title shows and taps do nothing.
-    store = filledStore();
-    EstimateInputView busy(store.get(), {});
+    auto filled = flowOver(filledStore());
+    EstimateInputView busy(filled.model.get(), {});
     click(busy.submitButton());
     EXPECT_EQ(busy.submitButton()->look().title, "Estimating");
     EXPECT_TRUE(busy.submitButton()->look().busy);
     EXPECT_FALSE(busy.submitButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !store->isSubmitting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !filled.store->isSubmitting(); }));
 }
 
 TEST_F(EstimateFlowViewTest, TheCameraAndTheDepthCaptureCoverTheInputWhenOffered) {
-    auto store = filledStore();
-    EXPECT_FALSE(EstimateInputView(store.get(), {}).presentDepthCapture());
+    auto [store, model] = flowOver(filledStore());
+    EXPECT_FALSE(EstimateInputView(model.get(), {}).presentDepthCapture());
 
     std::function<void(double, double)> use;
     std::function<void(const QImage&)> capture;
@@ -142,7 +155,7 @@ TEST_F(EstimateFlowViewTest, TheCameraAndTheDepthCaptureCoverTheInputWhenOffered
         capture = std::move(onCapture);
         return new QWidget(parent);
     };
-    EstimateInputView view(store.get(), std::move(hosted));
+    EstimateInputView view(model.get(), std::move(hosted));
     ASSERT_TRUE(view.presentDepthCapture());
     EXPECT_NE(view.cover(), nullptr);
     use(263, 250);
@@ -166,7 +179,8 @@ TEST_F(EstimateFlowViewTest, ReturnInTheHostingDialogKeepsTheModeAndSubmits) {
     QDialog host;
     auto* layout = new QVBoxLayout(&host);
     EstimateFoodStore* store = makeStore().release();
-    auto* flow = new EstimateFlowView(store, EstimateInputView::Hosted(), &host);
+    auto* flow = new EstimateFlowView(std::make_unique<EstimateFlowModel>(store),
+                                      EstimateInputView::Hosted(), &host);
     layout->addWidget(flow);
     host.resize(420, 720);
     host.show();
@@ -193,14 +207,14 @@ TEST_F(EstimateFlowViewTest, ReturnInTheHostingDialogKeepsTheModeAndSubmits) {
 }
 
 TEST_F(EstimateFlowViewTest, IngredientRowsAndNumberFields) {
-    auto store = makeStore();
-    EstimateIngredientsForm::addRow(*store);
-    EstimateIngredientsForm::setRowAmount(*store, 0, QStringLiteral("2 cups"));
-    EstimateIngredientsForm::setRowAmount(*store, 0, QString());
-    EstimateIngredientsForm::setRowName(*store, 5, QStringLiteral("nowhere"));
+    auto [store, model] = flowOver(makeStore());
+    model->addIngredient();
+    model->setIngredientAmount(0, QStringLiteral("2 cups"));
+    model->setIngredientAmount(0, QString());
+    model->setIngredientName(5, QStringLiteral("nowhere"));
     ASSERT_EQ(store->payload().ingredients->size(), 1);
     EXPECT_EQ(store->payload().ingredients->at(0).amountDescription, QString());
-    EstimateIngredientsForm::removeRow(*store, 0);
+    model->removeIngredient(0);
     EXPECT_EQ(store->payload().ingredients, std::nullopt);
 
     // Numbers read in the user's locale when editing ends; anything else
@@ -231,9 +245,9 @@ TEST_F(EstimateFlowViewTest, TheBannerOffersItsActionOnlyForErrorsThatEndTheFlow
         {EstimateError::generic(QStringLiteral("Couldn't reach Kolvane.")), false},
     };
     for (const auto& [error, hasAction] : cases) {
-        auto store = makeStore();
+        auto [store, model] = flowOver(makeStore());
         store->setErrorState(error);
-        EstimateInputView view(store.get(), {});
+        EstimateInputView view(model.get(), {});
         QSignalSpy closing(&view, &EstimateInputView::closeRequested);
         auto* banner = view.findChild<EstimateErrorBanner*>();
         ASSERT_NE(banner, nullptr);
@@ -333,33 +347,33 @@ TEST_F(EstimateFlowViewTest, Snapshots) {
     auto reviewed = filledStore();
     await(reviewed->propose());
     reviewed->setErrorState(EstimateError::noTargets());
-    auto input = filledStore();
-    input->setErrorState(EstimateError::analysisFailed());
-    EstimateIngredientsForm::addRow(*input);
-    EstimateIngredientsForm::setRowName(*input, 0, QStringLiteral("Basmati rice"));
-    EstimateIngredientsForm::setRowAmount(*input, 0, QStringLiteral("1 cup"));
-    auto described = makeStore();
-    described->setMode(EstimateInputMode::description);
-    described->setDescriptionText(QStringLiteral("A bowl of lentil soup with bread"));
-    auto photo = makeStore();
-    photo->setMode(EstimateInputMode::photo);
+    auto input = flowOver(filledStore());
+    input.store->setErrorState(EstimateError::analysisFailed());
+    input.model->addIngredient();
+    input.model->setIngredientName(0, QStringLiteral("Basmati rice"));
+    input.model->setIngredientAmount(0, QStringLiteral("1 cup"));
+    auto described = flowOver(makeStore());
+    described.model->setMode(EstimateInputMode::description);
+    described.model->setDescriptionText(QStringLiteral("A bowl of lentil soup with bread"));
+    auto photo = flowOver(makeStore());
+    photo.model->setMode(EstimateInputMode::photo);
     QImage image(300, 200, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 60));
-    auto picked = makeStore();
-    picked->setMode(EstimateInputMode::photo);
-    picked->setPickedImage(image);
+    auto picked = flowOver(makeStore());
+    picked.model->setMode(EstimateInputMode::photo);
+    picked.model->setPickedImage(image);
 
-    const std::pair<const char*, EstimateFoodStore*> inputs[] = {
-        {"EstimateInputView-ingredients", input.get()},
-        {"EstimateInputView-description", described.get()},
-        {"EstimateInputView-photo", photo.get()},
-        {"EstimateInputView-picked", picked.get()},
+    const std::pair<const char*, EstimateFlowModel*> inputs[] = {
+        {"EstimateInputView-ingredients", input.model.get()},
+        {"EstimateInputView-description", described.model.get()},
+        {"EstimateInputView-photo", photo.model.get()},
+        {"EstimateInputView-picked", picked.model.get()},
     };
     for (const QSize size : {QSize(420, 900), QSize(800, 600)}) {
         for (const auto& input : inputs) {
-            EstimateFoodStore* store = input.second;
+            EstimateFlowModel* model = input.second;
             renderBoth(QString::fromLatin1(input.first), size,
-                       [store] { return new EstimateInputView(store, {}); });
+                       [model] { return new EstimateInputView(model, {}); });
         }
         renderBoth("EstimateProposalView", size, [&] {
             auto* view =
@@ -372,8 +386,10 @@ TEST_F(EstimateFlowViewTest, Snapshots) {
                 {"Chicken curry with basmati rice and a garlic naan from the corner café",
                  "2026-03-14", EstimateConfirmedView::Macros{462, 50.4, 33.6, 16.8}});
         });
-        renderBoth("EstimateFlowView", size,
-                   [this] { return new EstimateFlowView(filledStore().release(), {}); });
+        renderBoth("EstimateFlowView", size, [this] {
+            return new EstimateFlowView(
+                std::make_unique<EstimateFlowModel>(filledStore().release()), {});
+        });
     }
 }
 

@@ -55,7 +55,7 @@ protected:
 
     std::unique_ptr<OnboardingRootView> makeRoot() {
         auto root = std::make_unique<OnboardingRootView>(
-            services->onboardingScreens(), [](QWidget* parent) {
+            services->onboardingScreens().root(), [](QWidget* parent) {
                 auto* signIn = new QWidget(parent);
                 signIn->setObjectName(QStringLiteral("SignInStandIn"));
                 return signIn;
@@ -296,7 +296,7 @@ TEST_F(OnboardingRootViewTest, Snapshots) {
     for (const Shot& shot : shots) {
         for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             funnel().goTo(shot.step);
-            OnboardingRootView root(services->onboardingScreens(), {});
+            OnboardingRootView root(services->onboardingScreens().root(), {});
             const QImage image = Snapshot::render(
                 &root, shot.size, scheme, QString::fromLatin1(shot.name), [](QWidget* widget) {
                     auto* host = static_cast<OnboardingRootView*>(widget);
