@@ -1,7 +1,7 @@
 #include "app/ChatShellModel.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
+#include "shell/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"

@@ -1,7 +1,7 @@
 #include "app/state/AppChatScreenHost.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
+#include "shell/SheetRequests.h"
 #include "platform/Clock.h"
 
 #include <QGuiApplication>

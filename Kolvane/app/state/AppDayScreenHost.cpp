@@ -1,7 +1,7 @@
 #include "app/state/AppDayScreenHost.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
+#include "shell/SheetRequests.h"
 #include "chat/ChatStreamingStore.h"
 
 AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObject* parent)

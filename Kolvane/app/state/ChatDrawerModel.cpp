@@ -2,7 +2,7 @@
 
 #include "app/state/AppStore.h"
 #include "app/state/DrawerHistoryModel.h"
-#include "app/state/SheetRequests.h"
+#include "shell/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"

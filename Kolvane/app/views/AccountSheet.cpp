@@ -185,7 +185,7 @@ AccountSheet::AccountSheet(AccountSheetModel::Collaborators collaborators,
     , m_hosted(std::move(hosted))
     , m_model(new AccountSheetModel(
           collaborators, std::move(app), [this] { emit dismissRequested(); }, this)) {
-    setObjectName(QStringLiteral("AccountSheetView"));
+    setObjectName(shellSheetName(shellSheet));
     build();
     connect(m_model, &AccountSheetModel::changed, this, &AccountSheet::refresh);
     Appearance::current().followColorScheme(this);

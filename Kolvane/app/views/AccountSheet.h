@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AccountSheetModel.h"
+#include "shell/ShellSheet.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,8 +38,8 @@ class AccountSheet : public QWidget {
     Q_OBJECT
 
 public:
-    // The shell's name for the sheet (and its object name).
-    static constexpr char screenName[] = "AccountSheetView";
+    // The sheet it is (its name is the sheet's, and so is its object name).
+    static constexpr ShellSheet shellSheet = ShellSheet::account;
 
     struct Hosted {
         // Pushed on the sheet's stack.
