@@ -4,6 +4,7 @@
 #include "shell/ShellSheet.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +17,7 @@ class ChatStreamingStore;
 class DayStateStore;
 class MentorSheetStore;
 class QWidget;
+class WindowHost;
 
 // What a screen hosted by the chat shell is built from: the shell's own set
 // of stores and the app-wide state, the shell's reload of the viewed day for
@@ -97,8 +99,15 @@ public:
         return make(name<Screen>(), context, parent);
     }
 
+    // A part of an area that lives with the app's window rather than with a
+    // screen; the window hands it its host once, as it takes the services.
+    using WindowPart = std::function<void(WindowHost& window)>;
+    void addWindowPart(WindowPart part) { m_windowParts.push_back(std::move(part)); }
+    const QList<WindowPart>& windowParts() const { return m_windowParts; }
+
 private:
     QWidget* make(const QString& screenName, const ShellContext& context, QWidget* parent) const;
 
     QHash<QString, Factory> m_factories;
+    QList<WindowPart> m_windowParts;
 };
