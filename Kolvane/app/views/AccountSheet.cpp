@@ -439,9 +439,9 @@ void AccountSheet::presentTargetsEditor(bool shown) {
             });
     }
     if (!editor) {
-        editor = clickThrough(PulseLabel::label(QStringLiteral("EditTargetsSheet"),
+        editor = clickThrough(PulseLabel::label(shellSheetName(ShellSheet::targets),
                                                 PulseFont::regular14(), PulseColor::PulseInkQuiet));
-        editor->setObjectName(QStringLiteral("EditTargetsSheet"));
+        editor->setObjectName(shellSheetName(ShellSheet::targets));
         editor->setContentsMargins(24, 24, 24, 24);
     }
     // Over the account sheet, in the window's sheets where it has them.
