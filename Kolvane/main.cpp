@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -77,11 +78,58 @@ private:
     QString m_revealed;
 };
 
-} // namespace
+// The command line's options.
+struct Options {
+    QCommandLineOption origin{
+        QStringLiteral("backend-origin"),
+        QStringLiteral("The backend's origin (scheme, host and port), e.g. http://127.0.0.1:8080."),
+        QStringLiteral("URL")};
+    QCommandLineOption scaleRadio{
+        QStringLiteral("scale-radio"),
+        QStringLiteral("Where Bluetooth scales are heard: bluetooth (the adapter, default) or "
+                       "simulated (a scale to try the weigh-in with)."),
+        QStringLiteral("radio"), QStringLiteral("bluetooth")};
+    QCommandLineOption scalePace{
+        QStringLiteral("simulated-scale-pace"),
+        QStringLiteral("Seconds between two weigh-ins of the simulated scale's person (the "
+                       "first comes a few seconds after the app starts listening)."),
+        QStringLiteral("seconds"), QStringLiteral("180")};
+    QCommandLineOption audioFile{
+        QStringLiteral("audio-file"),
+        QStringLiteral("Play this WAV file as the microphone (for dictation without one)."),
+        QStringLiteral("PATH")};
+    QCommandLineOption realtime{
+        QStringLiteral("realtime-origin"),
+        QStringLiteral("The realtime transcription service's origin, e.g. ws://127.0.0.1:8788 "
+                       "(a host other than loopback is always reached over wss)."),
+        QStringLiteral("URL")};
+    QCommandLineOption drive{
+        QStringLiteral("drive-origin"),
+        QStringLiteral("Where the Google Drive listing is asked (https, or http on this machine)."),
+        QStringLiteral("URL")};
+    QCommandLineOption sheets{
+        QStringLiteral("sheets-origin"),
+        QStringLiteral("Where a coach spreadsheet opens (https, or http on this machine)."),
+        QStringLiteral("URL")};
+    QCommandLineOption startTimes{
+        QStringLiteral("print-start-times"),
+        QStringLiteral("Print the monotonic clock (nanoseconds) when the window's first frame is "
+                       "painted and when the first screen after the splash is fully drawn, then "
+                       "quit (for the start benchmark).")};
+};
 
-int main(int argc, char* argv[]) {
-    mapLargeAllocationsApart();
-    QApplication application(argc, argv);
+// What the command line asks the process to start with.
+struct Launch {
+    QUrl origin;
+    AppServices::Seams seams;
+    QStringList links;
+    QUrl driveOrigin = AppServices::defaultDriveOrigin();
+    QUrl sheetsOrigin = AppServices::defaultSheetsOrigin();
+    bool printStartTimes = false;
+};
+
+// The application's names, as the desktop and the settings files know it.
+void nameApplication() {
     // The terminal shows warnings and errors; the app's own debug and info
     // lines (requests, chat history) and the system libraries' complaints
     // about absent hardware only when asked for with QT_LOGGING_RULES, e.g.
@@ -91,166 +139,146 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kolvane.app"));
+}
 
-    QCommandLineParser parser;
+// Reads the command line; a request for help or the version ends the
+// process here.
+void processCommandLine(QCommandLineParser& parser, const Options& options,
+                        QApplication& application) {
     parser.setApplicationDescription(QStringLiteral("Kolvane"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption originOption(
-        QStringLiteral("backend-origin"),
-        QStringLiteral("The backend's origin (scheme, host and port), e.g. http://127.0.0.1:8080."),
-        QStringLiteral("URL"));
-    parser.addOption(originOption);
-    const QCommandLineOption scaleRadioOption(
-        QStringLiteral("scale-radio"),
-        QStringLiteral("Where Bluetooth scales are heard: bluetooth (the adapter, default) or "
-                       "simulated (a scale to try the weigh-in with)."),
-        QStringLiteral("radio"), QStringLiteral("bluetooth"));
-    parser.addOption(scaleRadioOption);
-    const QCommandLineOption scalePaceOption(
-        QStringLiteral("simulated-scale-pace"),
-        QStringLiteral("Seconds between two weigh-ins of the simulated scale's person (the "
-                       "first comes a few seconds after the app starts listening)."),
-        QStringLiteral("seconds"), QStringLiteral("180"));
-    parser.addOption(scalePaceOption);
-    const QCommandLineOption audioFileOption(
-        QStringLiteral("audio-file"),
-        QStringLiteral("Play this WAV file as the microphone (for dictation without one)."),
-        QStringLiteral("PATH"));
-    parser.addOption(audioFileOption);
-    const QCommandLineOption realtimeOption(
-        QStringLiteral("realtime-origin"),
-        QStringLiteral("The realtime transcription service's origin, e.g. ws://127.0.0.1:8788 "
-                       "(a host other than loopback is always reached over wss)."),
-        QStringLiteral("URL"));
-    parser.addOption(realtimeOption);
-    const QCommandLineOption driveOption(
-        QStringLiteral("drive-origin"),
-        QStringLiteral("Where the Google Drive listing is asked (https, or http on this machine)."),
-        QStringLiteral("URL"));
-    const QCommandLineOption sheetsOption(
-        QStringLiteral("sheets-origin"),
-        QStringLiteral("Where a coach spreadsheet opens (https, or http on this machine)."),
-        QStringLiteral("URL"));
-    parser.addOption(driveOption);
-    parser.addOption(sheetsOption);
-    const QCommandLineOption startTimesOption(
-        QStringLiteral("print-start-times"),
-        QStringLiteral("Print the monotonic clock (nanoseconds) when the window's first frame is "
-                       "painted and when the first screen after the splash is fully drawn, then "
-                       "quit (for the start benchmark)."));
-    parser.addOption(startTimesOption);
+    parser.addOptions({options.origin, options.scaleRadio, options.scalePace, options.audioFile,
+                       options.realtime, options.drive, options.sheets, options.startTimes});
     parser.addPositionalArgument(QStringLiteral("link"),
                                  QStringLiteral("A kolvane:// or https magic link to open."),
                                  QStringLiteral("[link...]"));
     parser.process(application);
+}
 
-    QUrl origin = AppServices::defaultBackendOrigin();
-    if (parser.isSet(originOption)) {
-        origin = QUrl(parser.value(originOption), QUrl::StrictMode);
+// The backend, the microphone, the realtime service and the scales the
+// command line names, or nothing (with the reason on stderr) when one of
+// them is not usable.
+std::optional<Launch> readLaunch(const QCommandLineParser& parser, const Options& options) {
+    Launch launch;
+    launch.origin = AppServices::defaultBackendOrigin();
+    if (parser.isSet(options.origin)) {
+        launch.origin = QUrl(parser.value(options.origin), QUrl::StrictMode);
+        const QUrl& origin = launch.origin;
         if (!origin.isValid() ||
             (origin.scheme() != QLatin1String("https") &&
              origin.scheme() != QLatin1String("http")) ||
             origin.host().isEmpty()) {
             std::fprintf(stderr, "Kolvane: --backend-origin needs an http(s) origin\n");
-            return 2;
+            return std::nullopt;
         }
     }
-    AppServices::Seams seams;
-    if (parser.isSet(audioFileOption)) {
-        const QString path = parser.value(audioFileOption);
+    if (parser.isSet(options.audioFile)) {
+        const QString path = parser.value(options.audioFile);
         if (!readWav(path)) {
             std::fprintf(stderr, "Kolvane: --audio-file needs a 16-bit or float PCM WAV file\n");
-            return 2;
+            return std::nullopt;
         }
-        seams.audioInput = std::make_unique<WavFileAudioInput>(path);
+        launch.seams.audioInput = std::make_unique<WavFileAudioInput>(path);
     }
-    if (parser.isSet(realtimeOption)) {
-        const QUrl realtime(parser.value(realtimeOption), QUrl::StrictMode);
+    if (parser.isSet(options.realtime)) {
+        const QUrl realtime(parser.value(options.realtime), QUrl::StrictMode);
         if (!realtime.isValid() || realtime.host().isEmpty()) {
             std::fprintf(stderr, "Kolvane: --realtime-origin needs an origin with a host\n");
-            return 2;
+            return std::nullopt;
         }
-        seams.realtimeOrigin = realtime;
+        launch.seams.realtimeOrigin = realtime;
     }
-    const QStringList links = parser.positionalArguments();
-    const QString scaleRadio = parser.value(scaleRadioOption);
+    launch.links = parser.positionalArguments();
+    const QString scaleRadio = parser.value(options.scaleRadio);
     if (scaleRadio != QLatin1String("bluetooth") && scaleRadio != QLatin1String("simulated")) {
         std::fprintf(stderr, "Kolvane: --scale-radio is bluetooth or simulated\n");
-        return 2;
+        return std::nullopt;
     }
     bool paceOk = false;
-    const int scalePace = parser.value(scalePaceOption).toInt(&paceOk);
+    const int scalePace = parser.value(options.scalePace).toInt(&paceOk);
     if (!paceOk || scalePace < 1 || scalePace > 24 * 60 * 60) {
         std::fprintf(stderr, "Kolvane: --simulated-scale-pace needs a number of seconds "
                              "from 1 to 86400\n");
-        return 2;
+        return std::nullopt;
     }
+    launch.seams.scaleRadio = scaleRadio;
+    launch.seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
+    launch.printStartTimes = parser.isSet(options.startTimes);
+    return launch;
+}
 
-    // Qt's font database, which every thread shares, is filled on a thread of
-    // its own while the window is made and shows its splash, which has no
-    // text (the font configuration's files parsed, the font folders
-    // scanned); then the type scale's families are looked up. Text that the
-    // root view lays out before they are done waits for them under Qt's own
-    // lock rather than reading them a second time. Started once the command
-    // line has been read, as a request for help or the version ends the
-    // process there; joined before the application goes.
-    std::jthread fonts([] {
-        QFontDatabase::families();
-        PulseFont::resolveFamilies();
-    });
-
-    // One process per user: a second launch hands its links to the first.
-    SingleInstance instance(SingleInstance::defaultServerName());
-    if (!instance.listen()) {
-        if (SingleInstance::handOff(instance.serverName(), links))
-            return 0;
-        // Without the socket the app still runs; later launches start their own.
-        std::fprintf(stderr, "Kolvane: running without the single-instance socket\n");
-    }
-
-    // Thin scroll bars in the app's palette, without arrow buttons.
-    application.setStyle(new ThinScrollBarStyle());
-    // Every control shows a ring in the app's palette when the keyboard
-    // reaches it.
-    FocusRingOverlay focusRings;
-    application.installEventFilter(&focusRings);
-    // Return and Space act on what the ring shows; Return in a field runs the
-    // sheet's primary action, never a secondary button.
-    KeyboardPolicy keyboard(&focusRings);
-    application.installEventFilter(&keyboard);
-
-    seams.scaleRadio = scaleRadio;
-    seams.simulatedScalePaceMs = qint64(scalePace) * 1000;
-    // The Drive token goes to the Drive origin: only https, or http on this
-    // machine, is taken.
-    QUrl driveOrigin = AppServices::defaultDriveOrigin();
-    QUrl sheetsOrigin = AppServices::defaultSheetsOrigin();
-    for (const auto& [option, target] :
-         {std::pair{&driveOption, &driveOrigin}, std::pair{&sheetsOption, &sheetsOrigin}}) {
+// The Drive token goes to the Drive origin: only https, or http on this
+// machine, is taken. False (with the reason on stderr) when one is not.
+bool readGoogleOrigins(const QCommandLineParser& parser, const Options& options, Launch& launch) {
+    for (const auto& [option, target] : {std::pair{&options.drive, &launch.driveOrigin},
+                                         std::pair{&options.sheets, &launch.sheetsOrigin}}) {
         if (!parser.isSet(*option))
             continue;
         const QUrl url(parser.value(*option), QUrl::StrictMode);
         if (!isSecureWebAddress(url)) {
             std::fprintf(stderr, "Kolvane: --%s needs an https origin (or http on this machine)\n",
                          qPrintable(option->names().first()));
-            return 2;
+            return false;
         }
         *target = url;
     }
+    return true;
+}
 
-    // The window shows its splash first, from the stored size, place and
-    // theme alone; the services, the stored session and the first screen are
-    // built right after that frame, under the splash.
+// Qt's font database, which every thread shares, is filled on a thread of
+// its own while the window is made and shows its splash, which has no text
+// (the font configuration's files parsed, the font folders scanned); then
+// the type scale's families are looked up. Text that the root view lays out
+// before they are done waits for them under Qt's own lock rather than
+// reading them a second time. Started once the command line has been read,
+// as a request for help or the version ends the process there; the thread
+// is joined before the application goes.
+std::jthread loadFontsMeanwhile() {
+    return std::jthread([] {
+        QFontDatabase::families();
+        PulseFont::resolveFamilies();
+    });
+}
+
+// One process per user: false when a first one took the links.
+bool runsAlone(SingleInstance& instance, const QStringList& links) {
+    if (instance.listen())
+        return true;
+    if (SingleInstance::handOff(instance.serverName(), links))
+        return false;
+    // Without the socket the app still runs; later launches start their own.
+    std::fprintf(stderr, "Kolvane: running without the single-instance socket\n");
+    return true;
+}
+
+// How the keyboard moves through the app, for the application's life.
+struct KeyboardLook {
+    explicit KeyboardLook(QApplication& application)
+        : keyboard(&focusRings) {
+        application.installEventFilter(&focusRings);
+        application.installEventFilter(&keyboard);
+    }
+    // Every control shows a ring in the app's palette when the keyboard
+    // reaches it.
+    FocusRingOverlay focusRings;
+    // Return and Space act on what the ring shows; Return in a field runs the
+    // sheet's primary action, never a secondary button.
+    KeyboardPolicy keyboard;
+};
+
+// The window shows its splash first, from the stored size, place and theme
+// alone: its user defaults and appearance are made before the services,
+// which take them over.
+void prepareSplash(AppServices::Seams& seams) {
     seams.defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
     seams.appearance = std::make_unique<Appearance>();
     Appearance::setCurrent(seams.appearance.get());
-    std::unique_ptr<AppServices> services;
-    // The services' plug-ins load on a thread of their own while the splash
-    // shows (joined before the application goes).
-    std::jthread servicePlugins;
-    KolvaneWindow window(*seams.defaults, *seams.appearance);
-    StartTimes* startTimes = parser.isSet(startTimesOption) ? new StartTimes(&window) : nullptr;
+}
+
+// A second launch's links open here, and bring the window forward.
+void takeSecondLaunches(SingleInstance& instance, KolvaneWindow& window,
+                        QApplication& application) {
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& arguments) {
                          window.openArguments(arguments);
@@ -269,42 +297,89 @@ int main(int argc, char* argv[]) {
                              std::fflush(stdout);
                          });
     }
-    const auto buildServices = [&, origin, links] {
-        if (services)
+}
+
+// For tests of the real binary: report the first screen that was drawn
+// beyond the splash, then quit.
+void quitAfterFirstPaintWhenAsked(KolvaneWindow& window) {
+    if (!qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT"))
+        return;
+    QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
+                     [&window](ContentModel::Content content) {
+                         QWidget* shown = window.contentView()->currentContent();
+                         QTextStream(stdout)
+                             << "first paint: " << ContentModel::contentName(content) << " ("
+                             << shown->metaObject()->className() << ")\n";
+                         std::fflush(stdout);
+                         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                     });
+}
+
+// Links arrive once the stored session has been read (which may have
+// happened while the window took the services).
+void handLinksOnceRouted(KolvaneWindow& window, const QStringList& links) {
+    const auto handLinks = [&window, links, handed = std::make_shared<bool>(false)] {
+        if (*handed || window.contentModel().content() == ContentModel::Content::splash)
             return;
-        services = std::make_unique<AppServices>(origin, std::move(seams));
-        // The plug-ins that the services load when they are first used load
-        // meanwhile on a thread of their own, from here: while a plug-in
-        // loads, no other thread can start and no other library load, and
-        // making the services does both.
-        servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
-        services->setGoogleOrigins(driveOrigin, sheetsOrigin);
-        window.attach(*services);
-        // For tests of the real binary: report the first screen that was
-        // drawn beyond the splash, then quit.
-        if (qEnvironmentVariableIsSet("KOLVANE_QUIT_AFTER_FIRST_PAINT")) {
-            QObject::connect(window.contentView(), &ContentView::contentPainted, &window,
-                             [&window](ContentModel::Content content) {
-                                 QWidget* shown = window.contentView()->currentContent();
-                                 QTextStream(stdout)
-                                     << "first paint: " << ContentModel::contentName(content)
-                                     << " (" << shown->metaObject()->className() << ")\n";
-                                 std::fflush(stdout);
-                                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-                             });
-        }
-        if (startTimes)
-            startTimes->watch(window.contentView());
-        // Links arrive once the stored session has been read (which may
-        // have happened while the window took the services).
-        const auto handLinks = [&window, links, handed = std::make_shared<bool>(false)] {
-            if (*handed || window.contentModel().content() == ContentModel::Content::splash)
-                return;
-            *handed = true;
-            window.openArguments(links);
-        };
-        QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
-        handLinks();
+        *handed = true;
+        window.openArguments(links);
+    };
+    QObject::connect(&window.contentModel(), &ContentModel::contentChanged, &window, handLinks);
+    handLinks();
+}
+
+// The services, built once under the splash, and the window's root view
+// over them.
+void attachServices(Launch& launch, std::unique_ptr<AppServices>& services,
+                    std::jthread& servicePlugins, KolvaneWindow& window, StartTimes* startTimes) {
+    if (services)
+        return;
+    services = std::make_unique<AppServices>(launch.origin, std::move(launch.seams));
+    // The plug-ins that the services load when they are first used load
+    // meanwhile on a thread of their own, from here: while a plug-in loads,
+    // no other thread can start and no other library load, and making the
+    // services does both.
+    servicePlugins = std::jthread([] { AppServices::loadPlugins(); });
+    services->setGoogleOrigins(launch.driveOrigin, launch.sheetsOrigin);
+    window.attach(*services);
+    quitAfterFirstPaintWhenAsked(window);
+    if (startTimes)
+        startTimes->watch(window.contentView());
+    handLinksOnceRouted(window, launch.links);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    mapLargeAllocationsApart();
+    QApplication application(argc, argv);
+    nameApplication();
+    QCommandLineParser parser;
+    const Options options;
+    processCommandLine(parser, options, application);
+    std::optional<Launch> launch = readLaunch(parser, options);
+    if (!launch)
+        return 2;
+    std::jthread fonts = loadFontsMeanwhile();
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (!runsAlone(instance, launch->links))
+        return 0;
+    // Thin scroll bars in the app's palette, without arrow buttons.
+    application.setStyle(new ThinScrollBarStyle());
+    const KeyboardLook keyboardLook(application);
+    if (!readGoogleOrigins(parser, options, *launch))
+        return 2;
+
+    prepareSplash(launch->seams);
+    std::unique_ptr<AppServices> services;
+    // The services' plug-ins load on a thread of their own while the splash
+    // shows (joined before the application goes).
+    std::jthread servicePlugins;
+    KolvaneWindow window(*launch->seams.defaults, *launch->seams.appearance);
+    StartTimes* startTimes = launch->printStartTimes ? new StartTimes(&window) : nullptr;
+    takeSecondLaunches(instance, window, application);
+    const auto buildServices = [&] {
+        attachServices(*launch, services, servicePlugins, window, startTimes);
     };
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
     // A window that is not painted soon (mapped where nothing exposes it)

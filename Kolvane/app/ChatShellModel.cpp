@@ -1,13 +1,13 @@
 #include "app/ChatShellModel.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
 #include "health/HealthWeightSyncStore.h"
+#include "shell/SheetRequests.h"
 
 #include <QPointer>
 

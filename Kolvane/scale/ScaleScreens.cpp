@@ -1,6 +1,7 @@
 #include "scale/ScaleScreens.h"
 
 #include "scale/BluetoothScaleRadio.h"
+#include "scale/ScaleAutoPresentModel.h"
 #include "scale/ScaleBLEManager.h"
 #include "scale/ScaleBindingStore.h"
 #include "scale/ScaleDriver.h"
@@ -64,6 +65,10 @@ std::unique_ptr<ScalesSectionModel> ScaleScreens::makeSection() const {
 
 std::unique_ptr<ScaleWeighInModel> ScaleScreens::makeWeighIn() const {
     return std::make_unique<ScaleWeighInModel>(*m_coordinator, *m_scheduler);
+}
+
+std::unique_ptr<ScaleAutoPresentModel> ScaleScreens::makeAutoPresent() const {
+    return std::make_unique<ScaleAutoPresentModel>(*m_coordinator);
 }
 
 std::unique_ptr<ScaleEntryLinkModel>

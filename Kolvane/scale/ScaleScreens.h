@@ -9,6 +9,7 @@ class APIClient;
 class Clock;
 class DelayScheduler;
 class RestMutationSignal;
+class ScaleAutoPresentModel;
 class ScaleBLEManager;
 class ScaleBindingStore;
 class ScaleDriverRegistry;
@@ -65,6 +66,7 @@ public:
     std::unique_ptr<ScalePairingModel> makePairing() const;
     std::unique_ptr<ScalesSectionModel> makeSection() const;
     std::unique_ptr<ScaleWeighInModel> makeWeighIn() const;
+    std::unique_ptr<ScaleAutoPresentModel> makeAutoPresent() const;
     std::unique_ptr<ScaleEntryLinkModel>
     makeEntryLink(std::function<void(double)> onWeightSaved) const;
 

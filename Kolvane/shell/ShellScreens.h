@@ -1,6 +1,10 @@
 #pragma once
 
+#include "shell/SheetRequests.h"
+#include "shell/ShellSheet.h"
+
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -13,10 +17,12 @@ class ChatStreamingStore;
 class DayStateStore;
 class MentorSheetStore;
 class QWidget;
+class WindowHost;
 
 // What a screen hosted by the chat shell is built from: the shell's own set
-// of stores and the app-wide state, and the shell's reload of the viewed day
-// for the screens' completion callbacks.
+// of stores and the app-wide state, the shell's reload of the viewed day for
+// the screens' completion callbacks, and the requests by which a screen asks
+// for a sheet.
 struct ShellContext {
     AuthCoordinator& auth;
     AppStore& app;
@@ -29,32 +35,38 @@ struct ShellContext {
     MentorSheetStore* mentorSheet = nullptr;
     // The shell's one-time tips; none where the shell has no tips.
     CoachMarkStore* coachMarks = nullptr;
+    // Opens and closes the shell's sheets; does nothing where there is no
+    // shell to present them.
+    SheetRequests sheets = {};
 };
 
-// Sheets the shell has a place for whose screens the app does not build yet:
-// their keys, and the names their placeholders carry.
+// Keys of sheets whose screens are registered by the sheet rather than by a
+// view type; their names are the sheets'.
 struct EstimateFlowScreen {
-    static constexpr char screenName[] = "EstimateFlowView";
+    static constexpr ShellSheet shellSheet = ShellSheet::estimate;
 };
 struct EditTargetsScreen {
-    static constexpr char screenName[] = "EditTargetsSheet";
+    static constexpr ShellSheet shellSheet = ShellSheet::targets;
 };
 
 // The one seam through which the screens of the app's areas plug into the
 // shell and the root: a factory per screen type (ChatDrawerView, DayBodyView,
-// ChatSheetView, AccountSheet, EstimateFlowScreen, ...). Each area's views
-// library fills its own in a setup function (`setupDayScreens`, ...), which
-// the composition root calls in order. A screen is keyed by its name: the
-// view's class name, or `screenName` of a key that is not a view. `make`
-// gives nullptr for a screen nobody filled; the shell shows a placeholder
-// under the screen's name in its place.
+// ChatSheetView, ...) and per sheet (`ShellSheet::account`, ...). Each area's
+// views library fills its own in a setup function (`setupDayScreens`, ...),
+// which the composition root calls in order. A screen is keyed by its name:
+// the view's class name, `screenName` of a key that is not a view, or the
+// `shellSheetName()` of a sheet (given, or as `shellSheet` of a key). `make` gives nullptr for a
+// screen nobody filled; the shell shows a placeholder under the screen's name in its place, and
+// never presents a sheet nobody filled.
 class ShellScreens {
 public:
     using Factory = std::function<QWidget*(const ShellContext& context, QWidget* parent)>;
 
     template <typename Screen>
     static QString name() {
-        if constexpr (requires { Screen::screenName; })
+        if constexpr (requires { Screen::shellSheet; })
+            return shellSheetName(Screen::shellSheet);
+        else if constexpr (requires { Screen::screenName; })
             return QString::fromLatin1(Screen::screenName);
         else {
             // Without Q_OBJECT the class name would be its base's.
@@ -62,6 +74,15 @@ public:
                           "a screen type is a Q_OBJECT class or names itself in screenName");
             return QString::fromLatin1(Screen::staticMetaObject.className());
         }
+    }
+
+    // A sheet's screen, built each time the shell presents the sheet.
+    void set(ShellSheet sheet, Factory factory) {
+        m_factories.insert(shellSheetName(sheet), std::move(factory));
+    }
+    bool has(ShellSheet sheet) const { return m_factories.contains(shellSheetName(sheet)); }
+    QWidget* make(ShellSheet sheet, const ShellContext& context, QWidget* parent) const {
+        return make(shellSheetName(sheet), context, parent);
     }
 
     template <typename Screen>
@@ -78,8 +99,15 @@ public:
         return make(name<Screen>(), context, parent);
     }
 
+    // A part of an area that lives with the app's window rather than with a
+    // screen; the window hands it its host once, as it takes the services.
+    using WindowPart = std::function<void(WindowHost& window)>;
+    void addWindowPart(WindowPart part) { m_windowParts.push_back(std::move(part)); }
+    const QList<WindowPart>& windowParts() const { return m_windowParts; }
+
 private:
     QWidget* make(const QString& screenName, const ShellContext& context, QWidget* parent) const;
 
     QHash<QString, Factory> m_factories;
+    QList<WindowPart> m_windowParts;
 };

@@ -365,11 +365,11 @@ TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
     EXPECT_EQ(codeNamesShown(window), QStringList()) << "the shell";
 
     // Every sheet the shell can present, one at a time.
-    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
-        SCOPED_TRACE(sheet.viewName.toStdString());
-        (app.*sheet.setOpen)(true);
+    for (ShellSheet sheet : shellSheets()) {
+        SCOPED_TRACE(shellSheetName(sheet).toStdString());
+        app.setSheetOpen(sheet, true);
         QTest::qWait(150);
-        QPointer<QDialog> dialog = shell->sheets()->dialog(sheet.viewName);
+        QPointer<QDialog> dialog = shell->sheets()->dialog(sheet);
         if (dialog) {
             EXPECT_EQ(codeNamesShown(dialog), QStringList());
             // A sheet that opens the account's own screens: each of them too
@@ -391,7 +391,7 @@ TEST_F(AppGuiEndToEndTest, NoScreenTheShellOpensShowsANameOfTheCode) {
                 }
             }
         }
-        (app.*sheet.setOpen)(false);
+        app.setSheetOpen(sheet, false);
         QTest::qWait(50);
     }
 

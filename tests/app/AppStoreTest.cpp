@@ -98,13 +98,41 @@ TEST(AppStoreTest, NotifiesOnlyTheChangedPropertyAndOnlyOnARealChange) {
         AppStore store(QStringLiteral("2024-03-09"));
         c.prepare(store);
         Spies spies(store);
-        ASSERT_EQ(spies.spies.size(), 20u);
+        ASSERT_EQ(spies.spies.size(), 21u);
         c.write(store);
         std::map<std::string, int> expected;
         if (c.expectedSignal)
             expected[c.expectedSignal] = 1;
         EXPECT_EQ(spies.fired(), expected);
     }
+}
+
+// A sheet's flag is one flag whether it is written by its name or by the
+// sheet: either way its own signal and the sheets' signal, naming it, fire
+// once, and nothing else does.
+TEST(AppStoreTest, ASheetFlagIsTheSameByItsNameAndByTheSheet) {
+    AppStore store(QStringLiteral("2024-03-09"));
+    Spies spies(store);
+    QSignalSpy sheets(&store, &AppStore::sheetOpenChanged);
+    store.setSheetOpen(ShellSheet::weight, true);
+    EXPECT_TRUE(store.weightSheetOpen());
+    EXPECT_EQ(spies.fired(), (std::map<std::string, int>{{"weightSheetOpenChanged()", 1},
+                                                         {"sheetOpenChanged(ShellSheet)", 1}}));
+    ASSERT_EQ(sheets.count(), 1);
+    EXPECT_EQ(sheets.at(0).at(0).value<ShellSheet>(), ShellSheet::weight);
+
+    store.setWeightSheetOpen(false);
+    EXPECT_FALSE(store.isSheetOpen(ShellSheet::weight));
+    store.setSheetOpen(ShellSheet::weight, false);
+    EXPECT_EQ(sheets.count(), 2);
+    EXPECT_EQ(sheets.at(1).at(0).value<ShellSheet>(), ShellSheet::weight);
+
+    // The checkup form's context is written at once, each part told.
+    store.setCheckupContext(QStringLiteral("lunch"), QStringLiteral("Lunch"),
+                            QStringLiteral("2024-03-08"));
+    EXPECT_EQ(store.checkupSlotKey(), QStringLiteral("lunch"));
+    EXPECT_EQ(store.checkupSlotName(), QStringLiteral("Lunch"));
+    EXPECT_EQ(store.checkupFormDate(), QStringLiteral("2024-03-08"));
 }
 
 TEST(AppStoreTest, StartsWithTheGivenDayAndEverythingElseOffOrEmpty) {

@@ -117,18 +117,18 @@ TEST(ChatShellTest, WideWindowsSplitAndSplitActiveFollowsResizes) {
 TEST(ChatShellTest, SheetsFollowTheirFlagsBothWays) {
     ShownShell world(QSize(420, 800));
     world.app.setTargetsSheetOpen(true);
-    QDialog* targets = world.shell->sheets()->dialog(QStringLiteral("EditTargetsSheet"));
+    QDialog* targets = world.shell->sheets()->dialog(ShellSheet::targets);
     ASSERT_NE(targets, nullptr);
     EXPECT_NE(targets->findChild<QWidget*>(QStringLiteral("EditTargetsSheet")), nullptr);
     targets->reject();
     EXPECT_FALSE(world.app.targetsSheetOpen());
-    EXPECT_EQ(world.shell->sheets()->dialog(QStringLiteral("EditTargetsSheet")), nullptr);
+    EXPECT_EQ(world.shell->sheets()->dialog(ShellSheet::targets), nullptr);
 
     // Dismissing the checkup form clears its slot and date.
     world.app.setCheckupSlotKey(QStringLiteral("morning"));
     world.app.setCheckupFormDate(QStringLiteral("2024-03-01"));
     world.app.setCheckupSheetOpen(true);
-    QDialog* checkup = world.shell->sheets()->dialog(QStringLiteral("CheckupFormSheet"));
+    QDialog* checkup = world.shell->sheets()->dialog(ShellSheet::checkup);
     ASSERT_NE(checkup, nullptr);
     checkup->reject();
     EXPECT_FALSE(world.app.checkupSheetOpen());
@@ -137,9 +137,9 @@ TEST(ChatShellTest, SheetsFollowTheirFlagsBothWays) {
 
     // Clearing a flag closes its sheet; the week view covers the shell.
     world.app.setAccountSheetOpen(true);
-    ASSERT_NE(world.shell->sheets()->dialog(QStringLiteral("AccountSheetView")), nullptr);
+    ASSERT_NE(world.shell->sheets()->dialog(ShellSheet::account), nullptr);
     world.app.setAccountSheetOpen(false);
-    EXPECT_EQ(world.shell->sheets()->dialog(QStringLiteral("AccountSheetView")), nullptr);
+    EXPECT_EQ(world.shell->sheets()->dialog(ShellSheet::account), nullptr);
     world.app.setWeekViewOpen(true);
     ASSERT_NE(world.shell->weekCover(), nullptr);
     EXPECT_EQ(world.shell->weekCover()->objectName(), "WeekView");
@@ -149,7 +149,7 @@ TEST(ChatShellTest, SheetsFollowTheirFlagsBothWays) {
 TEST(ChatShellTest, ASheetTheAppDoesNotHaveIsNeverAnEmptyPanel) {
     ShownShell world(QSize(420, 800));
     world.app.setEstimateSheetOpen(true);
-    EXPECT_EQ(world.shell->sheets()->dialog(QStringLiteral("EstimateFlowView")), nullptr);
+    EXPECT_EQ(world.shell->sheets()->dialog(ShellSheet::estimate), nullptr);
     EXPECT_FALSE(world.app.estimateSheetOpen());
 }
 

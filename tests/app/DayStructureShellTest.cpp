@@ -58,7 +58,7 @@ TEST(DayStructureShellTest, MyDayOpensOnItsFlagAndHandsAnEmptyStructureToTheSetU
         [&] { return window.contentView()->shellModel()->dayState().state().has_value(); }));
 
     services.appStore().setMyDaySheetOpen(true);
-    QDialog* dialog = shell->sheets()->dialog(QStringLiteral("MyDayEditorSheet"));
+    QDialog* dialog = shell->sheets()->dialog(ShellSheet::myDay);
     ASSERT_NE(dialog, nullptr);
     auto* editor = dialog->findChild<MyDayEditorSheet*>();
     ASSERT_NE(editor, nullptr);
@@ -68,7 +68,7 @@ TEST(DayStructureShellTest, MyDayOpensOnItsFlagAndHandsAnEmptyStructureToTheSetU
     editor->starter()->primaryButton()->click();
     EXPECT_FALSE(services.appStore().myDaySheetOpen());
     ASSERT_TRUE(services.appStore().daySetupSheetOpen());
-    QDialog* setup = shell->sheets()->dialog(QStringLiteral("DayStructureSetupSheet"));
+    QDialog* setup = shell->sheets()->dialog(ShellSheet::daySetup);
     ASSERT_NE(setup, nullptr);
     auto* sheet = setup->findChild<DayStructureSetupSheet*>();
     ASSERT_NE(sheet, nullptr);

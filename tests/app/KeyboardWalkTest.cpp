@@ -1113,12 +1113,12 @@ class ShellSheetWalkTest : public KeyboardWalkTest {};
 // default that a Return typed in a field would run; a Return on the first
 // button reached with Tab presses that button and no other.
 TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButton) {
-    const ShellSheets::Sheet& sheet = ShellSheets::sheets().at(GetParam());
-    SCOPED_TRACE(sheet.viewName.toStdString());
+    const ShellSheet sheet = shellSheets().at(GetParam());
+    SCOPED_TRACE(shellSheetName(sheet).toStdString());
     SignedInWindow world({800, 600}, QJsonObject{{"date", "2026-03-14"}});
     ASSERT_TRUE(world.waitForShell());
     ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
-    (world.services->appStore().*sheet.setOpen)(true);
+    world.services->appStore().setSheetOpen(sheet, true);
     SheetPanel* panel = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         SheetOverlay* overlay = SheetOverlay::find(world.shell());
@@ -1164,9 +1164,9 @@ TEST_P(ShellSheetWalkTest, TabGoesRoundThePanelAndReturnPressesOnlyTheRingedButt
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShellSheet, ShellSheetWalkTest,
-                         ::testing::Range(0, int(ShellSheets::sheets().size())),
+                         ::testing::Range(0, int(shellSheets().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return ShellSheets::sheets().at(info.param).viewName.toStdString();
+                             return shellSheetName(shellSheets().at(info.param)).toStdString();
                          });
 
 // The chat screen at 1100x760 with the day's cards: Tab reaches every control

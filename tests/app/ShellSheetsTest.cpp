@@ -101,9 +101,9 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
     ASSERT_TRUE(world.waitForShell());
     AppStore& app = world.app();
     const QString light = Appearance::current().themePreference();
-    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
-        SCOPED_TRACE(sheet.viewName.toStdString());
-        (app.*sheet.setOpen)(true);
+    for (ShellSheet sheet : shellSheets()) {
+        SCOPED_TRACE(shellSheetName(sheet).toStdString());
+        app.setSheetOpen(sheet, true);
         ASSERT_TRUE(waitUntil([&] { return !world.panels().isEmpty(); }));
         const QList<SheetPanel*> panels = world.panels();
         ASSERT_EQ(panels.size(), 1);
@@ -111,13 +111,13 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         // What the sheet loads as it opens (the notification status, say)
         // has come in and been laid out before anything is measured.
         EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
-        EXPECT_EQ(panel->objectName(), sheet.viewName + QStringLiteral("Sheet"));
-        EXPECT_EQ(world.shell()->sheets()->dialog(sheet.viewName), panel);
+        EXPECT_EQ(panel->objectName(), shellSheetName(sheet) + QStringLiteral("Sheet"));
+        EXPECT_EQ(world.shell()->sheets()->dialog(sheet), panel);
         EXPECT_FALSE(panel->isWindow());
         EXPECT_EQ(SignedInWindow::separateDialogs(), 0);
         // The app's own screen, not a stand-in.
         ASSERT_NE(panel->view(), nullptr);
-        EXPECT_EQ(panel->view()->objectName(), sheet.viewName);
+        EXPECT_EQ(panel->view()->objectName(), shellSheetName(sheet));
         EXPECT_EQ(qobject_cast<PlaceholderView*>(panel->view()), nullptr);
         // The scrim covers the shell; the panel lies wholly inside it.
         EXPECT_EQ(world.overlay()->geometry(), world.shell()->rect());
@@ -130,8 +130,9 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         // Nothing clipped in either scheme: what does not fit scrolls inside.
         const QStringList faults =
             LayoutCheck::faultsInEitherScheme(panel, [&](const QString& scheme) {
-                saveShot(world.window.get(),
-                         QStringLiteral("ShellSheet-%1-800x600-%2").arg(sheet.viewName, scheme));
+                saveShot(
+                    world.window.get(),
+                    QStringLiteral("ShellSheet-%1-800x600-%2").arg(shellSheetName(sheet), scheme));
             });
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(QStringLiteral("\n  ")));
         Appearance::current().setThemePreference(light);
@@ -139,7 +140,7 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         // Escape closes it and clears its flag.
         QTest::keyClick(panel, Qt::Key_Escape);
         QTest::qWait(50);
-        EXPECT_FALSE((app.*sheet.isOpen)());
+        EXPECT_FALSE(app.isSheetOpen(sheet));
         EXPECT_TRUE(world.panels().isEmpty());
         EXPECT_FALSE(world.overlay()->isVisible());
     }
@@ -211,10 +212,10 @@ TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     ASSERT_TRUE(world.waitForShell());
     AppStore& app = world.app();
     world.window->hide();
-    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
-        SCOPED_TRACE(sheet.viewName.toStdString());
-        (app.*sheet.setOpen)(true);
-        EXPECT_FALSE((app.*sheet.isOpen)());
+    for (ShellSheet sheet : shellSheets()) {
+        SCOPED_TRACE(shellSheetName(sheet).toStdString());
+        app.setSheetOpen(sheet, true);
+        EXPECT_FALSE(app.isSheetOpen(sheet));
     }
     // Shown again, the shell opens nothing by itself.
     world.window->show();
@@ -225,9 +226,9 @@ TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     SignedInWindow onboarding({1100, 760}, /*signedIn=*/false);
     QTest::qWait(50);
     ASSERT_EQ(onboarding.shell(), nullptr);
-    for (const ShellSheets::Sheet& sheet : ShellSheets::sheets()) {
-        (onboarding.app().*sheet.setOpen)(true);
-        EXPECT_FALSE((onboarding.app().*sheet.isOpen)()) << sheet.viewName.toStdString();
+    for (ShellSheet sheet : shellSheets()) {
+        onboarding.app().setSheetOpen(sheet, true);
+        EXPECT_FALSE(onboarding.app().isSheetOpen(sheet)) << shellSheetName(sheet).toStdString();
     }
 }
 

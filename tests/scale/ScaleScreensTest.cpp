@@ -1,4 +1,5 @@
 #include "ScaleWorld.h"
+#include "scale/ScaleAutoPresentModel.h"
 #include "scale/ScaleEntryLinkModel.h"
 #include "scale/ScalePairingModel.h"
 #include "scale/ScaleWeighInModel.h"
@@ -6,10 +7,13 @@
 #include "scale/SimulatedScaleRadio.h"
 #include "scale/views/ScaleEntryLink.h"
 #include "scale/views/ScalePairingView.h"
+#include "scale/views/ScaleScreensSetup.h"
 #include "scale/views/ScaleViewPieces.h"
 #include "scale/views/ScaleWeighInPresenter.h"
 #include "scale/views/ScaleWeighInSheet.h"
 #include "scale/views/ScalesSection.h"
+#include "shell/ShellScreens.h"
+#include "shell/WindowHost.h"
 #include "support/Await.h"
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
@@ -272,7 +276,7 @@ TEST(ScaleScreensTest, AWeighInThatComesWhileTheWindowIsBusyOpensOnceItIsFree) {
     window.show();
     bool busy = true;
     ScaleWeighInPresenter presenter(
-        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window, {},
+        world.screens->makeAutoPresent(), [&] { return world.screens->makeWeighIn(); }, &window, {},
         [&] { return busy; });
     world.reading(0, 80.0, false);
     EXPECT_EQ(presenter.sheet(), nullptr);
@@ -303,7 +307,7 @@ TEST(ScaleScreensTest, AWeighInThatEndsWhileItWaitsOpensNothing) {
     window.show();
     bool busy = true;
     ScaleWeighInPresenter presenter(
-        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window, {},
+        world.screens->makeAutoPresent(), [&] { return world.screens->makeWeighIn(); }, &window, {},
         [&] { return busy; });
     world.reading(0, 81.0, false);
     ASSERT_TRUE(world.coordinator().activeWeighIn().has_value());
@@ -315,6 +319,58 @@ TEST(ScaleScreensTest, AWeighInThatEndsWhileItWaitsOpensNothing) {
     EXPECT_EQ(presenter.sheet(), nullptr);
 }
 
+// The scales' part of the app's window: they listen while the app is in front
+// and a scale is bound and stop in the background, and their layer presents
+// the weigh-in through the window's own presenter, waiting while the window
+// says it is busy.
+TEST(ScaleScreensTest, TheWindowPartListensInFrontAndPresentsTheWeighInThroughTheWindow) {
+    ScreensWorld world;
+    ShellScreens screens;
+    setupScaleScreens(screens, *world.screens);
+    ASSERT_EQ(screens.windowParts().size(), 1);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    bool busy = false;
+    QStringList presented;
+    WindowHost host(
+        [&](QWidget* parent, QWidget* sheet, const QString& name, QSize size) -> QDialog* {
+            EXPECT_EQ(parent, &window);
+            presented.append(name);
+            return SheetOverlay::install(parent)->push(sheet, name, size);
+        },
+        [&](QWidget* parent) {
+            EXPECT_EQ(parent, &window);
+            return busy;
+        });
+    screens.windowParts().front()(host);
+
+    // Nothing bound: in front, the scales stay quiet.
+    emit host.scenePhaseChanged(ApplicationState::active);
+    EXPECT_FALSE(world.coordinator().isActive());
+    world.bindings().bind(QStringLiteral("srv-1"), world.scale);
+    emit host.scenePhaseChanged(ApplicationState::active);
+    EXPECT_TRUE(world.coordinator().isActive());
+    emit host.scenePhaseChanged(ApplicationState::inactive);
+    EXPECT_TRUE(world.coordinator().isActive());
+
+    ASSERT_EQ(host.layers().size(), 1u);
+    auto* presenter = qobject_cast<ScaleWeighInPresenter*>(host.layers().front()(&window));
+    ASSERT_NE(presenter, nullptr);
+    busy = true;
+    world.reading(0, 80.0, false);
+    EXPECT_TRUE(presenter->waiting());
+    EXPECT_TRUE(presented.isEmpty());
+    busy = false;
+    ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
+    EXPECT_EQ(presented, QStringList{QStringLiteral("ScaleWeighInSheetSheet")});
+    presenter->sheet()->close();
+    EXPECT_FALSE(world.coordinator().activeWeighIn().has_value());
+
+    emit host.scenePhaseChanged(ApplicationState::background);
+    EXPECT_FALSE(world.coordinator().isActive());
+}
+
 TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionOnClose) {
     ScreensWorld world;
     world.bindings().bind(QStringLiteral("srv-1"), world.scale);
@@ -323,7 +379,7 @@ TEST(ScaleScreensTest, TheRootPresentsTheSheetUnlessSuppressedAndEndsTheSessionO
     window.resize(800, 600);
     window.show();
     ScaleWeighInPresenter presenter(
-        world.coordinator(), [&] { return world.screens->makeWeighIn(); }, &window);
+        world.screens->makeAutoPresent(), [&] { return world.screens->makeWeighIn(); }, &window);
     world.coordinator().setAutoPresentSuppressed(true);
     world.reading(0, 80.0, false);
     EXPECT_FALSE(presenter.sheet());

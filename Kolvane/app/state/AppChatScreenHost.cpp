@@ -1,8 +1,8 @@
 #include "app/state/AppChatScreenHost.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
 #include "platform/Clock.h"
+#include "shell/SheetRequests.h"
 
 #include <QGuiApplication>
 

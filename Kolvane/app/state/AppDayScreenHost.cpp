@@ -1,8 +1,8 @@
 #include "app/state/AppDayScreenHost.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
 #include "chat/ChatStreamingStore.h"
+#include "shell/SheetRequests.h"
 
 AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObject* parent)
     : DayScreenHost(parent)

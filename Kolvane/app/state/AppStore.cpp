@@ -2,6 +2,8 @@
 
 #include "day/DayKey.h"
 
+#include <utility>
+
 namespace {
 
 // Stores `value` and notifies only when it differs from what is stored.
@@ -12,6 +14,21 @@ void assign(AppStore* store, T& field, const T& value, Signal signal) {
         return;
     field = value;
     emit(store->*signal)();
+}
+
+// The sheets whose flags have a name of their own, with their change signals.
+const QList<std::pair<ShellSheet, void (AppStore::*)()>>& namedSheetSignals() {
+    static const QList<std::pair<ShellSheet, void (AppStore::*)()>> all = {
+        {ShellSheet::account, &AppStore::accountSheetOpenChanged},
+        {ShellSheet::estimate, &AppStore::estimateSheetOpenChanged},
+        {ShellSheet::weight, &AppStore::weightSheetOpenChanged},
+        {ShellSheet::training, &AppStore::trainingSheetOpenChanged},
+        {ShellSheet::targets, &AppStore::targetsSheetOpenChanged},
+        {ShellSheet::checkup, &AppStore::checkupSheetOpenChanged},
+        {ShellSheet::myDay, &AppStore::myDaySheetOpenChanged},
+        {ShellSheet::daySetup, &AppStore::daySetupSheetOpenChanged},
+    };
+    return all;
 }
 
 } // namespace
@@ -36,6 +53,27 @@ QString AppStore::tomorrowDateString(const QDateTime& now) {
     return DayKey::offsetDays(1, now);
 }
 
+void AppStore::setSheetOpen(ShellSheet sheet, bool open) {
+    if (m_openSheets.contains(sheet) == open)
+        return;
+    if (open)
+        m_openSheets.append(sheet);
+    else
+        m_openSheets.removeOne(sheet);
+    for (const auto& [named, signal] : namedSheetSignals()) {
+        if (named == sheet)
+            emit(this->*signal)();
+    }
+    emit sheetOpenChanged(sheet);
+}
+
+void AppStore::setCheckupContext(const std::optional<QString>& slotKey,
+                                 const std::optional<QString>& slotName, const QString& date) {
+    setCheckupSlotKey(slotKey);
+    setCheckupSlotName(slotName);
+    setCheckupFormDate(date);
+}
+
 void AppStore::setCurrentDate(const QString& value) {
     assign(this, m_currentDate, value, &AppStore::currentDateChanged);
 }
@@ -43,22 +81,22 @@ void AppStore::setDrawerOpen(bool value) {
     assign(this, m_drawerOpen, value, &AppStore::drawerOpenChanged);
 }
 void AppStore::setAccountSheetOpen(bool value) {
-    assign(this, m_accountSheetOpen, value, &AppStore::accountSheetOpenChanged);
+    setSheetOpen(ShellSheet::account, value);
 }
 void AppStore::setEstimateSheetOpen(bool value) {
-    assign(this, m_estimateSheetOpen, value, &AppStore::estimateSheetOpenChanged);
+    setSheetOpen(ShellSheet::estimate, value);
 }
 void AppStore::setWeightSheetOpen(bool value) {
-    assign(this, m_weightSheetOpen, value, &AppStore::weightSheetOpenChanged);
+    setSheetOpen(ShellSheet::weight, value);
 }
 void AppStore::setTrainingSheetOpen(bool value) {
-    assign(this, m_trainingSheetOpen, value, &AppStore::trainingSheetOpenChanged);
+    setSheetOpen(ShellSheet::training, value);
 }
 void AppStore::setTargetsSheetOpen(bool value) {
-    assign(this, m_targetsSheetOpen, value, &AppStore::targetsSheetOpenChanged);
+    setSheetOpen(ShellSheet::targets, value);
 }
 void AppStore::setCheckupSheetOpen(bool value) {
-    assign(this, m_checkupSheetOpen, value, &AppStore::checkupSheetOpenChanged);
+    setSheetOpen(ShellSheet::checkup, value);
 }
 void AppStore::setCheckupSlotKey(const std::optional<QString>& value) {
     assign(this, m_checkupSlotKey, value, &AppStore::checkupSlotKeyChanged);
@@ -73,10 +111,10 @@ void AppStore::setWeekViewOpen(bool value) {
     assign(this, m_weekViewOpen, value, &AppStore::weekViewOpenChanged);
 }
 void AppStore::setMyDaySheetOpen(bool value) {
-    assign(this, m_myDaySheetOpen, value, &AppStore::myDaySheetOpenChanged);
+    setSheetOpen(ShellSheet::myDay, value);
 }
 void AppStore::setDaySetupSheetOpen(bool value) {
-    assign(this, m_daySetupSheetOpen, value, &AppStore::daySetupSheetOpenChanged);
+    setSheetOpen(ShellSheet::daySetup, value);
 }
 void AppStore::setChatSheetOpen(bool value) {
     assign(this, m_chatSheetOpen, value, &AppStore::chatSheetOpenChanged);

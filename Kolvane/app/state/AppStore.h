@@ -1,6 +1,10 @@
 #pragma once
 
+#include "shell/SheetRequests.h"
+#include "shell/ShellSheet.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -11,9 +15,11 @@
 // the shell shows, which sheets and panels are open, the checkup form's
 // context, the chat sheet's state and a one-shot composer text. Nothing of it
 // is persisted. Every setter stores an equal value silently and emits the
-// change signal of that one property only when the value differs.
+// change signal of that one property only when the value differs. A sheet's
+// flag also tells its change through `sheetOpenChanged`, which is how the
+// shell's presenter hears every sheet, named here or not.
 // GUI thread only.
-class AppStore : public QObject {
+class AppStore : public QObject, public SheetFlags {
     Q_OBJECT
 
 public:
@@ -34,24 +40,29 @@ public:
 
     const QString& currentDate() const { return m_currentDate; }
     bool drawerOpen() const { return m_drawerOpen; }
-    bool accountSheetOpen() const { return m_accountSheetOpen; }
-    bool estimateSheetOpen() const { return m_estimateSheetOpen; }
-    bool weightSheetOpen() const { return m_weightSheetOpen; }
-    bool trainingSheetOpen() const { return m_trainingSheetOpen; }
-    bool targetsSheetOpen() const { return m_targetsSheetOpen; }
-    bool checkupSheetOpen() const { return m_checkupSheetOpen; }
+    bool accountSheetOpen() const { return isSheetOpen(ShellSheet::account); }
+    bool estimateSheetOpen() const { return isSheetOpen(ShellSheet::estimate); }
+    bool weightSheetOpen() const { return isSheetOpen(ShellSheet::weight); }
+    bool trainingSheetOpen() const { return isSheetOpen(ShellSheet::training); }
+    bool targetsSheetOpen() const { return isSheetOpen(ShellSheet::targets); }
+    bool checkupSheetOpen() const { return isSheetOpen(ShellSheet::checkup); }
     const std::optional<QString>& checkupSlotKey() const { return m_checkupSlotKey; }
     const std::optional<QString>& checkupSlotName() const { return m_checkupSlotName; }
     const QString& checkupFormDate() const { return m_checkupFormDate; }
     bool weekViewOpen() const { return m_weekViewOpen; }
-    bool myDaySheetOpen() const { return m_myDaySheetOpen; }
-    bool daySetupSheetOpen() const { return m_daySetupSheetOpen; }
+    bool myDaySheetOpen() const { return isSheetOpen(ShellSheet::myDay); }
+    bool daySetupSheetOpen() const { return isSheetOpen(ShellSheet::daySetup); }
     bool chatSheetOpen() const { return m_chatSheetOpen; }
     bool chatSheetUnread() const { return m_chatSheetUnread; }
     const std::optional<ChatSummonIntent>& chatSheetIntent() const { return m_chatSheetIntent; }
     const QSet<QString>& draftedShas() const { return m_draftedShas; }
     qint64 streakDay() const { return m_streakDay; }
     const std::optional<QString>& composerDraft() const { return m_composerDraft; }
+
+    bool isSheetOpen(ShellSheet sheet) const override { return m_openSheets.contains(sheet); }
+    void setSheetOpen(ShellSheet sheet, bool open) override;
+    void setCheckupContext(const std::optional<QString>& slotKey,
+                           const std::optional<QString>& slotName, const QString& date) override;
 
     void setCurrentDate(const QString& value);
     void setDrawerOpen(bool value);
@@ -75,6 +86,7 @@ public:
     void setComposerDraft(const std::optional<QString>& value);
 
 signals:
+    void sheetOpenChanged(ShellSheet sheet);
     void currentDateChanged();
     void drawerOpenChanged();
     void accountSheetOpenChanged();
@@ -99,18 +111,11 @@ signals:
 private:
     QString m_currentDate;
     bool m_drawerOpen = false;
-    bool m_accountSheetOpen = false;
-    bool m_estimateSheetOpen = false;
-    bool m_weightSheetOpen = false;
-    bool m_trainingSheetOpen = false;
-    bool m_targetsSheetOpen = false;
-    bool m_checkupSheetOpen = false;
+    QList<ShellSheet> m_openSheets;
     std::optional<QString> m_checkupSlotKey;
     std::optional<QString> m_checkupSlotName;
     QString m_checkupFormDate;
     bool m_weekViewOpen = false;
-    bool m_myDaySheetOpen = false;
-    bool m_daySetupSheetOpen = false;
     bool m_chatSheetOpen = false;
     bool m_chatSheetUnread = false;
     std::optional<ChatSummonIntent> m_chatSheetIntent;

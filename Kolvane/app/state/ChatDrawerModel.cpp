@@ -2,7 +2,6 @@
 
 #include "app/state/AppStore.h"
 #include "app/state/DrawerHistoryModel.h"
-#include "app/state/SheetRequests.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatStreamingStore.h"
@@ -16,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
+#include "shell/SheetRequests.h"
 
 #include <QCoreApplication>
 #include <QPointer>

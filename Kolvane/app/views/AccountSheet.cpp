@@ -1,15 +1,16 @@
 #include "app/views/AccountSheet.h"
 
+#include "app/views/AccountAdvancedSection.h"
+#include "app/views/AccountLanguageSection.h"
+#include "app/views/AccountSheetPieces.h"
+#include "app/views/AccountTargetsSection.h"
 #include "health/views/CheckupFieldConfigView.h"
-#include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
-#include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"
-#include "ui/TemplateImage.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -18,8 +19,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -27,156 +26,7 @@
 
 #include <memory>
 
-namespace {
-
-QString symbol(const QString& name) {
-    const QString own = QStringLiteral(":/app/symbols/%1.svg").arg(name);
-    return TemplateImage::exists(own) ? own : TemplateImage::symbolPath(name);
-}
-
-// One symbol in a shared colour, in the box that text of `pointSize` gives it.
-class SymbolView : public QWidget {
-public:
-    SymbolView(const QString& name, qreal pointSize, ThemedColor color, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_name(name)
-        , m_color(color) {
-        const int side = qCeil(TemplateImage::symbolBox(pointSize));
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        Appearance::current().followColorScheme(this);
-    }
-    void setName(const QString& name) {
-        if (m_name == name)
-            return;
-        m_name = name;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        TemplateImage::paint(painter, symbol(m_name), QRectF(rect()), m_color.resolve());
-    }
-
-private:
-    QString m_name;
-    ThemedColor m_color;
-};
-
-// The thin line between the sheet's entries.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent = nullptr)
-        : QWidget(parent) {
-        setFixedHeight(1);
-        Appearance::current().followColorScheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), PulsePalette::color(PulseColor::PulseLine));
-    }
-};
-
-// The initials on a filled circle.
-class AvatarView : public QLabel {
-public:
-    static constexpr int side = 44;
-    explicit AvatarView(QWidget* parent = nullptr)
-        : QLabel(parent) {
-        setFixedSize(side, side);
-        setFont(PulseFont::makeSystem(14, PulseFont::heavy));
-        Appearance::current().followColorScheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PulsePalette::color(PulseColor::PulseSurface2));
-        painter.drawEllipse(QRectF(rect()));
-        painter.setPen(PulsePalette::color(PulseColor::PulseInk));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
-// A one-line label that cuts its text where it does not fit.
-class ElidingLabel : public PulseLabel {
-public:
-    ElidingLabel(Qt::TextElideMode mode, QWidget* parent = nullptr)
-        : PulseLabel({}, parent)
-        , m_mode(mode) {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(color().resolve());
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), m_mode, contentsRect().width()));
-    }
-
-private:
-    Qt::TextElideMode m_mode;
-};
-
-// A button whose look is its child widgets: the whole rectangle, gaps
-// included, takes the click.
-class RowButton : public QAbstractButton {
-public:
-    explicit RowButton(QWidget* parent = nullptr)
-        : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        // Labels inside take their colour from the window-text role that
-        // PulseLabel sets, not from the button-text role of a button.
-        setBackgroundRole(QPalette::Window);
-        setForegroundRole(QPalette::WindowText);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        QColor ring = PulsePalette::color(PulseColor::PulseBlue);
-        ring.setAlphaF(0.35);
-        painter.setPen(QPen(ring, 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-};
-
-// The sheet's texts let clicks through to the rows they sit in.
-PulseLabel* clickThrough(PulseLabel* label) {
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
-PulseLabel* eyebrow(const QString& text) {
-    auto* l = new PulseLabel(text);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(l);
-    return clickThrough(l);
-}
-
-// A leading column with the sections' spacing and padding.
-QVBoxLayout* columnFrame(QWidget* frame) {
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(AccountSheet::horizontalPadding, AccountSheet::verticalPadding,
-                               AccountSheet::horizontalPadding, AccountSheet::verticalPadding);
-    layout->setSpacing(8);
-    return layout;
-}
-
-} // namespace
+using namespace AccountSheetPieces;
 
 AccountSheet::AccountSheet(AccountSheetModel::Collaborators collaborators,
                            std::optional<AccountSheetModel::AppHooks> app, Hosted hosted,
@@ -185,7 +35,7 @@ AccountSheet::AccountSheet(AccountSheetModel::Collaborators collaborators,
     , m_hosted(std::move(hosted))
     , m_model(new AccountSheetModel(
           collaborators, std::move(app), [this] { emit dismissRequested(); }, this)) {
-    setObjectName(QStringLiteral("AccountSheetView"));
+    setObjectName(shellSheetName(shellSheet));
     build();
     connect(m_model, &AccountSheetModel::changed, this, &AccountSheet::refresh);
     Appearance::current().followColorScheme(this);
@@ -337,55 +187,8 @@ void AccountSheet::build() {
 
     // 3-4. Daily targets: the whole column opens the editor.
     column->addWidget(new Divider);
-    auto* targetsFrame = new QWidget;
-    auto* targetsPadding = new QVBoxLayout(targetsFrame);
-    targetsPadding->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding,
-                                       verticalPadding);
-    auto* targets = new RowButton;
-    auto* targetsColumn = new QVBoxLayout(targets);
-    targetsColumn->setContentsMargins(0, 0, 0, 0);
-    targetsColumn->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    header->addWidget(eyebrow(tr("DAILY TARGETS")));
-    header->addStretch();
-    header->addWidget(
-        new SymbolView(QStringLiteral("chevron.right"), 12, PulseColor::PulseInkMute));
-    targetsColumn->addLayout(header);
-    auto* rows = new QVBoxLayout;
-    rows->setSpacing(0);
-    const PulseColor rowColors[] = {PulseColor::PulseBlue, PulseColor::PulseFat,
-                                    PulseColor::PulseCarb, PulseColor::PulseInk};
-    for (PulseColor rowColor : rowColors) {
-        auto* rowLayout = new QHBoxLayout;
-        rowLayout->setContentsMargins(0, 8, 0, 8);
-        rowLayout->setSpacing(12);
-        auto* dot = new QWidget;
-        dot->setFixedSize(8, 8);
-        dot->setAttribute(Qt::WA_TransparentForMouseEvents);
-        dot->installEventFilter(this);
-        dot->setProperty("dotColor", int(rowColor));
-        rowLayout->addWidget(dot);
-        auto* name =
-            clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk));
-        name->setObjectName(QStringLiteral("targetLabel"));
-        rowLayout->addWidget(name);
-        rowLayout->addStretch();
-        auto* value = clickThrough(
-            PulseLabel::label({},
-                              PulseFont::makeSystemVariant(14, PulseFont::heavy,
-                                                           PulseFont::Variant::monospacedDigits),
-                              rowColor));
-        rowLayout->addWidget(value);
-        m_targetValues.append(value);
-        rows->addLayout(rowLayout);
-    }
-    targetsColumn->addLayout(rows);
-    targets->setAccessibleName(tr("Daily targets"));
-    targets->setAccessibleDescription(tr("Opens edit targets"));
-    connect(targets, &QAbstractButton::clicked, m_model, &AccountSheetModel::openEditTargets);
-    m_targetsButton = targets;
-    targetsPadding->addWidget(targets);
-    column->addWidget(targetsFrame);
+    m_targets = new AccountTargetsSection(*m_model);
+    column->addWidget(m_targets);
 
     // 5-6. Weight (only once the app has its trend row).
     if (m_hosted.weightTrendRow) {
@@ -422,43 +225,8 @@ void AccountSheet::build() {
 
     // 8-9. Reply language.
     column->addWidget(new Divider);
-    auto* language = new QWidget;
-    auto* languageColumn = columnFrame(language);
-    languageColumn->addWidget(eyebrow(tr("LANGUAGE")));
-    auto* menuButton = new RowButton;
-    auto* menuRow = new QHBoxLayout(menuButton);
-    menuRow->setContentsMargins(0, 8, 0, 8);
-    auto* current =
-        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseInk));
-    current->setObjectName(QStringLiteral("currentLanguage"));
-    menuRow->addWidget(current);
-    menuRow->addStretch();
-    auto* spinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6);
-    spinner->setObjectName(QStringLiteral("languageSpinner"));
-    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    menuRow->addWidget(spinner);
-    auto* chevron = new SymbolView(QStringLiteral("chevron.down"), 12, PulseColor::PulseInkMute);
-    chevron->setObjectName(QStringLiteral("languageChevron"));
-    menuRow->addWidget(chevron);
-    m_languageMenu = new QMenu(this);
-    for (const AccountSheetModel::LanguageItem& item : m_model->fields().languages) {
-        QAction* action = m_languageMenu->addAction(item.name);
-        action->setData(item.code);
-        action->setCheckable(true);
-        connect(action, &QAction::triggered, m_model,
-                [this, code = item.code] { m_model->chooseLanguage(code); });
-    }
-    connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton] {
-        m_languageMenu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
-    });
-    menuButton->setAccessibleName(tr("Reply language"));
-    m_languageButton = menuButton;
-    languageColumn->addWidget(menuButton);
-    m_languageError =
-        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad));
-    m_languageError->setWordWrap(true);
-    languageColumn->addWidget(m_languageError);
-    column->addWidget(language);
+    m_language = new AccountLanguageSection(*m_model);
+    column->addWidget(m_language);
 
     // 10-13. Memories, checkup fields, My day.
     column->addWidget(new Divider);
@@ -511,55 +279,8 @@ void AccountSheet::build() {
 
     // 17-18. Advanced: account deletion.
     column->addWidget(new Divider);
-    auto* advanced = new QWidget;
-    auto* advancedColumn = columnFrame(advanced);
-    auto* advancedHeader = new RowButton;
-    auto* advancedRow = new QHBoxLayout(advancedHeader);
-    advancedRow->setContentsMargins(0, 0, 0, 0);
-    advancedRow->addWidget(eyebrow(tr("ADVANCED")));
-    advancedRow->addStretch();
-    auto* advancedChevron =
-        new SymbolView(QStringLiteral("chevron.down"), 12, PulseColor::PulseInkMute);
-    advancedChevron->setObjectName(QStringLiteral("advancedChevron"));
-    advancedRow->addWidget(advancedChevron);
-    connect(advancedHeader, &QAbstractButton::clicked, m_model, &AccountSheetModel::toggleAdvanced);
-    advancedHeader->setAccessibleName(tr("ADVANCED"));
-    m_advancedButton = advancedHeader;
-    advancedColumn->addWidget(advancedHeader);
-    m_advancedContent = new QWidget;
-    auto* advancedInner = new QVBoxLayout(m_advancedContent);
-    advancedInner->setContentsMargins(0, 0, 0, 0);
-    advancedInner->setSpacing(8);
-    auto* warning = clickThrough(
-        PulseLabel::label(tr("Deleting your account permanently removes all data. This action is "
-                             "irreversible."),
-                          PulseFont::regular14(), PulseColor::PulseInkSoft));
-    warning->setWordWrap(true);
-    warning->setContentsMargins(0, 8, 0, 8);
-    advancedInner->addWidget(warning);
-    auto* deleteButton = new RowButton;
-    auto* deleteRow = new QHBoxLayout(deleteButton);
-    deleteRow->setContentsMargins(0, 12, 0, 12);
-    deleteRow->addStretch();
-    auto* deleteSpinner = new ActivitySpinner(PulseColor::PulseInkMute, 0.6);
-    deleteSpinner->setObjectName(QStringLiteral("deleteSpinner"));
-    deleteSpinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    deleteRow->addWidget(deleteSpinner);
-    auto* deleteText = clickThrough(
-        PulseLabel::label(tr("Delete account"), PulseFont::heavy14(), PulseColor::PulseBad));
-    deleteText->setObjectName(QStringLiteral("deleteText"));
-    deleteRow->addWidget(deleteText);
-    deleteRow->addStretch();
-    deleteButton->setAccessibleName(tr("Delete account"));
-    connect(deleteButton, &QAbstractButton::clicked, m_model, &AccountSheetModel::requestDelete);
-    m_deleteButton = deleteButton;
-    advancedInner->addWidget(deleteButton);
-    advancedColumn->addWidget(m_advancedContent);
-    m_deleteError =
-        clickThrough(PulseLabel::label({}, PulseFont::regular14(), PulseColor::PulseBad));
-    m_deleteError->setWordWrap(true);
-    advancedColumn->addWidget(m_deleteError);
-    column->addWidget(advanced);
+    m_advanced = new AccountAdvancedSection(*m_model);
+    column->addWidget(m_advanced);
 
     // 19-20. Sign out.
     column->addWidget(new Divider);
@@ -592,47 +313,27 @@ bool AccountSheet::eventFilter(QObject* watched, QEvent* event) {
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
             return true;
     }
-    // The dots of the target rows.
-    if (event->type() == QEvent::Paint) {
-        auto* dot = qobject_cast<QWidget*>(watched);
-        if (dot && dot->property("dotColor").isValid()) {
-            QPainter painter(dot);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(PulsePalette::color(PulseColor(dot->property("dotColor").toInt())));
-            painter.drawEllipse(QRectF(dot->rect()));
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
-void AccountSheet::showAdvanced(bool expanded) {
-    if (m_advancedShown == expanded)
-        return;
-    m_advancedShown = expanded;
-    if (m_advancedAnimation)
-        m_advancedAnimation->stop();
-    const int full = m_advancedContent->sizeHint().height();
-    if (Appearance::current().reduceMotion() || !isVisible()) {
-        m_advancedContent->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_advancedContent->setVisible(expanded);
-        return;
-    }
-    // The warning and the button slide open or closed (ease-out, 0.18 s).
-    if (!m_advancedAnimation) {
-        m_advancedAnimation = new QPropertyAnimation(m_advancedContent, "maximumHeight", this);
-        m_advancedAnimation->setDuration(180);
-        m_advancedAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_advancedAnimation, &QPropertyAnimation::finished, this, [this] {
-            m_advancedContent->setMaximumHeight(QWIDGETSIZE_MAX);
-            m_advancedContent->setVisible(m_advancedShown);
-        });
-    }
-    m_advancedContent->setVisible(true);
-    m_advancedAnimation->setStartValue(expanded ? 0 : m_advancedContent->height());
-    m_advancedAnimation->setEndValue(expanded ? full : 0);
-    m_advancedAnimation->start();
+QAbstractButton* AccountSheet::targetsButton() const {
+    return m_targets->button();
+}
+
+QAbstractButton* AccountSheet::languageButton() const {
+    return m_language->button();
+}
+
+QMenu* AccountSheet::languageMenu() const {
+    return m_language->menu();
+}
+
+QAbstractButton* AccountSheet::advancedButton() const {
+    return m_advanced->headerButton();
+}
+
+QAbstractButton* AccountSheet::deleteButton() const {
+    return m_advanced->deleteButton();
 }
 
 QMessageBox* AccountSheet::deleteAlert() const {
@@ -670,32 +371,9 @@ void AccountSheet::refresh() {
         row->setVisible(shown);
     }
 
-    const QList<PulseLabel*> names =
-        m_targetsButton->findChildren<PulseLabel*>(QStringLiteral("targetLabel"));
-    for (qsizetype i = 0; i < fields.targets.size() && i < m_targetValues.size(); ++i) {
-        m_targetValues[i]->setText(fields.targets[i].text);
-        if (i < names.size())
-            names[i]->setText(fields.targets[i].label);
-    }
-
-    findChild<PulseLabel*>(QStringLiteral("currentLanguage"))->setText(fields.currentLanguageName);
-    findChild<QWidget*>(QStringLiteral("languageSpinner"))->setVisible(fields.languageBusy);
-    findChild<QWidget*>(QStringLiteral("languageChevron"))->setVisible(!fields.languageBusy);
-    m_languageButton->setEnabled(!fields.languageBusy);
-    for (QAction* action : m_languageMenu->actions())
-        action->setChecked(action->data().toString() == fields.preferredLanguageCode);
-    m_languageError->setVisible(fields.languageErrorText.has_value());
-    m_languageError->setText(fields.languageErrorText.value_or(QString()));
-
-    static_cast<SymbolView*>(findChild<QWidget*>(QStringLiteral("advancedChevron")))
-        ->setName(fields.advancedExpanded ? QStringLiteral("chevron.up")
-                                          : QStringLiteral("chevron.down"));
-    showAdvanced(fields.advancedExpanded);
-    findChild<QWidget*>(QStringLiteral("deleteSpinner"))->setVisible(fields.deleteBusy);
-    findChild<QWidget*>(QStringLiteral("deleteText"))->setVisible(!fields.deleteBusy);
-    m_deleteButton->setEnabled(!fields.deleteBusy);
-    m_deleteError->setVisible(fields.errorText.has_value());
-    m_deleteError->setText(fields.errorText.value_or(QString()));
+    m_targets->refresh(fields);
+    m_language->refresh(fields);
+    m_advanced->refresh(fields);
 
     presentDeleteAlert(fields.confirmDelete);
     presentTargetsEditor(fields.editTargetsOpen);
@@ -761,9 +439,9 @@ void AccountSheet::presentTargetsEditor(bool shown) {
             });
     }
     if (!editor) {
-        editor = clickThrough(PulseLabel::label(QStringLiteral("EditTargetsSheet"),
+        editor = clickThrough(PulseLabel::label(shellSheetName(ShellSheet::targets),
                                                 PulseFont::regular14(), PulseColor::PulseInkQuiet));
-        editor->setObjectName(QStringLiteral("EditTargetsSheet"));
+        editor->setObjectName(shellSheetName(ShellSheet::targets));
         editor->setContentsMargins(24, 24, 24, 24);
     }
     // Over the account sheet, in the window's sheets where it has them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AccountSheetModel.h"
+#include "shell/ShellSheet.h"
 
 #include <QPointer>
 #include <QString>
@@ -10,12 +11,14 @@
 #include <functional>
 #include <optional>
 
+class AccountAdvancedSection;
+class AccountLanguageSection;
+class AccountTargetsSection;
 class QAbstractButton;
 class QDialog;
 class QLabel;
 class QMenu;
 class QMessageBox;
-class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -37,8 +40,8 @@ class AccountSheet : public QWidget {
     Q_OBJECT
 
 public:
-    // The shell's name for the sheet (and its object name).
-    static constexpr char screenName[] = "AccountSheetView";
+    // The sheet it is (its name is the sheet's, and so is its object name).
+    static constexpr ShellSheet shellSheet = ShellSheet::account;
 
     struct Hosted {
         // Pushed on the sheet's stack.
@@ -77,11 +80,11 @@ public:
     // For tests and the shell: what is on screen.
     QAbstractButton* closeButton() const { return m_closeButton; }
     QAbstractButton* editProfileButton() const { return m_editProfile; }
-    QAbstractButton* targetsButton() const { return m_targetsButton; }
-    QAbstractButton* languageButton() const { return m_languageButton; }
-    QMenu* languageMenu() const { return m_languageMenu; }
-    QAbstractButton* advancedButton() const { return m_advancedButton; }
-    QAbstractButton* deleteButton() const { return m_deleteButton; }
+    QAbstractButton* targetsButton() const;
+    QAbstractButton* languageButton() const;
+    QMenu* languageMenu() const;
+    QAbstractButton* advancedButton() const;
+    QAbstractButton* deleteButton() const;
     QAbstractButton* signOutButton() const { return m_signOutButton; }
     QAbstractButton* shortcut(const QString& title) const;
     // The deletion alert while it is shown.
@@ -108,7 +111,6 @@ private:
     void build();
     void refresh();
     void push(QWidget* screen);
-    void showAdvanced(bool expanded);
     void presentDeleteAlert(bool shown);
     void presentTargetsEditor(bool shown);
     QWidget* hosted(const std::function<QWidget*()>& factory, const QString& viewName);
@@ -130,17 +132,9 @@ private:
     QAbstractButton* m_foodEstimate = nullptr;
     QAbstractButton* m_checkupFields = nullptr;
     QAbstractButton* m_myDay = nullptr;
-    QAbstractButton* m_targetsButton = nullptr;
-    QList<PulseLabel*> m_targetValues;
-    QAbstractButton* m_languageButton = nullptr;
-    QMenu* m_languageMenu = nullptr;
-    PulseLabel* m_languageError = nullptr;
-    QAbstractButton* m_advancedButton = nullptr;
-    QWidget* m_advancedContent = nullptr;
-    bool m_advancedShown = true; // as built; the first refresh settles it
-    QPropertyAnimation* m_advancedAnimation = nullptr;
-    QAbstractButton* m_deleteButton = nullptr;
-    PulseLabel* m_deleteError = nullptr;
+    AccountTargetsSection* m_targets = nullptr;
+    AccountLanguageSection* m_language = nullptr;
+    AccountAdvancedSection* m_advanced = nullptr;
     QAbstractButton* m_signOutButton = nullptr;
     QPointer<QMessageBox> m_deleteAlert;
     QPointer<QDialog> m_targetsEditor;

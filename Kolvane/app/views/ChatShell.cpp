@@ -260,7 +260,8 @@ ShellContext ChatShell::context() const {
                         [model] { model->reloadViewedDay(); },
                         model->app().currentDate(),
                         model->mentorSheet(),
-                        model->coachMarks()};
+                        model->coachMarks(),
+                        SheetRequests(&model->app())};
 }
 
 void ChatShell::settle() {

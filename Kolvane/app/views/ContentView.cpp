@@ -2,12 +2,12 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
 #include "app/views/ChatShell.h"
 #include "app/views/PlaceholderView.h"
 #include "chat/ChatStreamingStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "shell/SheetRequests.h"
 #include "shell/ShellScreens.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
@@ -91,12 +91,10 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
     // (a tap in the onboarding's demo) is dropped, never left to open by
     // itself once the shell comes.
     if (AppStore* app = model.app()) {
-        for (const ShellSheetFlag& flag : shellSheetFlags()) {
-            connect(app, flag.openChanged, this, [this, app, flag] {
-                if (!m_shell && (app->*flag.isOpen)())
-                    SheetRequests(app).close(flag.sheet);
-            });
-        }
+        connect(app, &AppStore::sheetOpenChanged, this, [this, app](ShellSheet sheet) {
+            if (!m_shell && app->isSheetOpen(sheet))
+                SheetRequests(app).close(sheet);
+        });
     }
     // The layers show themselves only for what no first screen has yet (a
     // recording, a weighing): they are made once that screen is up, on a

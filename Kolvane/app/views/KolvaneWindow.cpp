@@ -25,12 +25,8 @@
 #include "platform/UserDefaults.h"
 #include "reminders/NotificationAuthorizationStore.h"
 #include "reminders/ReminderScheduler.h"
-#include "scale/ScaleBindingStore.h"
-#include "scale/ScaleScreens.h"
-#include "scale/ScaleSyncCoordinator.h"
-#include "scale/ScaleWeighInModel.h"
-#include "scale/views/ScaleWeighInPresenter.h"
 #include "shell/ShellScreens.h"
+#include "shell/WindowHost.h"
 #include "ui/Appearance.h"
 #include "ui/DialogLook.h"
 #include "ui/MessageSheet.h"
@@ -121,52 +117,15 @@ void KolvaneWindow::attach(AppServices& services) {
             parent);
     };
     seams.makeShellStores = [&services] { return services.makeShellStores(); };
-    // The weigh-in sheet opens by itself while a bound scale weighs.
-    ScaleScreens* scales = &services.scaleScreens();
-    // It is a sheet like any other: the shell's presenter shows it over its
-    // scrim (stacked over a sheet that shows), and before the shell is there
-    // a panel over the content does.
-    seams.overlays.push_back([scales, &services](QWidget* parent) -> QWidget* {
-        QPointer<ContentView> content = qobject_cast<ContentView*>(parent);
-        const auto present = [content, parent](QWidget* sheet, const QString& name,
-                                               QSize size) -> QDialog* {
-            ChatShell* shell = content ? content->shell() : nullptr;
-            if (shell && shell->sheets())
-                return shell->sheets()->present(sheet, name, size);
-            return SheetOverlay::install(parent)->push(sheet, name, size);
-        };
-        // A step on the scale does not interrupt the user: while another
-        // sheet shows, a recording runs, a notice shows or a click is under
-        // way, the weigh-in waits for it to end.
-        const auto holdBack = [parent, &services] {
-            using Recorder = VoiceRecorderStore::State::Kind;
-            const Recorder recorder = services.voiceRecorderStore().state().kind;
-            if (recorder == Recorder::preparing || recorder == Recorder::recording ||
-                recorder == Recorder::paused)
-                return true;
-            if (services.realtimeVoice().phase() != RealtimeVoiceCoordinator::Phase::idle)
-                return true;
-            if (QGuiApplication::mouseButtons() != Qt::NoButton)
-                return true;
-            for (const SheetOverlay* overlay : parent->findChildren<SheetOverlay*>()) {
-                if (overlay->top())
-                    return true;
-            }
-            // A timed notice (a recording or transcription that failed) is
-            // waited for; a reply that is ready stays until the user turns to
-            // it, and holds nothing back.
-            for (const TransientBanner* notice : parent->findChildren<TransientBanner*>()) {
-                if (notice->isVisible() &&
-                    notice->fields().icon != QLatin1String("bubble.left.fill"))
-                    return true;
-            }
-            const QWidget* toast = parent->findChild<QWidget*>(QStringLiteral("barcodeToast"));
-            return toast && toast->isVisible();
-        };
-        return new ScaleWeighInPresenter(
-            scales->coordinator(), [scales] { return scales->makeWeighIn(); }, parent, present,
-            holdBack);
-    });
+    // The areas' parts that live with the window (the scales' weigh-in)
+    // present their sheets as the window does and wait while it is busy.
+    m_windowHost = new WindowHost(
+        &KolvaneWindow::presentLayerSheet,
+        [&services](QWidget* parent) { return windowBusy(services, parent); }, this);
+    for (const ShellScreens::WindowPart& part : screens.windowParts())
+        part(*m_windowHost);
+    for (const WindowHost::Layer& layer : m_windowHost->layers())
+        seams.overlays.push_back(layer);
     // The dictation indicators over whatever fills the window.
     seams.overlays.push_back([&services](QWidget* parent) {
         return makeRecordingPillOverlay(services.voiceRecorderStore(), services.appStore(), parent);
@@ -184,14 +143,8 @@ void KolvaneWindow::attach(AppServices& services) {
     // The root view takes the early splash's place (which then goes).
     m_earlySplash = nullptr;
     setCentralWidget(m_content);
-    // Scales listen while the app is in front and a scale is bound.
-    connect(m_model.get(), &ContentModel::scenePhaseChanged, this,
-            [scales](ApplicationState phase) {
-                if (phase == ApplicationState::background)
-                    scales->coordinator().stop();
-                else if (phase == ApplicationState::active && !scales->bindings().isEmpty())
-                    scales->coordinator().start();
-            });
+    connect(m_model.get(), &ContentModel::scenePhaseChanged, m_windowHost,
+            &WindowHost::scenePhaseChanged);
 
     StartupTasks::Hooks hooks;
     hooks.refreshNotificationStatus = [&services] {
@@ -240,6 +193,40 @@ void KolvaneWindow::attach(AppServices& services) {
         updateScenePhase();
     }
     openArguments(std::exchange(m_pendingArguments, {}));
+}
+
+QDialog* KolvaneWindow::presentLayerSheet(QWidget* parent, QWidget* sheet, const QString& name,
+                                          QSize size) {
+    auto* content = qobject_cast<ContentView*>(parent);
+    ChatShell* shell = content ? content->shell() : nullptr;
+    if (shell && shell->sheets())
+        return shell->sheets()->present(sheet, name, size);
+    return SheetOverlay::install(parent)->push(sheet, name, size);
+}
+
+bool KolvaneWindow::windowBusy(AppServices& services, QWidget* parent) {
+    using Recorder = VoiceRecorderStore::State::Kind;
+    const Recorder recorder = services.voiceRecorderStore().state().kind;
+    if (recorder == Recorder::preparing || recorder == Recorder::recording ||
+        recorder == Recorder::paused)
+        return true;
+    if (services.realtimeVoice().phase() != RealtimeVoiceCoordinator::Phase::idle)
+        return true;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return true;
+    for (const SheetOverlay* overlay : parent->findChildren<SheetOverlay*>()) {
+        if (overlay->top())
+            return true;
+    }
+    // A timed notice (a recording or transcription that failed) is waited
+    // for; a reply that is ready stays until the user turns to it, and holds
+    // nothing back.
+    for (const TransientBanner* notice : parent->findChildren<TransientBanner*>()) {
+        if (notice->isVisible() && notice->fields().icon != QLatin1String("bubble.left.fill"))
+            return true;
+    }
+    const QWidget* toast = parent->findChild<QWidget*>(QStringLiteral("barcodeToast"));
+    return toast && toast->isVisible();
 }
 
 KolvaneWindow::~KolvaneWindow() {

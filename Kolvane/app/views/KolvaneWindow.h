@@ -16,6 +16,7 @@ class StartupTasks;
 class ThemePalettes;
 class UserDefaults;
 class Appearance;
+class WindowHost;
 
 // The app's one window: the root view, the app menu with "Check for
 // Updates…" right after About, the theme, the scene phase, incoming links
@@ -81,6 +82,13 @@ private:
     QDialog* presentMessage(const QString& title, const QString& text);
     // The menu bar in the scheme the app shows.
     void applyMenuBarScheme();
+    // What the window offers the layers of the areas' window parts: a sheet
+    // that opens by itself goes to the shell's presenter where the shell
+    // shows, else over the content; and the window is busy while a
+    // recording, a sheet, a notice or a click is under way.
+    static QDialog* presentLayerSheet(QWidget* parent, QWidget* sheet, const QString& name,
+                                      QSize size);
+    static bool windowBusy(AppServices& services, QWidget* parent);
 
     AppServices* m_services = nullptr;
     UserDefaults& m_defaults;
@@ -89,6 +97,7 @@ private:
     std::unique_ptr<DialogLook> m_dialogLook;
     std::unique_ptr<StartupTasks> m_startup;
     ContentView* m_content = nullptr;
+    WindowHost* m_windowHost = nullptr;
     // The splash shown before the root view is built.
     QWidget* m_earlySplash = nullptr;
     // Links handed over before the root view was built.

@@ -2,12 +2,7 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
-#include "app/views/AccountSheet.h"
-#include "day/views/CheckupFormSheet.h"
-#include "day/views/DayStructureSetupSheet.h"
-#include "day/views/MyDayEditorSheet.h"
-#include "health/views/TrainingPickerSheet.h"
-#include "health/views/WeightQuickLogSheet.h"
+#include "shell/SheetRequests.h"
 #include "shell/ShellScreens.h"
 #include "ui/SheetOverlay.h"
 
@@ -15,18 +10,6 @@
 #include <QMetaMethod>
 
 namespace {
-
-template <typename Screen>
-ShellSheets::Sheet sheet(ShellSheet which) {
-    const ShellSheetFlag& flag = shellSheetFlag(which);
-    return {which,
-            ShellScreens::name<Screen>(),
-            &ShellScreens::make<Screen>,
-            &ShellScreens::has<Screen>,
-            flag.isOpen,
-            flag.setOpen,
-            flag.openChanged};
-}
 
 // A view that asks to be closed by a signal of its own (its back or close
 // button, a save that ends the sheet) closes its sheet through it.
@@ -43,20 +26,6 @@ void closeOnRequest(QWidget* view, QDialog* sheet) {
 
 } // namespace
 
-const QList<ShellSheets::Sheet>& ShellSheets::sheets() {
-    static const QList<Sheet> all = {
-        sheet<AccountSheet>(ShellSheet::account),
-        sheet<EstimateFlowScreen>(ShellSheet::estimate),
-        sheet<WeightQuickLogSheet>(ShellSheet::weight),
-        sheet<TrainingPickerSheet>(ShellSheet::training),
-        sheet<EditTargetsScreen>(ShellSheet::targets),
-        sheet<CheckupFormSheet>(ShellSheet::checkup),
-        sheet<MyDayEditorSheet>(ShellSheet::myDay),
-        sheet<DayStructureSetupSheet>(ShellSheet::daySetup),
-    };
-    return all;
-}
-
 ShellSheets::ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWidget* host)
     : m_model(model)
     , m_screens(screens)
@@ -65,11 +34,8 @@ ShellSheets::ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWi
     // opens from inside the shell finds it and shows as a panel, not as a
     // window of its own.
     SheetOverlay::install(m_host);
-    AppStore& app = model.app();
-    for (const Sheet& sheet : sheets()) {
-        connect(&app, sheet.openChanged, this, [this, sheet] { sync(sheet); });
-        sync(sheet);
-    }
+    connect(&model.app(), &AppStore::sheetOpenChanged, this, &ShellSheets::sync);
+    syncAll();
 }
 
 ShellSheets::~ShellSheets() {
@@ -82,66 +48,69 @@ ShellSheets::~ShellSheets() {
 }
 
 void ShellSheets::syncAll() {
-    for (const Sheet& sheet : sheets())
+    for (ShellSheet sheet : shellSheets())
         sync(sheet);
 }
 
-QDialog* ShellSheets::dialog(const QString& viewName) const {
-    return m_dialogs.value(viewName);
+QDialog* ShellSheets::dialog(ShellSheet sheet) const {
+    return m_dialogs.value(sheet);
 }
 
 QDialog* ShellSheets::present(QWidget* view, const QString& objectName, QSize preferred) {
     return SheetOverlay::install(m_host)->push(view, objectName, preferred);
 }
 
-void ShellSheets::sync(const Sheet& sheet) {
+void ShellSheets::sync(ShellSheet sheet) {
     AppStore& app = m_model.app();
     const SheetRequests requests(&app);
-    const bool open = (app.*sheet.isOpen)();
-    QPointer<QDialog> shown = m_dialogs.value(sheet.viewName);
+    const bool open = app.isSheetOpen(sheet);
+    QPointer<QDialog> shown = m_dialogs.value(sheet);
     if (open && !shown) {
         // A sheet the app does not have is never shown as an empty panel, and
         // a request the shell cannot show now must not open it later by
         // itself.
-        if (!(m_screens.*sheet.has)() || !m_host->isVisible()) {
-            requests.close(sheet.sheet);
-            if (sheet.sheet == ShellSheet::checkup)
+        if (!m_screens.has(sheet) || !m_host->isVisible()) {
+            requests.close(sheet);
+            if (sheet == ShellSheet::checkup)
                 m_model.checkupDismissed();
             return;
         }
         const QString date =
-            sheet.sheet == ShellSheet::checkup ? m_model.checkupDate() : app.currentDate();
+            sheet == ShellSheet::checkup ? m_model.checkupDate() : app.currentDate();
         ShellContext context{m_model.auth(),
                              app,
                              m_model.chat(),
                              m_model.dayState(),
                              [model = &m_model] { model->reloadViewedDay(); },
                              date,
-                             m_model.mentorSheet()};
-        QWidget* view = (m_screens.*sheet.make)(context, nullptr);
+                             m_model.mentorSheet(),
+                             nullptr,
+                             requests};
+        QWidget* view = m_screens.make(sheet, context, nullptr);
         if (!view) {
-            requests.close(sheet.sheet);
+            requests.close(sheet);
             return;
         }
+        const QString name = shellSheetName(sheet);
         if (view->objectName().isEmpty())
-            view->setObjectName(sheet.viewName);
+            view->setObjectName(name);
         SheetPanel* panel =
-            SheetOverlay::install(m_host)->push(view, sheet.viewName + QStringLiteral("Sheet"));
+            SheetOverlay::install(m_host)->push(view, name + QStringLiteral("Sheet"));
         closeOnRequest(view, panel);
         connect(panel, &QDialog::finished, this, [this, sheet] { dismissed(sheet); });
-        m_dialogs.insert(sheet.viewName, panel);
+        m_dialogs.insert(sheet, panel);
     } else if (!open && shown) {
-        m_dialogs.remove(sheet.viewName);
+        m_dialogs.remove(sheet);
         shown->disconnect(this);
         shown->close();
-        if (sheet.sheet == ShellSheet::checkup)
+        if (sheet == ShellSheet::checkup)
             m_model.checkupDismissed();
     }
 }
 
-void ShellSheets::dismissed(const Sheet& sheet) {
-    m_dialogs.remove(sheet.viewName);
-    SheetRequests(&m_model.app()).close(sheet.sheet);
-    if (sheet.sheet == ShellSheet::checkup)
+void ShellSheets::dismissed(ShellSheet sheet) {
+    m_dialogs.remove(sheet);
+    SheetRequests(&m_model.app()).close(sheet);
+    if (sheet == ShellSheet::checkup)
         m_model.checkupDismissed();
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "app/state/SheetRequests.h"
+#include "shell/ShellSheet.h"
 
-#include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 
-class AppStore;
 class ChatShellModel;
 class QDialog;
 class QWidget;
@@ -30,27 +29,15 @@ class ShellSheets : public QObject {
     Q_OBJECT
 
 public:
-    struct Sheet {
-        ShellSheet sheet;
-        QString viewName;
-        QWidget* (ShellScreens::*make)(const ShellContext&, QWidget*) const;
-        bool (ShellScreens::*has)() const;
-        bool (AppStore::*isOpen)() const;
-        void (AppStore::*setOpen)(bool);
-        void (AppStore::*openChanged)();
-    };
-    // In presentation order: the account sheet, the estimate flow, weight,
-    // training, targets, checkup, my day, day setup.
-    static const QList<Sheet>& sheets();
-
+    // Every sheet of `shellSheets()`, in its order.
     ShellSheets(ChatShellModel& model, const ShellScreens& screens, QWidget* host);
     ~ShellSheets() override;
 
     // Settles every flag against what shows (the shell has just shown).
     void syncAll();
 
-    // The shown sheet of a view, or nullptr.
-    QDialog* dialog(const QString& viewName) const;
+    // The panel the sheet shows in, or nullptr.
+    QDialog* dialog(ShellSheet sheet) const;
 
     // Presents a sheet the flags do not name (one that opens by itself, as
     // a scale's weigh-in does) the same way: a panel over the shell's scrim,
@@ -58,11 +45,11 @@ public:
     QDialog* present(QWidget* view, const QString& objectName, QSize preferred = {});
 
 private:
-    void sync(const Sheet& sheet);
-    void dismissed(const Sheet& sheet);
+    void sync(ShellSheet sheet);
+    void dismissed(ShellSheet sheet);
 
     ChatShellModel& m_model;
     const ShellScreens& m_screens;
     QWidget* m_host;
-    QHash<QString, QPointer<QDialog>> m_dialogs;
+    QMap<ShellSheet, QPointer<QDialog>> m_dialogs;
 };

@@ -1,7 +1,7 @@
 #include "app/views/VoiceOverlays.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
+#include "shell/SheetRequests.h"
 #include "voice/RealtimeVoiceCoordinator.h"
 #include "voice/VoiceRecorderStore.h"
 #include "voice/views/IndicatorLayer.h"

@@ -1,7 +1,6 @@
 #include "day/views/DayScreensSetup.h"
 
 #include "app/state/AppStore.h"
-#include "app/state/SheetRequests.h"
 #include "day/DayStateStore.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
@@ -56,7 +55,7 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
             inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
             // Training types map to sheet columns once a coach sheet is linked.
             inputs.sheetConnected = coachSheetLinked && coachSheetLinked(context);
-            const SheetRequests requests(&context.app);
+            const SheetRequests requests = context.sheets;
             inputs.onSetupFromPlan = [requests] {
                 requests.replace(ShellSheet::myDay, ShellSheet::daySetup);
             };

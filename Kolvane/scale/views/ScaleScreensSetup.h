@@ -6,7 +6,9 @@ class QWidget;
 class ScaleScreens;
 class ShellScreens;
 
-// The scale area's screens in the shell: the account sheet's scales section.
+// The scale area's screens in the shell (the account sheet's scales section)
+// and its part of the app's window (listening in front, the weigh-in sheet
+// that opens by itself).
 void setupScaleScreens(ShellScreens& screens, ScaleScreens& scales);
 
 // Builds the compact "weigh on a scale" entry that the weight and checkup

@@ -1,6 +1,6 @@
 #include "scale/views/ScaleWeighInPresenter.h"
 
-#include "scale/ScaleSyncCoordinator.h"
+#include "scale/ScaleAutoPresentModel.h"
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleWeighInSheet.h"
 #include "ui/SheetOverlay.h"
@@ -9,11 +9,11 @@
 #include <QTimer>
 
 ScaleWeighInPresenter::ScaleWeighInPresenter(
-    ScaleSyncCoordinator& coordinator,
+    std::unique_ptr<ScaleAutoPresentModel> model,
     std::function<std::unique_ptr<ScaleWeighInModel>()> makeModel, QWidget* parent,
     PresentSheet present, HoldBack holdBack)
     : QWidget(parent)
-    , m_coordinator(coordinator)
+    , m_model(std::move(model))
     , m_makeModel(std::move(makeModel))
     , m_present(std::move(present))
     , m_holdBack(std::move(holdBack)) {
@@ -23,10 +23,7 @@ ScaleWeighInPresenter::ScaleWeighInPresenter(
     connect(&m_recheck, &QTimer::timeout, this, &ScaleWeighInPresenter::sync);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    connect(&coordinator, &ScaleSyncCoordinator::activeWeighInChanged, this,
-            &ScaleWeighInPresenter::sync);
-    connect(&coordinator, &ScaleSyncCoordinator::autoPresentSuppressedChanged, this,
-            &ScaleWeighInPresenter::sync);
+    connect(m_model.get(), &ScaleAutoPresentModel::changed, this, &ScaleWeighInPresenter::sync);
     sync();
 }
 
@@ -38,8 +35,7 @@ ScaleWeighInPresenter::~ScaleWeighInPresenter() {
 }
 
 void ScaleWeighInPresenter::sync() {
-    const bool wanted =
-        m_coordinator.activeWeighIn().has_value() && !m_coordinator.autoPresentSuppressed();
+    const bool wanted = m_model->wanted();
     if (!wanted)
         m_recheck.stop();
     if (wanted && !m_sheet) {
@@ -63,7 +59,7 @@ void ScaleWeighInPresenter::sync() {
             m_sheet.clear();
             // However it was closed, the session ends.
             if (!m_closing)
-                m_coordinator.dismissSession();
+                m_model->sheetClosed();
         });
         // Gone without closing (the screen it sat over was taken down): it
         // shows again wherever the window presents sheets now.

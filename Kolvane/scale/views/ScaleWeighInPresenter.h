@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 
-class ScaleSyncCoordinator;
+class ScaleAutoPresentModel;
 class ScaleWeighInModel;
 
-// Presents the weigh-in sheet by itself while the coordinator has a live
-// weigh-in and nothing suppresses it, and ends the session when the sheet is
-// closed. It shows nothing of its own (it is a layer of the window): the
+// Presents the weigh-in sheet by itself while its model wants it (a live
+// weigh-in that nothing suppresses), and tells the model when the sheet is
+// closed, which ends the session. It shows nothing of its own (it is a layer of the window): the
 // sheet goes to the window's own sheet presenter, as every sheet does. A
 // weigh-in that arrives while the window is taken up with something else
 // (another sheet, a recording, a notice: what `holdBack` says) waits, and
@@ -33,7 +33,7 @@ public:
     static constexpr int recheckMs = 200;
 
     // Without `present`, the sheet is a panel over the parent's sheet layer.
-    ScaleWeighInPresenter(ScaleSyncCoordinator& coordinator,
+    ScaleWeighInPresenter(std::unique_ptr<ScaleAutoPresentModel> model,
                           std::function<std::unique_ptr<ScaleWeighInModel>()> makeModel,
                           QWidget* parent = nullptr, PresentSheet present = {},
                           HoldBack holdBack = {});
@@ -46,7 +46,7 @@ public:
 private:
     void sync();
 
-    ScaleSyncCoordinator& m_coordinator;
+    std::unique_ptr<ScaleAutoPresentModel> m_model;
     std::function<std::unique_ptr<ScaleWeighInModel>()> m_makeModel;
     PresentSheet m_present;
     HoldBack m_holdBack;
