@@ -139,7 +139,6 @@ AuthCoordinator::~AuthCoordinator() = default;
 
 void AuthCoordinator::setOnSignOut(SignOutHandler handler) {
     m_onSignOut = std::move(handler);
-    emit onSignOutChanged();
 }
 
 void AuthCoordinator::setSignOutSteps(SignOutSteps steps) {

@@ -139,7 +139,6 @@ signals:
     void stateChanged();
     void userEmailChanged();
     void userNameChanged();
-    void onSignOutChanged();
 
 private:
     struct SignInAnswer {

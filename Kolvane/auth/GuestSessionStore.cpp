@@ -41,14 +41,12 @@ void GuestSessionStore::setSessionId(std::optional<QString> sessionId) {
     if (sessionId == m_sessionId)
         return;
     m_sessionId = std::move(sessionId);
-    emit sessionIdChanged();
 }
 
 void GuestSessionStore::setExpiresAt(std::optional<QDateTime> expiresAt) {
     if (expiresAt == m_expiresAt)
         return;
     m_expiresAt = std::move(expiresAt);
-    emit expiresAtChanged();
 }
 
 QCoro::Task<> GuestSessionStore::ensureSession(QString locale) {

@@ -48,10 +48,6 @@ public:
     // that holds a guest session (a user's session is left alone). Never throws.
     QCoro::Task<> clear();
 
-signals:
-    void sessionIdChanged();
-    void expiresAtChanged();
-
 private:
     void setSessionId(std::optional<QString> sessionId);
     void setExpiresAt(std::optional<QDateTime> expiresAt);

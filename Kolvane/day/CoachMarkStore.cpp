@@ -117,7 +117,6 @@ void CoachMarkStore::dismissActiveStep() {
     const Step step = *m_activeStep;
     if (!m_shown.contains(step)) {
         m_shown.insert(step);
-        emit shownChanged();
     }
     m_activeStep.reset();
     emit activeStepChanged();

@@ -39,7 +39,6 @@ public:
 
 signals:
     void activeStepChanged();
-    void shownChanged();
     void hasEverLoggedChanged();
 
 private:

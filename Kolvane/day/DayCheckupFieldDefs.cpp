@@ -59,15 +59,6 @@ QString toString(DayCheckupSlot slot) {
     return {};
 }
 
-std::optional<DayCheckupSlot> dayCheckupSlotFromString(const QString& text) {
-    for (DayCheckupSlot slot :
-         {DayCheckupSlot::morning, DayCheckupSlot::evening, DayCheckupSlot::both}) {
-        if (toString(slot) == text)
-            return slot;
-    }
-    return std::nullopt;
-}
-
 DayCheckupTrainingLink DayCheckupTrainingLink::fromJson(const JsonReader& json) {
     DayCheckupTrainingLink link;
     // A list with one element that is not text counts as no list at all, and

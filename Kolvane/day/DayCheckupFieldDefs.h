@@ -36,7 +36,6 @@ enum class DayCheckupSlot {
     both
 };
 QString toString(DayCheckupSlot slot);
-std::optional<DayCheckupSlot> dayCheckupSlotFromString(const QString& text);
 
 // Only "sheet" and "unknown" name their own case; every other text is the
 // default list.

@@ -33,7 +33,6 @@ public:
     void absorbPlanFoods(const DayState& state, const QString& dayKey) override;
 
     // The stored JSON of a day; empty when there is none.
-    QByteArray storedJson(const QString& dayKey) const { return m_rows.value(dayKey); }
     void setStoredJson(const QString& dayKey, const QByteArray& json) { m_rows[dayKey] = json; }
     void remove(const QString& dayKey) { m_rows.remove(dayKey); }
     void clear() { m_rows.clear(); }

@@ -53,7 +53,6 @@ DayStateStore::~DayStateStore() = default;
 
 void DayStateStore::setOnUnauthorized(UnauthorizedHandler handler) {
     m_onUnauthorized = std::move(handler);
-    emit onUnauthorizedChanged();
 }
 
 bool DayStateStore::allPlanEntriesVerified() const {

@@ -105,7 +105,6 @@ signals:
     void loadedDateChanged();
     void isRefreshingChanged(bool isRefreshing);
     void lastErrorChanged();
-    void onUnauthorizedChanged();
 
 private:
     OwnedTask refresh(QString dayKey, quint64 load);

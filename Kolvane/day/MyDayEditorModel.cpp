@@ -36,6 +36,8 @@ std::unique_ptr<AddToMyDayModel> MyDayEditorModel::makeAddToMyDay() const {
 }
 
 MyDayEditorModel::~MyDayEditorModel() {
+    // Deleting the store below ends a load still in flight at once.
+    dropOwnedTasks(this);
     cancelUndoTimer();
     m_store->disconnect(this);
     m_sending->modelGone = true;
@@ -128,14 +130,8 @@ OwnedTask MyDayEditorModel::appeared() {
     if (m_store->didLoad() || m_loadStarted)
         co_return;
     m_loadStarted = true;
-    // Closing the sheet deletes the store from this model's destructor, while
-    // the model itself still counts as alive: a load still in flight then ends
-    // inside the store's destruction and lands here.
-    const QPointer<DayStructureStore> store = m_store;
-    co_await QCoro::Task<>(store->load());
-    if (!store)
-        co_return;
-    m_firstLoadFailed = store->errorText().has_value();
+    co_await QCoro::Task<>(m_store->load());
+    m_firstLoadFailed = m_store->errorText().has_value();
     emit changed();
 }
 

@@ -34,7 +34,6 @@ void DepthResultConfirmModel::setCategory(FoodDensityCategory category) {
     if (category == m_category)
         return;
     m_category = category;
-    emit categoryChanged(category);
     setGrams(estimatedGrams(m_volumeMl, category));
 }
 

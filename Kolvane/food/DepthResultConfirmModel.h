@@ -37,7 +37,6 @@ public:
 
 signals:
     void gramsChanged(double grams);
-    void categoryChanged(FoodDensityCategory category);
 
 private:
     double m_volumeMl;

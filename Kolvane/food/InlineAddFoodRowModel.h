@@ -32,7 +32,6 @@ public:
     const QString& mealType() const { return m_mealType; }
     bool busy() const { return m_busy; }
     // The entries of the last add that failed; empty when none did.
-    const QList<AddMealEntryInput>& failedEntries() const { return m_failed; }
     std::optional<QString> errorText() const;
 
     // The sheet opens: a failure shown so far is dropped.

@@ -147,13 +147,6 @@ bool CheckupFormModel::fromSheet() const {
     return defs() && defs()->source == DayCheckupFieldSource::sheet;
 }
 
-bool CheckupFormModel::dayMatches() const {
-    if (!m_dayState || !m_dayState->state())
-        return false;
-    const auto& date = m_dayState->state()->date;
-    return !date || *date == m_date;
-}
-
 QList<DayCheckupField> CheckupFormModel::rows() const {
     if (!defs())
         return {};
@@ -518,7 +511,6 @@ OwnedTask CheckupFormModel::loadTrainingTypesIfNeeded() {
         if (envelope.error)
             co_return;
         m_trainingTypes = envelope.value ? envelope.value->types : QList<TrainingTypeItem>();
-        emit trainingTypesChanged();
     } catch (const std::exception& error) {
         qCInfo(lcCheckup) << "Listing training types failed:" << describe(error);
     }

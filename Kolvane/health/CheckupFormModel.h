@@ -139,7 +139,6 @@ signals:
     void valuesChanged(); // seeding or a scale weigh-in changed texts
     void dayChanged();    // the day's definitions, training or values changed
     void catchUpBusyChanged();
-    void trainingTypesChanged();
     void saveFinished(); // no save runs any more
 
 private:
@@ -150,7 +149,6 @@ private:
     };
 
     const std::optional<DayCheckupFieldDefs>& defs() const;
-    bool dayMatches() const;
     void onDayChanged();
     void setState(AutosaveState state);
     void cancelWaiting();

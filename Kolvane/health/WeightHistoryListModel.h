@@ -104,7 +104,6 @@ public:
     QDateTime now() const;
 
     // The history store's weigh-ins by day key, each day newest first.
-    const QMap<QString, QList<DayState::WeightSample>>& dayGroups() const { return m_groups; }
     // An opened day's weigh-ins: the last fetched list (even an empty one),
     // else the day's group, else none.
     QList<DayState::WeightSample> entries(const QDate& day) const;

@@ -66,7 +66,6 @@ OwnedTask WeightHistoryStore::refresh() {
         }
     } while (m_refreshAgain);
     setRefreshing(false);
-    emit refreshEnded();
     resumeWaiters();
 }
 
@@ -97,5 +96,4 @@ void WeightHistoryStore::setRefreshing(bool refreshing) {
     if (refreshing == m_refreshing)
         return;
     m_refreshing = refreshing;
-    emit refreshingChanged(refreshing);
 }

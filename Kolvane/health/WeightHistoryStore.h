@@ -54,9 +54,6 @@ public:
 
 signals:
     void historyChanged();
-    void refreshingChanged(bool refreshing);
-    // A refresh run, with any follow-up, has ended.
-    void refreshEnded();
 
 private:
     // Suspends until the refresh under way (with its follow-up) has ended.

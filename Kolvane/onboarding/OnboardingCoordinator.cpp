@@ -56,16 +56,11 @@ void OnboardingCoordinator::advance() {
 }
 
 void OnboardingCoordinator::goTo(Step target) {
-    const bool forward = int(target) >= int(m_step);
-    if (forward != m_isMovingForward) {
-        m_isMovingForward = forward;
-        emit isMovingForwardChanged();
-    }
+    m_isMovingForward = int(target) >= int(m_step);
     const bool stepChanges = target != m_step;
     m_step = target;
     m_state.furthestStep = target;
     m_store.save(m_state);
-    emit stateChanged();
     if (stepChanges)
         emit stepChanged();
 }
@@ -77,19 +72,16 @@ void OnboardingCoordinator::markWeLivedThisSeen(bool seen) {
     m_state.weLivedThisSeen = seen;
     m_store.save(m_state);
     emit weLivedThisSeenChanged();
-    emit stateChanged();
 }
 
 void OnboardingCoordinator::setQualifierResult(std::optional<QualifierResult> result) {
     m_state.qualifierResult = result;
-    emit stateChanged();
 }
 
 void OnboardingCoordinator::setState(const OnboardingState& state) {
     if (state == m_state)
         return;
     m_state = state;
-    emit stateChanged();
 }
 
 void OnboardingCoordinator::resetToWelcome() {
@@ -105,7 +97,6 @@ void OnboardingCoordinator::resetToWelcome() {
 
 void OnboardingCoordinator::finish() {
     m_state.completed = true;
-    emit stateChanged();
     m_store.save(m_state);
     goTo(Step::finished);
     qCInfo(lcOnboarding).noquote() << QStringLiteral("funnel finished");

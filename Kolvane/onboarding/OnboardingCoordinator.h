@@ -41,8 +41,6 @@ public:
 
 signals:
     void weLivedThisSeenChanged();
-    void isMovingForwardChanged();
-    void stateChanged();
 
 private:
     void setState(const OnboardingState& state);

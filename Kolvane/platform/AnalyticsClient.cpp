@@ -184,7 +184,6 @@ void AnalyticsClient::finish(QNetworkReply* reply, QList<QJsonObject> batch) {
             break;
         }
     }
-    emit batchSent(int(batch.size()));
     if (!m_queue.isEmpty())
         flush();
 }

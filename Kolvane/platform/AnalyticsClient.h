@@ -68,7 +68,6 @@ public:
     // sizes and interval (tests).
     void configure();
     void configure(const Configuration& tuning);
-    bool configureCalled() const { return m_configureCalled; }
     // The configuration in use, when the client is on.
     const std::optional<Configuration>& configuration() const { return m_configuration; }
 
@@ -83,7 +82,6 @@ public:
     void flush();
 
 signals:
-    void batchSent(int events);
     void batchFailed(const QString& reason);
 
 private:

@@ -166,10 +166,6 @@ void CrashReporter::uninstall() {
     s.installed = false;
 }
 
-bool CrashReporter::isInstalled() {
-    return state().installed;
-}
-
 QByteArray CrashReporter::encode(const CrashReport& report) {
     const QByteArray name = report.signalName.toUtf8();
     const QByteArray version = report.appVersion.toUtf8();

@@ -35,7 +35,6 @@ public:
     static void install(const QString& reportPath, const QString& appVersion);
     // Puts the earlier handlers back.
     static void uninstall();
-    static bool isInstalled();
 
     // The encoded message, and back; nothing when the bytes are no report.
     static QByteArray encode(const CrashReport& report);

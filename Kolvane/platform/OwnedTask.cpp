@@ -2,6 +2,7 @@
 
 #include "platform/ErrorDescription.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcOwnedTask, "com.kolvane.app.OwnedTask")
@@ -18,6 +19,21 @@ QString textOf(const std::exception_ptr& error) {
     }
 }
 
+// The lives of this thread's owners that have tasks, by owner. An entry
+// stays while a task holds it; a dead owner's stale entry is replaced when
+// another object takes its address.
+struct Lives {
+    QHash<const QObject*, std::weak_ptr<owned_task_detail::OwnerLife>> byOwner;
+    ~Lives() { gone = true; }
+    static thread_local bool gone;
+};
+thread_local bool Lives::gone = false;
+
+Lives& lives() {
+    thread_local Lives registry;
+    return registry;
+}
+
 void logUnobserved(const std::exception_ptr& error) {
     qCWarning(lcOwnedTask).noquote()
         << QStringLiteral("owned task ended with an error nobody awaited: %1").arg(textOf(error));
@@ -25,11 +41,42 @@ void logUnobserved(const std::exception_ptr& error) {
 
 } // namespace
 
+void dropOwnedTasks(QObject* owner) {
+    owned_task_detail::OwnerLife::end(owner);
+}
+
 const char* OwnedTaskDropped::what() const noexcept {
     return "the owner of the awaited task went before it finished";
 }
 
 namespace owned_task_detail {
+
+std::shared_ptr<const OwnerLife> OwnerLife::of(QObject* owner) {
+    std::weak_ptr<OwnerLife>& entry = lives().byOwner[owner];
+    std::shared_ptr<OwnerLife> life = entry.lock();
+    if (!life || life->m_object != owner) {
+        life = std::make_shared<OwnerLife>(owner);
+        entry = life;
+    }
+    return life;
+}
+
+void OwnerLife::end(QObject* owner) {
+    std::shared_ptr<OwnerLife> life = std::const_pointer_cast<OwnerLife>(of(owner));
+    life->m_ended = true;
+    // The mark holds for tasks the rest of the destructor might start, until
+    // the owner is gone.
+    QObject::connect(owner, &QObject::destroyed, owner, [life] {});
+}
+
+OwnerLife::~OwnerLife() {
+    if (Lives::gone)
+        return;
+    Lives& registry = lives();
+    const auto found = registry.byOwner.constFind(m_key);
+    if (found != registry.byOwner.constEnd() && found->expired())
+        registry.byOwner.erase(found);
+}
 
 void release(State& state) {
     if (state.finished) {

@@ -26,6 +26,11 @@
 //   needs no check; the drop then passes on to whoever awaits that one. A
 //   plain QCoro::Task awaiting it gets OwnedTaskDropped thrown.
 //
+// QObject's destructor marks the owner gone only after the derived class's
+// destructor has run. A destructor whose body may end what the owner's tasks
+// wait for (it deletes a store whose request then fails at once) calls
+// dropOwnedTasks(this) first: from then on the owner counts as gone for them.
+//
 // Like QCoro::Task it starts at once, and dropping the task object lets the
 // coroutine run on. An error that escapes the coroutine reaches whoever
 // awaits it; one nobody awaits is logged. The coroutine's frame is never owned
@@ -36,6 +41,11 @@ class OwnedTaskOf;
 
 using OwnedTask = OwnedTaskOf<void>;
 
+// Marks `owner` gone for its owned tasks, those waiting now and those it
+// starts later: none of them resumes into it again. For the first line of a
+// destructor; the owner must not use owned tasks after it.
+void dropOwnedTasks(QObject* owner);
+
 // What a plain coroutine awaiting an OwnedTaskOf<T> gets when the task's owner
 // went before the task produced its value.
 class OwnedTaskDropped : public std::exception {
@@ -44,6 +54,29 @@ public:
 };
 
 namespace owned_task_detail {
+
+// Whether an owner still counts as alive for its tasks: until its destructor
+// calls dropOwnedTasks(), or else until QObject's destructor. One per live
+// owner with tasks, shared by them; found by the owner's address.
+class OwnerLife {
+public:
+    static std::shared_ptr<const OwnerLife> of(QObject* owner);
+    static void end(QObject* owner);
+
+    explicit OwnerLife(QObject* owner)
+        : m_key(owner)
+        , m_object(owner) {}
+    OwnerLife(const OwnerLife&) = delete;
+    OwnerLife& operator=(const OwnerLife&) = delete;
+    ~OwnerLife();
+
+    bool alive() const { return m_object && !m_ended; }
+
+private:
+    const QObject* m_key;
+    QPointer<QObject> m_object;
+    bool m_ended = false;
+};
 
 struct State {
     std::coroutine_handle<> awaiting; // resumed when the coroutine ends or is dropped
@@ -100,7 +133,7 @@ public:
         // The owner is the object the member coroutine runs on.
         template <typename Owner, typename... Args>
         explicit promise_type(Owner&& owner, Args&&...)
-            : m_owner(ownerOf(owner)) {}
+            : m_owner(owned_task_detail::OwnerLife::of(ownerOf(owner))) {}
 
         OwnedTaskOf get_return_object() noexcept { return OwnedTaskOf(this->m_state); }
         std::suspend_never initial_suspend() const noexcept { return {}; }
@@ -143,7 +176,7 @@ public:
             return &owner;
         }
 
-        QPointer<QObject> m_owner;
+        std::shared_ptr<const owned_task_detail::OwnerLife> m_owner;
     };
 
     OwnedTaskOf(OwnedTaskOf&& other) noexcept = default;
@@ -203,7 +236,7 @@ private:
     template <typename U>
     class Awaiter {
     public:
-        Awaiter(QCoro::Task<U>&& task, QPointer<QObject> owner)
+        Awaiter(QCoro::Task<U>&& task, std::shared_ptr<const owned_task_detail::OwnerLife> owner)
             : m_task(std::move(task))
             , m_owner(std::move(owner)) {}
 
@@ -223,8 +256,9 @@ private:
     private:
         using Slot = std::optional<std::conditional_t<std::is_void_v<U>, bool, U>>;
 
-        static QCoro::Task<> relay(QCoro::Task<U> task, QPointer<QObject> owner, Awaiter* awaiter,
-                                   std::coroutine_handle<promise_type> frame) {
+        static QCoro::Task<> relay(QCoro::Task<U> task,
+                                   std::shared_ptr<const owned_task_detail::OwnerLife> owner,
+                                   Awaiter* awaiter, std::coroutine_handle<promise_type> frame) {
             // The frame waits, untouched by anyone else, until this resumes or
             // destroys it, so the awaiter inside it stays valid until then.
             std::exception_ptr error;
@@ -243,7 +277,7 @@ private:
                 // below when the frame is dropped.
                 error = std::current_exception();
             }
-            if (!owner || awaitedDropped) {
+            if (!owner->alive() || awaitedDropped) {
                 if (error)
                     owned_task_detail::logDropped(error);
                 drop(frame);
@@ -258,7 +292,7 @@ private:
         }
 
         QCoro::Task<U> m_task;
-        QPointer<QObject> m_owner;
+        std::shared_ptr<const owned_task_detail::OwnerLife> m_owner;
         std::exception_ptr m_error;
         Slot m_value;
     };

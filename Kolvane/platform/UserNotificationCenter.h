@@ -11,8 +11,6 @@
 #include <optional>
 #include <stdexcept>
 
-class Clock;
-
 // Whether the user lets the app show notifications. Raw values as the logs
 // write them.
 enum class NotificationAuthorizationStatus {
@@ -80,9 +78,4 @@ public:
     // Withdraws the requests with these identifiers: pending ones are never
     // shown, shown ones are closed.
     virtual void removePendingNotificationRequests(const QStringList& identifiers) = 0;
-
-    // The centre over the desktop's notification service, on the session bus,
-    // without a stored choice or pending file (kept in memory); fire dates are
-    // read against `clock`, which must outlive it.
-    static std::unique_ptr<UserNotificationCenter> makeDesktopCenter(const Clock& clock);
 };

@@ -68,14 +68,12 @@ void ScaleBLEManager::setScanning(bool scanning) {
     if (scanning == m_isScanning)
         return;
     m_isScanning = scanning;
-    emit isScanningChanged();
 }
 
 void ScaleBLEManager::setWantsScan(bool wants) {
     if (wants == m_wantsScan)
         return;
     m_wantsScan = wants;
-    emit wantsScanChanged();
 }
 
 void ScaleBLEManager::startScan() {
@@ -124,10 +122,7 @@ void ScaleBLEManager::handleDiscovery(const QUuid& peripheral,
         std::find_if(m_nearby.begin(), m_nearby.end(),
                      [&](const NearbyDevice& device) { return device.id == peripheral; });
     if (existingNearby != m_nearby.end()) {
-        if (existingNearby->rssi != advertisement.rssi) {
-            existingNearby->rssi = advertisement.rssi;
-            emit nearbyRssiChanged(int(existingNearby - m_nearby.begin()));
-        }
+        existingNearby->rssi = advertisement.rssi;
     } else if (m_nearby.size() < nearbyCap) {
         NearbyDevice device;
         device.id = peripheral;
@@ -155,10 +150,7 @@ void ScaleBLEManager::handleDiscovery(const QUuid& peripheral,
         std::find_if(m_discovered.begin(), m_discovered.end(),
                      [&](const DiscoveredScale& scale) { return scale.id == peripheral; });
     if (existingScale != m_discovered.end()) {
-        if (existingScale->rssi != advertisement.rssi) {
-            existingScale->rssi = advertisement.rssi;
-            emit discoveredRssiChanged(int(existingScale - m_discovered.begin()));
-        }
+        existingScale->rssi = advertisement.rssi;
     } else {
         DiscoveredScale scale;
         scale.id = peripheral;

@@ -81,14 +81,10 @@ public:
 
 signals:
     void stateChanged();
-    void isScanningChanged();
-    void wantsScanChanged();
     // Entries were added or the list was emptied.
     void discoveredChanged();
     void nearbyDevicesChanged();
     // Only the signal strength of one entry moved.
-    void discoveredRssiChanged(int row);
-    void nearbyRssiChanged(int row);
 
 private:
     void setState(BluetoothState state);

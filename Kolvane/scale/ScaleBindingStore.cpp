@@ -54,12 +54,9 @@ void ScaleBindingStore::store() {
 
 void ScaleBindingStore::bind(const QString& scaleId, const QUuid& peripheral) {
     const QString text = peripheralText(peripheral);
-    const bool changed = m_bindings.value(scaleId) != text || !m_bindings.contains(scaleId);
     m_bindings.insert(scaleId, text);
     store();
     qCInfo(lcScaleBinding).noquote() << QStringLiteral("bound scale %1 → %2").arg(scaleId, text);
-    if (changed)
-        emit bindingsChanged();
 }
 
 void ScaleBindingStore::unbind(const QString& scaleId) {
@@ -67,7 +64,6 @@ void ScaleBindingStore::unbind(const QString& scaleId) {
         return;
     store();
     qCInfo(lcScaleBinding).noquote() << QStringLiteral("unbound scale %1").arg(scaleId);
-    emit bindingsChanged();
 }
 
 void ScaleBindingStore::rebind(const QString& oldScaleId, const QString& newScaleId) {
@@ -78,7 +74,6 @@ void ScaleBindingStore::rebind(const QString& oldScaleId, const QString& newScal
     store();
     qCInfo(lcScaleBinding).noquote()
         << QStringLiteral("rebound scale %1 → %2").arg(oldScaleId, newScaleId);
-    emit bindingsChanged();
 }
 
 std::optional<QString> ScaleBindingStore::scaleID(const QUuid& peripheral) const {
@@ -97,5 +92,4 @@ void ScaleBindingStore::wipeAll() {
     m_bindings.clear();
     m_defaults.remove(defaultsKey);
     qCInfo(lcScaleBinding) << "wiped all scale bindings";
-    emit bindingsChanged();
 }

@@ -34,7 +34,6 @@ public:
     static QString peripheralText(const QUuid& peripheral);
 
 signals:
-    void bindingsChanged();
 
 private:
     void store();

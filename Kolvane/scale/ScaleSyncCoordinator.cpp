@@ -62,20 +62,14 @@ void ScaleSyncCoordinator::bumpLoggedTick() {
 }
 
 void ScaleSyncCoordinator::start() {
-    if (!m_isActive) {
-        m_isActive = true;
-        emit isActiveChanged();
-    }
+    m_isActive = true;
     m_services.manager->setWantsScan(true);
     m_services.manager->startScan();
     startFlush();
 }
 
 void ScaleSyncCoordinator::stop() {
-    if (m_isActive) {
-        m_isActive = false;
-        emit isActiveChanged();
-    }
+    m_isActive = false;
     m_services.manager->stopScan();
     setActiveWeighIn(std::nullopt);
     cancelSettle();
@@ -194,10 +188,7 @@ void ScaleSyncCoordinator::queueWeighIn(const ScaleReading& reading, const QStri
     outbox.append(weighIn);
     m_services.local->saveOutbox(outbox);
     setPendingCount(int(outbox.size()));
-    if (m_lastLoggedKg != reading.weightKg) {
-        m_lastLoggedKg = reading.weightKg;
-        emit lastLoggedKgChanged();
-    }
+    m_lastLoggedKg = reading.weightKg;
     bumpLoggedTick();
     qCInfo(lcScaleSync).noquote()
         << QStringLiteral("saved scale weigh-in %1kg (queued)").arg(reading.weightKg, 0, 'f', 6);
@@ -219,10 +210,7 @@ void ScaleSyncCoordinator::forgetAccount() {
     cancelSettle();
     m_lastStableKg.reset();
     m_sessionDismissed = false;
-    if (m_lastLoggedKg) {
-        m_lastLoggedKg.reset();
-        emit lastLoggedKgChanged();
-    }
+    m_lastLoggedKg.reset();
     // The next account's passes need not wait for the one that is ending.
     m_isFlushing = false;
     setPendingCount(int(m_services.local->loadOutbox().size()));

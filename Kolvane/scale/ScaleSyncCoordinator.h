@@ -78,8 +78,6 @@ public:
     void forgetAccount();
 
 signals:
-    void isActiveChanged();
-    void lastLoggedKgChanged();
     void loggedTickChanged();
     void activeWeighInChanged();
     void pendingCountChanged();

@@ -66,7 +66,6 @@ public:
 signals:
     void changed();
     void picked(const QString& fileId, const QString& fileName);
-    void cancelRequested();
 
 private:
     struct Load;

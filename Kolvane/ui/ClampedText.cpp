@@ -39,7 +39,3 @@ QStringList ClampedText::lines(const QString& text, const QFont& font, int width
         out.append(QString());
     return out;
 }
-
-bool ClampedText::isClamped(const QString& text, const QFont& font, int width, int maxLines) {
-    return maxLines > 0 && allLines(text, font, width).size() > maxLines;
-}

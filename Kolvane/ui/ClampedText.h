@@ -10,6 +10,4 @@
 class ClampedText {
 public:
     static QStringList lines(const QString& text, const QFont& font, int width, int maxLines);
-    // Whether the text needs more than `maxLines` lines at `width`.
-    static bool isClamped(const QString& text, const QFont& font, int width, int maxLines);
 };

@@ -41,10 +41,6 @@ CloseCircleButton::CloseCircleButton(Fields fields, QWidget* parent)
     , m_fields(std::move(fields)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_fields.action)
-            m_fields.action();
-    });
     applyDisplay();
     Appearance::current().followColorScheme(this, [this] { applyDisplay(); });
 }

@@ -7,11 +7,11 @@
 
 #include <QAbstractButton>
 
-#include <functional>
 #include <optional>
 
 // The circular close button of sheets and panels: a glass variant sized by
-// `diameter`, and a system variant whose size the platform look fixes.
+// `diameter`, and a system variant whose size the platform look fixes. Its
+// user connects `clicked`.
 class CloseCircleButton : public QAbstractButton {
     Q_OBJECT
 
@@ -19,7 +19,6 @@ public:
     struct Fields {
         qreal diameter = 32;
         bool glass = true;
-        std::function<void()> action;
     };
 
     struct Display {

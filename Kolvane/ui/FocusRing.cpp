@@ -14,9 +14,3 @@ void FocusRing::paint(QPainter& painter, const QRectF& rect, qreal radius) {
     painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
     painter.restore();
 }
-
-QString FocusRing::styleSheetRule(const QString& selector, int radius) {
-    return QStringLiteral("%1:focus{border:2px solid %2;border-radius:%3px;}")
-        .arg(selector, PulsePalette::color(PulseColor::PulseBlue).name())
-        .arg(radius);
-}

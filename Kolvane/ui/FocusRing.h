@@ -10,6 +10,4 @@ class QWidget;
 class FocusRing {
 public:
     static void paint(QPainter& painter, const QRectF& rect, qreal radius = 8);
-    // The style sheet rule that draws the ring on a styled button.
-    static QString styleSheetRule(const QString& selector, int radius = 8);
 };

@@ -71,7 +71,6 @@ public:
     // The fractions the bar is drawn with at this moment (they ease towards
     // the display's values).
     double drawnValueFraction() const { return m_drawnValue; }
-    double drawnProjectedFraction() const { return m_drawnProjected; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -25,5 +25,4 @@ MessageSheet::MessageSheet(const QString& title, const QString& text, QWidget* p
     ok->setObjectName(QStringLiteral("messageOK"));
     connect(ok, &QAbstractButton::clicked, this, &MessageSheet::closeRequested);
     column->addWidget(ok);
-    m_ok = ok;
 }

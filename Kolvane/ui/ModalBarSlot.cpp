@@ -31,16 +31,17 @@ ModalBarSlot ModalBarSlot::custom(QWidget* view) {
 
 QWidget* ModalBarSlot::makeItem(QWidget* parent) const {
     switch (m_case) {
-    case Case::back: {
-        auto* button = new ModalBackButton(parent);
+    case Case::back:
+    case Case::close: {
+        QAbstractButton* button = m_case == Case::back
+                                      ? static_cast<QAbstractButton*>(new ModalBackButton(parent))
+                                      : new CloseCircleButton({32, false}, parent);
         QObject::connect(button, &QAbstractButton::clicked, button, [action = m_action] {
             if (action)
                 action();
         });
         return button;
     }
-    case Case::close:
-        return new CloseCircleButton({32, false, m_action}, parent);
     case Case::custom:
         if (m_view)
             m_view->setParent(parent);

@@ -31,7 +31,6 @@ class ModalPrimaryButton : public QAbstractButton {
 public:
     explicit ModalPrimaryButton(const QString& text, QWidget* parent = nullptr);
 
-    ModalPrimaryButtonStyle buttonStyle() const { return m_style; }
     void setButtonStyle(ModalPrimaryButtonStyle style);
 
     QSize sizeHint() const override;

@@ -18,13 +18,6 @@ ToolCardSymbol::ToolCardSymbol(Shape shape, qreal pointSize, const ThemedColor& 
     Appearance::current().followColorScheme(this);
 }
 
-void ToolCardSymbol::setShape(Shape shape) {
-    if (shape == m_shape)
-        return;
-    m_shape = shape;
-    update();
-}
-
 void ToolCardSymbol::paint(QPainter& painter, Shape shape, const QRectF& box, const QColor& color) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

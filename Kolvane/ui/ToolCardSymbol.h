@@ -22,7 +22,6 @@ public:
                    QWidget* parent = nullptr);
 
     Shape shape() const { return m_shape; }
-    void setShape(Shape shape);
     // Paints a symbol into `box`.
     static void paint(QPainter& painter, Shape shape, const QRectF& box, const QColor& color);
 

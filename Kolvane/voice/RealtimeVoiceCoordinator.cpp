@@ -73,7 +73,6 @@ void RealtimeVoiceCoordinator::setPermissionDenied(bool denied) {
     if (m_permissionDenied == denied)
         return;
     m_permissionDenied = denied;
-    emit permissionDeniedChanged();
 }
 
 void RealtimeVoiceCoordinator::start(const QString& prefix) {

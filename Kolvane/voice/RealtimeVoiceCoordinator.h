@@ -89,7 +89,6 @@ signals:
     // The final text of a dictation (the prefix, one space, the words
     // heard), sent once and only when it is not blank.
     void finalTextReady(const QString& text);
-    void permissionDeniedChanged();
 
 private:
     void setPhase(Phase phase);

@@ -43,7 +43,6 @@ public:
     // 0...1 from the average power of the latest buffer (-50 dB and below: 0).
     float currentLevel() const;
     static float levelForPower(float db);
-    bool isRecording() const { return m_url.has_value(); }
 
 private:
     struct Shared;

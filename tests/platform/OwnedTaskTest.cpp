@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <cstddef>
 #include <memory>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -122,6 +125,35 @@ private:
     int m_total = 0;
 };
 
+// Ends what its tasks wait for from its own destructor, as a model does that
+// deletes a store whose request then fails at once.
+class EndsItsWaitWhenDestroyed : public QObject {
+public:
+    EndsItsWaitWhenDestroyed(Trace* trace, Trigger* trigger)
+        : m_trace(trace)
+        , m_trigger(trigger) {}
+    ~EndsItsWaitWhenDestroyed() override {
+        dropOwnedTasks(this);
+        // Started by the destructor itself, after the owner counts as gone.
+        m_late.emplace(waitAndRecord(QStringLiteral("late"), m_trigger));
+        m_trigger->fire(QStringLiteral("1"));
+        m_trace->steps << QStringLiteral("destroyed");
+    }
+
+    OwnedTask waitAndRecord(QString name, Trigger* trigger) {
+        const Local local{m_trace};
+        const int number = co_await nextNumber(trigger);
+        m_trace->steps << QStringLiteral("%1 resumed with %2").arg(name).arg(number);
+        m_names << name;
+    }
+
+private:
+    Trace* m_trace;
+    Trigger* m_trigger;
+    QStringList m_names;
+    std::optional<OwnedTask> m_late;
+};
+
 constexpr auto kCategory = "com.kolvane.app.OwnedTask";
 
 } // namespace
@@ -170,6 +202,50 @@ TEST(OwnedTaskTest, DropsTheRestWhenItsOwnerGoesMidAwait) {
         trigger.fire(QStringLiteral("8"));
         EXPECT_EQ(trace.steps, before);
     }
+}
+
+TEST(OwnedTaskTest, AnOwnerThatDropsItsTasksIsGoneForThemWhileItsDestructorRuns) {
+    Trace trace;
+    Trigger trigger;
+    auto owner = std::make_unique<EndsItsWaitWhenDestroyed>(&trace, &trigger);
+    QCoro::Task<> first = owner->waitAndRecord(QStringLiteral("first"), &trigger);
+    OwnedTask second = owner->waitAndRecord(QStringLiteral("second"), &trigger);
+
+    owner.reset();
+
+    // The answer came inside the destructor: no continuation ran into the
+    // half-destroyed owner, every frame's locals went, whoever waited goes on.
+    EXPECT_EQ(trace.steps, QStringList{QStringLiteral("destroyed")});
+    EXPECT_EQ(trace.localsDestroyed, 3);
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_TRUE(first.isReady());
+    await(std::move(first));
+}
+
+TEST(OwnedTaskTest, AnObjectBornWhereADroppedOwnerDiedOwnsLiveTasks) {
+    // The same storage twice, so the second object has the first's address.
+    alignas(EndsItsWaitWhenDestroyed) std::byte storage[sizeof(EndsItsWaitWhenDestroyed)];
+    Trace trace;
+    Trigger trigger;
+    auto* gone = new (storage) EndsItsWaitWhenDestroyed(&trace, &trigger);
+    // A frame still waiting keeps the dropped owner's mark past its death.
+    Trigger later;
+    OwnedTask stillWaiting = gone->waitAndRecord(QStringLiteral("gone"), &later);
+    gone->~EndsItsWaitWhenDestroyed();
+    ASSERT_FALSE(stillWaiting.isFinished());
+
+    auto* worker = new (storage) Worker(&trace);
+    Trigger numbers;
+    OwnedTask adding = worker->addTwo(&numbers);
+    numbers.fire(QStringLiteral("2"));
+    numbers.fire(QStringLiteral("3"));
+    EXPECT_EQ(worker->total(), 5);
+    EXPECT_TRUE(adding.isFinished());
+    worker->~Worker();
+
+    later.fire(QStringLiteral("4"));
+    EXPECT_TRUE(stillWaiting.isFinished());
+    EXPECT_FALSE(trace.steps.join(u' ').contains(QStringLiteral("gone resumed")));
 }
 
 TEST(OwnedTaskTest, ErrorsReachTheCoroutineOrWhoeverAwaitsIt) {

@@ -57,7 +57,8 @@ TEST(GlassControlsTest, CloseButtonVariants) {
 
 TEST(GlassControlsTest, GlassCloseButtonReactsOnItsWholeDiscOnly) {
     int presses = 0;
-    CloseCircleButton button({40, true, [&presses] { ++presses; }});
+    CloseCircleButton button({40, true});
+    QObject::connect(&button, &CloseCircleButton::clicked, [&presses] { ++presses; });
     button.show();
     ASSERT_EQ(button.size(), QSize(40, 40));
 

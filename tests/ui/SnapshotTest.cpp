@@ -141,8 +141,8 @@ TEST(SnapshotTest, GlassControlsAndAvatar) {
         glassPill->setContentsMargins(14, 8, 14, 8);
         return column({
             {QStringLiteral("close: glass 32 / glass 44 / system"),
-             row({new CloseCircleButton({32, true, {}}), new CloseCircleButton({44, true, {}}),
-                  new CloseCircleButton({32, false, {}})})},
+             row({new CloseCircleButton({32, true}), new CloseCircleButton({44, true}),
+                  new CloseCircleButton({32, false})})},
             {QStringLiteral("glass capsule on a label"),
              row({GlassControlModifier{GlassShape::capsule(), 1}.apply(glassPill)})},
             {QStringLiteral("avatar: 32/16, 40/22, 64/34 glow"),

@@ -82,10 +82,11 @@ void AccountSheet::build() {
     // The bar: the close button, and a way back from a pushed screen.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 4);
-    m_closeButton = new CloseCircleButton({closeButtonDiameter, false, [this] {
-                                               if (!pushedScreenBusy())
-                                                   emit dismissRequested();
-                                           }});
+    m_closeButton = new CloseCircleButton({closeButtonDiameter, false});
+    connect(m_closeButton, &CloseCircleButton::clicked, this, [this] {
+        if (!pushedScreenBusy())
+            emit dismissRequested();
+    });
     bar->addWidget(m_closeButton);
     auto* back = new RowButton;
     auto* backRow = new QHBoxLayout(back);

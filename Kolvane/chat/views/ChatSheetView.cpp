@@ -70,7 +70,9 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Cloc
         m_titleLabel = title;
         row->addWidget(title);
         row->addStretch();
-        row->addWidget(new CloseCircleButton({34, true, [this] { dismiss(); }}, m_header));
+        auto* close = new CloseCircleButton({34, true}, m_header);
+        connect(close, &CloseCircleButton::clicked, this, [this] { dismiss(); });
+        row->addWidget(close);
         m_header->installEventFilter(this);
         if (m_chat)
             connect(&m_chat->session(), &ChatSession::currentDateChanged, this,

@@ -31,13 +31,11 @@ GenderSelectSheet::GenderSelectSheet(std::unique_ptr<GenderSelectModel> model, Q
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
     auto* bar = new QHBoxLayout;
-    m_close =
-        new CloseCircleButton({32, false,
-                               [this] {
-                                   if (QWidget* sheet = SheetOverlay::sheetOf(this); sheet != this)
-                                       sheet->close();
-                               }},
-                              this);
+    m_close = new CloseCircleButton({32, false}, this);
+    connect(m_close, &CloseCircleButton::clicked, this, [this] {
+        if (QWidget* sheet = SheetOverlay::sheetOf(this); sheet != this)
+            sheet->close();
+    });
     bar->addWidget(m_close);
     bar->addStretch();
     auto* title = new QLabel(tr("Gender"), this);

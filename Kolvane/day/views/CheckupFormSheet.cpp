@@ -197,7 +197,8 @@ void CheckupFormSheet::build() {
         trailingLayout->addWidget(configure);
         m_configure = configure;
     }
-    auto* close = new CloseCircleButton({32, false, [this] { closeForm(); }}, trailing);
+    auto* close = new CloseCircleButton({32, false}, trailing);
+    connect(close, &CloseCircleButton::clicked, this, [this] { closeForm(); });
     close->setObjectName(QStringLiteral("CheckupClose"));
     close->setAccessibleName(tr("Close"));
     trailingLayout->addWidget(close);

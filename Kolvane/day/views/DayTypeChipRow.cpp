@@ -118,8 +118,9 @@ public:
         CloseCircleButton::Fields close;
         close.diameter = 32;
         close.glass = false;
-        close.action = [this] { closeSheet(); };
-        top->addWidget(new CloseCircleButton(close, this));
+        auto* closeButton = new CloseCircleButton(close, this);
+        connect(closeButton, &CloseCircleButton::clicked, this, [this] { closeSheet(); });
+        top->addWidget(closeButton);
         top->addStretch(1);
         top->addWidget(PulseLabel::label(tr("Day type"), PulseFont::makeSystem(15, QFont::DemiBold),
                                          PulseColor::PulseInk, this));

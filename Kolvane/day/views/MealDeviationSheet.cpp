@@ -176,7 +176,8 @@ MealDeviationSheet::MealDeviationSheet(Fields fields, const MealDeviationModelFa
     outer->setSpacing(0);
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(16, 0, 16, 0);
-    m_close = new CloseCircleButton({32, false, dismiss}, this);
+    m_close = new CloseCircleButton({32, false}, this);
+    connect(m_close, &CloseCircleButton::clicked, this, dismiss);
     bar->addWidget(m_close);
     bar->addStretch(1);
     auto* title =

@@ -59,8 +59,10 @@ MyDayEditorSheet::MyDayEditorSheet(std::unique_ptr<MyDayEditorModel> model,
     auto* leading = new QWidget;
     auto* leadingLayout = new QHBoxLayout(leading);
     leadingLayout->setContentsMargins(0, 0, 0, 0);
-    m_close = new CloseCircleButton({32, false, [this] { StructureRowChrome::closeSheetOf(this); }},
-                                    leading);
+    auto* close = new CloseCircleButton({32, false}, leading);
+    connect(close, &CloseCircleButton::clicked, this,
+            [this] { StructureRowChrome::closeSheetOf(this); });
+    m_close = close;
     m_close->setAccessibleName(tr("Close"));
     m_cancel = StructureRowChrome::textButton(tr("Cancel"), PulseFont::regular17(),
                                               PulseColor::PulseBlue, leading);

@@ -29,7 +29,8 @@ EstimateFlowView::EstimateFlowView(std::unique_ptr<EstimateFlowModel> model,
     auto* bar = new QWidget(this);
     auto* grid = new QGridLayout(bar);
     grid->setContentsMargins(12, 10, 12, 10);
-    m_close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, bar);
+    m_close = new CloseCircleButton({32, false}, bar);
+    connect(m_close, &CloseCircleButton::clicked, this, &EstimateFlowView::closeRequested);
     m_close->setObjectName(QStringLiteral("closeButton"));
     FoodSymbolButton::Look backLook = EstimateViewPieces::symbolLook(
         TemplateImage::symbolPath(QStringLiteral("chevron.left")), 14, PulseColor::PulseInkSoft);

@@ -29,7 +29,8 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     title->setAlignment(Qt::AlignCenter);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(16, 14, 16, 0);
-    auto* close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, this);
+    auto* close = new CloseCircleButton({32, false}, this);
+    connect(close, &CloseCircleButton::clicked, this, &CheckupFieldConfigView::closeRequested);
     close->setObjectName(QStringLiteral("CheckupFieldConfigClose"));
     close->setAccessibleName(tr("Close"));
     close->hide();

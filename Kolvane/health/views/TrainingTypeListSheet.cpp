@@ -111,14 +111,12 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
         PulseLabel::label(tr("Training types"), PulseFont::heavy17(), PulseColor::PulseInk, this);
     bar->addWidget(m_title);
     bar->addStretch(1);
-    m_close =
-        new CloseCircleButton({32, false,
-                               [this] {
-                                   emit doneRequested();
-                                   if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
-                                       top->close();
-                               }},
-                              this);
+    m_close = new CloseCircleButton({32, false}, this);
+    connect(m_close, &CloseCircleButton::clicked, this, [this] {
+        emit doneRequested();
+        if (QWidget* top = SheetOverlay::sheetOf(this); top != this)
+            top->close();
+    });
     m_close->setAccessibleName(tr("Close"));
     bar->addWidget(m_close);
     layout->addLayout(bar);

@@ -39,8 +39,9 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     auto* title = new QLabel(tr("Log weight"), this);
     title->setObjectName(QStringLiteral("WeightQuickLogTitle"));
     title->setFont(PulseFont::heavy17());
-    auto* close =
-        new CloseCircleButton({32, false, [this] { SheetOverlay::sheetOf(this)->close(); }}, this);
+    auto* close = new CloseCircleButton({32, false}, this);
+    connect(close, &CloseCircleButton::clicked, this,
+            [this] { SheetOverlay::sheetOf(this)->close(); });
     close->setObjectName(QStringLiteral("WeightQuickLogClose"));
     m_close = close;
     bar->addStretch(1);

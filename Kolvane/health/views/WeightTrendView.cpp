@@ -92,7 +92,9 @@ WeightTrendView::WeightTrendView(WeightTrendModel* model, bool closable, QWidget
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 12, 6);
     if (closable) {
-        m_close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, this);
+        auto* close = new CloseCircleButton({32, false}, this);
+        connect(close, &CloseCircleButton::clicked, this, &WeightTrendView::closeRequested);
+        m_close = close;
         m_close->setObjectName(QStringLiteral("WeightTrendClose"));
         bar->addWidget(m_close);
     }

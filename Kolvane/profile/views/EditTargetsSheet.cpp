@@ -28,12 +28,11 @@ EditTargetsSheet::EditTargetsSheet(std::unique_ptr<EditTargetsModel> model, QWid
     column->setSpacing(0);
 
     auto* bar = new QHBoxLayout;
-    m_close = new CloseCircleButton({32, false,
-                                     [this] {
-                                         if (!m_model->busy())
-                                             emit closeRequested();
-                                     }},
-                                    this);
+    m_close = new CloseCircleButton({32, false}, this);
+    connect(m_close, &CloseCircleButton::clicked, this, [this] {
+        if (!m_model->busy())
+            emit closeRequested();
+    });
     m_close->setObjectName(QStringLiteral("EditTargetsClose"));
     bar->addWidget(m_close);
     bar->addStretch();

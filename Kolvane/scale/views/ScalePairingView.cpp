@@ -43,7 +43,8 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
 
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(16, 12, 16, 4);
-    m_close = new CloseCircleButton({32, false, [this] { emit closeRequested(); }}, this);
+    m_close = new CloseCircleButton({32, false}, this);
+    connect(m_close, &CloseCircleButton::clicked, this, &ScalePairingView::closeRequested);
     bar->addWidget(m_close);
     bar->addStretch();
     bar->addWidget(

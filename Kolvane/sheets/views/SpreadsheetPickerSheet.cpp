@@ -29,8 +29,9 @@ SpreadsheetPickerSheet::SpreadsheetPickerSheet(std::unique_ptr<SpreadsheetPicker
     CloseCircleButton::Fields close;
     close.diameter = 32;
     close.glass = false;
-    close.action = [this] { emit cancelRequested(); };
     auto* closeButton = new CloseCircleButton(close);
+    connect(closeButton, &CloseCircleButton::clicked, this,
+            &SpreadsheetPickerSheet::cancelRequested);
     closeButton->setAccessibleName(tr("Close"));
     m_close = closeButton;
     bar->addWidget(closeButton);
