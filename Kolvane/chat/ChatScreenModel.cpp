@@ -6,6 +6,7 @@
 #include "chat/ChatTranscript.h"
 #include "chat/MessageImages.h"
 #include "day/MorningForkModel.h"
+#include "day/RepeatTomorrowModel.h"
 #include "platform/Haptics.h"
 
 ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObject* parent)
@@ -202,6 +203,14 @@ ChatScreenModel::makeSlotQueue(const QList<DaySlotInstance>& slotList) {
 
 std::unique_ptr<MorningForkModel> ChatScreenModel::makeMorningFork() const {
     return dayScreens().morningFork(m_dayState, m_chat->currentDate());
+}
+
+std::unique_ptr<RepeatTomorrowModel> ChatScreenModel::makeRepeatTomorrow(QString date) const {
+    return dayScreens().repeatTomorrow(m_dayState, std::move(date));
+}
+
+const DayState* ChatScreenModel::shownDayState() const {
+    return m_dayState && m_dayState->state() ? &*m_dayState->state() : nullptr;
 }
 
 QString ChatScreenModel::imageDirectory() const {

@@ -139,6 +139,10 @@ public:
     // editor, a refresh loads the day again) and the morning card.
     std::unique_ptr<SlotQueueModel> makeSlotQueue(const QList<DaySlotInstance>& slotList);
     std::unique_ptr<MorningForkModel> makeMorningFork() const;
+    // The repeat-tomorrow card's model for the day `date`.
+    std::unique_ptr<RepeatTomorrowModel> makeRepeatTomorrow(QString date) const;
+    // The day record the day store holds; null while there is none.
+    const DayState* shownDayState() const;
 
     void retryHydration();
     void resumeAfterError();
