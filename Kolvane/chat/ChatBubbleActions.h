@@ -59,7 +59,6 @@ public:
     // The bubble input of `message` as the stores stand now.
     MessageBubbleInput bubbleInput(const UIMessage& message) const;
     bool isOriginalLoaded(const QString& messageId) const;
-    DayStateStore* dayState() const { return m_dayState; }
 
     const std::optional<QString>& highlightedAnchor() const { return m_highlightedAnchor; }
     const std::optional<QString>& pendingScrollAnchor() const { return m_pendingScrollAnchor; }
