@@ -18,7 +18,6 @@
 #include "cache/LocalChatHistoryStorage.h"
 #include "cache/LocalDayStateCache.h"
 #include "cache/LocalFoodCache.h"
-#include "chat/ChatCardActions.h"
 #include "chat/ChatHistoryStore.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatStreamClient.h"
@@ -430,13 +429,10 @@ ShellStores AppServices::makeShellStores() {
     stores.healthSync = m_healthWeightSync.get();
     // What changes the day reaches its store directly. A route that reports
     // a change of history (a saved plan, an uploaded weigh-in) bumps the
-    // mutation signal, on which the store reloads its day by itself; a card
-    // whose route does not is handed over here.
+    // mutation signal, on which the store reloads its day by itself; a tool,
+    // the assistant's or a card's, reaches the chat shell's model, which
+    // decides whether the day needs reloading.
     DayStateStore* day = stores.dayState.get();
-    QObject::connect(&stores.chat->cards(), &ChatCardActions::dayNeedsRefresh, day,
-                     [day](const QString& toolName, const QString& date) {
-                         day->refreshAfterTool(toolName, date);
-                     });
     // The day shows the coach sheet's sync line and the targets the sheet
     // suggests; their routes report no change of history, so a change of the
     // link (an activation, a sync, a removal) loads the shown day again. The

@@ -203,11 +203,6 @@ void ChatBubbleActions::undoMemory(const QString& callId, const QString& memoryI
 
 void ChatBubbleActions::takeUsdaWayForward(const QString& callId, const QString& prompt) {
     m_chat->cards().markUsdaRecoveryHandled(callId);
-    m_composer.setDraft(prompt);
-}
-
-void ChatBubbleActions::usdaRecovery(const QString& callId, const QString& prompt) {
-    m_chat->cards().markUsdaRecoveryHandled(callId);
     m_composer.appendToDraft(prompt);
 }
 

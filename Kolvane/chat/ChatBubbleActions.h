@@ -59,7 +59,6 @@ public:
     // The bubble input of `message` as the stores stand now.
     MessageBubbleInput bubbleInput(const UIMessage& message) const;
     bool isOriginalLoaded(const QString& messageId) const;
-    DayStateStore* dayState() const { return m_dayState; }
 
     const std::optional<QString>& highlightedAnchor() const { return m_highlightedAnchor; }
     const std::optional<QString>& pendingScrollAnchor() const { return m_pendingScrollAnchor; }
@@ -90,19 +89,13 @@ public:
     QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
     QCoro::Task<> setPreferredLanguage(QString code) override;
     QCoro::Task<> declineLanguagePrompt() override;
-    // The call is handled and the prompt replaces the draft.
+    // The USDA card's way forward: the call is handled and its prompt goes
+    // into the draft, after what the user has typed; nothing is sent.
     void takeUsdaWayForward(const QString& callId, const QString& prompt) override;
     void openEntry(const AmountEditContext& context) override { entryTapped(context); }
-
-    void markAsEaten(const QString& callId, const QStringList& entryIds) {
-        markEaten(callId, entryIds);
-    }
     void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override;
     void dismissMemory(const QString& callId) override;
     void undoMemory(const QString& callId, const QString& memoryId) override;
-    // The USDA card's recovery: the call is handled and its prompt goes
-    // into the draft.
-    void usdaRecovery(const QString& callId, const QString& prompt);
 
     void entryTapped(const AmountEditContext& context);
     void closeAmountEdit();

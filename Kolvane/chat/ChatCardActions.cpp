@@ -231,15 +231,6 @@ std::optional<bool> ChatCardActions::foodVisibility(const QString& foodId) const
     return m_services.cache ? m_services.cache->foodVisibility(foodId) : std::nullopt;
 }
 
-void ChatCardActions::takeUsdaWayForward(const QString& callId, const QString& prompt) {
-    markUsdaRecoveryHandled(callId);
-    emit composerPromptRequested(prompt);
-}
-
-void ChatCardActions::openEntry(const AmountEditContext& context) {
-    emit entryOpened(context);
-}
-
 void ChatCardActions::reportCardAction(CardActionType type, const QString& status,
                                        const QString& path) {
     AnalyticsService::current().capture(QStringLiteral("ios_card_action"),
@@ -327,8 +318,12 @@ void ChatCardActions::finishCardAction(const QString& callId, CardActionType typ
     done.entryIds = entryIds;
     setCardAction(done, callId);
     reportCardAction(type, QStringLiteral("done"), QStringLiteral("rest"));
-    if (!routeRefreshedHistory)
-        emit dayNeedsRefresh(reportedToolName(type), m_session.currentDate());
+    // A route that reports a change of history bumps the mutation signal, on
+    // which the day reloads by itself; any other action is told to the app as
+    // the tool it stands for, on the same hook as the assistant's own tools,
+    // so that one place decides whether the day needs reloading.
+    if (const QString tool = reportedToolName(type); !routeRefreshedHistory && !tool.isEmpty())
+        m_session.toolCompleted(tool, m_session.currentDate());
     if (type == CardActionType::commitAndEat || type == CardActionType::markEaten)
         m_services.notifications->removePendingNotificationRequests(
             {QStringLiteral("reminder.openPlanNudge.") + m_session.currentDate()});

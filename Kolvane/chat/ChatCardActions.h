@@ -2,7 +2,6 @@
 
 #include "chat/HistoryMessage.h"
 #include "chat/tools/CardActionRecord.h"
-#include "chat/tools/CardActions.h"
 #include "chat/tools/CardProposals.h"
 #include "net/CardActionChatRef.h"
 #include "net/CardActionEndpoints.h"
@@ -33,8 +32,10 @@ class UserNotificationCenter;
 // A card acts once: the gate lets a call through only when it has no record
 // or a failed one, and a record left pending by a run that never ended counts
 // as failed on the next launch. Actions run against the shown day; a card
-// that cannot use its route asks the assistant in the chat instead.
-class ChatCardActions : public QObject, public CardActions {
+// that cannot use its route asks the assistant in the chat instead. The
+// cards reach these through the screen's bubble actions, which add what
+// belongs to the screen (the composer, the amount editor).
+class ChatCardActions : public QObject {
     Q_OBJECT
 public:
     struct Services {
@@ -56,44 +57,36 @@ public:
     // Restores the records from the local cache.
     ChatCardActions(const Services& services, const Parts& parts, QObject* parent = nullptr);
 
-    const QMap<QString, CardActionRecord>& records() const override { return m_records; }
+    const QMap<QString, CardActionRecord>& records() const { return m_records; }
     const QSet<QString>& keptMemoryCallIds() const { return m_keptMemoryCallIds; }
     const QSet<QString>& dismissedMemoryCallIds() const { return m_dismissedMemoryCallIds; }
     const QSet<QString>& undoneMemoryCallIds() const { return m_undoneMemoryCallIds; }
-    const QSet<QString>& handledUsdaRecoveryCallIds() const override {
-        return m_handledUsdaRecoveryCallIds;
-    }
+    const QSet<QString>& handledUsdaRecoveryCallIds() const { return m_handledUsdaRecoveryCallIds; }
 
     void setRecords(const QMap<QString, CardActionRecord>& records);
     void setGuestSessionProbe(std::function<bool()> probe) { m_isGuestSession = std::move(probe); }
-    bool isGuestSession() const override;
-    std::optional<bool> foodVisibility(const QString& foodId) const override;
-    // Marks the call handled and asks for the prompt in the composer
-    // (composerPromptRequested).
-    void takeUsdaWayForward(const QString& callId, const QString& prompt) override;
-    // Asks for the amount editor (entryOpened).
-    void openEntry(const AmountEditContext& context) override;
+    bool isGuestSession() const;
+    std::optional<bool> foodVisibility(const QString& foodId) const;
 
     void setCardAction(const std::optional<CardActionRecord>& record, const QString& callId);
     std::optional<CardActionChatRef> makeChatRef(const QString& callId, CardActionType type) const;
     std::optional<QString> messageIdContainingToolCall(const QString& callId) const;
-    void dismissMemory(const QString& callId) override;
+    void dismissMemory(const QString& callId);
     void markUsdaRecoveryHandled(const QString& callId);
     // Takes the last done action of each tool part from the backend's history.
     void applyRecordedCardActions(const QList<HistoryMessage>& messages);
 
-    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory) override;
-    void undoMemory(const QString& callId, const QString& memoryId) override;
-    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food,
-                        bool isPublic) override;
-    void setFoodVisibility(const QString& callId, bool isPublic) override;
-    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic) override;
-    QCoro::Task<> setPreferredLanguage(QString code) override;
-    QCoro::Task<> declineLanguagePrompt() override;
-    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan) override;
-    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan) override;
-    void markEaten(const QString& callId, const QStringList& entryIds) override;
-    void discardPlan(const QString& callId) override;
+    void keepMemory(const QString& callId, const ProposeMemoryOutput& memory);
+    void undoMemory(const QString& callId, const QString& memoryId);
+    void confirmFoodAdd(const QString& callId, const ProposeFoodAddOutput& food, bool isPublic);
+    void setFoodVisibility(const QString& callId, bool isPublic);
+    QCoro::Task<bool> updateFoodVisibility(QString foodId, bool isPublic);
+    QCoro::Task<> setPreferredLanguage(QString code);
+    QCoro::Task<> declineLanguagePrompt();
+    void commitPlan(const QString& callId, const ProposeMealPlanOutput& plan);
+    void commitAndEat(const QString& callId, const ProposeMealPlanOutput& plan);
+    void markEaten(const QString& callId, const QStringList& entryIds);
+    void discardPlan(const QString& callId);
 
     static std::optional<QList<CommitMealPlanMeal>> commitMeals(const ProposeMealPlanOutput& plan);
     static QSet<QString> planMealTypes(const QString& toolName,
@@ -109,14 +102,6 @@ signals:
     void handledUsdaRecoveryCallIdsChanged();
     // A card that cannot use its route asks the assistant with `text`.
     void chatFallbackRequested(const QString& text);
-    // A card's text for the composer, not sent.
-    void composerPromptRequested(const QString& text);
-    void entryOpened(const AmountEditContext& context);
-    // A card's action went through on `day` by a route that does not report
-    // a change of history itself (one that does bumps the mutation signal,
-    // which the day store hears on its own); `toolName` is the tool the
-    // action stands for, as if the assistant had run it.
-    void dayNeedsRefresh(const QString& toolName, const QString& day);
 
 private:
     CardActionRecord record(const QString& type, CardActionRecord::Status status,

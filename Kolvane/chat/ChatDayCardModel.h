@@ -59,7 +59,6 @@ public:
     bool catchUpBannerShown() const;
     int catchUpCount() const;
     bool catchUpOpen() const { return m_catchUpOpen; }
-    DayStateStore* dayState() const { return m_dayState; }
 
     void openCatchUp();
     void closeCatchUp();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/HistoryDayRow.h"
 #include "chat/HistoryThread.h"
 #include "day/DayMacros.h"
 #include "day/DayTrainingEntry.h"
@@ -31,19 +32,7 @@ class ChatHistoryStore : public QObject {
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY isLoadingMoreChanged)
 
 public:
-    struct DayRow {
-        QString threadLocalDate;
-        QString threadId; // "" when the day has no cached thread
-        std::optional<DayMacros> totals;
-        std::optional<DayMacros> targets;
-        std::optional<double> weightKg;
-        std::optional<QList<DayTrainingEntry>> training;
-        bool isFuture = false;
-        bool isPlaceholder = false;
-        bool hasOpenPlan = false;
-
-        friend bool operator==(const DayRow&, const DayRow&) = default;
-    };
+    using DayRow = HistoryDayRow;
 
     // The user-defaults key of the planned days: a JSON array of day keys.
     static inline const QString plannedDatesKey =

@@ -25,6 +25,8 @@ public:
     virtual void setCurrentDate(const QString& day) = 0;
     virtual QString tomorrowDate() const = 0;
     virtual bool chatSheetOpen() const = 0;
+    // Lowers the chat sheet's open flag (the sheet's close and drag down).
+    virtual void closeChatSheet() = 0;
     virtual std::optional<SummonIntent> chatSheetIntent() const = 0;
     virtual void clearChatSheetIntent() = 0;
     virtual std::optional<QString> composerDraft() const = 0;

@@ -5,6 +5,8 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/ChatTranscript.h"
 #include "chat/MessageImages.h"
+#include "day/MorningForkModel.h"
+#include "day/RepeatTomorrowModel.h"
 #include "platform/Haptics.h"
 
 ChatScreenModel::ChatScreenModel(const Services& services, Options options, QObject* parent)
@@ -166,6 +168,49 @@ void ChatScreenModel::onChatSheetOpenChanged() {
 DayScreens ChatScreenModel::dayScreens() const {
     return DayScreens(
         {m_api, m_clock, m_defaults, m_scheduler, m_addFoodRow, m_trainingTypeList, m_checkupForm});
+}
+
+std::unique_ptr<SlotQueueModel>
+ChatScreenModel::makeSlotQueue(const QList<DaySlotInstance>& slotList) {
+    const QString date = m_chat->currentDate();
+    QPointer<ChatDayCardModel> model = &m_dayCard;
+    QPointer<ChatBubbleActions> bubbles = &m_bubbles;
+    SlotQueueModel::Callbacks callbacks;
+    callbacks.onRefresh = [dayState = m_dayState, date] {
+        if (dayState)
+            dayState->load(date);
+    };
+    callbacks.onStartCheckup = [model](const DaySlotInstance& slot) {
+        if (model)
+            model->startCheckup(slot);
+    };
+    callbacks.onEditDay = [model] {
+        if (model)
+            model->editDay();
+    };
+    callbacks.onPlanTomorrow = [model] {
+        if (model)
+            model->planTomorrow();
+    };
+    callbacks.onEntryTap = [bubbles](const AmountEditContext& context) {
+        if (bubbles)
+            bubbles->entryTapped(context);
+    };
+    auto queue = dayScreens().slotQueue(m_dayState, date, callbacks);
+    queue->setSlots(slotList);
+    return queue;
+}
+
+std::unique_ptr<MorningForkModel> ChatScreenModel::makeMorningFork() const {
+    return dayScreens().morningFork(m_dayState, m_chat->currentDate());
+}
+
+std::unique_ptr<RepeatTomorrowModel> ChatScreenModel::makeRepeatTomorrow(QString date) const {
+    return dayScreens().repeatTomorrow(m_dayState, std::move(date));
+}
+
+const DayState* ChatScreenModel::shownDayState() const {
+    return m_dayState && m_dayState->state() ? &*m_dayState->state() : nullptr;
 }
 
 QString ChatScreenModel::imageDirectory() const {

@@ -134,6 +134,15 @@ public:
     DayScreens dayScreens() const;
     // The chat's image folder; empty when there is none.
     QString imageDirectory() const;
+    // The day card's models for the shown day, their buttons wired to this
+    // screen: the slot queue holding `slotList` (an entry's tap opens the amount
+    // editor, a refresh loads the day again) and the morning card.
+    std::unique_ptr<SlotQueueModel> makeSlotQueue(const QList<DaySlotInstance>& slotList);
+    std::unique_ptr<MorningForkModel> makeMorningFork() const;
+    // The repeat-tomorrow card's model for the day `date`.
+    std::unique_ptr<RepeatTomorrowModel> makeRepeatTomorrow(QString date) const;
+    // The day record the day store holds; null while there is none.
+    const DayState* shownDayState() const;
 
     void retryHydration();
     void resumeAfterError();

@@ -43,7 +43,6 @@ public:
                                      const std::optional<ReplyToData>& replyTo);
 
     // How long the answer may stay without data before the turn fails.
-    std::chrono::milliseconds idleTimeout() const { return m_idleTimeout; }
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
 
 private:

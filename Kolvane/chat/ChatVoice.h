@@ -100,7 +100,7 @@ public:
 
     RealtimePhase realtimePhase() const override { return m_realtime; }
     QString liveText() const override { return m_liveText; }
-    bool realtimePermissionDenied() const override { return m_realtimeDenied; }
+    bool realtimePermissionDenied() const override { return false; }
     void startRealtime(const QString& prefix) override { startedWith.append(prefix); }
     void stopRealtime() override {}
     void cancelRealtime() override { setRealtimePhase(RealtimePhase::idle); }
@@ -112,7 +112,6 @@ public:
     void setTranscribePhase(TranscribePhase phase, const QString& text = {});
     void setRealtimePhase(RealtimePhase phase);
     void setLiveText(const QString& text);
-    void setRealtimePermissionDenied(bool denied) { m_realtimeDenied = denied; }
 
     bool micDenied = false;
     std::function<bool()> micProbe;
@@ -126,5 +125,4 @@ private:
     QString m_transcript;
     RealtimePhase m_realtime = RealtimePhase::idle;
     QString m_liveText;
-    bool m_realtimeDenied = false;
 };

@@ -159,15 +159,6 @@ QSet<QString> DayStateStore::refreshSet() const {
     return defaultRefreshToolNames();
 }
 
-void DayStateStore::refreshAfterTool(const QString& toolName, const QString& day) {
-    if (!refreshSet().contains(toolName))
-        return;
-    if (m_loadedDate == day)
-        load(day);
-    else
-        revalidateSilently(day);
-}
-
 DayStateStore::Parts DayStateStore::changedParts(const std::optional<DayState>& before,
                                                  const std::optional<DayState>& after) {
     using DayRecordHelpers::sameFields;

@@ -91,9 +91,6 @@ public:
     // The tool names whose completion makes the shown day stale: the loaded
     // day's list, or the built-in set when no day or no list is loaded.
     QSet<QString> refreshSet() const;
-    // `toolName` finished on `day`: when the tool is in the refresh set, the
-    // loaded day is loaded again, or another day is fetched for the caches.
-    void refreshAfterTool(const QString& toolName, const QString& day);
 
     // Sets the gender of the shown state at once (before the choice is saved)
     // and writes it through to the cache. Nothing without a state.

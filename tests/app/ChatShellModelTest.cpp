@@ -3,6 +3,7 @@
 #include "app/ShellWorld.h"
 #include "auth/AuthCoordinator.h"
 #include "chat/UIMessage.h"
+#include "chat/tools/ProposeFoodAddOutput.h"
 #include "day/CoachMarkStore.h"
 #include "day/DelayScheduler.h"
 #include "health/HealthKitService.h"
@@ -92,6 +93,23 @@ TEST(ChatShellModelTest, ToolCallsReloadTheViewedDayOrRevalidateAnother) {
     // The other day was only revalidated: the shown day stays.
     EXPECT_EQ(world.dayState->loadedDate(), QStringLiteral("2024-03-09"));
     EXPECT_TRUE(world.model.refreshSet().contains("addMealEntries"));
+}
+
+// A card's action whose route reports no change of history reaches the
+// same decision as the assistant's tool it stands for.
+TEST(ChatShellModelTest, ACardsActionReloadsTheViewedDayAsItsTool) {
+    ShellWorld world;
+    world.backend.on(
+        "POST", "/api/tools/confirm-food-add",
+        FakeBackend::Response::json(200, R"({"id":"food9","name":"Oat bar","created":true})"));
+    world.model.appear();
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 1; }));
+    ProposeFoodAddOutput food;
+    food.name = QStringLiteral("Oat bar");
+    food.calories = 180;
+    world.chat->cards().confirmFoodAdd(QStringLiteral("food1"), food, false);
+    ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
+    EXPECT_EQ(world.dayRequests().back(), "2024-03-09");
 }
 
 TEST(ChatShellModelTest, CheckupAndSetupHandOffs) {

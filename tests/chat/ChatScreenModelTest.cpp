@@ -626,7 +626,8 @@ TEST_F(ChatScreenModelTest, StagingAReplyFocusesTheFieldAndTheUsdaRecoveryFillsT
     EXPECT_TRUE(model->composer().inputFocused());
 
     model->composer().setDraft(QStringLiteral("  and  "));
-    model->bubbles().usdaRecovery(QStringLiteral("c7"), QStringLiteral("Use the first USDA match"));
+    model->bubbles().takeUsdaWayForward(QStringLiteral("c7"),
+                                        QStringLiteral("Use the first USDA match"));
     EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains(QStringLiteral("c7")));
     EXPECT_EQ(model->composer().draft(), QStringLiteral("and Use the first USDA match"));
 }

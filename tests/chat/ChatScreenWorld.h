@@ -29,6 +29,10 @@ public:
     }
     QString tomorrowDate() const override { return tomorrow; }
     bool chatSheetOpen() const override { return open; }
+    void closeChatSheet() override {
+        if (open)
+            setOpen(false);
+    }
     std::optional<SummonIntent> chatSheetIntent() const override { return intent; }
     void clearChatSheetIntent() override { intent.reset(); }
     std::optional<QString> composerDraft() const override { return draft; }

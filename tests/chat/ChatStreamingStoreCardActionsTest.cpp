@@ -58,10 +58,9 @@ protected:
     void SetUp() override {
         hydrateToday(cardsHistory());
         store->cards().setGuestSessionProbe([this] { return guest; });
-        QObject::connect(&store->cards(), &ChatCardActions::dayNeedsRefresh,
-                         [this](const QString& tool, const QString& key) {
-                             completed.append(tool + "@" + key);
-                         });
+        store->setOnAssistantToolCompleted([this](const QString& tool, const QString& key) {
+            completed.append(tool + "@" + key);
+        });
     }
     QList<QStringList> events() const {
         QList<QStringList> out;

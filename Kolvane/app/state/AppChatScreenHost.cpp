@@ -43,6 +43,11 @@ bool AppChatScreenHost::chatSheetOpen() const {
     return m_app && m_app->chatSheetOpen();
 }
 
+void AppChatScreenHost::closeChatSheet() {
+    if (m_app)
+        m_app->setChatSheetOpen(false);
+}
+
 std::optional<ChatScreenHost::SummonIntent> AppChatScreenHost::chatSheetIntent() const {
     if (!m_app || !m_app->chatSheetIntent())
         return std::nullopt;

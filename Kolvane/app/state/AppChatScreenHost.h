@@ -19,6 +19,7 @@ public:
     void setCurrentDate(const QString& day) override;
     QString tomorrowDate() const override;
     bool chatSheetOpen() const override;
+    void closeChatSheet() override;
     std::optional<SummonIntent> chatSheetIntent() const override;
     void clearChatSheetIntent() override;
     std::optional<QString> composerDraft() const override;

@@ -226,6 +226,17 @@ bool ChatDrawerModel::showsBodyGauge() const {
     return targets && targets->kcal && *targets->kcal >= 1;
 }
 
+ChatDrawerModel::GaugeFigures ChatDrawerModel::gaugeFigures() const {
+    if (!m_stores.dayState || !m_stores.dayState->state())
+        return {};
+    const DayState& day = *m_stores.dayState->state();
+    GaugeFigures figures;
+    figures.target = day.targets ? day.targets->kcal.value_or(0) : 0;
+    figures.eaten = day.totals ? day.totals->kcal.value_or(0) : 0;
+    figures.femaleFigure = day.gender == DayState::Gender::female;
+    return figures;
+}
+
 QString ChatDrawerModel::gaugeTitle() const {
     const QString day = m_stores.app ? m_stores.app->currentDate() : QString();
     if (!m_stores.clock)

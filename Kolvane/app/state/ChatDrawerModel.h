@@ -69,6 +69,16 @@ public:
 
     qint64 streakCount() const;
     bool showsBodyGauge() const;
+    // What the body gauge draws while it shows: the shown day's eaten and
+    // target kilocalories (0 when missing) and whether its figure is female.
+    struct GaugeFigures {
+        qint64 eaten = 0;
+        qint64 target = 0;
+        bool femaleFigure = false;
+    };
+    GaugeFigures gaugeFigures() const;
+    // The clock the plan-ahead sheet names its first day by.
+    const Clock* clock() const { return m_stores.clock; }
     // The body gauge's title: the shown day named against the clock's today
     // ("TODAY", "YESTERDAY", "TOMORROW" or the short date); the short date
     // when there is no clock.

@@ -26,6 +26,7 @@
 #include "chat/tools/UpdateMealEntriesOutput.h"
 #include "chat/tools/VerifyMealEntriesOutput.h"
 #include "day/AddMealEntriesOutput.h"
+#include "day/DayStateStore.h"
 #include "day/GetMealPlanOutput.h"
 
 namespace AssistantPartDispatch {
@@ -207,6 +208,19 @@ bool isPlanDay(const std::optional<QString>& loadedDate, const std::optional<QSt
     if (!planDate || planDate->isEmpty())
         return true;
     return loadedDate == planDate;
+}
+
+PlanDayReads planDayReads(DayStateStore* day) {
+    const QPointer<DayStateStore> store(day);
+    PlanDayReads reads;
+    reads.holdsPlanDay = [store](const std::optional<QString>& planDate) {
+        return store && isPlanDay(store->loadedDate(), planDate);
+    };
+    reads.planFullyVerified = [store] { return store && store->allPlanEntriesVerified(); };
+    reads.unverifiedEntryIds = [store] {
+        return store ? QStringList(store->unverifiedPlanEntryIds()) : QStringList();
+    };
+    return reads;
 }
 
 } // namespace AssistantPartDispatch

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class DayStateStore;
+
 // How one assistant part is shown, decided without a window: which tool row
 // a name matches, whether its result model reads, and the card states that
 // follow from the card-action record of the call.
@@ -84,5 +86,16 @@ CommittedPlanState committedPlanState(const std::optional<QString>& doneType,
 // Whether the day the day-state store holds is the plan's day: a plan
 // without a date belongs to whatever day is loaded.
 bool isPlanDay(const std::optional<QString>& loadedDate, const std::optional<QString>& planDate);
+
+// What the plan cards read of the day a day-state store holds, asked when
+// they draw or act: whether it is a plan's day (isPlanDay), whether its plan
+// is all verified, and the ids of its unverified entries in plan order. Each
+// answers false or nothing once the store is gone, or without one.
+struct PlanDayReads {
+    std::function<bool(const std::optional<QString>& planDate)> holdsPlanDay;
+    std::function<bool()> planFullyVerified;
+    std::function<QStringList()> unverifiedEntryIds;
+};
+PlanDayReads planDayReads(DayStateStore* day);
 
 } // namespace AssistantPartDispatch

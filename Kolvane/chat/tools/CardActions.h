@@ -17,10 +17,10 @@
 // What the tool cards do and read beyond their tool part: the plan's save,
 // save-and-eat, discard and mark-eaten, a proposed food's add and its
 // visibility, a USDA lookup's way forward, the amount editor of an entry,
-// and the memory cards' answers. A card acts through this alone; the chat's card-action controller
-// implements it against the backend, and the chat screen in front of it
-// (which adds what belongs to the screen: the composer, the amount editor).
-// It outlives the cards that hold it.
+// and the memory cards' answers. A card acts through this alone; the chat
+// screen implements it over the chat's card-action controller, which runs
+// the actions against the backend, and adds what belongs to the screen (the
+// composer, the amount editor). It outlives the cards that hold it.
 class CardActions {
 public:
     virtual ~CardActions() = default;

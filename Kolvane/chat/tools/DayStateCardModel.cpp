@@ -2,8 +2,10 @@
 
 #include "day/DayStateStore.h"
 
-DayStateCardModel::DayStateCardModel(QObject* parent)
-    : QObject(parent) {}
+DayStateCardModel::DayStateCardModel(DayStateStore* store, QObject* parent)
+    : QObject(parent) {
+    follow(store);
+}
 
 void DayStateCardModel::follow(DayStateStore* store) {
     if (m_followed == store)

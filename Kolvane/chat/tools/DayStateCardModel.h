@@ -16,7 +16,8 @@ class DayStateCardModel : public QObject {
     Q_OBJECT
 
 public:
-    explicit DayStateCardModel(QObject* parent = nullptr);
+    // Follows `store` (null: none) from the start.
+    explicit DayStateCardModel(DayStateStore* store = nullptr, QObject* parent = nullptr);
 
     // Follows `store` (null: none) in place of the one followed so far.
     void follow(DayStateStore* store);

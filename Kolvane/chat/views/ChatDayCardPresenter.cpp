@@ -1,9 +1,8 @@
 #include "chat/views/ChatDayCardPresenter.h"
 
 #include "chat/ChatScreenModel.h"
-#include "chat/ChatStreamingStore.h"
 #include "chat/views/ChatMessageList.h"
-#include "day/DayScreens.h"
+#include "day/MorningForkModel.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotQueueView.h"
@@ -30,44 +29,16 @@ void ChatDayCardPresenter::refresh() {
     }
     m_kind = card.kind;
     m_slots = card.slotList;
-    DayStateStore* dayState = m_model.dayState();
-    const QString date = m_model.chat().currentDate();
     QPointer<ChatDayCardModel> model = &m_model.dayCard();
-    QPointer<ChatBubbleActions> bubbles = &m_model.bubbles();
-    const DayScreens dayScreens = m_model.dayScreens();
     QWidget* widget = nullptr;
     switch (card.kind) {
     case Kind::none:
         break;
-    case Kind::slotQueue: {
-        SlotQueueModel::Callbacks callbacks;
-        callbacks.onRefresh = [dayState = QPointer<DayStateStore>(dayState), date] {
-            if (dayState)
-                dayState->load(date);
-        };
-        callbacks.onStartCheckup = [model](const DaySlotInstance& slot) {
-            if (model)
-                model->startCheckup(slot);
-        };
-        callbacks.onEditDay = [model] {
-            if (model)
-                model->editDay();
-        };
-        callbacks.onPlanTomorrow = [model] {
-            if (model)
-                model->planTomorrow();
-        };
-        callbacks.onEntryTap = [bubbles](const AmountEditContext& context) {
-            if (bubbles)
-                bubbles->entryTapped(context);
-        };
-        auto queue = dayScreens.slotQueue(dayState, date, callbacks);
-        queue->setSlots(card.slotList);
-        widget = new SlotQueueView(std::move(queue), nullptr);
+    case Kind::slotQueue:
+        widget = new SlotQueueView(m_model.makeSlotQueue(card.slotList), nullptr);
         break;
-    }
     case Kind::morningFork: {
-        auto* fork = new MorningForkCard(dayScreens.morningFork(dayState, date));
+        auto* fork = new MorningForkCard(m_model.makeMorningFork());
         QObject::connect(fork, &MorningForkCard::planMyDayRequested, &m_model.composer(),
                          &ChatComposerModel::seedPlanPrompt);
         QObject::connect(fork, &MorningForkCard::dismissed, &m_model.dayCard(),

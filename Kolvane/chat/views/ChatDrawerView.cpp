@@ -1,15 +1,10 @@
 #include "chat/views/ChatDrawerView.h"
 
-#include "app/state/AppStore.h"
 #include "app/state/DrawerHistoryModel.h"
-#include "chat/ChatHistoryStore.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PlanAheadPickerSheet.h"
 #include "chat/views/SheetSyncLine.h"
-#include "day/DayState.h"
-#include "day/DayStateStore.h"
-#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
 #include "ui/PulseEyebrow.h"
@@ -417,19 +412,18 @@ void ChatDrawerView::recolorRows() {
 }
 
 void ChatDrawerView::refreshGaugeCard() {
-    const auto& stores = m_model->stores();
     m_gaugeCard->setVisible(m_model->showsBodyGauge());
     m_iconBadge->setVisible(m_model->iconOfferVisible());
     if (!m_model->showsBodyGauge())
         return;
-    const DayState& day = *stores.dayState->state();
-    const qint64 target = day.targets->kcal.value_or(0);
-    const qint64 eaten = day.totals ? day.totals->kcal.value_or(0) : 0;
+    const ChatDrawerModel::GaugeFigures figures = m_model->gaugeFigures();
+    const qint64 target = figures.target;
+    const qint64 eaten = figures.eaten;
     const auto clampInt = [](qint64 v) { return int(std::clamp<qint64>(v, INT_MIN, INT_MAX)); };
     BodyGauge::Fields gauge;
     gauge.value = clampInt(eaten);
     gauge.target = clampInt(target);
-    gauge.femaleFigure = day.gender == DayState::Gender::female;
+    gauge.femaleFigure = figures.femaleFigure;
     m_gauge->setFields(gauge);
     // Numbers only, built as escaped text: nothing from outside is read as markup.
     const QColor ink = PulsePalette::color(PulseColor::PulseInk);
@@ -501,7 +495,7 @@ void ChatDrawerView::openStreakPopover() {
 }
 
 void ChatDrawerView::openPlanAhead() {
-    auto* sheet = new PlanAheadPickerSheet(m_model->stores().clock);
+    auto* sheet = new PlanAheadPickerSheet(m_model->clock());
     connect(sheet, &PlanAheadPickerSheet::dayConfirmed, this,
             [this](const QString& day) { m_model->confirmPlanAhead(day); });
     // A sheet of the window, over the drawer it was opened from.

@@ -27,15 +27,10 @@ public:
 
     ChatDrawerModel& model() { return *m_model; }
     QWidget* accountButton() const { return m_account; }
-    QWidget* weekButton() const { return m_week; }
     QWidget* streakBadge() const { return m_streak; }
-    QWidget* planAheadButton() const { return m_planAhead; }
     QWidget* themeButton() const { return m_theme; }
     QWidget* gaugeCard() const { return m_gaugeCard; }
-    QWidget* iconBadge() const { return m_iconBadge; }
     QList<DrawerDayRow*> rows() const;
-    // The streak popover while it is open.
-    QFrame* streakPopover() const { return m_popover; }
     void openStreakPopover();
     void openPlanAhead();
     // The gender sheet behind the body gauge.

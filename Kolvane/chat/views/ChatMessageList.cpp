@@ -282,8 +282,7 @@ void ChatMessageList::layoutRows() {
         return;
     m_inLayout = true;
     const int width = columnWidth();
-    const DayStateStore* dayStore = m_model->dayState();
-    const DayState* day = dayStore && dayStore->state() ? &*dayStore->state() : nullptr;
+    const DayState* day = m_model->shownDayState();
     // Unless it follows the end, the list keeps the first visible row where
     // it is while rows above it change height.
     QString anchorId;

@@ -21,9 +21,12 @@ void setupChatScreens(ShellScreens& screens, const ChatShellServices& services) 
             auto* host = new AppChatScreenHost(&context.app, services.clock);
             const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
             auto* view = new ChatView(services.chat->makeScreenModel(stores));
-            host->setParent(view);
             // The desktop shell shows the chat in its own column.
-            return new ChatSheetView(&context.chat, &context.app, *services.clock, view,
-                                     /*embeddedInColumn=*/true, parent);
+            auto* sheet = new ChatSheetView(
+                std::make_unique<ChatSheetModel>(&context.chat, host, *services.clock), view,
+                /*embeddedInColumn=*/true, parent);
+            // The screen and the sheet share the host; it lives as long as the sheet.
+            host->setParent(sheet);
+            return sheet;
         });
 }

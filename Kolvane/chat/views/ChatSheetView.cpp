@@ -1,9 +1,5 @@
 #include "chat/views/ChatSheetView.h"
 
-#include "app/state/AppStore.h"
-#include "chat/ChatStreamingStore.h"
-#include "day/RelativeDayFormat.h"
-#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
@@ -47,12 +43,10 @@ protected:
 
 } // namespace
 
-ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Clock& clock,
-                             QWidget* content, bool embeddedInColumn, QWidget* parent)
+ChatSheetView::ChatSheetView(std::unique_ptr<ChatSheetModel> model, QWidget* content,
+                             bool embeddedInColumn, QWidget* parent)
     : QWidget(parent)
-    , m_chat(chat)
-    , m_app(app)
-    , m_clock(clock)
+    , m_model(std::move(model))
     , m_content(content)
     , m_embedded(embeddedInColumn)
     , m_fade(new TopFade(this)) {
@@ -74,9 +68,7 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Cloc
         connect(close, &CloseCircleButton::clicked, this, [this] { dismiss(); });
         row->addWidget(close);
         m_header->installEventFilter(this);
-        if (m_chat)
-            connect(&m_chat->session(), &ChatSession::currentDateChanged, this,
-                    [this] { refreshTitle(); });
+        connect(m_model.get(), &ChatSheetModel::titleChanged, this, &ChatSheetView::refreshTitle);
         refreshTitle();
     }
     m_fade->raise();
@@ -86,17 +78,6 @@ ChatSheetView::ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Cloc
     layoutChildren();
 }
 
-QString ChatSheetView::title(const QString& dayKey, const QDateTime& now) {
-    const QString upper = RelativeDayFormat::titleUppercased(dayKey, now);
-    QString result;
-    bool startOfWord = true;
-    for (const QChar c : upper) {
-        result += startOfWord ? c.toUpper() : c.toLower();
-        startOfWord = c.isSpace();
-    }
-    return result;
-}
-
 bool ChatSheetView::dragDismisses(QPointF translation) {
     const bool recognised = std::hypot(translation.x(), translation.y()) >= dragStartDistance;
     return recognised && translation.y() > dragDismissDistance;
@@ -104,14 +85,13 @@ bool ChatSheetView::dragDismisses(QPointF translation) {
 
 void ChatSheetView::refreshTitle() {
     if (auto* label = static_cast<PulseLabel*>(m_titleLabel))
-        label->setText(title(m_chat ? m_chat->currentDate() : QString(), m_clock.now()));
+        label->setText(m_model->title());
 }
 
 void ChatSheetView::dismiss() {
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
-    if (m_app)
-        m_app->setChatSheetOpen(false);
+    m_model->dismiss();
 }
 
 bool ChatSheetView::eventFilter(QObject* watched, QEvent* event) {

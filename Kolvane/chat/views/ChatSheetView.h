@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QDateTime>
+#include "chat/ChatSheetModel.h"
+
 #include <QPointF>
 #include <QWidget>
 
-class AppStore;
-class ChatStreamingStore;
-class Clock;
+#include <memory>
 
 // Hosts the chat screen as a sheet over the window (a header with the day's
 // title, a close button and a drag down on the header that closes it) or as
@@ -19,14 +18,12 @@ public:
     static constexpr qreal dragStartDistance = 12;
     static constexpr qreal dragDismissDistance = 60;
 
-    // `content` is the chat screen; the host takes it as a child. The title
-    // names the chat's day against the `clock`'s today.
-    ChatSheetView(ChatStreamingStore* chat, AppStore* app, const Clock& clock, QWidget* content,
-                  bool embeddedInColumn, QWidget* parent = nullptr);
+    // `content` is the chat screen; the host takes it as a child. The view
+    // owns its model, which gives the title and lowers the sheet's flag.
+    ChatSheetView(std::unique_ptr<ChatSheetModel> model, QWidget* content, bool embeddedInColumn,
+                  QWidget* parent = nullptr);
 
-    // "Today", "Yesterday", "Tomorrow" or the short date, capitalised; `now`
-    // comes from the caller's Clock.
-    static QString title(const QString& dayKey, const QDateTime& now);
+    ChatSheetModel& model() const { return *m_model; }
     // Whether a finished drag on the header closes the sheet.
     static bool dragDismisses(QPointF translation);
     int fadeHeight() const { return m_embedded ? 40 : 108; }
@@ -45,9 +42,7 @@ private:
     void refreshTitle();
     void layoutChildren();
 
-    ChatStreamingStore* m_chat;
-    AppStore* m_app;
-    const Clock& m_clock;
+    std::unique_ptr<ChatSheetModel> m_model;
     QWidget* m_content;
     bool m_embedded;
     QWidget* m_fade;

@@ -77,8 +77,7 @@ void ComposerExtrasView::refresh() {
     }
     if (m_shown.repeatCardShown && !m_card) {
         m_cardDate = date;
-        m_card = new RepeatTomorrowCard(
-            m_screen.dayScreens().repeatTomorrow(m_screen.dayState(), date), m_cardBox);
+        m_card = new RepeatTomorrowCard(m_screen.makeRepeatTomorrow(date), m_cardBox);
         connect(m_card, &RepeatTomorrowCard::planTomorrowRequested, this,
                 [this] { m_model.planTomorrow(); });
         m_cardBox->layout()->addWidget(m_card);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ChatHistoryStore.h"
+#include "chat/HistoryDayRow.h"
 #include "ui/PulsePalette.h"
 
 #include <QDateTime>
@@ -27,7 +27,7 @@ public:
     static constexpr int dotsPulseMs = 1200;
 
     struct Fields {
-        ChatHistoryStore::DayRow row;
+        HistoryDayRow row;
         bool isCurrent = false;
         bool isStreaming = false;
         bool isUnread = false;

@@ -452,15 +452,6 @@ AssistantPartRow* MessageBubble::cardRow(const QString& callId) const {
     return m_cards.value(QStringLiteral("card-") + callId);
 }
 
-QList<AssistantPartRow*> MessageBubble::cardRows() const {
-    QList<AssistantPartRow*> rows;
-    for (int i = 0; i < m_column->count(); ++i)
-        if (auto* row = qobject_cast<AssistantPartRow*>(m_column->itemAt(i)->widget());
-            row && row != m_finalText)
-            rows.append(row);
-    return rows;
-}
-
 int MessageBubble::heightForWidth(int width) const {
     if (m_column->count() == 0)
         return 0;

@@ -80,13 +80,10 @@ public:
     std::optional<QRect> anchorRect(const QString& anchor) const;
     // The part row of a card by tool call id; null when not shown.
     AssistantPartRow* cardRow(const QString& callId) const;
-    QList<AssistantPartRow*> cardRows() const;
     AssistantPartRow* finalTextRow() const { return m_finalText; }
     TurnActivityAccordion* accordion() const { return m_accordion; }
     UserBubble* userText() const { return m_userText; }
-    ReplyStub* replyStub() const { return m_stub; }
     bool isSwiping() const { return m_swipe.active(); }
-    qreal swipeOffset() const { return m_offset; }
     // Draws the jump highlight again, as it stands now (it fades).
     void applyHighlight();
 

@@ -41,7 +41,6 @@ public:
     void setFields(Fields fields);
     QToolButton* cancelButton() const { return m_cancel; }
     QToolButton* stopButton() const { return m_stop; }
-    VoiceLevelBar* levelBar() const { return m_levelBar; }
     QLabel* statusLabel() const { return m_status; }
     bool pulseOn() const { return m_pulseOn; }
     qreal dotOpacity() const { return m_dotOpacity; }

@@ -1,4 +1,4 @@
-#include "chat/ChatStreamingStoreFixture.h"
+#include "chat/ChatScreenWorld.h"
 #include "chat/tools/AssistantPartDispatch.h"
 #include "chat/tools/ConfirmMemoryOutput.h"
 #include "chat/tools/ProposeMemoryOutput.h"
@@ -137,7 +137,7 @@ TEST(MemoryProposeCardTest, KeptWinsAndEachDecisionHasItsLineAndLabel) {
     EXPECT_EQ(undone.accessibilityText, QStringLiteral("Removed Oats."));
 }
 
-class MemoryCardsTest : public ChatStreamingStoreTest {
+class MemoryCardsTest : public ChatScreenWorld {
 protected:
     std::vector<QJsonObject> bodiesTo(const std::string& path) const {
         std::vector<QJsonObject> bodies;
@@ -155,9 +155,11 @@ protected:
         cards.keptMemoryCallIds = store->cards().keptMemoryCallIds();
         cards.dismissedMemoryCallIds = store->cards().dismissedMemoryCallIds();
         cards.undoneMemoryCallIds = store->cards().undoneMemoryCallIds();
-        cards.actions = &store->cards();
+        cards.actions = &screen->bubbles();
         return cards;
     }
+
+    std::unique_ptr<ChatScreenModel> screen = makeModel();
 };
 
 TEST_F(MemoryCardsTest, KeepShowsSavedAtOnceAndAFailedSaveBringsBothButtonsBack) {

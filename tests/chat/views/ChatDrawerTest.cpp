@@ -236,6 +236,16 @@ TEST_F(ChatDrawerTest, ThemeCyclesAndStreakFallsBack) {
     day.targets = macros(1, std::nullopt, std::nullopt, std::nullopt);
     showDay(day);
     EXPECT_TRUE(model->showsBodyGauge());
+    // The gauge draws the day's eaten against its target, and its figure.
+    EXPECT_EQ(model->gaugeFigures().eaten, 0);
+    day.targets = macros(2100, 150, 220, 70);
+    day.totals = macros(640, 40, 70, 20);
+    day.gender = DayState::Gender::female;
+    showDay(day);
+    const ChatDrawerModel::GaugeFigures figures = model->gaugeFigures();
+    EXPECT_EQ(figures.eaten, 640);
+    EXPECT_EQ(figures.target, 2100);
+    EXPECT_TRUE(figures.femaleFigure);
 }
 
 TEST(ChatDrawerTextTest, IconOfferShowsWhereTheIconDisagreesAndWasNotDeclined) {

@@ -1,5 +1,6 @@
 #include "chat/views/ChatSheetView.h"
 
+#include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
 #include "chat/ChatStreamingStoreFixture.h"
 #include "day/DayKey.h"
@@ -16,7 +17,13 @@ namespace {
 
 class ChatSheetViewTest : public ChatStreamingStoreTest {
 protected:
+    // The sheet's model over the app's flags, naming days by `by`.
+    std::unique_ptr<ChatSheetModel> model(const Clock& by) {
+        return std::make_unique<ChatSheetModel>(store.get(), &host, by);
+    }
+
     AppStore app{today};
+    AppChatScreenHost host{&app, &clock};
 };
 
 // Presses on the header, moves by `by` in two steps and releases.
@@ -37,16 +44,16 @@ void drag(QWidget* header, QPoint by) {
 TEST_F(ChatSheetViewTest, TitleNamesTheChatsDayAgainstTheClock) {
     const QDateTime noon(QDate(2026, 3, 10), QTime(12, 0));
     const auto day = [&](int offset) { return DayKey::offsetDays(offset, noon); };
-    EXPECT_EQ(ChatSheetView::title(day(0), noon), u"Today"_qs);
-    EXPECT_EQ(ChatSheetView::title(day(-1), noon), u"Yesterday"_qs);
-    EXPECT_EQ(ChatSheetView::title(day(1), noon), u"Tomorrow"_qs);
-    const QString expected = ChatSheetView::title(day(-5), noon);
+    EXPECT_EQ(ChatSheetModel::title(day(0), noon), u"Today"_qs);
+    EXPECT_EQ(ChatSheetModel::title(day(-1), noon), u"Yesterday"_qs);
+    EXPECT_EQ(ChatSheetModel::title(day(1), noon), u"Tomorrow"_qs);
+    const QString expected = ChatSheetModel::title(day(-5), noon);
     EXPECT_TRUE(expected.at(0).isUpper());
     EXPECT_EQ(expected.mid(1, 2), expected.mid(1, 2).toLower());
 
     // The header names the chat's day by the clock it was given.
     ManualClock manual(noon);
-    ChatSheetView sheet(store.get(), &app, manual, new QWidget, false);
+    ChatSheetView sheet(model(manual), new QWidget, false);
     auto* label = sheet.header()->findChild<QLabel*>();
     ASSERT_TRUE(label);
     store->selectDate(day(-1));
@@ -66,7 +73,7 @@ TEST_F(ChatSheetViewTest, DragOnTheHeaderClosesOnlyPastSixtyPoints) {
         EXPECT_EQ(ChatSheetView::dragDismisses(by), closes) << by.x() << "," << by.y();
 
     auto* content = new QLineEdit;
-    ChatSheetView sheet(store.get(), &app, clock, content, false);
+    ChatSheetView sheet(model(clock), content, false);
     sheet.resize(360, 600);
     sheet.show();
     QApplication::processEvents();
@@ -84,7 +91,7 @@ TEST_F(ChatSheetViewTest, DragOnTheHeaderClosesOnlyPastSixtyPoints) {
 
 TEST_F(ChatSheetViewTest, DismissEndsEditingThenLowersTheFlag) {
     auto* content = new QLineEdit;
-    ChatSheetView sheet(store.get(), &app, clock, content, false);
+    ChatSheetView sheet(model(clock), content, false);
     sheet.show();
     sheet.activateWindow();
     content->setFocus();
@@ -96,7 +103,7 @@ TEST_F(ChatSheetViewTest, DismissEndsEditingThenLowersTheFlag) {
     sheet.dismiss(); // already closed: no notification
     EXPECT_EQ(changes.size(), 1);
 
-    ChatSheetView column(store.get(), &app, clock, new QWidget, true);
+    ChatSheetView column(model(clock), new QWidget, true);
     EXPECT_EQ(column.header(), nullptr);
     EXPECT_EQ(column.fadeHeight(), 40);
 }
@@ -111,7 +118,7 @@ TEST_F(ChatSheetViewTest, Snapshot) {
             layout->addWidget(line);
         }
         layout->addStretch();
-        ChatSheetView sheet(store.get(), &app, clock, content, false);
+        ChatSheetView sheet(model(clock), content, false);
         Snapshot::render(&sheet, {360, 320}, scheme, u"ChatSheetView"_qs);
     }
 }

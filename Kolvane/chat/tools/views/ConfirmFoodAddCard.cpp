@@ -40,11 +40,13 @@ ConfirmFoodAddCard::Display ConfirmFoodAddCard::derive(const Fields& fields) {
     return d;
 }
 
-ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields, QWidget* parent)
+ConfirmFoodAddCard::ConfirmFoodAddCard(Fields fields,
+                                       std::unique_ptr<ConfirmFoodAddCardModel> model,
+                                       QWidget* parent)
     : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_fields(std::move(fields)) {
-    m_model = new ConfirmFoodAddCardModel(m_fields.initialIsPublicOverride,
-                                          m_fields.payload.isPublic, this);
+    , m_fields(std::move(fields))
+    , m_model(model.release()) {
+    m_model->setParent(this);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* eyebrow = ToolCardPieces::eyebrow(tr("ADDED TO CATALOG"), PulseColor::PulseGood, this);

@@ -5,6 +5,7 @@
 #include "chat/tools/views/ToolCardFrame.h"
 #include "ui/MacroFigures.h"
 
+#include <memory>
 #include <optional>
 
 class MealMacroTotals;
@@ -24,7 +25,7 @@ public:
         ConfirmFoodAddOutput payload;
         bool showVisibility = false;
         ConfirmFoodAddCardModel::Updater onUpdateVisibility; // empty: no chip
-        std::optional<bool> initialIsPublicOverride;         // read at creation only
+        std::optional<bool> initialIsPublicOverride;         // seeds the model, once
     };
 
     struct Display {
@@ -39,7 +40,9 @@ public:
 
     static Display derive(const Fields& fields);
 
-    explicit ConfirmFoodAddCard(Fields fields, QWidget* parent = nullptr);
+    // The model holds the chip's state, seeded by the card's maker.
+    ConfirmFoodAddCard(Fields fields, std::unique_ptr<ConfirmFoodAddCardModel> model,
+                       QWidget* parent = nullptr);
 
     const Fields& fields() const { return m_fields; }
     void setFields(const Fields& fields);

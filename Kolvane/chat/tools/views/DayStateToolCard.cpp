@@ -1,13 +1,12 @@
 #include "chat/tools/views/DayStateToolCard.h"
 
-DayStateToolCard::DayStateToolCard(qreal radius, const ThemedColor& fill, QWidget* parent)
+DayStateToolCard::DayStateToolCard(std::unique_ptr<DayStateCardModel> model, qreal radius,
+                                   const ThemedColor& fill, QWidget* parent)
     : CombinedToolCard(radius, fill, parent)
-    , m_model(new DayStateCardModel(this)) {
+    , m_model(model.release()) {
+    Q_ASSERT(m_model);
+    m_model->setParent(this);
     connect(m_model, &DayStateCardModel::dayStateChanged, this, [this] { apply(); });
-}
-
-void DayStateToolCard::follow(DayStateStore* store) {
-    m_model->follow(store);
 }
 
 const std::optional<DayState>& DayStateToolCard::dayState() const {

@@ -4,22 +4,26 @@
 #include "chat/tools/views/ToolCardFrame.h"
 #include "day/DayState.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
-class DayStateStore;
-
 // A tool card that fills the gaps of its answer from the day record a store
-// holds. Its model follows the store; the card reads the record each time it
-// draws and redraws when the model says the record changed.
+// holds. Its model, given by the card's maker, follows the store; the card
+// reads the record each time it draws and redraws when the model says the
+// record changed.
 class DayStateToolCard : public CombinedToolCard {
     Q_OBJECT
 
-protected:
-    DayStateToolCard(qreal radius, const ThemedColor& fill, QWidget* parent);
+public:
+    // What the card reads the day record from; its maker points it at
+    // another store.
+    DayStateCardModel& dayModel() const { return *m_model; }
 
-    // Follows `store` (null: none) in place of the one followed so far.
-    void follow(DayStateStore* store);
+protected:
+    DayStateToolCard(std::unique_ptr<DayStateCardModel> model, qreal radius,
+                     const ThemedColor& fill, QWidget* parent);
+
     // The followed store's day record; none without a store.
     const std::optional<DayState>& dayState() const;
 
@@ -30,33 +34,25 @@ private:
     DayStateCardModel* m_model;
 };
 
-// A day-record card whose fields are its tool's answer and the store to read
-// the day record from.
+// A day-record card whose fields are its tool's answer.
 template <class Payload>
 class DayStatePayloadCard : public DayStateToolCard {
 public:
     struct Fields {
         Payload payload;
-        DayStateStore* dayState = nullptr; // read only; may be null
     };
 
     const Fields& fields() const { return m_fields; }
     void setFields(const Fields& fields) {
         m_fields = fields;
-        showFields();
+        apply();
     }
 
 protected:
-    DayStatePayloadCard(Fields fields, qreal radius, const ThemedColor& fill, QWidget* parent)
-        : DayStateToolCard(radius, fill, parent)
+    DayStatePayloadCard(Fields fields, std::unique_ptr<DayStateCardModel> model, qreal radius,
+                        const ThemedColor& fill, QWidget* parent)
+        : DayStateToolCard(std::move(model), radius, fill, parent)
         , m_fields(std::move(fields)) {}
-
-    // Follows the fields' store and shows the fields; a card's constructor
-    // ends with it.
-    void showFields() {
-        follow(m_fields.dayState);
-        apply();
-    }
 
 private:
     Fields m_fields;

@@ -24,9 +24,10 @@ LanguagePromptCard::Display LanguagePromptCard::derive(const LanguagePromptModel
     return d;
 }
 
-LanguagePromptCard::LanguagePromptCard(Fields fields, QWidget* parent)
+LanguagePromptCard::LanguagePromptCard(std::unique_ptr<LanguagePromptModel> model, QWidget* parent)
     : ToolCardFrame(8, PulseColor::PulseBg, parent)
-    , m_model(new LanguagePromptModel(std::move(fields.payload), fields.actions, this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     content()->setSpacing(12);
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_eyebrow);

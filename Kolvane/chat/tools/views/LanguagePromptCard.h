@@ -3,6 +3,7 @@
 #include "chat/tools/LanguagePromptModel.h"
 #include "chat/tools/views/ToolCardFrame.h"
 
+#include <memory>
 #include <optional>
 
 class CardButton;
@@ -34,7 +35,9 @@ public:
 
     static Display derive(const LanguagePromptModel& model);
 
-    explicit LanguagePromptCard(Fields fields, QWidget* parent = nullptr);
+    // The card owns its model, which holds the first fields.
+    explicit LanguagePromptCard(std::unique_ptr<LanguagePromptModel> model,
+                                QWidget* parent = nullptr);
 
     void setFields(const Fields& fields);
     LanguagePromptModel* model() const { return m_model; }

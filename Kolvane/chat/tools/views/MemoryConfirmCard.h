@@ -36,8 +36,6 @@ public:
 
     QAbstractButton* undoButton() const { return m_undo; }
 
-    ToolCardText* textLine() const { return m_text; }
-
 signals:
     void undoRequested();
 

@@ -68,9 +68,11 @@ ProposeFoodAddCard::Display ProposeFoodAddCard::derive(const ProposeFoodAddCardM
     return d;
 }
 
-ProposeFoodAddCard::ProposeFoodAddCard(Fields fields, QWidget* parent)
+ProposeFoodAddCard::ProposeFoodAddCard(std::unique_ptr<ProposeFoodAddCardModel> model,
+                                       QWidget* parent)
     : CombinedToolCard(8, PulseColor::PulseBg, parent)
-    , m_model(new ProposeFoodAddCardModel(std::move(fields), this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     m_eyebrow = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_eyebrow);
     content()->addWidget(ToolCardPieces::gap(8, this));

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class CardButton;
 class MealMacroTotals;
 class PulseLabel;
@@ -44,7 +46,9 @@ public:
 
     static Display derive(const ProposeFoodAddCardModel& model);
 
-    explicit ProposeFoodAddCard(Fields fields, QWidget* parent = nullptr);
+    // The card owns its model, which holds the first fields.
+    explicit ProposeFoodAddCard(std::unique_ptr<ProposeFoodAddCardModel> model,
+                                QWidget* parent = nullptr);
 
     void setFields(const Fields& fields);
     ProposeFoodAddCardModel* model() const { return m_model; }

@@ -60,8 +60,9 @@ SetDayTypeCard::Display SetDayTypeCard::derive(const SetDayTypeOutput& payload,
     return d;
 }
 
-SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
-    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
+SetDayTypeCard::SetDayTypeCard(Fields fields, std::unique_ptr<DayStateCardModel> model,
+                               QWidget* parent)
+    : DayStatePayloadCard(std::move(fields), std::move(model), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseBlue, this);
     content()->addWidget(m_header);
     content()->addSpacing(8);
@@ -89,7 +90,7 @@ SetDayTypeCard::SetDayTypeCard(Fields fields, QWidget* parent)
     m_macros = new MealMacroTotals({}, this);
     content()->addWidget(m_macros, 0, Qt::AlignLeft);
 
-    showFields();
+    apply();
 }
 
 SetDayTypeCard::Display SetDayTypeCard::display() const {

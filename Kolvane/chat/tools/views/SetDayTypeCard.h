@@ -27,7 +27,9 @@ public:
 
     static Display derive(const SetDayTypeOutput& payload, const std::optional<DayState>& state);
 
-    explicit SetDayTypeCard(Fields fields, QWidget* parent = nullptr);
+    // The model says which store the day record is read from.
+    SetDayTypeCard(Fields fields, std::unique_ptr<DayStateCardModel> model,
+                   QWidget* parent = nullptr);
 
     Display display() const;
 

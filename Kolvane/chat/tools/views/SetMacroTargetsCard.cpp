@@ -51,8 +51,9 @@ SetMacroTargetsCard::Display SetMacroTargetsCard::derive(const SetMacroTargetsOu
     return d;
 }
 
-SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
-    : DayStatePayloadCard(std::move(fields), 8, PulseColor::PulseBg, parent) {
+SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, std::unique_ptr<DayStateCardModel> model,
+                                         QWidget* parent)
+    : DayStatePayloadCard(std::move(fields), std::move(model), 8, PulseColor::PulseBg, parent) {
     m_header = ToolCardPieces::eyebrow({}, PulseColor::PulseGood, this);
     content()->addWidget(m_header);
     m_nameGap = ToolCardPieces::gap(8, this);
@@ -62,7 +63,7 @@ SetMacroTargetsCard::SetMacroTargetsCard(Fields fields, QWidget* parent)
     content()->addSpacing(12);
     m_totals = new MealMacroTotals({}, this);
     content()->addWidget(m_totals, 0, Qt::AlignLeft);
-    showFields();
+    apply();
 }
 
 SetMacroTargetsCard::Display SetMacroTargetsCard::display() const {

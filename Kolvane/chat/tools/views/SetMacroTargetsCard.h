@@ -27,7 +27,9 @@ public:
     static Display derive(const SetMacroTargetsOutput& payload,
                           const std::optional<DayState>& state);
 
-    explicit SetMacroTargetsCard(Fields fields, QWidget* parent = nullptr);
+    // The model says which store the day record is read from.
+    SetMacroTargetsCard(Fields fields, std::unique_ptr<DayStateCardModel> model,
+                        QWidget* parent = nullptr);
 
     Display display() const;
 

@@ -34,7 +34,6 @@
 #include "chat/tools/views/UpdateMealEntriesCard.h"
 #include "chat/tools/views/VerifyMealEntriesCard.h"
 #include "day/AddMealEntriesOutput.h"
-#include "day/DayStateStore.h"
 
 #include <QHash>
 #include <QPointer>
@@ -44,6 +43,37 @@ namespace {
 
 using Part = UIMessage::ToolPart;
 using Entry = ToolCardRegistry::Entry;
+
+// A new card of type `Card` for `fields`. A card that keeps a model of its
+// own (a day-record card's view of the store, a food card's visibility, the
+// language prompt's answer) gets it from here, built from its first fields
+// and the context.
+template <class Card>
+Card* newCard(typename Card::Fields fields, const ToolCardContext& context) {
+    if constexpr (std::is_base_of_v<DayStateToolCard, Card>) {
+        return new Card(std::move(fields), std::make_unique<DayStateCardModel>(context.dayState));
+    } else if constexpr (std::is_same_v<Card, ConfirmFoodAddCard>) {
+        auto model = std::make_unique<ConfirmFoodAddCardModel>(fields.initialIsPublicOverride,
+                                                               fields.payload.isPublic);
+        return new Card(std::move(fields), std::move(model));
+    } else if constexpr (std::is_same_v<Card, ProposeFoodAddCard>) {
+        return new Card(std::make_unique<ProposeFoodAddCardModel>(std::move(fields)));
+    } else if constexpr (std::is_same_v<Card, LanguagePromptCard>) {
+        return new Card(
+            std::make_unique<LanguagePromptModel>(std::move(fields.payload), fields.actions));
+    } else {
+        return new Card(std::move(fields));
+    }
+}
+
+// Brings a kept card up to date with `fields`; a day-record card also reads
+// from the context's store from now on.
+template <class Card>
+void updateCard(Card* card, const typename Card::Fields& fields, const ToolCardContext& context) {
+    if constexpr (std::is_base_of_v<DayStateToolCard, Card>)
+        card->dayModel().follow(context.dayState);
+    card->setFields(fields);
+}
 
 // An entry whose card type `Card` shows the model `build` makes of a part,
 // through the fields `fieldsOf` makes of the model; `connectCard`, when
@@ -60,7 +90,7 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf,
         const auto model = build(part);
         if (!model)
             return nullptr;
-        auto* card = new Card(fieldsOf(*model, context));
+        auto* card = newCard<Card>(fieldsOf(*model, context), context);
         if constexpr (!std::is_same_v<ConnectCard, std::nullptr_t>)
             connectCard(card, *model, context);
         else
@@ -75,7 +105,7 @@ Entry entryFor(const char* fallback, Build build, FieldsOf fieldsOf,
         const auto model = build(part);
         if (!model)
             return false;
-        card->setFields(fieldsOf(*model, context));
+        updateCard(card, fieldsOf(*model, context), context);
         return true;
     };
     return entry;
@@ -117,11 +147,9 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
                                                 const ToolCardContext& context) {
     using namespace AssistantPartDispatch;
     const QString callId = context.callId;
-    QPointer<DayStateStore> day = context.dayState;
-    const auto onPlanDay = [day, planDate = plan.planDate] {
-        return day && isPlanDay(day->loadedDate(), planDate);
-    };
-    const auto verified = [day, onPlanDay] { return onPlanDay() && day->allPlanEntriesVerified(); };
+    const PlanDayReads day = planDayReads(context.dayState);
+    const auto onPlanDay = [day, planDate = plan.planDate] { return day.holdsPlanDay(planDate); };
+    const auto verified = [day, onPlanDay] { return onPlanDay() && day.planFullyVerified(); };
     const auto done = doneActionType(context.cardActions, callId);
     const CommittedPlanState state = committedPlanState(done, verified);
     const auto record = context.cardActions.constFind(callId);
@@ -149,16 +177,15 @@ CommitMealPlanCard::Fields commitMealPlanFields(const CommitMealPlanOutput& plan
 
 void connectCommitMealPlan(CommitMealPlanCard* card, const CommitMealPlanOutput&,
                            const ToolCardContext& context) {
-    QPointer<DayStateStore> day = context.dayState;
+    const AssistantPartDispatch::PlanDayReads day =
+        AssistantPartDispatch::planDayReads(context.dayState);
     QObject::connect(card, &CommitMealPlanCard::markAsEatenRequested, card,
                      [card, day, callId = context.callId, actions = context.actions] {
                          CardActions* act = actions.get();
-                         if (!act || !day ||
-                             !AssistantPartDispatch::isPlanDay(day->loadedDate(),
-                                                               card->fields().payload.planDate))
+                         if (!act || !day.holdsPlanDay(card->fields().payload.planDate))
                              return;
                          const std::optional<QStringList>& ids = card->fields().payload.entryIds;
-                         act->markEaten(callId, ids ? *ids : day->unverifiedPlanEntryIds());
+                         act->markEaten(callId, ids ? *ids : day.unverifiedEntryIds());
                      });
 }
 
@@ -208,10 +235,9 @@ MealPlanCard::Fields mealPlanFields(const ProposeMealPlanOutput& plan,
                                     const ToolCardContext& context) {
     using namespace AssistantPartDispatch;
     const QString callId = context.callId;
-    QPointer<DayStateStore> day = context.dayState;
     const auto done = doneActionType(context.cardActions, callId);
     const ProposedPlanState state =
-        proposedPlanState(done, [day] { return day && day->allPlanEntriesVerified(); });
+        proposedPlanState(done, planDayReads(context.dayState).planFullyVerified);
     const auto record = context.cardActions.constFind(callId);
     const bool pending = record != context.cardActions.constEnd() &&
                          record->status == CardActionRecord::Status::pending;
@@ -363,16 +389,16 @@ QHash<QString, Entry> makeEntries() {
                    entryFor<SetDayTypeCard>(
                        "Couldn't render day type.",
                        [](const Part& p) { return SetDayTypeOutput::fromToolOutput(*p.output); },
-                       [](const SetDayTypeOutput& m, const ToolCardContext& c) {
-                           return SetDayTypeCard::Fields{m, c.dayState};
+                       [](const SetDayTypeOutput& m, const ToolCardContext&) {
+                           return SetDayTypeCard::Fields{m};
                        }));
     entries.insert(
         QStringLiteral("setMacroTargets"),
         entryFor<SetMacroTargetsCard>(
             "Couldn't render targets.",
             [](const Part& p) { return SetMacroTargetsOutput::fromTool(p.input, *p.output); },
-            [](const SetMacroTargetsOutput& m, const ToolCardContext& c) {
-                return SetMacroTargetsCard::Fields{m, c.dayState};
+            [](const SetMacroTargetsOutput& m, const ToolCardContext&) {
+                return SetMacroTargetsCard::Fields{m};
             }));
     entries.insert(QStringLiteral("updateFood"),
                    entryFor<UpdateFoodCard>(

@@ -1,6 +1,6 @@
 #include "chat/tools/views/AssistantPartRow.h"
 
-#include "chat/ChatStreamingStoreFixture.h"
+#include "chat/ChatScreenWorld.h"
 #include "chat/tools/views/AutoAddUsdaFoodCard.h"
 #include "chat/tools/views/CommitFoodEstimateCard.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
@@ -35,7 +35,7 @@ QByteArray dayRecord(const QString& date, const QList<std::pair<QString, bool>>&
 
 // The row of one tool call as the bubble would host it: re-rendered from the
 // store's transcript and records whenever either changes.
-class AssistantPartRowTest : public ChatStreamingStoreTest {
+class AssistantPartRowTest : public ChatScreenWorld {
 protected:
     AssistantPartRowTest() {
         backend.on("GET", "/api/chat/day-state", [this](const FakeBackend::Request&) {
@@ -68,7 +68,7 @@ protected:
         fields.part = part;
         fields.dayState = &dayState;
         fields.cardActions = store->cards().records();
-        fields.cards.actions = &store->cards();
+        fields.cards.actions = &screen->bubbles();
         return fields;
     }
 
@@ -84,8 +84,7 @@ protected:
 
     std::mutex mutex;
     QByteArray dayJson = "{}";
-    InMemoryDayStateCache dayCache;
-    DayStateStore dayState{&api, &dayCache, &mutations, nullptr};
+    std::unique_ptr<ChatScreenModel> screen = makeModel();
 };
 
 const QJsonObject commitOutput{{"planId", "P1"}, {"entryCount", 2}};

@@ -59,6 +59,11 @@ protected:
         records[date.toStdString()] = json;
     }
 
+    // A card's view of the store, as the cards' registry gives it.
+    std::unique_ptr<DayStateCardModel> following() {
+        return std::make_unique<DayStateCardModel>(&store);
+    }
+
     // Loads `date` into the store and waits for the backend's record.
     void load(const QString& date) {
         store.load(date);
@@ -112,7 +117,7 @@ TEST_F(DayTypeAndTargetsCardTest, DayTypeCardFillsGapsOnlyFromTheSameDayAndType)
         SCOPED_TRACE(row.what);
         serve(row.date, record(row.date, row.activeId, row.types));
         load(row.date);
-        SetDayTypeCard card({dayTypeAnswer(), &store});
+        SetDayTypeCard card({dayTypeAnswer()}, following());
         const auto d = card.display();
         EXPECT_EQ(d.header, QStringLiteral("DAY TYPE · 2025-03-04"));
         EXPECT_EQ(d.typeName, QString::fromUtf8(row.name));
@@ -146,9 +151,9 @@ TEST_F(DayTypeAndTargetsCardTest, DayTypeAnswerWinsOverTheStore) {
 }
 
 TEST_F(DayTypeAndTargetsCardTest, ARecordArrivingAfterTheFirstDrawRedrawsBothCards) {
-    SetDayTypeCard dayType({dayTypeAnswer(), &store});
-    SetMacroTargetsCard targets(
-        {{150, 250, 70, 2300, day, QString(), QStringLiteral("t2")}, &store});
+    SetDayTypeCard dayType({dayTypeAnswer()}, following());
+    SetMacroTargetsCard targets({{150, 250, 70, 2300, day, QString(), QStringLiteral("t2")}},
+                                following());
     EXPECT_EQ(dayType.display().typeName, QStringLiteral("Day type updated"));
     EXPECT_FALSE(dayType.display().macros);
     EXPECT_FALSE(targets.display().typeName);
@@ -188,7 +193,7 @@ TEST_F(DayTypeAndTargetsCardTest, TargetsCardShowsATypeOnlyWithTwoOrMoreTypes) {
         SCOPED_TRACE(row.what);
         serve(day, record(day, "t2", row.types));
         load(day);
-        SetMacroTargetsCard card({{180.4, 250, 70, 2450, day, row.name, row.id}, &store});
+        SetMacroTargetsCard card({{180.4, 250, 70, 2450, day, row.name, row.id}}, following());
         EXPECT_EQ(card.display().typeName, row.shown);
     }
 }

@@ -75,6 +75,12 @@ bool waitFor(const std::function<bool()>& done) {
     return done();
 }
 
+// The chip's state as the cards' registry seeds it.
+std::unique_ptr<ConfirmFoodAddCardModel> seededModel(const ConfirmFoodAddCard::Fields& fields) {
+    return std::make_unique<ConfirmFoodAddCardModel>(fields.initialIsPublicOverride,
+                                                     fields.payload.isPublic);
+}
+
 } // namespace
 
 TEST(FoodAndReadoutCardsTest, UsdaEyebrowSentenceAndWaysForward) {
@@ -318,7 +324,7 @@ TEST(FoodAndReadoutCardsTest, AddedFoodChipStateSurvivesRedrawsAndRollsBackOnFai
     fields.payload.isPublic = false;
     fields.showVisibility = true;
     fields.onUpdateVisibility = update.updater();
-    ConfirmFoodAddCard card(fields);
+    ConfirmFoodAddCard card(fields, seededModel(fields));
     VisibilityChip* chip = card.chip();
     ASSERT_TRUE(chip->isVisibleTo(&card));
 
@@ -365,7 +371,7 @@ TEST(FoodAndReadoutCardsTest, AnUpdateOutlivesItsCard) {
     fields.payload = addedFood();
     fields.showVisibility = true;
     fields.onUpdateVisibility = update.updater();
-    auto card = std::make_unique<ConfirmFoodAddCard>(fields);
+    auto card = std::make_unique<ConfirmFoodAddCard>(fields, seededModel(fields));
     card->chip()->click();
     card.reset();
     update.answer = true;
@@ -434,6 +440,7 @@ TEST(FoodAndReadoutCardsTest, Snapshots) {
         guest.payload.brand.reset();
         guest.payload.barcode.reset();
         guest.payload.servingLabel.reset();
-        return stack({new ConfirmFoodAddCard(withChip), new ConfirmFoodAddCard(guest)});
+        return stack({new ConfirmFoodAddCard(withChip, seededModel(withChip)),
+                      new ConfirmFoodAddCard(guest, seededModel(guest))});
     });
 }

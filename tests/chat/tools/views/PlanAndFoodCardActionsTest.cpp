@@ -1,6 +1,8 @@
-#include "chat/ChatStreamingStoreFixture.h"
+#include "chat/ChatScreenWorld.h"
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/ConfirmFoodAddCard.h"
+#include "chat/tools/views/LogResultCard.h"
+#include "chat/tools/views/LogResultEntryRow.h"
 #include "chat/tools/views/LookupUsdaFoodCard.h"
 #include "chat/tools/views/MealPlanCard.h"
 #include "day/DayStateCache.h"
@@ -47,14 +49,12 @@ const QJsonObject planOutput{{"totals", macros(900, 60, 100, 20)},
                                                               {"unit", "medium banana"},
                                                               {"amountG", 120}}}}};
 
-class PlanAndFoodCardActionsTest : public ChatStreamingStoreTest {
+class PlanAndFoodCardActionsTest : public ChatScreenWorld {
 protected:
     PlanAndFoodCardActionsTest() {
         backend.on("GET", "/api/chat/day-state", [](const FakeBackend::Request&) {
             return FakeBackend::Response::json(200, "{}");
         });
-        QObject::connect(&store->cards(), &ChatCardActions::composerPromptRequested,
-                         [this](const QString& prompt) { composer = prompt; });
     }
 
     // Streams one turn with the given tool call and its output.
@@ -83,8 +83,8 @@ protected:
         fields.dayState = &dayState;
         fields.cardActions = store->cards().records();
         fields.inFlight = store->inFlight();
-        // The store's own card actions, as the screen's cards reach them.
-        fields.cards.actions = &store->cards();
+        // The screen's card actions, as its message bubbles hand them on.
+        fields.cards.actions = &screen->bubbles();
         return fields;
     }
 
@@ -107,9 +107,7 @@ protected:
         });
     }
 
-    QString composer;
-    InMemoryDayStateCache dayCache;
-    DayStateStore dayState{&api, &dayCache, &mutations, nullptr};
+    std::unique_ptr<ChatScreenModel> screen = makeModel();
 };
 
 } // namespace
@@ -200,7 +198,7 @@ TEST_F(PlanAndFoodCardActionsTest, SaveAndEatAndDiscard) {
     EXPECT_FALSE(discarded->display().showsActionArea);
 }
 
-TEST_F(PlanAndFoodCardActionsTest, AUsdaWayForwardFillsTheComposerOnce) {
+TEST_F(PlanAndFoodCardActionsTest, AUsdaWayForwardJoinsTheDraftOnce) {
     streamTool(
         "u1", "lookupUsdaFood", {{"query", "dumplings"}},
         {{"candidates", QJsonArray{}},
@@ -210,16 +208,39 @@ TEST_F(PlanAndFoodCardActionsTest, AUsdaWayForwardFillsTheComposerOnce) {
     auto* card = qobject_cast<LookupUsdaFoodCard*>(row.card());
     ASSERT_NE(card, nullptr);
     ASSERT_EQ(card->recoveryButtons().size(), 3);
+    // What the user typed stays; the prompt follows it, not sent.
+    screen->composer().setDraft(QStringLiteral("Two of them,  "));
     card->recoveryButtons()[2]->click();
-    EXPECT_EQ(composer, QStringLiteral("Add dumplings from the label. Per 100g it has "));
+    const QString joined =
+        QStringLiteral("Two of them, Add dumplings from the label. Per 100g it has ");
+    EXPECT_EQ(screen->composer().draft(), joined);
+    EXPECT_TRUE(screen->composer().inputFocused());
     EXPECT_TRUE(store->cards().handledUsdaRecoveryCallIds().contains("u1"));
     EXPECT_EQ(row.card(), card);
     EXPECT_TRUE(card->fields().isRecoveryHandled);
-    composer.clear();
     card->recoveryButtons()[0]->click();
-    EXPECT_TRUE(composer.isEmpty());
+    EXPECT_EQ(screen->composer().draft(), joined);
     // A way forward posts nothing.
     EXPECT_TRUE(requestsTo("POST", "/api/chat/record-tool-action").empty());
+}
+
+TEST_F(PlanAndFoodCardActionsTest, ALoggedEntrysTapOpensTheScreensAmountEditor) {
+    const QJsonObject logged{
+        {"createdCount", 1},
+        {"entries", QJsonArray{QJsonObject{{"id", "e1"},
+                                           {"foodName", "Rice"},
+                                           {"mealType", "Dinner"},
+                                           {"amountG", 150.5},
+                                           {"verified", true},
+                                           {"macros", macros(196, 4, 42, 0.5)}}}}};
+    streamTool("l1", "addMealEntries", {}, logged);
+    AssistantPartRow row(fieldsFor(*toolPart("l1")));
+    auto* card = qobject_cast<LogResultCard*>(row.card());
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(card->rows().size(), 1);
+    card->rows()[0]->click();
+    EXPECT_EQ(screen->bubbles().amountEdit(),
+              (AmountEditContext{"e1", "Rice", 151, QStringLiteral("Dinner"), true}));
 }
 
 TEST_F(PlanAndFoodCardActionsTest, TheAddedFoodsVisibilityGoesThroughTheStore) {

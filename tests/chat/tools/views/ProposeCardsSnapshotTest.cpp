@@ -43,11 +43,16 @@ JSONValue json(const QByteArray& text) {
 TEST(ProposeCardsSnapshotTest, LanguagePrompt) {
     const LanguagePromptOutput payload{"es", "Spanish", "hola"};
     renderBoth(QStringLiteral("tool-card-language"), [&] {
-        auto* answered = new LanguagePromptCard({payload, {}});
+        // No actions: every answer fails.
+        const auto card = [&] {
+            return new LanguagePromptCard(
+                std::make_unique<LanguagePromptModel>(payload, CardActionsRef()));
+        };
+        auto* answered = card();
         answered->model()->askLater();
-        auto* failed = new LanguagePromptCard({payload, {}});
+        auto* failed = card();
         failed->model()->switchLanguage(); // no actions: fails at once with its text
-        return stack({new LanguagePromptCard({payload, {}}), answered, failed});
+        return stack({card(), answered, failed});
     });
 }
 
@@ -128,8 +133,10 @@ TEST(ProposeCardsSnapshotTest, FoodAddProposal) {
         added.onUpdateVisibility = [](bool) -> QCoro::Task<bool> { co_return true; };
         ProposeFoodAddCard::Fields addedPlain = added;
         addedPlain.onUpdateVisibility = {};
-        return stack({new ProposeFoodAddCard(open), new ProposeFoodAddCard(guest),
-                      new ProposeFoodAddCard(added), new ProposeFoodAddCard(addedPlain)});
+        const auto card = [](const ProposeFoodAddCard::Fields& fields) {
+            return new ProposeFoodAddCard(std::make_unique<ProposeFoodAddCardModel>(fields));
+        };
+        return stack({card(open), card(guest), card(added), card(addedPlain)});
     });
 }
 

@@ -232,7 +232,7 @@ TEST(ProposeFoodAddCardTest, ActionsAreaByInputs) {
 TEST(ProposeFoodAddCardTest, TextsAndDuplicates) {
     ProposeFoodAddCardModel::Inputs inputs;
     inputs.payload = *ProposeFoodAddOutput::fromTool(json(oatMilkInput), json(oatMilkOutput));
-    ProposeFoodAddCard card(inputs);
+    ProposeFoodAddCard card(std::make_unique<ProposeFoodAddCardModel>(inputs));
     auto d = card.display();
     EXPECT_FALSE(d.brand);
     EXPECT_FALSE(d.duplicatesEyebrow);
@@ -256,7 +256,7 @@ TEST(ProposeFoodAddCardTest, TextsAndDuplicates) {
     inputs.isConfirmDisabled = true;
     int confirms = 0;
     inputs.onConfirm = [&](bool) { ++confirms; };
-    ProposeFoodAddCard disabled(inputs);
+    ProposeFoodAddCard disabled(std::make_unique<ProposeFoodAddCardModel>(inputs));
     EXPECT_EQ(disabled.display().addTint, PulseColor::PulseInkMute);
     Haptics::clearRecorded();
     disabled.model()->confirm();

@@ -99,10 +99,10 @@ TEST(ToolCardSnapshotTest, DayTypeAndTargetsCards) {
         const SetDayTypeOutput unknown{"2025-03-05", "t9", std::nullopt, std::nullopt,
                                        std::nullopt};
         return stack({
-            new SetDayTypeCard(SetDayTypeCard::Fields{fromStore, &store}),
-            new SetDayTypeCard(SetDayTypeCard::Fields{unknown, &store}),
-            new SetMacroTargetsCard(SetMacroTargetsCard::Fields{
-                {180.4, 250, 70, 2450, "2025-03-04", std::nullopt, "t2"}, &store}),
+            new SetDayTypeCard({fromStore}, std::make_unique<DayStateCardModel>(&store)),
+            new SetDayTypeCard({unknown}, std::make_unique<DayStateCardModel>(&store)),
+            new SetMacroTargetsCard({{180.4, 250, 70, 2450, "2025-03-04", std::nullopt, "t2"}},
+                                    std::make_unique<DayStateCardModel>(&store)),
         });
     });
 }
