@@ -201,4 +201,8 @@ TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
     cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     EXPECT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
+    // Another viewed day retitles the header.
+    const QString title = header.display().title;
+    app.setCurrentDate(u"2026-03-11"_qs);
+    EXPECT_NE(header.display().title, title);
 }
