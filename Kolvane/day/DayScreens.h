@@ -85,6 +85,11 @@ public:
     const Services& services() const { return m_services; }
     // The same factory with the screens' timers on `scheduler`.
     DayScreens withScheduler(DelayScheduler* scheduler) const;
+    // Whether the app gave a scheduler; a screen without one keeps timers of
+    // its own (withScheduler()).
+    bool hasScheduler() const { return m_services.scheduler != nullptr; }
+    // The training-type lists' catalogue models.
+    const TrainingTypeListFactory& trainingTypeList() const { return m_services.trainingTypeList; }
 
     // The week summary around the day `anchorISO`.
     std::unique_ptr<WeekViewModel> weekView(QString anchorISO) const;

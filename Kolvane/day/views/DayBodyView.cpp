@@ -89,7 +89,7 @@ DayBodyView::DayBodyView(DayScreenHost* host, DayStateStore* dayState,
     , m_coachMarks(std::move(coachMarks))
     , m_inSplitLayout(inSplitLayout) {
     setObjectName(QStringLiteral("DayBodyView"));
-    if (!m_screens.services().scheduler) {
+    if (!m_screens.hasScheduler()) {
         m_ownScheduler = std::make_unique<TimerScheduler>();
         m_screens = m_screens.withScheduler(m_ownScheduler.get());
     }
@@ -452,7 +452,7 @@ void DayBodyView::catchUpChanged() {
             }),
         {CheckupFormSheet::factory(m_screens, m_dayState),
          MealDeviationSheet::factory<MealDeviationRequest>(m_screens.mealDeviations()),
-         m_screens.services().trainingTypeList});
+         m_screens.trainingTypeList()});
     QDialog* dialog =
         SheetOverlay::present(sheet, this, QStringLiteral("CatchUpDialog"), QSize(420, 640));
     *panel = dialog;
