@@ -96,8 +96,8 @@ std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,
 
 std::unique_ptr<DayStructureSetupModel>
 DayScreens::daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const {
-    return std::make_unique<DayStructureSetupModel>(dayState, m_services.api,
-                                                    std::move(onStructureChanged));
+    return std::make_unique<DayStructureSetupModel>(
+        dayState, m_services.api, std::move(onStructureChanged), nullptr, m_services.clock);
 }
 
 std::unique_ptr<DayCompleteModel> DayScreens::dayComplete() const {

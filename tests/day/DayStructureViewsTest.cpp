@@ -212,14 +212,14 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     renderBoth(QStringLiteral("DraftSlotRow"), {420, 260}, [&] {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
-        auto* open =
-            new DraftSlotRow({ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true},
-                             &world.clock, host);
+        auto* open = new DraftSlotRow(
+            {ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true},
+            [&] { return world.clock.now().toLocalTime().time(); }, host);
         open->toggleTimePicker();
         layout->addWidget(open);
         layout->addWidget(new DraftSlotRow(
             {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")), true, true},
-            &world.clock, host));
+            [&] { return world.clock.now().toLocalTime().time(); }, host));
         layout->addStretch(1);
         return host;
     });
