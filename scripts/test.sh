@@ -37,7 +37,7 @@ if ((${#sources[@]})); then
   # for the files listed here (the shell's day and drawer and their setups),
   # and the chat's views publish it to whoever links them; no other file may
   # join them.
-  reaching_app_state='^Kolvane/(chat/views/(ChatDrawerView[.](h|cpp)|ChatScreensSetup[.]cpp)|day/views/(ChatHeader|DayBodyView|DayScreensSetup)[.]cpp)$'
+  reaching_app_state='^Kolvane/(chat/views/(ChatDrawerView[.](h|cpp)|ChatScreensSetup[.]cpp)|day/views/DayScreensSetup[.]cpp)$'
   mapfile -t area_views < <(printf '%s\n' "${view_sources[@]}" | grep -v '^Kolvane/app/' |
     grep -vE "$reaching_app_state" || true)
   if ((${#area_views[@]})) &&

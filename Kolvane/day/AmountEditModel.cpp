@@ -21,6 +21,28 @@ AmountEditModel::AmountEditModel(AmountEditContext context, Actions actions,
     , m_scheduler(scheduler)
     , m_amount(m_context.amountG) {}
 
+std::unique_ptr<AmountEditModel> AmountEditModel::forSheet(Request request) {
+    std::unique_ptr<DelayScheduler> own;
+    if (!request.scheduler)
+        own = std::make_unique<TimerScheduler>();
+    DelayScheduler* scheduler = request.scheduler ? request.scheduler : own.get();
+    Actions actions;
+    actions.onSave = std::move(request.onSave);
+    actions.onRemove = std::move(request.onRemove);
+    auto model = std::make_unique<AmountEditModel>(std::move(request.context), std::move(actions),
+                                                   scheduler);
+    model->m_ownScheduler = std::move(own);
+    return model;
+}
+
+void AmountEditModel::dismiss() {
+    // Whoever hears it may close the sheet and this model with it.
+    const std::function<void()> action = m_actions.dismiss;
+    emit dismissRequested();
+    if (action)
+        action();
+}
+
 AmountEditModel::~AmountEditModel() {
     if (m_goneTicket && m_scheduler)
         m_scheduler->cancel(*m_goneTicket);
@@ -95,8 +117,10 @@ void AmountEditModel::decrement() {
 void AmountEditModel::wrongFood() {
     if (m_busy)
         return;
-    if (m_actions.onWrongFood)
-        m_actions.onWrongFood();
+    const std::function<void()> action = m_actions.onWrongFood;
+    emit wrongFoodRequested();
+    if (action)
+        action();
 }
 
 void AmountEditModel::askRemove() {
@@ -137,8 +161,7 @@ OwnedTask AmountEditModel::save() {
         Haptics::impact(HapticImpactStyle::light);
         m_busy = false;
         emit changed();
-        if (m_actions.dismiss)
-            m_actions.dismiss();
+        dismiss();
         co_return;
     }
     // The entry is gone from the day: say so, keep the spinner, close soon.
@@ -149,8 +172,7 @@ OwnedTask AmountEditModel::save() {
         m_goneTicket.reset();
         m_busy = false;
         emit changed();
-        if (m_actions.dismiss)
-            m_actions.dismiss();
+        dismiss();
     };
     if (m_scheduler)
         m_goneTicket = m_scheduler->schedule(goneDelayMs, finish);
@@ -181,7 +203,6 @@ OwnedTask AmountEditModel::remove() {
     emit changed();
     if (ok) {
         Haptics::impact(HapticImpactStyle::medium);
-        if (m_actions.dismiss)
-            m_actions.dismiss();
+        dismiss();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The amount editor of one meal entry, without widgets: the edited grams
@@ -33,8 +34,21 @@ public:
         std::function<void()> dismiss;     // closes the sheet
     };
 
+    // What a presenter hands the sheet: the entry, its save and its removal,
+    // and what waits before a gone entry closes the sheet.
+    struct Request {
+        AmountEditContext context;
+        SaveAction onSave;
+        RemoveAction onRemove; // optional
+        // A timer of the model's own when absent.
+        DelayScheduler* scheduler = nullptr;
+    };
+
     AmountEditModel(AmountEditContext context, Actions actions, DelayScheduler* scheduler,
                     QObject* parent = nullptr);
+    // The sheet's model: "Wrong food?" and the end of a save or removal are
+    // heard through wrongFoodRequested() and dismissRequested().
+    static std::unique_ptr<AmountEditModel> forSheet(Request request);
     ~AmountEditModel() override;
 
     // 5 below 100 g, 10 up to 500 g, 25 above.
@@ -76,12 +90,19 @@ public:
 
 signals:
     void changed();
+    // "Wrong food?": the presenter decides what follows.
+    void wrongFoodRequested();
+    // The save or the removal is done: the sheet closes.
+    void dismissRequested();
 
 private:
     void setAmount(qint64 amount);
+    void dismiss();
 
     AmountEditContext m_context;
     Actions m_actions;
+    // Outlives the gone-entry ticket, which the destructor cancels.
+    std::unique_ptr<DelayScheduler> m_ownScheduler;
     DelayScheduler* m_scheduler;
     std::optional<DelayScheduler::Ticket> m_goneTicket;
     qint64 m_amount;

@@ -104,6 +104,13 @@ CatchUpSheetModel::makeMealCard(CatchUpMealCardModel::Inputs inputs) const {
     return std::make_unique<CatchUpMealCardModel>(m_services.api, std::move(inputs));
 }
 
+std::function<void()> CatchUpSheetModel::dayReloader() const {
+    return [dayState = m_dayState, date = m_date] {
+        if (dayState)
+            dayState->load(date);
+    };
+}
+
 CatchUpSheetModel::~CatchUpSheetModel() {
     cancelToastTimer();
 }

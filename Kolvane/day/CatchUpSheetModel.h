@@ -51,7 +51,8 @@ public:
 
     const QString& date() const { return m_date; }
     APIClient* api() const { return m_services.api; }
-    DayStateStore* dayState() const { return m_dayState; }
+    // Loads this sheet's day again; does nothing once the day's store is gone.
+    std::function<void()> dayReloader() const;
     // The models of the cards the sheet shows, over the same client.
     std::unique_ptr<CatchUpTrainingCardModel>
     makeTrainingCard(CatchUpTrainingCardModel::Inputs inputs) const;

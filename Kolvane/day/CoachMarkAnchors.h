@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one-time tips.
@@ -17,6 +18,10 @@ std::optional<CoachMarkStep> coachMarkStepFromString(const QString& text);
 inline size_t qHash(CoachMarkStep step, size_t seed = 0) {
     return ::qHash(int(step), seed);
 }
+
+// Points the active tip at `target`: now, and again whenever another tip
+// becomes active, until `target` goes. An empty one: the screen shows no tips.
+using CoachMarkTipTarget = std::function<void(QObject* target)>;
 
 // Where each tip points: the widget (as a QObject, since this layer knows no
 // widgets) that a view published for a step. The host of the tip overlay

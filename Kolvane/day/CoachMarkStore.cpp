@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -121,4 +122,21 @@ void CoachMarkStore::dismissActiveStep() {
     m_activeStep.reset();
     emit activeStepChanged();
     CoachMarkStateStore::save(m_defaults, {m_shown, m_hasEverLogged});
+}
+
+CoachMarkTipTarget CoachMarkStore::tipTarget() {
+    return [self = QPointer<CoachMarkStore>(this)](QObject* target) {
+        CoachMarkStore* tips = self;
+        if (!tips || !target)
+            return;
+        auto publish = [tips, target] {
+            if (const std::optional<Step> step = tips->activeStep())
+                tips->anchors().publish(*step, target);
+            else
+                tips->anchors().withdraw(target);
+        };
+        // The target is the context: the connection goes with it.
+        connect(tips, &CoachMarkStore::activeStepChanged, target, publish);
+        publish();
+    };
 }

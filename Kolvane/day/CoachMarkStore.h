@@ -14,7 +14,7 @@ class UserDefaults;
 // under "coachMarks.state.v1" in the user defaults. The chat shell builds one
 // with its other stores, shows the tip overlay while a tip is active and
 // dismisses it here; the up-next meal card publishes where the tip points
-// (anchors()). GUI thread only.
+// (tipTarget()). GUI thread only.
 class CoachMarkStore : public QObject {
     Q_OBJECT
 
@@ -36,6 +36,9 @@ public:
 
     // Where the tips point, as the views publish it.
     CoachMarkAnchors& anchors() { return m_anchors; }
+    // What a view is handed to publish where the tips point, over this store
+    // (it does nothing once the store is gone).
+    CoachMarkTipTarget tipTarget();
 
 signals:
     void activeStepChanged();

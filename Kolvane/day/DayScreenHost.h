@@ -7,9 +7,10 @@
 
 // What the day screen reads and writes of the app-wide state and of the chat,
 // which live in layers above the day: the viewed day, the chat sheet and its
-// composer, the shell's sheets, and the chat's note of a reply finished on
-// another day. The screens' layer implements it over AppStore and
-// ChatStreamingStore. Setters notify only on a change. GUI thread only.
+// composer, the shell's sheets, the chat's drawer, and the chat's note of a
+// reply finished on another day. The screens' layer implements it over
+// AppStore and ChatStreamingStore. Setters notify only on a change. GUI
+// thread only.
 class DayScreenHost : public QObject {
     Q_OBJECT
 
@@ -44,9 +45,14 @@ public:
     virtual void selectChatDate(const QString& date) = 0;
     virtual std::optional<QString> pendingOffDayCompletion() const = 0;
     virtual void clearPendingOffDayCompletion() = 0;
+    // The chat's drawer, which the header above the chat opens and closes; a
+    // host without a drawer keeps it closed.
+    virtual bool drawerOpen() const { return false; }
+    virtual void setDrawerOpen(bool) {}
 
 signals:
     void viewedDateChanged();
     void chatUnreadChanged();
     void pendingOffDayCompletionChanged();
+    void drawerOpenChanged();
 };

@@ -1,5 +1,6 @@
 #include "day/DayScreenModel.h"
 
+#include "day/AmountEditModel.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "day/DayStructureProposal.h"
@@ -32,6 +33,11 @@ DayScreenModel::DayScreenModel(DayScreenHost* host, DayStateStore* dayState, API
     connect(dayState, &DayStateStore::stateChanged, this, &DayScreenModel::changed);
     connect(dayState, &DayStateStore::loadedDateChanged, this, &DayScreenModel::changed);
     reloadDismissals();
+}
+
+const std::optional<DayState>& DayScreenModel::state() const {
+    static const std::optional<DayState> none;
+    return m_dayState ? m_dayState->state() : none;
 }
 
 DayScreenModel::~DayScreenModel() {
@@ -349,7 +355,9 @@ void DayScreenModel::dismissFork() {
     emit changed();
 }
 
-void DayScreenModel::dismissSetup() {
+void DayScreenModel::dismissSetup(const QString& date) {
+    if (m_defaults)
+        DayStructureSetupDismissals::mark(*m_defaults, date, now());
     m_setupDismissed = true;
     emit changed();
 }
@@ -367,6 +375,20 @@ void DayScreenModel::wrongFood() {
     const QString food = m_amountEdit->foodName;
     closeAmountEdit();
     openChat(QStringLiteral("The ") + food + QStringLiteral(" entry is wrong, I actually ate "));
+}
+
+std::unique_ptr<AmountEditModel> DayScreenModel::makeAmountEdit() {
+    if (!m_amountEdit)
+        return nullptr;
+    const AmountEditContext edited = *m_amountEdit;
+    AmountEditModel::Request request;
+    request.context = edited;
+    request.onSave = [this, edited](qint64 grams) -> QCoro::Task<qint64> {
+        return saveAmount(edited, grams);
+    };
+    request.onRemove = [this, edited]() -> QCoro::Task<> { return removeEntry(edited); };
+    request.scheduler = m_scheduler;
+    return AmountEditModel::forSheet(std::move(request));
 }
 
 OwnedTaskOf<qint64> DayScreenModel::saveAmount(AmountEditContext context, qint64 grams) {

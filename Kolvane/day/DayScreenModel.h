@@ -19,6 +19,7 @@
 #include <optional>
 
 class APIClient;
+class AmountEditModel;
 class Clock;
 #include "day/DayStateStore.h"
 class UserDefaults;
@@ -91,6 +92,8 @@ public:
     Fields fields() const;
     DayScreenHost& host() const { return *m_host; }
     DayStateStore& dayState() const { return *m_dayState; }
+    // What the day store holds now (none once it is gone).
+    const std::optional<DayState>& state() const;
     APIClient& api() const { return *m_api; }
     const Clock& clock() const { return *m_clock; }
     UserDefaults& defaults() const { return *m_defaults; }
@@ -130,7 +133,8 @@ public:
     void closeCatchUp();
     void addSomething(const QString& text);
     void dismissFork();
-    void dismissSetup();
+    // "Not now" on the set-up card of `date`: remembered for that day.
+    void dismissSetup(const QString& date);
     void closeAmountEdit();
     void wrongFood();
 
@@ -140,6 +144,9 @@ public:
     // only after a success.
     OwnedTaskOf<qint64> saveAmount(AmountEditContext context, qint64 grams);
     OwnedTask removeEntry(AmountEditContext context);
+    // The amount sheet's model over the entry being edited (none while no
+    // entry is); its save and removal run here.
+    std::unique_ptr<AmountEditModel> makeAmountEdit();
 
 signals:
     void changed();

@@ -1,14 +1,18 @@
 #include "day/DayScreens.h"
 
 #include "day/CatchUpSheetModel.h"
+#include "day/ChatHeaderModel.h"
 #include "day/DayCompleteModel.h"
 #include "day/DayScreenModel.h"
+#include "day/DayStateStore.h"
 #include "day/DayStructureSetupModel.h"
 #include "day/DayTypeChipModel.h"
 #include "day/MorningForkModel.h"
 #include "day/RepeatTomorrowModel.h"
 #include "day/SlotCardModels.h"
 #include "day/WeekViewModel.h"
+
+#include <QPointer>
 
 DayScreens::DayScreens(Services services)
     : m_services(services) {}
@@ -75,6 +79,11 @@ std::unique_ptr<DayTypeChipModel> DayScreens::dayTypeChips(DayStateStore* daySta
                                               std::move(date));
 }
 
+std::unique_ptr<ChatHeaderModel> DayScreens::chatHeader(DayScreenHost* host,
+                                                        DayStateStore* dayState) const {
+    return std::make_unique<ChatHeaderModel>(host, dayState);
+}
+
 std::unique_ptr<SlotSkipButtonModel> DayScreens::slotSkip(SlotSkipInputs inputs) const {
     return std::make_unique<SlotSkipButtonModel>(m_services.api, std::move(inputs));
 }
@@ -87,8 +96,8 @@ std::unique_ptr<DayScreenModel> DayScreens::dayScreen(DayScreenHost* host,
 
 std::unique_ptr<DayStructureSetupModel>
 DayScreens::daySetup(DayStateStore* dayState, std::function<void()> onStructureChanged) const {
-    return std::make_unique<DayStructureSetupModel>(dayState, m_services.api,
-                                                    std::move(onStructureChanged));
+    return std::make_unique<DayStructureSetupModel>(
+        dayState, m_services.api, std::move(onStructureChanged), nullptr, m_services.clock);
 }
 
 std::unique_ptr<DayCompleteModel> DayScreens::dayComplete() const {
@@ -107,6 +116,16 @@ CheckupFormModel* DayScreens::checkupForm(DayStateStore* dayState, const QString
     if (!m_services.checkupForm)
         return nullptr;
     return m_services.checkupForm(dayState, date, std::move(slotKey), std::move(onSaved));
+}
+
+std::function<CheckupFormModel*(const QString& date, std::optional<QString> slotKey,
+                                std::function<void()> onSaved)>
+DayScreens::checkupForms(DayStateStore* dayState) const {
+    return [screens = *this, store = QPointer<DayStateStore>(dayState)](
+               const QString& date, std::optional<QString> slotKey,
+               std::function<void()> onSaved) -> CheckupFormModel* {
+        return screens.checkupForm(store, date, std::move(slotKey), std::move(onSaved));
+    };
 }
 
 MealDeviationModelFactory DayScreens::mealDeviations() const {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class APIClient;
+class ChatHeaderModel;
 class CheckupFormModel;
 class QWidget;
 class Clock;
@@ -84,6 +85,11 @@ public:
     const Services& services() const { return m_services; }
     // The same factory with the screens' timers on `scheduler`.
     DayScreens withScheduler(DelayScheduler* scheduler) const;
+    // Whether the app gave a scheduler; a screen without one keeps timers of
+    // its own (withScheduler()).
+    bool hasScheduler() const { return m_services.scheduler != nullptr; }
+    // The training-type lists' catalogue models.
+    const TrainingTypeListFactory& trainingTypeList() const { return m_services.trainingTypeList; }
 
     // The week summary around the day `anchorISO`.
     std::unique_ptr<WeekViewModel> weekView(QString anchorISO) const;
@@ -117,6 +123,8 @@ public:
     addToMyDay(DayStructureStore* store, std::function<void(const ProposedSlot&)> onAddDraft) const;
     // The day-type chip of the day `date` of `dayState`.
     std::unique_ptr<DayTypeChipModel> dayTypeChips(DayStateStore* dayState, QString date) const;
+    // The header above the chat over the day of `dayState`, as `host` views it.
+    std::unique_ptr<ChatHeaderModel> chatHeader(DayScreenHost* host, DayStateStore* dayState) const;
     // The "Skip today" control of an up-next card.
     std::unique_ptr<SlotSkipButtonModel> slotSkip(SlotSkipInputs inputs) const;
     // The card of a day with nothing planned yet.
@@ -126,6 +134,11 @@ public:
     CheckupFormModel* checkupForm(DayStateStore* dayState, const QString& date,
                                   std::optional<QString> slotKey,
                                   std::function<void()> onSaved) const;
+    // The same over the day of `dayState`, bound once for a presenter that
+    // builds a form per page; it builds none once that store is gone.
+    std::function<CheckupFormModel*(const QString& date, std::optional<QString> slotKey,
+                                    std::function<void()> onSaved)>
+    checkupForms(DayStateStore* dayState) const;
     // The models of the sheets in which the user says how a planned meal went.
     MealDeviationModelFactory mealDeviations() const;
 

@@ -6,6 +6,7 @@
 #include "day/SlotTimeText.h"
 #include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
+#include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"
 
@@ -17,12 +18,17 @@ Q_LOGGING_CATEGORY(lcSetup, "com.kolvane.app.DayStructureSetupSheet")
 
 DayStructureSetupModel::DayStructureSetupModel(DayStateStore* dayState, APIClient* api,
                                                std::function<void()> onStructureChanged,
-                                               QObject* parent)
+                                               QObject* parent, const Clock* clock)
     : QObject(parent)
     , m_dayState(dayState)
     , m_api(api)
+    , m_clock(clock)
     , m_onStructureChanged(std::move(onStructureChanged))
     , m_store(api) {}
+
+QTime DayStructureSetupModel::localTime() const {
+    return m_clock ? m_clock->now().toLocalTime().time() : QTime::currentTime();
+}
 
 QString DayStructureSetupModel::headerText() {
     return tr("Here is a day built from your plan. Edit anything, then set it up. You can change "

@@ -15,6 +15,7 @@
 #include <optional>
 
 class APIClient;
+class Clock;
 class DayStateStore;
 
 // The day-structure set-up sheet: the default proposal for the loaded day as
@@ -45,8 +46,13 @@ public:
         bool rowsEditable = true;
     };
 
+    // Without a clock the time pickers start from the system's time.
     DayStructureSetupModel(DayStateStore* dayState, APIClient* api,
-                           std::function<void()> onStructureChanged, QObject* parent = nullptr);
+                           std::function<void()> onStructureChanged, QObject* parent = nullptr,
+                           const Clock* clock = nullptr);
+    // The local time of day a slot's time picker starts from when the slot
+    // has no time.
+    QTime localTime() const;
 
     static QString headerText();
 
@@ -83,6 +89,7 @@ signals:
 private:
     QPointer<DayStateStore> m_dayState;
     APIClient* m_api;
+    const Clock* m_clock;
     std::function<void()> m_onStructureChanged;
     DayStructureStore m_store;
     QList<ProposedSlot> m_draft;

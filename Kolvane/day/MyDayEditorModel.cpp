@@ -35,6 +35,17 @@ std::unique_ptr<AddToMyDayModel> MyDayEditorModel::makeAddToMyDay() const {
     return AddToMyDayModel::make(m_api, m_store, {}, {});
 }
 
+std::unique_ptr<FirstRunStarterModel> MyDayEditorModel::makeFirstRunStarter() {
+    QPointer<MyDayEditorModel> self(this);
+    return std::make_unique<FirstRunStarterModel>(
+        m_store,
+        [self] {
+            if (self)
+                self->chooseBuildManually();
+        },
+        m_inputs.hasPlan, m_inputs.onSetupFromPlan);
+}
+
 MyDayEditorModel::~MyDayEditorModel() {
     // Deleting the store below ends a load still in flight at once.
     dropOwnedTasks(this);

@@ -3,6 +3,7 @@
 #include "day/AddToMyDayModel.h"
 #include "day/DayStructureStore.h"
 #include "day/DelayScheduler.h"
+#include "day/FirstRunStarterModel.h"
 #include "day/SlotRowModel.h"
 #include "platform/OwnedTask.h"
 
@@ -50,7 +51,12 @@ public:
     std::unique_ptr<SlotRowModel> makeRow(SlotRowModel::Inputs inputs) const;
     // The add sheet over this editor's structure.
     std::unique_ptr<AddToMyDayModel> makeAddToMyDay() const;
-    const Inputs& inputs() const { return m_inputs; }
+    // The first-run panel over this editor's structure: "Build manually"
+    // comes back here, "Set up from my plan" goes to the presenter.
+    std::unique_ptr<FirstRunStarterModel> makeFirstRunStarter();
+    // Every slot of the structure, those waiting to be removed included.
+    const QList<DayStructureSlot>& allSlots() const { return m_store->slots_(); }
+    const std::optional<QString>& errorText() const { return m_store->errorText(); }
 
     const std::optional<QString>& selectedWeekday() const { return m_selectedWeekday; }
     void setSelectedWeekday(const std::optional<QString>& weekday);

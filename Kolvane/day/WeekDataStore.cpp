@@ -20,13 +20,6 @@ QCoro::Task<std::optional<DayState>> fetchDay(APIClient* api, QString key) {
 
 } // namespace
 
-WeekDayRow WeekDayRow::placeholder(const QString& date, const QString& weekdayLabel) {
-    WeekDayRow row;
-    row.date = date;
-    row.weekdayLabel = weekdayLabel;
-    return row;
-}
-
 const QStringList& WeekDataStore::weekdayLabels() {
     static const QStringList labels{
         QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"), QStringLiteral("THU"),

@@ -6,6 +6,7 @@
 #include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupTrainingLinkedRowModel.h"
 #include "health/CheckupTrainingSectionModel.h"
+#include "health/TrainingLinkPickerModel.h"
 #include "net/APIClient.h"
 #include "net/CheckupEndpoints.h"
 #include "net/LoggingEndpoints.h"
@@ -528,6 +529,23 @@ OwnedTask CheckupFormModel::saveTrainingLink(QString fieldKey, QStringList typeI
     }
     Haptics::impact(HapticImpactStyle::light);
     reloadDay();
+}
+
+std::unique_ptr<TrainingLinkPickerModel>
+CheckupFormModel::makeLinkPicker(const QString& fieldKey) const {
+    std::optional<DayCheckupField> field;
+    for (const DayCheckupField& candidate : rows()) {
+        if (candidate.key == fieldKey)
+            field = candidate;
+    }
+    if (!field)
+        return nullptr;
+    TrainingLinkPickerModel::Inputs inputs;
+    inputs.types = m_trainingTypes;
+    if (field->trainingLinkSuggestion)
+        inputs.suggestion = TrainingLinkPickerModel::Suggestion{
+            field->trainingLinkSuggestion->typeIds, field->trainingLinkSuggestion->category};
+    return std::make_unique<TrainingLinkPickerModel>(inputs);
 }
 
 CheckupFieldConfigModel* CheckupFormModel::makeFieldConfig(std::function<void()> dismiss,

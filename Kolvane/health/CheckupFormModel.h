@@ -23,6 +23,7 @@ class CheckupTrainingLinkedRowModel;
 class CheckupTrainingSectionModel;
 class Clock;
 class DayStateStore;
+class TrainingLinkPickerModel;
 
 // The day's checkup form: which fields show for the slot, the text of each
 // field, the copying of the day's logged values and weigh-in into the form,
@@ -117,6 +118,9 @@ public:
     OwnedTask loadTrainingTypesIfNeeded();
     OwnedTask saveTrainingLink(QString fieldKey, QStringList typeIds,
                                std::optional<QString> category);
+    // The picker of the training that answers the field `fieldKey`, seeded
+    // with the field's suggestion; none for a field the form does not have.
+    std::unique_ptr<TrainingLinkPickerModel> makeLinkPicker(const QString& fieldKey) const;
     // The field editor over the same day; `dismiss` runs after it saved.
     CheckupFieldConfigModel* makeFieldConfig(std::function<void()> dismiss, QObject* parent);
     // The training block's model, made on first use.

@@ -24,6 +24,10 @@ public:
                              std::function<void()> onChanged, QObject* parent = nullptr);
 
     TrainingTypesStore& store() { return *m_store; }
+    using Section = TrainingTypesStore::Section;
+    // The catalogue by category, in display order.
+    QList<Section> sections() const { return m_store->grouped(); }
+    const std::optional<QString>& error() const { return m_store->error(); }
     bool sheetConnected() const { return m_sheetConnected; }
 
     // The spinner shows during the first load only.

@@ -62,3 +62,7 @@ TrainingLinkPickerModel::Inputs TrainingLinkSummary::pickerInputs(const Inputs& 
                                                                 inputs.suggestion->category};
     return picker;
 }
+
+std::unique_ptr<TrainingLinkPickerModel> TrainingLinkSummary::makePicker(const Inputs& inputs) {
+    return std::make_unique<TrainingLinkPickerModel>(pickerInputs(inputs));
+}

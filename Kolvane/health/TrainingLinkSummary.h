@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <memory>
 #include <optional>
 
 // What the one-line training-link control of a checkup field shows: the
@@ -35,4 +36,6 @@ public:
     static QString summaryText(const Inputs& inputs);
     // The link picker's inputs: the suggestion only without a link.
     static TrainingLinkPickerModel::Inputs pickerInputs(const Inputs& inputs);
+    // The link picker's model over those inputs.
+    static std::unique_ptr<TrainingLinkPickerModel> makePicker(const Inputs& inputs);
 };

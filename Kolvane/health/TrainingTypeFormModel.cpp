@@ -39,6 +39,14 @@ QString TrainingTypeFormModel::normalizeColumn(const QString& text) {
     return kept;
 }
 
+const QStringList& TrainingTypeFormModel::categories() const {
+    return m_store->categories();
+}
+
+const std::optional<QString>& TrainingTypeFormModel::error() const {
+    return m_store->error();
+}
+
 void TrainingTypeFormModel::setName(const QString& name) {
     if (m_name == name)
         return;

@@ -33,6 +33,10 @@ public:
     const Mode& mode() const { return m_mode; }
     bool sheetConnected() const { return m_sheetConnected; }
     TrainingTypesStore& store() { return *m_store; }
+    // The catalogue's categories, offered as chips.
+    const QStringList& categories() const;
+    // The catalogue's last error (a failed save included).
+    const std::optional<QString>& error() const;
 
     const QString& name() const { return m_name; }
     const QString& column() const { return m_column; }

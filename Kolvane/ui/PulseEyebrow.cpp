@@ -14,3 +14,9 @@ void PulseEyebrow::apply(PulseLabel* label) const {
     label->setFont(font());
     label->setColor(color);
 }
+
+PulseLabel* PulseEyebrow::label(const QString& text, QWidget* parent) const {
+    auto* label = new PulseLabel(text, parent);
+    apply(label);
+    return label;
+}

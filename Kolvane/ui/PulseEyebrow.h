@@ -5,6 +5,8 @@
 #include <QFont>
 
 class PulseLabel;
+class QString;
+class QWidget;
 
 // The small section heading: 11-point bold, 1.1 points of tracking, shown in
 // capitals whatever case its text has, in the given colour.
@@ -15,4 +17,6 @@ struct PulseEyebrow {
     // own text.
     static QFont font();
     void apply(PulseLabel* label) const;
+    // A new label of `text` in this look.
+    PulseLabel* label(const QString& text, QWidget* parent = nullptr) const;
 };

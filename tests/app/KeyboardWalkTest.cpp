@@ -439,7 +439,7 @@ const QList<SheetCase>& sheets() {
              fields.onRemove = []() -> QCoro::Task<> { co_return; };
              auto* dialog = f.own(new QDialog);
              auto* layout = new QVBoxLayout(dialog);
-             auto* sheet = new AmountEditSheet(fields);
+             auto* sheet = new AmountEditSheet(AmountEditModel::forSheet(fields));
              layout->addWidget(sheet);
              QObject::connect(sheet, &AmountEditSheet::wrongFoodRequested,
                               [&f] { ++f.wrongCounter; });

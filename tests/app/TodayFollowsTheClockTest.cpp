@@ -1,6 +1,8 @@
 #include "app/AccountSheetModel.h"
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "cache/LocalCache.h"
+#include "day/ChatHeaderModel.h"
 #include "day/DayScreenWorld.h"
 #include "day/DayTypeChipModel.h"
 #include "day/views/ChatHeader.h"
@@ -45,8 +47,9 @@ TEST(TodayFollowsTheClockTest, ScreensTurnTheDayWithTheClockAtMidnight) {
         EXPECT_EQ(account.editTargetsDate(), c.clockDay);
 
         AppStore app(viewed);
+        AppDayScreenHost host(&app, nullptr);
         ChatHeader header(
-            &app, &world.dayState,
+            std::make_unique<ChatHeaderModel>(&host, &world.dayState),
             std::make_unique<DayTypeChipModel>(&world.dayState, nullptr, &world.clock, viewed));
         EXPECT_EQ(header.display().title, c.headerTitle);
 

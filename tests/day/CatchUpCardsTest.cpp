@@ -10,6 +10,7 @@
 #include "day/views/CatchUpTrainingCard.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotUndoToast.h"
 #include "health/TrainingTypeListModel.h"
@@ -656,8 +657,8 @@ TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
                QJsonArray{DayJson::meal("b", "Breakfast"), DayJson::meal("l", "Lunch")});
     world.show(day);
     AppStore app(world.today());
-    std::unique_ptr<DayBodyView> body(new DayBodyView(
-        nullptr, &app, &world.dayState, nullptr, false,
+    std::unique_ptr<DayBodyView> body(makeDayBodyView(
+        &app, nullptr, &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->resize(480, 800);
     body->show();

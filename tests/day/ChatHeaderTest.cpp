@@ -1,6 +1,8 @@
 #include "day/views/ChatHeader.h"
 
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
+#include "day/ChatHeaderModel.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
 #include "day/DayTypeChipModel.h"
@@ -25,6 +27,11 @@ const ManualClock dayClock{QDateTime(QDate(2026, 3, 10), QTime(12, 0))};
 // The day-type chip without a client, as a header that only shows the type has.
 std::unique_ptr<DayTypeChipModel> shownChips(DayStateStore& dayState, const AppStore& app) {
     return std::make_unique<DayTypeChipModel>(&dayState, nullptr, &dayClock, app.currentDate());
+}
+
+// The header's own model over the app's state, as the shell builds it.
+std::unique_ptr<ChatHeaderModel> headerModel(AppDayScreenHost& host, DayStateStore& dayState) {
+    return std::make_unique<ChatHeaderModel>(&host, &dayState);
 }
 
 DayMacros macros(std::optional<qint64> kcal, std::optional<double> p, std::optional<double> c,
@@ -139,6 +146,7 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
     AppStore app(u"2026-03-10"_qs);
+    AppDayScreenHost host(&app, nullptr);
     DayState state = day(2000, 2150);
     DayWeightSample weight;
     weight.weightKg = 71.9;
@@ -147,12 +155,12 @@ TEST(ChatHeaderTest, ButtonsSetFlagsAndSnapshot) {
     cache.upsertDayState(state, u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
-        ChatHeader header(&app, &dayState,
+        ChatHeader header(headerModel(host, dayState),
                           std::make_unique<DayTypeChipModel>(&dayState, &world.api, &dayClock,
                                                              app.currentDate()));
         Snapshot::render(&header, {380, 200}, scheme, u"ChatHeader"_qs);
     }
-    ChatHeader header(&app, &dayState, shownChips(dayState, app));
+    ChatHeader header(headerModel(host, dayState), shownChips(dayState, app));
     EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
               QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
                   QLocale().toString(2000) + u" eaten."_qs);
@@ -163,7 +171,8 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
     AppStore app(u"2026-03-10"_qs);
-    ChatHeader header(&app, &dayState, shownChips(dayState, app));
+    AppDayScreenHost host(&app, nullptr);
+    ChatHeader header(headerModel(host, dayState), shownChips(dayState, app));
     header.resize(380, 200);
     header.show();
     auto drawerButton = [&] { return header.findChild<QAbstractButton*>(u"drawerButton"_qs); };
@@ -185,10 +194,15 @@ TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
     AppStore app(u"2026-03-10"_qs);
-    ChatHeader header(&app, &dayState, shownChips(dayState, app));
+    AppDayScreenHost host(&app, nullptr);
+    ChatHeader header(headerModel(host, dayState), shownChips(dayState, app));
     EXPECT_FALSE(header.display().hasTargets);
     // The day arrives after the header was built: its targets show.
     cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     EXPECT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
+    // Another viewed day retitles the header.
+    const QString title = header.display().title;
+    app.setCurrentDate(u"2026-03-11"_qs);
+    EXPECT_NE(header.display().title, title);
 }

@@ -99,4 +99,23 @@ TEST(CoachMarkStoreTest, AnchorsFollowTheLifeOfTheirTarget) {
     EXPECT_EQ(changed.size(), 2);
 }
 
+TEST(CoachMarkStoreTest, ATipTargetFollowsTheActiveTipAndOutlivesNoStore) {
+    Tips tips;
+    auto store = std::make_unique<CoachMarkStore>(tips.defaults);
+    const CoachMarkTipTarget pointAt = store->tipTarget();
+    QObject eyebrow;
+    // Handed over before any tip shows: published once one does, withdrawn
+    // when it is dismissed.
+    pointAt(&eyebrow);
+    EXPECT_TRUE(store->anchors().isEmpty());
+    store->activateDailyPlanTipIfNeeded();
+    EXPECT_EQ(store->anchors().target(CoachMarkStep::dailyPlanAfterFirstLog), &eyebrow);
+    store->dismissActiveStep();
+    EXPECT_TRUE(store->anchors().isEmpty());
+    // Once the store is gone the target does nothing.
+    store.reset();
+    QObject other;
+    pointAt(&other);
+}
+
 } // namespace

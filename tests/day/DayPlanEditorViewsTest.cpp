@@ -5,6 +5,7 @@
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/BlankDayChecklistCard.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/MorningForkCard.h"
 #include "day/views/SlotSkipButton.h"
@@ -260,7 +261,7 @@ TEST(DayPlanEditorViewsTest, TheAmountFieldRewritesWhatIsTypedAndRemovalAsksFirs
         ++removals;
         co_return;
     };
-    AmountEditSheet sheet(fields);
+    AmountEditSheet sheet(AmountEditModel::forSheet(fields));
     QObject::connect(&sheet, &AmountEditSheet::closeRequested, [&] { ++closes; });
     sheet.resize(380, 420);
     sheet.show();
@@ -292,7 +293,7 @@ TEST(DayPlanEditorViewsTest, TheAmountFieldRewritesWhatIsTypedAndRemovalAsksFirs
     EXPECT_EQ(removals, 1);
 
     fields.onRemove = {};
-    AmountEditSheet plain(fields);
+    AmountEditSheet plain(AmountEditModel::forSheet(fields));
     EXPECT_EQ(plain.removeButton(), nullptr);
 }
 
@@ -408,9 +409,10 @@ TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWitho
                QJsonObject{{"kcal", 1800}, {"proteinG", 120}, {"carbsG", 190}, {"fatG", 60}});
     world.show(day);
     AppStore app{world.today()};
-    DayBodyView body(
-        nullptr, &app, &world.dayState, nullptr, false,
-        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
+    std::unique_ptr<DayBodyView> owned(makeDayBodyView(
+        &app, nullptr, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
+    DayBodyView& body = *owned;
     body.resize(480, 900);
     body.show();
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MorningForkCard*>(body.mainCard()) != nullptr, 3000);
@@ -442,7 +444,7 @@ TEST(DayPlanEditorViewsTest, SnapshotsOfTheEditorsAndCards) {
                           QStringLiteral("breakfast"), false};
         fields.onSave = [](qint64) -> QCoro::Task<qint64> { co_return 1; };
         fields.onRemove = []() -> QCoro::Task<> { co_return; };
-        return new AmountEditSheet(fields);
+        return new AmountEditSheet(AmountEditModel::forSheet(fields));
     });
     renderBoth(QStringLiteral("MealDeviationSheet"), {420, 560}, [&] {
         MealDeviationSheet::Fields fields;

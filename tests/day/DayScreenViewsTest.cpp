@@ -5,6 +5,7 @@
 #include "day/views/AnsweredSlotRow.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/DayCompleteCard.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/DaySummaryCard.h"
 #include "day/views/DayTypeChipRow.h"
 #include "day/views/EntryQuantityCell.h"
@@ -82,7 +83,7 @@ struct ViewWorld : DayScreenWorld {
     AppStore app{today()};
 
     DayBodyView* makeBody(bool split = false) {
-        return new DayBodyView(nullptr, &app, &dayState, nullptr, split,
+        return makeDayBodyView(&app, nullptr, &dayState, nullptr, split,
                                DayScreens({&api, &clock, &defaults, &scheduler, {}, {}, {}}));
     }
 };
@@ -370,7 +371,7 @@ TEST(DayScreenViewsTest, AnAmountSheetOnItsOwnTimerClosesSafelyWhileItTellsAGone
     fields.context = {QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200, std::nullopt,
                       false};
     fields.onSave = [](qint64) -> QCoro::Task<qint64> { co_return 0; };
-    auto sheet = std::make_unique<AmountEditSheet>(std::move(fields));
+    auto sheet = std::make_unique<AmountEditSheet>(AmountEditModel::forSheet(std::move(fields)));
     sheet->model()->setAmountText(QStringLiteral("180"));
     sheet->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->errorText().isEmpty(), 3000);

@@ -3,6 +3,7 @@
 #include "day/DayStructureSetupDismissals.h"
 #include "day/views/AddToMyDaySheet.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/DayStructureSetupCard.h"
 #include "day/views/DayStructureSetupSheet.h"
 #include "day/views/DraftSlotRow.h"
@@ -97,8 +98,8 @@ void waitForEditor(QWidget* widget) {
 TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForTheDay) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    std::unique_ptr<DayBodyView> body(new DayBodyView(
-        nullptr, &world.app, &world.dayState, nullptr, false,
+    std::unique_ptr<DayBodyView> body(makeDayBodyView(
+        &world.app, nullptr, &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
@@ -112,8 +113,8 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     EXPECT_TRUE(DayStructureSetupDismissals::load(world.defaults, world.clock.now())
                     .contains(world.today()));
     // A new day screen remembers the choice for today.
-    std::unique_ptr<DayBodyView> again(new DayBodyView(
-        nullptr, &world.app, &world.dayState, nullptr, false,
+    std::unique_ptr<DayBodyView> again(makeDayBodyView(
+        &world.app, nullptr, &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));
@@ -196,9 +197,8 @@ TEST(DayStructureViewsTest, TheEditorRemovesARowBehindAToastThatUndoes) {
 TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     ViewWorld world;
     world.show(planDay(world.today()));
-    renderBoth(QStringLiteral("DayStructureSetupCard"), {420, 300}, [&] {
-        return new DayStructureSetupCard({world.today()}, &world.defaults, &world.clock);
-    });
+    renderBoth(QStringLiteral("DayStructureSetupCard"), {420, 300},
+               [&] { return new DayStructureSetupCard(); });
     renderBoth(
         QStringLiteral("DayStructureSetupSheet"), {420, 640},
         [&] {
@@ -212,14 +212,14 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
     renderBoth(QStringLiteral("DraftSlotRow"), {420, 260}, [&] {
         auto* host = new QWidget;
         auto* layout = new QVBoxLayout(host);
-        auto* open =
-            new DraftSlotRow({ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true},
-                             &world.clock, host);
+        auto* open = new DraftSlotRow(
+            {ProposedSlot::make("meal", "Breakfast", std::nullopt), false, true},
+            [&] { return world.clock.now().toLocalTime().time(); }, host);
         open->toggleTimePicker();
         layout->addWidget(open);
         layout->addWidget(new DraftSlotRow(
             {ProposedSlot::make("checkup", "Morning checkup", QStringLiteral("07:00")), true, true},
-            &world.clock, host));
+            [&] { return world.clock.now().toLocalTime().time(); }, host));
         layout->addStretch(1);
         return host;
     });
@@ -230,8 +230,10 @@ TEST(DayStructureViewsTest, SnapshotsOfTheDayStructureViews) {
         sheet->model().setSetTime(true);
         return sheet;
     });
-    renderBoth(QStringLiteral("FirstRunStarterView"), {420, 420},
-               [&] { return new FirstRunStarterView(nullptr, false, false); });
+    renderBoth(QStringLiteral("FirstRunStarterView"), {420, 420}, [&] {
+        return new FirstRunStarterView(
+            std::make_unique<FirstRunStarterModel>(nullptr, nullptr, false, nullptr));
+    });
     renderBoth(
         QStringLiteral("MyDayEditorSheet"), {420, 640}, [&] { return world.editor(); },
         waitForEditor);

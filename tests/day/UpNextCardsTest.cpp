@@ -4,6 +4,7 @@
 #include "day/UpNextMealCardModel.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/MarkEatenButton.h"
 #include "day/views/MealDeviationSheet.h"
 #include "day/views/SlotQueueView.h"
@@ -330,7 +331,7 @@ TEST(UpNextCardsTest, TheTipPointsAtTheEyebrowsWordsNotTheCardsWidth) {
     tips.activateDailyPlanTipIfNeeded();
     ASSERT_TRUE(tips.activeStep());
     std::unique_ptr<UpNextMealCard> card(
-        world.card({entry("a", 100, false)}, UpNextMealCard::Hosts{{}, {}, &tips}));
+        world.card({entry("a", 100, false)}, UpNextMealCard::Hosts{{}, {}, tips.tipTarget()}));
     card->resize(420, card->sizeHint().height());
     card->show();
     auto* anchor =
@@ -606,9 +607,10 @@ TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
     world.show(day);
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
-    DayBodyView body(
-        nullptr, &app, &world.dayState, nullptr, false,
-        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
+    std::unique_ptr<DayBodyView> owned(makeDayBodyView(
+        &app, nullptr, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
+    DayBodyView& body = *owned;
     body.resize(480, 900);
     body.show();
     body.applyNow();
@@ -638,9 +640,10 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
                         DayJson::meal("l", "Lunch", "upcoming", QStringLiteral("12:30"))});
     day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
     world.show(day);
-    DayBodyView body(
-        nullptr, &app, &world.dayState, nullptr, false,
-        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}}));
+    std::unique_ptr<DayBodyView> owned(makeDayBodyView(
+        &app, nullptr, &world.dayState, nullptr, false,
+        DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
+    DayBodyView& body = *owned;
     body.resize(480, 900);
     body.show();
     body.applyNow();

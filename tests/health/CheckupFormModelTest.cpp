@@ -2,6 +2,7 @@
 
 #include "day/DayScreenWorld.h"
 #include "health/HealthScreens.h"
+#include "health/TrainingLinkPickerModel.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Gate.h"
@@ -549,4 +550,28 @@ TEST(CheckupFormModelTest, TrainingRowsSummariseTheDayAndALinkReloadsIt) {
               (QJsonObject{{"fieldKey", "swim"}, {"trainingTypeIds", QJsonArray{"t-swim"}}}));
     EXPECT_EQ(Haptics::recorded(), QStringList{"impact.light"});
     EXPECT_TRUE(waitUntil([&] { return world.requestsTo("/api/chat/day-state").size() > loads; }));
+}
+
+TEST(CheckupFormModelTest, TheLinkPickerOfAFieldStartsFromItsSuggestion) {
+    CheckupWorld world;
+    world.answer("/api/tools/list-training-types", 200,
+                 {{"types", QJsonArray{QJsonObject{{"id", "walk"}, {"name", "Walk"}},
+                                       QJsonObject{{"id", "run"}, {"name", "Run"}}}}});
+    QJsonObject steps = field("steps");
+    steps.insert("trainingLinkSuggestion", QJsonObject{{"typeIds", QJsonArray{"walk"}}});
+    world.show(world.day(world.today(), "sheet", {steps, field("mood", "text")}));
+    auto form = world.form(world.today());
+    await(form->loadTrainingTypesIfNeeded());
+
+    const std::unique_ptr<TrainingLinkPickerModel> picker = form->makeLinkPicker("steps");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->types().size(), 2);
+    picker->seed();
+    EXPECT_EQ(picker->selectedTypeIds(), QSet<QString>{"walk"});
+    // A field without a suggestion starts empty; a field the form lacks has no picker.
+    const std::unique_ptr<TrainingLinkPickerModel> plain = form->makeLinkPicker("mood");
+    ASSERT_NE(plain, nullptr);
+    plain->seed();
+    EXPECT_TRUE(plain->selectedTypeIds().isEmpty());
+    EXPECT_EQ(form->makeLinkPicker("gone"), nullptr);
 }

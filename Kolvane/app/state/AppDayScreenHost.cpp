@@ -10,6 +10,7 @@ AppDayScreenHost::AppDayScreenHost(AppStore* app, ChatStreamingStore* chat, QObj
     , m_chat(chat) {
     connect(app, &AppStore::currentDateChanged, this, &DayScreenHost::viewedDateChanged);
     connect(app, &AppStore::chatSheetUnreadChanged, this, &DayScreenHost::chatUnreadChanged);
+    connect(app, &AppStore::drawerOpenChanged, this, &DayScreenHost::drawerOpenChanged);
     if (chat)
         connect(&chat->turns(), &ChatTurnRunner::pendingOffDayCompletionChanged, this,
                 &DayScreenHost::pendingOffDayCompletionChanged);
@@ -94,4 +95,13 @@ std::optional<QString> AppDayScreenHost::pendingOffDayCompletion() const {
 void AppDayScreenHost::clearPendingOffDayCompletion() {
     if (m_chat)
         m_chat->clearPendingOffDayCompletion();
+}
+
+bool AppDayScreenHost::drawerOpen() const {
+    return m_app && m_app->drawerOpen();
+}
+
+void AppDayScreenHost::setDrawerOpen(bool open) {
+    if (m_app)
+        m_app->setDrawerOpen(open);
 }

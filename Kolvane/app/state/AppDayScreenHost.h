@@ -28,6 +28,8 @@ public:
     void selectChatDate(const QString& date) override;
     std::optional<QString> pendingOffDayCompletion() const override;
     void clearPendingOffDayCompletion() override;
+    bool drawerOpen() const override;
+    void setDrawerOpen(bool open) override;
 
 private:
     QPointer<AppStore> m_app;

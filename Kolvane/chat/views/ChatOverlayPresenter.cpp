@@ -92,7 +92,7 @@ void ChatOverlayPresenter::present() {
             return m_model.bubbles().saveAmount(edited, grams);
         };
         fields.onRemove = [this, edited] { return m_model.bubbles().removeEntry(edited); };
-        auto* sheet = new AmountEditSheet(fields);
+        auto* sheet = new AmountEditSheet(AmountEditModel::forSheet(fields));
         connect(sheet, &AmountEditSheet::wrongFoodRequested, this,
                 [this, edited] { m_model.bubbles().wrongFood(edited); });
         // A sheet of the window, not a window of its own.

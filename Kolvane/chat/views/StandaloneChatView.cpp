@@ -5,6 +5,7 @@
 #include "day/views/CatchUpBannerView.h"
 #include "day/views/CatchUpSheet.h"
 #include "day/views/ChatHeader.h"
+#include "day/views/DayScreensSetup.h"
 #include "day/views/MealDeviationSheet.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
@@ -34,8 +35,7 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new ChatHeader(app, model->dayState(),
-                              model->dayScreens().dayTypeChips(model->dayState(), QString()), this);
+    m_header = makeChatHeader(app, model->dayState(), model->dayScreens(), this);
     column->addWidget(m_header);
 
     m_chat = new ChatView(std::move(model), picker, 0, this);

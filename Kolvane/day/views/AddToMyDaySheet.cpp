@@ -1,6 +1,5 @@
 #include "day/views/AddToMyDaySheet.h"
 
-#include "day/TrainingTypesStore.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
 #include "ui/Appearance.h"

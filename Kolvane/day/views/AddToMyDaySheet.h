@@ -13,7 +13,6 @@ class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QTimeEdit;
-class TrainingTypesStore;
 
 // The "Add to my day" sheet over AddToMyDayModel: type, name with
 // suggestion chips, an optional usual time, and the add button. It owns the

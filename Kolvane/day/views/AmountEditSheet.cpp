@@ -114,37 +114,30 @@ QString AmountEditSheet::statusText(const AmountEditContext& context) {
     return MealSection::mealKindTitle(*context.mealType) + QStringLiteral(" \u00B7 ") + state;
 }
 
-AmountEditSheet::AmountEditSheet(Fields fields, QWidget* parent)
+AmountEditSheet::AmountEditSheet(std::unique_ptr<AmountEditModel> model, QWidget* parent)
     : QWidget(parent)
-    , m_fields(std::move(fields)) {
+    , m_model(std::move(model)) {
     setObjectName(QStringLiteral("AmountEditSheet"));
     // Room for the name, the amount row and the whole footer, whatever size
     // the presenting dialog starts at.
     setMinimumSize(340, 380);
-    DelayScheduler* scheduler = m_fields.scheduler;
-    if (!scheduler) {
-        m_ownScheduler = std::make_unique<TimerScheduler>();
-        scheduler = m_ownScheduler.get();
-    }
-    AmountEditModel::Actions actions;
-    actions.onSave = m_fields.onSave;
-    actions.onWrongFood = [this] { emit wrongFoodRequested(); };
-    actions.onRemove = m_fields.onRemove;
-    actions.dismiss = [this] { emit closeRequested(); };
-    m_model = std::make_unique<AmountEditModel>(m_fields.context, std::move(actions), scheduler);
+    connect(m_model.get(), &AmountEditModel::wrongFoodRequested, this,
+            &AmountEditSheet::wrongFoodRequested);
+    connect(m_model.get(), &AmountEditModel::dismissRequested, this,
+            &AmountEditSheet::closeRequested);
 
     // Content.
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(14, 12, 14, 0);
     column->setSpacing(0);
-    auto* name = new PulseLabel(m_fields.context.foodName, content);
+    auto* name = new PulseLabel(m_model->context().foodName, content);
     name->setFont(PulseFont::heavy17());
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     column->addWidget(name);
     column->addSpacing(4);
-    auto* status = new PulseLabel(statusText(m_fields.context), content);
+    auto* status = new PulseLabel(statusText(m_model->context()), content);
     status->setObjectName(QStringLiteral("AmountStatus"));
     status->setFont(PulseFont::regular14());
     status->setColor(PulseColor::PulseInkSoft);

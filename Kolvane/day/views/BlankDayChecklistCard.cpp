@@ -92,9 +92,8 @@ BlankDayChecklistCard::BlankDayChecklistCard(QList<DayGap> gaps, bool isFutureDa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(0);
-    auto* header = new PulseLabel(m_display.header, this);
+    auto* header = PulseEyebrow{PulseColor::PulseBlue}.label(m_display.header, this);
     header->setObjectName(QStringLiteral("ChecklistHeader"));
-    PulseEyebrow{PulseColor::PulseBlue}.apply(header);
     layout->addWidget(header);
     layout->addSpacing(8);
     for (qsizetype i = 0; i < m_display.rows.size(); ++i) {

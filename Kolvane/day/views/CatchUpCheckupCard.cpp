@@ -15,10 +15,9 @@ CatchUpCheckupCard::CatchUpCheckupCard(Fields fields, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    QFont font = PulseFont::monoBold10();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto* header = PulseLabel::label(CatchUpCards::header(m_fields.slot), font,
-                                     PulseColor::PulseInkSoft, this);
+    auto* header =
+        PulseLabel::label(CatchUpCards::header(m_fields.slot), DayPainting::catchUpEyebrowFont(),
+                          PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString());
     layout->addWidget(header);
     m_open = new CatchUpCardButton(CatchUpCardButton::Look::secondary, tr("Open checkup"), this);

@@ -17,7 +17,6 @@ public:
     };
 
     explicit CatchUpCheckupCard(Fields fields, QWidget* parent = nullptr);
-    CatchUpCardButton* openButton() const { return m_open; }
 
 signals:
     void openRequested();

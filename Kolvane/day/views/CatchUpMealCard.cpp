@@ -16,12 +16,6 @@
 
 namespace {
 
-QFont headerFont() {
-    QFont font = PulseFont::monoBold10();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    return font;
-}
-
 // What the card does with the sheet's three ways out: both composer choices
 // hand the meal's name to the card's "add something".
 void addSomethingTo(CatchUpMealCardModel* model, const QString& slotName) {
@@ -78,8 +72,9 @@ CatchUpMealCard::CatchUpMealCard(std::unique_ptr<CatchUpMealCardModel> model,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    auto* header = PulseLabel::label(CatchUpCards::header(m_model->inputs().slot), headerFont(),
-                                     PulseColor::PulseInkSoft, this);
+    auto* header =
+        PulseLabel::label(CatchUpCards::header(m_model->inputs().slot),
+                          DayPainting::catchUpEyebrowFont(), PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString()); // hidden from assistive technology
     layout->addWidget(header);
     m_empty = PulseLabel::label(tr("No planned foods for this meal."), PulseFont::regular14(),

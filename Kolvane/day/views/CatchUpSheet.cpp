@@ -1,6 +1,5 @@
 #include "day/views/CatchUpSheet.h"
 
-#include "day/DayStateStore.h"
 #include "day/views/CatchUpCardButton.h"
 #include "day/views/CatchUpCheckupCard.h"
 #include "day/views/CatchUpTrainingCard.h"
@@ -475,12 +474,7 @@ void CatchUpSheet::checkupChanged() {
         fields.date = m_model->date();
         fields.slotKey = slot->checkupSlotKey;
         fields.slotName = slot->name;
-        QPointer<DayStateStore> dayState = m_model->dayState();
-        const QString date = m_model->date();
-        fields.onSaved = [dayState, date] {
-            if (dayState)
-                dayState->load(date);
-        };
+        fields.onSaved = m_model->dayReloader();
         CheckupFormSheet::CatchUpConfig catchUp;
         catchUp.onSkip = [model, slotId]() -> QCoro::Task<> {
             if (!model)

@@ -51,7 +51,6 @@ public:
     QWidget* shownContent() const { return m_content; }
     QString captionText() const;
     QAbstractButton* backButton() const { return m_back; }
-    QAbstractButton* nextButton() const { return m_next; }
     CatchUpCardButton* batchButton() const { return m_batch; }
     SlotUndoToast* toastView() const { return m_toast; }
     // The checkup form page while one is pushed.

@@ -61,10 +61,9 @@ CatchUpTrainingCard::CatchUpTrainingCard(std::unique_ptr<CatchUpTrainingCardMode
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    QFont headerFont = PulseFont::monoBold10();
-    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto* header = PulseLabel::label(CatchUpCards::header(m_model->inputs().slot), headerFont,
-                                     PulseColor::PulseInkSoft, this);
+    auto* header =
+        PulseLabel::label(CatchUpCards::header(m_model->inputs().slot),
+                          DayPainting::catchUpEyebrowFont(), PulseColor::PulseInkSoft, this);
     header->setAccessibleName(QString());
     layout->addWidget(header);
     auto* tokens = new QWidget(this);

@@ -1,7 +1,6 @@
 #include "day/views/ChatHeader.h"
 
-#include "app/state/AppStore.h"
-#include "day/DayStateStore.h"
+#include "day/ChatHeaderModel.h"
 #include "day/RelativeDayFormat.h"
 #include "day/views/DayTypeChipRow.h"
 #include "platform/CheckedRounding.h"
@@ -191,38 +190,40 @@ ChatHeader::Display ChatHeader::derive(const Inputs& in, const QLocale& locale) 
     return d;
 }
 
-ChatHeader::ChatHeader(AppStore* app, DayStateStore* dayState,
+ChatHeader::ChatHeader(std::unique_ptr<ChatHeaderModel> model,
                        std::unique_ptr<DayTypeChipModel> chips, QWidget* parent)
     : QWidget(parent)
-    , m_app(app)
-    , m_dayState(dayState) {
+    , m_model(std::move(model)) {
+    Q_ASSERT(m_model);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     Q_ASSERT(chips);
     m_chips = new DayTypeChipRow(std::move(chips), this);
-    m_chips->setDate(app->currentDate()); // the chip follows the app's day
+    m_chips->setDate(m_model->currentDate()); // the chip follows the viewed day
     // As wide as its chip, so that the ring the keyboard shows fits it.
     layout->addWidget(m_chips, 0, Qt::AlignLeft);
     auto* bottomRule = new QWidget(this);
     bottomRule->setObjectName(QStringLiteral("bottomRule"));
     bottomRule->setFixedHeight(1);
     layout->addWidget(bottomRule);
-    connect(m_app, &AppStore::currentDateChanged, this, [this] {
-        m_chips->setDate(m_app->currentDate());
+    connect(m_model.get(), &ChatHeaderModel::currentDateChanged, this, [this] {
+        m_chips->setDate(m_model->currentDate());
         refresh();
     });
-    connect(m_app, &AppStore::drawerOpenChanged, this, [this] { refresh(); });
+    connect(m_model.get(), &ChatHeaderModel::drawerOpenChanged, this, [this] { refresh(); });
     // The chip's model is the header's one listener to the day store.
     connect(&m_chips->model(), &DayTypeChipModel::changed, this, [this] { refresh(); });
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }
 
-// Rebuilt from the stores on each change, as the header keeps no state.
+ChatHeader::~ChatHeader() = default;
+
+// Rebuilt from the model on each change, as the header keeps no state.
 void ChatHeader::refresh() {
     m_display = derive(
-        {m_dayState->state(), m_app->currentDate(), m_app->drawerOpen(), m_chips->model().now()});
+        {m_model->state(), m_model->currentDate(), m_model->drawerOpen(), m_chips->model().now()});
     const Display& d = m_display;
     delete m_content;
     m_content = new QWidget(this);
@@ -247,8 +248,8 @@ void ChatHeader::refresh() {
     // The toggle rebuilds this face, so it runs after the tap has finished
     // with the button.
     connect(
-        drawer, &QAbstractButton::clicked, this,
-        [this] { m_app->setDrawerOpen(!m_app->drawerOpen()); }, Qt::QueuedConnection);
+        drawer, &QAbstractButton::clicked, this, [this] { m_model->toggleDrawer(); },
+        Qt::QueuedConnection);
     drawer->setAccessibleName(d.drawerAccessibleName);
     row->addWidget(drawer);
     auto* title = new PulseLabel(d.title, top);

@@ -11,15 +11,14 @@
 #include <memory>
 #include <optional>
 
-class AppStore;
-class DayStateStore;
+class ChatHeaderModel;
 class DayTypeChipModel;
 class DayTypeChipRow;
 
 // The strip above a standalone chat: the day's title, its calories (left,
 // over or eaten), the macro bars, today's weight and training, and the
 // buttons that open the drawer, the target editor and the two log sheets.
-// It keeps no state; each button sets one flag of the app state.
+// It keeps no state; each button asks its model or its owner.
 class ChatHeader : public QWidget {
     Q_OBJECT
 
@@ -56,11 +55,13 @@ public:
 
     static Display derive(const Inputs& inputs, const QLocale& locale = QLocale());
 
-    // `chips` is the day-type chip's model over `dayState`, built without a
-    // client when the chip only shows the day's type. Its changes redraw the
-    // whole header, and its clock dates the title.
-    ChatHeader(AppStore* app, DayStateStore* dayState, std::unique_ptr<DayTypeChipModel> chips,
+    // Takes both models over. `chips` is the day-type chip's model over the
+    // same day store, built without a client when the chip only shows the
+    // day's type. Its changes redraw the whole header, and its clock dates
+    // the title.
+    ChatHeader(std::unique_ptr<ChatHeaderModel> model, std::unique_ptr<DayTypeChipModel> chips,
                QWidget* parent = nullptr);
+    ~ChatHeader() override;
     const Display& display() const { return m_display; }
     DayTypeChipRow* chipRow() const { return m_chips; }
 
@@ -72,8 +73,7 @@ signals:
 private:
     void refresh();
 
-    AppStore* m_app;
-    DayStateStore* m_dayState;
+    std::unique_ptr<ChatHeaderModel> m_model;
     Display m_display;
     QWidget* m_content = nullptr;
     DayTypeChipRow* m_chips = nullptr;

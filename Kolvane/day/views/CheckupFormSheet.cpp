@@ -1,6 +1,5 @@
 #include "day/views/CheckupFormSheet.h"
 
-#include "day/DayStateStore.h"
 #include "day/views/DayPainting.h"
 #include "health/CheckupFieldConfigModel.h"
 #include "health/CheckupFormModel.h"
@@ -85,14 +84,12 @@ CheckupFormSheet::~CheckupFormSheet() {
 
 std::function<QWidget*(const CheckupFormSheet::Fields&, QWidget*)>
 CheckupFormSheet::factory(DayScreens screens, DayStateStore* dayState) {
-    const QPointer<DayStateStore> store(dayState);
-    return
-        [screens = std::move(screens), store](const Fields& fields, QWidget* parent) -> QWidget* {
-            CheckupFormModel* model =
-                screens.checkupForm(store, fields.date, fields.slotKey, fields.onSaved);
-            return model ? new CheckupFormSheet(fields, model, parent)
-                         : new CheckupFormSheet(fields, parent);
-        };
+    return [makeModel = screens.checkupForms(dayState)](const Fields& fields,
+                                                        QWidget* parent) -> QWidget* {
+        CheckupFormModel* model = makeModel(fields.date, fields.slotKey, fields.onSaved);
+        return model ? new CheckupFormSheet(fields, model, parent)
+                     : new CheckupFormSheet(fields, parent);
+    };
 }
 
 bool CheckupFormSheet::busy() const {
@@ -445,21 +442,11 @@ void CheckupFormSheet::footerTapped() {
 void CheckupFormSheet::openLinkPicker(const QString& fieldKey) {
     if (!m_model)
         return;
-    std::optional<DayCheckupField> field;
-    for (const DayCheckupField& candidate : m_model->rows()) {
-        if (candidate.key == fieldKey)
-            field = candidate;
-    }
-    if (!field)
+    std::unique_ptr<TrainingLinkPickerModel> picker = m_model->makeLinkPicker(fieldKey);
+    if (!picker)
         return;
-    TrainingLinkPickerModel::Inputs inputs;
-    inputs.types = m_model->trainingTypes();
-    if (field->trainingLinkSuggestion)
-        inputs.suggestion = TrainingLinkPickerModel::Suggestion{
-            field->trainingLinkSuggestion->typeIds, field->trainingLinkSuggestion->category};
-    auto* picker = new TrainingLinkPickerModel(inputs);
-    auto* sheet = new TrainingLinkPickerSheet(picker);
-    picker->setParent(sheet);
+    auto* sheet = new TrainingLinkPickerSheet(picker.get());
+    picker.release()->setParent(sheet);
     connect(sheet, &TrainingLinkPickerSheet::confirmed, m_model,
             [model = m_model, fieldKey](const QStringList& typeIds,
                                         const std::optional<QString>& category) {

@@ -1,8 +1,6 @@
 #include "day/views/DayBodyView.h"
 
-#include "app/state/AppDayScreenHost.h"
-#include "app/state/AppStore.h"
-#include "day/DayStateStore.h"
+#include "day/ChatHeaderModel.h"
 #include "day/DayTypeChipModel.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/BlankDayChecklistCard.h"
@@ -82,29 +80,28 @@ protected:
 
 } // namespace
 
-DayBodyView::DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore* dayState,
-                         CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
+DayBodyView::DayBodyView(DayScreenHost* host, DayStateStore* dayState,
+                         CoachMarkTipTarget coachMarks, bool inSplitLayout, DayScreens screens,
                          QWidget* parent)
     : QWidget(parent)
     , m_screens(screens)
-    , m_app(app)
     , m_dayState(dayState)
-    , m_coachMarks(coachMarks)
+    , m_coachMarks(std::move(coachMarks))
     , m_inSplitLayout(inSplitLayout) {
     setObjectName(QStringLiteral("DayBodyView"));
-    if (!m_screens.services().scheduler) {
+    if (!m_screens.hasScheduler()) {
         m_ownScheduler = std::make_unique<TimerScheduler>();
         m_screens = m_screens.withScheduler(m_ownScheduler.get());
     }
-    m_host = new AppDayScreenHost(app, chat, this);
+    m_host = host;
     m_model = m_screens.dayScreen(m_host, dayState).release();
     m_model->setParent(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header =
-        new ChatHeader(app, dayState, m_screens.dayTypeChips(dayState, app->currentDate()), this);
+    m_header = new ChatHeader(m_screens.chatHeader(host, dayState),
+                              m_screens.dayTypeChips(dayState, host->viewedDate()), this);
     connect(m_header, &ChatHeader::sheetRequested, this,
             [this](DayScreenHost::Sheet sheet) { m_host->openSheet(sheet); });
     layout->addWidget(m_header);
@@ -283,7 +280,7 @@ void DayBodyView::applyInputBar(const DayScreenModel::Fields& fields) {
 
 QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     const QString date = m_host->viewedDate();
-    const std::optional<DayState>& state = m_dayState->state();
+    const std::optional<DayState>& state = m_model->state();
     switch (fields.mainCard) {
     case DayScreenModel::MainCard::none:
         return nullptr;
@@ -307,11 +304,11 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
     case DayScreenModel::MainCard::pastHistory:
         return new PastDayHistoryView(*state, date, m_column);
     case DayScreenModel::MainCard::daySetup: {
-        auto* card = new DayStructureSetupCard({date}, m_screens.services().defaults,
-                                               m_screens.services().clock, m_column);
+        auto* card = new DayStructureSetupCard(m_column);
         connect(card, &DayStructureSetupCard::setUpRequested, this,
                 [this] { m_host->openSheet(DayScreenHost::Sheet::daySetup); });
-        connect(card, &DayStructureSetupCard::dismissed, this, [this] { m_model->dismissSetup(); });
+        connect(card, &DayStructureSetupCard::dismissed, this,
+                [this, date] { m_model->dismissSetup(date); });
         return card;
     }
     case DayScreenModel::MainCard::morningFork: {
@@ -334,8 +331,8 @@ QWidget* DayBodyView::makeMainCard(const DayScreenModel::Fields& fields) {
 void DayBodyView::rebuildColumn(const DayScreenModel::Fields& fields) {
     const QString date = m_host->viewedDate();
     Built built{
-        date,         fields.mainCard,    fields.gaps, fields.targetSuggestion, fields.repeatCard,
-        fields.ready, m_dayState->state()};
+        date,         fields.mainCard, fields.gaps, fields.targetSuggestion, fields.repeatCard,
+        fields.ready, m_model->state()};
     const bool sameDay = m_built && m_built->date == date && m_built->ready == built.ready;
     const auto padded = [this](QWidget* child) {
         child->setContentsMargins(0, 0, 0, 0);
@@ -422,13 +419,7 @@ void DayBodyView::amountEditChanged() {
     }
     if (m_amountSheet)
         return;
-    const AmountEditContext edited = *context;
-    AmountEditSheet::Fields fields;
-    fields.context = edited;
-    fields.onSave = [this, edited](qint64 grams) { return m_model->saveAmount(edited, grams); };
-    fields.onRemove = [this, edited] { return m_model->removeEntry(edited); };
-    fields.scheduler = m_screens.services().scheduler;
-    auto* sheet = new AmountEditSheet(fields);
+    auto* sheet = new AmountEditSheet(m_model->makeAmountEdit());
     connect(sheet, &AmountEditSheet::wrongFoodRequested, this, [this] { m_model->wrongFood(); });
     // A sheet of the window, sized to the sheet.
     QDialog* dialog =
@@ -461,7 +452,7 @@ void DayBodyView::catchUpChanged() {
             }),
         {CheckupFormSheet::factory(m_screens, m_dayState),
          MealDeviationSheet::factory<MealDeviationRequest>(m_screens.mealDeviations()),
-         m_screens.services().trainingTypeList});
+         m_screens.trainingTypeList()});
     QDialog* dialog =
         SheetOverlay::present(sheet, this, QStringLiteral("CatchUpDialog"), QSize(420, 640));
     *panel = dialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/CoachMarkAnchors.h"
 #include "day/DayScreenModel.h"
 #include "day/DayScreens.h"
 
@@ -8,10 +9,7 @@
 
 #include <memory>
 
-class AppStore;
 class ChatHeader;
-class ChatStreamingStore;
-class CoachMarkStore;
 class FoodScreens;
 #include <QDialog>
 class QPushButton;
@@ -34,11 +32,11 @@ class DayBodyView : public QWidget {
 public:
     static constexpr int maxColumnWidth = 640;
 
-    // The models come from `screens`; without a scheduler there, the view
-    // makes a QTimer-based one of its own.
-    DayBodyView(ChatStreamingStore* chat, AppStore* app, DayStateStore* dayState,
-                CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
-                QWidget* parent = nullptr);
+    // The models come from `screens`, over the day of `dayState` as `host`
+    // views it; without a scheduler there, the view makes a QTimer-based one
+    // of its own. `coachMarks` points the tips at the up-next card.
+    DayBodyView(DayScreenHost* host, DayStateStore* dayState, CoachMarkTipTarget coachMarks,
+                bool inSplitLayout, DayScreens screens, QWidget* parent = nullptr);
     ~DayBodyView() override;
 
     DayScreenModel& model() { return *m_model; }
@@ -51,7 +49,6 @@ public:
     // The input bar and its buttons; none beside the chat until the view
     // first leaves the split layout.
     QWidget* inputBar() const { return m_bar; }
-    TransientBanner* replyBanner() const { return m_banner; }
     QDialog* amountSheet() const { return m_amountSheet; }
     QPushButton* promptButton() const { return m_prompt; }
     QPushButton* planButton() const { return m_plan; }
@@ -83,9 +80,8 @@ private:
 
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     DayScreens m_screens;
-    AppStore* m_app;
     DayStateStore* m_dayState;
-    CoachMarkStore* m_coachMarks;
+    CoachMarkTipTarget m_coachMarks;
     bool m_inSplitLayout;
     DayScreenHost* m_host;
     DayScreenModel* m_model;

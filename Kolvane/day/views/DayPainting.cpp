@@ -1,5 +1,6 @@
 #include "day/views/DayPainting.h"
 
+#include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
 #include <QPainter>
@@ -68,4 +69,10 @@ void DayPainting::styleButton(QPushButton* button, const ThemedColor& text, cons
                               .arg(css(text), css(fill), css(border))
                               .arg(radius)
                               .arg(extra, css(text.opacity(0.5))));
+}
+
+QFont DayPainting::catchUpEyebrowFont() {
+    QFont font = PulseFont::monoBold10();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    return font;
 }

@@ -28,6 +28,8 @@ public:
     // the colour scheme changes.
     static void styleButton(QPushButton* button, const ThemedColor& text, const ThemedColor& fill,
                             const ThemedColor& border, int radius, const QString& extra = {});
+    // The heading of a catch-up card: 10-point mono bold, 1.5 points apart.
+    static QFont catchUpEyebrowFont();
     // The icons bundled with the day screen (":/icons/<name>.svg").
     static QString iconPath(const QString& name);
 };

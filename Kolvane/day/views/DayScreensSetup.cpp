@@ -1,7 +1,12 @@
 #include "day/views/DayScreensSetup.h"
 
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
+#include "day/ChatHeaderModel.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
+#include "day/DayTypeChipModel.h"
+#include "day/views/ChatHeader.h"
 #include "day/views/CheckupFormSheet.h"
 #include "day/views/DayBodyView.h"
 #include "day/views/DayStructureSetupSheet.h"
@@ -11,6 +16,25 @@
 #include "health/HealthScreens.h"
 #include "shell/ShellScreens.h"
 
+DayBodyView* makeDayBodyView(AppStore* app, ChatStreamingStore* chat, DayStateStore* dayState,
+                             CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
+                             QWidget* parent) {
+    auto* host = new AppDayScreenHost(app, chat);
+    auto* view = new DayBodyView(host, dayState, coachMarks ? coachMarks->tipTarget() : nullptr,
+                                 inSplitLayout, std::move(screens), parent);
+    host->setParent(view);
+    return view;
+}
+
+ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScreens& screens,
+                           QWidget* parent) {
+    auto* host = new AppDayScreenHost(app, nullptr);
+    auto* header = new ChatHeader(screens.chatHeader(host, dayState),
+                                  screens.dayTypeChips(dayState, app->currentDate()), parent);
+    host->setParent(header);
+    return header;
+}
+
 void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
     DayScreens* day = services.day;
     HealthScreens* health = services.health;
@@ -18,7 +42,7 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
         // The shell tells the view its layout as it appears; until then the
         // view takes the wide window's, beside the chat, and builds no input
         // bar that the wide window would only hide.
-        return new DayBodyView(&context.chat, &context.app, &context.dayState, context.coachMarks,
+        return makeDayBodyView(&context.app, &context.chat, &context.dayState, context.coachMarks,
                                true, *day, parent);
     });
     screens.set<WeekView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {

@@ -4,6 +4,12 @@
 
 #include <functional>
 
+class AppStore;
+class ChatHeader;
+class ChatStreamingStore;
+class CoachMarkStore;
+class DayBodyView;
+class DayStateStore;
 class HealthScreens;
 class QWidget;
 class ShellScreens;
@@ -24,3 +30,13 @@ struct DayShellServices {
 };
 
 void setupDayScreens(ShellScreens& screens, const DayShellServices& services);
+
+// The day screen over the app's state and the shell's chat (none: no chat
+// to summon), its tips pointed by `coachMarks` (none: no tips).
+DayBodyView* makeDayBodyView(AppStore* app, ChatStreamingStore* chat, DayStateStore* dayState,
+                             CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
+                             QWidget* parent = nullptr);
+// The header above a chat of its own, over the app's state and the day of
+// `dayState`.
+ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScreens& screens,
+                           QWidget* parent = nullptr);

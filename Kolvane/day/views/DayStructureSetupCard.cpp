@@ -1,61 +1,32 @@
 #include "day/views/DayStructureSetupCard.h"
 
-#include "day/DayStructureSetupDismissals.h"
 #include "day/views/DayPainting.h"
 #include "day/views/StructureRowChrome.h"
-#include "platform/Clock.h"
 #include "platform/Haptics.h"
-#include "platform/UserDefaults.h"
 #include "ui/Appearance.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
-#include <QCborArray>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-void DayStructureSetupCard::rememberDay(UserDefaults& defaults, const QString& key,
-                                        const QString& date) {
-    QCborArray days = defaults.arrayValue(key).value_or(QCborArray());
-    if (days.contains(QCborValue(date)))
-        return;
-    days.append(date);
-    defaults.setArray(key, days);
-}
-
-QSet<QString> DayStructureSetupCard::loadDismissedDays(UserDefaults& defaults,
-                                                       const QDateTime& now) {
-    return DayStructureSetupDismissals::load(defaults, now);
-}
-
-void DayStructureSetupCard::markDismissed(UserDefaults& defaults, const QString& date,
-                                          const QDateTime& now) {
-    DayStructureSetupDismissals::mark(defaults, date, now);
-}
 
 QString DayStructureSetupCard::bodyText() {
     return tr("You have a plan but no daily rhythm yet. Set up your day and your meals, training, "
               "and checkups line up as a queue.");
 }
 
-DayStructureSetupCard::DayStructureSetupCard(Fields fields, UserDefaults* defaults,
-                                             const Clock* clock, QWidget* parent)
-    : QWidget(parent)
-    , m_fields(std::move(fields))
-    , m_defaults(defaults)
-    , m_clock(clock) {
+DayStructureSetupCard::DayStructureSetupCard(QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("DayStructureSetupCard"));
     setAccessibleName(tr("Your day"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(0);
-    auto* eyebrow = new PulseLabel(tr("YOUR DAY"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    layout->addWidget(eyebrow);
+    layout->addWidget(PulseEyebrow{PulseColor::PulseInkMute}.label(tr("YOUR DAY"), this));
     layout->addSpacing(12);
     layout->addWidget(PulseLabel::label(bodyText(), PulseFont::makeSystem(14, QFont::Normal),
                                         PulseColor::PulseInkMute, this, true));
@@ -104,8 +75,6 @@ void DayStructureSetupCard::setUp() {
 }
 
 void DayStructureSetupCard::notNow() {
-    if (m_defaults)
-        markDismissed(*m_defaults, m_fields.date, m_clock->now());
     Haptics::impact(HapticImpactStyle::light);
     // The owner hides (and deletes) this card: nothing may follow.
     emit dismissed();

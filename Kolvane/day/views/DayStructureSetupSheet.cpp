@@ -174,7 +174,7 @@ void DayStructureSetupSheet::rebuildRows() {
             }
         }
         auto* item = new QListWidgetItem(m_list);
-        auto* row = new DraftSlotRow(rowFields, m_screens.services().clock);
+        auto* row = new DraftSlotRow(rowFields, [model = m_model] { return model->localTime(); });
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
         connect(row, &DraftSlotRow::heightChanged, m_list,

@@ -30,8 +30,6 @@ public:
     ModalPrimaryButton* primaryButton() const { return m_primary; }
     TapRow* addButton() const { return m_add; }
     QPushButton* cancelButton() const { return m_cancel; }
-    PulseLabel* progressLabel() const { return m_progress; }
-    PulseLabel* outcomeLabel() const { return m_outcome; }
 
 protected:
     void showEvent(QShowEvent* event) override;

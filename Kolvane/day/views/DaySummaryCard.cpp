@@ -80,9 +80,9 @@ DaySummaryCard::DaySummaryCard(GetMealPlanOutput payload, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(0);
-    auto* header = new PulseLabel(m_summary.dayDone ? tr("DAY DONE") : tr("DAY SUMMARY"), this);
-    PulseEyebrow{m_summary.dayDone ? PulseColor::PulseGood : PulseColor::PulseInkSoft}.apply(
-        header);
+    auto* header =
+        PulseEyebrow{m_summary.dayDone ? PulseColor::PulseGood : PulseColor::PulseInkSoft}.label(
+            m_summary.dayDone ? tr("DAY DONE") : tr("DAY SUMMARY"), this);
     header->setAccessibleName(m_summary.spokenSummary);
     layout->addWidget(header);
     for (const DaySummary::Section& section : m_summary.sections) {

@@ -1,6 +1,5 @@
 #include "day/views/DayTypeChipRow.h"
 
-#include "day/DayStateStore.h"
 #include "day/views/DayPainting.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"

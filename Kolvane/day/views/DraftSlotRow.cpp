@@ -4,7 +4,6 @@
 #include "day/views/DayPainting.h"
 #include "day/views/SlotTypeBadge.h"
 #include "day/views/StructureRowChrome.h"
-#include "platform/Clock.h"
 #include "ui/Appearance.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
@@ -19,10 +18,10 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-DraftSlotRow::DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent)
+DraftSlotRow::DraftSlotRow(Fields fields, std::function<QTime()> localTime, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
-    , m_clock(clock) {
+    , m_localTime(std::move(localTime)) {
     setObjectName(QStringLiteral("DraftSlotRow"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 4, 8, 4);
@@ -117,8 +116,8 @@ void DraftSlotRow::commitRename() {
 void DraftSlotRow::toggleTimePicker() {
     if (!m_fields.editable)
         return;
-    m_picker->setTime(SlotTimeText::draftPickerStart(m_fields.slot.usualTime,
-                                                     m_clock->now().toLocalTime().time()));
+    m_picker->setTime(SlotTimeText::draftPickerStart(
+        m_fields.slot.usualTime, m_localTime ? m_localTime() : QTime::currentTime()));
     m_showTimePicker = !m_showTimePicker;
     apply();
 }

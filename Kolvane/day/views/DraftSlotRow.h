@@ -2,6 +2,7 @@
 
 #include "day/ProposedSlot.h"
 
+#include <QTime>
 #include <QWidget>
 
 #include <functional>
@@ -12,7 +13,6 @@ class QPushButton;
 class QTimeEdit;
 class SlotTypeBadge;
 class SymbolLabel;
-class Clock;
 
 // One draft of the set-up sheet: its kind, its name (renamed in place) and
 // its usual time (set with a picker). Edits go to the sheet through the
@@ -28,7 +28,9 @@ public:
         bool editable = true; // false while the sheet saves
     };
 
-    DraftSlotRow(Fields fields, const Clock* clock, QWidget* parent = nullptr);
+    // `localTime` tells the time of day the picker starts from for a slot
+    // without a time.
+    DraftSlotRow(Fields fields, std::function<QTime()> localTime, QWidget* parent = nullptr);
 
     const Fields& fields() const { return m_fields; }
     void setFields(Fields fields);
@@ -60,7 +62,7 @@ private:
     void apply();
 
     Fields m_fields;
-    const Clock* m_clock;
+    std::function<QTime()> m_localTime;
     bool m_renaming = false;
     bool m_showTimePicker = false;
     SlotTypeBadge* m_mark = nullptr;

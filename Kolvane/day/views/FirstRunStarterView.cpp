@@ -10,14 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FirstRunStarterView::FirstRunStarterView(DayStructureStore* store, bool hasPlan,
-                                         bool canSetupFromPlan, QWidget* parent)
+FirstRunStarterView::FirstRunStarterView(std::unique_ptr<FirstRunStarterModel> model,
+                                         QWidget* parent)
     : QWidget(parent)
-    , m_model(new FirstRunStarterModel(
-          store, [this] { emit buildManuallyRequested(); }, hasPlan,
-          canSetupFromPlan ? std::function<void()>([this] { emit setupFromPlanRequested(); })
-                           : std::function<void()>(),
-          this)) {
+    , m_model(model.release()) {
+    m_model->setParent(this);
     setObjectName(QStringLiteral("FirstRunStarterView"));
     const FirstRunStarterModel::Form form = m_model->form();
     auto* column = new QVBoxLayout(this);

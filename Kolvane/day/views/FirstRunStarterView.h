@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class ModalPrimaryButton;
 class QPushButton;
 
@@ -12,18 +14,12 @@ class FirstRunStarterView : public QWidget {
     Q_OBJECT
 
 public:
-    // `canSetupFromPlan`: the presenter takes "Set up from my plan"
-    // (setupFromPlanRequested); without it a plan does not change the panel.
-    FirstRunStarterView(DayStructureStore* store, bool hasPlan, bool canSetupFromPlan,
-                        QWidget* parent = nullptr);
+    // Takes the model over; its callbacks carry the panel's two choices.
+    explicit FirstRunStarterView(std::unique_ptr<FirstRunStarterModel> model,
+                                 QWidget* parent = nullptr);
 
     FirstRunStarterModel& model() { return *m_model; }
     ModalPrimaryButton* primaryButton() const { return m_primary; }
-    QPushButton* secondaryButton() const { return m_secondary; }
-
-signals:
-    void buildManuallyRequested();
-    void setupFromPlanRequested();
 
 private:
     void apply();

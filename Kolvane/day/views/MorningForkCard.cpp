@@ -96,9 +96,7 @@ MorningForkCard::MorningForkCard(std::unique_ptr<MorningForkModel> model, QWidge
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(0);
-    auto* eyebrow = new PulseLabel(tr("MEALS"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    layout->addWidget(eyebrow);
+    layout->addWidget(PulseEyebrow{PulseColor::PulseInkMute}.label(tr("MEALS"), this));
     layout->addSpacing(4 + 12);
     m_message = new PulseLabel(QString(), this);
     m_message->setObjectName(QStringLiteral("ForkMessage"));

@@ -316,22 +316,14 @@ void MyDayEditorSheet::apply() {
     m_done->setVisible(selecting);
     m_edit->setVisible(m_model->showsEditToggle());
     m_edit->setText(m_model->editing() ? tr("Done") : tr("Edit"));
-    m_strip->setFields(
-        {m_model->store().slots_(), m_model->selectedWeekday(), WeekdayStrip::weekdays()});
+    m_strip->setFields({m_model->allSlots(), m_model->selectedWeekday(), WeekdayStrip::weekdays()});
     switch (m_model->mainArea()) {
     case MyDayEditorModel::MainArea::loading:
         m_main->setCurrentWidget(m_loading);
         break;
     case MyDayEditorModel::MainArea::firstRun:
         if (!m_starter) {
-            const MyDayEditorModel::Inputs& in = m_model->inputs();
-            MyDayEditorModel* model = m_model;
-            m_starter =
-                new FirstRunStarterView(&m_model->store(), in.hasPlan, bool(in.onSetupFromPlan));
-            connect(m_starter, &FirstRunStarterView::buildManuallyRequested, model,
-                    &MyDayEditorModel::chooseBuildManually);
-            if (const std::function<void()> setup = in.onSetupFromPlan)
-                connect(m_starter, &FirstRunStarterView::setupFromPlanRequested, model, setup);
+            m_starter = new FirstRunStarterView(m_model->makeFirstRunStarter());
             static_cast<QScrollArea*>(m_starterPage)->setWidget(m_starter);
         }
         m_main->setCurrentWidget(m_starterPage);
@@ -340,7 +332,7 @@ void MyDayEditorSheet::apply() {
         m_main->setCurrentWidget(m_listPage);
         break;
     }
-    const std::optional<QString>& error = m_model->store().errorText();
+    const std::optional<QString>& error = m_model->errorText();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
     rebuildRows();

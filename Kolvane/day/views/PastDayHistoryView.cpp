@@ -17,9 +17,7 @@ QFont smallMono() {
 }
 
 PulseLabel* eyebrow(const QString& text, QWidget* parent) {
-    auto* label = new PulseLabel(text, parent);
-    PulseEyebrow{PulseColor::PulseInkQuiet}.apply(label);
-    return label;
+    return PulseEyebrow{PulseColor::PulseInkQuiet}.label(text, parent);
 }
 
 } // namespace

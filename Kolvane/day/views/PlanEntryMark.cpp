@@ -12,13 +12,6 @@ PlanEntryMark::PlanEntryMark(bool verified, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
-void PlanEntryMark::setVerified(bool verified) {
-    if (m_verified == verified)
-        return;
-    m_verified = verified;
-    update();
-}
-
 void PlanEntryMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

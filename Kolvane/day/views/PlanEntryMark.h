@@ -10,7 +10,6 @@ class PlanEntryMark : public QWidget {
 public:
     explicit PlanEntryMark(bool verified, QWidget* parent = nullptr);
     bool verified() const { return m_verified; }
-    void setVerified(bool verified);
     QSize sizeHint() const override { return {18, 18}; }
 
 protected:

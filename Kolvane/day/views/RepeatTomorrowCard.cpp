@@ -36,9 +36,7 @@ RepeatTomorrowCard::RepeatTomorrowCard(std::unique_ptr<RepeatTomorrowModel> mode
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(0);
-    auto* eyebrow = new PulseLabel(tr("TOMORROW"), this);
-    PulseEyebrow{PulseColor::PulseInkMute}.apply(eyebrow);
-    layout->addWidget(eyebrow);
+    layout->addWidget(PulseEyebrow{PulseColor::PulseInkMute}.label(tr("TOMORROW"), this));
     layout->addSpacing(4 + 12);
     m_status = PulseLabel::label({}, PulseFont::makeSystem(14, QFont::Normal),
                                  PulseColor::PulseInkMute, this, true);

@@ -108,11 +108,11 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidge
 
 } // namespace
 
-SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkStore* coachMarks,
+SlotQueueView::SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkTipTarget coachMarks,
                              QWidget* parent)
     : QWidget(parent)
     , m_model(model.release())
-    , m_coachMarks(coachMarks) {
+    , m_coachMarks(std::move(coachMarks)) {
     setObjectName(QStringLiteral("SlotQueueView"));
     m_model->setParent(this);
     m_layout = new QVBoxLayout(this);
@@ -398,9 +398,8 @@ QWidget* SlotQueueView::rowWidget(const SlotQueue::Row& row, QWidget* parent) {
         break;
     case SlotQueue::RowKind::later: {
         if (row.laterLabel) {
-            auto* label = new PulseLabel(tr("LATER"), box);
+            auto* label = PulseEyebrow{PulseColor::PulseInkQuiet}.label(tr("LATER"), box);
             label->setObjectName(QStringLiteral("LaterLabel"));
-            PulseEyebrow{PulseColor::PulseInkQuiet}.apply(label);
             label->setContentsMargins(16, 12, 16, 4);
             layout->addWidget(label);
         }

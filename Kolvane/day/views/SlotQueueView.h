@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day/CoachMarkAnchors.h"
 #include "day/SlotQueueModel.h"
 #include "day/views/DayCompleteCard.h"
 
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-class CoachMarkStore;
 class QMimeData;
 class QAbstractScrollArea;
 class QVBoxLayout;
@@ -28,7 +28,7 @@ class SlotQueueView : public QWidget {
 
 public:
     // The model comes with its slots set; the cards' models come from it.
-    SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkStore* coachMarks,
+    SlotQueueView(std::unique_ptr<SlotQueueModel> model, CoachMarkTipTarget coachMarks,
                   QWidget* parent = nullptr);
     ~SlotQueueView() override;
 
@@ -38,7 +38,6 @@ public:
     // The widget that holds the slot rows, and each row's widget in order.
     QWidget* rows() const { return m_rows; }
     const QList<QWidget*>& rowWidgets() const { return m_rowWidgets; }
-    DayCompleteCard* dayCompleteCard() const { return m_dayComplete; }
     SlotUndoToast* toast() const { return m_toast; }
     // How many slot rows were built since the view was made.
     int rowsBuilt() const { return m_rowsBuilt; }
@@ -67,7 +66,7 @@ private:
     QWidget* checkupCard(const SlotQueue::Row& row, QWidget* parent);
 
     SlotQueueModel* m_model;
-    CoachMarkStore* m_coachMarks;
+    CoachMarkTipTarget m_coachMarks;
     QVBoxLayout* m_layout;
     QWidget* m_rows = nullptr;
     QList<QWidget*> m_rowWidgets; // one per row of the model's queue

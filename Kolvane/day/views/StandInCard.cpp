@@ -17,9 +17,7 @@ StandInCard::StandInCard(const QString& eyebrow, QWidget* parent)
     m_layout->setContentsMargins(16, 14, 16, 14);
     m_layout->setSpacing(8);
     if (!eyebrow.isEmpty()) {
-        auto* title = new PulseLabel(eyebrow, this);
-        PulseEyebrow{PulseColor::PulseInkMute}.apply(title);
-        m_layout->addWidget(title);
+        m_layout->addWidget(PulseEyebrow{PulseColor::PulseInkMute}.label(eyebrow, this));
     }
     Appearance::current().followColorScheme(this);
 }

@@ -85,9 +85,7 @@ TargetSuggestionCard::TargetSuggestionCard(std::unique_ptr<TargetSuggestionCardM
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(12);
-    auto* eyebrow = new PulseLabel(tr("SPREADSHEET"));
-    PulseEyebrow{PulseColor::PulseBlue}.apply(eyebrow);
-    column->addWidget(eyebrow);
+    column->addWidget(PulseEyebrow{PulseColor::PulseBlue}.label(tr("SPREADSHEET")));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
     m_suggestion =

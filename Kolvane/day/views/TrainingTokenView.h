@@ -26,7 +26,6 @@ public:
 
     QLineEdit* durationField() const { return m_duration; }
     QToolButton* removeButton() const { return m_remove; }
-    QLabel* nameLabel() const { return m_name; }
 
 signals:
     void removeRequested();

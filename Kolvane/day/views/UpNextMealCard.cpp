@@ -1,6 +1,5 @@
 #include "day/views/UpNextMealCard.h"
 
-#include "day/CoachMarkStore.h"
 #include "day/SlotCardChrome.h"
 #include "day/views/DayPainting.h"
 #include "day/views/EntryQuantityCell.h"
@@ -315,16 +314,8 @@ UpNextMealCard::UpNextMealCard(std::unique_ptr<UpNextMealCardModel> cardModel,
     // Only as wide as its words: the tip rings the eyebrow, not the card's width.
     content->addWidget(eyebrow, 0, Qt::AlignLeft);
     // The eyebrow is where an active tip points.
-    if (CoachMarkStore* tips = hosts.coachMarks) {
-        auto publish = [tips, eyebrow] {
-            if (const std::optional<CoachMarkStore::Step> step = tips->activeStep())
-                tips->anchors().publish(*step, eyebrow);
-            else
-                tips->anchors().withdraw(eyebrow);
-        };
-        connect(tips, &CoachMarkStore::activeStepChanged, eyebrow, publish);
-        publish();
-    }
+    if (hosts.coachMarks)
+        hosts.coachMarks(eyebrow);
 
     if (in.entries.isEmpty()) {
         content->addWidget(PulseLabel::label(tr("Nothing planned for this meal."),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "day/CoachMarkStore.h"
+#include "day/CoachMarkAnchors.h"
 #include "day/DayScreens.h"
 #include "day/UpNextMealCardModel.h"
 #include "day/views/MealDeviationSheet.h"
@@ -47,7 +47,7 @@ public:
         // None: a plain stand-in editor with the two composer choices.
         DeviationFactory openDeviation;
         // The one-time tips, which point at the card's eyebrow; none: no tips.
-        QPointer<CoachMarkStore> coachMarks;
+        CoachMarkTipTarget coachMarks;
     };
 
     // The drag payload of an entry row: the entry id under a type of the
@@ -65,7 +65,6 @@ public:
     QAbstractButton* primaryButton() const { return m_primary; }
     QAbstractButton* sizeButton() const { return m_size; }
     QAbstractButton* useAmountsButton() const { return m_useAmounts; }
-    QAbstractButton* recalculateButton() const { return m_recalculate; }
     QAbstractButton* somethingChangedButton() const { return m_changed; }
     SlotSkipButton* skipButton() const { return m_skip; }
     PulseLabel* messageLabel() const { return m_message; }

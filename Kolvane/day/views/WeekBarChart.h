@@ -1,6 +1,6 @@
 #pragma once
 
-#include "day/WeekDataStore.h"
+#include "day/WeekDayRow.h"
 
 #include <QWidget>
 

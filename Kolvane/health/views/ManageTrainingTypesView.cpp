@@ -102,9 +102,9 @@ void ManageTrainingTypesView::showEvent(QShowEvent* event) {
 }
 
 void ManageTrainingTypesView::apply() {
-    TrainingTypesStore& store = m_model->store();
-    m_error->setText(store.error().value_or(QString()));
-    m_error->setVisible(store.error().has_value());
+    const std::optional<QString>& error = m_model->error();
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
     m_empty->setVisible(m_model->showsEmptyState());
     const bool spinning = m_model->showsSpinner();
     m_spinner->setVisible(spinning);
@@ -120,7 +120,7 @@ void ManageTrainingTypesView::apply() {
             widget->deleteLater();
         delete item;
     }
-    for (const TrainingTypesStore::Section& section : store.grouped()) {
+    for (const ManageTrainingTypesModel::Section& section : m_model->sections()) {
         auto* header = PulseLabel::label(section.category, PulseFont::monoBold10(),
                                          PulseColor::PulseInkMute, m_sections, true);
         header->setObjectName(QStringLiteral("sectionHeader"));

@@ -87,9 +87,9 @@ void TrainingLinkControl::paintEvent(QPaintEvent*) {
 void TrainingLinkControl::openPicker() {
     if (m_picker)
         return;
-    auto* model = new TrainingLinkPickerModel(TrainingLinkSummary::pickerInputs(m_inputs));
-    auto* sheet = new TrainingLinkPickerSheet(model);
-    model->setParent(sheet);
+    std::unique_ptr<TrainingLinkPickerModel> model = TrainingLinkSummary::makePicker(m_inputs);
+    auto* sheet = new TrainingLinkPickerSheet(model.get());
+    model.release()->setParent(sheet);
     connect(sheet, &TrainingLinkPickerSheet::confirmed, this, &TrainingLinkControl::linkChosen);
     // A sheet stacked over the one this control sits in.
     m_picker = SheetOverlay::present(sheet, this, QStringLiteral("TrainingLinkPickerDialog"),

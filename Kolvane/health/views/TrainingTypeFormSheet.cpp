@@ -1,6 +1,5 @@
 #include "health/views/TrainingTypeFormSheet.h"
 
-#include "day/TrainingTypesStore.h"
 #include "health/TrainingTypeFormModel.h"
 #include "health/views/TrainingSheetPieces.h"
 #include "ui/Appearance.h"
@@ -173,7 +172,7 @@ void TrainingTypeFormSheet::showEvent(QShowEvent* event) {
 }
 
 void TrainingTypeFormSheet::rebuildChips() {
-    const QStringList categories = m_model->store().categories();
+    const QStringList categories = m_model->categories();
     if (categories != m_shownChips) {
         m_shownChips = categories;
         while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
@@ -227,7 +226,7 @@ void TrainingTypeFormSheet::apply() {
         for (QAbstractButton* button : m_kinds->buttons())
             button->setStyleSheet(segment);
     }
-    const std::optional<QString>& error = m_model->store().error();
+    const std::optional<QString>& error = m_model->error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
 

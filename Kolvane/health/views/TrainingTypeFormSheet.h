@@ -20,7 +20,6 @@ public:
     explicit TrainingTypeFormSheet(TrainingTypeFormModel* model, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_name; }
-    QLineEdit* categoryField() const { return m_category; }
     QLineEdit* columnField() const { return m_column; }
     QButtonGroup* valueKinds() const { return m_kinds; }
     QPushButton* primaryButton() const { return m_primary; }

@@ -238,10 +238,6 @@ TrainingTypeListSheet::TrainingTypeListSheet(Fields fields, QWidget* parent)
     applyModel();
 }
 
-QAbstractButton* TrainingTypeListSheet::manageRow() const {
-    return m_manage;
-}
-
 TrainingRow* TrainingTypeListSheet::row(const QString& id) const {
     return m_rows.value(id);
 }

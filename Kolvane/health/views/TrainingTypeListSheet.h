@@ -75,7 +75,6 @@ public:
     TrainingRow* row(const QString& id) const;
     QLineEdit* addField() const { return m_addField; }
     QPushButton* addButton() const { return m_addButton; }
-    QAbstractButton* manageRow() const;
     QAbstractButton* closeButton() const { return m_close; }
     QLabel* errorLabel() const { return m_error; }
     QStackedWidget* stack() const { return m_stack; }

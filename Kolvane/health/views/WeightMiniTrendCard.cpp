@@ -4,6 +4,7 @@
 #include "health/views/WeightTrendChart.h"
 #include "platform/Haptics.h"
 #include "ui/Appearance.h"
+#include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
@@ -33,9 +34,7 @@ WeightMiniTrendCard::WeightMiniTrendCard(WeightMiniTrendModel* model, QWidget* p
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     m_eyebrow = new QLabel(tr("WEIGHT TREND"), m_filled);
-    QFont eyebrow = PulseFont::bold11();
-    eyebrow.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
-    m_eyebrow->setFont(eyebrow);
+    m_eyebrow->setFont(PulseEyebrow::font());
     m_latest = new QLabel(m_filled);
     m_latest->setObjectName(QStringLiteral("WeightMiniTrendLatest"));
     m_latest->setFont(

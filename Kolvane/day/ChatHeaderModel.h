@@ -1,0 +1,36 @@
+#pragma once
+
+#include "day/DayScreenHost.h"
+#include "day/DayState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class DayStateStore;
+
+// What the strip above the chat shows besides its day-type chip: the state of
+// the day store, the viewed day and whether the drawer is open, the last two
+// through the day screen's host. The header keeps no state of its own.
+class ChatHeaderModel : public QObject {
+    Q_OBJECT
+
+public:
+    ChatHeaderModel(DayScreenHost* host, DayStateStore* dayState, QObject* parent = nullptr);
+
+    // None while the day has not loaded (or its store is gone).
+    const std::optional<DayState>& state() const;
+    QString currentDate() const;
+    bool drawerOpen() const;
+    void toggleDrawer();
+
+signals:
+    void currentDateChanged();
+    void drawerOpenChanged();
+
+private:
+    QPointer<DayScreenHost> m_host;
+    QPointer<DayStateStore> m_dayState;
+};
