@@ -5,8 +5,8 @@
 #include "day/DayScreens.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
-#include "day/DayTypeChipModel.h"
 #include "day/views/ChatHeader.h"
+#include "day/views/DayScreensSetup.h"
 #include "net/RestMutationSignal.h"
 
 #include <QCoreApplication>
@@ -79,8 +79,7 @@ void BM_OverTargetGlowIdle(benchmark::State& state) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new ChatHeader(&app, &dayState,
-                                  services.dayScreens().dayTypeChips(&dayState, today), &window);
+    ChatHeader* header = makeChatHeader(&app, &dayState, services.dayScreens(), &window);
     layout->addWidget(header);
     layout->addStretch();
     window.resize(420, 800);
