@@ -40,40 +40,25 @@ struct ShellContext {
     SheetRequests sheets = {};
 };
 
-// Keys of sheets whose screens are registered by the sheet rather than by a
-// view type; their names are the sheets'.
-struct EstimateFlowScreen {
-    static constexpr ShellSheet shellSheet = ShellSheet::estimate;
-};
-struct EditTargetsScreen {
-    static constexpr ShellSheet shellSheet = ShellSheet::targets;
-};
-
 // The one seam through which the screens of the app's areas plug into the
-// shell and the root: a factory per screen type (ChatDrawerView, DayBodyView,
-// ChatSheetView, ...) and per sheet (`ShellSheet::account`, ...). Each area's
-// views library fills its own in a setup function (`setupDayScreens`, ...),
-// which the composition root calls in order. A screen is keyed by its name:
-// the view's class name, `screenName` of a key that is not a view, or the
-// `shellSheetName()` of a sheet (given, or as `shellSheet` of a key). `make` gives nullptr for a
-// screen nobody filled; the shell shows a placeholder under the screen's name in its place, and
-// never presents a sheet nobody filled.
+// shell and the root: a factory per sheet (`ShellSheet::account`, ...) and
+// per other screen, by its view type (ChatDrawerView, DayBodyView, ...).
+// Each area's views library fills its own in a setup function
+// (`setupDayScreens`, ...), which the composition root calls in order. A
+// sheet is keyed by `shellSheetName()`, another screen by its view's class
+// name. `make` gives nullptr for a screen nobody filled; the shell shows a
+// placeholder under the screen's name in its place, and never presents a
+// sheet nobody filled.
 class ShellScreens {
 public:
     using Factory = std::function<QWidget*(const ShellContext& context, QWidget* parent)>;
 
     template <typename Screen>
     static QString name() {
-        if constexpr (requires { Screen::shellSheet; })
-            return shellSheetName(Screen::shellSheet);
-        else if constexpr (requires { Screen::screenName; })
-            return QString::fromLatin1(Screen::screenName);
-        else {
-            // Without Q_OBJECT the class name would be its base's.
-            static_assert(QtPrivate::HasQ_OBJECT_Macro<Screen>::Value,
-                          "a screen type is a Q_OBJECT class or names itself in screenName");
-            return QString::fromLatin1(Screen::staticMetaObject.className());
-        }
+        // Without Q_OBJECT the class name would be its base's.
+        static_assert(QtPrivate::HasQ_OBJECT_Macro<Screen>::Value,
+                      "a screen type is a Q_OBJECT class");
+        return QString::fromLatin1(Screen::staticMetaObject.className());
     }
 
     // A sheet's screen, built each time the shell presents the sheet.

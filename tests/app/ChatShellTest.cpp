@@ -22,16 +22,14 @@ struct ShownShell : ShellWorld {
 
     explicit ShownShell(QSize size) {
         // The sheets the app has; the food estimate flow is not one of them.
-        const auto stand = [this]<typename Screen>() {
-            screens.set<Screen>([](const ShellContext&, QWidget* parent) {
+        for (const ShellSheet sheet :
+             {ShellSheet::account, ShellSheet::targets, ShellSheet::checkup}) {
+            screens.set(sheet, [sheet](const ShellContext&, QWidget* parent) {
                 auto* widget = new QWidget(parent);
-                widget->setObjectName(ShellScreens::name<Screen>());
+                widget->setObjectName(shellSheetName(sheet));
                 return widget;
             });
-        };
-        stand.template operator()<AccountSheet>();
-        stand.template operator()<EditTargetsScreen>();
-        stand.template operator()<CheckupFormSheet>();
+        }
         shell = std::make_unique<ChatShell>(model, screens);
         shell->setAttribute(Qt::WA_DontShowOnScreen);
         shell->resize(size);

@@ -53,23 +53,24 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
         return view;
     });
     const auto scaleEntry = services.scaleEntry;
-    screens.set<CheckupFormSheet>([health, scaleEntry](const ShellContext& context,
-                                                       QWidget* parent) -> QWidget* {
-        CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
-                                        context.app.checkupSlotName(), context.reloadViewedDay,
-                                        std::nullopt};
-        CheckupFormModel* model = health->makeCheckupForm(&context.dayState, fields.date,
-                                                          fields.slotKey, fields.onSaved, nullptr);
-        fields.scaleEntry = scaleEntry;
-        return new CheckupFormSheet(fields, model, parent);
-    });
-    screens.set<DayStructureSetupSheet>([day](const ShellContext& context,
-                                              QWidget* parent) -> QWidget* {
-        return new DayStructureSetupSheet(day->daySetup(&context.dayState, context.reloadViewedDay),
-                                          *day, parent);
-    });
+    screens.set(ShellSheet::checkup,
+                [health, scaleEntry](const ShellContext& context, QWidget* parent) -> QWidget* {
+                    CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
+                                                    context.app.checkupSlotName(),
+                                                    context.reloadViewedDay, std::nullopt};
+                    CheckupFormModel* model = health->makeCheckupForm(
+                        &context.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);
+                    fields.scaleEntry = scaleEntry;
+                    return new CheckupFormSheet(fields, model, parent);
+                });
+    screens.set(ShellSheet::daySetup,
+                [day](const ShellContext& context, QWidget* parent) -> QWidget* {
+                    return new DayStructureSetupSheet(
+                        day->daySetup(&context.dayState, context.reloadViewedDay), *day, parent);
+                });
     const auto coachSheetLinked = services.coachSheetLinked;
-    screens.set<MyDayEditorSheet>(
+    screens.set(
+        ShellSheet::myDay,
         [day, health, coachSheetLinked](const ShellContext& context, QWidget* parent) -> QWidget* {
             // "Set up from my plan" closes the editor and opens the set-up sheet;
             // a plan with an entry counts as a plan.

@@ -20,34 +20,37 @@ void setupHealthScreens(ShellScreens& screens, const HealthShellServices& servic
     HealthScreens* health = services.health;
     // The day's training sheet; its model stays until a save still waiting or
     // running when the sheet closes has ended.
-    screens.set<TrainingPickerSheet>([health](const ShellContext& context,
-                                              QWidget* parent) -> QWidget* {
-        TrainingPickerModel* model = health->makeTrainingPicker(&context.dayState, context.date,
-                                                                context.reloadViewedDay, nullptr);
-        auto* view = new TrainingPickerSheet(model, parent);
-        QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
-        return view;
-    });
-    const auto scaleEntry = services.scaleEntry;
-    screens.set<WeightQuickLogSheet>([health, scaleEntry](const ShellContext& context,
-                                                          QWidget* parent) -> QWidget* {
-        WeightQuickLogModel* model = health->makeWeightQuickLog(&context.dayState, context.date,
-                                                                context.reloadViewedDay, nullptr);
-        auto* card =
-            new WeightMiniTrendCard(health->makeWeightMiniTrend(&context.dayState, nullptr));
-        // The card opens the full trend in a sheet of its own over the log.
-        DayStateStore* dayState = &context.dayState;
-        QObject::connect(card, &WeightMiniTrendCard::opened, card, [health, card, dayState] {
-            auto* view = new WeightTrendView(health->makeWeightTrend(dayState, nullptr), true);
-            QDialog* sheet = SheetOverlay::present(view, card, QStringLiteral("WeightTrendSheet"));
-            sheet->setWindowTitle(QObject::tr("Weight Trend"));
-            QObject::connect(view, &WeightTrendView::closeRequested, sheet, &QDialog::close);
+    screens.set(
+        ShellSheet::training, [health](const ShellContext& context, QWidget* parent) -> QWidget* {
+            TrainingPickerModel* model = health->makeTrainingPicker(
+                &context.dayState, context.date, context.reloadViewedDay, nullptr);
+            auto* view = new TrainingPickerSheet(model, parent);
+            QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
+            return view;
         });
-        auto* sheet = new WeightQuickLogSheet(model, card, parent);
-        if (scaleEntry)
-            sheet->setScaleEntry(scaleEntry([model](double kg) { model->applyScaleWeight(kg); }));
-        return sheet;
-    });
+    const auto scaleEntry = services.scaleEntry;
+    screens.set(
+        ShellSheet::weight,
+        [health, scaleEntry](const ShellContext& context, QWidget* parent) -> QWidget* {
+            WeightQuickLogModel* model = health->makeWeightQuickLog(
+                &context.dayState, context.date, context.reloadViewedDay, nullptr);
+            auto* card =
+                new WeightMiniTrendCard(health->makeWeightMiniTrend(&context.dayState, nullptr));
+            // The card opens the full trend in a sheet of its own over the log.
+            DayStateStore* dayState = &context.dayState;
+            QObject::connect(card, &WeightMiniTrendCard::opened, card, [health, card, dayState] {
+                auto* view = new WeightTrendView(health->makeWeightTrend(dayState, nullptr), true);
+                QDialog* sheet =
+                    SheetOverlay::present(view, card, QStringLiteral("WeightTrendSheet"));
+                sheet->setWindowTitle(QObject::tr("Weight Trend"));
+                QObject::connect(view, &WeightTrendView::closeRequested, sheet, &QDialog::close);
+            });
+            auto* sheet = new WeightQuickLogSheet(model, card, parent);
+            if (scaleEntry)
+                sheet->setScaleEntry(
+                    scaleEntry([model](double kg) { model->applyScaleWeight(kg); }));
+            return sheet;
+        });
     // The account sheet's weight row and the trend page it opens.
     screens.set<WeightTrendRow>([health](const ShellContext& context, QWidget* parent) -> QWidget* {
         return new WeightTrendRow(health->makeWeightTrendRow(&context.dayState, nullptr), parent);

@@ -11,11 +11,12 @@
 
 void setupProfileScreens(ShellScreens& screens, ProfileScreens& profile) {
     ProfileScreens* models = &profile;
-    screens.set<EditTargetsScreen>([models](const ShellContext& context,
-                                            QWidget* parent) -> QWidget* {
-        return new EditTargetsSheet(
-            models->editTargets(&context.dayState, context.date, context.reloadViewedDay), parent);
-    });
+    screens.set(ShellSheet::targets,
+                [models](const ShellContext& context, QWidget* parent) -> QWidget* {
+                    return new EditTargetsSheet(models->editTargets(&context.dayState, context.date,
+                                                                    context.reloadViewedDay),
+                                                parent);
+                });
     screens.set<EditProfileView>([models](const ShellContext& context,
                                           QWidget* parent) -> QWidget* {
         return new EditProfileView(models->editProfile(&context.auth, &context.dayState), parent);
