@@ -83,6 +83,7 @@
 #include <QDBusConnection>
 #include <QLocale>
 #include <QNetworkAccessManager>
+#include <QPointer>
 
 namespace {
 
@@ -430,9 +431,22 @@ ShellStores AppServices::makeShellStores() {
     // What changes the day reaches its store directly. A route that reports
     // a change of history (a saved plan, an uploaded weigh-in) bumps the
     // mutation signal, on which the store reloads its day by itself; a tool,
-    // the assistant's or a card's, reaches the chat shell's model, which
-    // decides whether the day needs reloading.
+    // the assistant's or a card's, reaches the day store's one rule for
+    // reloading after tools, through the chat shell's model while a shell
+    // shows and directly otherwise (a chat without a shell).
     DayStateStore* day = stores.dayState.get();
+    QPointer<DayStateStore> toolsDay(day);
+    AppStore* app = m_appStore.get();
+    stores.chat->setOnAssistantToolCompleted(
+        [toolsDay, app](const QString& toolName, const QString& date) {
+            if (toolsDay)
+                toolsDay->refreshAfterTools({toolName}, date, app->currentDate());
+        });
+    stores.chat->setOnAssistantToolsReconciled(
+        [toolsDay, app](const QSet<QString>& toolNames, const QString& date) {
+            if (toolsDay)
+                toolsDay->refreshAfterTools(toolNames, date, app->currentDate());
+        });
     // The day shows the coach sheet's sync line and the targets the sheet
     // suggests; their routes report no change of history, so a change of the
     // link (an activation, a sync, a removal) loads the shown day again. The

@@ -51,14 +51,22 @@ void ChatShellModel::appear() {
         if (auth)
             co_await auth->handleDayStateUnauthorized();
     });
+    // While the shell lives it hears the tools (it also watches for the
+    // first log); once it is gone, whatever heard them before does again.
     QPointer<ChatShellModel> self(this);
-    m_chat->setOnAssistantToolCompleted([self](const QString& toolName, const QString& day) {
+    m_chat->setOnAssistantToolCompleted([self, before = m_chat->session().onToolCompleted()](
+                                            const QString& toolName, const QString& day) {
         if (self)
             self->handleToolCompleted(toolName, day);
+        else if (before)
+            before(toolName, day);
     });
-    m_chat->setOnAssistantToolsReconciled([self](const QSet<QString>& names, const QString& day) {
+    m_chat->setOnAssistantToolsReconciled([self, before = m_chat->session().onToolsReconciled()](
+                                              const QSet<QString>& names, const QString& day) {
         if (self)
             self->handleToolsReconciled(names, day);
+        else if (before)
+            before(names, day);
     });
 
     reloadViewedDay();
@@ -102,10 +110,8 @@ void ChatShellModel::refreshDay(const QString& day) {
 }
 
 void ChatShellModel::handleToolCompleted(const QString& toolName, const QString& day) {
-    if (!refreshSet().contains(toolName))
-        return;
-    refreshDay(day);
-    if (toolName == QLatin1String("addMealEntries"))
+    m_dayState->refreshAfterTools({toolName}, day, m_app->currentDate());
+    if (toolName == QLatin1String("addMealEntries") && refreshSet().contains(toolName))
         checkFirstLog();
 }
 
@@ -126,9 +132,7 @@ void ChatShellModel::checkFirstLog() {
 }
 
 void ChatShellModel::handleToolsReconciled(const QSet<QString>& toolNames, const QString& day) {
-    if (!refreshSet().intersects(toolNames))
-        return;
-    refreshDay(day);
+    m_dayState->refreshAfterTools(toolNames, day, m_app->currentDate());
 }
 
 void ChatShellModel::handleScenePhaseChange(ApplicationState phase) {

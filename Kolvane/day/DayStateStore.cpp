@@ -159,6 +159,16 @@ QSet<QString> DayStateStore::refreshSet() const {
     return defaultRefreshToolNames();
 }
 
+void DayStateStore::refreshAfterTools(const QSet<QString>& toolNames, const QString& day,
+                                      const QString& viewedDay) {
+    if (!refreshSet().intersects(toolNames))
+        return;
+    if (day == viewedDay)
+        load(day);
+    else
+        revalidateSilently(day);
+}
+
 DayStateStore::Parts DayStateStore::changedParts(const std::optional<DayState>& before,
                                                  const std::optional<DayState>& after) {
     using DayRecordHelpers::sameFields;

@@ -91,6 +91,11 @@ public:
     // The tool names whose completion makes the shown day stale: the loaded
     // day's list, or the built-in set when no day or no list is loaded.
     QSet<QString> refreshSet() const;
+    // The one rule for a day after tools ran: when one of `toolNames` is in
+    // the refresh set, `day` loads again if it is the one on display
+    // (`viewedDay`), and its cached copy is refreshed silently otherwise.
+    void refreshAfterTools(const QSet<QString>& toolNames, const QString& day,
+                           const QString& viewedDay);
 
     // Sets the gender of the shown state at once (before the choice is saved)
     // and writes it through to the cache. Nothing without a state.
