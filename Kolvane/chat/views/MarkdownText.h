@@ -1,72 +1,18 @@
 #pragma once
 
+#include "chat/views/MarkdownGrowingInline.h"
+#include "chat/views/MarkdownParser.h"
 #include "chat/views/TextPrint.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class URLOpener;
-
-// Text with inline markdown runs (emphasis, strong, strikethrough, inline
-// code, links) as character formats over ranges of `text`. A plain one has no
-// runs.
-struct MarkdownInline {
-    QString text;
-    QList<QTextLayout::FormatRange> runs;
-
-    bool operator==(const MarkdownInline& other) const;
-};
-
-// One drawn block: a paragraph (one entry in `items`) or a flat bullet list
-// (one entry per item).
-struct MarkdownBlock {
-    enum class Kind {
-        paragraph,
-        bullets
-    };
-    Kind kind = Kind::paragraph;
-    QList<MarkdownInline> items;
-
-    bool operator==(const MarkdownBlock& other) const = default;
-};
-
-using MarkdownBlocks = std::shared_ptr<const QList<MarkdownBlock>>;
-
-// The inline parse of a paragraph that grows at its end (the last paragraph
-// of a streamed answer), the same as MarkdownText::parseInline() of the
-// whole paragraph at every step. Once the paragraph has grown a little, the
-// part of it that no later text can change is parsed one last time and
-// kept, so each step parses only what follows that part.
-class MarkdownGrowingInline {
-public:
-    // `paragraph` starts with the paragraph given last time; after reset()
-    // any paragraph may be given.
-    MarkdownInline parse(const QString& paragraph);
-    void reset();
-    // The characters at the start of the paragraph whose parse is kept.
-    qsizetype settledCharacters() const { return m_settledAt; }
-
-    // How far past the kept part the paragraph grows before more of it is
-    // kept.
-    static constexpr qsizetype settleAfter = 256;
-
-private:
-    void settleUpTo(const QString& paragraph, qsizetype cut);
-
-    // The kept part's parse; while that part holds no markup, only its
-    // length is kept (its parse is its own text).
-    MarkdownInline m_settled;
-    bool m_settledPlain = true;
-    qsizetype m_settledAt = 0;
-    qsizetype m_triedAt = 0;
-};
 
 // Draws the assistant's answer: paragraphs and flat bullet lists, each with
 // inline markdown. Font and text colour come from the parent (the bubble sets
@@ -95,10 +41,10 @@ public:
         std::optional<CheckedText> checked = std::nullopt;
     };
 
-    static constexpr int blockCacheLimit = 256;
+    static constexpr int blockCacheLimit = MarkdownParser::cacheLimit;
     // The characters the cache's texts may hold in all; a longer text is
     // parsed but not kept.
-    static constexpr qint64 blockCacheCharacters = 512 * 1024;
+    static constexpr qint64 blockCacheCharacters = MarkdownParser::cacheCharacters;
 
     explicit MarkdownText(const Fields& fields, QWidget* parent = nullptr);
 
@@ -113,10 +59,12 @@ public:
 
     // The blocks of `text` through the cache: the same text gives the same
     // shared parse while its entry lives.
-    static MarkdownBlocks cachedBlocks(const QString& text);
+    static MarkdownBlocks cachedBlocks(const QString& text) {
+        return MarkdownParser::cachedBlocks(text);
+    }
     // How many texts and characters the cache holds now.
-    static int cachedTexts();
-    static qint64 cachedCharacters();
+    static int cachedTexts() { return MarkdownParser::cachedTexts(); }
+    static qint64 cachedCharacters() { return MarkdownParser::cachedCharacters(); }
     // How many times a paragraph's document was built whole (not grown by
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
@@ -124,10 +72,14 @@ public:
     // benchmark.
     qsizetype builtBlockCount() const;
     // Splits `text` into paragraphs and bullet lists; pure.
-    static QList<MarkdownBlock> parseBlocks(const QString& text);
+    static QList<MarkdownBlock> parseBlocks(const QString& text) {
+        return MarkdownParser::parseBlocks(text);
+    }
     // Inline markdown only, every space and line break kept; the plain text
     // when the parser fails.
-    static MarkdownInline parseInline(const QString& text);
+    static MarkdownInline parseInline(const QString& text) {
+        return MarkdownParser::parseInline(text);
+    }
     // Whether a tapped link is handed to the browser.
     static bool opensLink(const QUrl& url);
 
