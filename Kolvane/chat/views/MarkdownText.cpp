@@ -47,13 +47,14 @@ void MarkdownText::setFields(const Fields& fields) {
         isGrown = m_print.isGrownInto(text, &grown);
     }
     qsizetype from = 0;
+    // The blocks from `from` on, parsed now.
+    QList<MarkdownBlock> fresh;
     if (isGrown) {
         m_print = grown;
         // The text grew: the blocks before its last paragraph break stay,
         // and only what follows the break is parsed again. Growing texts
         // stay out of the cache, which would otherwise keep a copy of each.
         from = m_settledBlocks;
-        m_blocks.resize(m_settledBlocks);
         // The earlier text holds no break after the settled part; one may
         // end in its last character.
         const QList<MarkdownParser::Piece> pieces =
@@ -62,12 +63,12 @@ void MarkdownText::setFields(const Fields& fields) {
             const QString piece = text.mid(pieces[i].start, pieces[i].length);
             if (piece.isEmpty() || MarkdownParser::isListBlock(piece)) {
                 m_growing.reset();
-                MarkdownParser::appendBlock(piece, m_blocks);
+                MarkdownParser::appendBlock(piece, fresh);
             } else {
-                m_blocks.append({MarkdownBlock::Kind::paragraph, {m_growing.parse(piece)}});
+                fresh.append({MarkdownBlock::Kind::paragraph, {m_growing.parse(piece)}});
             }
             if (i + 1 < pieces.size()) {
-                m_settledBlocks = m_blocks.size();
+                m_settledBlocks = from + fresh.size();
                 m_settledCharacters = pieces[i + 1].start;
                 m_growing.reset();
             }
@@ -75,7 +76,7 @@ void MarkdownText::setFields(const Fields& fields) {
     } else {
         m_print = checked ? checked->print : TextPrint(text);
         m_growing.reset();
-        m_blocks = *cachedBlocks(text);
+        fresh = *cachedBlocks(text);
         const QList<MarkdownParser::Piece> pieces = MarkdownParser::splitBlocks(text, 0);
         m_settledBlocks =
             std::count_if(pieces.cbegin(), pieces.cend() - 1,
@@ -83,12 +84,15 @@ void MarkdownText::setFields(const Fields& fields) {
         m_settledCharacters = pieces.last().start;
     }
     m_parsed = true;
-    rebuild(from);
+    if (m_kept.size() > from)
+        m_kept.remove(from, m_kept.size() - from);
+    rebuild(from, fresh);
+    // The finished blocks keep their parse, to be built again once let go.
     // The blocks after the last break were handed to their runs and are
     // parsed again as the text grows; kept, a streamed answer's last
     // paragraph would share the chat store's buffer.
-    if (m_blocks.size() > m_settledBlocks)
-        m_blocks.resize(m_settledBlocks);
+    for (qsizetype i = from; i < m_settledBlocks; ++i)
+        m_kept.append(MarkdownKeptBlock(fresh[i - from]));
 }
 
 namespace {
@@ -121,13 +125,13 @@ void MarkdownText::sizeChanged() {
 
 // Blocks are rebuilt in place by position, from the first one that may have
 // changed, so a streamed answer only redraws and measures its last block.
-void MarkdownText::rebuild(qsizetype from) {
-    const QList<MarkdownBlock>& blocks = m_blocks;
+void MarkdownText::rebuild(qsizetype from, const QList<MarkdownBlock>& blocks) {
+    const qsizetype count = from + blocks.size();
     // The blocks from `from` on are measured again below, once.
     m_rebuilding = true;
-    qsizetype changed = std::min(from, blocks.size());
-    if (m_items.size() > blocks.size()) {
-        while (m_items.size() > blocks.size()) {
+    qsizetype changed = std::min(from, count);
+    if (m_items.size() > count) {
+        while (m_items.size() > count) {
             QWidget* gone = m_items.takeLast();
             m_listHeights.remove(gone);
             delete gone;
@@ -139,8 +143,8 @@ void MarkdownText::rebuild(qsizetype from) {
         changed = std::min(changed, std::max<qsizetype>(m_items.size() - 1, 0));
     }
     changed = std::min(changed, m_items.size());
-    for (qsizetype i = from; i < blocks.size(); ++i)
-        buildItem(i, blocks[i]);
+    for (qsizetype i = from; i < count; ++i)
+        buildItem(i, blocks[i - from]);
     m_rebuilding = false;
     blocksChanged(changed);
     placeBlocks();
@@ -277,13 +281,13 @@ void MarkdownText::placeItem(qsizetype index, int width, const QList<int>& botto
 }
 
 QWidget* MarkdownText::itemAt(qsizetype index) const {
-    if (m_items[index] || index >= m_blocks.size())
+    if (m_items[index] || index >= m_kept.size())
         return m_items[index];
     // Measured again (at a new width or in a new font): built again from
     // its parse, placed with the others, and let go once out of sight.
     auto* self = const_cast<MarkdownText*>(this);
     const bool rebuilding = std::exchange(self->m_rebuilding, true);
-    self->buildItem(index, m_blocks[index]);
+    self->buildItem(index, m_kept[index].block());
     self->m_rebuilding = rebuilding;
     self->m_placed = std::min(m_placed, index);
     self->scheduleLiveCheck();
@@ -327,13 +331,13 @@ void MarkdownText::updateLiveBlocks() {
     if (!isVisible() || m_placedWidth <= 0 || m_rebuilding || m_placedWidth != width())
         return;
     // Only finished blocks, whose parse is kept, are let go.
-    const qsizetype finished = std::min(m_blocks.size(), m_items.size());
+    const qsizetype finished = std::min(m_kept.size(), m_items.size());
     if (finished == 0)
         return;
     const int w = m_placedWidth;
     const QList<int> bottoms = bottomsAt(w);
     const QRect visible = visibleRegion().boundingRect();
-    const int liveMargin = std::max(minimumLiveMargin, window()->height());
+    const int liveMargin = std::max(minimumLiveMargin, window()->height() / 4);
     const int keepMargin = liveMargin * 3 / 2;
     const auto near = [&](qsizetype i, int margin) {
         if (visible.isEmpty())
@@ -345,7 +349,7 @@ void MarkdownText::updateLiveBlocks() {
     for (qsizetype i = 0; i < finished; ++i) {
         if (!m_items[i] && near(i, liveMargin)) {
             m_rebuilding = true;
-            buildItem(i, m_blocks[i]);
+            buildItem(i, m_kept[i].block());
             m_rebuilding = false;
             placeItem(i, w, bottoms);
         } else if (m_items[i] && !near(i, keepMargin)) {

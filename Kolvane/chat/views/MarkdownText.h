@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/views/MarkdownGrowingInline.h"
+#include "chat/views/MarkdownKeptBlock.h"
 #include "chat/views/MarkdownParser.h"
 #include "chat/views/TextPrint.h"
 
@@ -96,8 +97,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Brings the block widgets from `from` on in line with m_blocks.
-    void rebuild(qsizetype from);
+    // Brings the block widgets from `from` on in line with `blocks`, the
+    // blocks from there on.
+    void rebuild(qsizetype from, const QList<MarkdownBlock>& blocks);
     // Makes or updates the widget of block `i`.
     QWidget* buildItem(qsizetype i, const MarkdownBlock& block);
     void sizeChanged();
@@ -107,7 +109,8 @@ private:
     TextPrint m_print;
     bool m_parsed = false;
     bool m_rebuilding = false;
-    QList<MarkdownBlock> m_blocks;
+    // The parse of each block before the last paragraph break.
+    QList<MarkdownKeptBlock> m_kept;
     // The text up to its last paragraph break, and the blocks parsed from
     // it: what a longer text starting with this one keeps as it is.
     qsizetype m_settledCharacters = 0;
@@ -130,13 +133,14 @@ private:
     QList<QWidget*> m_items;
 
     // A finished block has a widget (and with it a laid-out document) only
-    // while it is shown or less than a window's height (at least
-    // `minimumLiveMargin`) from what is shown, so a page of scrolling finds
-    // it built; past one and a half times that its widget goes, and the block keeps its
-    // parse and its measured heights, so the column is placed and measured
-    // without it. The blocks after the last paragraph break keep their
-    // widgets: their parse is not kept. A hidden text keeps every widget.
-    static constexpr int minimumLiveMargin = 600;
+    // while it is shown or less than a quarter of the window's height (at
+    // least `minimumLiveMargin`) from what is shown, so that a few turns of
+    // the wheel find it built; past one and a half times that its widget
+    // goes, and the block keeps its parse and its measured heights, so the
+    // column is placed and measured without it. The blocks after the last
+    // paragraph break keep their widgets: their parse is not kept. A hidden
+    // text keeps every widget.
+    static constexpr int minimumLiveMargin = 200;
     bool m_liveCheckScheduled = false;
     void scheduleLiveCheck();
     void updateLiveBlocks();
