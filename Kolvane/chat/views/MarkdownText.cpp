@@ -171,6 +171,11 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
             // is then placed at rather than first at its unwrapped size.
             if (width() > 0)
                 run->resize(width(), 0);
+            // Added at the foot of a column whose foot is in sight (a
+            // streamed answer followed as it grows): drawn at once.
+            if (const QRect shown = visibleRegion().boundingRect();
+                !shown.isEmpty() && shown.bottom() >= height() - 1)
+                run->keepGlyphsOfFirstLayout();
             // A block that changes by itself (a new colour scheme or
             // font) is measured and placed again from where it is.
             run->setOnResize([this, i] {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -195,10 +196,11 @@ void MarkdownTextRun::remember(const MarkdownInline& content, const TextPrint& p
 // Inserts the text of `content` from `from` up to `to`, run by run, as
 // one edit so the document lays the changed block out once.
 void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& content,
-                                    qsizetype from, qsizetype to) {
+                                    qsizetype from, qsizetype to, bool keepGlyphs) const {
     const QColor link = PulsePalette::color(PulseColor::PulseBlue);
     const QTextCharFormat base;
     qsizetype at = from;
+    const int first = cursor.position();
     cursor.beginEditBlock();
     for (const auto& run : content.runs) {
         if (run.start >= to)
@@ -217,6 +219,18 @@ void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& c
     }
     if (at < to)
         cursor.insertText(content.text.mid(at, to - at), base);
+    // Set before the edit ends, which lays the new blocks out: they are
+    // shaped once, for their layout and their first drawing alike.
+    if (keepGlyphs) {
+        for (QTextBlock block = m_document.findBlock(first); block.isValid();
+             block = block.next()) {
+            if (QTextLayout* layout = block.layout()) {
+                layout->setCacheEnabled(true);
+                if (!m_glyphBlocks.contains(block.blockNumber()))
+                    m_glyphBlocks.append(block.blockNumber());
+            }
+        }
+    }
     cursor.endEditBlock();
 }
 
@@ -257,9 +271,14 @@ void MarkdownTextRun::changed() {
 void MarkdownTextRun::append(const MarkdownInline& content, qsizetype from) {
     QTextCursor cursor(&m_document);
     cursor.movePosition(QTextCursor::End);
-    insertContent(cursor, content, from, content.text.size());
+    // A run in sight keeps the shaped text of what it is drawing next.
+    insertContent(cursor, content, from, content.text.size(), !m_glyphBlocks.isEmpty());
     splitLastLine(linesPerBlock);
     changed();
+}
+
+void MarkdownTextRun::keepGlyphsOfFirstLayout() {
+    m_keepsFirstGlyphs = true;
 }
 
 void MarkdownTextRun::build(const MarkdownInline& content) {
@@ -281,6 +300,9 @@ void MarkdownTextRun::build(const MarkdownInline& content) {
 // up. No layout covers more than a piece and a line.
 void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const {
     ++documentBuilds;
+    // Only a text laid out in one piece is laid out after the last insert.
+    const bool keepGlyphs =
+        std::exchange(m_keepsFirstGlyphs, false) && width > 0 && content.text.size() <= buildPiece;
     m_document.clear();
     m_glyphBlocks.clear();
     m_split = false;
@@ -296,7 +318,7 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
             if (space >= at)
                 end = space + 1;
         }
-        insertContent(cursor, content, at, end);
+        insertContent(cursor, content, at, end, keepGlyphs && end >= size);
         at = end;
         if (at >= size)
             break;

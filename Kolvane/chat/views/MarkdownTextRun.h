@@ -44,6 +44,10 @@ public:
     void setOnResize(std::function<void()> onResize) { m_onResize = std::move(onResize); }
     // Links take the accent of the current colour scheme.
     void refresh();
+    // The next content is drawn as soon as it is laid out (a new paragraph
+    // at the foot of a streamed answer in sight): its layout keeps the
+    // shaped text for the drawing, rather than shaping it again there.
+    void keepGlyphsOfFirstLayout();
 
     // The run keeps what it drew in its document only: a print of the text
     // and its runs tell whether the next content is the same or grew from
@@ -84,8 +88,10 @@ protected:
 private:
     bool extends(const MarkdownInline& next, TextPrint* grown) const;
     void remember(const MarkdownInline& content, const TextPrint& print);
-    static void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
-                              qsizetype to);
+    // Inserts the text of `content` from `from` up to `to`; the blocks it
+    // adds keep their shaped text when `keepGlyphs`.
+    void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
+                       qsizetype to, bool keepGlyphs = false) const;
     MarkdownInline documentContent() const;
     void changed();
     void append(const MarkdownInline& content, qsizetype from);
@@ -121,4 +127,5 @@ private:
     URLOpener* m_opener;
     std::function<void()> m_onResize;
     bool m_built = false;
+    mutable bool m_keepsFirstGlyphs = false;
 };
