@@ -4,6 +4,7 @@
 #include "chat/views/MarkdownTextRun.h"
 #include "ui/Appearance.h"
 
+#include <QAbstractScrollArea>
 #include <QLayout>
 #include <QLayoutItem>
 #include <QResizeEvent>
@@ -191,6 +192,7 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
             m_items[i] = item;
         else
             m_items.append(item);
+        m_builtBlocks.append(i);
     }
     MarkdownBlockBuilder::fill(item, block, m_opener);
     if (MarkdownBlockBuilder::isList(item))
@@ -344,25 +346,66 @@ void MarkdownText::updateLiveBlocks() {
     const QRect visible = visibleRegion().boundingRect();
     const int liveMargin = std::max(minimumLiveMargin, window()->height() / 4);
     const int keepMargin = liveMargin * 3 / 2;
-    const auto near = [&](qsizetype i, int margin) {
+    // The finished blocks less than `margin` from what is shown, first and
+    // past the last, found in the bottoms (which only grow down the column)
+    // rather than by a walk over every block.
+    const auto nearBlocks = [&](int margin) -> std::pair<qsizetype, qsizetype> {
         if (visible.isEmpty())
-            return false;
-        const int top = i > 0 ? bottoms[i - 1] : 0;
-        const int bottom = bottoms[i] - blockSpacing;
-        return bottom >= visible.top() - margin && top <= visible.bottom() + margin;
+            return {0, 0};
+        const auto begin = bottoms.cbegin();
+        const qsizetype first =
+            std::lower_bound(begin, begin + finished, visible.top() - margin + blockSpacing) -
+            begin;
+        const int lowest = visible.bottom() + margin;
+        // Block 0 starts at 0; block i > 0 where block i - 1 ends.
+        const qsizetype end =
+            lowest < 0 ? 0 : std::upper_bound(begin, begin + finished - 1, lowest) - begin + 1;
+        return {first, std::max(first, end)};
     };
-    for (qsizetype i = 0; i < finished; ++i) {
-        if (!m_items[i] && near(i, liveMargin)) {
-            m_rebuilding = true;
-            buildItem(i, m_kept[i].block());
-            m_rebuilding = false;
-            placeItem(i, w, bottoms);
-        } else if (m_items[i] && !near(i, keepMargin)) {
-            QWidget* gone = std::exchange(m_items[i], nullptr);
-            m_listHeights.remove(gone);
-            delete gone;
-        }
+    const auto [liveFirst, liveEnd] = nearBlocks(liveMargin);
+    for (qsizetype i = liveFirst; i < liveEnd; ++i) {
+        if (m_items[i])
+            continue;
+        m_rebuilding = true;
+        buildItem(i, m_kept[i].block());
+        m_rebuilding = false;
+        placeItem(i, w, bottoms);
     }
+    const auto [keepFirst, keepEnd] = nearBlocks(keepMargin);
+    std::sort(m_builtBlocks.begin(), m_builtBlocks.end());
+    m_builtBlocks.erase(std::unique(m_builtBlocks.begin(), m_builtBlocks.end()),
+                        m_builtBlocks.end());
+    m_builtBlocks.removeIf([&](qsizetype i) {
+        if (i >= m_items.size() || !m_items[i])
+            return true;
+        // A block after the last paragraph break keeps its widget, and may
+        // be let go once it is finished.
+        if (i >= finished || (i >= keepFirst && i < keepEnd))
+            return false;
+        QWidget* gone = std::exchange(m_items[i], nullptr);
+        m_listHeights.remove(gone);
+        delete gone;
+        return true;
+    });
+}
+
+void MarkdownText::watchScrolling() {
+    // The widget a scroll area moves to scroll: the one whose parent is the
+    // area's viewport (the text itself, or the row that holds it).
+    QWidget* scrolled = nullptr;
+    for (QWidget* widget = this; widget && !scrolled; widget = widget->parentWidget()) {
+        QWidget* parent = widget->parentWidget();
+        auto* area = parent ? qobject_cast<QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (area && area->viewport() == parent)
+            scrolled = widget;
+    }
+    if (scrolled == m_scrolled)
+        return;
+    if (m_scrolled && m_scrolled != this)
+        m_scrolled->removeEventFilter(this);
+    m_scrolled = scrolled;
+    if (m_scrolled && m_scrolled != this)
+        m_scrolled->installEventFilter(this);
 }
 
 void MarkdownText::paintEvent(QPaintEvent*) {
@@ -386,6 +429,12 @@ QSize MarkdownText::minimumSizeHint() const {
 }
 
 bool MarkdownText::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        watchScrolling();
+    // Scrolled, the blocks that come into view are built now, before the
+    // frame that shows them is painted.
+    if (event->type() == QEvent::Move && m_scrolled == this)
+        updateLiveBlocks();
     // A bullet list lays its rows out by itself and then asks here for
     // room: the blocks from the first list whose height changed are
     // placed again.
@@ -397,6 +446,13 @@ bool MarkdownText::event(QEvent* event) {
 }
 
 bool MarkdownText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scrolled && watched != this) {
+        if (event->type() == QEvent::Move)
+            updateLiveBlocks();
+        else if (event->type() == QEvent::ParentChange)
+            watchScrolling();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::LayoutRequest && m_placedWidth > 0 &&
         m_pages.contains(static_cast<QWidget*>(watched))) {
         placeChangedLists();

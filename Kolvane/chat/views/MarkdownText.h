@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -139,11 +140,20 @@ private:
     // goes, and the block keeps its parse and its measured heights, so the
     // column is placed and measured without it. The blocks after the last
     // paragraph break keep their widgets: their parse is not kept. A hidden
-    // text keeps every widget.
+    // text keeps every widget. A scroll (by the wheel, a page, the bar or a
+    // jump) builds the blocks it brings near as the text moves, so the frame
+    // that shows them draws them.
     static constexpr int minimumLiveMargin = 200;
     bool m_liveCheckScheduled = false;
     void scheduleLiveCheck();
     void updateLiveBlocks();
+    // The blocks that may have their widget (some twice, some gone since),
+    // so that letting go of the far ones passes over these alone.
+    QList<qsizetype> m_builtBlocks;
+    // The widget a scroll area around the text moves when it scrolls; its
+    // moves build the blocks scrolled into view at once, not a pass later.
+    QPointer<QWidget> m_scrolled;
+    void watchScrolling();
     // The widget of block `index`, built again from its parse when it had
     // gone (a new width or font measures every block again).
     QWidget* itemAt(qsizetype index) const;
