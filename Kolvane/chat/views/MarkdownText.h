@@ -1,72 +1,20 @@
 #pragma once
 
+#include "chat/views/MarkdownGrowingInline.h"
+#include "chat/views/MarkdownKeptBlock.h"
+#include "chat/views/MarkdownParser.h"
 #include "chat/views/TextPrint.h"
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
-#include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class URLOpener;
-
-// Text with inline markdown runs (emphasis, strong, strikethrough, inline
-// code, links) as character formats over ranges of `text`. A plain one has no
-// runs.
-struct MarkdownInline {
-    QString text;
-    QList<QTextLayout::FormatRange> runs;
-
-    bool operator==(const MarkdownInline& other) const;
-};
-
-// One drawn block: a paragraph (one entry in `items`) or a flat bullet list
-// (one entry per item).
-struct MarkdownBlock {
-    enum class Kind {
-        paragraph,
-        bullets
-    };
-    Kind kind = Kind::paragraph;
-    QList<MarkdownInline> items;
-
-    bool operator==(const MarkdownBlock& other) const = default;
-};
-
-using MarkdownBlocks = std::shared_ptr<const QList<MarkdownBlock>>;
-
-// The inline parse of a paragraph that grows at its end (the last paragraph
-// of a streamed answer), the same as MarkdownText::parseInline() of the
-// whole paragraph at every step. Once the paragraph has grown a little, the
-// part of it that no later text can change is parsed one last time and
-// kept, so each step parses only what follows that part.
-class MarkdownGrowingInline {
-public:
-    // `paragraph` starts with the paragraph given last time; after reset()
-    // any paragraph may be given.
-    MarkdownInline parse(const QString& paragraph);
-    void reset();
-    // The characters at the start of the paragraph whose parse is kept.
-    qsizetype settledCharacters() const { return m_settledAt; }
-
-    // How far past the kept part the paragraph grows before more of it is
-    // kept.
-    static constexpr qsizetype settleAfter = 256;
-
-private:
-    void settleUpTo(const QString& paragraph, qsizetype cut);
-
-    // The kept part's parse; while that part holds no markup, only its
-    // length is kept (its parse is its own text).
-    MarkdownInline m_settled;
-    bool m_settledPlain = true;
-    qsizetype m_settledAt = 0;
-    qsizetype m_triedAt = 0;
-};
 
 // Draws the assistant's answer: paragraphs and flat bullet lists, each with
 // inline markdown. Font and text colour come from the parent (the bubble sets
@@ -95,10 +43,10 @@ public:
         std::optional<CheckedText> checked = std::nullopt;
     };
 
-    static constexpr int blockCacheLimit = 256;
+    static constexpr int blockCacheLimit = MarkdownParser::cacheLimit;
     // The characters the cache's texts may hold in all; a longer text is
     // parsed but not kept.
-    static constexpr qint64 blockCacheCharacters = 512 * 1024;
+    static constexpr qint64 blockCacheCharacters = MarkdownParser::cacheCharacters;
 
     explicit MarkdownText(const Fields& fields, QWidget* parent = nullptr);
 
@@ -113,10 +61,12 @@ public:
 
     // The blocks of `text` through the cache: the same text gives the same
     // shared parse while its entry lives.
-    static MarkdownBlocks cachedBlocks(const QString& text);
+    static MarkdownBlocks cachedBlocks(const QString& text) {
+        return MarkdownParser::cachedBlocks(text);
+    }
     // How many texts and characters the cache holds now.
-    static int cachedTexts();
-    static qint64 cachedCharacters();
+    static int cachedTexts() { return MarkdownParser::cachedTexts(); }
+    static qint64 cachedCharacters() { return MarkdownParser::cachedCharacters(); }
     // How many times a paragraph's document was built whole (not grown by
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
@@ -124,10 +74,14 @@ public:
     // benchmark.
     qsizetype builtBlockCount() const;
     // Splits `text` into paragraphs and bullet lists; pure.
-    static QList<MarkdownBlock> parseBlocks(const QString& text);
+    static QList<MarkdownBlock> parseBlocks(const QString& text) {
+        return MarkdownParser::parseBlocks(text);
+    }
     // Inline markdown only, every space and line break kept; the plain text
     // when the parser fails.
-    static MarkdownInline parseInline(const QString& text);
+    static MarkdownInline parseInline(const QString& text) {
+        return MarkdownParser::parseInline(text);
+    }
     // Whether a tapped link is handed to the browser.
     static bool opensLink(const QUrl& url);
 
@@ -144,8 +98,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Brings the block widgets from `from` on in line with m_blocks.
-    void rebuild(qsizetype from);
+    // Brings the block widgets from `from` on in line with `blocks`, the
+    // blocks from there on.
+    void rebuild(qsizetype from, const QList<MarkdownBlock>& blocks);
     // Makes or updates the widget of block `i`.
     QWidget* buildItem(qsizetype i, const MarkdownBlock& block);
     void sizeChanged();
@@ -155,7 +110,8 @@ private:
     TextPrint m_print;
     bool m_parsed = false;
     bool m_rebuilding = false;
-    QList<MarkdownBlock> m_blocks;
+    // The parse of each block before the last paragraph break.
+    QList<MarkdownKeptBlock> m_kept;
     // The text up to its last paragraph break, and the blocks parsed from
     // it: what a longer text starting with this one keeps as it is.
     qsizetype m_settledCharacters = 0;
@@ -178,16 +134,26 @@ private:
     QList<QWidget*> m_items;
 
     // A finished block has a widget (and with it a laid-out document) only
-    // while it is shown or less than a window's height (at least
-    // `minimumLiveMargin`) from what is shown, so a page of scrolling finds
-    // it built; past one and a half times that its widget goes, and the block keeps its
-    // parse and its measured heights, so the column is placed and measured
-    // without it. The blocks after the last paragraph break keep their
-    // widgets: their parse is not kept. A hidden text keeps every widget.
-    static constexpr int minimumLiveMargin = 600;
+    // while it is shown or less than a quarter of the window's height (at
+    // least `minimumLiveMargin`) from what is shown, so that a few turns of
+    // the wheel find it built; past one and a half times that its widget
+    // goes, and the block keeps its parse and its measured heights, so the
+    // column is placed and measured without it. The blocks after the last
+    // paragraph break keep their widgets: their parse is not kept. A hidden
+    // text keeps every widget. A scroll (by the wheel, a page, the bar or a
+    // jump) builds the blocks it brings near as the text moves, so the frame
+    // that shows them draws them.
+    static constexpr int minimumLiveMargin = 200;
     bool m_liveCheckScheduled = false;
     void scheduleLiveCheck();
     void updateLiveBlocks();
+    // The blocks that may have their widget (some twice, some gone since),
+    // so that letting go of the far ones passes over these alone.
+    QList<qsizetype> m_builtBlocks;
+    // The widget a scroll area around the text moves when it scrolls; its
+    // moves build the blocks scrolled into view at once, not a pass later.
+    QPointer<QWidget> m_scrolled;
+    void watchScrolling();
     // The widget of block `index`, built again from its parse when it had
     // gone (a new width or font measures every block again).
     QWidget* itemAt(qsizetype index) const;

@@ -593,3 +593,36 @@ TEST_F(ChatMessageListTest, ALinkInAnAnswerOpensThroughTheOpener) {
     QTest::mouseClick(*run, Qt::LeftButton, {}, QPoint(6, 8));
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/oats"))});
 }
+
+// A jump through a long answer (a page down, to the middle, to the end)
+// draws the paragraphs it brings into view in the frame that shows them:
+// the viewport grabbed at once is the viewport once everything settled.
+TEST_F(ChatMessageListTest, AJumpThroughALongAnswerDrawsWhatItShowsAtOnce) {
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    startAnswerWithHeldFlushes();
+    for (int i = 0; i < 400; ++i)
+        appendToAnswer(u"Paragraph %1 with a few **words** and a "
+                       u"[link](https://example.com/%1) in it\n\n"_qs.arg(i));
+    runHeldFlush();
+    // The list has followed the answer to its end, its delayed scrolls done.
+    QTest::qWait(1500);
+    QScrollBar* bar = list->verticalScrollBar();
+    bar->setValue(0);
+    QTest::qWait(200);
+    const QList<std::pair<const char*, int>> jumps = {
+        {"a page down", bar->pageStep()},
+        {"another page down", 2 * bar->pageStep()},
+        {"to the middle", bar->maximum() / 2},
+        {"to the end", bar->maximum()},
+    };
+    for (const auto& [name, to] : jumps) {
+        SCOPED_TRACE(name);
+        bar->setValue(to);
+        const QImage atOnce = list->viewport()->grab().toImage();
+        QTest::qWait(50);
+        ASSERT_EQ(bar->value(), to);
+        EXPECT_TRUE(atOnce == list->viewport()->grab().toImage());
+    }
+}

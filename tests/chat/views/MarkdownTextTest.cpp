@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace {
@@ -744,4 +745,83 @@ TEST(MarkdownTextTest, OnlyBlocksNearWhatIsShownKeepTheirWidgets) {
         QApplication::processEvents();
     EXPECT_TRUE(shownTexts().contains(u"Paragraph 299 with"_qs));
     EXPECT_FALSE(shownTexts().contains(u"Paragraph 150 with"_qs));
+}
+
+namespace {
+
+// The names of the text runs drawn inside `shown`, a rectangle of `view`.
+QStringList runsIn(const QWidget& view, const QRect& shown) {
+    QStringList names;
+    for (const auto& [name, run] : textRuns(view))
+        if (run->isVisible() && QRect(run->mapTo(&view, QPoint()), run->size()).intersects(shown))
+            names << name;
+    return names;
+}
+
+} // namespace
+
+// A jump of the scroll bar (a page down, to the end, a drag to the middle)
+// draws the paragraphs it brings into view in the very frame that shows
+// them: a grab of the viewport at once shows what it shows once everything
+// has settled. Whether the scroll area moves the text itself or a row that
+// holds it.
+TEST(MarkdownTextTest, AJumpDrawsTheParagraphsItBringsIntoViewAtOnce) {
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += i % 10 == 7 ? u"- item %1 of a list\n- and a **second** one\n\n"_qs.arg(i)
+                            : u"Paragraph %1 with a few **words** and a "
+                              u"[link](https://example.com/%1) in it\n\n"_qs.arg(i);
+    text += u"The end"_qs;
+    for (const bool inARow : {false, true}) {
+        SCOPED_TRACE(inARow ? "in a row" : "the text itself");
+        QScrollArea area;
+        area.resize(300, 500);
+        auto* view = new MarkdownText({});
+        styleForTest(*view);
+        view->setFields({text});
+        if (inARow) {
+            auto* row = new QWidget;
+            auto* column = new QVBoxLayout(row);
+            column->setContentsMargins(0, 10, 0, 10);
+            column->addWidget(view);
+            area.setWidget(row);
+            area.setWidgetResizable(true);
+        } else {
+            view->resize(260, view->heightForWidth(260));
+            area.setWidget(view);
+        }
+        area.show();
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+        ASSERT_LT(view->builtBlockCount(), 100);
+
+        QScrollBar* bar = area.verticalScrollBar();
+        const auto drag = [bar](int to) {
+            bar->setSliderDown(true);
+            bar->setSliderPosition(to);
+            bar->setSliderDown(false);
+        };
+        const QList<std::pair<const char*, std::function<void()>>> jumps = {
+            {"a page down", [bar] { bar->setValue(bar->value() + bar->pageStep()); }},
+            {"another page down", [bar] { bar->setValue(bar->value() + bar->pageStep()); }},
+            {"to the end", [bar] { bar->setValue(bar->maximum()); }},
+            {"a drag to the middle", [bar, drag] { drag(bar->maximum() / 2); }},
+            {"a page up", [bar] { bar->setValue(bar->value() - bar->pageStep()); }},
+            {"to the top", [bar] { bar->setValue(0); }},
+        };
+        for (const auto& [name, jump] : jumps) {
+            SCOPED_TRACE(name);
+            jump();
+            const QRect shown = view->visibleRegion().boundingRect();
+            const QStringList runsAtOnce = runsIn(*view, shown);
+            const QImage atOnce = area.viewport()->grab().toImage();
+            for (int pass = 0; pass < 3; ++pass)
+                QApplication::processEvents();
+            ASSERT_EQ(view->visibleRegion().boundingRect(), shown);
+            EXPECT_FALSE(runsAtOnce.isEmpty());
+            EXPECT_EQ(runsAtOnce, runsIn(*view, shown));
+            EXPECT_TRUE(atOnce == area.viewport()->grab().toImage());
+            EXPECT_LT(view->builtBlockCount(), 100);
+        }
+    }
 }

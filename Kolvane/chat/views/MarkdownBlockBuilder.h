@@ -1,0 +1,24 @@
+#pragma once
+
+#include "chat/views/MarkdownParser.h"
+
+class MarkdownTextRun;
+class QWidget;
+class URLOpener;
+
+// Makes and fills the widget that draws one block of an answer: a text run
+// for a paragraph; for a bullet list, a column of rows, each the list's glyph
+// beside a text run. A widget filled again with a block of its kind updates
+// in place (a text run only appends what a grown text adds).
+class MarkdownBlockBuilder {
+public:
+    // Whether `item` was made for a block of `block`'s kind.
+    static bool fits(const QWidget* item, const MarkdownBlock& block);
+    // Whether `item` draws a bullet list.
+    static bool isList(const QWidget* item);
+    static MarkdownTextRun* makeParagraph(URLOpener* opener, QWidget* parent);
+    static QWidget* makeList(QWidget* parent);
+    // Gives `item`, made for a block of `block`'s kind, the block's content
+    // and shows it.
+    static void fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener);
+};

@@ -1,0 +1,490 @@
+#include "chat/views/MarkdownTextRun.h"
+
+#include "platform/URLOpener.h"
+#include "platform/WebAddress.h"
+#include "ui/PulsePalette.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QImage>
+#include <QLayoutItem>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+quint64 documentBuilds = 0;
+
+QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
+
+} // namespace
+
+MarkdownTextRun::MarkdownTextRun(URLOpener* opener, QWidget* parent)
+    : QWidget(parent)
+    , m_opener(opener) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(markdownTextRunAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible)
+    m_document.setDocumentMargin(0);
+    m_document.setUndoRedoEnabled(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMouseTracking(true);
+}
+
+void MarkdownTextRun::refresh() {
+    build(documentContent());
+}
+
+void MarkdownTextRun::setContent(const MarkdownInline& content) {
+    if (m_built && content.runs == m_runs && m_print.matches(content.text))
+        return;
+    TextPrint grown;
+    if (m_built && extends(content, &grown)) {
+        const qsizetype from = m_print.size();
+        remember(content, grown);
+        append(content, from);
+        return;
+    }
+    remember(content, TextPrint(content.text));
+    build(content);
+}
+
+QString MarkdownTextRun::plainText() const {
+    return documentContent().text;
+}
+
+int MarkdownTextRun::heightForWidth(int width) const {
+    if (const auto found = m_heights.constFind(width); found != m_heights.cend())
+        return *found;
+    // Layouts cut a size hint down to QLAYOUTSIZE_MAX and then ask for
+    // the height at that width (a layout's total size hint, on every
+    // pass). A paragraph wider than that unwrapped would be laid out
+    // again whole there, and once more at its own width to be drawn: no
+    // row is that wide, so its height there is taken as the unwrapped one.
+    if (const QSize hint = sizeHint(); width >= std::min(hint.width(), QLAYOUTSIZE_MAX))
+        return hint.height();
+    setTextWidth(width);
+    const int height = int(std::ceil(m_document.size().height()));
+    m_heights.insert(width, height);
+    return height;
+}
+
+QSize MarkdownTextRun::sizeHint() const {
+    if (!m_hint) {
+        if (m_document.textWidth() >= 0 || m_split)
+            m_hint = unwrappedSize();
+        if (!m_hint) {
+            setTextWidth(-1);
+            // A long text is built unwrapped in pieces of one line each.
+            if (m_split)
+                m_hint = unwrappedSize();
+        }
+        if (!m_hint) {
+            const int ideal = int(std::ceil(m_document.idealWidth()));
+            const int height = int(std::ceil(m_document.size().height()));
+            m_hint = QSize(ideal, height);
+        }
+        m_heights.insert(m_hint->width(), m_hint->height());
+    }
+    return *m_hint;
+}
+
+QSize MarkdownTextRun::minimumSizeHint() const {
+    return {0, heightForWidth(width() > 0 ? width() : 1)};
+}
+
+void MarkdownTextRun::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    setTextWidth(width());
+    keepGlyphsOfVisibleBlocks();
+    QAbstractTextDocumentLayout::PaintContext context;
+    // A long answer scrolls mostly out of sight: only the lines in the
+    // exposed part are drawn.
+    context.clip = event->rect();
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    m_document.documentLayout()->draw(&painter, context);
+}
+
+// The minimum height is the height at the current width, and layouts
+// keep it until the widget says its geometry changed: at a new width
+// the old one would keep a grown text clipped.
+void MarkdownTextRun::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        updateGeometry();
+}
+
+void MarkdownTextRun::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
+        build(documentContent());
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MarkdownTextRun::mouseMoveEvent(QMouseEvent* event) {
+    const bool overLink = !m_document.documentLayout()->anchorAt(event->position()).isEmpty();
+    setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+// A press on a link stays here so that its release comes back; elsewhere
+// it goes on to the row (a swipe may start there).
+void MarkdownTextRun::mousePressEvent(QMouseEvent* event) {
+    if (m_document.documentLayout()->anchorAt(event->position()).isEmpty())
+        event->ignore();
+    else
+        event->accept();
+}
+
+void MarkdownTextRun::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QString href = m_document.documentLayout()->anchorAt(event->position());
+    if (href.isEmpty())
+        return;
+    const QUrl url(href);
+    if (m_opener && opensLink(url))
+        m_opener->open(url);
+}
+
+// Whether `next` is the content drawn with text added at the end and
+// every character drawn keeping its format: then inserting the new
+// characters gives the same document as building it again. A text that
+// ends inside a CR LF pair or a surrogate pair is built again, since
+// its last character reads differently once the rest arrives. On a
+// match, `grown` gets the print of `next`'s text.
+bool MarkdownTextRun::extends(const MarkdownInline& next, TextPrint* grown) const {
+    const qsizetype size = m_print.size();
+    if (size == 0 || next.text.size() <= size)
+        return false;
+    if (m_last == u'\r' || m_last.isHighSurrogate())
+        return false;
+    // The new runs cut at the old end must be the old runs.
+    qsizetype matched = 0;
+    for (const auto& run : next.runs) {
+        if (run.start >= size)
+            break;
+        if (matched >= m_runs.size())
+            return false;
+        const auto& old = m_runs[matched++];
+        const int length = int(std::min<qsizetype>(run.length, size - run.start));
+        if (old.start != run.start || old.length != length || old.format != run.format)
+            return false;
+    }
+    return matched == m_runs.size() && m_print.isGrownInto(next.text, grown);
+}
+
+void MarkdownTextRun::remember(const MarkdownInline& content, const TextPrint& print) {
+    m_print = print;
+    m_runs = content.runs;
+    m_last = content.text.isEmpty() ? QChar() : content.text.back();
+}
+
+// Inserts the text of `content` from `from` up to `to`, run by run, as
+// one edit so the document lays the changed block out once.
+void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& content,
+                                    qsizetype from, qsizetype to, bool keepGlyphs) const {
+    const QColor link = PulsePalette::color(PulseColor::PulseBlue);
+    const QTextCharFormat base;
+    qsizetype at = from;
+    const int first = cursor.position();
+    cursor.beginEditBlock();
+    for (const auto& run : content.runs) {
+        if (run.start >= to)
+            break;
+        const qsizetype end = std::min<qsizetype>(run.start + run.length, to);
+        if (end <= at)
+            continue;
+        if (run.start > at)
+            cursor.insertText(content.text.mid(at, run.start - at), base);
+        const qsizetype start = std::max<qsizetype>(run.start, at);
+        QTextCharFormat format = run.format;
+        if (format.isAnchor())
+            format.setForeground(link);
+        cursor.insertText(content.text.mid(start, end - start), format);
+        at = end;
+    }
+    if (at < to)
+        cursor.insertText(content.text.mid(at, to - at), base);
+    // Set before the edit ends, which lays the new blocks out: they are
+    // shaped once, for their layout and their first drawing alike.
+    if (keepGlyphs) {
+        for (QTextBlock block = m_document.findBlock(first); block.isValid();
+             block = block.next()) {
+            if (QTextLayout* layout = block.layout()) {
+                layout->setCacheEnabled(true);
+                if (!m_glyphBlocks.contains(block.blockNumber()))
+                    m_glyphBlocks.append(block.blockNumber());
+            }
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// The content the document was built from: its fragments with their
+// formats, the blocks a paragraph was split into joined again and a
+// line break for every other block break. Built again from this, the
+// document comes out the same.
+MarkdownInline MarkdownTextRun::documentContent() const {
+    MarkdownInline content;
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (!piece.isValid())
+                continue;
+            const QString text = piece.text();
+            const QTextCharFormat format = piece.charFormat();
+            if (format != QTextCharFormat())
+                content.runs.append({int(content.text.size()), int(text.size()), format});
+            content.text += text;
+        }
+        if (block.next().isValid() && block.userState() != continuesOnNextBlock)
+            content.text += u'\n';
+    }
+    return content;
+}
+
+void MarkdownTextRun::changed() {
+    m_heights.clear();
+    m_hint.reset();
+    // A grown text asks its row for room.
+    if (m_onResize)
+        m_onResize();
+    else
+        updateGeometry();
+    update();
+}
+
+void MarkdownTextRun::append(const MarkdownInline& content, qsizetype from) {
+    QTextCursor cursor(&m_document);
+    cursor.movePosition(QTextCursor::End);
+    // A run in sight keeps the shaped text of what it is drawing next.
+    insertContent(cursor, content, from, content.text.size(), !m_glyphBlocks.isEmpty());
+    splitLastLine(linesPerBlock);
+    changed();
+}
+
+void MarkdownTextRun::keepGlyphsOfFirstLayout() {
+    m_keepsFirstGlyphs = true;
+}
+
+void MarkdownTextRun::build(const MarkdownInline& content) {
+    m_built = true;
+    // Laid out unwrapped until a width is known; after that at the
+    // width the row gives, which is the layout the row asks for next.
+    buildAt(this->width() > 0 ? qreal(this->width()) : m_document.textWidth(), content);
+    changed();
+}
+
+// Builds the document again from the content, laid out at `width`.
+//
+// A block is laid out whole, and the layout of a long paragraph holds
+// tens of bytes per character while it is made. So a long text is put
+// in piece by piece, each piece ending after a space, and laid out as it
+// goes: at a width, the lines before the last one are split off as a
+// block of their own, as a streamed paragraph's are; unwrapped, each
+// piece is a block of its own (one line each), which the size hint adds
+// up. No layout covers more than a piece and a line.
+void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const {
+    ++documentBuilds;
+    // Only a text laid out in one piece is laid out after the last insert.
+    const bool keepGlyphs =
+        std::exchange(m_keepsFirstGlyphs, false) && width > 0 && content.text.size() <= buildPiece;
+    m_document.clear();
+    m_glyphBlocks.clear();
+    m_split = false;
+    m_document.setTextWidth(width);
+    m_document.setDefaultFont(font());
+    QTextCursor cursor(&m_document);
+    const qsizetype size = content.text.size();
+    qsizetype at = 0;
+    do {
+        qsizetype end = std::min(size, at + buildPiece);
+        if (end < size) {
+            const qsizetype space = content.text.lastIndexOf(u' ', end - 1);
+            if (space >= at)
+                end = space + 1;
+        }
+        insertContent(cursor, content, at, end, keepGlyphs && end >= size);
+        at = end;
+        if (at >= size)
+            break;
+        if (width > 0) {
+            splitLastLine(2);
+        } else if (content.text.at(at - 1) == u' ') {
+            cursor.insertBlock();
+            m_document.lastBlock().previous().setUserState(continuesOnNextBlock);
+            m_document.lastBlock().setUserState(-1);
+            m_split = true;
+        }
+    } while (at < size);
+}
+
+// Once the last block has `lines` lines, moves its last line into a
+// block of its own, so the next appends lay out only that line and what
+// follows it, up to `linesPerBlock` lines. Only at a line that starts
+// after a space: a word broken because it was too long for the width
+// stays whole.
+void MarkdownTextRun::splitLastLine(int lines) const {
+    if (m_document.textWidth() <= 0)
+        return;
+    m_document.size(); // finishes the layout
+    const QTextBlock last = m_document.lastBlock();
+    const QTextLayout* layout = last.layout();
+    if (!layout || layout->lineCount() < std::max(2, lines))
+        return;
+    const int at = layout->lineAt(layout->lineCount() - 1).textStart();
+    const QString text = last.text();
+    if (at <= 0 || at >= text.size() || !text.at(at - 1).isSpace())
+        return;
+    QTextCursor cursor(&m_document);
+    cursor.setPosition(last.position() + at);
+    cursor.insertBlock();
+    QTextBlock head = m_document.lastBlock().previous();
+    head.setUserState(continuesOnNextBlock);
+    m_document.lastBlock().setUserState(-1);
+    m_split = true;
+}
+
+// The size the document would have laid out with no width, read off its
+// layout at the width it has: each paragraph (a block, or the blocks a
+// streamed one was split into) on one line as wide as all its text, as
+// tall as the highest ascent and the deepest descent of its wrapped
+// lines. None when a line ends inside a word: the widths of the pieces of
+// a broken word do not add up to the word's.
+std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
+    // Reading the size finishes any layout still pending.
+    m_document.size();
+    qreal widest = 0;
+    qreal height = 0;
+    qreal width = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+    qreal leading = 0;
+    bool withLeading = false;
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        // Read in place: a long paragraph's blocks are not copied out.
+        const int size = block.length() - 1;
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            if (end <= 0 || end > size ||
+                !m_document.characterAt(block.position() + end - 1).isSpace())
+                return std::nullopt;
+        }
+        width += layout->maximumWidth();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            ascent = std::max(ascent, line.ascent());
+            descent = std::max(descent, line.descent());
+            leading = std::max(leading, line.leading());
+            withLeading = withLeading || line.leadingIncluded();
+        }
+        if (block.userState() == continuesOnNextBlock)
+            continue;
+        widest = std::max(widest, width);
+        height += std::ceil(ascent + descent + (withLeading ? leading : 0));
+        width = ascent = descent = leading = 0;
+        withLeading = false;
+    }
+    return QSize(int(std::ceil(widest)), int(std::ceil(height)));
+}
+
+// Any change of the width lays the whole document out again, even to the
+// width it has: set it only when it differs. A paragraph split into
+// lines at one width is built again as one block for another.
+void MarkdownTextRun::setTextWidth(qreal width) const {
+    if (m_document.textWidth() == width)
+        return;
+    if (m_split)
+        buildAt(width, documentContent());
+    else
+        m_document.setTextWidth(width);
+}
+
+// A block's layout drops its shaped text once laid out or drawn, and
+// drawing it shapes the text again: on every flush of a streamed answer
+// for every line on screen, since the answer scrolls. The blocks in
+// sight keep their shaped text, so they are shaped once while they stay
+// in sight; the others let it go, and memory holds only what is shown.
+void MarkdownTextRun::keepGlyphsOfVisibleBlocks() {
+    const QRect visible = visibleRegion().boundingRect();
+    QList<int> kept;
+    if (!visible.isEmpty()) {
+        const QAbstractTextDocumentLayout* layout = m_document.documentLayout();
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            const QRectF box = layout->blockBoundingRect(block);
+            if (box.top() > visible.bottom() + 1)
+                break;
+            if (box.bottom() < visible.top() - 1)
+                continue;
+            if (QTextLayout* blockLayout = block.layout()) {
+                blockLayout->setCacheEnabled(true);
+                kept.append(block.blockNumber());
+            }
+        }
+    }
+    for (const int number : std::as_const(m_glyphBlocks)) {
+        if (kept.contains(number))
+            continue;
+        const QTextBlock block = m_document.findBlockByNumber(number);
+        if (!block.isValid() || !block.layout())
+            continue;
+        block.layout()->setCacheEnabled(false);
+        // Drawing with nothing in the clip lets the layout drop what it
+        // kept.
+        static QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter release(&scratch);
+        block.layout()->draw(&release, {}, {}, QRectF(0, -1e7, 1, 1));
+    }
+    m_glyphBlocks = kept;
+}
+
+quint64 MarkdownTextRun::documentBuildCount() {
+    return documentBuilds;
+}
+
+bool MarkdownTextRun::opensLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !hasUserInfo(url);
+}
+
+namespace {
+
+// Screen readers read a run's text off its document when they ask for it,
+// so the run keeps no copy of it.
+class MarkdownTextRunAccessible : public QAccessibleWidget {
+public:
+    explicit MarkdownTextRunAccessible(MarkdownTextRun* run)
+        : QAccessibleWidget(run, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name)
+            return static_cast<const MarkdownTextRun*>(widget())->plainText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* markdownTextRunAccessible(const QString&, QObject* object) {
+    if (auto* run = dynamic_cast<MarkdownTextRun*>(object))
+        return new MarkdownTextRunAccessible(run);
+    return nullptr;
+}
+
+} // namespace

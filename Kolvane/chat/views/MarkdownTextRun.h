@@ -1,0 +1,131 @@
+#pragma once
+
+#include "chat/views/MarkdownParser.h"
+#include "chat/views/TextPrint.h"
+
+#include <QChar>
+#include <QHash>
+#include <QList>
+#include <QSize>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTextCursor;
+class URLOpener;
+
+// One paragraph or list item: a read-only document that wraps to the width it
+// is given and takes its full height, laid out and drawn. Links open through
+// the URL opener.
+//
+// A streamed answer changes its last paragraph on every flush, so the
+// document stays laid out at the width it was last given: a text that only
+// grows gets just its new characters inserted, and the size hint is read off
+// that one layout instead of laying the text out again unwrapped.
+//
+// Any edit lays its whole block out again, and a streamed paragraph grows to
+// thousands of characters. Lines are broken greedily, so every line but the
+// last one stays as it is while text is added at the end: once the last
+// block has a few lines, its last line is split off into a block of its own
+// at the width in use, and the appends that follow lay out only that short
+// tail. The pieces draw exactly as the one block would; at any other width
+// the text is built again as one block.
+class MarkdownTextRun : public QWidget {
+public:
+    MarkdownTextRun(URLOpener* opener, QWidget* parent);
+
+    void setOpener(URLOpener* opener) { m_opener = opener; }
+    // Called in place of updateGeometry() when the text's size may have
+    // changed: the text's column places its blocks itself.
+    void setOnResize(std::function<void()> onResize) { m_onResize = std::move(onResize); }
+    // Links take the accent of the current colour scheme.
+    void refresh();
+    // The next content is drawn as soon as it is laid out (a new paragraph
+    // at the foot of a streamed answer in sight): its layout keeps the
+    // shaped text for the drawing, rather than shaping it again there.
+    void keepGlyphsOfFirstLayout();
+
+    // The run keeps what it drew in its document only: a print of the text
+    // and its runs tell whether the next content is the same or grew from
+    // it. (Holding the text would share a streamed answer's buffer with the
+    // chat store, whose next append would then copy all of it.)
+    void setContent(const MarkdownInline& content);
+
+    // The text drawn, as the content it was built from gives it (a line
+    // break for each of its breaks), read off the document.
+    QString plainText() const;
+
+    // Whether a tapped link is handed to the browser.
+    static bool opensLink(const QUrl& url);
+    // How many times a run's document was built whole (not grown by
+    // appending), in any run so far.
+    static quint64 documentBuildCount();
+
+    bool hasHeightForWidth() const override { return true; }
+    // Each width the document is set to lays the whole text out again, so
+    // heights are kept per width until the text changes. At the hint's width
+    // or wider no line wraps: the height is the hint's, with no layout.
+    int heightForWidth(int width) const override;
+    // The text's size with no line wrapped. Laid out at a width, each
+    // block's layout already knows its unwrapped width and the metrics of its
+    // lines, so the hint needs no second layout; only a word broken inside
+    // (one wider than the width) makes the text be laid out unwrapped.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool extends(const MarkdownInline& next, TextPrint* grown) const;
+    void remember(const MarkdownInline& content, const TextPrint& print);
+    // Inserts the text of `content` from `from` up to `to`; the blocks it
+    // adds keep their shaped text when `keepGlyphs`.
+    void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
+                       qsizetype to, bool keepGlyphs = false) const;
+    MarkdownInline documentContent() const;
+    void changed();
+    void append(const MarkdownInline& content, qsizetype from);
+    void build(const MarkdownInline& content);
+    void buildAt(qreal width, const MarkdownInline& content) const;
+    void splitLastLine(int lines) const;
+    std::optional<QSize> unwrappedSize() const;
+    void setTextWidth(qreal width) const;
+    void keepGlyphsOfVisibleBlocks();
+
+    // A piece and a line stay under 4,096 characters, past which a layout
+    // shapes a block's text in separate runs, so the pieces draw exactly as
+    // a streamed paragraph's blocks do.
+    static constexpr qsizetype buildPiece = 3840;
+    // How many lines a streamed paragraph's last block grows to before its
+    // last line is split off. (A block per line would keep a layout for
+    // every line of a long answer.)
+    static constexpr int linesPerBlock = 16;
+    // Marks a block whose paragraph goes on in the next block.
+    static constexpr int continuesOnNextBlock = 1;
+
+    mutable QTextDocument m_document;
+    mutable QHash<int, int> m_heights;
+    mutable std::optional<QSize> m_hint;
+    // Whether the document holds a paragraph split into blocks at its width.
+    mutable bool m_split = false;
+    // The numbers of the blocks that keep their shaped text.
+    mutable QList<int> m_glyphBlocks;
+    // What the document was built from, without its text.
+    TextPrint m_print;
+    QList<QTextLayout::FormatRange> m_runs;
+    QChar m_last;
+    URLOpener* m_opener;
+    std::function<void()> m_onResize;
+    bool m_built = false;
+    mutable bool m_keepsFirstGlyphs = false;
+};
