@@ -165,6 +165,18 @@ inline constexpr const char* kWeightColumns =
     "id, weight_kg, logged_at, source, scale_id, impedance_ohms, created_at";
 QJsonObject weightSampleJson(const SqlStatement& row);
 
+// A slot's fields as text, as a seed table holds them and as a stored row
+// reads on its way into the day's answer.
+struct SlotText {
+    const char* id;
+    const char* type; // "meal", "checkup", "training" or one the app does not know
+    const char* name;
+    const char* time;
+    const char* mealType;       // meal slots
+    const char* checkupSlotKey; // checkup slots
+    const char* fixedState;     // a state the slot always has unless skipped
+};
+
 // The day's slots: the day structure's, and those that belong to this day
 // alone, in time order.
 QList<DayStructureService::Row> daySlotRows(BackendStore& store, DayStructureService& structure,

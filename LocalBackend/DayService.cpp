@@ -21,16 +21,6 @@ using namespace dayrules;
 
 namespace {
 
-struct Slot {
-    const char* id;
-    const char* type; // "meal", "checkup", "training" or one the app does not know
-    const char* name;
-    const char* time;
-    const char* mealType;       // meal slots
-    const char* checkupSlotKey; // checkup slots
-    const char* fixedState;     // a state the slot always has unless skipped
-};
-
 const char* const kCardTools[] = {
     "searchFoods", "getTodayTotals", "setDayType", "setMacroTargets", "updateFood",
     "updateMealEntries", "verifyMealEntries",
@@ -170,7 +160,7 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                    return entry.verified && entry.mealType == QLatin1String(mealType);
                });
     };
-    auto slotJson = [&](const Slot& slot) {
+    auto slotJson = [&](const SlotText& slot) {
         QString state = QStringLiteral("upcoming");
         if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
@@ -258,10 +248,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         };
         for (const DayStructureService::Row& row :
              daySlotRows(m_store, m_structure, userId, date)) {
-            const Slot slot{keep(row.id),        keep(row.slotType),
-                            keep(row.name),      keep(row.usualTime.value_or(QString())),
-                            keep(row.mealType),  keep(row.checkupSlotKey),
-                            keep(row.fixedState)};
+            const SlotText slot{keep(row.id),        keep(row.slotType),
+                                keep(row.name),      keep(row.usualTime.value_or(QString())),
+                                keep(row.mealType),  keep(row.checkupSlotKey),
+                                keep(row.fixedState)};
             QJsonObject json = slotJson(slot);
             if (!row.usualTime)
                 json.remove(QStringLiteral("usualTime"));

@@ -20,19 +20,9 @@ using namespace dayrules;
 
 namespace {
 
-struct DemoSlot {
-    const char* id;
-    const char* type; // "meal", "checkup", "training" or one the app does not know
-    const char* name;
-    const char* time;
-    const char* mealType;       // meal slots
-    const char* checkupSlotKey; // checkup slots
-    const char* fixedState;     // a state the slot always has unless skipped
-};
-
 // A demo account's day has a slot of every kind, including a kind and a state
 // the app does not know, so that each row of the day screen can be seen.
-const DemoSlot kDemoSlots[] = {
+const SlotText kDemoSlots[] = {
     {"slot-morning-checkup", "checkup", "Morning check-in", "07:00", nullptr, "morning", nullptr},
     {"slot-breakfast", "meal", "Breakfast", "08:00", "breakfast", nullptr, nullptr},
     {"slot-lunch", "meal", "Lunch", "12:30", "lunch", nullptr, nullptr},
@@ -85,7 +75,7 @@ DayStructureService::Seed DemoSeed::structureSeed(BackendStore& store, const QSt
     const auto optional = [](const char* text) {
         return text ? std::optional<QString>(QString::fromLatin1(text)) : std::nullopt;
     };
-    for (const DemoSlot& slot : kDemoSlots) {
+    for (const SlotText& slot : kDemoSlots) {
         seed.rows.append({QString::fromLatin1(slot.id), QString::fromLatin1(slot.type),
                           QString::fromLatin1(slot.name), optional(slot.time),
                           optional(slot.mealType), optional(slot.checkupSlotKey),

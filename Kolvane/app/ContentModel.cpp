@@ -15,7 +15,7 @@ ContentModel::ContentModel(AuthCoordinator* auth, AppStore* app, OnboardingProgr
     , m_onboarding(onboarding)
     , m_clock(clock)
     , m_webOrigin(std::move(webOrigin)) {
-    m_authPhase = authPhaseName(auth->state());
+    m_authPhase = auth->state().phaseName();
     m_content = route(auth->state(), onboarding->stepName());
     m_phaseKey = phaseKey();
     m_lastActiveDay = AppStore::localDateString(clock->now());
@@ -39,20 +39,6 @@ ContentModel::Content ContentModel::route(const AuthState& state, const QString&
     return Content::onboarding;
 }
 
-QString ContentModel::authPhaseName(const AuthState& state) {
-    switch (state.kind()) {
-    case AuthState::Case::signedOut:
-        return QStringLiteral("signedOut");
-    case AuthState::Case::signedIn:
-        return QStringLiteral("signedIn");
-    case AuthState::Case::bootstrapping:
-        return QStringLiteral("bootstrapping");
-    case AuthState::Case::authenticating:
-        return QStringLiteral("authenticating");
-    }
-    return {};
-}
-
 QString ContentModel::contentName(Content content) {
     switch (content) {
     case Content::splash:
@@ -68,13 +54,13 @@ QString ContentModel::contentName(Content content) {
 QString ContentModel::phaseKey() const {
     if (!m_auth || !m_onboarding)
         return m_phaseKey;
-    return authPhaseName(m_auth->state()) + QLatin1Char('-') + m_onboarding->stepName();
+    return m_auth->state().phaseName() + QLatin1Char('-') + m_onboarding->stepName();
 }
 
 void ContentModel::update() {
     if (!m_auth || !m_onboarding)
         return;
-    const QString phase = authPhaseName(m_auth->state());
+    const QString phase = m_auth->state().phaseName();
     if (phase != m_authPhase) {
         m_authPhase = phase;
         // A new sign-in starts without the sheets of the last session.

@@ -33,8 +33,6 @@ public:
                  const Clock* clock, QUrl webOrigin, QObject* parent = nullptr);
 
     static Content route(const AuthState& state, const QString& onboardingStep);
-    // "signedOut", "signedIn", "bootstrapping" or "authenticating".
-    static QString authPhaseName(const AuthState& state);
     static QString contentName(Content content);
 
     AuthCoordinator* auth() const;

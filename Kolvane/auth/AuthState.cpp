@@ -14,3 +14,17 @@ QString AuthState::description() const {
     }
     return {};
 }
+
+QString AuthState::phaseName() const {
+    switch (m_kind) {
+    case Case::signedOut:
+        return QStringLiteral("signedOut");
+    case Case::signedIn:
+        return QStringLiteral("signedIn");
+    case Case::bootstrapping:
+        return QStringLiteral("bootstrapping");
+    case Case::authenticating:
+        return QStringLiteral("authenticating");
+    }
+    return {};
+}

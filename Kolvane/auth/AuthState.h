@@ -36,6 +36,9 @@ public:
 
     // "signedOut", "signedOut(transport)", "signedIn(<id>)", ...
     QString description() const;
+    // The phase alone: "signedOut", "signedIn", "bootstrapping" or
+    // "authenticating".
+    QString phaseName() const;
 
     friend bool operator==(const AuthState&, const AuthState&) = default;
 

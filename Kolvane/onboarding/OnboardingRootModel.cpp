@@ -4,31 +4,13 @@
 #include "onboarding/OnboardingCoordinator.h"
 #include "onboarding/OnboardingScreens.h"
 
-namespace {
-
-QString phaseName(const AuthState& state) {
-    switch (state.kind()) {
-    case AuthState::Case::signedOut:
-        return QStringLiteral("signedOut");
-    case AuthState::Case::signedIn:
-        return QStringLiteral("signedIn");
-    case AuthState::Case::bootstrapping:
-        return QStringLiteral("bootstrapping");
-    case AuthState::Case::authenticating:
-        return QStringLiteral("authenticating");
-    }
-    return {};
-}
-
-} // namespace
-
 OnboardingRootModel::OnboardingRootModel(OnboardingCoordinator* funnel, AuthCoordinator* auth,
                                          const OnboardingScreens& screens, QObject* parent)
     : QObject(parent)
     , m_funnel(funnel)
     , m_auth(auth)
     , m_screens(screens)
-    , m_authPhase(auth ? phaseName(auth->state()) : QString()) {
+    , m_authPhase(auth ? auth->state().phaseName() : QString()) {
     if (funnel)
         connect(funnel, &OnboardingCoordinator::stepChanged, this,
                 &OnboardingRootModel::funnelMoved);
@@ -117,7 +99,7 @@ void OnboardingRootModel::funnelMoved() {
 void OnboardingRootModel::authChanged() {
     if (!m_auth)
         return;
-    const QString phase = phaseName(m_auth->state());
+    const QString phase = m_auth->state().phaseName();
     if (phase == m_authPhase)
         return;
     m_authPhase = phase;

@@ -51,9 +51,8 @@ TEST(ContentModelTest, RoutesByAuthPhaseThenOnboardingStep) {
         SCOPED_TRACE((c.state.description() + " / " + c.step).toStdString());
         EXPECT_EQ(ContentModel::route(c.state, c.step), c.content);
     }
-    EXPECT_EQ(ContentModel::authPhaseName(AuthState::authenticating()), "authenticating");
-    EXPECT_EQ(ContentModel::authPhaseName(AuthState::signedOut(AuthError::transport())),
-              "signedOut");
+    EXPECT_EQ(AuthState::authenticating().phaseName(), "authenticating");
+    EXPECT_EQ(AuthState::signedOut(AuthError::transport()).phaseName(), "signedOut");
 }
 
 struct RootWorld : AuthWorld {

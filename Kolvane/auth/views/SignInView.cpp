@@ -263,18 +263,9 @@ std::optional<QString> SignInView::errorText(const AuthState& state) {
 }
 
 QString SignInView::phaseKey(const AuthState& state) {
-    switch (state.kind()) {
-    case AuthState::Case::signedIn:
-        return QStringLiteral("signedIn");
-    case AuthState::Case::bootstrapping:
-        return QStringLiteral("bootstrapping");
-    case AuthState::Case::authenticating:
-        return QStringLiteral("authenticating");
-    case AuthState::Case::signedOut:
-        return state.error() ? QStringLiteral("signedOut-") + state.error()->description()
-                             : QStringLiteral("signedOut");
-    }
-    return {};
+    if (state.is(AuthState::Case::signedOut) && state.error())
+        return state.phaseName() + QLatin1Char('-') + state.error()->description();
+    return state.phaseName();
 }
 
 SignInView::Display SignInView::derive(const Fields& fields) {
