@@ -133,7 +133,6 @@ public:
     AppStateProvider& appState() { return *m_appState; }
     UserNotificationCenter& notifications() { return *m_notifications; }
     URLOpener& urlOpener() { return *m_urlOpener; }
-    AlternateAppIcons& alternateIcons() { return *m_alternateIcons; }
 
     // Backend.
     KeychainStore& keychain() { return *m_keychain; }
@@ -151,7 +150,6 @@ public:
     LocalFoodCache& foods() { return *m_foods; }
     LocalDayStateCache& dayStateCache() { return *m_dayStateCache; }
     LocalChatCache& chatCache() { return *m_chatCache; }
-    LocalChatHistoryStorage& chatHistoryStorage() { return *m_chatHistoryStorage; }
 
     // Stores.
     GuestSessionStore& guest() { return *m_guest; }
@@ -168,9 +166,7 @@ public:
     NotificationAuthorizationStore& notificationAuthorization() {
         return *m_notificationAuthorization;
     }
-    RemindersSettingsStore& remindersSettings() { return *m_remindersSettings; }
     ReminderScheduler& reminderScheduler() { return *m_reminderScheduler; }
-    ReminderScreens& reminderScreens() { return *m_reminderScreens; }
 
     // App shell.
     AppStore& appStore() { return *m_appStore; }
@@ -205,18 +201,13 @@ public:
     ChatScreens& chatScreens() { return *m_chatScreens; }
     // Edit profile, the targets editor and the memories screen.
     ProfileScreens& profileScreens() { return *m_profileScreens; }
-    // The health store's gate (unavailable on this platform) and the weight
-    // sync switch the shell's import follows.
-    HealthKitService& healthKit() { return *m_healthKit; }
-    HealthWeightSyncStore& healthWeightSync() { return *m_healthWeightSync; }
     // The Bluetooth scales' stores and screen models.
     ScaleScreens& scaleScreens() { return *m_scaleScreens; }
 
     // The coach spreadsheet: the browser sign-in that connects Google (its
-    // callback link arrives through the window), the area's screens, and one
-    // link store per shown chat shell. The Google hosts are settings.
+    // callback link arrives through the window) and one link store per shown
+    // chat shell. The Google hosts are settings.
     WebAuthenticationSession& webAuthentication() { return *m_webAuthentication; }
-    SheetScreens& sheetScreens() { return *m_sheetScreens; }
     void setGoogleOrigins(const QUrl& driveOrigin, const QUrl& sheetsOrigin);
     static QUrl defaultDriveOrigin();
     static QUrl defaultSheetsOrigin();

@@ -86,10 +86,7 @@ void ChatShellModel::importHealthWeights() {
 }
 
 void ChatShellModel::setSplitActive(bool active) {
-    if (active == m_splitActive)
-        return;
     m_splitActive = active;
-    emit splitActiveChanged(active);
 }
 
 QSet<QString> ChatShellModel::refreshSet() const {
@@ -176,10 +173,6 @@ QString ChatShellModel::checkupDate() const {
 
 void ChatShellModel::checkupDismissed() {
     SheetRequests(m_app).clearCheckupContext();
-}
-
-void ChatShellModel::estimateConfirmed(const QString& day) {
-    refreshDay(day);
 }
 
 bool ChatShellModel::hasPlan() const {

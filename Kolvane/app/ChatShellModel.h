@@ -75,16 +75,10 @@ public:
     QString checkupDate() const;
     // The checkup sheet closed: the next one starts without a slot or date.
     void checkupDismissed();
-    // An estimate was confirmed for `day`: reloads the viewed day, or
-    // revalidates another day in the background.
-    void estimateConfirmed(const QString& day);
     // The viewed day is loaded and its plan has at least one entry.
     bool hasPlan() const;
     // The day editor hands over to the day setup sheet.
     void setupFromPlan();
-
-signals:
-    void splitActiveChanged(bool active);
 
 private:
     void chatSheetOpenChanged();

@@ -70,11 +70,7 @@ void ContentModel::update() {
         }
     }
     const Content content = route(m_auth->state(), m_onboarding->stepName());
-    const QString key = phaseKey();
-    if (key != m_phaseKey) {
-        m_phaseKey = key;
-        emit phaseKeyChanged();
-    }
+    m_phaseKey = phaseKey();
     if (content != m_content) {
         m_content = content;
         emit contentChanged(content);

@@ -58,7 +58,6 @@ public:
 
 signals:
     void contentChanged(ContentModel::Content content);
-    void phaseKeyChanged();
     // The scene phase changed, after the root's own reaction.
     void scenePhaseChanged(ApplicationState phase);
 

@@ -39,7 +39,6 @@ void StartupTasks::runAfterFirstFrame() {
 
 void StartupTasks::note(const QString& step) {
     m_completedSteps.append(step);
-    emit stepCompleted(step);
 }
 
 OwnedTask StartupTasks::bootstrap() {

@@ -51,9 +51,6 @@ public:
     // "evictImages", ...), for the logs and tests.
     const QStringList& completedSteps() const { return m_completedSteps; }
 
-signals:
-    void stepCompleted(const QString& step);
-
 private:
     OwnedTask bootstrap();
     OwnedTask evictImages();

@@ -298,7 +298,6 @@ void AccountSheet::build() {
     signOutRow->addStretch();
     signOut->setAccessibleName(tr("Sign out"));
     connect(signOut, &QAbstractButton::clicked, m_model, [this] { m_model->signOut(); });
-    m_signOutButton = signOut;
     column->addWidget(signOut);
     column->addStretch();
 }

@@ -85,7 +85,6 @@ public:
     QMenu* languageMenu() const;
     QAbstractButton* advancedButton() const;
     QAbstractButton* deleteButton() const;
-    QAbstractButton* signOutButton() const { return m_signOutButton; }
     QAbstractButton* shortcut(const QString& title) const;
     // The deletion alert while it is shown.
     QMessageBox* deleteAlert() const;
@@ -135,7 +134,6 @@ private:
     AccountTargetsSection* m_targets = nullptr;
     AccountLanguageSection* m_language = nullptr;
     AccountAdvancedSection* m_advanced = nullptr;
-    QAbstractButton* m_signOutButton = nullptr;
     QPointer<QMessageBox> m_deleteAlert;
     QPointer<QDialog> m_targetsEditor;
 };

@@ -43,7 +43,6 @@ public:
     QWidget* weekCover() const { return m_weekCover; }
     ShellSheets* sheets() const { return m_sheets.get(); }
     // The one-time tip over the shell, while one shows.
-    CoachMarkOverlay* coachMarkOverlay() const { return m_coachMark; }
 
     // Ends running animations at their targets (tests, snapshots).
     void settle();

@@ -47,7 +47,6 @@ public:
 
     ContentModel& contentModel() const { return *m_model; }
     ContentView* contentView() const { return m_content; }
-    StartupTasks& startupTasks() const { return *m_startup; }
     QAction* aboutAction() const { return m_about; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     // The message sheet shown last, while it shows (what a check for updates

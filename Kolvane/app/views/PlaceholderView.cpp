@@ -13,13 +13,6 @@ PlaceholderView::PlaceholderView(const QString& viewName, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
-void PlaceholderView::setDetail(const QString& detail) {
-    if (detail == m_detail)
-        return;
-    m_detail = detail;
-    update();
-}
-
 void PlaceholderView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), PulsePalette::color(PulseColor::PulseBg));
@@ -33,11 +26,7 @@ void PlaceholderView::paintEvent(QPaintEvent*) {
     }
     painter.setPen(PulsePalette::color(PulseColor::PulseInkSoft));
     painter.setFont(PulseFont::heavy15());
-    QString text = objectName();
-    if (!m_detail.isEmpty())
-        text += QLatin1Char('\n') + m_detail;
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
-    emit painted();
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, objectName());
 }
 
 QWidget* screenOrPlaceholder(QWidget* made, const QString& screenName, QWidget* parent) {

@@ -29,7 +29,6 @@ public:
                     std::unique_ptr<RepeatTomorrowModel> repeat, QWidget* parent = nullptr);
 
     DayCompleteModel& model() { return *m_model; }
-    DayCompleteCelebration* celebration() const { return m_celebration; }
     RepeatTomorrowCard* repeatCard() const { return m_repeat; }
 
 signals:

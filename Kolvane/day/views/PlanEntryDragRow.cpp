@@ -22,12 +22,6 @@ PlanEntryDragRow::PlanEntryDragRow(DayPlanEntry entry, QWidget* parent)
     Appearance::current().followColorScheme(this);
     setAccessibleName(m_entry.food.name + QStringLiteral(", ") +
                       SlotCardChrome::amountText(m_entry));
-    connect(this, &QAbstractButton::clicked, this, [this] { emit tapped(contextOf(m_entry)); });
-}
-
-AmountEditContext PlanEntryDragRow::contextOf(const DayPlanEntry& entry) {
-    return {entry.id, entry.food.name, SlotCardChrome::roundedWhole(entry.amountG.value_or(0)),
-            entry.mealType, entry.verified};
 }
 
 void PlanEntryDragRow::mousePressEvent(QMouseEvent* event) {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "day/AmountEditContext.h"
 #include "day/DayPlan.h"
 
 #include <QAbstractButton>
 
-// One plan entry as a tappable row (mark, name, grams) that can be dragged
+// One plan entry as a row (mark, name, grams) that can be dragged
 // onto a meal slot of the queue, carrying its id under the app's own type.
 class PlanEntryDragRow : public QAbstractButton {
     Q_OBJECT
@@ -13,11 +12,7 @@ class PlanEntryDragRow : public QAbstractButton {
 public:
     explicit PlanEntryDragRow(DayPlanEntry entry, QWidget* parent = nullptr);
     const DayPlanEntry& entry() const { return m_entry; }
-    static AmountEditContext contextOf(const DayPlanEntry& entry);
     QSize sizeHint() const override { return {300, 34}; }
-
-signals:
-    void tapped(const AmountEditContext& context);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

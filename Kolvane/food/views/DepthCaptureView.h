@@ -37,7 +37,6 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     PulseLabel* guidanceLabel() const { return m_guidance; }
     QWidget* permissionPanel() const { return m_permission; }
-    ARDepthSceneView* scene() const { return m_scene; }
     QDialog* confirmSheet() const { return m_confirm; }
 
 protected:

@@ -150,10 +150,6 @@ QStringList ScalesSection::rowChips(int row) const {
     return chips;
 }
 
-QAbstractButton* ScalesSection::rowMenuButton(int row) const {
-    return m_rows.at(row).menuButton;
-}
-
 QMenu* ScalesSection::rowMenu(int row) const {
     return m_rows.at(row).menu;
 }
@@ -199,7 +195,7 @@ void ScalesSection::rebuild() {
                 [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
         layout->addWidget(more);
         m_rowsLayout->addWidget(widget);
-        m_rows.append({widget, title, chips, more, menu});
+        m_rows.append({widget, title, chips, menu});
     }
     m_hint->setVisible(scales.isEmpty());
 }

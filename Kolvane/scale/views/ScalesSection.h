@@ -30,9 +30,7 @@ public:
     // Row titles and each row's chip texts, in order.
     QStringList rowTitles() const;
     QStringList rowChips(int row) const;
-    QAbstractButton* rowMenuButton(int row) const;
     QMenu* rowMenu(int row) const;
-    QDialog* pairingSheet() const { return m_pairing; }
     QInputDialog* renameAlert() const { return m_rename; }
     QMessageBox* removeAlert() const { return m_remove; }
 
@@ -54,7 +52,6 @@ private:
         QWidget* widget;
         PulseLabel* title;
         QList<PulseLabel*> chips;
-        QAbstractButton* menuButton;
         QMenu* menu;
     };
     QList<Row> m_rows;
