@@ -97,15 +97,6 @@ void ChatShellModel::reloadViewedDay() {
     m_dayState->load(m_app->currentDate());
 }
 
-void ChatShellModel::refreshDay(const QString& day) {
-    if (day == m_app->currentDate()) {
-        reloadViewedDay();
-        return;
-    }
-    // Another day changed: refresh its caches without touching what is shown.
-    m_dayState->revalidateSilently(day);
-}
-
 void ChatShellModel::handleToolCompleted(const QString& toolName, const QString& day) {
     m_dayState->refreshAfterTools({toolName}, day, m_app->currentDate());
     if (toolName == QLatin1String("addMealEntries") && refreshSet().contains(toolName))

@@ -84,7 +84,6 @@ private:
     void chatSheetOpenChanged();
     void inFlightChanged();
     void viewedDayChanged();
-    void refreshDay(const QString& day);
     void checkFirstLog();
     void importHealthWeights();
 
