@@ -109,6 +109,7 @@ EstimateConfirmedView::EstimateConfirmedView(Fields fields, QWidget* parent)
     column->addStretch(1);
 
     auto* done = new EstimateBarButton({tr("Done"), PulseFont::heavy17()}, this);
+    m_done = done;
     done->setObjectName(QStringLiteral("doneButton"));
     connect(done, &QAbstractButton::clicked, this, &EstimateConfirmedView::doneRequested);
     auto* bar = new QHBoxLayout;

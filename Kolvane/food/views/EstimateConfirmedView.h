@@ -7,6 +7,8 @@
 
 // The last screen of the food-estimate flow: the food was logged, on which
 // day, with the macros of the whole portion when they are known, and "Done".
+class QAbstractButton;
+
 class EstimateConfirmedView : public QWidget {
     Q_OBJECT
 
@@ -39,6 +41,7 @@ public:
 
     explicit EstimateConfirmedView(Fields fields, QWidget* parent = nullptr);
     Display display() const { return derive(m_fields); }
+    QAbstractButton* doneButton() const { return m_done; }
 
 signals:
     void doneRequested(); // "Done"
@@ -48,4 +51,5 @@ protected:
 
 private:
     Fields m_fields;
+    QAbstractButton* m_done = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "food/views/FoodViewPieces.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
@@ -123,6 +124,9 @@ void EstimateFlowView::showPhase() {
                 new EstimateConfirmedView({result.foodName, result.date, portion}, m_stack);
             connect(confirmed, &EstimateConfirmedView::doneRequested, this,
                     &EstimateFlowView::closeRequested);
+            // The log button that brought the user here is gone, so the focus
+            // is the flow's own: Return there means "Done".
+            KeyboardPolicy::setPrimaryAction(this, confirmed->doneButton());
             screen = confirmed;
         }
         break;

@@ -14,8 +14,11 @@
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseLabel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -101,6 +104,35 @@ TEST_F(EstimateFlowViewTest, ThePhasesSwapScreensTitlesAndTheLeadingButton) {
                   .arg(QLocale().toString(QDate(2026, 3, 1),
                                           DateText::pattern(DateText::Style::weekdayDayMonth))));
     click(confirmed->findChild<QAbstractButton*>("doneButton"));
+    EXPECT_EQ(closing.count(), 1);
+}
+
+// Once the estimate is logged its log button is gone and the focus is the
+// flow's own: Return there presses "Done".
+TEST_F(EstimateFlowViewTest, ReturnOnTheLoggedScreenIsDone) {
+    backend.on("POST", proposeRoute,
+               FakeBackend::Response::json(200, proposalJson(420, 12, fullProposal)));
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&keyboard);
+    auto flow = makeFlow();
+    flow->resize(420, 720);
+    flow->show();
+    QApplication::setActiveWindow(flow.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(flow.get()));
+    QSignalSpy closing(flow.get(), &EstimateFlowView::closeRequested);
+
+    click(qobject_cast<EstimateInputView*>(flow->screen())->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return flow->title() == "Review estimate"; }));
+    auto* review = qobject_cast<EstimateProposalView*>(flow->screen());
+    ASSERT_NE(review, nullptr);
+    QTest::mouseClick(review->logButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return flow->title() == "Logged"; }));
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_TRUE(flow->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_EQ(closing.count(), 1);
 }
 
