@@ -371,7 +371,10 @@ void MarkdownText::updateLiveBlocks() {
         m_rebuilding = false;
         placeItem(i, w, bottoms);
     }
-    const auto [keepFirst, keepEnd] = nearBlocks(keepMargin);
+    // Not a structured binding: the lambda below captures both.
+    const std::pair<qsizetype, qsizetype> keep = nearBlocks(keepMargin);
+    const qsizetype keepFirst = keep.first;
+    const qsizetype keepEnd = keep.second;
     std::sort(m_builtBlocks.begin(), m_builtBlocks.end());
     m_builtBlocks.erase(std::unique(m_builtBlocks.begin(), m_builtBlocks.end()),
                         m_builtBlocks.end());
