@@ -41,6 +41,8 @@ public:
     // Why the answer failed, once it has: a cut-off body (transport) or an
     // overlong line (protocolError). Nothing while it runs or after a normal end.
     const std::optional<ChatStreamError>& failure() const { return m_failure; }
+    // The message the events read so far belong to, once one has started.
+    const std::optional<QString>& currentMessageId() const { return m_currentMessageId; }
 
     // The payload of a data line ("data:" and at most one space removed), or
     // nothing for any other line.
