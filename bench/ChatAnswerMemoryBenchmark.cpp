@@ -328,10 +328,17 @@ BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iteration
 // answer is on screen (read as it stands, nothing trimmed first), each
 // against the size of the answer's text in memory (two bytes a character).
 // Goal: both within 4 times.
+//
+// `range(2)` 0: the answer comes into a chat that holds only a short answer
+// before it, so the growth also holds the screenful of drawn text the answer
+// brings. 1: an earlier answer of 4,000 characters fills the screen first, as
+// on a day already talked through; the answer then takes the screen's place
+// rather than adding one, and what it adds is what it keeps out of view.
 void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
     ensureBenchApplication();
     const auto characters = qsizetype(state.range(0));
     const bool markdown = state.range(1) != 0;
+    const bool afterAScreenful = state.range(2) != 0;
     // One delta; every sixth ends its paragraph.
     const QStringList pieces =
         markdown ? QStringList{QStringLiteral("**Two eggs** on _toast_ with `spinach`, "),
@@ -399,6 +406,13 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
         // A short answer first, so that what the screen loads once (fonts,
         // glyphs, the row's widgets) is in the baseline.
         stream(QStringLiteral("warm-up"), std::min<qsizetype>(deltas.size(), 12));
+        if (afterAScreenful) {
+            qsizetype earlier = 0;
+            qsizetype count = 0;
+            while (count < deltas.size() && earlier < 4000)
+                earlier += deltas[count++].size();
+            stream(QStringLiteral("earlier"), count);
+        }
         malloc_trim(0);
         const double baseline = statusBytes("VmRSS");
         resetPeak();
@@ -424,16 +438,17 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
     state.counters["resident_after_MB"] = residentMB;
     state.counters["peak_per_text_size"] = peakMB / textMB;
     state.counters["resident_per_text_size"] = residentMB / textMB;
-    std::printf("chat screen, %s answer of %lld characters (%.2f MB as UTF-16): peak %.1f MB "
-                "above the baseline (%.1f times), resident after %.1f MB (%.1f times); goal: "
+    std::printf("chat screen, %s answer of %lld characters (%.2f MB as UTF-16)%s: peak %.2f MB "
+                "above the baseline (%.1f times), resident after %.2f MB (%.1f times); goal: "
                 "at most 4 times\n",
-                markdown ? "markdown" : "plain", static_cast<long long>(total), textMB, peakMB,
-                peakMB / textMB, residentMB, residentMB / textMB);
+                markdown ? "markdown" : "plain", static_cast<long long>(total), textMB,
+                afterAScreenful ? " after a screenful" : "", peakMB, peakMB / textMB, residentMB,
+                residentMB / textMB);
     std::fflush(stdout);
 }
 BENCHMARK(BM_ChatViewShowsAnAnswerOfManyParagraphs)
-    ->ArgsProduct({{10'000, 100'000, 500'000}, {0, 1}})
-    ->ArgNames({"characters", "markdown"})
+    ->ArgsProduct({{10'000, 100'000, 500'000}, {0, 1}, {0, 1}})
+    ->ArgNames({"characters", "markdown", "after_a_screenful"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -152,6 +152,9 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
     , m_screens(screens) {
     setObjectName(QStringLiteral("ChatShell"));
     setAccessibleName(QStringLiteral("ChatShell"));
+    // It fills all of itself, so nothing behind it is drawn first: the chat
+    // beside it repaints on every flush of a streamed answer.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     Appearance::current().followColorScheme(this);
     if (CoachMarkStore* tips = model.coachMarks()) {
         m_tipTracker = new TipTargetTracker([this] { updateCoachMark(); }, this);

@@ -18,6 +18,9 @@
 ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, ChatImagePicker* picker,
                    int topContentInset, QWidget* parent)
     : QWidget(parent) {
+    // The screen fills all of itself, so what lies behind it is not drawn
+    // first: its list repaints on every flush of a streamed answer.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_model = model.release();
     m_model->setParent(this);
 

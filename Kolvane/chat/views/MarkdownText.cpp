@@ -14,7 +14,12 @@
 
 MarkdownText::MarkdownText(const Fields& fields, QWidget* parent)
     : QWidget(parent) {
-    setFields(fields);
+    // An empty text is left unparsed, so that a text set once the font is
+    // is read as new rather than as grown from nothing.
+    if (fields.text.isEmpty())
+        setOpener(fields.opener);
+    else
+        setFields(fields);
     Appearance::current().followColorScheme(this, [this] {
         for (QWidget* child : findChildren<QWidget*>())
             if (auto* run = dynamic_cast<MarkdownTextRun*>(child))

@@ -13,7 +13,7 @@
 AssistantTextBubble::AssistantTextBubble(const QString& text,
                                          const std::optional<CheckedText>& checked, QWidget* parent)
     : QWidget(parent)
-    , m_text(new MarkdownText({text, nullptr, checked}, this)) {
+    , m_text(new MarkdownText({}, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -38,6 +38,9 @@ AssistantTextBubble::AssistantTextBubble(const QString& text,
     };
     Appearance::current().followColorScheme(this, recolor);
     recolor();
+    // Set once its font and colours are: each change of them lays the
+    // whole text out again, which for a long answer is most of showing it.
+    m_text->setFields({text, nullptr, checked});
 }
 
 void AssistantTextBubble::setText(const QString& text, const std::optional<CheckedText>& checked) {

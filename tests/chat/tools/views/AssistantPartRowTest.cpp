@@ -6,6 +6,7 @@
 #include "chat/tools/views/CommitMealPlanCard.h"
 #include "chat/tools/views/CommitRecipeCard.h"
 #include "chat/tools/views/ToolCardPill.h"
+#include "chat/views/MarkdownText.h"
 #include "day/DayStateCache.h"
 #include "day/DayStateStore.h"
 #include "day/views/MarkEatenButton.h"
@@ -265,6 +266,17 @@ TEST(AssistantPartRowViewTest, PartsOtherThanToolsAndImageSafety) {
     EXPECT_FALSE(isShowableImageUrl(QUrl::fromLocalFile(folder + "/link.png").toString(), folder));
     EXPECT_FALSE(isShowableImageUrl("https://example.com/a.png", folder));
     EXPECT_FALSE(isShowableImageUrl(QUrl::fromLocalFile(folder + "/a.png").toString(), {}));
+}
+
+// A stored answer's row is made with its font and colours already set, so
+// each paragraph is laid out once: a change of either lays the whole text
+// out again, which for a long answer is most of showing it.
+TEST(AssistantPartRowViewTest, AStoredAnswerIsLaidOutOnceWhenItsRowIsMade) {
+    const quint64 before = MarkdownText::documentBuildCount();
+    const AssistantPartRow row(only(UIMessage::Part::text(
+        "t", "Two eggs on **toast**.\n\nThen oats with berries.\n\n- A coffee\n- An apple")));
+    EXPECT_EQ(row.shown(), AssistantPartRow::Shown::text);
+    EXPECT_EQ(MarkdownText::documentBuildCount() - before, 4u);
 }
 
 TEST(AssistantPartRowViewTest, MarkEatenButtonSettlesOnlyWhatItStarted) {
