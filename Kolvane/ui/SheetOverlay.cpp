@@ -292,7 +292,11 @@ SheetPanel* SheetOverlay::push(QWidget* view, const QString& objectName, QSize p
     panel->show();
     panel->raise();
     restack();
-    panel->setFocus(Qt::OtherFocusReason);
+    // A sheet that put the focus in one of its fields as it showed (a number
+    // to type) keeps it there; any other sheet takes the focus itself.
+    const QWidget* focused = panel->focusWidget();
+    if (!focused || !panel->isAncestorOf(focused))
+        panel->setFocus(Qt::OtherFocusReason);
     return panel;
 }
 

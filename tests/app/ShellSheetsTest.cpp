@@ -7,6 +7,7 @@
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
 #include "app/views/PlaceholderView.h"
+#include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "health/views/WeightMiniTrendCard.h"
 #include "health/views/WeightQuickLogSheet.h"
@@ -144,6 +145,38 @@ TEST(ShellSheetsTest, EveryFlagOpensExactlyOnePanelInsideTheWindowThatFitsAt800x
         EXPECT_TRUE(world.panels().isEmpty());
         EXPECT_FALSE(world.overlay()->isVisible());
     }
+}
+
+// A sheet that puts the focus in its field as it opens keeps it there, so
+// a weight typed at once lands in the field, in place of today's weigh-in
+// that comes in selected; the panel takes the focus itself only when its
+// sheet placed none.
+TEST(ShellSheetsTest, TheWeightSheetOpensWithTheFocusInItsNumber) {
+    SignedInWindow world({800, 600});
+    ASSERT_TRUE(world.waitForShell());
+    DayStateStore& dayState = world.window->contentView()->shellModel()->dayState();
+    const QString today = DayKey::fromInstant(world.services->clock().now());
+    world.backend.on(
+        "GET", "/api/chat/day-state",
+        FakeBackend::Response::json(
+            200, QStringLiteral(R"({"date":"%1","latestWeight":{"id":"w-1","weightKg":72.4,)"
+                                R"("loggedAt":"%1T07:00:00Z"}})")
+                     .arg(today)
+                     .toStdString()));
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return dayState.state() && dayState.state()->latestWeight; }));
+    // As on a desktop: the window has the keyboard when the sheet opens.
+    QApplication::setActiveWindow(world.window.get());
+    ASSERT_TRUE(waitUntil([&] { return world.window->isActiveWindow(); }));
+    world.app().setSheetOpen(ShellSheet::weight, true);
+    ASSERT_TRUE(waitUntil([&] { return !world.panels().isEmpty(); }));
+    SheetPanel* panel = world.panels().front();
+    auto* sheet = qobject_cast<WeightQuickLogSheet*>(panel->view());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(panel->focusWidget(), sheet->field());
+    EXPECT_EQ(sheet->field()->selectedText(), QStringLiteral("72.4"));
+    QTest::keyClicks(panel->focusWidget(), QStringLiteral("71,8"));
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("71,8"));
 }
 
 // A panel is as tall as its content up to the window: a short sheet has no

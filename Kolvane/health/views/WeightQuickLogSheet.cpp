@@ -108,8 +108,12 @@ WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* tr
     connect(m_field, &QLineEdit::returnPressed, model, [model] { model->save(); });
     connect(m_save, &QPushButton::clicked, model, [model] { model->save(); });
     connect(model, &WeightQuickLogModel::changed, this, &WeightQuickLogSheet::sync);
-    connect(model, &WeightQuickLogModel::focusRequested, m_field,
-            [this] { m_field->setFocus(Qt::OtherFocusReason); });
+    // Today's weigh-in comes in selected, so a weight typed at once takes
+    // its place.
+    connect(model, &WeightQuickLogModel::focusRequested, m_field, [this] {
+        m_field->setFocus(Qt::OtherFocusReason);
+        m_field->selectAll();
+    });
     connect(model, &WeightQuickLogModel::dismissRequested, this, [this] {
         QWidget* sheet = SheetOverlay::sheetOf(this);
         if (auto* dialog = qobject_cast<QDialog*>(sheet))
