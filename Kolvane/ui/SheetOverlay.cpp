@@ -337,9 +337,16 @@ void SheetOverlay::relayout() {
         const int wide = sheetSize(panel->preferredSize(), this->size()).width();
         // A sheet over another is its own size too: the scrim between them
         // dims the one below.
-        const QSize size = sheetSize(QSize(wide, panel->contentHeight(wide)), this->size());
+        const int needed = panel->contentHeight(wide);
+        const QSize size = sheetSize(QSize(wide, needed), this->size());
         panel->setGeometry(
             QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        // A panel as tall as its content has nothing to scroll. Left to
+        // itself the scroll area keeps a bar it needed while the panel was
+        // shorter (an error line just appeared): beside the bar the text
+        // wraps narrower, and so seems to need it still.
+        panel->scrollArea()->setVerticalScrollBarPolicy(
+            size.height() < needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     }
     setVisible(!m_sheets.isEmpty());
     if (!m_sheets.isEmpty())

@@ -25,7 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -177,6 +179,37 @@ TEST(ShellSheetsTest, TheWeightSheetOpensWithTheFocusInItsNumber) {
     EXPECT_EQ(sheet->field()->selectedText(), QStringLiteral("72.4"));
     QTest::keyClicks(panel->focusWidget(), QStringLiteral("71,8"));
     EXPECT_EQ(sheet->field()->text(), QStringLiteral("71,8"));
+}
+
+// A save that fails shows its message inside the panel, which grows to
+// hold it rather than scrolling.
+TEST(ShellSheetsTest, TheWeightSheetGrowsToHoldItsSaveError) {
+    SignedInWindow world({1100, 760});
+    ASSERT_TRUE(world.waitForShell());
+    world.backend.on("POST", "/api/tools/log-weight", FakeBackend::Response::json(500, "{}"));
+    world.app().setSheetOpen(ShellSheet::weight, true);
+    ASSERT_TRUE(waitUntil([&] { return !world.panels().isEmpty(); }));
+    SheetPanel* panel = world.panels().front();
+    auto* sheet = qobject_cast<WeightQuickLogSheet*>(panel->view());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+    const int before = panel->height();
+    QTest::keyClicks(sheet->field(), QStringLiteral("71,6"));
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    auto* error = sheet->findChild<QLabel*>(QStringLiteral("WeightQuickLogError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+    EXPECT_GT(panel->height(), before);
+    EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->maximum(), 0)
+        << panel->height() << " " << sheet->height();
+    // The focus is back in the number, so Return tries again.
+    EXPECT_EQ(panel->focusWidget(), sheet->field());
+    world.backend.on("POST", "/api/tools/log-weight",
+                     FakeBackend::Response::json(200, R"({"id":"w-2"})"));
+    QPointer<SheetPanel> open(panel);
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return open.isNull() || !open->isVisible(); }));
 }
 
 // A panel is as tall as its content up to the window: a short sheet has no

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 WeightQuickLogSheet::WeightQuickLogSheet(WeightQuickLogModel* model, QWidget* trendCard,
                                          QWidget* parent)
     : QWidget(parent)
@@ -181,7 +183,12 @@ void WeightQuickLogSheet::sync() {
     if (m_field->text() != m_model->text())
         m_field->setText(m_model->text());
     m_field->setPlaceholderText(m_model->placeholder());
-    m_field->setEnabled(!m_model->busy());
+    const bool busy = m_model->busy();
+    m_field->setEnabled(!busy);
+    // Disabled while saving, the field lost the focus: a failed save gives
+    // it back, so that Return tries again.
+    if (std::exchange(m_wasBusy, busy) && !busy && m_model->errorText())
+        m_field->setFocus(Qt::OtherFocusReason);
     m_hint->setVisible(m_model->showsRangeHint());
     m_error->setText(m_model->errorText().value_or(QString()));
     m_error->setVisible(m_model->errorText().has_value());

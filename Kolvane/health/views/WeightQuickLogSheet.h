@@ -42,5 +42,6 @@ private:
     QPushButton* m_save;
     QWidget* m_close;
     bool m_prefilled = false;
+    bool m_wasBusy = false;
     class QBoxLayout* m_scaleSlot = nullptr;
 };
