@@ -294,8 +294,7 @@ SheetPanel* SheetOverlay::push(QWidget* view, const QString& objectName, QSize p
     restack();
     // A sheet that put the focus in one of its fields as it showed (a number
     // to type) keeps it there; any other sheet takes the focus itself.
-    const QWidget* focused = panel->focusWidget();
-    if (!focused || !panel->isAncestorOf(focused))
+    if (!panel->focusWidget())
         panel->setFocus(Qt::OtherFocusReason);
     return panel;
 }
