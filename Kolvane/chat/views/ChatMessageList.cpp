@@ -7,14 +7,19 @@
 #include "chat/views/MessageBubble.h"
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
+#include "ui/TopFade.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -87,6 +92,10 @@ ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, 
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
+    // The viewport draws the screen's background itself, so a scroll (and
+    // the list following a streamed answer's end) moves what is drawn
+    // instead of drawing it all again.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_loading->hide();
     m_typing->hide();
     m_typing->setAccessibleName(tr("Typing…"));
@@ -400,6 +409,10 @@ bool ChatMessageList::buildVisibleRows() {
 void ChatMessageList::placeWidgets() {
     const int value = verticalScrollBar()->value();
     const int width = columnWidth();
+    // Every widget moves by the same amount: the pixels move with them, and
+    // only what comes into view (and what changed) is drawn.
+    if (const int moved = std::exchange(m_placedAt, value) - value; moved != 0)
+        viewport()->scroll(0, moved);
     if (!m_loading->isHidden())
         m_loading->setGeometry(sideInset, m_loadingTop - value, width, heightOf(m_loading, width));
     if (m_dayCard && !m_dayCard->isHidden())
@@ -409,6 +422,28 @@ void ChatMessageList::placeWidgets() {
             row.bubble->setGeometry(sideInset, row.top - value, width, row.height);
     if (!m_typing->isHidden())
         m_typing->setGeometry(sideInset, m_typingTop - value, width, heightOf(m_typing, width));
+    // The scroll moved the fade with the rows: it goes back to the top, over
+    // any row built since.
+    if (m_topFade) {
+        m_topFade->setGeometry(0, 0, viewport()->width(), m_topFadeHeight);
+        m_topFade->raise();
+    }
+}
+
+void ChatMessageList::setTopFade(int height) {
+    m_topFadeHeight = std::max(0, height);
+    if (m_topFadeHeight > 0 && !m_topFade) {
+        m_topFade = new TopFade(viewport());
+        m_topFade->show();
+    } else if (m_topFadeHeight == 0) {
+        delete std::exchange(m_topFade, nullptr);
+    }
+    placeWidgets();
+}
+
+void ChatMessageList::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), PulsePalette::color(PulseColor::PulseBg));
 }
 
 void ChatMessageList::scrollContentsBy(int, int) {

@@ -55,6 +55,10 @@ public:
     void setTyping(bool typing);
     // Room above the first row, for a host that lays content over the top.
     void setTopInset(int inset);
+    // Fades the top `height` pixels of the rows into the background (0: no
+    // fade). The fade lies in the viewport with the rows, so that a scroll
+    // moves what is drawn instead of drawing it all again.
+    void setTopFade(int height);
 
     // The built row of a message; null when it has no widget now.
     MessageBubble* bubble(const QString& messageId) const;
@@ -67,6 +71,7 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -121,6 +126,10 @@ private:
     int m_loadingRoom = 0;
     int m_dayCardTop = 0;
     int m_typingTop = 0;
+    QWidget* m_topFade = nullptr;
+    int m_topFadeHeight = 0;
+    // The scroll value the widgets were last placed at.
+    int m_placedAt = 0;
     bool m_followEnd = true;
     bool m_layoutScheduled = false;
     bool m_inLayout = false;

@@ -1,57 +1,35 @@
 #include "chat/views/ChatSheetView.h"
 
+#include "chat/views/ChatView.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
+#include "ui/TopFade.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-
-// The gradient at the top edge; it takes no input.
-class TopFade : public QWidget {
-public:
-    explicit TopFade(QWidget* parent)
-        : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, 0, height());
-        QColor bg = PulsePalette::color(PulseColor::PulseBg);
-        auto at = [&](qreal opacity) {
-            QColor c = bg;
-            c.setAlphaF(opacity);
-            return c;
-        };
-        gradient.setColorAt(0, at(0.85));
-        gradient.setColorAt(0.45, at(0.7));
-        gradient.setColorAt(1, at(0));
-        painter.fillRect(rect(), gradient);
-    }
-};
-
-} // namespace
 
 ChatSheetView::ChatSheetView(std::unique_ptr<ChatSheetModel> model, QWidget* content,
                              bool embeddedInColumn, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_content(content)
-    , m_embedded(embeddedInColumn)
-    , m_fade(new TopFade(this)) {
+    , m_embedded(embeddedInColumn) {
     if (m_content)
         m_content->setParent(this);
+    // The chat screen lays the fade over its list's messages itself, so that
+    // a scroll moves what the list has drawn rather than drawing it again
+    // under a fade laid over it from here.
+    if (auto* chat = qobject_cast<ChatView*>(m_content))
+        chat->setTopFade(fadeHeight());
+    else
+        m_fade = new TopFade(this);
     if (!m_embedded) {
         m_header = new QWidget(this);
         auto* row = new QHBoxLayout(m_header);
@@ -71,7 +49,8 @@ ChatSheetView::ChatSheetView(std::unique_ptr<ChatSheetModel> model, QWidget* con
         connect(m_model.get(), &ChatSheetModel::titleChanged, this, &ChatSheetView::refreshTitle);
         refreshTitle();
     }
-    m_fade->raise();
+    if (m_fade)
+        m_fade->raise();
     if (m_header)
         m_header->raise();
     Appearance::current().followColorScheme(this);
@@ -141,7 +120,8 @@ void ChatSheetView::resizeEvent(QResizeEvent* event) {
 void ChatSheetView::layoutChildren() {
     if (m_content)
         m_content->setGeometry(rect());
-    m_fade->setGeometry(0, 0, width(), fadeHeight());
+    if (m_fade)
+        m_fade->setGeometry(0, 0, width(), fadeHeight());
     if (m_header)
         m_header->setGeometry(0, 0, width(), m_header->sizeHint().height());
 }

@@ -45,7 +45,7 @@ private:
     std::unique_ptr<ChatSheetModel> m_model;
     QWidget* m_content;
     bool m_embedded;
-    QWidget* m_fade;
+    QWidget* m_fade = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_titleLabel = nullptr;
     QPointF m_pressAt;

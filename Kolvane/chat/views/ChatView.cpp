@@ -95,6 +95,10 @@ StreamErrorPill* ChatView::streamPill() const {
     return m_composer->errors()->streamPill();
 }
 
+void ChatView::setTopFade(int height) {
+    m_list->setTopFade(height);
+}
+
 void ChatView::refresh() {
     m_follower->refresh();
     m_dayCard->refresh();

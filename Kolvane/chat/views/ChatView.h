@@ -44,6 +44,9 @@ public:
     // The shown day's history-load and turn error pills; null when none.
     StreamErrorPill* hydrationPill() const;
     StreamErrorPill* streamPill() const;
+    // Fades the top `height` pixels of the messages into the background
+    // (0: no fade).
+    void setTopFade(int height);
 
 protected:
     void showEvent(QShowEvent* event) override;

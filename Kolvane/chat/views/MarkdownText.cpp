@@ -14,6 +14,8 @@
 
 MarkdownText::MarkdownText(const Fields& fields, QWidget* parent)
     : QWidget(parent) {
+    // A streamed text grows at its foot: only the new part is drawn.
+    setAttribute(Qt::WA_StaticContents);
     // An empty text is left unparsed, so that a text set once the font is
     // is read as new rather than as grown from nothing.
     if (fields.text.isEmpty())
@@ -209,6 +211,7 @@ QWidget* MarkdownText::pageFor(qsizetype index) {
     const qsizetype page = index / blocksPerPage;
     while (m_pages.size() <= page) {
         auto* added = new QWidget(this);
+        added->setAttribute(Qt::WA_StaticContents);
         // A list's rows ask its page for room when they change.
         added->installEventFilter(this);
         added->show();

@@ -37,6 +37,9 @@ MarkdownTextRun::MarkdownTextRun(URLOpener* opener, QWidget* parent)
     Q_UNUSED(accessible)
     m_document.setDocumentMargin(0);
     m_document.setUndoRedoEnabled(false);
+    // Its text is drawn from the top: a taller run draws only what it
+    // gained, and a change of its text or width draws it again whole.
+    setAttribute(Qt::WA_StaticContents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -110,12 +113,15 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     setTextWidth(width());
     keepGlyphsOfVisibleBlocks();
     QAbstractTextDocumentLayout::PaintContext context;
-    // A long answer scrolls mostly out of sight: only the lines in the
-    // exposed part are drawn.
-    context.clip = event->rect();
     context.palette = palette();
     context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
-    m_document.documentLayout()->draw(&painter, context);
+    // A long answer scrolls mostly out of sight, and a scroll leaves only
+    // strips to draw (what came into view, what changed): only the lines in
+    // each exposed part are drawn, not all those between them.
+    for (const QRect& exposed : event->region()) {
+        context.clip = exposed;
+        m_document.documentLayout()->draw(&painter, context);
+    }
 }
 
 // The minimum height is the height at the current width, and layouts
@@ -123,8 +129,10 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
 // the old one would keep a grown text clipped.
 void MarkdownTextRun::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (event->oldSize().width() != width())
+    if (event->oldSize().width() != width()) {
         updateGeometry();
+        update();
+    }
 }
 
 void MarkdownTextRun::changeEvent(QEvent* event) {
@@ -257,7 +265,7 @@ MarkdownInline MarkdownTextRun::documentContent() const {
     return content;
 }
 
-void MarkdownTextRun::changed() {
+void MarkdownTextRun::changed(int top) {
     m_heights.clear();
     m_hint.reset();
     // A grown text asks its row for room.
@@ -265,16 +273,27 @@ void MarkdownTextRun::changed() {
         m_onResize();
     else
         updateGeometry();
-    update();
+    update(QRect(0, top, width(), std::max(0, height() - top)));
 }
 
 void MarkdownTextRun::append(const MarkdownInline& content, qsizetype from) {
+    // Lines are broken greedily: appending changes the last block from its
+    // last line on, and every line above it stays where it was drawn.
+    int top = 0;
+    if (m_document.textWidth() > 0) {
+        const QTextBlock last = m_document.lastBlock();
+        const QTextLayout* layout = last.layout();
+        const QRectF box = m_document.documentLayout()->blockBoundingRect(last);
+        top = int(std::floor(box.top()));
+        if (layout && layout->lineCount() > 0)
+            top += int(std::floor(layout->lineAt(layout->lineCount() - 1).y()));
+    }
     QTextCursor cursor(&m_document);
     cursor.movePosition(QTextCursor::End);
     // A run in sight keeps the shaped text of what it is drawing next.
     insertContent(cursor, content, from, content.text.size(), !m_glyphBlocks.isEmpty());
     splitLastLine(linesPerBlock);
-    changed();
+    changed(top);
 }
 
 void MarkdownTextRun::keepGlyphsOfFirstLayout() {

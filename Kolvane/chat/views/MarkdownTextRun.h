@@ -93,7 +93,8 @@ private:
     void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
                        qsizetype to, bool keepGlyphs = false) const;
     MarkdownInline documentContent() const;
-    void changed();
+    // Redraws from `top` down: what lies above it is drawn as it was.
+    void changed(int top = 0);
     void append(const MarkdownInline& content, qsizetype from);
     void build(const MarkdownInline& content);
     void buildAt(qreal width, const MarkdownInline& content) const;

@@ -156,6 +156,9 @@ MessageBubble::MessageBubble(ChatScreenModel* model, MessageImages* images, QStr
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(spacing);
     setAttribute(Qt::WA_TranslucentBackground);
+    // A streamed answer grows at its foot: only the new part is drawn.
+    setAttribute(Qt::WA_StaticContents);
+    m_body->setAttribute(Qt::WA_StaticContents);
 }
 
 MessageBubble::~MessageBubble() = default;
@@ -257,7 +260,10 @@ void MessageBubble::render() {
         if (QWidget* widget = m_column->itemAt(i)->widget(); widget && isVisible())
             widget->show();
     updateGeometry();
-    update();
+    // The rows draw themselves as they change; the bubble draws only the
+    // flash behind them, which follows them when it shows.
+    if (const auto [anchor, strength] = flash(); anchor && strength > 0)
+        update();
 }
 
 void MessageBubble::renderStub() {

@@ -20,8 +20,10 @@
 #include "day/views/UpNextTrainingCard.h"
 #include "platform/URLOpener.h"
 #include "support/Snapshot.h"
+#include "ui/TopFade.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QBuffer>
 #include <QJsonArray>
 #include <QLabel>
@@ -625,4 +627,53 @@ TEST_F(ChatMessageListTest, AJumpThroughALongAnswerDrawsWhatItShowsAtOnce) {
         ASSERT_EQ(bar->value(), to);
         EXPECT_TRUE(atOnce == list->viewport()->grab().toImage());
     }
+}
+
+// The list follows a streamed answer by moving what it has drawn and drawing
+// only what comes into view and what changed: after every flush, what the
+// window holds is what drawing the list whole gives, fade and all.
+TEST_F(ChatMessageListTest, FollowingAStreamedAnswerLeavesNoStalePixels) {
+    auto view = makeView();
+    view->setTopFade(40);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ChatMessageList* list = view->list();
+    startAnswerWithHeldFlushes();
+    const QStringList pieces = {u"**Two eggs** on _toast_ with `spinach`, "_qs,
+                                u"about [350 kcal](https://example.com/eggs). "_qs,
+                                u"\n- **Oats** with *berries*, 300 kcal"_qs,
+                                u"\n- `Coffee`, none, 5 kcal\n"_qs,
+                                u"Then ***lunch***: rice and beans, "_qs,
+                                u"about 600 kcal in all.\n\n"_qs};
+    // What the window holds of the list's viewport, as drawn so far.
+    const auto shown = [&] {
+        const auto* held = dynamic_cast<const QImage*>(view->backingStore()->paintDevice());
+        if (!held)
+            return QImage();
+        const qreal scale = view->devicePixelRatioF();
+        const QRect area(list->viewport()->mapTo(view.get(), QPoint()), list->viewport()->size());
+        const QRect pixels((QPointF(area.topLeft()) * scale).toPoint(),
+                           (QSizeF(area.size()) * scale).toSize());
+        return held->copy(pixels).convertToFormat(QImage::Format_RGB32);
+    };
+    int delta = 0;
+    for (int flush = 0; flush < 24; ++flush) {
+        for (int i = 0; i < 5; ++i)
+            appendToAnswer(pieces[delta++ % pieces.size()]);
+        runHeldFlush();
+        QTest::qWait(30);
+        SCOPED_TRACE(flush);
+        const QImage drawnWhole =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage held = shown();
+        ASSERT_FALSE(held.isNull());
+        ASSERT_EQ(held.size(), drawnWhole.size());
+        EXPECT_TRUE(held == drawnWhole);
+        // The fade stays over the top edge, above every row.
+        const QObjectList& children = list->viewport()->children();
+        const auto* fade = dynamic_cast<TopFade*>(children.isEmpty() ? nullptr : children.last());
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->geometry(), QRect(0, 0, list->viewport()->width(), 40));
+    }
+    EXPECT_GT(list->verticalScrollBar()->value(), list->viewport()->height());
 }

@@ -182,6 +182,8 @@ bool isShowableImageUrl(const QString& url, const QString& imageFolder) {
 AssistantPartRow::AssistantPartRow(Fields fields, QWidget* parent)
     : QWidget(parent)
     , m_fields(std::move(fields)) {
+    // A streamed text grows at its foot: only the new part is drawn.
+    setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

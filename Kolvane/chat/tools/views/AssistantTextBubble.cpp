@@ -14,6 +14,8 @@ AssistantTextBubble::AssistantTextBubble(const QString& text,
                                          const std::optional<CheckedText>& checked, QWidget* parent)
     : QWidget(parent)
     , m_text(new MarkdownText({}, this)) {
+    // A streamed text grows at its foot: only the new part is drawn.
+    setAttribute(Qt::WA_StaticContents);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
