@@ -325,7 +325,7 @@ BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iteration
 // the shown chat screen of a signed-in app in about 500 flushes, each laid
 // out and drawn. Reports the whole process's resident growth above what it
 // held with the screen open just before, at its peak and once the finished
-// answer is on screen (read as it stands, nothing trimmed first), each
+// answer is on screen (all three read as they stand, nothing trimmed), each
 // against the size of the answer's text in memory (two bytes a character).
 // Goal: both within 4 times.
 //
@@ -413,7 +413,8 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
                 earlier += deltas[count++].size();
             stream(QStringLiteral("earlier"), count);
         }
-        malloc_trim(0);
+        // Read as the app holds it, not trimmed first: the app never trims
+        // its heap, so what it freed before and takes again is not growth.
         const double baseline = statusBytes("VmRSS");
         resetPeak();
         state.ResumeTiming();
