@@ -3,35 +3,121 @@
 #include "chat/views/MarkdownTextRun.h"
 #include "ui/PulsePalette.h"
 
+#include <QEvent>
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QLayoutItem>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QResizeEvent>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
-// The list marker, in the muted ink of the current scheme.
-class BulletGlyph : public QWidget {
+const char* const bulletsProperty = "markdownBullets";
+
+// A bullet list: each item's text run beside the list's marker (in the muted
+// ink of the current scheme, at the top of its item), the items stacked 3
+// points apart. The list places its runs and draws the markers itself, so an
+// item costs one widget: a streamed list adds a run per item and nothing
+// around it.
+class BulletList : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit BulletList(QWidget* parent)
+        : QWidget(parent) {
+        setProperty(bulletsProperty, true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The items' runs, top to bottom.
+    QList<MarkdownTextRun*> runs;
+
+    // The width the items' text wraps to.
+    int textWidth() const { return std::max(0, width() - indent()); }
+
+    // Places the runs at the list's width, as they measure now.
+    void place() {
+        const int textWidth = this->textWidth();
+        int top = 0;
+        bool moved = false;
+        for (MarkdownTextRun* run : std::as_const(runs)) {
+            const int height = itemHeight(run, textWidth);
+            moved = moved || run->y() != top;
+            run->setGeometry(indent(), top, textWidth, height);
+            top += height + itemSpacing;
+        }
+        // The markers are the list's own drawing: they follow their items.
+        if (moved)
+            update(0, 0, indent(), height());
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int textWidth = std::max(0, width - indent());
+        int height = 0;
+        for (const MarkdownTextRun* run : runs)
+            height += itemHeight(run, textWidth) + itemSpacing;
+        return runs.isEmpty() ? 0 : height - itemSpacing;
+    }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(QStringLiteral("\u2022")), metrics.height()};
+        int width = 0;
+        int height = 0;
+        for (const MarkdownTextRun* run : runs) {
+            const QSize hint = run->sizeHint();
+            width = std::max(width, hint.width());
+            height += std::max(markerSize().height(), hint.height()) + itemSpacing;
+        }
+        return runs.isEmpty() ? QSize(0, 0) : QSize(indent() + width, height - itemSpacing);
+    }
+    QSize minimumSizeHint() const override {
+        return {indent(), heightForWidth(width() > 0 ? width() : indent())};
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    bool event(QEvent* event) override {
+        // An item's run grew or shrank: the items are placed again, and the
+        // list asks its own parent for room.
+        if (event->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(PulsePalette::color(PulseColor::PulseInkMute));
-        painter.drawText(QPointF(0, QFontMetrics(font()).ascent()), QStringLiteral("\u2022"));
+        const int ascent = QFontMetrics(font()).ascent();
+        for (const MarkdownTextRun* run : std::as_const(runs)) {
+            if (QRect(QPoint(0, run->y()), markerSize()).intersects(event->rect()))
+                painter.drawText(QPointF(0, run->y() + ascent), marker());
+        }
+    }
+
+private:
+    static constexpr int itemSpacing = 3;
+    static constexpr int markerSpacing = 6;
+    static QString marker() { return QStringLiteral("\u2022"); }
+    QSize markerSize() const {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(marker()), metrics.height()};
+    }
+    // Where the items' text starts.
+    int indent() const { return markerSize().width() + markerSpacing; }
+    // An item is as tall as its text at the width, and at least as tall as
+    // its marker.
+    int itemHeight(const MarkdownTextRun* run, int textWidth) const {
+        return std::max(markerSize().height(), run->heightForWidth(textWidth));
     }
 };
-
-const char* const bulletsProperty = "markdownBullets";
 
 } // namespace
 
@@ -48,12 +134,7 @@ MarkdownTextRun* MarkdownBlockBuilder::makeParagraph(URLOpener* opener, QWidget*
 }
 
 QWidget* MarkdownBlockBuilder::makeList(QWidget* parent) {
-    auto* list = new QWidget(parent);
-    list->setProperty(bulletsProperty, true);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(3);
-    return list;
+    return new BulletList(parent);
 }
 
 void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener) {
@@ -64,39 +145,24 @@ void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOp
         run->show();
         return;
     }
-    QWidget* list = item;
-    auto* rows = static_cast<QVBoxLayout*>(list->layout());
-    while (rows->count() > block.items.size()) {
-        QLayoutItem* row = rows->takeAt(rows->count() - 1);
-        delete row->widget();
-        delete row;
-    }
+    auto* list = static_cast<BulletList*>(item);
+    while (list->runs.size() > block.items.size())
+        delete list->runs.takeLast();
     for (qsizetype row = 0; row < block.items.size(); ++row) {
-        MarkdownTextRun* text = nullptr;
-        QWidget* line = nullptr;
-        if (row < rows->count()) {
-            line = rows->itemAt(int(row))->widget();
-            text = dynamic_cast<MarkdownTextRun*>(
-                list->findChild<QWidget*>(QStringLiteral("item%1").arg(row)));
-        } else {
-            line = new QWidget(list);
-            auto* columns = new QHBoxLayout(line);
-            columns->setContentsMargins(0, 0, 0, 0);
-            columns->setSpacing(6);
-            auto* glyph = new BulletGlyph(line);
-            glyph->setObjectName(QStringLiteral("bullet"));
-            glyph->setFixedSize(glyph->sizeHint());
-            text = new MarkdownTextRun(opener, line);
-            text->setObjectName(QStringLiteral("item%1").arg(row));
-            columns->addWidget(glyph, 0, Qt::AlignTop);
-            columns->addWidget(text, 1);
-            rows->addWidget(line);
+        if (row == list->runs.size()) {
+            auto* run = new MarkdownTextRun(opener, list);
+            // Given its width before its text, a new item is laid out once.
+            if (list->width() > 0)
+                run->resize(list->textWidth(), 0);
+            run->show();
+            list->runs.append(run);
         }
-        text->setOpener(opener);
-        text->setContent(block.items[row]);
-        // The list is measured now, through rows that know their new
-        // heights.
-        line->updateGeometry();
+        MarkdownTextRun* run = list->runs[row];
+        run->setOpener(opener);
+        run->setContent(block.items[row]);
     }
+    // Measured now, through runs that know their new heights.
+    list->place();
+    list->updateGeometry();
     list->show();
 }

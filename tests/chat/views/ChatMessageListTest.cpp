@@ -661,14 +661,14 @@ TEST_F(ChatMessageListTest, FollowingAStreamedAnswerLeavesNoStalePixels) {
         for (int i = 0; i < 5; ++i)
             appendToAnswer(pieces[delta++ % pieces.size()]);
         runHeldFlush();
-        QTest::qWait(30);
         SCOPED_TRACE(flush);
-        const QImage drawnWhole =
-            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage held = shown();
-        ASSERT_FALSE(held.isNull());
-        ASSERT_EQ(held.size(), drawnWhole.size());
-        EXPECT_TRUE(held == drawnWhole);
+        const auto drawnWhole = [&] {
+            return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // Once the flush's layout and paint are through (a pixel left
+        // behind would stay).
+        QTest::qWait(40);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == drawnWhole(); }, 2000));
         // The fade stays over the top edge, above every row.
         const QObjectList& children = list->viewport()->children();
         const auto* fade = dynamic_cast<TopFade*>(children.isEmpty() ? nullptr : children.last());

@@ -1,5 +1,6 @@
 #include "chat/views/MarkdownText.h"
 
+#include "chat/views/MarkdownTextRun.h"
 #include "platform/URLOpener.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -273,7 +275,10 @@ TEST(MarkdownTextTest, StreamedTextUpdatesBlocksInPlace) {
     const auto after = view.findChildren<QWidget*>();
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(after.first(), before.first()); // the paragraph's widget survives
-    EXPECT_EQ(view.findChildren<QWidget*>(u"bullet"_qs).size(), 2);
+    // The paragraph's run and one run for each of the list's items.
+    EXPECT_EQ(std::count_if(after.cbegin(), after.cend(),
+                            [](QWidget* child) { return dynamic_cast<MarkdownTextRun*>(child); }),
+              3);
     view.setFields({u""_qs});
     EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty());
 }
