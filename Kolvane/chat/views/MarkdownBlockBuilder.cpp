@@ -30,6 +30,7 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        measureMarker();
     }
 
     // The items' runs, top to bottom.
@@ -91,6 +92,11 @@ protected:
         QWidget::resizeEvent(event);
         place();
     }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange)
+            measureMarker();
+        QWidget::changeEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setFont(font());
@@ -106,10 +112,12 @@ private:
     static constexpr int itemSpacing = 3;
     static constexpr int markerSpacing = 6;
     static QString marker() { return QStringLiteral("\u2022"); }
-    QSize markerSize() const {
+    // Measured once per font: every measure of the list reads it per item.
+    void measureMarker() {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(marker()), metrics.height()};
+        m_markerSize = {metrics.horizontalAdvance(marker()), metrics.height()};
     }
+    QSize markerSize() const { return m_markerSize; }
     // Where the items' text starts.
     int indent() const { return markerSize().width() + markerSpacing; }
     // An item is as tall as its text at the width, and at least as tall as
@@ -117,6 +125,8 @@ private:
     int itemHeight(const MarkdownTextRun* run, int textWidth) const {
         return std::max(markerSize().height(), run->heightForWidth(textWidth));
     }
+
+    QSize m_markerSize;
 };
 
 } // namespace
