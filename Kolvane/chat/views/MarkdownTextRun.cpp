@@ -117,11 +117,28 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
     // A long answer scrolls mostly out of sight, and a scroll leaves only
     // strips to draw (what came into view, what changed): only the lines in
-    // each exposed part are drawn, not all those between them.
-    for (const QRect& exposed : event->region()) {
-        context.clip = exposed;
+    // each exposed band of rows are drawn, not all those between them. A
+    // region is cut into many rectangles where something lies over the text
+    // (a sheet's rounded corners, row by row): their rows are joined into
+    // bands, and the painter is held to each band, so that no pixel of a
+    // line is drawn twice, which would darken its antialiased edges.
+    for (const QRect& band : exposedBands(event->region())) {
+        painter.setClipRect(band);
+        context.clip = band;
         m_document.documentLayout()->draw(&painter, context);
     }
+}
+
+QList<QRect> MarkdownTextRun::exposedBands(const QRegion& region) const {
+    QList<QRect> bands;
+    // A region's rectangles come top to bottom.
+    for (const QRect& exposed : region) {
+        if (!bands.isEmpty() && exposed.top() <= bands.last().bottom() + 1)
+            bands.last().setBottom(std::max(bands.last().bottom(), exposed.bottom()));
+        else
+            bands.append(QRect(0, exposed.top(), width(), exposed.height()));
+    }
+    return bands;
 }
 
 // The minimum height is the height at the current width, and layouts

@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QHash>
 #include <QList>
+#include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -102,6 +104,9 @@ private:
     std::optional<QSize> unwrappedSize() const;
     void setTextWidth(qreal width) const;
     void keepGlyphsOfVisibleBlocks();
+    // The rows of `region`, as bands the width of the run that neither
+    // overlap nor touch.
+    QList<QRect> exposedBands(const QRegion& region) const;
 
     // A piece and a line stay under 4,096 characters, past which a layout
     // shapes a block's text in separate runs, so the pieces draw exactly as

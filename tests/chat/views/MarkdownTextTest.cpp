@@ -10,9 +10,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -386,6 +388,38 @@ std::unique_ptr<MarkdownText> streamedThrough(const QList<QString>& steps, int w
 // A streamed answer grows by inserting what is new; what is drawn and the
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
+// Where a panel with rounded corners lies over the text, the text's region
+// to draw is cut into a rectangle per row around each corner: each pixel of
+// a line is still drawn once, so what the window holds is what the text and
+// the panel draw in one pass.
+TEST(MarkdownTextTest, TextBesideARoundedPanelIsDrawnOnce) {
+    QWidget host;
+    host.resize(300, 320);
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += u"Oats with milk and a sliced banana, then **a walk** by the river. "_qs;
+    auto* view = new MarkdownText({text}, &host);
+    styleForTest(*view);
+    view->setGeometry(0, 0, 300, 320);
+    auto* panel = new QWidget(&host);
+    panel->setAutoFillBackground(true);
+    panel->setGeometry(40, 60, 200, 150);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(panel->rect()), 24, 24);
+    panel->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // The panel moves (a sheet grows to its content): the text it uncovers
+    // is drawn again around its corners.
+    panel->setGeometry(40, 72, 200, 150);
+    QTest::qWait(40);
+    const auto* held = dynamic_cast<const QImage*>(host.backingStore()->paintDevice());
+    ASSERT_NE(held, nullptr);
+    const QImage shown = held->copy(QRect(QPoint(), host.size() * host.devicePixelRatioF()))
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, host.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     QList<QList<QString>> streams = {
         {u"Eggs"_qs, u"Eggs and"_qs,
