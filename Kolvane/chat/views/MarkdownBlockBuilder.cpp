@@ -147,11 +147,14 @@ QWidget* MarkdownBlockBuilder::makeList(QWidget* parent) {
     return new BulletList(parent);
 }
 
-void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener) {
+void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener,
+                                bool finished) {
     if (!isList(item)) {
         auto* run = static_cast<MarkdownTextRun*>(item);
         run->setOpener(opener);
         run->setContent(block.items.value(0));
+        if (finished)
+            run->settle();
         run->show();
         return;
     }
@@ -170,6 +173,8 @@ void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOp
         MarkdownTextRun* run = list->runs[row];
         run->setOpener(opener);
         run->setContent(block.items[row]);
+        if (finished)
+            run->settle();
     }
     // Measured now, through runs that know their new heights.
     list->place();

@@ -19,6 +19,8 @@ public:
     static MarkdownTextRun* makeParagraph(URLOpener* opener, QWidget* parent);
     static QWidget* makeList(QWidget* parent);
     // Gives `item`, made for a block of `block`'s kind, the block's content
-    // and shows it.
-    static void fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener);
+    // and shows it. The runs of a `finished` block, whose text no longer
+    // grows, are settled.
+    static void fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener,
+                     bool finished = false);
 };

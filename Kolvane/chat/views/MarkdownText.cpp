@@ -201,7 +201,7 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
             m_items.append(item);
         m_builtBlocks.append(i);
     }
-    MarkdownBlockBuilder::fill(item, block, m_opener);
+    MarkdownBlockBuilder::fill(item, block, m_opener, i < m_settledBlocks);
     if (MarkdownBlockBuilder::isList(item))
         m_listHeights.insert(item, -1);
     return item;

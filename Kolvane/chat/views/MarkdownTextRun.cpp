@@ -35,8 +35,6 @@ MarkdownTextRun::MarkdownTextRun(URLOpener* opener, QWidget* parent)
         return true;
     }();
     Q_UNUSED(accessible)
-    m_document.setDocumentMargin(0);
-    m_document.setUndoRedoEnabled(false);
     // Its text is drawn from the top: a taller run draws only what it
     // gained, and a change of its text or width draws it again whole.
     setAttribute(Qt::WA_StaticContents);
@@ -53,6 +51,13 @@ void MarkdownTextRun::refresh() {
 void MarkdownTextRun::setContent(const MarkdownInline& content) {
     if (m_built && content.runs == m_runs && m_print.matches(content.text))
         return;
+    // A finished text given another one grows or is built from its
+    // document again, as any run's is.
+    if (m_settled) {
+        document();
+        m_settled.reset();
+        stopRelease();
+    }
     TextPrint grown;
     if (m_built && extends(content, &grown)) {
         const qsizetype from = m_print.size();
@@ -68,6 +73,74 @@ QString MarkdownTextRun::plainText() const {
     return documentContent().text;
 }
 
+void MarkdownTextRun::settle() {
+    if (m_settled || !m_built)
+        return;
+    m_settled = documentContent();
+    scheduleRelease();
+}
+
+QTextDocument& MarkdownTextRun::emptyDocument() const {
+    if (!m_document) {
+        m_document = std::make_unique<QTextDocument>();
+        m_document->setDocumentMargin(0);
+        m_document->setUndoRedoEnabled(false);
+    }
+    return *m_document;
+}
+
+QTextDocument& MarkdownTextRun::document() const {
+    if (!m_document && m_settled) {
+        buildAt(m_releasedWidth, *m_settled);
+        return *m_document;
+    }
+    return emptyDocument();
+}
+
+qreal MarkdownTextRun::textWidth() const {
+    return m_document ? m_document->textWidth() : m_releasedWidth;
+}
+
+// Let go once the event loop has handled what is pending: a zero timer
+// fires after the posted layout and paint events, so measuring, placing and
+// drawing one change share one build.
+void MarkdownTextRun::scheduleRelease() const {
+    if (m_settled && m_document && m_releaseTimer == 0)
+        m_releaseTimer = const_cast<MarkdownTextRun*>(this)->startTimer(0);
+}
+
+void MarkdownTextRun::stopRelease() const {
+    if (m_releaseTimer != 0)
+        const_cast<MarkdownTextRun*>(this)->killTimer(std::exchange(m_releaseTimer, 0));
+}
+
+void MarkdownTextRun::releaseDocument() const {
+    stopRelease();
+    if (!m_settled || !m_document)
+        return;
+    m_releasedWidth = m_document->textWidth();
+    m_document.reset();
+    m_glyphBlocks.clear();
+    m_split = false;
+}
+
+void MarkdownTextRun::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_releaseTimer) {
+        releaseDocument();
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+bool MarkdownTextRun::mayHoldLinks() const {
+    return !m_settled || std::any_of(m_settled->runs.cbegin(), m_settled->runs.cend(),
+                                     [](const auto& run) { return run.format.isAnchor(); });
+}
+
+QString MarkdownTextRun::anchorAt(const QPointF& position) const {
+    return mayHoldLinks() ? document().documentLayout()->anchorAt(position) : QString();
+}
+
 int MarkdownTextRun::heightForWidth(int width) const {
     if (const auto found = m_heights.constFind(width); found != m_heights.cend())
         return *found;
@@ -79,14 +152,15 @@ int MarkdownTextRun::heightForWidth(int width) const {
     if (const QSize hint = sizeHint(); width >= std::min(hint.width(), QLAYOUTSIZE_MAX))
         return hint.height();
     setTextWidth(width);
-    const int height = int(std::ceil(m_document.size().height()));
+    const int height = int(std::ceil(document().size().height()));
     m_heights.insert(width, height);
+    scheduleRelease();
     return height;
 }
 
 QSize MarkdownTextRun::sizeHint() const {
     if (!m_hint) {
-        if (m_document.textWidth() >= 0 || m_split)
+        if (textWidth() >= 0 || m_split)
             m_hint = unwrappedSize();
         if (!m_hint) {
             setTextWidth(-1);
@@ -95,11 +169,12 @@ QSize MarkdownTextRun::sizeHint() const {
                 m_hint = unwrappedSize();
         }
         if (!m_hint) {
-            const int ideal = int(std::ceil(m_document.idealWidth()));
-            const int height = int(std::ceil(m_document.size().height()));
+            const int ideal = int(std::ceil(document().idealWidth()));
+            const int height = int(std::ceil(document().size().height()));
             m_hint = QSize(ideal, height);
         }
         m_heights.insert(m_hint->width(), m_hint->height());
+        scheduleRelease();
     }
     return *m_hint;
 }
@@ -111,7 +186,10 @@ QSize MarkdownTextRun::minimumSizeHint() const {
 void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     setTextWidth(width());
-    keepGlyphsOfVisibleBlocks();
+    // A finished run lets its document go once drawn: its glyphs would go
+    // with it.
+    if (!m_settled)
+        keepGlyphsOfVisibleBlocks();
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
@@ -125,8 +203,9 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     for (const QRect& band : exposedBands(event->region())) {
         painter.setClipRect(band);
         context.clip = band;
-        m_document.documentLayout()->draw(&painter, context);
+        document().documentLayout()->draw(&painter, context);
     }
+    releaseDocument();
 }
 
 QList<QRect> MarkdownTextRun::exposedBands(const QRegion& region) const {
@@ -161,14 +240,14 @@ void MarkdownTextRun::changeEvent(QEvent* event) {
 }
 
 void MarkdownTextRun::mouseMoveEvent(QMouseEvent* event) {
-    const bool overLink = !m_document.documentLayout()->anchorAt(event->position()).isEmpty();
+    const bool overLink = !anchorAt(event->position()).isEmpty();
     setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 // A press on a link stays here so that its release comes back; elsewhere
 // it goes on to the row (a swipe may start there).
 void MarkdownTextRun::mousePressEvent(QMouseEvent* event) {
-    if (m_document.documentLayout()->anchorAt(event->position()).isEmpty())
+    if (anchorAt(event->position()).isEmpty())
         event->ignore();
     else
         event->accept();
@@ -177,7 +256,7 @@ void MarkdownTextRun::mousePressEvent(QMouseEvent* event) {
 void MarkdownTextRun::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    const QString href = m_document.documentLayout()->anchorAt(event->position());
+    const QString href = anchorAt(event->position());
     if (href.isEmpty())
         return;
     const QUrl url(href);
@@ -247,7 +326,7 @@ void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& c
     // Set before the edit ends, which lays the new blocks out: they are
     // shaped once, for their layout and their first drawing alike.
     if (keepGlyphs) {
-        for (QTextBlock block = m_document.findBlock(first); block.isValid();
+        for (QTextBlock block = m_document->findBlock(first); block.isValid();
              block = block.next()) {
             if (QTextLayout* layout = block.layout()) {
                 layout->setCacheEnabled(true);
@@ -264,8 +343,10 @@ void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& c
 // line break for every other block break. Built again from this, the
 // document comes out the same.
 MarkdownInline MarkdownTextRun::documentContent() const {
+    if (m_settled)
+        return *m_settled;
     MarkdownInline content;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
             if (!piece.isValid())
@@ -297,15 +378,16 @@ void MarkdownTextRun::append(const MarkdownInline& content, qsizetype from) {
     // Lines are broken greedily: appending changes the last block from its
     // last line on, and every line above it stays where it was drawn.
     int top = 0;
-    if (m_document.textWidth() > 0) {
-        const QTextBlock last = m_document.lastBlock();
+    QTextDocument& document = this->document();
+    if (document.textWidth() > 0) {
+        const QTextBlock last = document.lastBlock();
         const QTextLayout* layout = last.layout();
-        const QRectF box = m_document.documentLayout()->blockBoundingRect(last);
+        const QRectF box = document.documentLayout()->blockBoundingRect(last);
         top = int(std::floor(box.top()));
         if (layout && layout->lineCount() > 0)
             top += int(std::floor(layout->lineAt(layout->lineCount() - 1).y()));
     }
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     // A run in sight keeps the shaped text of what it is drawing next.
     insertContent(cursor, content, from, content.text.size(), !m_glyphBlocks.isEmpty());
@@ -321,7 +403,7 @@ void MarkdownTextRun::build(const MarkdownInline& content) {
     m_built = true;
     // Laid out unwrapped until a width is known; after that at the
     // width the row gives, which is the layout the row asks for next.
-    buildAt(this->width() > 0 ? qreal(this->width()) : m_document.textWidth(), content);
+    buildAt(this->width() > 0 ? qreal(this->width()) : textWidth(), content);
     changed();
 }
 
@@ -339,12 +421,14 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
     // Only a text laid out in one piece is laid out after the last insert.
     const bool keepGlyphs =
         std::exchange(m_keepsFirstGlyphs, false) && width > 0 && content.text.size() <= buildPiece;
-    m_document.clear();
+    QTextDocument& document = emptyDocument();
+    document.clear();
     m_glyphBlocks.clear();
     m_split = false;
-    m_document.setTextWidth(width);
-    m_document.setDefaultFont(font());
-    QTextCursor cursor(&m_document);
+    document.setTextWidth(width);
+    document.setDefaultFont(font());
+    scheduleRelease();
+    QTextCursor cursor(&document);
     const qsizetype size = content.text.size();
     qsizetype at = 0;
     do {
@@ -362,8 +446,8 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
             splitLastLine(2);
         } else if (content.text.at(at - 1) == u' ') {
             cursor.insertBlock();
-            m_document.lastBlock().previous().setUserState(continuesOnNextBlock);
-            m_document.lastBlock().setUserState(-1);
+            document.lastBlock().previous().setUserState(continuesOnNextBlock);
+            document.lastBlock().setUserState(-1);
             m_split = true;
         }
     } while (at < size);
@@ -375,10 +459,11 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
 // after a space: a word broken because it was too long for the width
 // stays whole.
 void MarkdownTextRun::splitLastLine(int lines) const {
-    if (m_document.textWidth() <= 0)
+    QTextDocument& document = *m_document;
+    if (document.textWidth() <= 0)
         return;
-    m_document.size(); // finishes the layout
-    const QTextBlock last = m_document.lastBlock();
+    document.size(); // finishes the layout
+    const QTextBlock last = document.lastBlock();
     const QTextLayout* layout = last.layout();
     if (!layout || layout->lineCount() < std::max(2, lines))
         return;
@@ -386,12 +471,12 @@ void MarkdownTextRun::splitLastLine(int lines) const {
     const QString text = last.text();
     if (at <= 0 || at >= text.size() || !text.at(at - 1).isSpace())
         return;
-    QTextCursor cursor(&m_document);
+    QTextCursor cursor(&document);
     cursor.setPosition(last.position() + at);
     cursor.insertBlock();
-    QTextBlock head = m_document.lastBlock().previous();
+    QTextBlock head = document.lastBlock().previous();
     head.setUserState(continuesOnNextBlock);
-    m_document.lastBlock().setUserState(-1);
+    document.lastBlock().setUserState(-1);
     m_split = true;
 }
 
@@ -403,7 +488,8 @@ void MarkdownTextRun::splitLastLine(int lines) const {
 // a broken word do not add up to the word's.
 std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
     // Reading the size finishes any layout still pending.
-    m_document.size();
+    const QTextDocument& document = this->document();
+    document.size();
     qreal widest = 0;
     qreal height = 0;
     qreal width = 0;
@@ -411,7 +497,7 @@ std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
     qreal descent = 0;
     qreal leading = 0;
     bool withLeading = false;
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0)
             continue;
@@ -421,7 +507,7 @@ std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
             const QTextLine line = layout->lineAt(i);
             const int end = line.textStart() + line.textLength();
             if (end <= 0 || end > size ||
-                !m_document.characterAt(block.position() + end - 1).isSpace())
+                !document.characterAt(block.position() + end - 1).isSpace())
                 return std::nullopt;
         }
         width += layout->maximumWidth();
@@ -446,12 +532,14 @@ std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
 // width it has: set it only when it differs. A paragraph split into
 // lines at one width is built again as one block for another.
 void MarkdownTextRun::setTextWidth(qreal width) const {
-    if (m_document.textWidth() == width)
+    if (textWidth() == width)
         return;
-    if (m_split)
+    if (!m_document && m_settled)
+        m_releasedWidth = width;
+    else if (m_split)
         buildAt(width, documentContent());
     else
-        m_document.setTextWidth(width);
+        document().setTextWidth(width);
 }
 
 // A block's layout drops its shaped text once laid out or drawn, and
@@ -463,8 +551,8 @@ void MarkdownTextRun::keepGlyphsOfVisibleBlocks() {
     const QRect visible = visibleRegion().boundingRect();
     QList<int> kept;
     if (!visible.isEmpty()) {
-        const QAbstractTextDocumentLayout* layout = m_document.documentLayout();
-        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        const QAbstractTextDocumentLayout* layout = document().documentLayout();
+        for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
             const QRectF box = layout->blockBoundingRect(block);
             if (box.top() > visible.bottom() + 1)
                 break;
@@ -479,7 +567,7 @@ void MarkdownTextRun::keepGlyphsOfVisibleBlocks() {
     for (const int number : std::as_const(m_glyphBlocks)) {
         if (kept.contains(number))
             continue;
-        const QTextBlock block = m_document.findBlockByNumber(number);
+        const QTextBlock block = document().findBlockByNumber(number);
         if (!block.isValid() || !block.layout())
             continue;
         block.layout()->setCacheEnabled(false);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTextCursor;
@@ -36,6 +37,12 @@ class URLOpener;
 // at the width in use, and the appends that follow lay out only that short
 // tail. The pieces draw exactly as the one block would; at any other width
 // the text is built again as one block.
+//
+// A document costs many times its text, and an answer shows a screenful of
+// paragraphs. A run whose text is finished (see settle()) keeps its content
+// and the sizes it measured, and builds its document only for the pass of
+// the event loop that draws it, measures it at a new width or looks for a
+// link in it.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent);
@@ -56,6 +63,12 @@ public:
     // it. (Holding the text would share a streamed answer's buffer with the
     // chat store, whose next append would then copy all of it.)
     void setContent(const MarkdownInline& content);
+    // The text set last will not grow: the run holds its document only
+    // while it is drawn, measured or asked for a link under the pointer.
+    // Content set afterwards makes it a run like any other again.
+    void settle();
+    // Whether the run holds its document now; for tests.
+    bool holdsDocument() const { return m_document != nullptr; }
 
     // The text drawn, as the content it was built from gives it (a line
     // break for each of its breaks), read off the document.
@@ -86,8 +99,26 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The document, built from the settled content when it had gone.
+    QTextDocument& document() const;
+    // The document as it stands, made empty when there is none.
+    QTextDocument& emptyDocument() const;
+    // The width the text is laid out at, kept while its document is gone.
+    qreal textWidth() const;
+    void scheduleRelease() const;
+    void stopRelease() const;
+    // A settled run lets its document go.
+    void releaseDocument() const;
+    // The link under `position`, if any.
+    QString anchorAt(const QPointF& position) const;
+    bool mayHoldLinks() const;
+    // The rows of `region`, as bands the width of the run that neither
+    // overlap nor touch.
+    QList<QRect> exposedBands(const QRegion& region) const;
+
     bool extends(const MarkdownInline& next, TextPrint* grown) const;
     void remember(const MarkdownInline& content, const TextPrint& print);
     // Inserts the text of `content` from `from` up to `to`; the blocks it
@@ -104,9 +135,6 @@ private:
     std::optional<QSize> unwrappedSize() const;
     void setTextWidth(qreal width) const;
     void keepGlyphsOfVisibleBlocks();
-    // The rows of `region`, as bands the width of the run that neither
-    // overlap nor touch.
-    QList<QRect> exposedBands(const QRegion& region) const;
 
     // A piece and a line stay under 4,096 characters, past which a layout
     // shapes a block's text in separate runs, so the pieces draw exactly as
@@ -119,7 +147,13 @@ private:
     // Marks a block whose paragraph goes on in the next block.
     static constexpr int continuesOnNextBlock = 1;
 
-    mutable QTextDocument m_document;
+    mutable std::unique_ptr<QTextDocument> m_document;
+    // The content of a settled run, whose document goes between passes.
+    std::optional<MarkdownInline> m_settled;
+    // The width the document had when it went, to be built again at.
+    mutable qreal m_releasedWidth = -1;
+    mutable int m_releaseTimer = 0;
+
     mutable QHash<int, int> m_heights;
     mutable std::optional<QSize> m_hint;
     // Whether the document holds a paragraph split into blocks at its width.

@@ -388,6 +388,73 @@ std::unique_ptr<MarkdownText> streamedThrough(const QList<QString>& steps, int w
 // A streamed answer grows by inserting what is new; what is drawn and the
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
+// A finished paragraph or list keeps no document between the passes that
+// draw it, and draws, measures, reads and opens its links as it did; the
+// text after the last paragraph break, which may still grow, keeps its
+// document. A streamed answer's paragraphs let theirs go as they finish.
+TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
+    RecordingOpener opener;
+    const QString text = u"[web](https://example.com) and a first paragraph that wraps over "
+                         u"more than one line at this width\n\nA **second** one\n\n"
+                         u"- an item\n- [another](https://example.com/b)\n\nThe last"_qs;
+    MarkdownText view({text, &opener});
+    styleForTest(view);
+    view.resize(260, 600);
+    view.show();
+    const auto holding = [&view] {
+        QStringList names;
+        for (const QWidget* child : view.findChildren<QWidget*>())
+            if (const auto* run = dynamic_cast<const MarkdownTextRun*>(child);
+                run && run->holdsDocument())
+                names << run->plainText().left(8);
+        return names;
+    };
+    const auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+    };
+    settle();
+    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+
+    const auto whole = builtWhole(text, 260);
+    EXPECT_EQ(view.heightForWidth(260), whole->heightForWidth(260));
+    EXPECT_EQ(view.grab().toImage(), whole->grab().toImage());
+    view.resize(200, 600);
+    settle();
+    EXPECT_EQ(view.heightForWidth(200), builtWhole(text, 200)->heightForWidth(200));
+    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+    view.resize(260, 600);
+    settle();
+
+    auto* first = firstRun(view);
+    ASSERT_TRUE(first);
+    const QFontMetrics metrics(view.font());
+    QTest::mouseClick(first, Qt::LeftButton, {},
+                      QPoint(metrics.horizontalAdvance(u"we"_qs), metrics.height() / 2));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(u"https://example.com"_qs)});
+    EXPECT_EQ(static_cast<MarkdownTextRun*>(first)->plainText().left(9), u"web and a"_qs);
+    settle();
+    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+
+    MarkdownText streamed({u"One"_qs});
+    styleForTest(streamed);
+    streamed.resize(260, 600);
+    streamed.show();
+    QString grown = u"One"_qs;
+    for (const QString& more : {u" two\n\nThree"_qs, u" four\n\n- five"_qs, u"\n- six"_qs}) {
+        grown += more;
+        streamed.setFields({grown});
+        settle();
+    }
+    QStringList streamedHolding;
+    for (const QWidget* child : streamed.findChildren<QWidget*>())
+        if (const auto* run = dynamic_cast<const MarkdownTextRun*>(child);
+            run && run->holdsDocument())
+            streamedHolding << run->plainText();
+    EXPECT_EQ(streamedHolding, (QStringList{u"five"_qs, u"six"_qs}));
+    EXPECT_EQ(streamed.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
+}
+
 // Where a panel with rounded corners lies over the text, the text's region
 // to draw is cut into a rectangle per row around each corner: each pixel of
 // a line is still drawn once, so what the window holds is what the text and
