@@ -69,6 +69,10 @@ void BM_StartToFirstPaintOfCachedDay(benchmark::State& state) {
         timer.start();
         auto services = std::make_unique<AppServices>(SeededHome::unreachableOrigin());
         auto window = std::make_unique<KolvaneWindow>(*services);
+        // At the first size it takes on a desktop screen, as the bare
+        // window is (the offscreen screen is smaller than that).
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1100, 760);
         window->setAttribute(Qt::WA_DontShowOnScreen);
         bool painted = false;
         QObject::connect(window->contentView(), &ContentView::contentPainted,

@@ -279,6 +279,10 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
     }
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     KolvaneWindow window(services);
+    // At the first size it takes on a desktop screen (the offscreen screen
+    // is smaller than that).
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1100, 760);
     bool shell = false;
     QObject::connect(window.contentView(), &ContentView::contentPainted,
                      [&shell](ContentModel::Content content) {

@@ -13,11 +13,8 @@ using AppGuiEndToEndTest = AppGuiFixture;
 
 TEST_F(AppGuiEndToEndTest, SignInChatActOnTheCardAndSeeTheDayChange) {
     services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
     // Wide enough for the chat column beside the day.
-    window->resize(1400, 900);
-    window->show();
+    showWindow({1400, 900});
 
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("gui@example.com")));
     ASSERT_FALSE(HasFailure());
@@ -106,10 +103,7 @@ TEST_F(AppGuiEndToEndTest, AllowRemindersGetLunchOnTimeAndClickItIntoTheComposer
     seams.permissionPrompt = std::make_unique<AllowingPrompt>();
     seams.notificationTickMs = 20;
     services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    showWindow({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("reminders@example.com")));
     ASSERT_FALSE(HasFailure());
 

@@ -168,8 +168,15 @@ protected:
     // leaves it on the first screen.
     void openApp(QSize size = {1400, 900}) {
         services = std::make_unique<AppServices>(backend.origin());
+        showWindow(size);
+    }
+
+    // Shows the window of `services` at `size`. On the test screen, smaller
+    // than the window's first size, it would open maximised instead.
+    void showWindow(QSize size) {
         ownedWindow = std::make_unique<KolvaneWindow>(*services);
         window = ownedWindow.get();
+        window->setWindowState(Qt::WindowNoState);
         window->resize(size);
         window->show();
     }

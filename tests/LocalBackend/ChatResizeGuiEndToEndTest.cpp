@@ -20,10 +20,7 @@ void settleFor(int ms) {
 
 TEST_F(ChatResizeGuiEndToEndTest, ALongAnswerStaysWholeWhenTheWindowChangesWidth) {
     services = std::make_unique<AppServices>(backend.origin());
-    ownedWindow = std::make_unique<KolvaneWindow>(*services);
-    window = ownedWindow.get();
-    window->resize(1400, 900);
-    window->show();
+    showWindow({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("resize@example.com")));
 
     ChatView* chat = nullptr;

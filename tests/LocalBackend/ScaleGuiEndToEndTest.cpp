@@ -26,10 +26,7 @@ protected:
         AppServices::Seams seams;
         seams.scaleRadio = QStringLiteral("simulated");
         services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
-        ownedWindow = std::make_unique<KolvaneWindow>(*services);
-        window = ownedWindow.get();
-        window->resize(1400, 900);
-        window->show();
+        showWindow({1400, 900});
     }
 
     // The weigh-in reached the weight log with its scale, and the day's

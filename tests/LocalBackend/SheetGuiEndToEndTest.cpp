@@ -43,10 +43,7 @@ protected:
         seams.urlOpener = std::make_unique<RecordingOpener>(&opened);
         services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
         services->setGoogleOrigins(backend.origin(), backend.origin());
-        ownedWindow = std::make_unique<KolvaneWindow>(*services);
-        window = ownedWindow.get();
-        window->resize(1400, 900);
-        window->show();
+        showWindow({1400, 900});
     }
 
     // GET without following redirects, as far as the browser would go before

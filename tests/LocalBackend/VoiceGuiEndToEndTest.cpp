@@ -53,10 +53,7 @@ protected:
         seams.audioInput = std::make_unique<WavFileAudioInput>(writeFixture());
         seams.realtimeOrigin = QUrl(backend.server().realtimeOrigin());
         services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
-        ownedWindow = std::make_unique<KolvaneWindow>(*services);
-        window = ownedWindow.get();
-        window->resize(size);
-        window->show();
+        showWindow(size);
     }
 
     // The window as a picture, for review, when snapshots are asked for.

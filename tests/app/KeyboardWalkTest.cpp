@@ -1089,6 +1089,9 @@ struct SignedInWindow {
                                                  std::nullopt, std::nullopt, std::nullopt});
         services->onboarding().finish();
         window = std::make_unique<KolvaneWindow>(*services);
+        // At the size asked for: on the small test screen the window would
+        // open maximised.
+        window->setWindowState(Qt::WindowNoState);
         window->resize(size);
         window->show();
         QApplication::setActiveWindow(window.get());

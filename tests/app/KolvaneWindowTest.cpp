@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QUuid>
 
@@ -515,16 +516,21 @@ TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
 } // namespace
 
 // The window opens at the size and place it had when it last closed; the
-// first launch gets the default size.
+// first launch gets the default size, or the whole screen on one smaller
+// than that (the test screen is 800x600).
 TEST(KolvaneWindowTest, TheWindowKeepsItsSizeAndPlaceAcrossLaunches) {
     AppDataSandbox sandbox;
     FakeBackend backend;
     {
         AppServices services(backend.baseUrl());
         KolvaneWindow window(services);
-        EXPECT_EQ(window.size(), QSize(1100, 760));
+        const QRect available = window.screen()->availableGeometry();
+        ASSERT_LT(available.width(), 1100);
+        EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_TRUE(available.contains(QRect(available.topLeft(), window.size())));
         window.setAttribute(Qt::WA_DontShowOnScreen);
         window.show();
+        window.setWindowState(Qt::WindowNoState);
         window.setGeometry(QRect(140, 90, 912, 644));
         QApplication::processEvents();
         window.close();

@@ -60,6 +60,9 @@ struct SignedInWindow {
         }
         window = std::make_unique<KolvaneWindow>(*services);
         window->setAttribute(Qt::WA_DontShowOnScreen);
+        // At the size asked for: on the small test screen the window would
+        // open maximised.
+        window->setWindowState(Qt::WindowNoState);
         window->resize(size);
         window->show();
     }

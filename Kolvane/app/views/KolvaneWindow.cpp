@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -68,8 +69,17 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
     // The size and place the window had when it last closed, as a desktop
     // document window keeps them.
     const std::optional<QByteArray> saved = defaults.dataValue(QString::fromLatin1(geometryKey));
-    if (!saved || !restoreGeometry(*saved))
-        resize(1100, 760);
+    if (!saved || !restoreGeometry(*saved)) {
+        // On a screen too small for the first size, the window opens
+        // maximised, which the window manager fits to the screen with its
+        // frame: the size alone would leave the chat column and the
+        // composer past the screen's edge.
+        const QSize first(1100, 760);
+        const QSize available = screen()->availableSize();
+        resize(first.boundedTo(available));
+        if (first.width() > available.width() || first.height() > available.height())
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 
     m_theme = std::make_unique<ThemePalettes>(appearance, defaults);
     // Message boxes and prompts in the app's own look, in the scheme it shows.
