@@ -11,6 +11,7 @@
 #include <QLayoutItem>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +23,17 @@
 namespace {
 
 quint64 documentBuilds = 0;
+
+// The finished runs drawn last keep their documents. A translucent edge over
+// the list (its top fade) draws the runs under it again on every scroll of
+// a streamed answer, and a run drawn again on every flush would build its
+// document every time.
+constexpr qsizetype keptDrawnRuns = 2;
+
+QList<QPointer<MarkdownTextRun>>& lastDrawnRuns() {
+    static QList<QPointer<MarkdownTextRun>> runs;
+    return runs;
+}
 
 QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
 
@@ -116,7 +128,7 @@ void MarkdownTextRun::stopRelease() const {
 
 void MarkdownTextRun::releaseDocument() const {
     stopRelease();
-    if (!m_settled || !m_document)
+    if (!m_settled || !m_document || lastDrawnRuns().contains(this))
         return;
     m_releasedWidth = m_document->textWidth();
     m_document.reset();
@@ -186,8 +198,8 @@ QSize MarkdownTextRun::minimumSizeHint() const {
 void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     setTextWidth(width());
-    // A finished run lets its document go once drawn: its glyphs would go
-    // with it.
+    // A finished run keeps no shaped text: its document goes once other
+    // runs are drawn after it.
     if (!m_settled)
         keepGlyphsOfVisibleBlocks();
     QAbstractTextDocumentLayout::PaintContext context;
@@ -205,7 +217,17 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
         context.clip = band;
         document().documentLayout()->draw(&painter, context);
     }
-    releaseDocument();
+    if (m_settled)
+        keepAsDrawnLast();
+}
+
+void MarkdownTextRun::keepAsDrawnLast() {
+    QList<QPointer<MarkdownTextRun>>& drawn = lastDrawnRuns();
+    drawn.removeIf([this](const QPointer<MarkdownTextRun>& run) { return !run || run == this; });
+    drawn.prepend(this);
+    while (drawn.size() > keptDrawnRuns)
+        if (const QPointer<MarkdownTextRun> out = drawn.takeLast())
+            out->releaseDocument();
 }
 
 QList<QRect> MarkdownTextRun::exposedBands(const QRegion& region) const {

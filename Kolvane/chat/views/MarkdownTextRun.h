@@ -42,7 +42,7 @@ class URLOpener;
 // paragraphs. A run whose text is finished (see settle()) keeps its content
 // and the sizes it measured, and builds its document only for the pass of
 // the event loop that draws it, measures it at a new width or looks for a
-// link in it.
+// link in it; the two finished runs drawn last keep theirs.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent);
@@ -110,8 +110,10 @@ private:
     qreal textWidth() const;
     void scheduleRelease() const;
     void stopRelease() const;
-    // A settled run lets its document go.
+    // A settled run lets its document go, unless it is among the runs
+    // drawn last.
     void releaseDocument() const;
+    void keepAsDrawnLast();
     // The link under `position`, if any.
     QString anchorAt(const QPointF& position) const;
     bool mayHoldLinks() const;

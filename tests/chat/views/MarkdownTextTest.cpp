@@ -388,33 +388,41 @@ std::unique_ptr<MarkdownText> streamedThrough(const QList<QString>& steps, int w
 // A streamed answer grows by inserting what is new; what is drawn and the
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
-// A finished paragraph or list keeps no document between the passes that
-// draw it, and draws, measures, reads and opens its links as it did; the
-// text after the last paragraph break, which may still grow, keeps its
-// document. A streamed answer's paragraphs let theirs go as they finish.
+// A finished paragraph or list item keeps no document between the passes
+// that draw it (only the two drawn last keep theirs), and draws, measures,
+// reads and opens its links as it did; the text after the last paragraph
+// break, which may still grow, keeps its document. A streamed answer's
+// paragraphs let theirs go as they finish.
 TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
     RecordingOpener opener;
     const QString text = u"[web](https://example.com) and a first paragraph that wraps over "
-                         u"more than one line at this width\n\nA **second** one\n\n"
+                         u"more than one line at this width\n\nA **second** one\n\nA third\n\n"
                          u"- an item\n- [another](https://example.com/b)\n\nThe last"_qs;
     MarkdownText view({text, &opener});
     styleForTest(view);
     view.resize(260, 600);
     view.show();
-    const auto holding = [&view] {
+    // The runs holding a document: whether the last is one of them, and how
+    // many of the five finished ones are.
+    const auto holding = [](const QWidget& text) {
         QStringList names;
-        for (const QWidget* child : view.findChildren<QWidget*>())
+        for (const QWidget* child : text.findChildren<QWidget*>())
             if (const auto* run = dynamic_cast<const MarkdownTextRun*>(child);
                 run && run->holdsDocument())
-                names << run->plainText().left(8);
+                names << run->plainText();
         return names;
+    };
+    const auto expectFinishedLetGo = [&] {
+        QStringList finished = holding(view);
+        EXPECT_EQ(finished.removeAll(u"The last"_qs), 1);
+        EXPECT_LE(finished.size(), 2) << finished.join(u" | ").toStdString();
     };
     const auto settle = [] {
         for (int pass = 0; pass < 3; ++pass)
             QApplication::processEvents();
     };
     settle();
-    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+    expectFinishedLetGo();
 
     const auto whole = builtWhole(text, 260);
     EXPECT_EQ(view.heightForWidth(260), whole->heightForWidth(260));
@@ -422,7 +430,7 @@ TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
     view.resize(200, 600);
     settle();
     EXPECT_EQ(view.heightForWidth(200), builtWhole(text, 200)->heightForWidth(200));
-    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+    expectFinishedLetGo();
     view.resize(260, 600);
     settle();
 
@@ -434,24 +442,22 @@ TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(u"https://example.com"_qs)});
     EXPECT_EQ(static_cast<MarkdownTextRun*>(first)->plainText().left(9), u"web and a"_qs);
     settle();
-    EXPECT_EQ(holding(), QStringList{u"The last"_qs});
+    expectFinishedLetGo();
 
     MarkdownText streamed({u"One"_qs});
     styleForTest(streamed);
     streamed.resize(260, 600);
     streamed.show();
     QString grown = u"One"_qs;
-    for (const QString& more : {u" two\n\nThree"_qs, u" four\n\n- five"_qs, u"\n- six"_qs}) {
+    for (const QString& more : {u" two\n\nThree"_qs, u" four\n\nFive"_qs, u" six\n\nSeven"_qs,
+                                u" eight\n\n- nine"_qs, u"\n- ten"_qs}) {
         grown += more;
         streamed.setFields({grown});
         settle();
     }
-    QStringList streamedHolding;
-    for (const QWidget* child : streamed.findChildren<QWidget*>())
-        if (const auto* run = dynamic_cast<const MarkdownTextRun*>(child);
-            run && run->holdsDocument())
-            streamedHolding << run->plainText();
-    EXPECT_EQ(streamedHolding, (QStringList{u"five"_qs, u"six"_qs}));
+    QStringList streamedHolding = holding(streamed);
+    EXPECT_EQ(streamedHolding.removeAll(u"nine"_qs) + streamedHolding.removeAll(u"ten"_qs), 2);
+    EXPECT_LE(streamedHolding.size(), 2) << streamedHolding.join(u" | ").toStdString();
     EXPECT_EQ(streamed.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
 }
 
