@@ -75,9 +75,9 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
         // frame: the size alone would leave the chat column and the
         // composer past the screen's edge.
         const QSize first(1100, 760);
-        const QSize available = screen()->availableSize();
-        resize(first.boundedTo(available));
-        if (first.width() > available.width() || first.height() > available.height())
+        const QSize fitted = first.boundedTo(screen()->availableSize());
+        resize(fitted);
+        if (fitted != first)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
 

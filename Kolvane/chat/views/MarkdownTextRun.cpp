@@ -166,7 +166,6 @@ int MarkdownTextRun::heightForWidth(int width) const {
     setTextWidth(width);
     const int height = int(std::ceil(document().size().height()));
     m_heights.insert(width, height);
-    scheduleRelease();
     return height;
 }
 
@@ -186,7 +185,6 @@ QSize MarkdownTextRun::sizeHint() const {
             m_hint = QSize(ideal, height);
         }
         m_heights.insert(m_hint->width(), m_hint->height());
-        scheduleRelease();
     }
     return *m_hint;
 }
