@@ -96,6 +96,9 @@ ChatMessageList::ChatMessageList(ChatScreenModel* model, MessageImages* images, 
     // the list following a streamed answer's end) moves what is drawn
     // instead of drawing it all again.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Nothing behind it is drawn again for it, so a new colour scheme draws
+    // it all again here.
+    Appearance::current().followColorScheme(viewport());
     m_loading->hide();
     m_typing->hide();
     m_typing->setAccessibleName(tr("Typing…"));

@@ -20,6 +20,7 @@
 #include "day/views/UpNextTrainingCard.h"
 #include "platform/URLOpener.h"
 #include "support/Snapshot.h"
+#include "ui/Appearance.h"
 #include "ui/TopFade.h"
 
 #include <QAccessible>
@@ -629,6 +630,23 @@ TEST_F(ChatMessageListTest, AJumpThroughALongAnswerDrawsWhatItShowsAtOnce) {
     }
 }
 
+namespace {
+
+// What the window holds of `widget`, as drawn so far.
+QImage heldPixelsOf(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    const auto* held = dynamic_cast<const QImage*>(window->backingStore()->paintDevice());
+    if (!held)
+        return QImage();
+    const qreal scale = window->devicePixelRatioF();
+    const QRect area(widget->mapTo(window, QPoint()), widget->size());
+    const QRect pixels((QPointF(area.topLeft()) * scale).toPoint(),
+                       (QSizeF(area.size()) * scale).toSize());
+    return held->copy(pixels).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 // The list follows a streamed answer by moving what it has drawn and drawing
 // only what comes into view and what changed: after every flush, what the
 // window holds is what drawing the list whole gives, fade and all.
@@ -645,17 +663,7 @@ TEST_F(ChatMessageListTest, FollowingAStreamedAnswerLeavesNoStalePixels) {
                                 u"\n- `Coffee`, none, 5 kcal\n"_qs,
                                 u"Then ***lunch***: rice and beans, "_qs,
                                 u"about 600 kcal in all.\n\n"_qs};
-    // What the window holds of the list's viewport, as drawn so far.
-    const auto shown = [&] {
-        const auto* held = dynamic_cast<const QImage*>(view->backingStore()->paintDevice());
-        if (!held)
-            return QImage();
-        const qreal scale = view->devicePixelRatioF();
-        const QRect area(list->viewport()->mapTo(view.get(), QPoint()), list->viewport()->size());
-        const QRect pixels((QPointF(area.topLeft()) * scale).toPoint(),
-                           (QSizeF(area.size()) * scale).toSize());
-        return held->copy(pixels).convertToFormat(QImage::Format_RGB32);
-    };
+    const auto shown = [&] { return heldPixelsOf(list->viewport()); };
     int delta = 0;
     for (int flush = 0; flush < 24; ++flush) {
         for (int i = 0; i < 5; ++i)
@@ -676,4 +684,31 @@ TEST_F(ChatMessageListTest, FollowingAStreamedAnswerLeavesNoStalePixels) {
         EXPECT_EQ(fade->geometry(), QRect(0, 0, list->viewport()->width(), 40));
     }
     EXPECT_GT(list->verticalScrollBar()->value(), list->viewport()->height());
+}
+
+// The list's background is the list's own drawing: a new colour scheme draws
+// all of it again, not only the rows that change colour.
+TEST_F(ChatMessageListTest, ANewColourSchemeRedrawsTheWholeList) {
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ChatMessageList* list = view->list();
+    startAnswerWithHeldFlushes();
+    appendToAnswer(u"Eggs on toast, then **oats**.\n\nA walk after lunch.\n\nThe end."_qs);
+    runHeldFlush();
+    QTest::qWait(100);
+    Appearance& appearance = Appearance::current();
+    const QString before = appearance.themePreference();
+    for (const QString& scheme : {u"dark"_qs, u"light"_qs}) {
+        SCOPED_TRACE(scheme.toStdString());
+        appearance.setThemePreference(scheme);
+        QTest::qWait(40);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return heldPixelsOf(list->viewport()) ==
+                       list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            },
+            1000));
+    }
+    appearance.setThemePreference(before);
 }
