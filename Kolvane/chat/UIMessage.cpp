@@ -196,24 +196,86 @@ QList<UIMessage::Part> UIMessage::partsFromJson(const QByteArray& json) {
 namespace {
 
 // Writes `text` as a JSON string, escaped exactly as QJsonDocument escapes
-// it, a bounded piece at a time: a long answer is never held as a JSON tree
-// and an escaped copy besides its text.
+// it (the short escapes, a \u escape for the other control characters and
+// for a surrogate without its pair, UTF-8 for everything else), through a small
+// buffer: a long answer is never held as a JSON tree, nor copied whole on
+// its way out.
 void writeJsonString(const QString& text, const std::function<void(QByteArrayView)>& write) {
-    constexpr qsizetype piece = 16 * 1024;
-    write("\"");
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = std::min(start + piece, text.size());
-        // A surrogate pair stays in one piece.
-        if (end < text.size() && text.at(end - 1).isHighSurrogate())
-            --end;
-        const QByteArray quoted =
-            QJsonDocument(QJsonArray{QJsonValue(text.mid(start, end - start))})
-                .toJson(QJsonDocument::Compact);
-        // ["…"]: the escaped piece without the brackets and quotes.
-        write(QByteArrayView(quoted).sliced(2, quoted.size() - 4));
-        start = end;
+    constexpr qsizetype room = 4096;
+    // The longest a character writes is six bytes (\uXXXX); the closing
+    // quote needs one more.
+    constexpr qsizetype longest = 6;
+    char buffer[room];
+    qsizetype used = 0;
+    const auto put = [&buffer, &used](auto byte) { buffer[used++] = char(byte); };
+    const auto hex = [](unsigned value) { return value < 10 ? '0' + value : 'a' + value - 10; };
+    const auto escape = [&](char16_t unit) {
+        put('\\');
+        put('u');
+        for (const int shift : {12, 8, 4, 0})
+            put(hex(unit >> shift & 0xF));
+    };
+    const auto shortEscape = [&put](char letter) {
+        put('\\');
+        put(letter);
+    };
+    put('"');
+    const auto* next = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = next + text.size();
+    while (next != end) {
+        if (used > room - longest - 1) {
+            write(QByteArrayView(buffer, used));
+            used = 0;
+        }
+        const char16_t unit = *next++;
+        switch (unit) {
+        case u'"':
+            shortEscape('"');
+            continue;
+        case u'\\':
+            shortEscape('\\');
+            continue;
+        case u'\b':
+            shortEscape('b');
+            continue;
+        case u'\f':
+            shortEscape('f');
+            continue;
+        case u'\n':
+            shortEscape('n');
+            continue;
+        case u'\r':
+            shortEscape('r');
+            continue;
+        case u'\t':
+            shortEscape('t');
+            continue;
+        default:
+            break;
+        }
+        if (unit < 0x20) {
+            escape(unit);
+        } else if (unit < 0x80) {
+            put(unit);
+        } else if (unit < 0x800) {
+            put(0xC0 | unit >> 6);
+            put(0x80 | (unit & 0x3F));
+        } else if (!QChar::isSurrogate(unit)) {
+            put(0xE0 | unit >> 12);
+            put(0x80 | (unit >> 6 & 0x3F));
+            put(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && next != end && QChar::isLowSurrogate(*next)) {
+            const char32_t point = QChar::surrogateToUcs4(unit, *next++);
+            put(0xF0 | point >> 18);
+            put(0x80 | (point >> 12 & 0x3F));
+            put(0x80 | (point >> 6 & 0x3F));
+            put(0x80 | (point & 0x3F));
+        } else {
+            escape(unit);
+        }
     }
-    write("\"");
+    put('"');
+    write(QByteArrayView(buffer, used));
 }
 
 } // namespace

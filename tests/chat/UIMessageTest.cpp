@@ -145,6 +145,20 @@ TEST(UIMessageTest, StoredPartsAreTheJsonOfTheirTreeByteForByte) {
     QString longText(40000, u'a');
     longText.insert(16 * 1024 - 1, QStringLiteral("🧀")); // a pair across a piece's end
     longText.insert(32 * 1024, QStringLiteral("\"\\\n"));
+    // Every control character, the edges of each UTF-8 length, and
+    // surrogates without their pair (one ends the text).
+    QString units;
+    for (char16_t unit = 0; unit < 0x20; ++unit)
+        units += QChar(unit);
+    units += u"\u007F\u0080\u07FF\u0800\uFFFE\uFFFF"_qs;
+    for (const char16_t unit : {u'\xDC00', u'\xD83E', u'x', u'\xDC00', u'\xD800'})
+        units += QChar(unit);
+    // Escapes and characters of every length meet the writer's buffer's
+    // end at every offset.
+    const QStringList pieces = {u"\u20AC"_qs, u"\U0001F9C0"_qs, u"\x01"_qs, u"\u00E9"_qs, u"a"_qs};
+    QString mixed;
+    for (int i = 0; i < 6000; ++i)
+        mixed += pieces[i % pieces.size()];
     const QList<QList<Part>> cases = {
         {},
         {Part::text("t", "")},
@@ -154,6 +168,7 @@ TEST(UIMessageTest, StoredPartsAreTheJsonOfTheirTreeByteForByte) {
                     value(R"({"results":[1,2.5,"x"]})")),
          Part::file("image/jpeg", "kolvane-image://a", std::nullopt)},
         {Part::text("t", longText), Part::reasoning("r", longText, false)},
+        {Part::text("t", units), Part::text("u", mixed)},
     };
     for (const QList<Part>& parts : cases) {
         QJsonArray tree;
