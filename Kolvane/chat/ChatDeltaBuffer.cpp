@@ -7,6 +7,20 @@
 
 #include <chrono>
 
+namespace {
+
+// A streamed text grows by a quarter of its length at a time, where a string
+// left to itself grows to the next power of two: a long answer then holds at
+// most a quarter more room than its text, and still grows in few steps.
+void appendStreamed(QString& text, const QString& more) {
+    const qsizetype needed = text.size() + more.size();
+    if (needed > text.capacity())
+        text.reserve(needed + needed / 4);
+    text.append(more);
+}
+
+} // namespace
+
 ChatDeltaBuffer::ChatDeltaBuffer(ChatTranscript* transcript, QObject* parent)
     : QObject(parent)
     , m_transcript(transcript) {
@@ -53,7 +67,7 @@ void ChatDeltaBuffer::flush() {
                 UIMessage::TextPart* last =
                     message.parts.isEmpty() ? nullptr : message.parts.last().asText();
                 if (last && last->id == key.partId)
-                    last->text.append(text);
+                    appendStreamed(last->text, text);
                 else
                     message.parts.append(UIMessage::Part::text(key.partId, text));
                 return;
@@ -61,7 +75,7 @@ void ChatDeltaBuffer::flush() {
             for (UIMessage::Part& part : message.parts) {
                 UIMessage::ReasoningPart* reasoning = part.asReasoning();
                 if (reasoning && reasoning->id == key.partId) {
-                    reasoning->text.append(text);
+                    appendStreamed(reasoning->text, text);
                     reasoning->isStreaming = true;
                     return;
                 }
