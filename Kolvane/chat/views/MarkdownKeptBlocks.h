@@ -4,27 +4,46 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
+#include <QTextFormat>
 #include <QTextLayout>
 
-// A finished block's parse as a long answer keeps it for when its widget,
-// let go out of sight, is built again: an item's text that Latin-1 holds is
-// kept in it, one byte a character, so the parse of an answer costs half
-// of what its text does in the chat store.
-class MarkdownKeptBlock {
+// The parse of a long answer's finished blocks, as it keeps them for when a
+// block's widget, let go out of sight, is built again. Every item's text is
+// kept in one buffer, in Latin-1 (one byte a character) when it fits and as
+// it came when it does not, and every run in one list, its format shared
+// with the runs near it that have the same: a paragraph costs about its
+// characters in bytes, with no allocation of its own.
+class MarkdownKeptBlocks {
 public:
-    explicit MarkdownKeptBlock(const MarkdownBlock& block);
-
-    // The block as it was parsed.
-    MarkdownBlock block() const;
+    qsizetype size() const { return m_blocks.size(); }
+    void append(const MarkdownBlock& block);
+    // Keeps the first `count` blocks.
+    void truncate(qsizetype count);
+    // Block `index` as it was parsed.
+    MarkdownBlock at(qsizetype index) const;
 
 private:
     struct Item {
-        // The text in Latin-1, or, when it does not fit, as it came.
-        QByteArray latin1;
-        QString text;
-        QList<QTextLayout::FormatRange> runs;
+        // Where the item's text and runs end in the buffers.
+        qsizetype textEnd = 0;
+        qint32 runsEnd = 0;
+        bool latin1 = true;
     };
-    MarkdownBlock::Kind m_kind;
+    struct Block {
+        qsizetype itemsEnd = 0;
+        MarkdownBlock::Kind kind = MarkdownBlock::Kind::paragraph;
+    };
+    struct Run {
+        qint32 start = 0;
+        qint32 length = 0;
+        // The index of its format in `m_formats`.
+        qint32 format = 0;
+    };
+    qint32 formatIndex(const QTextCharFormat& format);
+
+    QByteArray m_text;
+    QList<Run> m_runs;
+    QList<QTextCharFormat> m_formats;
     QList<Item> m_items;
+    QList<Block> m_blocks;
 };

@@ -92,15 +92,14 @@ void MarkdownText::setFields(const Fields& fields) {
         m_settledCharacters = pieces.last().start;
     }
     m_parsed = true;
-    if (m_kept.size() > from)
-        m_kept.remove(from, m_kept.size() - from);
+    m_kept.truncate(from);
     rebuild(from, fresh);
     // The finished blocks keep their parse, to be built again once let go.
     // The blocks after the last break were handed to their runs and are
     // parsed again as the text grows; kept, a streamed answer's last
     // paragraph would share the chat store's buffer.
     for (qsizetype i = from; i < m_settledBlocks; ++i)
-        m_kept.append(MarkdownKeptBlock(fresh[i - from]));
+        m_kept.append(fresh[i - from]);
 }
 
 namespace {
@@ -302,7 +301,7 @@ QWidget* MarkdownText::itemAt(qsizetype index) const {
     // its parse, placed with the others, and let go once out of sight.
     auto* self = const_cast<MarkdownText*>(this);
     const bool rebuilding = std::exchange(self->m_rebuilding, true);
-    self->buildItem(index, m_kept[index].block());
+    self->buildItem(index, m_kept.at(index));
     self->m_rebuilding = rebuilding;
     self->m_placed = std::min(m_placed, index);
     self->scheduleLiveCheck();
@@ -375,7 +374,7 @@ void MarkdownText::updateLiveBlocks() {
         if (m_items[i])
             continue;
         m_rebuilding = true;
-        buildItem(i, m_kept[i].block());
+        buildItem(i, m_kept.at(i));
         m_rebuilding = false;
         placeItem(i, w, bottoms);
     }

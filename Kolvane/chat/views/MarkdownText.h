@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/views/MarkdownGrowingInline.h"
-#include "chat/views/MarkdownKeptBlock.h"
+#include "chat/views/MarkdownKeptBlocks.h"
 #include "chat/views/MarkdownParser.h"
 #include "chat/views/TextPrint.h"
 
@@ -111,7 +111,7 @@ private:
     bool m_parsed = false;
     bool m_rebuilding = false;
     // The parse of each block before the last paragraph break.
-    QList<MarkdownKeptBlock> m_kept;
+    MarkdownKeptBlocks m_kept;
     // The text up to its last paragraph break, and the blocks parsed from
     // it: what a longer text starting with this one keeps as it is.
     qsizetype m_settledCharacters = 0;

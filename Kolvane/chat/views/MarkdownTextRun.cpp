@@ -153,8 +153,31 @@ QString MarkdownTextRun::anchorAt(const QPointF& position) const {
     return mayHoldLinks() ? document().documentLayout()->anchorAt(position) : QString();
 }
 
+std::optional<int> MarkdownTextRun::Heights::find(int width) const {
+    for (int i = 0; i < m_count; ++i)
+        if (m_entries[i].first == width)
+            return m_entries[i].second;
+    return std::nullopt;
+}
+
+void MarkdownTextRun::Heights::insert(int width, int height) {
+    for (int i = 0; i < m_count; ++i) {
+        if (m_entries[i].first == width) {
+            m_entries[i].second = height;
+            return;
+        }
+    }
+    if (m_count < widths) {
+        m_entries[m_count++] = {width, height};
+        return;
+    }
+    // Full: the width measured longest ago makes room.
+    m_entries[m_next] = {width, height};
+    m_next = (m_next + 1) % widths;
+}
+
 int MarkdownTextRun::heightForWidth(int width) const {
-    if (const auto found = m_heights.constFind(width); found != m_heights.cend())
+    if (const std::optional<int> found = m_heights.find(width))
         return *found;
     // Layouts cut a size hint down to QLAYOUTSIZE_MAX and then ask for
     // the height at that width (a layout's total size hint, on every

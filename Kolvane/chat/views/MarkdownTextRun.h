@@ -4,7 +4,6 @@
 #include "chat/views/TextPrint.h"
 
 #include <QChar>
-#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -14,9 +13,11 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTextCursor;
 class URLOpener;
@@ -156,7 +157,25 @@ private:
     mutable qreal m_releasedWidth = -1;
     mutable int m_releaseTimer = 0;
 
-    mutable QHash<int, int> m_heights;
+    // The heights measured at the last few widths, in the run itself: a
+    // screenful of runs each asked at a few widths (and at many while the
+    // window is dragged wider) would otherwise hold a table apiece.
+    class Heights {
+    public:
+        std::optional<int> find(int width) const;
+        void insert(int width, int height);
+        void clear() {
+            m_count = 0;
+            m_next = 0;
+        }
+
+    private:
+        static constexpr int widths = 4;
+        std::array<std::pair<int, int>, widths> m_entries{};
+        int m_count = 0;
+        int m_next = 0;
+    };
+    mutable Heights m_heights;
     mutable std::optional<QSize> m_hint;
     // Whether the document holds a paragraph split into blocks at its width.
     mutable bool m_split = false;
