@@ -15,7 +15,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +32,7 @@
 #include <httplib.h>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +57,65 @@ void resetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// The painter fills large areas on the threads of the global thread pool,
+// which it starts as a paint first needs one (each with its stack and heap
+// arena: tens of KB apiece) and which go after half a minute idle. Which
+// flush of a scene starts one is down to timing; all started before a
+// baseline, they count as what the process holds, not as what the scene
+// adds.
+void startPainterThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount();
+    // Shared with the tasks, which may still be on their way out once the
+    // last of them is counted.
+    const auto started = std::make_shared<QSemaphore>();
+    const auto go = std::make_shared<QSemaphore>();
+    const auto done = std::make_shared<QSemaphore>();
+    // Each task holds its thread until every one has started, so that none
+    // is reused for another.
+    for (int i = 0; i < count; ++i) {
+        pool->start([started, go, done] {
+            started->release();
+            go->acquire();
+            done->release();
+        });
+    }
+    started->acquire(count);
+    go->release(count);
+    done->acquire(count);
+}
+
+// Set in the process a case runs in alone, which prints its figures on a
+// line of its own for the benchmark's process to read.
+constexpr char kSceneInThisProcess[] = "KOLVANE_BENCH_SCENE_IN_THIS_PROCESS";
+constexpr char kGrowthLine[] = "growth in bytes, at the peak and after:";
+
+// Runs the benchmark case `name` in a process of its own and reads the
+// growth it printed: at its peak and after, in bytes.
+std::optional<std::pair<double, double>> growthInAProcessOfItsOwn(const QString& name) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSceneInThisProcess), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--benchmark_filter=^%1(/|$)").arg(name)});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(600000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    const QRegularExpression line(
+        QStringLiteral("^%1 (\\d+) (\\d+)$")
+            .arg(QRegularExpression::escape(QString::fromLatin1(kGrowthLine))),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match =
+        line.match(QString::fromUtf8(process.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()};
 }
 
 // The text of one delta of longAnswer().
@@ -323,10 +388,11 @@ BENCHMARK(BM_ChatViewShowsALongAnswer)->Unit(benchmark::kMillisecond)->Iteration
 // paragraphs of about 300 characters, plain (`range(1)` 0) or heavy with
 // markdown (1: bold, italics, code, links and bullet lists), streamed into
 // the shown chat screen of a signed-in app in about 500 flushes, each laid
-// out and drawn. Reports the whole process's resident growth above what it
-// held with the screen open just before, at its peak and once the finished
-// answer is on screen (all three read as they stand, nothing trimmed), each
-// against the size of the answer's text in memory (two bytes a character).
+// out and drawn, in a process of its own. Reports the whole process's
+// resident growth above what it held with the screen open just before, at
+// its peak and once the finished answer is on screen (all three read as
+// they stand, nothing trimmed), each against the size of the answer's text
+// in memory (two bytes a character).
 // Goal: both within 4 times.
 //
 // `range(2)` 0: the answer comes into a chat that holds only a short answer
@@ -361,10 +427,9 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
     }
     constexpr int kFlushes = 500;
     const auto deltasPerFlush = std::max<qsizetype>(1, deltas.size() / kFlushes);
-    double peakAbove = 0;
-    double residentAbove = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // Shows the scene in a session of its own and returns the growth at
+    // its peak and after it, in bytes.
+    const auto scene = [&]() -> std::pair<double, double> {
         auto session = std::make_unique<Session>(QUrl(QStringLiteral("http://127.0.0.1:9")));
         std::function<void()> pending;
         session->chat->setDeltaFlushScheduler(
@@ -413,22 +478,56 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
                 earlier += deltas[count++].size();
             stream(QStringLiteral("earlier"), count);
         }
+        startPainterThreads();
         // Read as the app holds it, not trimmed first: the app never trims
         // its heap, so what it freed before and takes again is not growth.
         const double baseline = statusBytes("VmRSS");
         resetPeak();
-        state.ResumeTiming();
         stream(QStringLiteral("answer"), deltas.size());
-        state.PauseTiming();
-        peakAbove += statusBytes("VmHWM") - baseline;
-        residentAbove += statusBytes("VmRSS") - baseline;
+        const std::pair<double, double> growth{statusBytes("VmHWM") - baseline,
+                                               statusBytes("VmRSS") - baseline};
         view.reset();
         host.reset();
         app.reset();
         dayState.reset();
         session.reset();
         malloc_trim(0);
-        state.ResumeTiming();
+        return growth;
+    };
+    double peakAbove = 0;
+    double residentAbove = 0;
+    if (qEnvironmentVariableIsSet(kSceneInThisProcess)) {
+        // The scene once unmeasured, so that what the process loads once
+        // (glyphs, the accessibility cache's room, what the first long
+        // column needs) is in the baseline.
+        scene();
+        for (auto _ : state) {
+            const auto [peak, resident] = scene();
+            peakAbove += peak;
+            residentAbove += resident;
+        }
+        std::printf("%s %.0f %.0f\n", kGrowthLine, peakAbove, residentAbove);
+        std::fflush(stdout);
+        return;
+    }
+    // Each case runs in a process of its own. In one process, what the
+    // cases before it freed (a long answer's worth, trimmed, in scattered
+    // pieces) would decide how many pages a short answer's allocations
+    // touch, and with them its figures.
+    const QString name =
+        QStringLiteral("BM_ChatViewShowsAnAnswerOfManyParagraphs/characters:%1/markdown:%2/"
+                       "after_a_screenful:%3")
+            .arg(state.range(0))
+            .arg(state.range(1))
+            .arg(state.range(2));
+    for (auto _ : state) {
+        const std::optional<std::pair<double, double>> growth = growthInAProcessOfItsOwn(name);
+        if (!growth) {
+            state.SkipWithError("the case's own process gave no figures");
+            return;
+        }
+        peakAbove += growth->first;
+        residentAbove += growth->second;
     }
     const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     const double textMB = double(total) * 2 / (1024 * 1024);
