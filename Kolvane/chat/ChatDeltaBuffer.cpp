@@ -1,6 +1,7 @@
 #include "chat/ChatDeltaBuffer.h"
 
 #include "chat/ChatTranscript.h"
+#include "chat/RoomToGrow.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -9,13 +10,9 @@
 
 namespace {
 
-// A streamed text grows by a quarter of its length at a time, where a string
-// left to itself grows to the next power of two: a long answer then holds at
-// most a quarter more room than its text, and still grows in few steps.
+// A streamed answer's text grows flush by flush to its full length.
 void appendStreamed(QString& text, const QString& more) {
-    const qsizetype needed = text.size() + more.size();
-    if (needed > text.capacity())
-        text.reserve(needed + needed / 4);
+    makeRoomToGrow(text, more.size());
     text.append(more);
 }
 

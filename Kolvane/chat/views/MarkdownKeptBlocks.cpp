@@ -1,20 +1,13 @@
 #include "chat/views/MarkdownKeptBlocks.h"
 
+#include "chat/RoomToGrow.h"
+
 #include <QString>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// Makes room for `more` entries: a quarter more than needed when the list
-// grows, rather than up to twice as much, so that its room stays small
-// beside what it holds.
-template <typename List>
-void makeRoom(List& list, qsizetype more) {
-    if (const qsizetype needed = list.size() + more; needed > list.capacity())
-        list.reserve(needed + needed / 4);
-}
 
 // How far back a run's format is looked for among the formats kept: the
 // formats of emphasis and code come back within a few runs, a link's is
@@ -28,28 +21,28 @@ qint32 MarkdownKeptBlocks::formatIndex(const QTextCharFormat& format) {
     for (qsizetype i = m_formats.size() - 1; i >= oldest; --i)
         if (m_formats[i] == format)
             return qint32(i);
-    makeRoom(m_formats, 1);
+    makeRoomToGrow(m_formats, 1);
     m_formats.append(format);
     return qint32(m_formats.size() - 1);
 }
 
 void MarkdownKeptBlocks::append(const MarkdownBlock& block) {
-    makeRoom(m_items, block.items.size());
+    makeRoomToGrow(m_items, block.items.size());
     for (const MarkdownInline& item : block.items) {
         const bool latin1 = std::all_of(item.text.cbegin(), item.text.cend(),
                                         [](QChar c) { return c.unicode() <= 0xFF; });
         const qsizetype bytes = latin1 ? item.text.size() : item.text.size() * 2;
-        makeRoom(m_text, bytes);
+        makeRoomToGrow(m_text, bytes);
         if (latin1)
             m_text.append(item.text.toLatin1());
         else
             m_text.append(reinterpret_cast<const char*>(item.text.constData()), bytes);
-        makeRoom(m_runs, item.runs.size());
+        makeRoomToGrow(m_runs, item.runs.size());
         for (const QTextLayout::FormatRange& run : item.runs)
             m_runs.append({run.start, run.length, formatIndex(run.format)});
         m_items.append({m_text.size(), qint32(m_runs.size()), latin1});
     }
-    makeRoom(m_blocks, 1);
+    makeRoomToGrow(m_blocks, 1);
     m_blocks.append({m_items.size(), block.kind});
 }
 

@@ -167,13 +167,10 @@ void MarkdownTextRun::Heights::insert(int width, int height) {
             return;
         }
     }
-    if (m_count < widths) {
-        m_entries[m_count++] = {width, height};
-        return;
-    }
-    // Full: the width measured longest ago makes room.
+    // Once full, the width measured longest ago makes room.
     m_entries[m_next] = {width, height};
     m_next = (m_next + 1) % widths;
+    m_count = std::min(m_count + 1, widths);
 }
 
 int MarkdownTextRun::heightForWidth(int width) const {
