@@ -9,6 +9,7 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "net/AccountEndpoints.h"
+#include "net/LogRedaction.h"
 #include "net/MemoryEndpoints.h"
 #include "net/RestMutationSignal.h"
 #include "net/SlotEndpoints.h"
@@ -285,7 +286,8 @@ OwnedTask ChatCardActions::cardActionRun(Endpoint<ToolEnvelope<X>> endpoint, Car
                    qUtf8Printable(*failure));
     } else if (envelope->error) {
         qCCritical(lcChatHistory, "[card-action] %s handler error: %s",
-                   qUtf8Printable(toString(type)), qUtf8Printable(*envelope->error));
+                   qUtf8Printable(toString(type)),
+                   qUtf8Printable(LogRedaction::text(*envelope->error)));
     } else if (!changedSomething(*envelope->value)) {
         qCCritical(lcChatHistory, "[card-action] %s changed nothing",
                    qUtf8Printable(toString(type)));
@@ -540,7 +542,7 @@ QCoro::Task<bool> ChatCardActions::updateFoodVisibility(QString foodId, bool isP
     }
     if (envelope->error) {
         qCCritical(lcChatHistory, "[card-action] updateFood handler error: %s",
-                   qUtf8Printable(*envelope->error));
+                   qUtf8Printable(LogRedaction::text(*envelope->error)));
         co_return false;
     }
     if (self)

@@ -1,6 +1,7 @@
 #include "profile/MemoriesStore.h"
 
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "net/MemoryEndpoints.h"
 #include "profile/FailureLog.h"
 #include "profile/MemoryText.h"
@@ -104,9 +105,11 @@ OwnedTask MemoriesStore::load(bool isRefresh) {
     if (!answer->value) {
         if (isRefresh)
             co_return;
-        // The tool's words are the backend's, not the user's.
-        qCCritical(lcMemories, "list-memories handler error: %s",
-                   qUtf8Printable(answer->error.value_or(QStringLiteral("unknown"))));
+        // The tool's words are the backend's, not the user's, yet they may
+        // quote a credential or run long: the line shows them redacted.
+        qCCritical(
+            lcMemories, "list-memories handler error: %s",
+            qUtf8Printable(LogRedaction::text(answer->error.value_or(QStringLiteral("unknown")))));
         setPhase(Phase::error);
         co_return;
     }

@@ -175,6 +175,37 @@ TEST_F(ChatStreamingStoreCardActionsTest, ARunThatFailsEndsFailedAndReportsIt) {
     }
 }
 
+// A tool's error text is the backend's own and may carry anything: its log
+// line shows it with the secrets hidden and cut to a bounded length.
+TEST_F(ChatStreamingStoreCardActionsTest, AHandlerErrorIsLoggedWithItsSecretsHidden) {
+    const QString error = QStringLiteral(R"(Bearer sk-live-4242 and "apiKey": "AKIA9" )") +
+                          QString(5000, QLatin1Char('x'));
+    const std::string body =
+        QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact).toStdString();
+    backend.on("POST", "/api/tools/confirm-food-add", FakeBackend::Response::json(200, body));
+    backend.on("POST", "/api/tools/update-food", FakeBackend::Response::json(200, body));
+    store->cards().confirmFoodAdd(QStringLiteral("food1"), {}, true);
+    ASSERT_TRUE(settled("food1"));
+    EXPECT_FALSE(await(store->cards().updateFoodVisibility(QStringLiteral("f1"), true)));
+    QStringList lines;
+    for (const QString& line : log.texts("com.kolvane.app.ChatHistory")) {
+        if (line.contains("handler error"))
+            lines.append(line);
+    }
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(
+        lines[0].startsWith("[card-action] confirmFoodAdd handler error: Bearer <redacted> and"))
+        << lines[0].left(200).toStdString();
+    EXPECT_TRUE(
+        lines[1].startsWith("[card-action] updateFood handler error: Bearer <redacted> and"))
+        << lines[1].left(200).toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains("sk-live") || line.contains("AKIA9"));
+        EXPECT_LT(line.size(), 1200);
+        EXPECT_TRUE(line.contains("more chars)"));
+    }
+}
+
 TEST_F(ChatStreamingStoreCardActionsTest, CommitPlanRetiresTheSupersededPlans) {
     backend.on("POST", "/api/tools/commit-meal-plan",
                FakeBackend::Response::json(

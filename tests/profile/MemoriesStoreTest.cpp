@@ -96,6 +96,24 @@ TEST(MemoriesStoreTest, ThePhaseFollowsTheTotalAndAFailedRefreshChangesNothing) 
     EXPECT_EQ(world.store.phase(), MemoriesStore::Phase::error);
 }
 
+// The tool's error text is the backend's own: its log line hides secrets and
+// is cut to a bounded length.
+TEST(MemoriesStoreTest, AHandlerErrorIsLoggedWithItsSecretsHidden) {
+    MemoriesWorld world;
+    LogCapture log;
+    world.answer(
+        kList, 200,
+        {{"error", QStringLiteral("Bearer sk-live-4242 ") + QString(5000, QLatin1Char('x'))}});
+    await(world.store.load(false));
+    EXPECT_EQ(world.store.phase(), MemoriesStore::Phase::error);
+    const QStringList lines = log.texts(QStringLiteral("com.kolvane.app.Memories"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("list-memories handler error: Bearer <redacted> xxx"))
+        << lines[0].left(200).toStdString();
+    EXPECT_FALSE(lines[0].contains("sk-live"));
+    EXPECT_LT(lines[0].size(), 1200);
+}
+
 TEST(MemoriesStoreTest, ADeleteWaitsItsWindowAndUndoBringsItBackWithoutARequest) {
     MemoriesWorld world;
     world.answer(kForget, 200, {{"ok", true}, {"revoked", true}});
