@@ -80,7 +80,8 @@ void ChatHydrator::hydrateCurrentDate() {
     const QString day = m_session.currentDate();
     if (m_hydratedDates.contains(day) || m_isHydrating || m_session.inFlight())
         return;
-    const QList<UIMessage> cached = m_cache->messages(day);
+    const QList<UIMessage> cached =
+        ChatTranscript::restored(m_cache->messages(day), m_session.isStreamingInto(day));
     if (!cached.isEmpty())
         m_transcript->replaceDay(day, cached);
     m_errorByDate.remove(day);
@@ -155,7 +156,8 @@ OwnedTask ChatHydrator::hydrate(QString day, ChatTask task) {
         setIsHydrating(false);
         co_return;
     }
-    const QList<UIMessage> messages = m_failed.keeping(day, converted(*history));
+    const QList<UIMessage> messages = m_failed.keeping(
+        day, ChatTranscript::restored(converted(*history), m_session.isStreamingInto(day)));
     if (m_session.currentDate() == day) {
         m_transcript->replaceDay(day, messages);
         m_transcript->markSeen(day);
@@ -203,7 +205,8 @@ OwnedTaskOf<bool> ChatHydrator::reconcileAfterInterruption(QString userMessageId
     if (!answered || m_session.currentDate() != day)
         co_return false;
     const QSet<QString> previous = completedToolCallIds(m_transcript->day(day));
-    const QList<UIMessage> messages = m_failed.keeping(day, converted(*history));
+    const QList<UIMessage> messages = m_failed.keeping(
+        day, ChatTranscript::restored(converted(*history), m_session.isStreamingInto(day)));
     m_transcript->replaceDay(day, messages);
     emit historyApplied(*history);
     emit interruptionRecovered(day);

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 // What the chat's parts share about the moment: the day on display, whether
 // a turn runs, and the app's hooks into the chat (sign-out on a refused
@@ -28,6 +29,9 @@ public:
 
     const QString& currentDate() const { return m_currentDate; }
     bool inFlight() const { return m_inFlight; }
+    // Whether a running turn's stream may still write into the day: from the
+    // turn's start until its stream is over (ended, failed or stopped).
+    bool isStreamingInto(const QString& day) const { return m_streamingInto == day; }
     const SignOutHandler& signOutHandler() const { return m_signOutHandler; }
     const ToolStartedHandler& onToolStarted() const { return m_onToolStarted; }
     const ToolCompletedHandler& onToolCompleted() const { return m_onToolCompleted; }
@@ -45,6 +49,7 @@ public:
         m_inFlight = value;
         emit inFlightChanged();
     }
+    void setStreamingInto(std::optional<QString> day) { m_streamingInto = std::move(day); }
     void setSignOutHandler(SignOutHandler handler) { m_signOutHandler = std::move(handler); }
     void setOnToolStarted(ToolStartedHandler handler) { m_onToolStarted = std::move(handler); }
     void setOnToolCompleted(ToolCompletedHandler handler) {
@@ -75,6 +80,7 @@ signals:
 private:
     QString m_currentDate;
     bool m_inFlight = false;
+    std::optional<QString> m_streamingInto;
     SignOutHandler m_signOutHandler;
     ToolStartedHandler m_onToolStarted;
     ToolCompletedHandler m_onToolCompleted;

@@ -125,7 +125,8 @@ void ChatStreamingStore::selectDate(const QString& day) {
         return;
     m_queue->switchDay(currentDate(), day);
     setCurrentDate(day);
-    m_transcript->replaceDay(day, m_cache->messages(day));
+    m_transcript->replaceDay(
+        day, ChatTranscript::restored(m_cache->messages(day), m_session->isStreamingInto(day)));
     markDaySeen(day);
     m_hydrator->forgetDay(day);
     hydrateCurrentDate();

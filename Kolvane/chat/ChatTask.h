@@ -12,7 +12,7 @@ class ChatEventStream;
 struct ChatTaskHandle {
     bool cancelled = false;
     ChatEventStream* stream = nullptr; // the turn's open stream
-    QString assistantMessageId;        // the answer the turn's stream started
+    QStringList assistantMessageIds;   // the answers the turn's stream started
     QStringList sentIds;               // the messages the turn sends
     void cancel();
 };

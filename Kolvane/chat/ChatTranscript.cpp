@@ -2,6 +2,8 @@
 
 #include "chat/ChatLocalCache.h"
 
+#include <algorithm>
+
 ChatTranscript::ChatTranscript(ChatLocalCache* cache, QObject* parent)
     : QObject(parent)
     , m_cache(cache) {}
@@ -72,6 +74,44 @@ void ChatTranscript::removeLast(const QString& day) {
 
 void ChatTranscript::persist(const QString& day) {
     m_cache->replaceMessages(m_days.value(day), day);
+}
+
+bool ChatTranscript::hasUnfinishedParts(const UIMessage& message) {
+    return std::any_of(message.parts.cbegin(), message.parts.cend(),
+                       [](const UIMessage::Part& part) {
+                           const UIMessage::ReasoningPart* reasoning = part.asReasoning();
+                           const UIMessage::ToolPart* tool = part.asTool();
+                           return (reasoning && reasoning->isStreaming) ||
+                                  (tool && tool->state.kind == UIMessage::ToolState::Kind::pending);
+                       });
+}
+
+bool ChatTranscript::endUnfinishedParts(UIMessage& message) {
+    bool changed = false;
+    for (UIMessage::Part& part : message.parts) {
+        if (UIMessage::ReasoningPart* reasoning = part.asReasoning();
+            reasoning && reasoning->isStreaming) {
+            reasoning->isStreaming = false;
+            changed = true;
+        }
+        UIMessage::ToolPart* tool = part.asTool();
+        if (tool && tool->state.kind == UIMessage::ToolState::Kind::pending) {
+            tool->state = UIMessage::ToolState::error(QStringLiteral("Tool error"));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+QList<UIMessage> ChatTranscript::restored(QList<UIMessage> messages, bool dayIsStreaming) {
+    if (dayIsStreaming)
+        return messages;
+    // Only a message that needs it is copied out of a shared list.
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (hasUnfinishedParts(std::as_const(messages)[i]))
+            endUnfinishedParts(messages[i]);
+    }
+    return messages;
 }
 
 std::optional<QString> ChatTranscript::messageIdContainingToolCall(const QString& day,

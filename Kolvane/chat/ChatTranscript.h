@@ -47,6 +47,19 @@ public:
     bool hasUnseen(const QString& day) const;
     void markSeen(const QString& day);
 
+    // Whether the message has reasoning still streaming or a tool call still
+    // waiting for its result; and ending those (the reasoning closes, the
+    // call fails with "Tool error") once nothing can finish them any more.
+    // The end returns whether it changed anything.
+    static bool hasUnfinishedParts(const UIMessage& message);
+    static bool endUnfinishedParts(UIMessage& message);
+    // A day's messages as the local cache or the backend gives them back. A
+    // turn that was cut off (a quit, a lost answer) left some unfinished, and
+    // no stream will finish them now, so they end here; unless a running
+    // turn still streams into that day (`dayIsStreaming`), whose parts are
+    // its own to finish.
+    static QList<UIMessage> restored(QList<UIMessage> messages, bool dayIsStreaming);
+
     std::optional<QString> messageIdContainingToolCall(const QString& day,
                                                        const QString& callId) const;
     const UIMessage::ToolPart* findToolPart(const QString& day, const QString& callId) const;

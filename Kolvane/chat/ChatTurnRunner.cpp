@@ -77,9 +77,9 @@ QString loggable(const ChatStreamError& error) {
     return error.description();
 }
 
-// The card that a call's later frames settle: the latest part of that id
-// still waiting for its result. A later step may reuse an earlier step's
-// call id; the earlier card is finished and keeps what it showed.
+// The card a call's input fills: the latest part of that id still waiting
+// for its result. A later step may reuse an earlier step's call id; the
+// earlier card is finished and keeps what it showed.
 UIMessage::ToolPart* openToolPart(UIMessage& message, const QString& callId) {
     for (auto it = message.parts.rbegin(); it != message.parts.rend(); ++it) {
         UIMessage::ToolPart* tool = it->asTool();
@@ -90,11 +90,20 @@ UIMessage::ToolPart* openToolPart(UIMessage& message, const QString& callId) {
     return nullptr;
 }
 
-bool isOpen(const UIMessage::Part& part) {
-    const UIMessage::ReasoningPart* reasoning = part.asReasoning();
-    const UIMessage::ToolPart* tool = part.asTool();
-    return (reasoning && reasoning->isStreaming) ||
-           (tool && tool->state.kind == UIMessage::ToolState::Kind::pending);
+// The card a call's outputs and failure settle: the open one (see
+// openToolPart), else the latest part of that id. A tool that streams
+// preliminary results sends several outputs for one call, and an error may
+// still follow them: each replaces what the card showed, and the last one
+// decides.
+UIMessage::ToolPart* settledToolPart(UIMessage& message, const QString& callId) {
+    if (UIMessage::ToolPart* open = openToolPart(message, callId))
+        return open;
+    for (auto it = message.parts.rbegin(); it != message.parts.rend(); ++it) {
+        UIMessage::ToolPart* tool = it->asTool();
+        if (tool && tool->callId == callId)
+            return tool;
+    }
+    return nullptr;
 }
 
 QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationRequest request,
@@ -201,6 +210,7 @@ void ChatTurnRunner::cancel() {
     if (m_currentTask)
         m_currentTask->cancel();
     setCurrentTask(nullptr);
+    m_session.setStreamingInto(std::nullopt);
     setStreamingTurnId(std::nullopt);
 }
 
@@ -218,6 +228,7 @@ OwnedTask ChatTurnRunner::resumeTask(ChatTurnMessage wire, QString day, ChatTask
 
 OwnedTask ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString day, ChatTask task) {
     setStreamingDate(day);
+    m_session.setStreamingInto(day);
     beginStreamBackgroundTask();
     const QString trailingId =
         messages.isEmpty() ? QStringLiteral("<empty>") : messages.constLast().id;
@@ -234,6 +245,10 @@ OwnedTask ChatTurnRunner::startTurn(QList<ChatTurnMessage> messages, QString day
     } catch (...) {
         error = std::current_exception();
     }
+    // Nothing writes into the day any more: what the recovery brings back
+    // from the server is settled as any restored day is.
+    if (ownsTurnState(task))
+        m_session.setStreamingInto(std::nullopt);
     if (error)
         co_await handleTurnError(error, day, trailingId, sentIds, task);
     exitTurn(trailingId, day, task);
@@ -532,8 +547,10 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     m_deltas.flush();
     switch (event.kind) {
     case Kind::assistantMessageStarted: {
-        if (task)
-            task->assistantMessageId = event.messageId;
+        // A stream may start a second answer before the first is over; the
+        // turn's end settles each of them.
+        if (task && !task->assistantMessageIds.contains(event.messageId))
+            task->assistantMessageIds.append(event.messageId);
         const QList<UIMessage>* messages = m_transcript->find(day);
         const bool known =
             messages && std::any_of(messages->cbegin(), messages->cend(),
@@ -598,7 +615,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     case Kind::toolPartCompleted: {
         std::optional<QString> name;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = settledToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::complete();
                 tool->output = event.value;
                 name = tool->name;
@@ -612,7 +629,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     }
     case Kind::toolPartFailed:
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = settledToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::error(event.errorText);
                 tool->output.reset();
             }
@@ -697,31 +714,24 @@ void ChatTurnRunner::exitTurn(const QString& trailingId, const QString& day, con
 }
 
 void ChatTurnRunner::closeOpenParts(const QString& day, const ChatTask& task) {
-    if (!task || task->assistantMessageId.isEmpty())
+    if (!task)
         return;
-    const QList<UIMessage>* messages = m_transcript->find(day);
-    if (!messages)
-        return;
-    const auto found =
-        std::find_if(messages->cbegin(), messages->cend(), [&](const UIMessage& message) {
-            return message.id == task->assistantMessageId;
-        });
-    if (found == messages->cend())
-        return;
-    if (std::none_of(found->parts.cbegin(), found->parts.cend(), isOpen))
-        return;
-    // A turn that failed or was cancelled never saw its answer finish: its
+    // A turn that failed or was cancelled never saw its answers finish: their
     // reasoning must not stay open with a spinner. A card still waiting when
     // the turn is over gets no result any more (its call was refused, or the
     // answer broke off): it fails rather than saying "Working..." for ever.
-    m_transcript->update(day, task->assistantMessageId, [](UIMessage& message) {
-        for (UIMessage::Part& part : message.parts) {
-            if (UIMessage::ReasoningPart* reasoning = part.asReasoning())
-                reasoning->isStreaming = false;
-            UIMessage::ToolPart* tool = part.asTool();
-            if (tool && tool->state.kind == UIMessage::ToolState::Kind::pending)
-                tool->state = UIMessage::ToolState::error(QStringLiteral("Tool error"));
-        }
-    });
-    m_transcript->persist(day);
+    bool changed = false;
+    for (const QString& id : std::as_const(task->assistantMessageIds)) {
+        const QList<UIMessage>* messages = m_transcript->find(day);
+        if (!messages)
+            return;
+        const auto found = std::find_if(messages->cbegin(), messages->cend(),
+                                        [&](const UIMessage& message) { return message.id == id; });
+        if (found == messages->cend() || !ChatTranscript::hasUnfinishedParts(*found))
+            continue;
+        m_transcript->update(day, id, ChatTranscript::endUnfinishedParts);
+        changed = true;
+    }
+    if (changed)
+        m_transcript->persist(day);
 }

@@ -124,8 +124,8 @@ private:
     void beginStreamBackgroundTask();
     void endStreamBackgroundTask();
     void exitTurn(const QString& trailingId, const QString& day, const ChatTask& task);
-    // Closes the reasoning and fails the tool cards of the turn's answer that
-    // are still open when the turn is over.
+    // Closes the reasoning and fails the tool cards of the turn's answers
+    // that are still open when the turn is over.
     void closeOpenParts(const QString& day, const ChatTask& task);
     // The turn is the running one (or none runs), so its end may release
     // the in-flight state, the batch stash, the streaming day and the grant.

@@ -386,3 +386,192 @@ TEST_F(ChatStreamingStoreTest, ACallIdReusedByALaterStepSettlesItsOwnCard) {
     EXPECT_EQ(completed, (QStringList{"getMealPlan", "logWeight"}));
     EXPECT_EQ(store->lastTurnCompletedTools(), (QSet<QString>{"getMealPlan", "logWeight"}));
 }
+
+// A tool that streams preliminary results sends several outputs for one
+// call: each replaces what the card shows, the last output (or an error after
+// them) decides, and every output the card takes is reported as a completion.
+TEST_F(ChatStreamingStoreTest, AToolsLastOutputOrErrorDecidesItsCard) {
+    const auto draft = [](const char* callId, int n) {
+        return frame("tool-output-available",
+                     {{"toolCallId", callId}, {"output", QJsonObject{{"draft", n}}}});
+    };
+    const QJsonObject failed =
+        frame("tool-output-error", {{"toolCallId", "c1"}, {"errorText", "Lookup failed"}});
+    struct Card {
+        UIMessage::ToolState state;
+        std::optional<int> draft;
+    };
+    struct Case {
+        const char* name;
+        QList<QJsonObject> frames;
+        QList<Card> cards;
+        QStringList completed;
+    };
+    const auto complete = UIMessage::ToolState::complete();
+    const QList<Case> cases{
+        {"drafts, then the final output",
+         {start(), toolStart("c1", "searchFoods"), draft("c1", 1), draft("c1", 2), draft("c1", 3),
+          frame("finish")},
+         {{complete, 3}},
+         {"searchFoods", "searchFoods", "searchFoods"}},
+        {"an error after drafts",
+         {start(), toolStart("c1", "searchFoods"), draft("c1", 1), draft("c1", 2), failed,
+          frame("finish")},
+         {{UIMessage::ToolState::error(QStringLiteral("Lookup failed")), std::nullopt}},
+         {"searchFoods", "searchFoods"}},
+        {"drafts of a call id a later step reuses",
+         {start(), toolStart("c0", "getMealPlan"), draft("c0", 1), toolStart("c0", "logWeight"),
+          draft("c0", 2), draft("c0", 3), frame("finish")},
+         {{complete, 1}, {complete, 3}},
+         {"getMealPlan", "logWeight", "logWeight"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = makeStore();
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        QStringList completed;
+        store->setOnAssistantToolCompleted(
+            [&](const QString& name, const QString&) { completed.append(name); });
+        answer(sse(c.frames));
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        for (const QList<UIMessage>& messages : {day(today), cache.messages(today)}) {
+            ASSERT_EQ(messages.size(), 2);
+            ASSERT_EQ(messages[1].parts.size(), c.cards.size());
+            for (qsizetype i = 0; i < c.cards.size(); ++i) {
+                const UIMessage::ToolPart* tool = messages[1].parts[i].asTool();
+                ASSERT_NE(tool, nullptr);
+                EXPECT_EQ(tool->state, c.cards[i].state) << i;
+                const std::optional<int> shown =
+                    tool->output
+                        ? std::optional<int>(tool->output->toObject().value("draft").toNumber())
+                        : std::nullopt;
+                EXPECT_EQ(shown, c.cards[i].draft) << i;
+            }
+        }
+        EXPECT_EQ(completed, c.completed);
+    }
+}
+
+// A stream may start a second answer before the first is over. The turn's
+// end settles every answer its stream started, and leaves alone the answer
+// of the next turn that the queue started meanwhile.
+TEST_F(ChatStreamingStoreTest, ATurnsEndSettlesEveryAnswerItStartedAndNoOther) {
+    auto body = backend.onStream("POST", "/api/chat");
+    store->send(QStringLiteral("A"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    store->send(QStringLiteral("B"), {});
+    auto next = backend.onStream("POST", "/api/chat");
+    body.write(
+        sse({start("A1"), frame("reasoning-start", {{"id", "r1"}}), toolStart("c1", "searchFoods"),
+             start("A2"), text("t2", "done"), frame("finish")},
+            false));
+    // The finished answer drains the queue: B's turn runs and opens a card.
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 2; }));
+    next.write(sse({start("B1"), toolStart("c3", "logWeight")}, false));
+    const auto parts = [&](const QString& id) {
+        for (const UIMessage& message : day(today)) {
+            if (message.id == id)
+                return describe(message.parts);
+        }
+        return QStringList{"missing"};
+    };
+    ASSERT_TRUE(waitUntil([&] { return parts("B1") == QStringList{"tool:c3:logWeight:pending"}; }));
+    body.finish();
+    ASSERT_TRUE(waitUntil([&] {
+        return parts("A1") == QStringList{"reasoning:r1::shut", "tool:c1:searchFoods:error"};
+    })) << parts("A1").join(' ').toStdString();
+    EXPECT_EQ(parts("A2"), QStringList{"text:t2:done"});
+    QTest::qWait(50);
+    EXPECT_EQ(parts("B1"), QStringList{"tool:c3:logWeight:pending"});
+    EXPECT_TRUE(store->inFlight());
+
+    next.write(sse({toolOutput("c3"), frame("finish")}));
+    next.finish();
+    ASSERT_TRUE(turnEnded());
+    EXPECT_EQ(parts("B1"), QStringList{"tool:c3:logWeight:complete"});
+    for (const UIMessage& message : cache.messages(today)) {
+        if (message.id == QStringLiteral("A1")) {
+            EXPECT_EQ(describe(message.parts),
+                      (QStringList{"reasoning:r1::shut", "tool:c1:searchFoods:error"}));
+        }
+    }
+}
+
+// An answer that a turn cut off (a quit, a lost connection) left unfinished
+// comes back from the local cache or the server ended, as the turn's own end
+// would have left it; a day a turn still streams into keeps its spinners.
+TEST_F(ChatStreamingStoreTest, AnUnfinishedAnswerComesBackEndedUnlessItsDayIsStreaming) {
+    const QStringList ended{"reasoning:r1:hm:shut", "tool:c1:searchFoods:error"};
+    const auto lastParts = [&](const QList<UIMessage>& messages) {
+        return messages.isEmpty() ? QStringList{"none"} : describe(messages.last().parts);
+    };
+    const auto unfinishedCard = QJsonObject{{"type", "tool-searchFoods"},
+                                            {"toolCallId", "c1"},
+                                            {"state", "input-available"},
+                                            {"input", QJsonObject{{"query", "oats"}}}};
+    const auto serverAnswer = [&](const QString& id) {
+        return QJsonObject{{"id", id},
+                           {"role", "assistant"},
+                           {"parts", QJsonArray{QJsonObject{{"type", "reasoning"}, {"text", "hm"}},
+                                                unfinishedCard}},
+                           {"createdAt", "2025-01-01T00:00:01Z"}};
+    };
+    const QStringList endedFromServer{QStringLiteral("reasoning:X1-r0:hm:shut"),
+                                      "tool:c1:searchFoods:error"};
+
+    // The server's history of the shown day, and the cache it writes.
+    hydrateToday(messagesJson({historyMessage("U1", "user", "oats?"), serverAnswer("X1")}));
+    EXPECT_EQ(lastParts(day(today)), endedFromServer);
+    EXPECT_EQ(lastParts(cache.messages(today)), endedFromServer);
+    ASSERT_EQ(day(today).last().parts.size(), 2);
+    EXPECT_EQ(day(today).last().parts[1].asTool()->state,
+              UIMessage::ToolState::error(QStringLiteral("Tool error")));
+
+    // Another day, from the cache.
+    const QString other = QStringLiteral("2025-01-01");
+    const UIMessage unfinished{
+        QStringLiteral("X2"),
+        UIMessage::Role::assistant,
+        {UIMessage::Part::reasoning("r1", "hm", true),
+         UIMessage::Part::tool("c1", "searchFoods", UIMessage::ToolState::pending())}};
+    cache.replaceMessages({unfinished}, other);
+    store->selectDate(other);
+    EXPECT_EQ(lastParts(day(other)), ended);
+
+    // The server's copy of an answer whose stream broke off, brought back by
+    // the turn's own recovery.
+    ASSERT_TRUE(waitUntil([&] { return !store->isHydrating(); }));
+    store->selectDate(today);
+    ASSERT_TRUE(
+        waitUntil([&] { return store->hydratedDates().contains(today) && !store->isHydrating(); }));
+    auto body = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
+    store->send(QStringLiteral("more"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    const QString sent = day(today).last().id;
+    thread(today, messagesJson({historyMessage("U1", "user", "oats?"), serverAnswer("X1"),
+                                historyMessage(sent, "user", "more"), serverAnswer("X3")}));
+    body.write(sse({start("A1"), toolStart("c1", "searchFoods")}, false));
+    ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId().has_value(); }));
+    body.abort();
+    ASSERT_TRUE(turnEnded());
+    ASSERT_TRUE(waitUntil([&] { return !day(today).isEmpty() && day(today).last().id == "X3"; }));
+    EXPECT_EQ(lastParts(day(today)),
+              (QStringList{"reasoning:X3-r0:hm:shut", "tool:c1:searchFoods:error"}));
+    EXPECT_FALSE(store->streamErrorByDate().contains(today));
+
+    // While a turn streams into today, today's restored parts stay open.
+    auto held = backend.onStream("POST", "/api/chat", 200, {}, kLongerThanSent);
+    store->send(QStringLiteral("again"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 2; }));
+    held.write(sse({start("A4")}, false));
+    ASSERT_TRUE(waitUntil([&] { return store->streamingTurnId() == QStringLiteral("A4"); }));
+    cache.replaceMessages({unfinished}, today);
+    store->selectDate(other);
+    store->selectDate(today);
+    EXPECT_EQ(lastParts(day(today)),
+              (QStringList{"reasoning:r1:hm:open", "tool:c1:searchFoods:pending"}));
+    store->stop();
+    ASSERT_TRUE(turnEnded());
+    held.abort();
+}
