@@ -379,6 +379,7 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
     } titled[] = {
         {"2026-03-05", QLocale::c(), "thu 5 mar"},
         {"2026-03-05", QLocale(QLocale::English, QLocale::UnitedStates), "thu, mar 5"},
+        {"2026-03-05", QLocale(QLocale::Swedish, QLocale::Sweden), "tors 5 mars"},
         {"2026-03-20", QLocale::c(), "fri 20 mar"},
     };
     for (const auto& c : titled) {
