@@ -1,30 +1,9 @@
 #include "day/RelativeDayFormat.h"
 
 #include "day/DayKey.h"
+#include "platform/DateText.h"
 
 #include <QLocale>
-
-namespace {
-
-// Qt has no date skeletons; a locale whose short date puts the month first
-// gets the month first here too ("Mar 3" rather than "3 Mar").
-bool monthFirst(const QLocale& locale) {
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    const qsizetype month = format.indexOf(u'M');
-    const qsizetype day = format.indexOf(u'd');
-    return month >= 0 && day >= 0 && month < day;
-}
-
-QString dayMonthPattern(const QLocale& locale, bool withWeekday, bool withYear) {
-    QString pattern = monthFirst(locale) ? QStringLiteral("MMM d") : QStringLiteral("d MMM");
-    if (withYear)
-        pattern += monthFirst(locale) ? QStringLiteral(", yy") : QStringLiteral(" yy");
-    if (withWeekday)
-        pattern.prepend(monthFirst(locale) ? QStringLiteral("ddd, ") : QStringLiteral("ddd "));
-    return pattern;
-}
-
-} // namespace
 
 RelativeDay RelativeDayFormat::classify(const QString& key, const QDateTime& now) {
     const QString today = DayKey::fromInstant(now);
@@ -48,8 +27,8 @@ QString RelativeDayFormat::agoLabel(const QDateTime& date, bool includeYear, con
         return tr("Yesterday");
     if (days < 7)
         return tr("%1d ago").arg(days);
-    const QLocale locale;
-    return locale.toString(day, dayMonthPattern(locale, false, includeYear));
+    return DateText::format(day, includeYear ? DateText::Style::dayMonthShortYear
+                                             : DateText::Style::dayMonth);
 }
 
 QString RelativeDayFormat::shortDate(const QString& key, bool upperCase) {
@@ -57,7 +36,7 @@ QString RelativeDayFormat::shortDate(const QString& key, bool upperCase) {
     if (!date)
         return key;
     const QLocale locale;
-    const QString text = locale.toString(*date, dayMonthPattern(locale, true, false));
+    const QString text = DateText::format(*date, DateText::Style::weekdayDayMonth, locale);
     return upperCase ? locale.toUpper(text) : locale.toLower(text);
 }
 

@@ -26,12 +26,13 @@ public:
     // plain string order (a key that is not a date is compared as text).
     static RelativeDay classify(const QString& key, const QDateTime& now);
 
-    // "Today", "Yesterday", "3d ago" up to six days back, then a short date
-    // ("3 Mar", with includeYear "3 Mar 24"). A date in the future is "Today".
+    // "Today", "Yesterday", "3d ago" up to six days back, then day and month
+    // (with includeYear a two-digit year too) as the locale writes them. A
+    // date in the future is "Today".
     static QString agoLabel(const QDateTime& date, bool includeYear, const QDateTime& now);
 
-    // The key's date with weekday and month ("Mon 3 Mar" in British English),
-    // upper- or lower-cased; a key that is not a date comes back unchanged.
+    // The key's weekday, day and month as the locale writes them, upper- or
+    // lower-cased; a key that is not a date comes back unchanged.
     static QString shortDate(const QString& key, bool upperCase);
 
     // "TODAY", "YESTERDAY", "TOMORROW", else the upper-cased short date.

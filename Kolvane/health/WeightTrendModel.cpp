@@ -67,10 +67,8 @@ std::optional<QString> WeightTrendModel::latestSource() const {
     if (!m_latest || !m_latest->source)
         return std::nullopt;
     const QString& source = *m_latest->source;
-    // Every source the badge knows, the scale's included: a scale weigh-in
-    // is as much the latest as a typed one.
-    if (source == QLatin1String("apple_health") || source == QLatin1String("manual") ||
-        source == QLatin1String("ble_scale"))
+    // Only a typed or an imported weigh-in has the line; a scale's has none.
+    if (source == QLatin1String("apple_health") || source == QLatin1String("manual"))
         return source;
     return std::nullopt;
 }

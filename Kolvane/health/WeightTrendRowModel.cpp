@@ -22,31 +22,9 @@ QList<DayState::WeightSample> WeightTrendRowModel::recentSamples() const {
 void WeightTrendRowModel::rebuild() {
     const QList<DayState::WeightSample> samples = recentSamples();
     m_daily = dailyLowestWeights(samples);
-    m_shownIsLatest = true;
-    m_shownSource = latestSourceByLoggedAt(samples);
-    if (!m_daily.isEmpty()) {
-        // The latest weigh-in lies on the last day; when a lower one that day
-        // is the weight shown, the caption and badge are that one's.
-        const auto [day, lowest] = m_daily.back();
-        const DayState::WeightSample* latest = nullptr;
-        QDateTime latestAt;
-        const DayState::WeightSample* shown = nullptr;
-        for (const DayState::WeightSample& sample : samples) {
-            const auto at = parseWeightDate(sample.loggedAt);
-            if (!at)
-                continue;
-            if (!latest || *at > latestAt) {
-                latest = &sample;
-                latestAt = *at;
-            }
-            if (!shown && at->toLocalTime().date() == day && sample.weightKg == lowest)
-                shown = &sample;
-        }
-        if (latest && shown && latest->weightKg != lowest) {
-            m_shownIsLatest = false;
-            m_shownSource = shown->source;
-        }
-    }
+    // The most recent weigh-in by its time, which need not be the day's
+    // lowest that the row shows.
+    m_latestSource = latestSourceByLoggedAt(samples);
     emit changed();
 }
 
@@ -111,7 +89,7 @@ QString WeightTrendRowModel::latestText() const {
 }
 
 QString WeightTrendRowModel::captionText() const {
-    return m_shownIsLatest ? tr("Latest") : tr("Lowest");
+    return tr("Latest");
 }
 
 QString WeightTrendRowModel::changeText() const {

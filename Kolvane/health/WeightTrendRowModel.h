@@ -12,9 +12,8 @@
 class DayStateStore;
 
 // The one-line weight summary over the shown day's recent weigh-ins only:
-// the lowest weight of the latest day, its change over about a week, and a
-// caption and source badge that describe the weigh-in whose weight is shown.
-// Makes no request.
+// the lowest weight of the latest day, its change over about a week, and the
+// source of the most recent weigh-in. Makes no request.
 class WeightTrendRowModel : public QObject {
     Q_OBJECT
 
@@ -30,11 +29,10 @@ public:
     QString latestText() const;
     // "+0.4 kg", "-0.1 kg", "0.0 kg"; empty without a change.
     QString changeText() const;
-    // "Latest" when the weight shown is the latest weigh-in's, else
-    // "Lowest": a lower weigh-in earlier that day is the one shown.
+    // "Latest", whichever of the day's weigh-ins gives the weight.
     QString captionText() const;
-    // The source of the weigh-in whose weight is shown.
-    std::optional<QString> shownSource() const { return m_shownSource; }
+    // The source of the most recent weigh-in by `loggedAt`, for the badge.
+    std::optional<QString> latestSource() const { return m_latestSource; }
 
     // The lowest weigh-in of each local day, oldest day first.
     static QList<DailyWeight> dailyLowestWeights(const QList<DayState::WeightSample>& samples);
@@ -54,6 +52,5 @@ private:
 
     DayStateStore* m_dayState;
     QList<DailyWeight> m_daily;
-    bool m_shownIsLatest = true;
-    std::optional<QString> m_shownSource;
+    std::optional<QString> m_latestSource;
 };

@@ -4,18 +4,21 @@
 #include <QLocale>
 #include <QString>
 
-// How a screen writes a day for the user, where it has no form of its own:
-// a few named styles, each with the parts in the order and punctuation the
-// locale writes them (the month first where the locale's own short date puts
-// it first). A day key or a wire date is never shown as it travels. Plain
-// values only; reads the locale at every call. Qt has no skeleton formats,
-// so the locale's order is read from its short date pattern.
+// How a screen writes a day for the user where the locale decides the form:
+// a few named styles, each the locale's own pattern for the fields it names
+// (order, punctuation and the words between them: "Thu, Dec 17" in American
+// English, "tors 17 dec." in Swedish, "12月17日(木)" in Japanese). The C
+// locale has no conventions of its own and gets the fields in the order the
+// style names them. Plain values only; reads the locale at every call. A day
+// key or a wire date is never shown as it travels.
 class DateText {
 public:
     enum class Style {
-        weekdayDayMonth,     // Thu 17 Dec (Thu, Dec 17 where the month comes first)
-        dayMonthYear,        // 19 Dec 2026 (Dec 19, 2026)
-        weekdayDayMonthYear, // Thu 17 Dec 2026 (Thu, Dec 17, 2026)
+        weekdayDayMonth,     // abbreviated weekday, day, abbreviated month
+        dayMonth,            // day, abbreviated month
+        dayMonthShortYear,   // day, abbreviated month, two-digit year
+        dayMonthYear,        // day, abbreviated month, year
+        weekdayDayMonthYear, // abbreviated weekday, day, abbreviated month, year
     };
 
     DateText() = delete;

@@ -186,12 +186,9 @@ MentorSheetSectionModel::Fields MentorSheetSectionModel::derive(const MentorShee
         using Kind = MentorSheetStore::SyncBanner::Kind;
         switch (banner->kind) {
         case Kind::success:
-            fields.banner =
-                Banner{QStringLiteral("checkmark.circle.fill"),
-                       banner->rowsInserted == 1
-                           ? tr("Synced \u2014 1 row updated.")
-                           : tr("Synced \u2014 %1 rows updated.").arg(banner->rowsInserted),
-                       Tone::good};
+            fields.banner = Banner{QStringLiteral("checkmark.circle.fill"),
+                                   tr("Synced \u2014 %1 row(s) updated.").arg(banner->rowsInserted),
+                                   Tone::good};
             break;
         case Kind::paused:
             fields.banner =

@@ -1127,48 +1127,35 @@ private:
                        .arg(left));
     }
 
-    // A weigh-in's caption and badge describe the weigh-in whose weight the
-    // row shows; the trend's "LATEST" line stays for every known source.
+    // The row says "Latest" over the day's lowest weight with the badge of
+    // the most recent weigh-in; the trend's "LATEST" line is there for a
+    // typed or an imported latest weigh-in, and for no other.
     void checkWeighInLabels() {
         const WeightTrendRowModel row(m_day.get());
-        const QList<DayState::WeightSample> samples = row.recentSamples();
         if (row.hasWeights()) {
-            const auto [day, shownKg] = row.daily().back();
             std::optional<DayState::WeightSample> latest;
             QDateTime latestAt;
-            QList<std::optional<QString>> shownSources;
-            for (const DayState::WeightSample& sample : samples) {
+            for (const DayState::WeightSample& sample : row.recentSamples()) {
                 const auto at = parseWeightDate(sample.loggedAt);
-                if (!at)
-                    continue;
-                if (!latest || *at > latestAt) {
+                if (at && (!latest || *at > latestAt)) {
                     latest = sample;
                     latestAt = *at;
                 }
-                if (at->toLocalTime().date() == day && sample.weightKg == shownKg)
-                    shownSources.append(sample.source);
             }
-            const bool captionLatest = row.captionText() == QStringLiteral("Latest");
-            expect("weighInLabels", !captionLatest || (latest && latest->weightKg == shownKg),
-                   QStringLiteral("the row says \"Latest %1\" but the latest weigh-in is %2 kg")
-                       .arg(row.latestText())
-                       .arg(latest ? latest->weightKg : 0));
-            expect("weighInLabels",
-                   captionLatest ? row.shownSource() == latest->source
-                                 : shownSources.contains(row.shownSource()),
-                   QStringLiteral("the row's badge (%1) is not that of the %2 kg weigh-in shown")
-                       .arg(row.shownSource().value_or("none"))
-                       .arg(shownKg));
+            expect("weighInLabels", row.captionText() == QStringLiteral("Latest"),
+                   QStringLiteral("the row's caption is \"%1\"").arg(row.captionText()));
+            expect("weighInLabels", latest && row.latestSource() == latest->source,
+                   QStringLiteral("the row's badge (%1) is not that of the most recent weigh-in")
+                       .arg(row.latestSource().value_or("none")));
         }
         const std::unique_ptr<WeightTrendModel> trend(
             m_services->health().makeWeightTrend(m_day.get(), nullptr));
         const std::optional<QString> source =
             trend->latest() ? trend->latest()->source : std::nullopt;
-        const bool known = source && (*source == QLatin1String("manual") ||
-                                      *source == QLatin1String("ble_scale") ||
+        const bool lined = source && (*source == QLatin1String("manual") ||
                                       *source == QLatin1String("apple_health"));
-        expect("weighInLabels", !known || trend->latestSource() == source,
-               QStringLiteral("the trend shows no LATEST line for the latest weigh-in (%1)")
+        expect("weighInLabels", trend->latestSource() == (lined ? source : std::nullopt),
+               QStringLiteral("the trend's LATEST line is wrong for the latest weigh-in (%1)")
                    .arg(source.value_or("none")));
     }
 

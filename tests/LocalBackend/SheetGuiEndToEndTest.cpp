@@ -172,7 +172,7 @@ TEST_F(SheetGuiEndToEndTest, LinkTheCoachSheetSyncAndConfirmItsTargets) {
         [&] {
             auto* banner = section->findChild<QWidget*>(QStringLiteral("syncBanner"));
             return banner && banner->isVisible() &&
-                   banner->accessibleName() == QStringLiteral("Synced \u2014 3 rows updated.");
+                   banner->accessibleName() == QStringLiteral("Synced \u2014 3 row(s) updated.");
         },
         "the sync banner");
 

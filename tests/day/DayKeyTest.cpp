@@ -141,12 +141,16 @@ TEST(DayKeyTest, AgoLabels) {
         RelativeDayFormat::agoLabel(local(2024, 3, 31, 0, 30), false, local(2024, 4, 1, 0, 15)),
         "Yesterday");
 
+    // Day and month (and year) as the locale writes them.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(RelativeDayFormat::agoLabel(local(2025, 3, 3, 12, 0), true, now), "Mar 3, 25");
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_EQ(RelativeDayFormat::agoLabel(local(2025, 3, 3, 12, 0), false, now), "3月3日");
+    EXPECT_EQ(RelativeDayFormat::agoLabel(local(2025, 3, 3, 12, 0), true, now), "25年3月3日");
 }
 
 TEST(DayKeyTest, ShortDatesAndTitles) {
-    ScopedTimeZone zone("Europe/London");
+    ScopedTimeZone zone("Europe/London", QLocale::c());
     const QString monday = QStringLiteral("2025-03-03");
     EXPECT_EQ(RelativeDayFormat::shortDate(monday, false), "mon 3 mar");
     EXPECT_EQ(RelativeDayFormat::shortDate(monday, true), "MON 3 MAR");
@@ -161,6 +165,21 @@ TEST(DayKeyTest, ShortDatesAndTitles) {
     EXPECT_EQ(RelativeDayFormat::titleUppercased(QStringLiteral("2025-03-11"), now), "TOMORROW");
     EXPECT_EQ(RelativeDayFormat::titleUppercased(monday, now), "MON 3 MAR");
 
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(RelativeDayFormat::shortDate(monday, true), "MON, MAR 3");
+    // Weekday, day and month in the order and punctuation of the locale:
+    // day first, month first and year first.
+    const struct {
+        QLocale locale;
+        const char* lower;
+        const char* upper;
+    } locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "mon, 3 mar", "MON, 3 MAR"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "mon, mar 3", "MON, MAR 3"},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "mån 3 mars", "MÅN 3 MARS"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "3月3日(月)", "3月3日(月)"},
+    };
+    for (const auto& c : locales) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(RelativeDayFormat::title(monday, now), QString::fromUtf8(c.lower));
+        EXPECT_EQ(RelativeDayFormat::titleUppercased(monday, now), QString::fromUtf8(c.upper));
+    }
 }

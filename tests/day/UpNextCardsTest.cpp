@@ -521,8 +521,12 @@ TEST(UpNextCardsTest, UnscheduledGroupRoundsEachEntryBeforeSumming) {
     EXPECT_EQ(d.entries[3].status, QStringLiteral("pending"));
     EXPECT_FALSE(d.entries[3].kcal);
     EXPECT_EQ(UnscheduledGroupRow::derive({}).headerText, QStringLiteral("0 items \u00b7 0 kcal"));
+    // One entry keeps "items", on screen and spoken.
     EXPECT_EQ(UnscheduledGroupRow::derive({yogurt}).headerText,
-              QStringLiteral("1 item \u00b7 200 kcal"));
+              QStringLiteral("1 items \u00b7 200 kcal"));
+    EXPECT_EQ(UnscheduledGroupRow::derive({yogurt}).headerAccessibleLabel,
+              QStringLiteral("Unscheduled items, 1 items, 200 kcal"));
+    EXPECT_EQ(d.headerAccessibleLabel, QStringLiteral("Unscheduled items, 4 items, 202 kcal"));
     EXPECT_EQ(UnscheduledGroupRow::editContext(entry("x", 82.5, false)).amountG, 83);
     EXPECT_EQ(UnscheduledGroupRow::editContext(pending).amountG, 0);
 

@@ -122,14 +122,21 @@ TEST(WeightTrendModelTest, TheDaysRecentWeighInsStandInUntilTheHistoryHasAny) {
     EXPECT_EQ(trend->points().size(), 2);
     EXPECT_EQ(trend->latestSource(), "apple_health");
 
-    world.storeHistory({weighIn("h", 82, world.at(-20), "ble_scale")});
+    world.storeHistory({weighIn("h", 82, world.at(-20), "manual")});
     EXPECT_GE(changed.count(), 1);
     EXPECT_TRUE(trend->points().isEmpty()); // the history takes over, never merged
     EXPECT_EQ(trend->averageText(), "\u2014");
-    EXPECT_EQ(trend->latestSource(), "ble_scale"); // a scale's weigh-in keeps the line
-
-    world.storeHistory({weighIn("h", 82, world.at(-20), "manual")});
     EXPECT_EQ(trend->latestSource(), "manual"); // the latest may lie outside the range
+
+    // The line is there for a typed or an imported weigh-in only: a scale's,
+    // one without a source and any other source have none.
+    for (const std::optional<QString>& source :
+         {std::optional<QString>("ble_scale"), std::optional<QString>(),
+          std::optional<QString>("garmin"), std::optional<QString>("")}) {
+        world.storeHistory(
+            {weighIn("h", 81, world.at(-3), "manual"), weighIn("s", 82, world.at(-2), source)});
+        EXPECT_FALSE(trend->latestSource().has_value()) << source.value_or("none").toStdString();
+    }
 }
 
 TEST(WeightTrendModelTest, TheRangeWidensTheHistoryAndAPointTapOpensItsDay) {
@@ -155,21 +162,24 @@ TEST(WeightTrendModelTest, TheRowSummarisesTheShownDaysRecentWeighIns) {
         QString latest;
         QString change;
         std::optional<QString> source;
-        QString caption = QStringLiteral("Latest");
     };
     const Case cases[] = {
         {"nothing", {}, "", "", std::nullopt},
         {"unreadable only", {{0, "x", 80, "manual"}}, "", "", std::nullopt},
-        // The day's point is its lowest weigh-in; a later, heavier one is the
-        // latest, so the row names and badges the weigh-in it shows.
+        // The weight is the day's lowest; the badge is the most recent
+        // weigh-in's, a heavier one later that day.
         {"a scale weigh-in over a lower typed one",
          {{-6, "08:00", 73.2, "manual"},
           {0, "07:00", 72.4, "manual"},
           {0, "09:00", 80.0, "ble_scale"}},
          "72.4 kg",
          "-0.8 kg",
-         "manual",
-         "Lowest"},
+         "ble_scale"},
+        {"the most recent weigh-in has no source",
+         {{0, "07:00", 72.4, "manual"}, {0, "09:00", 73.0, std::nullopt}},
+         "72.4 kg",
+         "",
+         std::nullopt},
         {"one day",
          {{0, "07:00", 82.4, "manual"}, {0, "20:00", 81.9, "apple_health"}},
          "81.9 kg",
@@ -211,9 +221,9 @@ TEST(WeightTrendModelTest, TheRowSummarisesTheShownDaysRecentWeighIns) {
         EXPECT_EQ(row.hasWeights(), !c.latest.isEmpty());
         EXPECT_EQ(row.latestText(), c.latest);
         EXPECT_EQ(row.changeText(), c.change);
-        EXPECT_EQ(row.shownSource(), c.source);
+        EXPECT_EQ(row.latestSource(), c.source);
         if (row.hasWeights()) {
-            EXPECT_EQ(row.captionText(), c.caption);
+            EXPECT_EQ(row.captionText(), "Latest");
         }
     }
 }

@@ -101,10 +101,12 @@ TEST_F(SectionFixture, BannersGoAfterThreeSecondsOnlyIfStillTheSame) {
     ManualScheduler scheduler(clock);
     model.setScheduler(&scheduler);
     store.setSyncBanner(Banner{Banner::Kind::success, 0});
-    EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 0 rows updated."));
-    // One row is one row, not "row(s)".
+    EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 0 row(s) updated."));
+    // "row(s)" whatever the count, one included.
     store.setSyncBanner(Banner{Banner::Kind::success, 1});
-    EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 1 row updated."));
+    EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 1 row(s) updated."));
+    store.setSyncBanner(Banner{Banner::Kind::success, 12});
+    EXPECT_EQ(model.fields().banner->text, QStringLiteral("Synced \u2014 12 row(s) updated."));
     store.setSyncBanner(Banner{Banner::Kind::success, 0});
     scheduler.advance(1500);
     // Another banner replaces it: it stays its own three seconds, not what

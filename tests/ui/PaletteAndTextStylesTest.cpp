@@ -40,28 +40,69 @@ private:
 
 } // namespace
 
-// The app's named date styles, in a day-first and a month-first locale; a
-// text that is no day key comes back as it is.
+// Each style in the order, punctuation and words of its locale: day first,
+// month first and year first, with and without the weekday and the year.
+// The C locale writes the fields in the order the style names them. A text
+// that is no day key comes back as it is.
 TEST(DateTextTest, EachStyleWritesTheDayAsTheLocaleOrdersIt) {
-    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
-    const QLocale american(QLocale::English, QLocale::UnitedStates);
-    const QDate day(2026, 12, 17);
     using Style = DateText::Style;
+    const QDate day(2026, 12, 17);
     const struct {
-        Style style;
-        const QLocale& locale;
-        const char* text;
+        QLocale locale;
+        const char* weekdayDayMonth;
+        const char* dayMonth;
+        const char* dayMonthShortYear;
+        const char* dayMonthYear;
+        const char* weekdayDayMonthYear;
     } cases[] = {
-        {Style::weekdayDayMonth, british, "Thu 17 Dec"},
-        {Style::weekdayDayMonth, american, "Thu, Dec 17"},
-        {Style::dayMonthYear, british, "17 Dec 2026"},
-        {Style::dayMonthYear, american, "Dec 17, 2026"},
+        {QLocale::c(), "Thu 17 Dec", "17 Dec", "17 Dec 26", "17 Dec 2026", "Thu 17 Dec 2026"},
+        // Day first.
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Thu, 17 Dec", "17 Dec", "17 Dec 26",
+         "17 Dec 2026", "Thu, 17 Dec 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "Do., 17. Dez.", "17. Dez.", "17. Dez. 26",
+         "17. Dez. 2026", "Do., 17. Dez. 2026"},
+        // Words between the fields, which a pattern must not read as fields.
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "qui., 17 de dez.", "17 de dez.",
+         "17 de dez. de 26", "17 de dez. de 2026", "qui., 17 de dez. de 2026"},
+        // Month first.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Thu, Dec 17", "Dec 17", "Dec 17, 26",
+         "Dec 17, 2026", "Thu, Dec 17, 2026"},
+        // Year first in the short date.
+        {QLocale(QLocale::Swedish, QLocale::Sweden), "tors 17 dec.", "17 dec.", "17 dec. 26",
+         "17 dec. 2026", "tors 17 dec. 2026"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "12月17日(木)", "12月17日", "26年12月17日",
+         "2026年12月17日", "2026年12月17日(木)"},
+        {QLocale(QLocale::Chinese, QLocale::China), "12月17日周四", "12月17日", "26年12月17日",
+         "2026年12月17日", "2026年12月17日周四"},
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), "12월 17일 (목)", "12월 17일",
+         "26년 12월 17일", "2026년 12월 17일", "2026년 12월 17일 (목)"},
+        {QLocale(QLocale::Hungarian, QLocale::Hungary), "dec. 17., Cs", "dec. 17.", "26. dec. 17.",
+         "2026. dec. 17.", "2026. dec. 17., Cs"},
+        {QLocale(QLocale::Lithuanian, QLocale::Lithuania), "12-17, kt", "12-17", "26-12-17",
+         "2026-12-17", "2026-12-17, kt"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DateText::format(day, c.style, c.locale), QString::fromUtf8(c.text));
-        EXPECT_EQ(DateText::dayKey(QStringLiteral("2026-12-17"), c.style, c.locale),
-                  QString::fromUtf8(c.text));
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const std::pair<Style, const char*> styles[] = {
+            {Style::weekdayDayMonth, c.weekdayDayMonth},
+            {Style::dayMonth, c.dayMonth},
+            {Style::dayMonthShortYear, c.dayMonthShortYear},
+            {Style::dayMonthYear, c.dayMonthYear},
+            {Style::weekdayDayMonthYear, c.weekdayDayMonthYear},
+        };
+        for (const auto& [style, text] : styles) {
+            EXPECT_EQ(DateText::format(day, style, c.locale), QString::fromUtf8(text));
+            EXPECT_EQ(DateText::dayKey(QStringLiteral("2026-12-17"), style, c.locale),
+                      QString::fromUtf8(text));
+            // A date field's display reads back the day it wrote.
+            if (style == Style::dayMonthYear || style == Style::weekdayDayMonthYear) {
+                EXPECT_EQ(c.locale.toDate(DateText::format(day, style, c.locale),
+                                          DateText::pattern(style, c.locale)),
+                          day);
+            }
+        }
     }
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
     for (const char* key : {"", "2026-13-01", "2026-1-7", "tomorrow", "2026-12-17T08:00:00Z"})
         EXPECT_EQ(DateText::dayKey(QString::fromUtf8(key), Style::dayMonthYear, british),
                   QString::fromUtf8(key));

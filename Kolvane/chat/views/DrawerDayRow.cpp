@@ -3,7 +3,6 @@
 #include "day/DayState.h"
 #include "day/RelativeDayFormat.h"
 #include "platform/CheckedRounding.h"
-#include "platform/DateText.h"
 #include "ui/Appearance.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
@@ -43,19 +42,7 @@ DrawerDayRow::Display DrawerDayRow::derive(const Fields& fields, const QDateTime
     const auto& row = fields.row;
     Display d;
     const bool dimmed = row.isFuture || row.isPlaceholder;
-    // Today, yesterday and tomorrow by name; any other day as the app writes
-    // a day, its weekday and month as names are written.
-    switch (RelativeDayFormat::classify(row.threadLocalDate, now)) {
-    case RelativeDay::past:
-    case RelativeDay::future:
-        d.title = DateText::dayKey(row.threadLocalDate, DateText::Style::weekdayDayMonth);
-        break;
-    case RelativeDay::today:
-    case RelativeDay::yesterday:
-    case RelativeDay::tomorrow:
-        d.title = RelativeDayFormat::title(row.threadLocalDate, now);
-        break;
-    }
+    d.title = RelativeDayFormat::title(row.threadLocalDate, now);
     d.titleColor = dimmed ? PulseColor::PulseInkSoft : PulseColor::PulseInk;
     if (row.totals) {
         d.protein = grams(row.totals->proteinG, u'p');

@@ -84,11 +84,11 @@ AmountEditContext UnscheduledGroupRow::editContext(const DayPlanEntry& entry) {
 UnscheduledGroupRow::Display UnscheduledGroupRow::derive(const QList<DayPlanEntry>& entries) {
     Display d;
     d.kcalTotal = SlotCardChrome::roundedKcalSum(entries);
-    const QString items = entries.size() == 1 ? QStringLiteral(" item") : QStringLiteral(" items");
-    d.headerText = QString::number(entries.size()) + items + QStringLiteral(" \u00b7 ") +
+    // "items" whatever the count, one included.
+    d.headerText = QString::number(entries.size()) + QStringLiteral(" items \u00b7 ") +
                    QString::number(d.kcalTotal) + QStringLiteral(" kcal");
     d.headerAccessibleLabel =
-        tr("Unscheduled items, %1%2, %3 kcal").arg(entries.size()).arg(items).arg(d.kcalTotal);
+        tr("Unscheduled items, %1 items, %2 kcal").arg(entries.size()).arg(d.kcalTotal);
     for (const DayPlanEntry& entry : entries) {
         EntryDisplay e;
         e.status = !entry.amountG   ? QStringLiteral("pending")

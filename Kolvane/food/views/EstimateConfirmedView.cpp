@@ -1,7 +1,6 @@
 #include "food/views/EstimateConfirmedView.h"
 
 #include "food/views/EstimateViewPieces.h"
-#include "platform/DateText.h"
 #include "ui/Appearance.h"
 #include "ui/MealMacroTotals.h"
 #include "ui/PulseFont.h"
@@ -46,9 +45,8 @@ EstimateConfirmedView::Display EstimateConfirmedView::derive(const Fields& field
     Display display;
     display.title = tr("Logged");
     display.foodName = fields.foodName;
-    // The day as the app writes one, not as it travels.
-    display.dayLine = tr("Added to your day for %1.")
-                          .arg(DateText::dayKey(fields.date, DateText::Style::weekdayDayMonth));
+    // The backend's date exactly as it came: no formatting, no "today".
+    display.dayLine = tr("Added to your day for %1.").arg(fields.date);
     if (fields.fullPortion) {
         const Macros& set = *fields.fullPortion;
         display.macros = QStringList{

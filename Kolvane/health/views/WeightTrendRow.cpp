@@ -70,7 +70,7 @@ void WeightTrendRow::sync() {
     m_change->setText(m_model->changeText());
     m_change->setVisible(!m_model->changeText().isEmpty());
     m_caption->setText(m_model->captionText());
-    m_badge->setSource(m_model->shownSource());
+    m_badge->setSource(m_model->latestSource());
     QString name = filled ? m_model->captionText() + QLatin1Char(' ') + m_model->latestText()
                           : m_empty->text();
     if (!m_model->changeText().isEmpty())

@@ -369,15 +369,27 @@ TEST(ChatDrawerTextTest, DayRowDisplay) {
         c.change(row);
         EXPECT_TRUE(c.check(DrawerDayRow::derive({row, false, false, false, {}}, now))) << c.name;
     }
-    // An older day by its date, its weekday and month written as names are
-    // (never "thu 5 mar").
+    // An older or a later day: weekday, day and month as the locale writes
+    // them, lowercased, on screen and spoken.
     const QLocale before;
-    DayRow older = past;
-    older.threadLocalDate = u"2026-03-05"_qs;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_EQ(DrawerDayRow::derive({older, false, false, false, {}}, now).title, u"Thu 5 Mar"_qs);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(DrawerDayRow::derive({older, false, false, false, {}}, now).title, u"Thu, Mar 5"_qs);
+    const struct {
+        const char* key;
+        QLocale locale;
+        const char* title;
+    } titled[] = {
+        {"2026-03-05", QLocale::c(), "thu 5 mar"},
+        {"2026-03-05", QLocale(QLocale::English, QLocale::UnitedStates), "thu, mar 5"},
+        {"2026-03-05", QLocale(QLocale::Swedish, QLocale::Sweden), "tors 5 mars"},
+        {"2026-03-20", QLocale::c(), "fri 20 mar"},
+    };
+    for (const auto& c : titled) {
+        QLocale::setDefault(c.locale);
+        DayRow other = past;
+        other.threadLocalDate = QString::fromLatin1(c.key);
+        const auto shown = DrawerDayRow::derive({other, false, false, false, {}}, now);
+        EXPECT_EQ(shown.title, QString::fromUtf8(c.title)) << c.locale.name().toStdString();
+        EXPECT_TRUE(shown.accessibleName.startsWith(QString::fromUtf8(c.title) + u", "_qs));
+    }
     QLocale::setDefault(before);
 }
 

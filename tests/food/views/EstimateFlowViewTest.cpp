@@ -10,7 +10,6 @@
 #include "food/views/EstimateNumberField.h"
 #include "food/views/EstimateProposalView.h"
 #include "food/views/EstimateViewPieces.h"
-#include "platform/DateText.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
@@ -99,10 +98,7 @@ TEST_F(EstimateFlowViewTest, ThePhasesSwapScreensTitlesAndTheLeadingButton) {
     EXPECT_FALSE(flow->backButton()->isVisibleTo(flow.get()));
     auto* confirmed = qobject_cast<EstimateConfirmedView*>(flow->screen());
     ASSERT_NE(confirmed, nullptr);
-    EXPECT_EQ(confirmed->display().dayLine,
-              EstimateConfirmedView::tr("Added to your day for %1.")
-                  .arg(QLocale().toString(QDate(2026, 3, 1),
-                                          DateText::pattern(DateText::Style::weekdayDayMonth))));
+    EXPECT_EQ(confirmed->display().dayLine, "Added to your day for 2026-03-01.");
     click(confirmed->findChild<QAbstractButton*>("doneButton"));
     EXPECT_EQ(closing.count(), 1);
 }
@@ -310,14 +306,25 @@ TEST_F(EstimateFlowViewTest, FiguresWithoutAWholeFormShowADash) {
     fields.fullPortion.reset();
     EXPECT_EQ(EstimateConfirmedView::derive(fields).macros, std::nullopt);
     {
-        // The day as the app writes one, never the wire's key; a text that
-        // is no day key stays as it came.
+        // The backend's date stands as it came, in any locale and whatever
+        // its shape: never reformatted, never "today".
         const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine,
-                  "Added to your day for Sat 14 Mar.");
-        fields.date = QStringLiteral("soon");
-        EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine, "Added to your day for soon.");
+        for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                      QLocale(QLocale::Swedish, QLocale::Sweden)}) {
+            QLocale::setDefault(locale);
+            const struct {
+                const char* date;
+                const char* line;
+            } cases[] = {
+                {"2026-03-14", "Added to your day for 2026-03-14."},
+                {"soon", "Added to your day for soon."},
+                {"14/03/2026 %2", "Added to your day for 14/03/2026 %2."},
+            };
+            for (const auto& c : cases) {
+                fields.date = QString::fromUtf8(c.date);
+                EXPECT_EQ(EstimateConfirmedView::derive(fields).dayLine, QString::fromUtf8(c.line));
+            }
+        }
         QLocale::setDefault(before);
     }
 
