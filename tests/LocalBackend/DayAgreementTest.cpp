@@ -228,7 +228,8 @@ public:
              [&] { return answerCatchUp(); }},
             {"set targets", [] { return true; }, [&] { return setTargets(); }},
             {"log a weight", [&] { return viewed() <= today(); }, [&] { return logWeight(); }},
-            {"log training", [&] { return viewed() == today(); }, [&] { return logTraining(); }},
+            {"log training", [&] { return viewed() <= dayAfter(1); },
+             [&] { return logTraining(); }},
             {"weigh on the scale", [&] { return viewed() == today(); },
              [&] { return weighOnTheScale(); }},
             {"switch day", [] { return true; }, [&] { return switchDay(); }},
@@ -733,9 +734,10 @@ private:
     // The day's training sheet, as the header opens it: one more type ticked,
     // then the sheet closed, which saves at once.
     bool logTraining() {
-        bool saved = false;
+        // The picker may outlive this step when a wait fails.
+        const auto saved = std::make_shared<bool>(false);
         TrainingPickerModel* picker = m_services->health().makeTrainingPicker(
-            m_day.get(), viewed(), [&saved] { saved = true; }, nullptr);
+            m_day.get(), viewed(), [saved] { *saved = true; }, nullptr);
         picker->appear();
         if (!waitUntil([&] { return picker->loaded(); }, kWaitMs)) {
             picker->release();
@@ -757,7 +759,7 @@ private:
         ids.insert(type.id);
         picker->setSelectedIds(ids);
         picker->close();
-        const bool done = waitUntil([&] { return saved; }, kWaitMs);
+        const bool done = waitUntil([&] { return *saved; }, kWaitMs);
         picker->release();
         return done ? true : fail("log training", QStringLiteral("the training was not saved"));
     }
