@@ -315,9 +315,14 @@ QList<DayStructureService::Row> daySlotRows(BackendStore& store, DayStructureSer
 
 namespace {
 
-// The meal types of the day's meal slots that the user skipped that day.
-QSet<QString> skippedMealTypes(BackendStore& store, DayStructureService& structure,
-                               const QString& userId, const QString& date) {
+// The meal eaten to fuel the day's training.
+const QLatin1String kBeforeTraining("pre-workout");
+
+// The meal types of the day's meal slots that the user skipped that day, and
+// the meal before training when no training is still ahead: the day's
+// training is logged, or no training slot is left that is not skipped.
+QSet<QString> closedBySlots(BackendStore& store, DayStructureService& structure,
+                            const QString& userId, const QString& date) {
     auto guard = store.lock();
     QSet<QString> skippedIds;
     auto row = store.prepare("SELECT slot_id FROM skipped_slots WHERE user_id = ?1 AND date = ?2");
@@ -325,12 +330,15 @@ QSet<QString> skippedMealTypes(BackendStore& store, DayStructureService& structu
     while (row.next())
         skippedIds.insert(row.text(0));
     QSet<QString> mealTypes;
-    if (skippedIds.isEmpty())
-        return mealTypes;
+    bool trainingAhead = false;
     for (const DayStructureService::Row& slot : daySlotRows(store, structure, userId, date)) {
         if (slot.mealType && skippedIds.contains(slot.id))
             mealTypes.insert(*slot.mealType);
+        if (slot.slotType == QLatin1String("training") && !skippedIds.contains(slot.id))
+            trainingAhead = true;
     }
+    if (!trainingAhead || hasTraining(store, userId, date))
+        mealTypes.insert(kBeforeTraining);
     return mealTypes;
 }
 
@@ -339,7 +347,7 @@ QSet<QString> skippedMealTypes(BackendStore& store, DayStructureService& structu
 QSet<QString> closedMealTypes(BackendStore& store, DayStructureService& structure,
                               const QString& userId, const QString& date) {
     auto guard = store.lock();
-    QSet<QString> closed = skippedMealTypes(store, structure, userId, date);
+    QSet<QString> closed = closedBySlots(store, structure, userId, date);
     for (const Entry& entry : entriesOfDay(store, userId, date)) {
         if (entry.verified && entry.mealType)
             closed.insert(*entry.mealType);

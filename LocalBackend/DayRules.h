@@ -182,8 +182,10 @@ struct SlotText {
 QList<DayStructureService::Row> daySlotRows(BackendStore& store, DayStructureService& structure,
                                             const QString& userId, const QString& date);
 // The meals of the day a plan can no longer fill: those with something
-// eaten, and those whose slot the user skipped that day. Saving a plan
-// leaves them alone, so a plan proposes only the other meals.
+// eaten, those whose slot the user skipped that day, and the meal before
+// training once the day's training is done or the day has none (no training
+// slot still ahead). Saving a plan leaves them alone, so a plan proposes
+// only the other meals.
 QSet<QString> closedMealTypes(BackendStore& store, DayStructureService& structure,
                               const QString& userId, const QString& date);
 

@@ -31,6 +31,18 @@ const char* const kCardTools[] = {
     "addMealEntries", "proposeMealPlan", "getMealPlan", "getMacroTargets", "lookupUsdaFood",
     "getFoodDetails", "confirmFoodAdd"};
 
+// The tools whose completion changes the day, so that the app reloads it
+// after them. A list sent replaces the app's own, so it holds every tool of
+// that list and the day type's switch, which changes the day's targets.
+const char* const kRefreshTools[] = {
+    "addMealEntries", "updateMealEntries", "moveMealEntries", "deleteMealEntries",
+    "verifyMealEntries", "commitMealPlan", "commitRecipe", "confirmFoodAdd", "updateFood",
+    "deactivateFood", "setMacroTargets", "logWeight", "logTraining", "deleteTraining", "logCheckup",
+    "repeatDay", "skipSlot", "unskipSlot", "updateDaySlot", "removeDaySlot", "addTrainingType",
+    "updateTrainingType", "removeTrainingType",
+    // Not in the app's own list.
+    "setDayType"};
+
 QJsonObject checkupFieldDefs() {
     auto field = [](const char* key, const char* label, const char* kind, const char* unit,
                     bool required, const char* slot) {
@@ -264,12 +276,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         if (waits(slot.toObject()))
             catchUp.append(slot);
     }
-    // Settled when asked to be, or when the day has slots and none of them is
-    // still ahead: a slot of any kind that is still upcoming is one the day
-    // screen offers as up next, so it holds the day open (nothing waits for
-    // catch-up then either). A past day is also settled once it counts
-    // towards the streak, by the streak's own rule, so that the week never
-    // shows fewer settled days than the streak has in a row.
+    // Settled when asked to be, or when the day has slots and every one of
+    // them is answered, done or skipped: a slot in any other state (still
+    // upcoming, or in a state of its own such as a check-in in progress)
+    // holds the day open. A past day is also settled once it counts towards
+    // the streak, by the streak's own rule, so that the week never shows
+    // fewer settled days than the streak has in a row.
     bool settled = false;
     {
         auto row = m_store.prepare("SELECT 1 FROM settled_days WHERE user_id = ?1 AND date = ?2");
@@ -277,12 +289,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
         settled = row.next();
     }
     if (!settled && !slotList.isEmpty()) {
-        settled = catchUp.isEmpty();
-        for (const QJsonValue& slot : slotList) {
-            if (slot.toObject().value(QStringLiteral("state")).toString() ==
-                QLatin1String("upcoming"))
-                settled = false;
-        }
+        settled = std::all_of(slotList.begin(), slotList.end(), [](const QJsonValue& slot) {
+            const QString state = slot.toObject().value(QStringLiteral("state")).toString();
+            return state == QLatin1String("done") || state == QLatin1String("skipped");
+        });
     }
     if (!settled && date < today)
         settled = countsTowardsStreak(entries, targets);
@@ -381,6 +391,12 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                 QStringLiteral("checkup"),
                 QJsonObject{{QStringLiteral("pendingMandatoryKeys"),
                              QJsonArray{QStringLiteral("sleep"), QStringLiteral("energy")}}});
+    }
+    {
+        QJsonArray refresh;
+        for (const char* tool : kRefreshTools)
+            refresh.append(QLatin1String(tool));
+        state.insert(QStringLiteral("refreshOnToolCalls"), refresh);
     }
     if (m_options.toolDisplayCards) {
         QJsonObject display;

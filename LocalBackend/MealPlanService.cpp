@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace localbackend {
 
@@ -22,8 +23,28 @@ MealPlanService::MealPlanService(BackendStore& store, DayStructureService& struc
     , m_structure(structure)
     , m_days(days) {}
 
+namespace {
+
+// How far the plan's totals lie from its targets, in percent of each target
+// (positive when over); a nutrient without a target above zero has none.
+QJsonObject deltaPct(const QJsonObject& totals, const QJsonObject& targets) {
+    QJsonObject delta;
+    const std::pair<const char*, const char*> keys[] = {
+        {"kcal", "kcal"}, {"protein", "proteinG"}, {"carbs", "carbsG"}, {"fat", "fatG"}};
+    for (const auto& [name, key] : keys) {
+        const double target = targets.value(QLatin1String(key)).toDouble();
+        if (target > 0)
+            delta.insert(
+                QLatin1String(name),
+                round1((totals.value(QLatin1String(key)).toDouble() - target) / target * 100));
+    }
+    return delta;
+}
+
+} // namespace
+
 QJsonObject MealPlanService::proposeMealPlan(const QString& userId, const QString& date,
-                                             const QJsonArray& meals) {
+                                             const QJsonArray& meals, const QJsonObject& against) {
     auto guard = m_store.lock();
     Macros totals;
     QMap<QString, Macros> perMeal;
@@ -56,8 +77,21 @@ QJsonObject MealPlanService::proposeMealPlan(const QString& userId, const QStrin
     QJsonObject mealTotals;
     for (auto it = perMeal.cbegin(); it != perMeal.cend(); ++it)
         mealTotals.insert(it.key(), it.value().json());
-    return {{QStringLiteral("totals"), totals.json()},
-            {QStringLiteral("targets"), targetsOfDay(m_store, userId, date).json()},
+    QJsonObject targets = against;
+    if (targets.isEmpty()) {
+        // The kilocalories left as the day counts them: whole target less
+        // whole eaten.
+        const Macros day = targetsOfDay(m_store, userId, date);
+        const Macros eaten = eatenTotals(entriesOfDay(m_store, userId, date));
+        targets =
+            Macros{double(std::llround(day.kcal) - std::llround(eaten.kcal)),
+                   day.proteinG - eaten.proteinG, day.carbsG - eaten.carbsG, day.fatG - eaten.fatG}
+                .json();
+    }
+    const QJsonObject totalsJson = totals.json();
+    return {{QStringLiteral("totals"), totalsJson},
+            {QStringLiteral("targets"), targets},
+            {QStringLiteral("deltaPct"), deltaPct(totalsJson, targets)},
             {QStringLiteral("mealTotals"), mealTotals},
             {QStringLiteral("meals"), planned}};
 }

@@ -19,9 +19,14 @@ public:
     MealPlanService(BackendStore& store, DayStructureService& structure, DayService& days);
 
     // A plan built from the given meals ({foodId, mealType, amountG}) with the
-    // catalogue's names and macros, the plan's totals and the day's targets.
-    QJsonObject proposeMealPlan(const QString& userId, const QString& date,
-                                const QJsonArray& meals);
+    // catalogue's names and macros, the plan's totals, the numbers it is
+    // measured against as its `targets` (`against`, {kcal, proteinG, carbsG,
+    // fatG}; when empty, what is left of the day's targets after what is
+    // already eaten, so that the targets minus the plan's totals is what
+    // would remain after eating it) and its totals' deltas to those targets
+    // in percent.
+    QJsonObject proposeMealPlan(const QString& userId, const QString& date, const QJsonArray& meals,
+                                const QJsonObject& against = {});
     // Portions for the entries of one meal that have no amount yet: a third
     // of the day's calories still open (at least 100 kcal) shared equally
     // among them; not feasible when the day has no calories left. Refused

@@ -91,9 +91,11 @@ QStringList ScriptedAssistant::pieces(const QString& text) {
 
 QString ScriptedAssistant::fill(const QString& text, const QJsonObject& output) {
     // "{output.a.b}" is the value; "{output.a.b:food:foods}" is the word for
-    // that count, so a count reads "1 food" and "3 foods".
-    static const QRegularExpression placeholder(
-        QStringLiteral("\\{output((?:\\.\\w+)+)(?::([^:{}]+):([^:{}]+))?\\}"));
+    // that count, so a count reads "1 food" and "3 foods";
+    // "{output.a.b|g to go|g over}" is the amount without its sign and the
+    // words for its side, so -11.3 reads "11.3 g over" and 4 "4 g to go".
+    static const QRegularExpression placeholder(QStringLiteral(
+        "\\{output((?:\\.\\w+)+)(?::([^:{}|]+):([^:{}|]+)|\\|([^{}|]+)\\|([^{}|]+))?\\}"));
     QString result;
     qsizetype last = 0;
     auto it = placeholder.globalMatch(text);
@@ -106,6 +108,9 @@ QString ScriptedAssistant::fill(const QString& text, const QJsonObject& output) 
         QString filled = textOf(value);
         if (!filled.isEmpty() && match.hasCaptured(2))
             filled = pluralWord(value.toDouble(), match.captured(2), match.captured(3));
+        if (value.isDouble() && match.hasCaptured(4))
+            filled = textOf(std::abs(value.toDouble())) + u' ' +
+                     (value.toDouble() < 0 ? match.captured(5) : match.captured(4));
         result += filled.isEmpty() ? match.captured(0) : filled;
         last = match.capturedEnd();
     }
@@ -274,22 +279,20 @@ QJsonObject ScriptedAssistant::runTool(const QString& name, QJsonObject& input,
         const bool toUserMacros =
             input.value(QStringLiteral("sizedTo")).toString() == QLatin1String("userMacros");
         input = {{QStringLiteral("meals"), openMeals(input, userId, date, userText)}};
-        QJsonObject plan = m_day.plans.proposeMealPlan(
-            userId, date, input.value(QStringLiteral("meals")).toArray());
         // A plan sized to the macros the user gave is measured against them:
         // what is left is left of the numbers it was planned to.
         const std::optional<ChatScripts::MacroGrams> asked =
             toUserMacros ? ChatScripts::macroGramsIn(userText) : std::nullopt;
+        QJsonObject against;
         if (asked)
-            plan.insert(
-                QStringLiteral("targets"),
-                QJsonObject{{QStringLiteral("kcal"),
-                             static_cast<qint64>(std::llround(
-                                 4 * asked->proteinG + 4 * asked->carbsG + 9 * asked->fatG))},
-                            {QStringLiteral("proteinG"), asked->proteinG},
-                            {QStringLiteral("carbsG"), asked->carbsG},
-                            {QStringLiteral("fatG"), asked->fatG}});
-        return plan;
+            against = {{QStringLiteral("kcal"),
+                        static_cast<qint64>(std::llround(4 * asked->proteinG + 4 * asked->carbsG +
+                                                         9 * asked->fatG))},
+                       {QStringLiteral("proteinG"), asked->proteinG},
+                       {QStringLiteral("carbsG"), asked->carbsG},
+                       {QStringLiteral("fatG"), asked->fatG}};
+        return m_day.plans.proposeMealPlan(userId, date,
+                                           input.value(QStringLiteral("meals")).toArray(), against);
     }
     if (name == QLatin1String("getTodayTotals"))
         return m_day.days.todayTotals(userId, date);

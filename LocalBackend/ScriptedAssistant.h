@@ -93,8 +93,10 @@ public:
     static int lastUserImageCount(const QJsonObject& body);
     // Splits text into small pieces (a few words each) for the text deltas.
     static QStringList pieces(const QString& text);
-    // Replaces each "{output.a.b}" with that value of `output`, and each
-    // "{output.a.b:one:many}" with the word for that count.
+    // Replaces each "{output.a.b}" with that value of `output`, each
+    // "{output.a.b:one:many}" with the word for that count, and each
+    // "{output.a.b|left|over}" with the amount without its sign and the
+    // words for its side ("over" when below zero).
     static QString fill(const QString& text, const QJsonObject& output);
     // Replaces "{name}" with `count` and "{name:one:many}" with its word.
     static QString fillCount(const QString& text, const QString& name, int count);

@@ -379,7 +379,8 @@ void AppServices::fillScreens() {
     setupDayScreens(*m_screens,
                     {m_dayScreens.get(), m_health.get(), scaleEntry, &coachSheetLinked});
     setupHealthScreens(*m_screens, {m_health.get(), scaleEntry, m_healthKit->isHealthAvailable()});
-    setupFoodScreens(*m_screens, *m_foodScreens);
+    setupFoodScreens(*m_screens, *m_foodScreens,
+                     [mutations = m_mutations.get()] { mutations->bump(); });
     setupProfileScreens(*m_screens, *m_profileScreens);
     setupScaleScreens(*m_screens, *m_scaleScreens);
     setupReminderScreens(*m_screens, *m_reminderScreens);

@@ -236,6 +236,38 @@ TEST_F(AppGuiEndToEndTest, LogTrainingFromTheHeadersSheet) {
         "the header to show the logged training");
 }
 
+// "set day type" in the chat switches today to the rest day; the day the
+// header shows follows as soon as the tool completes, with no day switch.
+TEST_F(AppGuiEndToEndTest, ADayTypeSetInTheChatReachesTheShownDay) {
+    openApp({1400, 900});
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("daytype@example.com")));
+    ChatView* chat = nullptr;
+    DayBodyView* day = nullptr;
+    expectSoon(
+        [&] {
+            chat = visibleChild<ChatView>(window);
+            day = visibleChild<DayBodyView>(window);
+            if (!chat || !day || !day->model().dayState().state().has_value())
+                return false;
+            const ChatStreamingStore& store = chat->model().chat();
+            return !store.isHydrating() && store.hydratedDates().contains(store.currentDate());
+        },
+        "the chat and today's day");
+    ASSERT_TRUE(chat && day);
+    DayStateStore& dayStore = day->model().dayState();
+    const auto dayType = [&]() -> QString {
+        const auto& state = dayStore.state();
+        return state && state->activeTargetType ? state->activeTargetType->id : QString();
+    };
+    ASSERT_NE(dayType(), QStringLiteral("rest"));
+
+    QTest::keyClicks(chat->field(), QStringLiteral("set day type"));
+    QTest::keyClick(chat->field(), Qt::Key_Return);
+    waitForAnswer(chat->model().chat(), QStringLiteral("Today is now a"));
+    expectSoon([&] { return !dayStore.isRefreshing() && dayType() == QLatin1String("rest"); },
+               "today to be the rest day");
+}
+
 TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
     openApp({1400, 900});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("plan@example.com")));
@@ -292,12 +324,30 @@ TEST_F(AppGuiEndToEndTest, SavingAProposedPlanKeepsTheDayWhole) {
         },
         "the proposed plan");
     ASSERT_NE(card, nullptr);
+    const ProposeMealPlanOutput proposed = card->fields().payload;
+    ASSERT_FALSE(proposed.meals.isEmpty());
     click(card->saveButton());
+    // Every proposed food is in the day with its amount (taking over what
+    // the meal had planned of it).
     expectSoon(
         [&] {
             const auto& state = dayStore.state();
-            return !dayStore.isRefreshing() && state && state->plan &&
-                   state->plan->entries.size() > entriesBefore;
+            MealPlanCard* shown = visibleChild<MealPlanCard>(chat);
+            if (!shown || !shown->fields().isSaved || dayStore.isRefreshing() || !state ||
+                !state->plan || state->plan->entries.size() < entriesBefore)
+                return false;
+            for (const ProposeMealPlanOutput::Meal& meal : proposed.meals) {
+                const bool landed =
+                    std::any_of(state->plan->entries.begin(), state->plan->entries.end(),
+                                [&](const DayPlanEntry& entry) {
+                                    return entry.food.id == meal.foodId &&
+                                           entry.mealType == meal.mealType &&
+                                           entry.amountG == meal.amountG;
+                                });
+                if (!landed)
+                    return false;
+            }
+            return true;
         },
         "the saved plan in today's day");
 

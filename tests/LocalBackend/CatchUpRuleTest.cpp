@@ -7,7 +7,7 @@
 
 // The stand-in's one catch-up rule: a slot waits for catch-up once its time
 // has passed and it is neither done nor skipped; a day with slots is settled
-// when no slot of any kind is still upcoming.
+// when every slot, of any kind, is done or skipped.
 
 namespace {
 
@@ -180,4 +180,30 @@ TEST_F(DemoCatchUpTest, AnAnsweredCheckInWaitsNoLongerWhileTheSlotLeftStillDoes)
     // Skipping the last one leaves nothing waiting.
     call("POST", "/api/tools/skip-slot", {{"slotId", "slot-demo-snack"}, {"date", today}}, token);
     EXPECT_TRUE(waiting().isEmpty());
+}
+
+TEST_F(DemoCatchUpTest, ASlotInAStateOfItsOwnHoldsTheDayOpenUntilAnswered) {
+    const std::string token = signIn("ada@example.com");
+    const auto slotsIn = [&](const char* state) {
+        QStringList ids;
+        for (const QJsonValue& slot : day(token, today)["slots"].toArray()) {
+            if (slot["state"] == QLatin1String(state))
+                ids.append(slot["slotId"].toString());
+        }
+        return ids;
+    };
+    // Every slot still ahead skipped: the evening check-in, in progress (a
+    // state the app does not know), is the one slot left unanswered.
+    for (const QString& slot : slotsIn("upcoming")) {
+        const Answer skipped =
+            call("POST", "/api/tools/skip-slot", {{"slotId", slot}, {"date", today}}, token);
+        ASSERT_EQ(skipped.status, 200) << skipped.body;
+    }
+    ASSERT_TRUE(slotsIn("upcoming").isEmpty());
+    EXPECT_EQ(slotsIn("in_progress"), QStringList({"slot-evening-checkup"}));
+    EXPECT_EQ(day(token, today)["daySettled"], false);
+
+    call("POST", "/api/tools/skip-slot", {{"slotId", "slot-evening-checkup"}, {"date", today}},
+         token);
+    EXPECT_EQ(day(token, today)["daySettled"], true);
 }

@@ -2,7 +2,7 @@
 // them. From a seeded, lived-in day on the stand-in backend, a seeded random
 // walk drives the day's actions through the app's own models, stores and
 // routes (plan, save, mark eaten, skip and undo, log, edit, delete, catch up,
-// targets, weight, another day, time passing). After every step it reloads
+// targets, weight, training, another day, time passing). After every step it reloads
 // what the screens load and checks, through the functions the screens format
 // their figures with, that the header, the day's slots, the catch-up banner,
 // the drawer row, the week row and the account sheet tell one story.
@@ -43,6 +43,7 @@
 #include "food/InlineAddFoodRowModel.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthScreens.h"
+#include "health/TrainingPickerModel.h"
 #include "health/WeightQuickLogModel.h"
 #include "health/WeightSeries.h"
 #include "health/WeightTrendModel.h"
@@ -227,6 +228,8 @@ public:
              [&] { return answerCatchUp(); }},
             {"set targets", [] { return true; }, [&] { return setTargets(); }},
             {"log a weight", [&] { return viewed() <= today(); }, [&] { return logWeight(); }},
+            {"log training", [&] { return viewed() <= dayAfter(1); },
+             [&] { return logTraining(); }},
             {"weigh on the scale", [&] { return viewed() == today(); },
              [&] { return weighOnTheScale(); }},
             {"switch day", [] { return true; }, [&] { return switchDay(); }},
@@ -321,9 +324,69 @@ private:
                 },
                 kWaitMs))
             return fail("plan my day", QStringLiteral("the answer never finished"));
-        if (proposalsOf(day).size() == before)
+        const QList<Proposal> proposals = proposalsOf(day);
+        if (proposals.size() == before)
             expectNothingOpenToPlan();
+        else
+            expectPlanFitsTheDay(proposals.last().plan);
         return true;
+    }
+
+    // A proposed plan fills only meals still open, and its card measures it
+    // against what is left of the day: the remaining line is the day's
+    // targets less what is eaten less the plan, and its deltas are to the
+    // same targets.
+    void expectPlanFitsTheDay(const ProposeMealPlanOutput& plan) {
+        const DayState& s = state();
+        const QSet<QString> closed = closedMeals(s);
+        for (const ProposeMealPlanOutput::Meal& meal : plan.meals) {
+            const QString type = meal.mealType.value_or(QString()).trimmed().toLower();
+            expect("planProposesOpenMeals", !closed.contains(type),
+                   QStringLiteral("\"plan my day\" proposed %1 for %2, which is closed")
+                       .arg(meal.foodName, type));
+        }
+        MealPlanCard::Fields fields;
+        fields.payload = plan;
+        const std::optional<MacroRemainingLineFields> line = MealPlanCard::derive(fields).remaining;
+        if (!expect("planCardRemaining", line.has_value(), "the plan card has no remaining line"))
+            return;
+        const Eaten eaten = eatenFromEntries(s);
+        const auto left = [](std::optional<double> target, double eatenG, double plannedG) {
+            return roundAway(target.value_or(0) - eatenG - plannedG);
+        };
+        const qint64 expected[3] = {
+            left(s.targets ? s.targets->proteinG : std::nullopt, eaten.proteinG,
+                 plan.totals.proteinG),
+            left(s.targets ? s.targets->carbsG : std::nullopt, eaten.carbsG, plan.totals.carbsG),
+            left(s.targets ? s.targets->fatG : std::nullopt, eaten.fatG, plan.totals.fatG)};
+        const int shown[3] = {line->remainingP, line->remainingC, line->remainingF};
+        for (int i = 0; i < 3; ++i) {
+            expect("planCardRemaining", std::abs(shown[i] - expected[i]) <= 1,
+                   QStringLiteral("the plan card leaves %1 g of %2; the day less the plan %3 g")
+                       .arg(shown[i])
+                       .arg(QLatin1String(i == 0   ? "protein"
+                                          : i == 1 ? "carbs"
+                                                   : "fat"))
+                       .arg(expected[i]));
+        }
+        if (!plan.deltaPct || !plan.targets)
+            return;
+        const ProposeMealPlanOutput::Macros& t = *plan.targets;
+        const std::pair<std::optional<double>, std::pair<double, double>> deltas[] = {
+            {plan.deltaPct->kcal, {plan.totals.kcal, t.kcal}},
+            {plan.deltaPct->protein, {plan.totals.proteinG, t.proteinG}},
+            {plan.deltaPct->carbs, {plan.totals.carbsG, t.carbsG}},
+            {plan.deltaPct->fat, {plan.totals.fatG, t.fatG}}};
+        for (const auto& [delta, values] : deltas) {
+            const auto [total, target] = values;
+            if (!delta || target <= 0)
+                continue;
+            expect("planCardRemaining", std::abs(*delta - (total - target) / target * 100) < 0.1,
+                   QStringLiteral("the plan's delta %1%% is not %2 against %3")
+                       .arg(*delta)
+                       .arg(total)
+                       .arg(target));
+        }
     }
 
     struct Proposal {
@@ -668,6 +731,39 @@ private:
         return true;
     }
 
+    // The day's training sheet, as the header opens it: one more type ticked,
+    // then the sheet closed, which saves at once.
+    bool logTraining() {
+        // The picker may outlive this step when a wait fails.
+        const auto saved = std::make_shared<bool>(false);
+        TrainingPickerModel* picker = m_services->health().makeTrainingPicker(
+            m_day.get(), viewed(), [saved] { *saved = true; }, nullptr);
+        picker->appear();
+        if (!waitUntil([&] { return picker->loaded(); }, kWaitMs)) {
+            picker->release();
+            return fail("log training", QStringLiteral("the training types never loaded"));
+        }
+        QList<TrainingTypeItem> open;
+        for (const TrainingTypeItem& type : picker->types()) {
+            if (!picker->selectedIds().contains(type.id))
+                open.append(type);
+        }
+        if (open.isEmpty()) {
+            picker->release();
+            log(QStringLiteral("   every type is logged already"));
+            return true;
+        }
+        const TrainingTypeItem type = open[int(m_rng() % quint32(open.size()))];
+        log(QStringLiteral("   %1").arg(type.name));
+        QSet<QString> ids = picker->selectedIds();
+        ids.insert(type.id);
+        picker->setSelectedIds(ids);
+        picker->close();
+        const bool done = waitUntil([&] { return *saved; }, kWaitMs);
+        picker->release();
+        return done ? true : fail("log training", QStringLiteral("the training was not saved"));
+    }
+
     // A weigh-in the scale's outbox uploads: its route, its source, now.
     bool weighOnTheScale() {
         const double kg = (700 + int(m_rng() % 150)) / 10.0;
@@ -795,17 +891,23 @@ private:
     // --- Saved plans and the settled week ---------------------------------
 
     // The meals of the viewed day a plan can no longer fill: those with
-    // something eaten and those whose slot was skipped.
+    // something eaten, those whose slot was skipped, and the meal before
+    // training once no training slot is still ahead (done, skipped, or none).
     QSet<QString> closedMeals(const DayState& s) const {
         QSet<QString> closed;
         for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>()) {
             if (entry.verified && entry.mealType)
                 closed.insert(entry.mealType->trimmed().toLower());
         }
+        bool trainingAhead = false;
         for (const DaySlotInstance& slot : s.slots_.value_or(QList<DaySlotInstance>())) {
             if (slot.state == DaySlotState::skipped && slot.mealType)
                 closed.insert(slot.mealType->trimmed().toLower());
+            trainingAhead = trainingAhead || (slot.slotType == DaySlotType::training &&
+                                              slot.state == DaySlotState::upcoming);
         }
+        if (!trainingAhead)
+            closed.insert(QStringLiteral("pre-workout"));
         return closed;
     }
 
@@ -938,6 +1040,16 @@ private:
         }
         expect("oneUpNext", active <= 1, QStringLiteral("%1 slots are up next").arg(active));
 
+        // A day that is not past is settled only with every slot answered.
+        if (day >= today() && s.daySettled.value_or(false)) {
+            for (const DaySlotInstance& slot : slotList) {
+                expect("settledMeansAnswered",
+                       slot.state == DaySlotState::done || slot.state == DaySlotState::skipped,
+                       QStringLiteral("the day is settled with %1 %2")
+                           .arg(slot.name, slotStateText(slot.state)));
+            }
+        }
+
         for (const DaySlotInstance& slot : slotList) {
             if (slot.state != DaySlotState::skipped)
                 continue;
@@ -955,7 +1067,6 @@ private:
                        QStringLiteral("skipped %1 holds eaten %2").arg(slot.name, entry.food.name));
             }
         }
-        Q_UNUSED(day);
     }
 
     void checkBanner(const DayState& s, const QString& day) {

@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -123,6 +124,13 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
     EXPECT_EQ(state.catchUpSlots->size(), 1);
     EXPECT_EQ(state.daySettled, false);
     EXPECT_EQ(state.streak.current, 3);
+    // The tools after which the app reloads the day: its own list, which a
+    // list sent replaces, and the day type's switch.
+    QSet<QString> refresh = defaultRefreshToolNames();
+    refresh.insert("setDayType");
+    ASSERT_TRUE(state.refreshOnToolCalls);
+    EXPECT_EQ(QSet<QString>(state.refreshOnToolCalls->begin(), state.refreshOnToolCalls->end()),
+              refresh);
 
     const QJsonArray plan = json["plan"].toObject()["entries"].toArray();
     EXPECT_EQ(std::count_if(plan.begin(), plan.end(),
@@ -322,6 +330,8 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"slow please", {}, 0, "end of the slow answer"},
         {"show activity", {"searchFoods", "searchFoods", "logWeight"}, 0, "**Eggs**"},
         {"show my meal plan", {"getMealPlan"}, 0, "planned"},
+        // Before the estimate below is logged to dinner, the one meal open.
+        {"plan my day", {"proposeMealPlan"}, 0, "Save it"},
         {"search oats", {"searchFoods", "searchFoods", "searchFoods"}, 1, "Found oats"},
         {"search foods", {"searchFoods"}, 0, "1 food matches."},
         {"usda add", {"autoAddUsdaFood", "autoAddUsdaFood"}, 0, "Added kiwi"},
@@ -337,7 +347,6 @@ TEST_F(DemoDayRoutesTest, EveryPhraseStreamsItsTools) {
         {"update food", {"updateFood"}, 0, "Updated Rolled oats"},
         {"move entry", {"updateMealEntries"}, 0, "Moved 1"},
         {"mark as eaten", {"verifyMealEntries"}, 0, "Marked as eaten"},
-        {"plan my day", {"proposeMealPlan"}, 0, "Save it"},
         {"log 2 eggs", {"addMealEntries"}, 0, "Done."},
         {"switch language", {"proposeLanguagePreference"}, 0, "Spanish"},
         {"remove food", {"deactivateFood"}, 0, "Removed"},
@@ -387,6 +396,14 @@ TEST(ScriptedAnswerTextTest, ACountReadsInTheSingularOrThePlural) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(localbackend::ScriptedAssistant::fill(text, c.output), c.filled);
+    // An amount left or over: its size, and the words for its side.
+    const QString left = QStringLiteral("{output.left|g to go|g over}.");
+    const struct {
+        double value;
+        QString filled;
+    } sides[] = {{11.3, "11.3 g to go."}, {0, "0 g to go."}, {-11.3, "11.3 g over."}};
+    for (const auto& c : sides)
+        EXPECT_EQ(localbackend::ScriptedAssistant::fill(left, {{"left", c.value}}), c.filled);
     const QString images = QStringLiteral("Got {imageCount} {imageCount:image:images}.");
     EXPECT_EQ(localbackend::ScriptedAssistant::fillCount(images, QStringLiteral("imageCount"), 1),
               QStringLiteral("Got 1 image."));
@@ -760,14 +777,35 @@ TEST_F(DemoDayRoutesTest, APlanProposesOnlyTheMealsStillOpenSoThatSavingItLandsA
     ASSERT_EQ(proposal.toolNames(), QStringList({"proposeMealPlan"}));
     const QJsonObject plan = proposal.lastOutput().toObject();
     QJsonArray meals;
+    QSet<QString> mealTypes;
     for (const QJsonValue& meal : plan["meals"].toArray()) {
-        EXPECT_NE(meal["mealType"], "breakfast");
-        EXPECT_NE(meal["mealType"], "lunch");
+        mealTypes.insert(meal["mealType"].toString());
         meals.append(QJsonObject{{"foodId", meal["foodId"]},
                                  {"mealType", meal["mealType"]},
                                  {"amountG", meal["amountG"]}});
     }
+    // Today's workout is logged already, so the meal before it is closed too.
+    EXPECT_EQ(mealTypes, QSet<QString>({"dinner"}));
     ASSERT_FALSE(meals.isEmpty());
+    // Measured against what is left of the day after the eaten breakfast, so
+    // that the card's targets less the plan is what would remain; the deltas
+    // are to the same targets.
+    const QJsonObject before = day(token, today);
+    const QJsonObject targets = plan["targets"].toObject();
+    EXPECT_EQ(targets["kcal"].toInteger(),
+              before["targets"]["kcal"].toInteger() - before["totals"]["kcal"].toInteger());
+    for (const char* key : {"proteinG", "carbsG", "fatG"})
+        EXPECT_NEAR(targets[key].toDouble(),
+                    before["targets"][key].toDouble() - before["totals"][key].toDouble(), 0.11)
+            << key;
+    const std::pair<const char*, const char*> deltas[] = {
+        {"kcal", "kcal"}, {"protein", "proteinG"}, {"carbs", "carbsG"}, {"fat", "fatG"}};
+    for (const auto& [name, key] : deltas)
+        EXPECT_NEAR(plan["deltaPct"][name].toDouble(),
+                    (plan["totals"][key].toDouble() - targets[key].toDouble()) /
+                        targets[key].toDouble() * 100,
+                    0.1)
+            << name;
 
     // "Save plan" lands every proposed food with its amount: what the card
     // totals is what the day now plans.
@@ -801,6 +839,61 @@ TEST_F(DemoDayRoutesTest, APlanProposesOnlyTheMealsStillOpenSoThatSavingItLandsA
     const Stream dinnerPlan = say(token, "Plan my dinner to hit my remaining macros");
     EXPECT_EQ(dinnerPlan.toolNames(), QStringList({"getTodayTotals"}));
     EXPECT_TRUE(dinnerPlan.text().contains("So far")) << dinnerPlan.text().toStdString();
+    // Nor has the whole day, the workout done.
+    const Stream dayPlan = chat(token, "U-plan-after-dinner",
+                                QJsonArray{QJsonObject{{"type", "text"}, {"text", "plan my day"}}});
+    EXPECT_EQ(dayPlan.toolNames(), QStringList({"getTodayTotals"}));
+}
+
+TEST_F(DemoDayRoutesTest, TheDaysTotalsSayHowMuchProteinIsOverOnceItIs) {
+    const std::string token = signIn("ada@example.com");
+    EXPECT_TRUE(say(token, "how am i doing").text().contains("g of protein to go."));
+    const Answer logged = call(
+        "POST", "/api/tools/add-meal-entries",
+        {{"date", today},
+         {"entries", QJsonArray{QJsonObject{
+                         {"foodId", "food-chicken"}, {"mealType", "dinner"}, {"amountG", 1000}}}}},
+        token);
+    ASSERT_EQ(logged.status, 200) << logged.body;
+    const QJsonObject over = day(token, today);
+    ASSERT_LT(over["targets"]["proteinG"].toDouble(), over["totals"]["proteinG"].toDouble());
+    const QString text =
+        chat(token, "U-over", QJsonArray{QJsonObject{{"type", "text"}, {"text", "how am i doing"}}})
+            .text();
+    EXPECT_TRUE(text.contains(QRegularExpression(" [0-9.]+ g of protein over\\.$")))
+        << text.toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, TheMealBeforeTrainingIsPlannedOnlyWhileTrainingIsAhead) {
+    const std::string token = signIn("ada@example.com");
+    int turn = 0;
+    const auto planned = [&] {
+        QSet<QString> types;
+        const Stream stream =
+            chat(token, QStringLiteral("U-plan-%1").arg(++turn),
+                 QJsonArray{QJsonObject{{"type", "text"}, {"text", "plan my day"}}});
+        for (const QJsonValue& meal : stream.lastOutput()["meals"].toArray())
+            types.insert(meal["mealType"].toString());
+        return types;
+    };
+    // Today's seeded workout is done.
+    const QJsonArray training = day(token, today)["training"].toArray();
+    ASSERT_FALSE(training.isEmpty());
+    EXPECT_FALSE(planned().contains("pre-workout"));
+
+    // Undone, it is ahead again.
+    QJsonArray ids;
+    for (const QJsonValue& session : training)
+        ids.append(session["id"]);
+    ASSERT_EQ(call("POST", "/api/tools/delete-training", {{"ids", ids}}, token).status, 200);
+    ASSERT_EQ(slotState(token, "slot-training"), "upcoming");
+    EXPECT_TRUE(planned().contains("pre-workout"));
+
+    // Skipped, the day has no training left to eat before.
+    const Answer skipped =
+        call("POST", "/api/tools/skip-slot", {{"slotId", "slot-training"}, {"date", today}}, token);
+    ASSERT_EQ(skipped.status, 200) << skipped.body;
+    EXPECT_FALSE(planned().contains("pre-workout"));
 }
 
 TEST_F(DemoDayRoutesTest, AStoppedAnswerKeepsWhatWasSentAndNoMore) {

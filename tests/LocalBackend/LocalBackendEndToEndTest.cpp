@@ -197,7 +197,9 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     ASSERT_EQ(proposal->state, UIMessage::ToolState::complete());
     ASSERT_TRUE(proposal->output);
     const ProposeMealPlanOutput plan = planFrom(*proposal->output);
-    ASSERT_EQ(plan.meals.size(), 10); // breakfast, pre-workout, lunch, dinner
+    // Breakfast, lunch and dinner: a day without a training slot has no meal
+    // before training.
+    ASSERT_EQ(plan.meals.size(), 9);
     const double plannedKcal = proposal->output->toObject()
                                    .value(QStringLiteral("totals"))
                                    .toObject()
@@ -214,7 +216,7 @@ TEST(LocalBackendEndToEndTest, SignInLoadTodayChatTurnAndSavedPlanReachTheDay) {
     EXPECT_EQ(app.chat.cards().records().value(callId).status, CardActionRecord::Status::done);
     ASSERT_TRUE(waitUntil([&] {
         return app.days.state() && app.days.state()->plan &&
-               app.days.state()->plan->entries.size() == 10 && !app.days.isRefreshing();
+               app.days.state()->plan->entries.size() == 9 && !app.days.isRefreshing();
     }));
     const DayState& day = *app.days.state();
     for (const DayPlanEntry& entry : day.plan->entries) {

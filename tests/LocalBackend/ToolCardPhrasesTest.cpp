@@ -63,6 +63,12 @@ protected:
 TEST_F(ToolCardPhrasesTest, EachPhraseStreamsAToolItsCardReads) {
     const std::string token = signIn("ada@example.com");
 
+    // With today's workout undone, the plan has a meal before it, counted
+    // in its own unit.
+    QJsonArray training;
+    for (const QJsonValue& session : day(token, today)["training"].toArray())
+        training.append(session["id"]);
+    call("POST", "/api/tools/delete-training", {{"ids", training}}, token);
     auto calls = say(token, "plan my day");
     ASSERT_EQ(calls.size(), 1);
     const auto plan = ProposeMealPlanOutput::fromToolOutput(calls[0].output);
