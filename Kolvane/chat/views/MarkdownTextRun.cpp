@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLayoutItem>
 #include <QMouseEvent>
@@ -36,6 +37,33 @@ QList<QPointer<MarkdownTextRun>>& lastDrawnRuns() {
 }
 
 QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
+
+// Documents a run let go, emptied, for the next runs to build in: a
+// streamed answer starts paragraphs as fast as its finished ones let
+// theirs go, and a document made and destroyed for each costs more than
+// its text.
+constexpr qsizetype spareDocumentLimit = 4;
+
+QList<QTextDocument*>& spareDocuments() {
+    static QList<QTextDocument*> spare;
+    // Gone with the application, while the fonts they use still are.
+    static const bool cleared = [] {
+        qAddPostRoutine([] { qDeleteAll(std::exchange(spareDocuments(), {})); });
+        return true;
+    }();
+    Q_UNUSED(cleared)
+    return spare;
+}
+
+void giveBack(std::unique_ptr<QTextDocument> document) {
+    if (!document || spareDocuments().size() >= spareDocumentLimit)
+        return;
+    document->clear();
+    // As a new one comes.
+    document->setTextWidth(-1);
+    document->setDefaultFont(QFont());
+    spareDocuments().append(document.release());
+}
 
 } // namespace
 
@@ -92,8 +120,14 @@ void MarkdownTextRun::settle() {
     scheduleRelease();
 }
 
+MarkdownTextRun::~MarkdownTextRun() {
+    giveBack(std::move(m_document));
+}
+
 QTextDocument& MarkdownTextRun::emptyDocument() const {
-    if (!m_document) {
+    if (!m_document && !spareDocuments().isEmpty()) {
+        m_document.reset(spareDocuments().takeLast());
+    } else if (!m_document) {
         m_document = std::make_unique<QTextDocument>();
         m_document->setDocumentMargin(0);
         m_document->setUndoRedoEnabled(false);
@@ -131,7 +165,7 @@ void MarkdownTextRun::releaseDocument() const {
     if (!m_settled || !m_document || lastDrawnRuns().contains(this))
         return;
     m_releasedWidth = m_document->textWidth();
-    m_document.reset();
+    giveBack(std::move(m_document));
     m_glyphBlocks.clear();
     m_split = false;
 }

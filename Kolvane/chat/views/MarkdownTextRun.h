@@ -47,6 +47,7 @@ class URLOpener;
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent);
+    ~MarkdownTextRun() override;
 
     void setOpener(URLOpener* opener) { m_opener = opener; }
     // Called in place of updateGeometry() when the text's size may have
