@@ -642,8 +642,9 @@ std::pair<std::string, qsizetype> answerStream(const std::string& messageId,
 // window's chat. Reports the whole process's resident growth during and
 // after the first answer in a fresh process, and the same for a second
 // answer after it, each above what the process held just before it and
-// against the size of the answer's text in memory (two bytes a character).
-// Goal: all within 4 times.
+// against the size of the answer's text in memory (two bytes a character),
+// and the growth as the window is then made narrower, which measures both
+// answers again at a new width. Goal: all within 4 times.
 void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     ensureBenchApplication();
     const auto characters = qsizetype(state.range(0));
@@ -712,6 +713,13 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
                 Session::settle(1500);
                 figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
             }
+            // The window made narrower once both answers are in: the chat
+            // measures and places the answers again at the new width.
+            const double baseline = statusBytes("VmRSS");
+            resetPeak();
+            window.resize(window.width() - 60, window.height());
+            Session::settle(1500);
+            figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
         }
         printGrowth(figures);
         return;
@@ -719,14 +727,14 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     const QString name = QStringLiteral("BM_LongAnswerMemoryInTheWindow/characters:%1/shape:%2")
                              .arg(state.range(0))
                              .arg(state.range(1));
-    QList<double> sums(4, 0.0);
+    QList<double> sums(6, 0.0);
     for (auto _ : state) {
         const std::optional<QList<double>> growth = growthInAProcessOfItsOwn(name);
-        if (!growth || growth->size() != 4) {
+        if (!growth || growth->size() != 6) {
             state.SkipWithError("the case's own process gave no figures");
             return;
         }
-        for (qsizetype i = 0; i < 4; ++i)
+        for (qsizetype i = 0; i < 6; ++i)
             sums[i] += growth->at(i);
     }
     const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -741,15 +749,20 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     state.counters["first_resident_per_text_size"] = ratios[1];
     state.counters["second_peak_per_text_size"] = ratios[2];
     state.counters["second_resident_per_text_size"] = ratios[3];
+    state.counters["narrower_peak_per_text_size"] = ratios[4];
+    state.counters["narrower_resident_per_text_size"] = ratios[5];
     state.counters["within_goal"] = withinGoal ? 1 : 0;
     std::printf("app window, %s answer of %lld characters (%.2f MB as UTF-16): the first in a "
                 "fresh process peaks %.2f MB above its baseline (%.1f times) and keeps %.2f MB "
                 "(%.1f times); the second peaks %.2f MB (%.1f times) and keeps %.2f MB (%.1f "
-                "times); goal: at most 4 times: %s\n",
+                "times); a narrower window then peaks %.2f MB (%.1f times) and keeps %.2f MB "
+                "(%.1f times); goal: at most 4 times: %s\n",
                 windowAnswerShapeName(shape), static_cast<long long>(total), textMB,
                 sums[0] / runs / (1024 * 1024), ratios[0], sums[1] / runs / (1024 * 1024),
                 ratios[1], sums[2] / runs / (1024 * 1024), ratios[2],
-                sums[3] / runs / (1024 * 1024), ratios[3], withinGoal ? "met" : "MISSED");
+                sums[3] / runs / (1024 * 1024), ratios[3], sums[4] / runs / (1024 * 1024),
+                ratios[4], sums[5] / runs / (1024 * 1024), ratios[5],
+                withinGoal ? "met" : "MISSED");
     std::fflush(stdout);
 }
 BENCHMARK(BM_LongAnswerMemoryInTheWindow)
