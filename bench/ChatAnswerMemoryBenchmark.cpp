@@ -1,7 +1,10 @@
 #include "BenchApplication.h"
 #include "app/AppServices.h"
+#include "app/ChatShellModel.h"
 #include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
+#include "app/views/ContentView.h"
+#include "app/views/KolvaneWindow.h"
 #include "chat/ChatScreenModel.h"
 #include "chat/ChatScreens.h"
 #include "chat/ChatStreamingStore.h"
@@ -11,10 +14,13 @@
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "onboarding/OnboardingCoordinator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -35,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -90,11 +97,11 @@ void startPainterThreads() {
 // Set in the process a case runs in alone, which prints its figures on a
 // line of its own for the benchmark's process to read.
 constexpr char kSceneInThisProcess[] = "KOLVANE_BENCH_SCENE_IN_THIS_PROCESS";
-constexpr char kGrowthLine[] = "growth in bytes, at the peak and after:";
+constexpr char kGrowthLine[] = "growth in bytes:";
 
 // Runs the benchmark case `name` in a process of its own and reads the
-// growth it printed: at its peak and after, in bytes.
-std::optional<std::pair<double, double>> growthInAProcessOfItsOwn(const QString& name) {
+// figures it printed on its growth line, in bytes.
+std::optional<QList<double>> growthInAProcessOfItsOwn(const QString& name) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -108,14 +115,26 @@ std::optional<std::pair<double, double>> growthInAProcessOfItsOwn(const QString&
         return std::nullopt;
     }
     const QRegularExpression line(
-        QStringLiteral("^%1 (\\d+) (\\d+)$")
+        QStringLiteral("^%1((?: -?\\d+)+)$")
             .arg(QRegularExpression::escape(QString::fromLatin1(kGrowthLine))),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match =
         line.match(QString::fromUtf8(process.readAllStandardOutput()));
     if (!match.hasMatch())
         return std::nullopt;
-    return std::pair{match.captured(1).toDouble(), match.captured(2).toDouble()};
+    QList<double> figures;
+    for (const QString& figure : match.captured(1).split(u' ', Qt::SkipEmptyParts))
+        figures.append(figure.toDouble());
+    return figures;
+}
+
+// Prints the growth line of a case run in its own process.
+void printGrowth(const QList<double>& figures) {
+    std::printf("%s", kGrowthLine);
+    for (const double figure : figures)
+        std::printf(" %.0f", figure);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 // The text of one delta of longAnswer().
@@ -496,18 +515,20 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
     };
     double peakAbove = 0;
     double residentAbove = 0;
+    double firstPeak = 0;
+    double firstResident = 0;
     if (qEnvironmentVariableIsSet(kSceneInThisProcess)) {
-        // The scene once unmeasured, so that what the process loads once
-        // (glyphs, the accessibility cache's room, what the first long
-        // column needs) is in the baseline.
-        scene();
+        // The scene first in a fresh process, as an app's first long answer
+        // comes, and then again: what the process loads once (glyphs, the
+        // accessibility cache's room, what the first long column needs) is
+        // in the second one's baseline.
+        std::tie(firstPeak, firstResident) = scene();
         for (auto _ : state) {
             const auto [peak, resident] = scene();
             peakAbove += peak;
             residentAbove += resident;
         }
-        std::printf("%s %.0f %.0f\n", kGrowthLine, peakAbove, residentAbove);
-        std::fflush(stdout);
+        printGrowth({peakAbove, residentAbove, firstPeak, firstResident});
         return;
     }
     // Each case runs in a process of its own. In one process, what the
@@ -521,34 +542,232 @@ void BM_ChatViewShowsAnAnswerOfManyParagraphs(benchmark::State& state) {
             .arg(state.range(1))
             .arg(state.range(2));
     for (auto _ : state) {
-        const std::optional<std::pair<double, double>> growth = growthInAProcessOfItsOwn(name);
-        if (!growth) {
+        const std::optional<QList<double>> growth = growthInAProcessOfItsOwn(name);
+        if (!growth || growth->size() != 4) {
             state.SkipWithError("the case's own process gave no figures");
             return;
         }
-        peakAbove += growth->first;
-        residentAbove += growth->second;
+        peakAbove += growth->at(0);
+        residentAbove += growth->at(1);
+        firstPeak += growth->at(2);
+        firstResident += growth->at(3);
     }
     const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     const double textMB = double(total) * 2 / (1024 * 1024);
     const double peakMB = peakAbove / runs / (1024 * 1024);
     const double residentMB = residentAbove / runs / (1024 * 1024);
+    const double firstPeakMB = firstPeak / runs / (1024 * 1024);
+    const double firstResidentMB = firstResident / runs / (1024 * 1024);
     state.counters["text_utf16_MB"] = textMB;
     state.counters["peak_above_baseline_MB"] = peakMB;
     state.counters["resident_after_MB"] = residentMB;
     state.counters["peak_per_text_size"] = peakMB / textMB;
     state.counters["resident_per_text_size"] = residentMB / textMB;
+    state.counters["first_peak_per_text_size"] = firstPeakMB / textMB;
+    state.counters["first_resident_per_text_size"] = firstResidentMB / textMB;
     std::printf("chat screen, %s answer of %lld characters (%.2f MB as UTF-16)%s: peak %.2f MB "
-                "above the baseline (%.1f times), resident after %.2f MB (%.1f times); goal: "
-                "at most 4 times\n",
+                "above the baseline (%.1f times), resident after %.2f MB (%.1f times); the "
+                "first in its process: peak %.2f MB (%.1f times), resident after %.2f MB (%.1f "
+                "times); goal: at most 4 times\n",
                 markdown ? "markdown" : "plain", static_cast<long long>(total), textMB,
                 afterAScreenful ? " after a screenful" : "", peakMB, peakMB / textMB, residentMB,
-                residentMB / textMB);
+                residentMB / textMB, firstPeakMB, firstPeakMB / textMB, firstResidentMB,
+                firstResidentMB / textMB);
     std::fflush(stdout);
 }
 BENCHMARK(BM_ChatViewShowsAnAnswerOfManyParagraphs)
     ->ArgsProduct({{10'000, 100'000, 500'000}, {0, 1}, {0, 1}})
     ->ArgNames({"characters", "markdown", "after_a_screenful"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The deltas of the long answers of the window's benchmark, taken in turn.
+QStringList windowAnswerDeltas(int shape) {
+    switch (shape) {
+    case 0: // plain, a paragraph about every 200 characters
+        return {QStringLiteral("Two eggs on toast with spinach, "),
+                QStringLiteral("about 350 kcal. Then oats with berries, "),
+                QStringLiteral("about 300 kcal, and a coffee. "),
+                QStringLiteral("Lunch was rice and beans, "),
+                QStringLiteral("a bowl of about 600 kcal, "),
+                QStringLiteral("and an apple after it.\n\n")};
+    case 1: { // markdown: bold and code in every delta, a paragraph every 100 deltas
+        QStringList deltas(100, QStringLiteral("**oats** with `milk` "));
+        deltas.last() += QStringLiteral("\n\n");
+        return deltas;
+    }
+    default: // lists and links: bold, italics, code, links, strike-through, "- " lines
+        return {QStringLiteral("**Two eggs** on _toast_ with `spinach`, "),
+                QStringLiteral("about [350 kcal](https://example.com/eggs). "),
+                QStringLiteral("\n- **Oats** with *berries*, 300 kcal"),
+                QStringLiteral("\n- `Coffee`, ~~sugar~~ none, 5 kcal\n"),
+                QStringLiteral("Then ***lunch***: rice and beans, "),
+                QStringLiteral("about 600 kcal in all.\n\n")};
+    }
+}
+
+const char* windowAnswerShapeName(int shape) {
+    return shape == 0 ? "plain" : shape == 1 ? "markdown" : "lists-and-links";
+}
+
+// The event stream of one answer of at least `characters` characters made of
+// `deltas` in turn, and its characters.
+std::pair<std::string, qsizetype> answerStream(const std::string& messageId,
+                                               const QStringList& deltas, qsizetype characters) {
+    std::string body = "data: {\"type\":\"start\",\"messageId\":\"" + messageId +
+                       "\"}\n\n"
+                       "data: {\"type\":\"start-step\"}\n\n"
+                       "data: {\"type\":\"text-start\",\"id\":\"0\"}\n\n";
+    qsizetype total = 0;
+    for (qsizetype i = 0; total < characters; ++i) {
+        const QString& delta = deltas[i % deltas.size()];
+        total += delta.size();
+        const QJsonObject event{{QStringLiteral("type"), QStringLiteral("text-delta")},
+                                {QStringLiteral("id"), QStringLiteral("0")},
+                                {QStringLiteral("delta"), delta}};
+        body +=
+            "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+    }
+    body += "data: {\"type\":\"text-end\",\"id\":\"0\"}\n\n"
+            "data: {\"type\":\"finish-step\"}\n\n"
+            "data: {\"type\":\"finish\"}\n\ndata: [DONE]\n\n";
+    return {body, total};
+}
+
+// A long answer as people get it in the app: the shown window of a signed-in
+// user who has finished onboarding sends a message, and the answer, of
+// `range(0)` characters in the shape `range(1)` (0 plain, 1 markdown, 2 lists
+// and links), comes from a backend on loopback in about 150 pieces 40 ms
+// apart, through the stream's reader, the chat store's batches and the
+// window's chat. Reports the whole process's resident growth during and
+// after the first answer in a fresh process, and the same for a second
+// answer after it, each above what the process held just before it and
+// against the size of the answer's text in memory (two bytes a character),
+// and the growth as the window is then made narrower, which measures both
+// answers again at a new width. Goal: all within 4 times.
+void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
+    ensureBenchApplication();
+    const auto characters = qsizetype(state.range(0));
+    const auto shape = int(state.range(1));
+    const QStringList deltas = windowAnswerDeltas(shape);
+    const auto [firstStream, total] = answerStream("answer-1", deltas, characters);
+    if (qEnvironmentVariableIsSet(kSceneInThisProcess)) {
+        constexpr int kPieces = 150;
+        const std::size_t piece = std::max<std::size_t>(1024, firstStream.size() / kPieces);
+        AnswerServer server({firstStream, answerStream("answer-2", deltas, characters).first},
+                            piece, std::chrono::milliseconds(40));
+        QTemporaryDir home;
+        useHomeIn(home.path());
+        {
+            AppServices seeding(server.origin());
+            seeding.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                                   std::nullopt, std::nullopt, std::nullopt});
+            seeding.onboarding().finish();
+        }
+        AppServices services(server.origin());
+        KolvaneWindow window(services);
+        window.setWindowState(Qt::WindowNoState);
+        window.resize(1100, 760);
+        bool shell = false;
+        QObject::connect(window.contentView(), &ContentView::contentPainted,
+                         [&shell](ContentModel::Content content) {
+                             shell = shell || content == ContentModel::Content::shell;
+                         });
+        window.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!shell && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ChatShellModel* model = window.contentView()->shellModel();
+        if (!model) {
+            state.SkipWithError("the chat shell was not shown");
+            return;
+        }
+        ChatStreamingStore& chat = model->chat();
+        const QString today = DayKey::fromInstant(services.clock().now());
+        Session::settle(1000);
+        startPainterThreads();
+        const auto answered = [&](const QString& id) {
+            if (chat.inFlight() || chat.streamingDate())
+                return false;
+            const QList<UIMessage> messages = chat.messagesByDate().value(today);
+            return std::any_of(messages.cbegin(), messages.cend(),
+                               [&id](const UIMessage& message) { return message.id == id; });
+        };
+        QList<double> figures;
+        for (auto _ : state) {
+            for (const QString& id : {QStringLiteral("answer-1"), QStringLiteral("answer-2")}) {
+                // Read as the app holds it, not trimmed first.
+                const double baseline = statusBytes("VmRSS");
+                resetPeak();
+                chat.send(QStringLiteral("What did I eat?"), {});
+                waited.restart();
+                while (!answered(id) && waited.elapsed() < 120000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (!answered(id)) {
+                    state.SkipWithError("the answer did not come");
+                    return;
+                }
+                // What the answer's end sets off (its row measured and drawn
+                // finished, the day's reload) has passed.
+                Session::settle(1500);
+                figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
+            }
+            // The window made narrower once both answers are in: the chat
+            // measures and places the answers again at the new width.
+            const double baseline = statusBytes("VmRSS");
+            resetPeak();
+            window.resize(window.width() - 60, window.height());
+            Session::settle(1500);
+            figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
+        }
+        printGrowth(figures);
+        return;
+    }
+    const QString name = QStringLiteral("BM_LongAnswerMemoryInTheWindow/characters:%1/shape:%2")
+                             .arg(state.range(0))
+                             .arg(state.range(1));
+    QList<double> sums(6, 0.0);
+    for (auto _ : state) {
+        const std::optional<QList<double>> growth = growthInAProcessOfItsOwn(name);
+        if (!growth || growth->size() != 6) {
+            state.SkipWithError("the case's own process gave no figures");
+            return;
+        }
+        for (qsizetype i = 0; i < 6; ++i)
+            sums[i] += growth->at(i);
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double textMB = double(total) * 2 / (1024 * 1024);
+    QList<double> ratios;
+    for (const double sum : sums)
+        ratios.append(sum / runs / (1024 * 1024) / textMB);
+    const bool withinGoal =
+        std::all_of(ratios.cbegin(), ratios.cend(), [](double ratio) { return ratio <= 4; });
+    state.counters["text_utf16_MB"] = textMB;
+    state.counters["first_peak_per_text_size"] = ratios[0];
+    state.counters["first_resident_per_text_size"] = ratios[1];
+    state.counters["second_peak_per_text_size"] = ratios[2];
+    state.counters["second_resident_per_text_size"] = ratios[3];
+    state.counters["narrower_peak_per_text_size"] = ratios[4];
+    state.counters["narrower_resident_per_text_size"] = ratios[5];
+    state.counters["within_goal"] = withinGoal ? 1 : 0;
+    std::printf("app window, %s answer of %lld characters (%.2f MB as UTF-16): the first in a "
+                "fresh process peaks %.2f MB above its baseline (%.1f times) and keeps %.2f MB "
+                "(%.1f times); the second peaks %.2f MB (%.1f times) and keeps %.2f MB (%.1f "
+                "times); a narrower window then peaks %.2f MB (%.1f times) and keeps %.2f MB "
+                "(%.1f times); goal: at most 4 times: %s\n",
+                windowAnswerShapeName(shape), static_cast<long long>(total), textMB,
+                sums[0] / runs / (1024 * 1024), ratios[0], sums[1] / runs / (1024 * 1024),
+                ratios[1], sums[2] / runs / (1024 * 1024), ratios[2],
+                sums[3] / runs / (1024 * 1024), ratios[3], sums[4] / runs / (1024 * 1024),
+                ratios[4], sums[5] / runs / (1024 * 1024), ratios[5],
+                withinGoal ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+BENCHMARK(BM_LongAnswerMemoryInTheWindow)
+    ->ArgsProduct({{10'000, 100'000, 500'000}, {0, 1, 2}})
+    ->ArgNames({"characters", "shape"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

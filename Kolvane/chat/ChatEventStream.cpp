@@ -135,9 +135,15 @@ void ChatEventStream::readAvailable() {
         // A piece at a time: a long answer that arrived at once never sits
         // in memory as one copy of its bytes plus all of its events.
         QList<UIStreamEvent> events;
+        // Into one buffer for the whole stream: a piece read into a new one
+        // each time takes fresh pages from the system and gives them back.
+        if (m_readBuffer.size() < readPieceBytes)
+            m_readBuffer.resize(readPieceBytes);
         while (m_reply && m_reply->bytesAvailable() > 0) {
-            const QByteArray bytes = m_reply->read(readPieceBytes);
-            m_reader.feed(bytes, events);
+            const qint64 read = m_reply->read(m_readBuffer.data(), readPieceBytes);
+            if (read <= 0)
+                break;
+            m_reader.feed(QByteArrayView(m_readBuffer.constData(), read), events);
             publish(events);
             events.clear();
             if (m_reader.isDone()) {

@@ -71,6 +71,8 @@ private:
     void publish(QList<UIStreamEvent>& events);
     void notifyConsumer();
 
+    // What a read takes from the network, kept from one read to the next.
+    QByteArray m_readBuffer;
     SSEDecoder m_decoder;
     ChatStreamReader m_reader{m_decoder};
     QPointer<QNetworkReply> m_reply;

@@ -131,7 +131,10 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
 
     connect(&Appearance::current(), &Appearance::reduceMotionChanged, this,
             [this] { refresh(false); });
-    Appearance::current().followColorScheme(this, [this] { updateGlow(); });
+    Appearance::current().followColorScheme(this, [this] {
+        lookChanged();
+        updateGlow();
+    });
     refresh(false);
 }
 
@@ -164,7 +167,11 @@ bool MacroLeftBar::canBeSeen() const {
     const QWidget* top = window();
     if (top->isMinimized())
         return false;
-    // A window kept off the screen on purpose is drawn for a picture.
+    // A window kept off the screen on purpose is drawn for a picture. A
+    // window wholly covered by another one stays exposed: the toolkit's X11
+    // and Wayland backends are not told when a window is covered, so the
+    // pulse cannot rest then, and the windows' places are no guide (a
+    // window above may be translucent or not drawn at all).
     if (const QWindow* handle = top->windowHandle();
         handle && !handle->isExposed() && !top->testAttribute(Qt::WA_DontShowOnScreen))
         return false;
@@ -189,6 +196,7 @@ void MacroLeftBar::pulseFrame() {
 }
 
 void MacroLeftBar::lookChanged() {
+    m_drawing = QPixmap();
     if (m_glowEffect)
         m_glowEffect->invalidateGlow();
     update();
@@ -294,8 +302,20 @@ void MacroLeftBar::paintEvent(QPaintEvent*) {
         m_pulsePaused = false;
         m_pulseTimer->start(kGlowFrameMs);
     }
+    // Drawn once for its look; the pulse's frames, and a glow next to it
+    // that reaches over it, only lay the drawing down again.
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawing.isNull() || m_drawing.devicePixelRatio() != ratio ||
+        m_drawing.deviceIndependentSize() != QSizeF(size())) {
+        m_drawing = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_drawing.setDevicePixelRatio(ratio);
+        m_drawing.fill(Qt::transparent);
+        QPainter drawing(&m_drawing);
+        paintBar(drawing);
+        ++m_drawings;
+    }
     QPainter painter(this);
-    paintBar(painter);
+    painter.drawPixmap(0, 0, m_drawing);
 }
 
 void MacroLeftBar::paintBar(QPainter& painter) const {

@@ -6,6 +6,7 @@
 #include "ui/ShadowStyle.h"
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -71,6 +72,9 @@ public:
     // The fractions the bar is drawn with at this moment (they ease towards
     // the display's values).
     double drawnValueFraction() const { return m_drawnValue; }
+    // How many times the label, the numbers and the bar were drawn (for
+    // tests and benchmarks): once per look, however often the bar is shown.
+    int drawings() const { return m_drawings; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -105,4 +109,7 @@ private:
     QElapsedTimer m_pulseClock;
     bool m_pulsePaused = false; // only watching: the bar could not be seen
     CachedGlowEffect* m_glowEffect = nullptr;
+    // The bar as drawn for its current look, in device pixels.
+    QPixmap m_drawing;
+    int m_drawings = 0;
 };

@@ -5,6 +5,7 @@
 #include "ui/CachedGlowEffect.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -306,6 +307,33 @@ TEST(MacroLeftBarTest, PulseFadesOneGlowImageAndRestsWhileTheBarCannotBeSeen) {
     EXPECT_EQ(glow->color().rgb(),
               PulsePalette::color(PulseColor::PulseBad, ColorScheme::dark).rgb());
     ASSERT_TRUE(waitUntil([glow] { return glow->builds() >= 2; }, 3000));
+}
+
+// The pulse only fades the glow: the bar's label, numbers and bar are drawn
+// once for their look, and so are those of a bar beside it that the glow
+// reaches over, however many frames go by. New numbers draw them again.
+TEST(MacroLeftBarTest, PulseDrawsTheBarsTextOncePerLook) {
+    AppearanceGuard guard;
+    QWidget host;
+    host.resize(420, 80);
+    auto* over = new MacroLeftBar({"FAT", 62, 62, 50, kFat}, &host);
+    auto* beside = new MacroLeftBar({"CARBS", 100, 100, 200, kFat}, &host);
+    over->setGeometry(10, 20, 180, over->sizeHint().height());
+    beside->setGeometry(200, 20, 180, beside->sizeHint().height());
+    host.show();
+    ASSERT_TRUE(waitUntil([over] { return over->glowStrength() > 0.9; }, 3000));
+    ASSERT_TRUE(waitUntil([over] { return over->glowStrength() < 0.1; }, 3000));
+    EXPECT_EQ(over->drawings(), 1);
+    EXPECT_EQ(beside->drawings(), 1);
+
+    beside->setFields({"CARBS", 120, 120, 200, kFat});
+    ASSERT_TRUE(waitUntil([beside] { return beside->drawnValueFraction() == 0.6; }, 3000));
+    QApplication::processEvents();
+    const int drawn = beside->drawings();
+    EXPECT_GT(drawn, 1);
+    ASSERT_TRUE(waitUntil([over] { return over->glowStrength() > 0.9; }, 3000));
+    EXPECT_EQ(beside->drawings(), drawn);
+    EXPECT_EQ(over->drawings(), 1);
 }
 
 TEST(MacroLeftBarTest, GlowBlurFallsOffOverItsRadius) {

@@ -77,6 +77,31 @@ public:
         return {indent(), heightForWidth(width() > 0 ? width() : indent())};
     }
 
+    // What a list of `block` in `font`, made `builtAt` wide, measures.
+    static MarkdownBlockBuilder::Measured measure(const MarkdownBlock& block, const QFont& font,
+                                                  int builtAt, std::optional<int> width) {
+        const QSize marker = markerSizeIn(font);
+        const int indent = marker.width() + markerSpacing;
+        std::optional<int> textWidth;
+        if (width)
+            textWidth = std::max(0, *width - indent);
+        // Its runs are given its text's width before their text.
+        const qreal itemsBuiltAt = builtAt - indent > 0 ? builtAt - indent : -1;
+        MarkdownBlockBuilder::Measured measured{{0, 0}, 0, indent};
+        for (const MarkdownInline& item : block.items) {
+            const MarkdownTextRun::Measured run =
+                MarkdownTextRun::measure(item, font, itemsBuiltAt, textWidth);
+            measured.hint.setWidth(std::max(measured.hint.width(), run.hint.width()));
+            measured.hint.rheight() += std::max(marker.height(), run.hint.height()) + itemSpacing;
+            measured.height += std::max(marker.height(), run.height) + itemSpacing;
+        }
+        if (block.items.isEmpty())
+            return measured;
+        measured.hint = {indent + measured.hint.width(), measured.hint.height() - itemSpacing};
+        measured.height -= itemSpacing;
+        return measured;
+    }
+
 protected:
     bool event(QEvent* event) override {
         // An item's run grew or shrank: the items are placed again, and the
@@ -112,11 +137,12 @@ private:
     static constexpr int itemSpacing = 3;
     static constexpr int markerSpacing = 6;
     static QString marker() { return QStringLiteral("\u2022"); }
-    // Measured once per font: every measure of the list reads it per item.
-    void measureMarker() {
-        const QFontMetrics metrics(font());
-        m_markerSize = {metrics.horizontalAdvance(marker()), metrics.height()};
+    static QSize markerSizeIn(const QFont& font) {
+        const QFontMetrics metrics(font);
+        return {metrics.horizontalAdvance(marker()), metrics.height()};
     }
+    // Measured once per font: every measure of the list reads it per item.
+    void measureMarker() { m_markerSize = markerSizeIn(font()); }
     QSize markerSize() const { return m_markerSize; }
     // Where the items' text starts.
     int indent() const { return markerSize().width() + markerSpacing; }
@@ -145,6 +171,17 @@ MarkdownTextRun* MarkdownBlockBuilder::makeParagraph(URLOpener* opener, QWidget*
 
 QWidget* MarkdownBlockBuilder::makeList(QWidget* parent) {
     return new BulletList(parent);
+}
+
+MarkdownBlockBuilder::Measured MarkdownBlockBuilder::measure(const MarkdownBlock& block,
+                                                             const QFont& font, int builtAt,
+                                                             std::optional<int> width) {
+    if (block.kind == MarkdownBlock::Kind::bullets)
+        return BulletList::measure(block, font, builtAt, width);
+    // A paragraph's run is given the column's width before its text.
+    const MarkdownTextRun::Measured run =
+        MarkdownTextRun::measure(block.items.value(0), font, builtAt > 0 ? builtAt : -1, width);
+    return {run.hint, run.height, 0};
 }
 
 void MarkdownBlockBuilder::fill(QWidget* item, const MarkdownBlock& block, URLOpener* opener,

@@ -2,7 +2,12 @@
 
 #include "chat/views/MarkdownParser.h"
 
+#include <QSize>
+
+#include <optional>
+
 class MarkdownTextRun;
+class QFont;
 class QWidget;
 class URLOpener;
 
@@ -18,6 +23,16 @@ public:
     static bool isList(const QWidget* item);
     static MarkdownTextRun* makeParagraph(URLOpener* opener, QWidget* parent);
     static QWidget* makeList(QWidget* parent);
+    // What the widget of `block` in `font` would measure, made in a column
+    // `builtAt` wide (0: no width yet), without making it: its size hint,
+    // its height at `width` (the hint's without one) and its minimum width.
+    struct Measured {
+        QSize hint;
+        int height = 0;
+        int minimumWidth = 0;
+    };
+    static Measured measure(const MarkdownBlock& block, const QFont& font, int builtAt,
+                            std::optional<int> width);
     // Gives `item`, made for a block of `block`'s kind, the block's content
     // and shows it. The runs of a `finished` block, whose text no longer
     // grows, are settled.

@@ -93,6 +93,8 @@ void MarkdownText::setFields(const Fields& fields) {
     }
     m_parsed = true;
     m_kept.truncate(from);
+    if (m_keptHints.size() > from)
+        m_keptHints.resize(from);
     rebuild(from, fresh);
     // The finished blocks keep their parse, to be built again once let go.
     // The blocks after the last break were handed to their runs and are
@@ -160,7 +162,6 @@ void MarkdownText::rebuild(qsizetype from, const QList<MarkdownBlock>& blocks) {
 }
 
 // Makes or updates the widget of block `i`.
-// Makes or updates the widget of block `i`.
 QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
     QWidget* item = i < m_items.size() ? m_items[i] : nullptr;
     if (item && !MarkdownBlockBuilder::fits(item, block)) {
@@ -171,6 +172,9 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
     if (!item) {
         if (block.kind == MarkdownBlock::Kind::bullets) {
             item = MarkdownBlockBuilder::makeList(pageFor(i));
+            // Its items are laid out at the column's width from the start.
+            if (width() > 0)
+                item->resize(width(), 0);
         } else {
             MarkdownTextRun* run = MarkdownBlockBuilder::makeParagraph(m_opener, pageFor(i));
             // Given the column's width before its text, a new block is
@@ -223,29 +227,61 @@ const QList<int>& MarkdownText::bottomsAt(int width) const {
     auto found = m_bottoms.find(width);
     if (found == m_bottoms.end()) {
         // Layouts ask at a few widths; one that was resized many times
-        // keeps only the latest.
-        if (m_bottoms.size() >= 8)
+        // keeps only the latest, and the width the blocks are placed at.
+        if (m_bottoms.size() >= 8) {
+            const QList<int> placed = m_bottoms.value(m_placedWidth);
             m_bottoms.clear();
-
+            if (!placed.isEmpty() && m_placedWidth != width)
+                m_bottoms.insert(m_placedWidth, placed);
+        }
         found = m_bottoms.insert(width, {});
     }
     QList<int>& bottoms = *found;
     for (qsizetype i = bottoms.size(); i < m_items.size(); ++i) {
         const int top = i > 0 ? bottoms[i - 1] : 0;
-        bottoms.append(top + std::max(0, QWidgetItem(itemAt(i)).heightForWidth(width)) +
-                       blockSpacing);
+        const int height = m_items[i] ? QWidgetItem(m_items[i]).heightForWidth(width)
+                                      : measureKept(i, width).height;
+        bottoms.append(top + std::max(0, height) + blockSpacing);
     }
     return bottoms;
 }
 
+// A block let go is measured from its parse, as its widget built again
+// would measure: a layout that asks at a new width (or the column in a
+// new font) builds no widget, and holds one block's document at a time.
+MarkdownBlockBuilder::Measured MarkdownText::measureKept(qsizetype index,
+                                                         std::optional<int> width) const {
+    // At its unwrapped width or wider a block is as tall as its hint: no
+    // line wraps there. The hint stays until the font changes.
+    if (index < m_keptHints.size() && m_keptHints[index].hint.isValid() &&
+        (!width || *width >= m_keptHints[index].hint.width()))
+        return {m_keptHints[index].hint, m_keptHints[index].hint.height(),
+                m_keptHints[index].minimumWidth};
+    const MarkdownBlockBuilder::Measured measured =
+        MarkdownBlockBuilder::measure(m_kept.at(index), font(), this->width(), width);
+    if (m_keptHints.size() <= index)
+        m_keptHints.resize(index + 1);
+    m_keptHints[index] = {measured.hint, measured.minimumWidth};
+    return measured;
+}
+
 const QList<MarkdownText::Hint>& MarkdownText::hints() const {
     for (qsizetype i = m_hints.size(); i < m_items.size(); ++i) {
-        const QWidgetItem item(itemAt(i));
-        const QSize hint = item.sizeHint();
+        QSize hint;
+        int minimumWidth = 0;
+        if (m_items[i]) {
+            const QWidgetItem item(m_items[i]);
+            hint = item.sizeHint();
+            minimumWidth = item.minimumSize().width();
+        } else {
+            const MarkdownBlockBuilder::Measured measured = measureKept(i, std::nullopt);
+            hint = measured.hint;
+            minimumWidth = measured.minimumWidth;
+        }
         const Hint before = i > 0 ? m_hints[i - 1] : Hint{-blockSpacing, 0, 0};
         m_hints.append({before.height + blockSpacing + hint.height(),
                         std::max(before.width, hint.width()),
-                        std::max(before.minimumWidth, item.minimumSize().width())});
+                        std::max(before.minimumWidth, minimumWidth)});
     }
     return m_hints;
 }
@@ -292,20 +328,6 @@ void MarkdownText::placeItem(qsizetype index, int width, const QList<int>& botto
     QWidgetItem(item).setGeometry(QRect(0, top - pageTop, width, height));
     if (const auto list = m_listHeights.find(item); list != m_listHeights.end())
         *list = height;
-}
-
-QWidget* MarkdownText::itemAt(qsizetype index) const {
-    if (m_items[index] || index >= m_kept.size())
-        return m_items[index];
-    // Measured again (at a new width or in a new font): built again from
-    // its parse, placed with the others, and let go once out of sight.
-    auto* self = const_cast<MarkdownText*>(this);
-    const bool rebuilding = std::exchange(self->m_rebuilding, true);
-    self->buildItem(index, m_kept.at(index));
-    self->m_rebuilding = rebuilding;
-    self->m_placed = std::min(m_placed, index);
-    self->scheduleLiveCheck();
-    return m_items[index];
 }
 
 bool MarkdownText::keepsItsSize(qsizetype index) const {
@@ -501,6 +523,7 @@ void MarkdownText::resizeEvent(QResizeEvent* event) {
 void MarkdownText::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_bottoms.clear();
+        m_keptHints.clear();
         m_hints.clear();
         m_placed = 0;
         placeBlocks();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/views/MarkdownBlockBuilder.h"
 #include "chat/views/MarkdownGrowingInline.h"
 #include "chat/views/MarkdownKeptBlocks.h"
 #include "chat/views/MarkdownParser.h"
@@ -154,9 +155,15 @@ private:
     // moves build the blocks scrolled into view at once, not a pass later.
     QPointer<QWidget> m_scrolled;
     void watchScrolling();
-    // The widget of block `index`, built again from its parse when it had
-    // gone (a new width or font measures every block again).
-    QWidget* itemAt(qsizetype index) const;
+    // What the widget of block `index`, let go, would measure at `width`.
+    MarkdownBlockBuilder::Measured measureKept(qsizetype index, std::optional<int> width) const;
+    // The size hints of the blocks let go, as measured (an invalid size
+    // where none was yet).
+    struct KeptHint {
+        QSize hint;
+        int minimumWidth = 0;
+    };
+    mutable QList<KeptHint> m_keptHints;
     // Whether block `index` measures as it did when the column was last
     // measured (a block built again from its parse, or drawn in new colours).
     bool keepsItsSize(qsizetype index) const;

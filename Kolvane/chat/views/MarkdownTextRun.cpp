@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLayoutItem>
 #include <QMouseEvent>
@@ -36,6 +37,33 @@ QList<QPointer<MarkdownTextRun>>& lastDrawnRuns() {
 }
 
 QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
+
+// Documents a run let go, emptied, for the next runs to build in: a
+// streamed answer starts paragraphs as fast as its finished ones let
+// theirs go, and a document made and destroyed for each costs more than
+// its text.
+constexpr qsizetype spareDocumentLimit = 4;
+
+QList<QTextDocument*>& spareDocuments() {
+    static QList<QTextDocument*> spare;
+    // Gone with the application, while the fonts they use still are.
+    static const bool cleared = [] {
+        qAddPostRoutine([] { qDeleteAll(std::exchange(spareDocuments(), {})); });
+        return true;
+    }();
+    Q_UNUSED(cleared)
+    return spare;
+}
+
+void giveBack(std::unique_ptr<QTextDocument> document) {
+    if (!document || spareDocuments().size() >= spareDocumentLimit)
+        return;
+    document->clear();
+    // As a new one comes.
+    document->setTextWidth(-1);
+    document->setDefaultFont(QFont());
+    spareDocuments().append(document.release());
+}
 
 } // namespace
 
@@ -92,8 +120,14 @@ void MarkdownTextRun::settle() {
     scheduleRelease();
 }
 
+MarkdownTextRun::~MarkdownTextRun() {
+    giveBack(std::move(m_document));
+}
+
 QTextDocument& MarkdownTextRun::emptyDocument() const {
-    if (!m_document) {
+    if (!m_document && !spareDocuments().isEmpty()) {
+        m_document.reset(spareDocuments().takeLast());
+    } else if (!m_document) {
         m_document = std::make_unique<QTextDocument>();
         m_document->setDocumentMargin(0);
         m_document->setUndoRedoEnabled(false);
@@ -131,7 +165,7 @@ void MarkdownTextRun::releaseDocument() const {
     if (!m_settled || !m_document || lastDrawnRuns().contains(this))
         return;
     m_releasedWidth = m_document->textWidth();
-    m_document.reset();
+    giveBack(std::move(m_document));
     m_glyphBlocks.clear();
     m_split = false;
 }
@@ -207,6 +241,41 @@ QSize MarkdownTextRun::sizeHint() const {
         m_heights.insert(m_hint->width(), m_hint->height());
     }
     return *m_hint;
+}
+
+MarkdownTextRun::Measured MarkdownTextRun::measure(const MarkdownInline& content, const QFont& font,
+                                                   qreal builtAt, std::optional<int> width) {
+    // The steps of build(), sizeHint() and heightForWidth() of a run, in a
+    // document that goes as soon as it is read.
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setUndoRedoEnabled(false);
+    bool split = fill(document, builtAt, content, font, nullptr);
+    const auto setWidth = [&](qreal to) {
+        if (document.textWidth() == to)
+            return;
+        if (split)
+            split = fill(document, to, content, font, nullptr);
+        else
+            document.setTextWidth(to);
+    };
+    std::optional<QSize> hint;
+    if (document.textWidth() >= 0 || split)
+        hint = unwrappedSizeOf(document);
+    if (!hint) {
+        setWidth(-1);
+        if (split)
+            hint = unwrappedSizeOf(document);
+    }
+    if (!hint)
+        hint =
+            QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+    if (!width)
+        return {*hint, hint->height()};
+    if (*width >= std::min(hint->width(), QLAYOUTSIZE_MAX))
+        return {*hint, hint->height()};
+    setWidth(*width);
+    return {*hint, int(std::ceil(document.size().height()))};
 }
 
 QSize MarkdownTextRun::minimumSizeHint() const {
@@ -341,6 +410,13 @@ void MarkdownTextRun::remember(const MarkdownInline& content, const TextPrint& p
 // one edit so the document lays the changed block out once.
 void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& content,
                                     qsizetype from, qsizetype to, bool keepGlyphs) const {
+    insertInto(cursor, content, from, to, keepGlyphs ? &m_glyphBlocks : nullptr);
+}
+
+// The blocks the text adds keep their shaped text, and their numbers are
+// added to `glyphBlocks`, when it is given.
+void MarkdownTextRun::insertInto(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
+                                 qsizetype to, QList<int>* glyphBlocks) {
     const QColor link = PulsePalette::color(PulseColor::PulseBlue);
     const QTextCharFormat base;
     qsizetype at = from;
@@ -365,13 +441,13 @@ void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& c
         cursor.insertText(content.text.mid(at, to - at), base);
     // Set before the edit ends, which lays the new blocks out: they are
     // shaped once, for their layout and their first drawing alike.
-    if (keepGlyphs) {
-        for (QTextBlock block = m_document->findBlock(first); block.isValid();
+    if (glyphBlocks) {
+        for (QTextBlock block = cursor.document()->findBlock(first); block.isValid();
              block = block.next()) {
             if (QTextLayout* layout = block.layout()) {
                 layout->setCacheEnabled(true);
-                if (!m_glyphBlocks.contains(block.blockNumber()))
-                    m_glyphBlocks.append(block.blockNumber());
+                if (!glyphBlocks->contains(block.blockNumber()))
+                    glyphBlocks->append(block.blockNumber());
             }
         }
     }
@@ -462,12 +538,20 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
     const bool keepGlyphs =
         std::exchange(m_keepsFirstGlyphs, false) && width > 0 && content.text.size() <= buildPiece;
     QTextDocument& document = emptyDocument();
-    document.clear();
     m_glyphBlocks.clear();
-    m_split = false;
-    document.setTextWidth(width);
-    document.setDefaultFont(font());
     scheduleRelease();
+    m_split = fill(document, width, content, font(), keepGlyphs ? &m_glyphBlocks : nullptr);
+}
+
+// Builds `document` as buildAt() builds a run's; whether a paragraph was
+// split into blocks. The blocks of the last piece keep their shaped text
+// when `glyphBlocks` is given.
+bool MarkdownTextRun::fill(QTextDocument& document, qreal width, const MarkdownInline& content,
+                           const QFont& font, QList<int>* glyphBlocks) {
+    document.clear();
+    bool split = false;
+    document.setTextWidth(width);
+    document.setDefaultFont(font);
     QTextCursor cursor(&document);
     const qsizetype size = content.text.size();
     qsizetype at = 0;
@@ -478,19 +562,20 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
             if (space >= at)
                 end = space + 1;
         }
-        insertContent(cursor, content, at, end, keepGlyphs && end >= size);
+        insertInto(cursor, content, at, end, end >= size ? glyphBlocks : nullptr);
         at = end;
         if (at >= size)
             break;
         if (width > 0) {
-            splitLastLine(2);
+            split = splitLastLineOf(document, 2) || split;
         } else if (content.text.at(at - 1) == u' ') {
             cursor.insertBlock();
             document.lastBlock().previous().setUserState(continuesOnNextBlock);
             document.lastBlock().setUserState(-1);
-            m_split = true;
+            split = true;
         }
     } while (at < size);
+    return split;
 }
 
 // Once the last block has `lines` lines, moves its last line into a
@@ -499,25 +584,29 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
 // after a space: a word broken because it was too long for the width
 // stays whole.
 void MarkdownTextRun::splitLastLine(int lines) const {
-    QTextDocument& document = *m_document;
+    if (splitLastLineOf(*m_document, lines))
+        m_split = true;
+}
+
+bool MarkdownTextRun::splitLastLineOf(QTextDocument& document, int lines) {
     if (document.textWidth() <= 0)
-        return;
+        return false;
     document.size(); // finishes the layout
     const QTextBlock last = document.lastBlock();
     const QTextLayout* layout = last.layout();
     if (!layout || layout->lineCount() < std::max(2, lines))
-        return;
+        return false;
     const int at = layout->lineAt(layout->lineCount() - 1).textStart();
     const QString text = last.text();
     if (at <= 0 || at >= text.size() || !text.at(at - 1).isSpace())
-        return;
+        return false;
     QTextCursor cursor(&document);
     cursor.setPosition(last.position() + at);
     cursor.insertBlock();
     QTextBlock head = document.lastBlock().previous();
     head.setUserState(continuesOnNextBlock);
     document.lastBlock().setUserState(-1);
-    m_split = true;
+    return true;
 }
 
 // The size the document would have laid out with no width, read off its
@@ -527,8 +616,11 @@ void MarkdownTextRun::splitLastLine(int lines) const {
 // lines. None when a line ends inside a word: the widths of the pieces of
 // a broken word do not add up to the word's.
 std::optional<QSize> MarkdownTextRun::unwrappedSize() const {
+    return unwrappedSizeOf(document());
+}
+
+std::optional<QSize> MarkdownTextRun::unwrappedSizeOf(const QTextDocument& document) {
     // Reading the size finishes any layout still pending.
-    const QTextDocument& document = this->document();
     document.size();
     qreal widest = 0;
     qreal height = 0;

@@ -47,6 +47,7 @@ class URLOpener;
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent);
+    ~MarkdownTextRun() override;
 
     void setOpener(URLOpener* opener) { m_opener = opener; }
     // Called in place of updateGeometry() when the text's size may have
@@ -80,6 +81,16 @@ public:
     // How many times a run's document was built whole (not grown by
     // appending), in any run so far.
     static quint64 documentBuildCount();
+
+    // The size hint, and the height at `width`, of a run of `content` in
+    // `font` laid out first at `builtAt` (-1: unwrapped), as the run gives
+    // them; measured without a widget, in a document that goes at once.
+    struct Measured {
+        QSize hint;
+        int height = 0;
+    };
+    static Measured measure(const MarkdownInline& content, const QFont& font, qreal builtAt,
+                            std::optional<int> width);
 
     bool hasHeightForWidth() const override { return true; }
     // Each width the document is set to lays the whole text out again, so
@@ -121,6 +132,14 @@ private:
     // The rows of `region`, as bands the width of the run that neither
     // overlap nor touch.
     QList<QRect> exposedBands(const QRegion& region) const;
+
+    // The document work of a run, on any document.
+    static void insertInto(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
+                           qsizetype to, QList<int>* glyphBlocks);
+    static bool fill(QTextDocument& document, qreal width, const MarkdownInline& content,
+                     const QFont& font, QList<int>* glyphBlocks);
+    static bool splitLastLineOf(QTextDocument& document, int lines);
+    static std::optional<QSize> unwrappedSizeOf(const QTextDocument& document);
 
     bool extends(const MarkdownInline& next, TextPrint* grown) const;
     void remember(const MarkdownInline& content, const TextPrint& print);

@@ -859,6 +859,53 @@ TEST(MarkdownTextTest, OnlyBlocksNearWhatIsShownKeepTheirWidgets) {
     EXPECT_FALSE(shownTexts().contains(u"Paragraph 150 with"_qs));
 }
 
+// A layout that asks a long answer for its height or size hint at a width
+// it was not placed at gets what the blocks' own widgets give there (those
+// of a hidden text, which keeps them all), and no block let go is built
+// again for it: they are measured from their parse, one at a time. Among
+// them a paragraph long enough to be laid out in pieces and one with a word
+// wider than the column.
+TEST(MarkdownTextTest, AHeightAtANewWidthBuildsNoBlockItLetGo) {
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += i % 10 == 7 ? u"- item %1 of a list\n- and a **second** one\n\n"_qs.arg(i)
+                            : u"Paragraph %1 with a few **words** and a "
+                              u"[link](https://example.com/%1) in it\n\n"_qs.arg(i);
+    text += u"A long paragraph of _many_ words. "_qs.repeated(150) + u"\n\n"_qs;
+    text += u"Unbroken: "_qs + u"x"_qs.repeated(90) + u" and more\n\n"_qs;
+    for (int i = 0; i < 30; ++i)
+        text += u"Paragraph %1 after them\n\n"_qs.arg(i);
+    text += u"The end"_qs;
+    QScrollArea area;
+    area.resize(300, 300);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    area.setWidget(view);
+    area.show();
+    view->resize(260, 300);
+    view->setFields({text});
+    view->resize(260, view->heightForWidth(260));
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    ASSERT_LT(view->builtBlockCount(), 100);
+
+    const qsizetype built = view->builtBlockCount();
+    const QList<int> widths = {200, 259, 333, 700, 3000, 40};
+    QList<int> heights;
+    for (const int width : widths)
+        heights << view->heightForWidth(width);
+    const QSize hint = view->sizeHint();
+    EXPECT_EQ(view->builtBlockCount(), built);
+
+    MarkdownText whole({});
+    styleForTest(whole);
+    whole.resize(260, 600);
+    whole.setFields({text});
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(heights[i], whole.heightForWidth(widths[i])) << "at " << widths[i];
+    EXPECT_EQ(hint.width(), whole.sizeHint().width());
+}
+
 namespace {
 
 // The names of the text runs drawn inside `shown`, a rectangle of `view`.
