@@ -174,6 +174,7 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
         escapeCloses,   // Escape closes this sheet and leaves the ones below
         escapeGoesBack, // Escape leaves the pushed screen; its sheet stays
         returnCloses,   // Return runs the sheet's one button, which closes it
+        returnAdds,     // Return typed in a gram box adds the picked food
     };
     struct Case {
         QString name;
@@ -273,6 +274,50 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                   },
                   Keys::returnCloses});
 
+    // Add food, after a food is picked from what the search found.
+    ManualAddSheet* manualAdd = nullptr;
+    cases.append({"Add food",
+                  [&]() -> Shown {
+                      QPointer<InlineAddFoodRow> row;
+                      expectSoon(
+                          [&] {
+                              row =
+                                  visibleChild<InlineAddFoodRow>(visibleChild<UpNextMealCard>(day));
+                              return !row.isNull();
+                          },
+                          "a meal card's add row");
+                      if (!row)
+                          return {};
+                      click(row->button());
+                      expectSoon(
+                          [&] {
+                              manualAdd = row && row->sheet()
+                                              ? row->sheet()->findChild<ManualAddSheet*>()
+                                              : nullptr;
+                              return manualAdd && manualAdd->searchField()->hasFocus();
+                          },
+                          "the search field with the keyboard");
+                      if (!manualAdd)
+                          return {};
+                      typeText(QStringLiteral("oat"));
+                      QWidget* oats = nullptr;
+                      expectSoon(
+                          [&] {
+                              oats = manualAdd->resultList()->addRow(QStringLiteral("food-oats"));
+                              return oats && oats->isVisible();
+                          },
+                          "the oats row");
+                      if (!oats)
+                          return {};
+                      // The list filtered down to one food: the panel
+                      // shrinks with it.
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      EXPECT_LT(emptiestBand(top()), 120) << top()->height() << " px high";
+                      QTest::mouseClick(oats, Qt::LeftButton);
+                      return {top(), manualAdd};
+                  },
+                  Keys::returnAdds});
+
     for (const Case& walk : cases) {
         SCOPED_TRACE(walk.name.toStdString());
         Shown shown = walk.open();
@@ -310,6 +355,34 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
             EXPECT_TRUE(waitUntil([&] { return screen.isNull() || !screen->isVisible(); }));
             EXPECT_TRUE(panel && panel->isVisible());
             break;
+        case Keys::returnAdds: {
+            // The gram box clicked and typed into as a user does, keys going
+            // where the focus went.
+            QLineEdit* grams = manualAdd->resultList()->amountField(QStringLiteral("food-oats"));
+            ASSERT_NE(grams, nullptr);
+            QTest::mouseClick(grams, Qt::LeftButton, {}, grams->rect().center());
+            typeText(QStringLiteral("150"));
+            EXPECT_EQ(grams->text(), QStringLiteral("150"));
+            EXPECT_TRUE(manualAdd->searchField()->text().isEmpty());
+            type(Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            EXPECT_EQ(panels(), below);
+            DayStateStore& store = day->model().dayState();
+            expectSoon(
+                [&] {
+                    const auto& state = store.state();
+                    if (!state || !state->plan)
+                        return false;
+                    for (const auto& entry : state->plan->entries) {
+                        if (entry.food.id == QStringLiteral("food-oats") && entry.amountG &&
+                            *entry.amountG == 150)
+                            return true;
+                    }
+                    return false;
+                },
+                "the 150 g of oats in today's plan");
+            break;
+        }
         case Keys::returnCloses:
             type(Qt::Key_Return);
             EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
