@@ -8,6 +8,10 @@
 
 #include "AppGuiFixture.h"
 #include "health/views/WeightTrendRow.h"
+#include "platform/URLOpener.h"
+#include "sheets/views/MentorSheetSection.h"
+#include "sheets/views/MentorSheetSetupSheet.h"
+#include "sheets/views/SpreadsheetPickerSheet.h"
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/FocusRingOverlay.h"
@@ -16,10 +20,26 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
+
+// The desktop's browser: it keeps the pages the app asks it to open.
+class RecordingOpener : public URLOpener {
+public:
+    explicit RecordingOpener(QList<QUrl>* opened)
+        : m_opened(opened) {}
+    bool open(const QUrl& url) override {
+        m_opened->append(url);
+        return true;
+    }
+
+private:
+    QList<QUrl>* m_opened;
+};
 
 // What a case opened: the sheet's panel and the screen on top in it (the
 // sheet's own view, or a screen pushed inside it).
@@ -96,8 +116,75 @@ protected:
         expectSoon([&] { return panels().isEmpty(); }, "no sheet left");
     }
 
+    // The coach spreadsheet's layout review, after Google is connected in
+    // the "browser" and the coach's spreadsheet picked from Drive.
+    Shown openSyncSetup() {
+        openSheet(ShellSheet::account);
+        MentorSheetSection* section = nullptr;
+        expectSoon([&] { return (section = visibleAnywhere<MentorSheetSection>()) != nullptr; },
+                   "the coach spreadsheet section");
+        if (!section)
+            return {};
+        const auto sectionButton = [&](const char* name) {
+            QAbstractButton* button = nullptr;
+            expectSoon(
+                [&] {
+                    button = section->button(QString::fromUtf8(name));
+                    return button && button->isVisible() && button->isEnabled();
+                },
+                name);
+            return button;
+        };
+        click(sectionButton("Connect Google"));
+        expectSoon([&] { return !opened.isEmpty(); }, "the consent page");
+        if (opened.isEmpty())
+            return {};
+        const auto get = [this](const QUrl& url) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+            QNetworkReply* reply = browser.get(request);
+            waitUntil([reply] { return reply->isFinished(); }, kStepTimeoutMs);
+            reply->deleteLater();
+            return reply;
+        };
+        const QUrl consent = opened.first();
+        const QString html = QString::fromUtf8(get(consent)->readAll());
+        const auto allow =
+            QRegularExpression(QStringLiteral("href=\"([^\"]*allow=1)\"")).match(html);
+        if (!allow.hasMatch())
+            return {};
+        QNetworkReply* answer =
+            get(consent.resolved(QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), "&"))));
+        window->openArguments({QString::fromUtf8(answer->rawHeader("Location"))});
+        expectSoon([&] { return !section->browserWait(); }, "the wait to end");
+        click(sectionButton("Pick spreadsheet"));
+        SpreadsheetPickerSheet* picker = nullptr;
+        QAbstractButton* row = nullptr;
+        expectSoon(
+            [&] {
+                picker = visibleAnywhere<SpreadsheetPickerSheet>();
+                row = picker ? picker->row(QStringLiteral("1CoachAnnaMacroLog2026")) : nullptr;
+                return row != nullptr;
+            },
+            "the coach's spreadsheet in the picker");
+        if (!row)
+            return {};
+        click(row);
+        MentorSheetSetupSheet* setup = nullptr;
+        expectSoon(
+            [&] {
+                setup = visibleAnywhere<MentorSheetSetupSheet>();
+                return setup && setup->button(QStringLiteral("Looks right, activate sync"));
+            },
+            "the layout review");
+        return {top(), setup};
+    }
+
     FocusRingOverlay rings;
     KeyboardPolicy keyboard{&rings};
+    QList<QUrl> opened;
+    QNetworkAccessManager browser;
 };
 
 // Every vertical scroll bar with something to scroll in `panel`: its own and
@@ -156,7 +243,9 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
     AppServices::Seams seams;
     seams.notificationBusAddress = bus.address();
     seams.permissionPrompt = std::make_unique<AllowingPrompt>();
+    seams.urlOpener = std::make_unique<RecordingOpener>(&opened);
     services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
+    services->setGoogleOrigins(backend.origin(), backend.origin());
     showWindow({1280, 1000});
     ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("walk@example.com")));
     ASSERT_FALSE(HasFailure());
@@ -274,6 +363,7 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                   },
                   Keys::returnCloses});
 
+    cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
     // Add food, after a food is picked from what the search found.
     ManualAddSheet* manualAdd = nullptr;
     cases.append({"Add food",
