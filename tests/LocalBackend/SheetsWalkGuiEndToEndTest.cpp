@@ -450,7 +450,9 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
             // where the focus went.
             QLineEdit* grams = manualAdd->resultList()->amountField(QStringLiteral("food-oats"));
             ASSERT_NE(grams, nullptr);
-            QTest::mouseClick(grams, Qt::LeftButton, {}, grams->rect().center());
+            // At the corner of its box, where the field inside it does not
+            // reach.
+            QTest::mouseClick(grams->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
             typeText(QStringLiteral("150"));
             EXPECT_EQ(grams->text(), QStringLiteral("150"));
             EXPECT_TRUE(manualAdd->searchField()->text().isEmpty());
