@@ -175,6 +175,16 @@ QAbstractButton* sheetDefault(QWidget* widget) {
             for (QPushButton* button : up->findChildren<QPushButton*>())
                 if (button->isDefault() && button->isVisible())
                     return button;
+            // The sheet holds the focus itself (nothing in it had taken it
+            // yet): the primary action its view declares, on the page it
+            // shows.
+            if (up == widget) {
+                for (const QWidget* inside : up->findChildren<QWidget*>()) {
+                    if (QAbstractButton* primary = KeyboardPolicy::primaryAction(inside);
+                        primary && primary->isVisible())
+                        return primary;
+                }
+            }
         }
         if (up->isWindow())
             break;
@@ -466,10 +476,13 @@ bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
     if (QWidget* sheet = receiver ? topSheet(widget) : nullptr;
         sheet && sheet != widget && !sheet->isAncestorOf(widget)) {
         // A key typed behind the sheet on top acts on nothing there: the
-        // focus goes back into the sheet, and Escape closes it as it would.
+        // focus goes back into the sheet, and Escape and Return act on it
+        // as they would typed in it.
         sheet->setFocus(Qt::OtherFocusReason);
-        if (event->key() == Qt::Key_Escape)
-            QCoreApplication::sendEvent(sheet, event);
+        if (event->key() == Qt::Key_Escape || isReturn(event)) {
+            QWidget* inside = sheet->focusWidget();
+            QCoreApplication::sendEvent(inside ? inside : sheet, event);
+        }
         event->accept();
         return true;
     }

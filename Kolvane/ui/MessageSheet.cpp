@@ -1,5 +1,6 @@
 #include "ui/MessageSheet.h"
 
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -25,4 +26,5 @@ MessageSheet::MessageSheet(const QString& title, const QString& text, QWidget* p
     ok->setObjectName(QStringLiteral("messageOK"));
     connect(ok, &QAbstractButton::clicked, this, &MessageSheet::closeRequested);
     column->addWidget(ok);
+    KeyboardPolicy::setPrimaryAction(this, ok);
 }

@@ -3,6 +3,7 @@
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulsePalette.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ ModalBackButton::ModalBackButton(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
+    SheetDialog::setBackControl(this);
     Appearance::current().followColorScheme(this);
 }
 

@@ -3,6 +3,8 @@
 #include "ui/Appearance.h"
 #include "ui/PulsePalette.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,38 +21,14 @@
 namespace {
 
 constexpr int cornerRadius = 12;
+const char* const backControlProperty = "kolvaneSheetBack";
+// A page's own vertical size policy, kept while it is out of view.
+const char* const pagePolicyProperty = "kolvaneSheetPagePolicy";
 
 bool takesTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
            !widget->focusProxy();
 }
-
-// A sheet shown where no window presents sheets inside it: a window-modal
-// dialog that, like a panel, closes through close(), so that a view which
-// keeps its sheet open while busy is asked first however it is dismissed.
-class SheetDialog : public QDialog {
-public:
-    explicit SheetDialog(QWidget* parent)
-        : QDialog(parent) {}
-
-    void reject() override {
-        if (m_closing) {
-            QDialog::reject();
-            return;
-        }
-        close();
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        m_closing = true;
-        QDialog::closeEvent(event);
-        m_closing = false;
-    }
-
-private:
-    bool m_closing = false;
-};
 
 QColor scrimColor() {
     const bool dark = Appearance::current().colorScheme() == ColorScheme::dark;
@@ -77,8 +56,50 @@ protected:
 
 } // namespace
 
+SheetDialog::SheetDialog(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags) {}
+
+void SheetDialog::setBackControl(QAbstractButton* back) {
+    back->setProperty(backControlProperty, true);
+}
+
+void SheetDialog::escape() {
+    for (QAbstractButton* back : findChildren<QAbstractButton*>()) {
+        if (back->property(backControlProperty).toBool() && back->isVisibleTo(this) &&
+            back->isEnabled()) {
+            back->click();
+            return;
+        }
+    }
+    reject();
+}
+
+void SheetDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        escape();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SheetDialog::reject() {
+    if (m_closing) {
+        QDialog::reject();
+        return;
+    }
+    close();
+}
+
+void SheetDialog::closeEvent(QCloseEvent* event) {
+    // The close went through: the dialog's own handling rejects it.
+    m_closing = true;
+    QDialog::closeEvent(event);
+    m_closing = false;
+}
+
 SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
-    : QDialog(overlay, Qt::Widget)
+    : SheetDialog(overlay, Qt::Widget)
     , m_view(view) {
     // A panel inside the window, not a window of its own: no frame, no
     // resize grip, and it lies where the overlay puts it.
@@ -100,6 +121,7 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     m_scroll->setWidget(view);
     layout->addWidget(m_scroll);
     view->installEventFilter(this);
+    watchContent();
     if (!view->windowTitle().isEmpty())
         setWindowTitle(view->windowTitle());
 }
@@ -114,6 +136,76 @@ QSize SheetPanel::preferredSize() const {
     return wanted.isValid() ? wanted : SheetOverlay::smallestSheet;
 }
 
+QList<QAbstractScrollArea*> SheetPanel::innerScrollAreas() const {
+    QList<QAbstractScrollArea*> found;
+    if (!m_view)
+        return found;
+    for (QAbstractScrollArea* inner : m_view->findChildren<QAbstractScrollArea*>()) {
+        // A page the view does not show now (a screen under a pushed one)
+        // asks for nothing.
+        if (!inner->isVisibleTo(m_view))
+            continue;
+        bool nested = false;
+        for (const QWidget* up = inner->parentWidget(); up && up != m_view && !nested;
+             up = up->parentWidget())
+            nested = qobject_cast<const QAbstractScrollArea*>(up) != nullptr;
+        if (!nested)
+            found.append(inner);
+    }
+    return found;
+}
+
+void SheetPanel::watchContent() {
+    if (!m_view)
+        return;
+    for (QAbstractScrollArea* inner : m_view->findChildren<QAbstractScrollArea*>()) {
+        // (A list in a popup of the view's, a combo box's, is no part of it.)
+        if (inner->window() != m_view->window())
+            continue;
+        // What a scroll area holds changes without telling the view around
+        // it (a list loaded, a page rebuilt): its viewport hears of it.
+        inner->viewport()->installEventFilter(this);
+        // A list asks for all its rows, as a column of them would; where the
+        // window has no room the panel is smaller and the list scrolls.
+        if (qobject_cast<QAbstractItemView*>(inner))
+            inner->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    }
+    // A stack of pages asks for the size of its tallest page, shown or not:
+    // the pages out of view ask for no height, so that a short screen pushed
+    // over a tall one (or the other way round) is its own height.
+    for (QStackedLayout* stack : m_view->findChildren<QStackedLayout*>()) {
+        if (stack->stackingMode() != QStackedLayout::StackOne)
+            continue;
+        bool changed = false;
+        for (int i = 0; i < stack->count(); ++i) {
+            QWidget* page = stack->widget(i);
+            if (!page)
+                continue;
+            QSizePolicy policy = page->sizePolicy();
+            const QVariant own = page->property(pagePolicyProperty);
+            if (page != stack->currentWidget() && policy.verticalPolicy() != QSizePolicy::Ignored) {
+                page->setProperty(pagePolicyProperty, int(policy.verticalPolicy()));
+                policy.setVerticalPolicy(QSizePolicy::Ignored);
+                page->setSizePolicy(policy);
+                changed = true;
+            } else if (page == stack->currentWidget() && own.isValid()) {
+                // Back in view: the page's own policy, as it was.
+                page->setProperty(pagePolicyProperty, QVariant());
+                policy.setVerticalPolicy(QSizePolicy::Policy(own.toInt()));
+                page->setSizePolicy(policy);
+                changed = true;
+            }
+        }
+        // The layouts around the stack ask it again now, not once their
+        // turn comes: the panel is measured right after.
+        for (QWidget* up = changed ? stack->parentWidget() : nullptr; up;
+             up = up == m_view ? nullptr : up->parentWidget()) {
+            if (up->layout())
+                up->layout()->invalidate();
+        }
+    }
+}
+
 int SheetPanel::contentHeight(int width) const {
     if (!m_view)
         return SheetOverlay::smallestSheet.height();
@@ -126,52 +218,45 @@ int SheetPanel::contentHeight(int width) const {
         height = m_preferred.isValid() ? m_preferred.height() : 0;
     // A view that scrolls a part of itself asks for no more than a few
     // lines of it: the part's whole height counts, so that it scrolls only
-    // when the window has no room for it.
-    for (const QScrollArea* inner : m_view->findChildren<QScrollArea*>()) {
-        const QWidget* part = inner->widget();
-        if (!part || !inner->widgetResizable() || inner->isHidden() ||
+    // when the window has no room for it. (A list asks for all its rows
+    // itself.)
+    for (const QAbstractScrollArea* shown : innerScrollAreas()) {
+        const auto* inner = qobject_cast<const QScrollArea*>(shown);
+        const QWidget* part = inner ? inner->widget() : nullptr;
+        if (!part || !inner->widgetResizable() ||
             inner->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            continue;
-        bool nested = false;
-        for (const QWidget* up = inner->parentWidget(); up && up != m_view; up = up->parentWidget())
-            nested = nested || qobject_cast<const QScrollArea*>(up);
-        if (nested)
             continue;
         const int partWidth = inner->viewport()->width() > 0 ? inner->viewport()->width() : width;
         int needed = part->hasHeightForWidth() ? part->heightForWidth(partWidth) : -1;
         if (needed <= 0)
             needed = part->sizeHint().height();
         needed = std::max(needed, part->minimumSizeHint().height()) + 2 * inner->frameWidth();
-        height += std::max(0, needed - inner->sizeHint().height());
+        needed = std::max({needed, inner->minimumSizeHint().height(), inner->minimumHeight()});
+        // In place of what the area asked for: a scroll area keeps the
+        // size its content first asked for, so a content that shrank (a
+        // list filtered down) would leave an empty band.
+        height += needed - inner->sizeHint().height();
     }
     return std::max({height, m_view->minimumSizeHint().height(), m_view->minimumHeight()});
 }
 
 bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {
-    // The view's content changed (a list loaded, an error appeared): the
-    // panel follows it, within the window.
-    if (watched == m_view && event->type() == QEvent::LayoutRequest) {
-        if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget()))
-            QMetaObject::invokeMethod(overlay, &SheetOverlay::relayout, Qt::QueuedConnection);
+    // The view's content changed (a list loaded, an error appeared, a
+    // screen was pushed): the panel follows it, within the window, once
+    // for a burst of changes.
+    if (event->type() == QEvent::LayoutRequest && !m_relayoutQueued) {
+        if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget())) {
+            m_relayoutQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, overlay] {
+                    m_relayoutQueued = false;
+                    overlay->relayout();
+                },
+                Qt::QueuedConnection);
+        }
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void SheetPanel::reject() {
-    if (m_closing) {
-        QDialog::reject();
-        return;
-    }
-    // Through close(), so that a view that keeps its sheet open while busy
-    // (a filter that ignores the close event) is asked first.
-    close();
-}
-
-void SheetPanel::closeEvent(QCloseEvent* event) {
-    // The close went through: the dialog's own handling rejects it.
-    m_closing = true;
-    QDialog::closeEvent(event);
-    m_closing = false;
+    return SheetDialog::eventFilter(watched, event);
 }
 
 bool SheetPanel::focusNextPrevChild(bool next) {
@@ -333,6 +418,7 @@ void SheetOverlay::relayout() {
         // As wide as the sheet asks, and as tall as its content is at that
         // width: never a tall panel with an empty lower half, and a scroll
         // inside only when the window has no room for it all.
+        panel->watchContent();
         const int wide = sheetSize(panel->preferredSize(), this->size()).width();
         // A sheet over another is its own size too: the scrim between them
         // dims the one below.
@@ -385,9 +471,10 @@ void SheetOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void SheetOverlay::keyPressEvent(QKeyEvent* event) {
+    // Escape on the scrim is the top sheet's, as though typed in it.
     if (event->key() == Qt::Key_Escape) {
         if (SheetPanel* shown = top()) {
-            shown->reject();
+            shown->escape();
             return;
         }
     }

@@ -6,14 +6,44 @@
 #include <QSize>
 #include <QWidget>
 
+class QAbstractButton;
+class QAbstractScrollArea;
 class QScrollArea;
+
+// A sheet's dialog, a panel inside its window or a window-modal dialog where
+// the window presents none: however it is dismissed (Escape, its close
+// control, a view's request) it closes through close(), so that a view which
+// keeps its sheet open while busy (a filter that ignores the close event) is
+// asked first, and a dismissal that goes through ends in finished() once.
+class SheetDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit SheetDialog(QWidget* parent, Qt::WindowFlags flags = {});
+
+    // `back` leads out of a screen pushed inside a sheet: while it shows,
+    // Escape goes back through it, as a swipe leaves only what is on top,
+    // and the sheet stays.
+    static void setBackControl(QAbstractButton* back);
+
+    // What Escape does: back out of a pushed screen, or else reject().
+    void escape();
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_closing = false;
+};
 
 // One sheet inside a window: a panel over the overlay's scrim that holds its
 // view in a scroll area, so a view taller than the window scrolls inside the
 // panel instead of being cut off. Escape and close() close it unless the view
 // keeps it open (a filter on the panel that ignores the close, as a busy sheet
 // installs); Tab stays among its own controls while it shows.
-class SheetPanel : public QDialog {
+class SheetPanel : public SheetDialog {
     Q_OBJECT
 
 public:
@@ -27,15 +57,17 @@ public:
     // The size the panel asks for: its view's, at least a sheet's. Its
     // width is the panel's; its height is the content's, contentHeight().
     QSize preferredSize() const;
-    // The height the view's content takes at `width`.
+    // The height the view's content takes at `width`: a part of it that
+    // scrolls on its own counts at its whole height.
     int contentHeight(int width) const;
+    // Follows what the view holds now (a screen pushed inside it brings
+    // scroll areas of its own), so that a change inside any of them sizes
+    // the panel again.
+    void watchContent();
     void setPreferredSize(QSize size) { m_preferred = size; }
-
-    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -44,8 +76,10 @@ private:
     QPointer<QWidget> m_view;
     QPointer<SheetPanel> m_opener;
     QScrollArea* m_scroll = nullptr;
+    QList<QAbstractScrollArea*> innerScrollAreas() const;
+
     QSize m_preferred;
-    bool m_closing = false;
+    bool m_relayoutQueued = false;
 };
 
 // How a window presents sheets on the desktop: a layer over its content with a

@@ -1580,6 +1580,39 @@ TEST(KeyboardPolicyTest, AClickedControlThatGoesAwayLeavesTheFocusWithItsCard) {
     qApp->removeEventFilter(&rings);
 }
 
+// Return typed where the focus was left behind the sheet on top (a menu
+// gave it back there) runs the sheet's primary action, as typed in it, and
+// nothing behind it.
+TEST(KeyboardPolicyTest, ReturnTypedBehindTheTopSheetRunsItsPrimaryAction) {
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    QWidget window;
+    window.resize(800, 600);
+    auto* behind = new QLineEdit(&window);
+    behind->setGeometry(20, 20, 200, 30);
+    QSignalSpy behindReturned(behind, &QLineEdit::returnPressed);
+    SheetOverlay* overlay = SheetOverlay::install(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    layout->addWidget(ok);
+    KeyboardPolicy::setPrimaryAction(view, ok);
+    QSignalSpy okClicked(ok, &QAbstractButton::clicked);
+    QPointer<SheetPanel> panel = overlay->push(view, QStringLiteral("MessageSheetPanel"));
+    behind->setFocus(Qt::PopupFocusReason);
+    ASSERT_TRUE(behind->hasFocus());
+    QTest::keyClick(behind, Qt::Key_Return);
+    EXPECT_EQ(okClicked.count(), 1);
+    EXPECT_EQ(behindReturned.count(), 0);
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
+}
+
 // A window showing a sheet keeps the focus in it: when the control that had
 // the focus is deleted or hidden, Tab goes round the sheet and Return reaches
 // nothing behind it; focus put behind it comes back; and once the sheet

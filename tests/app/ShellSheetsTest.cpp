@@ -276,6 +276,27 @@ TEST(ShellSheetsTest, APanelIsSizedToItsContentUpToTheWindow) {
     }
 }
 
+// A window resized while a sheet shows (to 800x600 and back to wide) keeps
+// the sheet on top of the layers it lays out again, and the sheet follows
+// the new size.
+TEST(ShellSheetsTest, ASheetStaysOnTopWhileTheWindowIsResized) {
+    SignedInWindow world({1280, 800});
+    ASSERT_TRUE(world.waitForShell());
+    world.app().setAccountSheetOpen(true);
+    ASSERT_TRUE(waitUntil([&] { return world.panels().size() == 1; }));
+    SheetPanel* panel = world.panels().front();
+    for (const QSize size : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        world.window->resize(size);
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+        EXPECT_TRUE(world.overlay()->rect().contains(panel->geometry()));
+        QWidget* onTop = world.shell()->childAt(
+            world.overlay()->mapTo(world.shell(), panel->geometry().center()));
+        EXPECT_TRUE(onTop == panel || panel->isAncestorOf(onTop))
+            << (onTop ? onTop->metaObject()->className() : "nothing");
+    }
+}
+
 TEST(ShellSheetsTest, AFlagRaisedWhereNoSheetCanShowIsClearedNotLeftStanding) {
     SignedInWindow world({1100, 760});
     ASSERT_TRUE(world.waitForShell());

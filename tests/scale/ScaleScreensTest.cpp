@@ -243,8 +243,16 @@ TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
     SheetOverlay* overlay = SheetOverlay::find(&window);
     EXPECT_EQ(overlay->sheets(), (QList<SheetPanel*>{qobject_cast<SheetPanel*>(pairing),
                                                      qobject_cast<SheetPanel*>(sheet)}));
-    // The prompt at its own size, the pairing sheet dimmed below it.
-    EXPECT_LT(sheet->height(), pairing->height());
+    // The prompt at its own size (the pairing sheet, sized to its own
+    // content, may be as short), the pairing sheet dimmed below it.
+    auto* prompt = qobject_cast<SheetPanel*>(sheet);
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(prompt));
+    EXPECT_EQ(prompt->height(),
+              SheetOverlay::sheetSize(
+                  QSize(prompt->width(), prompt->contentHeight(prompt->width())), overlay->size())
+                  .height());
+    EXPECT_LE(sheet->height(), pairing->height());
     ASSERT_NE(overlay->upperScrim(), nullptr);
     EXPECT_TRUE(overlay->upperScrim()->isVisible());
     EXPECT_TRUE(overlay->upperScrim()->geometry().contains(pairing->geometry()));

@@ -97,6 +97,7 @@ void AccountSheet::build() {
         tr("Back"), PulseFont::makeSystem(15, QFont::DemiBold), PulseColor::PulseBlue)));
     back->setAccessibleName(tr("Back"));
     connect(back, &QAbstractButton::clicked, this, &AccountSheet::popScreen);
+    SheetDialog::setBackControl(back);
     m_backBar = back;
     back->hide();
     bar->addWidget(back);

@@ -456,6 +456,10 @@ void ChatShell::relayout() {
     m_veil->raise();
     if (m_weekCover)
         m_weekCover->raise();
+    // The sheets stay over every layer raised here (a resize lays them out
+    // again after the sheets' own layer has followed the new size).
+    if (SheetOverlay* sheets = SheetOverlay::find(this); sheets && sheets->isVisible())
+        sheets->raise();
 }
 
 void ChatShell::placeDrawer() {

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -63,16 +64,26 @@ private:
     QString m_foodId;
 };
 
-// The rounded box around a gram field.
+// The rounded box around a gram field: a click anywhere in it types into
+// the field (the field is narrower and lower than the box it sits in).
 class GramBox : public QWidget {
 public:
     explicit GramBox(QWidget* parent)
         : QWidget(parent) {
         setFixedSize(52, 34);
+        setCursor(Qt::IBeamCursor);
         Appearance::current().followColorScheme(this);
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (auto* field = findChild<QLineEdit*>(); field && event->button() == Qt::LeftButton) {
+            field->setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

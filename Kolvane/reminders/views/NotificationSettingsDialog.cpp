@@ -1,6 +1,7 @@
 #include "reminders/views/NotificationSettingsDialog.h"
 
 #include "reminders/RemindersSectionModel.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -44,6 +45,7 @@ NotificationSettingsDialog::NotificationSettingsDialog(RemindersSectionModel& mo
     column->addSpacing(4);
     column->addWidget(done);
     m_done = done;
+    KeyboardPolicy::setPrimaryAction(this, done);
 
     connect(m_allow, &QAbstractButton::toggled, &model,
             [&model](bool allowed) { model.setNotificationsAllowed(allowed); });

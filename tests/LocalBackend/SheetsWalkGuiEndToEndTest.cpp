@@ -1,0 +1,486 @@
+// Every sheet of the shell's registry, and the screens pushed inside sheets,
+// walked in the whole app against the stand-in backend with the keyboard as
+// the app installs it, keys typed where the focus is: each panel is as tall
+// as its content up to the window, so that nothing in it scrolls while the
+// window has room and no empty band is left under it; Escape leaves only what
+// is on top (a pushed screen goes back to its sheet, a sheet over another
+// leaves the one below), and Return runs the one primary action.
+
+#include "AppGuiFixture.h"
+#include "health/views/WeightTrendRow.h"
+#include "platform/URLOpener.h"
+#include "sheets/views/MentorSheetSection.h"
+#include "sheets/views/MentorSheetSetupSheet.h"
+#include "sheets/views/SpreadsheetPickerSheet.h"
+#include "support/LayoutCheck.h"
+#include "support/Snapshot.h"
+#include "ui/FocusRingOverlay.h"
+#include "ui/KeyboardPolicy.h"
+#include "ui/SheetOverlay.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// The desktop's browser: it keeps the pages the app asks it to open.
+class RecordingOpener : public URLOpener {
+public:
+    explicit RecordingOpener(QList<QUrl>* opened)
+        : m_opened(opened) {}
+    bool open(const QUrl& url) override {
+        m_opened->append(url);
+        return true;
+    }
+
+private:
+    QList<QUrl>* m_opened;
+};
+
+// What a case opened: the sheet's panel and the screen on top in it (the
+// sheet's own view, or a screen pushed inside it).
+struct Shown {
+    SheetPanel* panel = nullptr;
+    QWidget* screen = nullptr;
+};
+
+class SheetsWalkGuiEndToEndTest : public AppGuiFixture {
+protected:
+    SheetsWalkGuiEndToEndTest() {
+        qApp->installEventFilter(&rings);
+        qApp->installEventFilter(&keyboard);
+    }
+    ~SheetsWalkGuiEndToEndTest() override {
+        qApp->removeEventFilter(&keyboard);
+        qApp->removeEventFilter(&rings);
+    }
+
+    SheetOverlay* overlay() const {
+        ChatShell* shell = window->contentView()->shell();
+        return shell ? SheetOverlay::find(shell) : nullptr;
+    }
+    QList<SheetPanel*> panels() const {
+        SheetOverlay* layer = overlay();
+        return layer ? layer->sheets() : QList<SheetPanel*>();
+    }
+    SheetPanel* top() const {
+        SheetOverlay* layer = overlay();
+        return layer ? layer->top() : nullptr;
+    }
+    AppStore& app() const { return services->appStore(); }
+
+    // A sheet of the registry, through its flag.
+    Shown openSheet(ShellSheet sheet) {
+        app().setSheetOpen(sheet, true);
+        expectSoon([&] { return top() && top()->isVisible(); }, "the sheet's panel");
+        return {top(), top() ? top()->view() : nullptr};
+    }
+
+    // A screen the account sheet pushes, through its row.
+    Shown pushFromAccount(const std::function<QAbstractButton*(AccountSheet*)>& row) {
+        Shown account = openSheet(ShellSheet::account);
+        auto* sheet = account.panel ? qobject_cast<AccountSheet*>(account.panel->view()) : nullptr;
+        QAbstractButton* button = nullptr;
+        expectSoon([&] { return sheet && (button = row(sheet)) && button->isVisible(); },
+                   "the account sheet's row");
+        if (!button)
+            return {};
+        click(button);
+        expectSoon([&] { return sheet->pushedScreen() != nullptr; }, "the pushed screen");
+        return {account.panel, sheet->pushedScreen()};
+    }
+
+    // Types a key where the focus is, as the keyboard does.
+    void type(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        QTest::qWait(50);
+    }
+    void typeText(const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, text);
+    }
+
+    // Closes every sheet left open, for the next case.
+    void closeAll() {
+        for (ShellSheet sheet : shellSheets())
+            app().setSheetOpen(sheet, false);
+        for (SheetPanel* panel : panels())
+            panel->done(QDialog::Rejected);
+        expectSoon([&] { return panels().isEmpty(); }, "no sheet left");
+    }
+
+    // The coach spreadsheet's layout review, after Google is connected in
+    // the "browser" and the coach's spreadsheet picked from Drive.
+    Shown openSyncSetup() {
+        openSheet(ShellSheet::account);
+        MentorSheetSection* section = nullptr;
+        expectSoon([&] { return (section = visibleAnywhere<MentorSheetSection>()) != nullptr; },
+                   "the coach spreadsheet section");
+        if (!section)
+            return {};
+        const auto sectionButton = [&](const char* name) {
+            QAbstractButton* button = nullptr;
+            expectSoon(
+                [&] {
+                    button = section->button(QString::fromUtf8(name));
+                    return button && button->isVisible() && button->isEnabled();
+                },
+                name);
+            return button;
+        };
+        click(sectionButton("Connect Google"));
+        expectSoon([&] { return !opened.isEmpty(); }, "the consent page");
+        if (opened.isEmpty())
+            return {};
+        const auto get = [this](const QUrl& url) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+            QNetworkReply* reply = browser.get(request);
+            waitUntil([reply] { return reply->isFinished(); }, kStepTimeoutMs);
+            reply->deleteLater();
+            return reply;
+        };
+        const QUrl consent = opened.first();
+        const QString html = QString::fromUtf8(get(consent)->readAll());
+        const auto allow =
+            QRegularExpression(QStringLiteral("href=\"([^\"]*allow=1)\"")).match(html);
+        if (!allow.hasMatch())
+            return {};
+        QNetworkReply* answer =
+            get(consent.resolved(QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), "&"))));
+        window->openArguments({QString::fromUtf8(answer->rawHeader("Location"))});
+        expectSoon([&] { return !section->browserWait(); }, "the wait to end");
+        click(sectionButton("Pick spreadsheet"));
+        SpreadsheetPickerSheet* picker = nullptr;
+        QAbstractButton* row = nullptr;
+        expectSoon(
+            [&] {
+                picker = visibleAnywhere<SpreadsheetPickerSheet>();
+                row = picker ? picker->row(QStringLiteral("1CoachAnnaMacroLog2026")) : nullptr;
+                return row != nullptr;
+            },
+            "the coach's spreadsheet in the picker");
+        if (!row)
+            return {};
+        click(row);
+        MentorSheetSetupSheet* setup = nullptr;
+        expectSoon(
+            [&] {
+                setup = visibleAnywhere<MentorSheetSetupSheet>();
+                return setup && setup->button(QStringLiteral("Looks right, activate sync"));
+            },
+            "the layout review");
+        return {top(), setup};
+    }
+
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard{&rings};
+    QList<QUrl> opened;
+    QNetworkAccessManager browser;
+};
+
+// Every vertical scroll bar with something to scroll in `panel`: its own and
+// those of the screens inside it (a box the user types into scrolls as text
+// boxes do, and is left out).
+QStringList scrollingParts(SheetPanel* panel) {
+    QStringList scrolling;
+    for (QAbstractScrollArea* area : panel->findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisible() || area->window() != panel->window() ||
+            area->verticalScrollBar()->maximum() == 0)
+            continue;
+        if (!qobject_cast<QScrollArea*>(area) && !qobject_cast<QAbstractItemView*>(area))
+            continue;
+        QString name;
+        for (QWidget* at = area; name.isEmpty() && at; at = at->parentWidget())
+            name = at->objectName();
+        scrolling << QStringLiteral("%1 (%2 of %3 px)")
+                         .arg(name)
+                         .arg(area->viewport()->height())
+                         .arg(area->viewport()->height() + area->verticalScrollBar()->maximum());
+    }
+    return scrolling;
+}
+
+// The tallest band across the panel in which nothing shows.
+int emptiestBand(SheetPanel* panel) {
+    QList<std::pair<int, int>> spans;
+    for (QWidget* widget : panel->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != panel->window())
+            continue;
+        bool leaf = true;
+        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            leaf = leaf && !child->isVisible();
+        const QRect shown =
+            QRect(widget->mapTo(panel, QPoint(0, 0)), widget->size()).intersected(panel->rect());
+        if (leaf && !shown.isEmpty())
+            spans.append({shown.top(), shown.bottom()});
+    }
+    std::sort(spans.begin(), spans.end());
+    int reached = 0;
+    int widest = 0;
+    for (const auto& [top, bottom] : spans) {
+        widest = std::max(widest, top - reached);
+        reached = std::max(reached, bottom);
+    }
+    return std::max(widest, panel->height() - reached);
+}
+
+} // namespace
+
+TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndReturn) {
+    // A notification service that allows, so that the reminders offer
+    // their settings.
+    PrivateNotificationBus bus;
+    ASSERT_TRUE(bus.start()) << "dbus-daemon (Debian package dbus) is needed";
+    AppServices::Seams seams;
+    seams.notificationBusAddress = bus.address();
+    seams.permissionPrompt = std::make_unique<AllowingPrompt>();
+    seams.urlOpener = std::make_unique<RecordingOpener>(&opened);
+    services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
+    services->setGoogleOrigins(backend.origin(), backend.origin());
+    showWindow({1280, 1000});
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("walk@example.com")));
+    ASSERT_FALSE(HasFailure());
+    QApplication::setActiveWindow(window);
+    DayBodyView* day = nullptr;
+    expectSoon(
+        [&] {
+            day = visibleChild<DayBodyView>(window);
+            return day && day->model().dayState().state().has_value();
+        },
+        "today's day");
+    ASSERT_NE(day, nullptr);
+
+    enum class Keys {
+        escapeCloses,   // Escape closes this sheet and leaves the ones below
+        escapeGoesBack, // Escape leaves the pushed screen; its sheet stays
+        returnCloses,   // Return runs the sheet's one button, which closes it
+        returnAdds,     // Return typed in a gram box adds the picked food
+    };
+    struct Case {
+        QString name;
+        std::function<Shown()> open;
+        Keys keys;
+    };
+    QList<Case> cases;
+    for (ShellSheet sheet : shellSheets())
+        cases.append({shellSheetName(sheet), [this, sheet] { return openSheet(sheet); },
+                      Keys::escapeCloses});
+    cases.append(
+        {"Edit profile",
+         [this] { return pushFromAccount([](AccountSheet* a) { return a->editProfileButton(); }); },
+         Keys::escapeGoesBack});
+    cases.append({"What the app remembers",
+                  [this] {
+                      return pushFromAccount([](AccountSheet* a) {
+                          return a->shortcut(QStringLiteral("What the app remembers"));
+                      });
+                  },
+                  Keys::escapeGoesBack});
+    cases.append({"Checkup fields",
+                  [this] {
+                      return pushFromAccount([](AccountSheet* a) {
+                          return a->shortcut(QStringLiteral("Checkup fields"));
+                      });
+                  },
+                  Keys::escapeGoesBack});
+    cases.append({"Weight trend",
+                  [this] {
+                      return pushFromAccount([](AccountSheet* a) -> QAbstractButton* {
+                          auto* row = a->findChild<WeightTrendRow*>();
+                          return row && row->isEnabled() ? row : nullptr;
+                      });
+                  },
+                  Keys::escapeGoesBack});
+    cases.append({"Training types",
+                  [this]() -> Shown {
+                      Shown myDay = openSheet(ShellSheet::myDay);
+                      QWidget* row = nullptr;
+                      expectSoon(
+                          [&] {
+                              row = myDay.panel ? myDay.panel->findChild<QWidget*>(
+                                                      QStringLiteral("trainingTypesRow"))
+                                                : nullptr;
+                              return row && row->isVisible();
+                          },
+                          "the training types row");
+                      if (!row)
+                          return {};
+                      QTest::mouseClick(row, Qt::LeftButton);
+                      QWidget* page = nullptr;
+                      expectSoon(
+                          [&] {
+                              page = myDay.panel->findChild<QWidget*>(
+                                  QStringLiteral("ManageTrainingTypesView"));
+                              return page && page->isVisible();
+                          },
+                          "the training types");
+                      return {myDay.panel, page};
+                  },
+                  Keys::escapeGoesBack});
+    cases.append(
+        {"Notification settings",
+         [this]() -> Shown {
+             Shown account = openSheet(ShellSheet::account);
+             // Notifications allowed first: the section then offers
+             // the settings.
+             RemindersSection* section = nullptr;
+             QAbstractButton* settings = nullptr;
+             expectSoon(
+                 [&] {
+                     section =
+                         account.panel ? account.panel->findChild<RemindersSection*>() : nullptr;
+                     if (!section)
+                         return false;
+                     if (section->allowRow()->isVisible())
+                         section->allowRow()->click();
+                     for (QAbstractButton* row : {section->settingsRow(), section->offRow()})
+                         if (row && row->isVisible())
+                             settings = row;
+                     return settings != nullptr;
+                 },
+                 "the reminders' settings row");
+             if (!settings)
+                 return {};
+             click(settings);
+             expectSoon([&] { return top() != account.panel; }, "the settings");
+             return {top(), top()->view()};
+         },
+         Keys::returnCloses});
+    cases.append({"About",
+                  [this]() -> Shown {
+                      window->aboutAction()->trigger();
+                      expectSoon([&] { return top() != nullptr; }, "the about sheet");
+                      return {top(), top() ? top()->view() : nullptr};
+                  },
+                  Keys::returnCloses});
+
+    cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
+    // Add food, after a food is picked from what the search found.
+    ManualAddSheet* manualAdd = nullptr;
+    cases.append({"Add food",
+                  [&]() -> Shown {
+                      QPointer<InlineAddFoodRow> row;
+                      expectSoon(
+                          [&] {
+                              row =
+                                  visibleChild<InlineAddFoodRow>(visibleChild<UpNextMealCard>(day));
+                              return !row.isNull();
+                          },
+                          "a meal card's add row");
+                      if (!row)
+                          return {};
+                      click(row->button());
+                      expectSoon(
+                          [&] {
+                              manualAdd = row && row->sheet()
+                                              ? row->sheet()->findChild<ManualAddSheet*>()
+                                              : nullptr;
+                              return manualAdd && manualAdd->searchField()->hasFocus();
+                          },
+                          "the search field with the keyboard");
+                      if (!manualAdd)
+                          return {};
+                      typeText(QStringLiteral("oat"));
+                      QWidget* oats = nullptr;
+                      expectSoon(
+                          [&] {
+                              oats = manualAdd->resultList()->addRow(QStringLiteral("food-oats"));
+                              return oats && oats->isVisible();
+                          },
+                          "the oats row");
+                      if (!oats)
+                          return {};
+                      // The list filtered down to one food: the panel
+                      // shrinks with it.
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      EXPECT_LT(emptiestBand(top()), 120) << top()->height() << " px high";
+                      QTest::mouseClick(oats, Qt::LeftButton);
+                      return {top(), manualAdd};
+                  },
+                  Keys::returnAdds});
+
+    for (const Case& walk : cases) {
+        SCOPED_TRACE(walk.name.toStdString());
+        Shown shown = walk.open();
+        ASSERT_NE(shown.panel, nullptr);
+        ASSERT_NE(shown.screen, nullptr);
+        // What the screen loads as it opens has come in and been laid out.
+        QTest::qWait(300);
+        EXPECT_TRUE(waitUntil([&] { return !day->model().dayState().isRefreshing(); }));
+        EXPECT_TRUE(LayoutCheck::waitUntilSettled(shown.panel, 200));
+        EXPECT_TRUE(shown.screen->isVisible());
+
+        const int room = overlay()->height() - 2 * SheetOverlay::margin;
+        if (shown.panel->height() < room) {
+            const QStringList scrolling = scrollingParts(shown.panel);
+            EXPECT_TRUE(scrolling.isEmpty())
+                << shown.panel->height() << " px high with " << room
+                << " px of room; scrolling: " << qPrintable(scrolling.join(QStringLiteral(", ")));
+        }
+        EXPECT_LT(emptiestBand(shown.panel), 120) << shown.panel->height() << " px high";
+        if (Snapshot::enabled() && QDir().mkpath(Snapshot::directory()))
+            window->grab().save(QDir(Snapshot::directory())
+                                    .filePath(QStringLiteral("SheetsWalk-%1.png").arg(walk.name)));
+
+        const QList<SheetPanel*> below = panels().mid(0, panels().size() - 1);
+        QPointer<SheetPanel> panel(shown.panel);
+        QPointer<QWidget> screen(shown.screen);
+        switch (walk.keys) {
+        case Keys::escapeCloses:
+            type(Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            EXPECT_EQ(panels(), below);
+            break;
+        case Keys::escapeGoesBack:
+            type(Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return screen.isNull() || !screen->isVisible(); }));
+            EXPECT_TRUE(panel && panel->isVisible());
+            break;
+        case Keys::returnAdds: {
+            // The gram box clicked and typed into as a user does, keys going
+            // where the focus went.
+            QLineEdit* grams = manualAdd->resultList()->amountField(QStringLiteral("food-oats"));
+            ASSERT_NE(grams, nullptr);
+            // At the corner of its box, where the field inside it does not
+            // reach.
+            QTest::mouseClick(grams->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+            typeText(QStringLiteral("150"));
+            EXPECT_EQ(grams->text(), QStringLiteral("150"));
+            EXPECT_TRUE(manualAdd->searchField()->text().isEmpty());
+            type(Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            EXPECT_EQ(panels(), below);
+            DayStateStore& store = day->model().dayState();
+            expectSoon(
+                [&] {
+                    const auto& state = store.state();
+                    if (!state || !state->plan)
+                        return false;
+                    for (const auto& entry : state->plan->entries) {
+                        if (entry.food.id == QStringLiteral("food-oats") && entry.amountG &&
+                            *entry.amountG == 150)
+                            return true;
+                    }
+                    return false;
+                },
+                "the 150 g of oats in today's plan");
+            break;
+        }
+        case Keys::returnCloses:
+            type(Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            EXPECT_EQ(panels(), below);
+            break;
+        }
+        closeAll();
+    }
+}
