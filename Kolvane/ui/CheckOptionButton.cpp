@@ -1,5 +1,6 @@
 #include "ui/CheckOptionButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
@@ -31,10 +32,10 @@ void CheckOptionButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     if (marked)
         painter.fillPath(shape, PulsePalette::color(PulseColor::PulseSurface2));
-    painter.strokePath(shape,
-                       QPen(PulsePalette::color(marked || hasFocus() ? PulseColor::PulseBlue
-                                                                     : PulseColor::PulseLine),
-                            1));
+    painter.strokePath(
+        shape, QPen(PulsePalette::color(marked || FocusRing::shows(this) ? PulseColor::PulseBlue
+                                                                         : PulseColor::PulseLine),
+                    1));
     painter.setFont(PulseFont::regular17());
     painter.setPen(PulsePalette::color(PulseColor::PulseInk));
     // The right side keeps room for the check mark.

@@ -1,5 +1,6 @@
 #include "ui/CloseCircleButton.h"
 
+#include "ui/FocusRing.h"
 #include "ui/TemplateImage.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void CloseCircleButton::paintEvent(QPaintEvent*) {
         painter.setBrush(fill.resolve());
         painter.drawEllipse(bounds);
     }
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue).resolve(), 1.5));
         painter.drawEllipse(bounds.adjusted(1, 1, -1, -1));

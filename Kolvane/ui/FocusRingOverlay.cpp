@@ -16,19 +16,24 @@ constexpr int outset = 3;
 
 // What covers `widget` in its window: the widgets stacked above it or above
 // one of its ancestors (a drawer, a veil, a sheet's scrim), in window
-// coordinates. A layer that lets every click through covers nothing.
+// coordinates. A layer that lets every click through covers nothing, and
+// neither does a neighbour laid out beside it that overlaps only the ring
+// around it (the next row of a column).
 QRegion coveredAbove(const QWidget* widget, const QWidget* ring) {
     const QWidget* window = widget->window();
     QRegion covered;
     for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
         const QObjectList& siblings = at->parentWidget()->children();
+        const QRect atRect(at->mapTo(window, QPoint(0, 0)), at->size());
         for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(at)) + 1; i < siblings.size();
              ++i) {
             const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
             if (!above || above == ring || above->isWindow() || !above->isVisible() ||
                 above->testAttribute(Qt::WA_TransparentForMouseEvents))
                 continue;
-            covered += QRect(above->mapTo(window, QPoint(0, 0)), above->size());
+            const QRect aboveRect(above->mapTo(window, QPoint(0, 0)), above->size());
+            if (aboveRect.intersects(atRect))
+                covered += aboveRect;
         }
     }
     return covered;
@@ -107,6 +112,10 @@ bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
                 show(widget);
         } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             hide();
+    } else if (event->type() == QEvent::MouseButtonPress && m_target) {
+        // The user went over to the mouse (a click on the control that has
+        // the focus moves none): the ring goes.
+        hide();
     } else if (event->type() == QEvent::FocusOut && watched == m_target) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
@@ -121,10 +130,13 @@ bool FocusRingOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRingOverlay::show(QWidget* target) {
     if (m_target != target) {
-        if (m_target)
+        if (m_target) {
             m_target->removeEventFilter(this);
+            FocusRing::setShown(m_target, false);
+        }
         m_target = target;
     }
+    FocusRing::setShown(target, true);
     if (!m_ring || m_ring->parentWidget() != target->window()) {
         delete m_ring.data();
         m_ring = new Ring(target->window());
@@ -134,6 +146,7 @@ void FocusRingOverlay::show(QWidget* target) {
 }
 
 void FocusRingOverlay::hide() {
+    FocusRing::setShown(m_target, false);
     m_target = nullptr;
     m_follow.stop();
     if (m_ring)

@@ -61,6 +61,13 @@ void FunnelColumn::resizeEvent(QResizeEvent* event) {
 }
 
 bool FunnelColumn::event(QEvent* event) {
+    // The content sits in no layout of ours: when it grows or shrinks (an
+    // error shown under a field), the layout around us is told, or it keeps
+    // the old height and squeezes the content into it.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeContent();
+    }
     // The size class is the window's: follow the window we are shown in.
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         QWidget* host = window();

@@ -29,6 +29,27 @@ const char* const ownsReturnProperty = "kolvaneOwnsReturn";
 // On a sheet shown inside its window: the control that had the focus before
 // the sheet took it, where the focus goes back when the sheet goes.
 const char* const focusBeforeProperty = "kolvaneFocusBefore";
+const char* const coveredProperty = "kolvaneCovered";
+
+// The windows' focus homes (the composers), held weakly.
+QList<QPointer<QWidget>>& focusHomes() {
+    static QList<QPointer<QWidget>> homes;
+    return homes;
+}
+
+bool isCovered(const QWidget* widget) {
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (up->property(coveredProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
+// A field for a number: what it shows is replaced by what is typed.
+bool isNumberField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) &&
+           (widget->inputMethodHints() & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly));
+}
 
 bool isTabReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
@@ -122,6 +143,19 @@ bool slidAway(const QWidget* widget) {
     return !shown.isEmpty() && !shown.intersects(window->rect());
 }
 
+// The focus home shown in `window` that takes keys now, outside `gone`.
+QWidget* homeIn(const QWidget* window, const QWidget* gone) {
+    QList<QPointer<QWidget>>& homes = focusHomes();
+    homes.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget>& home : std::as_const(homes)) {
+        if (home->window() == window && home != gone && !(gone && gone->isAncestorOf(home)) &&
+            home->isVisible() && home->isEnabled() && (home->focusPolicy() & Qt::TabFocus) &&
+            !slidAway(home) && !isCovered(home))
+            return home;
+    }
+    return nullptr;
+}
+
 void collectInReadingOrder(QWidget* parent, QList<QWidget*>& controls) {
     QList<QWidget*> children;
     for (QObject* object : parent->children()) {
@@ -130,6 +164,8 @@ void collectInReadingOrder(QWidget* parent, QList<QWidget*>& controls) {
             children << child;
     }
     for (QWidget* child : readingOrder(children)) {
+        if (child->property(coveredProperty).toBool())
+            continue;
         // A widget that hands its focus on stands for the one it hands it
         // to, unless that one lies inside it and is met on the way down.
         QWidget* proxy = child->focusProxy();
@@ -250,6 +286,15 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
     return true;
 }
 
+QWidget* KeyboardPolicy::landingFor(const QWidget* gone) {
+    // In a sheet the focus stays in the sheet.
+    if (!panelAround(const_cast<QWidget*>(gone)) && !topSheet(gone)) {
+        if (QWidget* home = homeIn(gone->window(), gone))
+            return home;
+    }
+    return holderAround(gone);
+}
+
 QWidget* KeyboardPolicy::topSheet(const QWidget* widget) {
     if (!widget)
         return nullptr;
@@ -280,8 +325,11 @@ void KeyboardPolicy::focusChanged(QWidget* old, QWidget* now) {
                 if (!up)
                     continue;
                 if (up->isVisible() && up->isEnabled()) {
-                    if (up->isActiveWindow())
-                        up->setFocus(Qt::OtherFocusReason);
+                    if (!up->isActiveWindow())
+                        return;
+                    QWidget* home =
+                        panelAround(up) || topSheet(up) ? nullptr : homeIn(up->window(), nullptr);
+                    (home ? home : up.data())->setFocus(Qt::OtherFocusReason);
                     return;
                 }
                 if (up->isWindow())
@@ -316,7 +364,7 @@ void KeyboardPolicy::vanishing(QWidget* widget) {
             landing = before;
     }
     if (!landing)
-        landing = holderAround(widget);
+        landing = landingFor(widget);
     if (landing)
         landing->setFocus(Qt::OtherFocusReason);
 }
@@ -342,7 +390,7 @@ void KeyboardPolicy::displaced(QWidget* widget) {
                 bar->setValue(value);
         if (!moved || !moved->hasFocus() || !left || left == moved)
             return;
-        if (QWidget* landing = holderAround(left); landing && landing->window() == moved->window())
+        if (QWidget* landing = landingFor(left); landing && landing->window() == moved->window())
             landing->setFocus(Qt::OtherFocusReason);
     });
 }
@@ -404,6 +452,15 @@ void KeyboardPolicy::setOwnsReturn(QWidget* field, bool owns) {
     field->setProperty(ownsReturnProperty, owns);
 }
 
+void KeyboardPolicy::setFocusHome(QWidget* home) {
+    if (!focusHomes().contains(home))
+        focusHomes().append(home);
+}
+
+void KeyboardPolicy::setCovered(QWidget* area, bool covered) {
+    area->setProperty(coveredProperty, covered);
+}
+
 bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, event);
@@ -428,6 +485,15 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         }
         if (reason != Qt::PopupFocusReason)
             keepInTopSheet(widget);
+        // A number field takes typed digits in place of what it shows. (Tab
+        // selects a field's text already; a click would put the caret in
+        // it, after the focus came.)
+        if (isNumberField(widget) && reason != Qt::PopupFocusReason &&
+            reason != Qt::ActiveWindowFocusReason && !isTabReason(reason))
+            QTimer::singleShot(0, widget, [field = static_cast<QLineEdit*>(widget)] {
+                if (field->hasFocus())
+                    field->selectAll();
+            });
         break;
     }
     case QEvent::FocusOut:
@@ -438,7 +504,7 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         // focus, or leaves it nowhere: it goes to the container.
         if (!widget->isEnabled() && !widget->isWindow() &&
             (widget->hasFocus() || (!QApplication::focusWidget() && widget->isActiveWindow()))) {
-            if (QWidget* landing = holderAround(widget))
+            if (QWidget* landing = landingFor(widget))
                 landing->setFocus(Qt::OtherFocusReason);
         }
         break;

@@ -30,7 +30,13 @@ class QWidget;
 //   and arrow keys only: when the control that holds the focus goes away
 //   (hidden or disabled under a click), the focus stays where the user was
 //   (the sheet it came from, or the container the control sat in), without
-//   a ring and without scrolling anything;
+//   a ring and without scrolling anything; outside a sheet it goes to the
+//   window's focus home (the composer), when one shows, so that the next
+//   keys typed land where the user writes;
+// - a part of the window covered by a layer over it (the day under the open
+//   drawer's veil, `setCovered`) holds no Tab stop;
+// - a number field takes the focus with its text selected, so that digits
+//   typed replace what it shows (a "0" included);
 // - while a window shows a sheet, the focus stays in the top sheet: Tab goes
 //   round it and keys typed elsewhere bring the focus back into it.
 class KeyboardPolicy : public QObject {
@@ -46,6 +52,12 @@ public:
     // The field gives Return a meaning of its own (search, add, commit): Return
     // typed in it never reaches the sheet's primary action.
     static void setOwnsReturn(QWidget* field, bool owns = true);
+    // Where the focus goes when the control holding it goes away outside a
+    // sheet (the composer's field), while it shows and takes keys.
+    static void setFocusHome(QWidget* home);
+    // While `covered`, Tab skips everything in `area` and no focus home in
+    // it is used.
+    static void setCovered(QWidget* area, bool covered);
     // The controls in `scope` that Tab reaches, in reading order.
     static QList<QWidget*> tabStops(QWidget* scope);
     // The sheet shown on top of `widget`'s window, which keeps the focus;
@@ -62,6 +74,9 @@ private:
     void vanishing(QWidget* widget);
     void displaced(QWidget* widget);
     void keepInTopSheet(QWidget* widget);
+    // Where the focus goes when `gone` (or the part of the window holding
+    // it) goes away: the focus home, or else the container `gone` sat in.
+    static QWidget* landingFor(const QWidget* gone);
 
     FocusRingOverlay* m_rings;
     QWidget* m_delivering = nullptr; // the control a key is being handed to

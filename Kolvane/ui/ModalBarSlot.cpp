@@ -2,6 +2,7 @@
 
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/FocusRing.h"
 #include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
@@ -72,7 +73,7 @@ void ModalBackButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown())
         painter.setOpacity(0.5);
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue).resolve(), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }

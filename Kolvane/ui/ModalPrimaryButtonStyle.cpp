@@ -1,6 +1,7 @@
 #include "ui/ModalPrimaryButtonStyle.h"
 
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ void ModalPrimaryButton::paintEvent(QPaintEvent*) {
     bar.addRoundedRect(QRectF(rect()), ModalPrimaryButtonStyle::cornerRadius,
                        ModalPrimaryButtonStyle::cornerRadius);
     painter.fillPath(bar, look.fill.resolve());
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(QColor(255, 255, 255, 150), 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3),
                                 ModalPrimaryButtonStyle::cornerRadius - 3,

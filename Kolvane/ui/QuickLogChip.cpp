@@ -1,6 +1,7 @@
 #include "ui/QuickLogChip.h"
 
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 
 #include <QFontMetricsF>
@@ -59,7 +60,7 @@ void QuickLogChip::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(capsule(outline));
     }
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue, 0.6).resolve(), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(capsule(QRectF(rect()).adjusted(2, 2, -2, -2)));

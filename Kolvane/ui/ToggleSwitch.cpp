@@ -1,6 +1,7 @@
 #include "ui/ToggleSwitch.h"
 
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -45,7 +46,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + kKnobInset, knob, knob));
 
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(m_tint.resolve(), 1.5));
         painter.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);

@@ -2,6 +2,7 @@
 
 #include "platform/Haptics.h"
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 
@@ -113,7 +114,7 @@ void VisibilityChip::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(ThemedColor(PulseColor::PulseLine).resolve(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(capsule(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue, 0.6).resolve(), 1.5));
         painter.drawPath(capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Haptics.h"
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 
 #include <QCoreApplication>
@@ -168,7 +169,7 @@ void VisibilitySegmentedControl::paintEvent(QPaintEvent*) {
         painter.setPen(mix(mute, blue, weight));
         painter.drawText(box, Qt::AlignCenter, shown.segments.at(i).title);
     }
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setOpacity(1);
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue, 0.6).resolve(), 1.5));
         painter.drawPath(capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));

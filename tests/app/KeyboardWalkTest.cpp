@@ -8,7 +8,9 @@
 #include "chat/GenderSelectModel.h"
 #include "chat/views/ChatImagePicker.h"
 #include "chat/views/GenderSelectSheet.h"
+#include "chat/views/PasteableComposerField.h"
 #include "chat/views/PlanAheadPickerSheet.h"
+#include "chat/views/StreamErrorPill.h"
 #include "day/CatchUpSheetModel.h"
 #include "day/DayScreenWorld.h"
 #include "day/DayScreens.h"
@@ -26,6 +28,7 @@
 #include "day/views/UpNextTrainingCard.h"
 #include "food/FoodWorld.h"
 #include "food/views/EstimateConfirmedView.h"
+#include "food/views/EstimateNumberField.h"
 #include "food/views/ManualAddSheet.h"
 #include "health/CheckupFormModel.h"
 #include "health/HealthKitService.h"
@@ -63,6 +66,7 @@
 #include "support/LayoutCheck.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/FocusRing.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/PulseLabel.h"
@@ -86,6 +90,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -264,6 +269,8 @@ void walkWithTheMouse(QWidget* scope, const FocusRingOverlay& rings) {
         if (!control->hasFocus())
             control->setFocus(Qt::MouseFocusReason); // a control that took no focus from it
         QTest::qWait(20);
+        // A click draws no ring, the app's own or the control's.
+        EXPECT_FALSE(FocusRing::shows(control));
         const QList<int> before = bars();
         goAway(control, true);
         QTest::qWait(30);
@@ -1248,8 +1255,8 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     walkWithTheMouse(window, rings);
 
     // A later slot's row clicked opens the slot in place of the row: the
-    // focus stays in the day's column, no ring shows, and the chat does not
-    // scroll; the next Tab goes on in the day with the ring.
+    // focus goes to the composer, no ring shows, and the chat does not
+    // scroll; the next Tab goes on with the ring.
     LaterSlotRow* row = nullptr;
     for (LaterSlotRow* later : window->findChildren<LaterSlotRow*>())
         if (later->isVisible() && later->accessibleName().contains(u"Wind down"))
@@ -1262,8 +1269,7 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     QTest::mouseClick(row, Qt::LeftButton);
     QTest::qWait(100);
     QWidget* focus = QApplication::focusWidget();
-    EXPECT_FALSE(focus && world.shell()->chatPanel()->isAncestorOf(focus))
-        << describe(focus).toStdString();
+    EXPECT_EQ(focus, composer) << describe(focus).toStdString();
     EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden())
         << "ring around " << describe(rings.target()).toStdString();
     QList<int> chatBarsAfter;
@@ -1273,6 +1279,13 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     EXPECT_EQ(chatBarsAfter, chatBars);
     QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
     EXPECT_TRUE(rings.isDrawnAround(QApplication::focusWidget()));
+    // (The day's last control, which opening the drawer leaves in place.)
+    QWidget* lastInDay = nullptr;
+    for (QWidget* stop : KeyboardPolicy::tabStops(window))
+        if (world.shell()->dayPane()->isAncestorOf(stop))
+            lastInDay = stop;
+    ASSERT_NE(lastInDay, nullptr);
+    tabTo(window, lastInDay);
 
     // The drawer opened over the day: the ring of the day's control, which
     // keeps the focus, is not drawn over it.
@@ -1283,7 +1296,7 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     QTest::qWait(600);
     // (Opening it may move the focus: the ring is put back on the day's
     // control as the keyboard would show it.)
-    ASSERT_TRUE(inDay && inDay->isVisible());
+    ASSERT_TRUE(inDay && inDay->isVisible()) << describe(inDay).toStdString();
     inDay->setFocus(Qt::OtherFocusReason);
     rings.reveal(inDay);
     QTest::qWait(150);
@@ -1291,6 +1304,198 @@ TEST_F(KeyboardWalkTest, TheChatScreenTabsInReadingOrderThroughTheActiveCard) {
     world.services->appStore().setDrawerOpen(false);
     QTest::qWait(600);
 }
+
+// Where the focus goes as the user works with the mouse and the keyboard,
+// one case a row: it never lands where the keys typed next go nowhere, Tab
+// never reaches what a layer covers, and a click never draws a ring.
+struct FocusCase {
+    const char* name;
+    std::function<void(const FocusRingOverlay&)> walk;
+};
+
+PasteableComposerField* shownComposer(QWidget* window) {
+    for (auto* field : window->findChildren<PasteableComposerField*>())
+        if (field->isVisible())
+            return field;
+    return nullptr;
+}
+
+// With the drawer open at `size`: no Tab stop lies in the day under the
+// veil, and Tab goes round what shows (the drawer, and the chat beside it
+// in the split layout).
+void walkTheOpenDrawer(QSize size, const FocusRingOverlay& rings) {
+    SignedInWindow world(size, QJsonObject{{"date", "2026-03-14"}});
+    ASSERT_TRUE(world.waitForShell());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+    world.shell()->buildNow();
+    QWidget* window = world.window.get();
+    world.services->appStore().setDrawerOpen(true);
+    world.shell()->settle();
+    EXPECT_TRUE(LayoutCheck::waitUntilSettled(window));
+    const QList<QWidget*> stops = KeyboardPolicy::tabStops(window);
+    ASSERT_FALSE(stops.isEmpty());
+    bool inDrawer = false;
+    bool inChat = false;
+    for (QWidget* stop : stops) {
+        EXPECT_FALSE(world.shell()->dayBody()->isAncestorOf(stop)) << describe(stop).toStdString();
+        inDrawer = inDrawer || world.shell()->drawer()->isAncestorOf(stop);
+        inChat = inChat || world.shell()->chatPanel()->isAncestorOf(stop);
+    }
+    EXPECT_TRUE(inDrawer);
+    EXPECT_EQ(inChat, world.shell()->inSplitLayout());
+    stops.first()->setFocus(Qt::TabFocusReason);
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, stops.at((i + 1) % stops.size())) << describe(focus).toStdString();
+        EXPECT_TRUE(rings.isDrawnAround(focus)) << describe(focus).toStdString();
+    }
+}
+
+const QList<FocusCase>& focusCases() {
+    static const QList<FocusCase> cases = {
+        {"RetryPill: once it goes, the keys typed next go to the composer",
+         [](const FocusRingOverlay& rings) {
+             SignedInWindow world({1100, 760}, QJsonObject{{"date", "2026-03-14"}});
+             world.backend.on("GET", "/api/chat/threads",
+                              FakeBackend::Response::json(500, R"({"error":"down"})"));
+             ASSERT_TRUE(world.waitForShell());
+             ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+             QWidget* window = world.window.get();
+             StreamErrorPill* pill = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 for (StreamErrorPill* shown : window->findChildren<StreamErrorPill*>())
+                     if (shown->isVisible())
+                         pill = shown;
+                 return pill != nullptr;
+             }));
+             world.backend.on("GET", "/api/chat/threads", FakeBackend::Response::json(200, "[]"));
+             QPointer<StreamErrorPill> clicked = pill;
+             QTest::qWait(400); // (its entrance over)
+             QTest::mouseClick(pill, Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return !clicked || !clicked->isVisible(); }))
+                 << world.backend.requestCount();
+             QTest::qWait(50);
+             PasteableComposerField* composer = shownComposer(window);
+             ASSERT_NE(composer, nullptr);
+             EXPECT_EQ(QApplication::focusWidget(), composer)
+                 << describe(QApplication::focusWidget()).toStdString();
+             EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden());
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+             EXPECT_EQ(composer->toPlainText(), QStringLiteral("hi"));
+         }},
+        {"DrawerBesideTheChat: Tab skips the day under the veil, the chat stays",
+         [](const FocusRingOverlay& rings) {
+             walkTheOpenDrawer({1100, 760}, rings);
+         }},
+        {"DrawerOverTheDay: Tab goes round the drawer alone",
+         [](const FocusRingOverlay& rings) {
+             walkTheOpenDrawer({800, 600}, rings);
+         }},
+        {"AccountSheet: a click on any of its controls draws no ring",
+         [](const FocusRingOverlay& rings) {
+             SignedInWindow world({800, 600}, QJsonObject{{"date", "2026-03-14"}});
+             ASSERT_TRUE(world.waitForShell());
+             ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+             world.services->appStore().setSheetOpen(ShellSheet::account, true);
+             SheetPanel* panel = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 SheetOverlay* overlay = SheetOverlay::find(world.shell());
+                 panel = overlay ? overlay->top() : nullptr;
+                 return panel != nullptr;
+             }));
+             EXPECT_TRUE(LayoutCheck::waitUntilSettled(panel));
+             int clicked = 0;
+             for (QWidget* stop : KeyboardPolicy::tabStops(panel)) {
+                 auto* button = qobject_cast<QAbstractButton*>(stop);
+                 if (!button)
+                     continue;
+                 for (QWidget* up = button->parentWidget(); up && up != panel;
+                      up = up->parentWidget())
+                     if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                         scroll->ensureWidgetVisible(button);
+                 QTest::qWait(10);
+                 if (!(button->focusPolicy() & Qt::ClickFocus) ||
+                     !button->visibleRegion().contains(button->rect().center()))
+                     continue;
+                 // (A menu opens on the press itself.)
+                 if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->menu())
+                     continue;
+                 if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
+                     continue;
+                 SCOPED_TRACE(describe(button).toStdString());
+                 const QImage unfocused = button->grab().toImage();
+                 QTest::mousePress(button, Qt::LeftButton);
+                 QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-8, -8));
+                 QTest::qWait(20);
+                 EXPECT_TRUE(button->hasFocus());
+                 EXPECT_FALSE(FocusRing::shows(button));
+                 EXPECT_TRUE(!rings.ring() || rings.ring()->isHidden());
+                 EXPECT_TRUE(button->grab().toImage() == unfocused);
+                 ++clicked;
+             }
+             EXPECT_GT(clicked, 3);
+             // The keyboard's focus still shows.
+             QAbstractButton* advanced = buttonNamed(panel, QObject::tr("ADVANCED"));
+             ASSERT_NE(advanced, nullptr);
+             panel->setFocus(Qt::OtherFocusReason);
+             tabTo(panel, advanced);
+             ASSERT_TRUE(advanced->hasFocus());
+             EXPECT_TRUE(FocusRing::shows(advanced));
+         }},
+        {"NumberBox: digits typed into a box showing 0 take the 0's place",
+         [](const FocusRingOverlay&) {
+             QWidget window;
+             auto* layout = new QVBoxLayout(&window);
+             auto* other = new QPushButton(QStringLiteral("Other"));
+             auto* grams =
+                 new EstimateNumberField({QStringLiteral("Grams"), 0, QStringLiteral("g")});
+             layout->addWidget(other);
+             layout->addWidget(grams);
+             window.resize(360, 160);
+             window.show();
+             QApplication::setActiveWindow(&window);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+             const QList<std::pair<const char*, std::function<void()>>> ways = {
+                 {"clicked at its start",
+                  [&] { QTest::mouseClick(grams->field(), Qt::LeftButton, {}, QPoint(2, 6)); }},
+                 {"clicked at its end", [&] { QTest::mouseClick(grams->field(), Qt::LeftButton); }},
+                 {"reached with Tab",
+                  [&] {
+                      other->setFocus(Qt::OtherFocusReason);
+                      QTest::keyClick(other, Qt::Key_Tab);
+                  }},
+             };
+             for (const auto& [way, focus] : ways) {
+                 SCOPED_TRACE(way);
+                 grams->setValue(0);
+                 other->setFocus(Qt::OtherFocusReason);
+                 focus();
+                 QTest::qWait(20);
+                 ASSERT_TRUE(grams->field()->hasFocus());
+                 QTest::keyClicks(grams->field(), QStringLiteral("250"));
+                 EXPECT_EQ(grams->field()->text(), QStringLiteral("250"));
+                 QTest::keyClick(grams->field(), Qt::Key_Return);
+                 EXPECT_EQ(grams->value(), 250);
+             }
+         }},
+    };
+    return cases;
+}
+
+class FocusWalkTest : public KeyboardWalkTest {};
+
+TEST_P(FocusWalkTest, TheFocusGoesWhereTheUserCanSeeAndTypeIt) {
+    const FocusCase& walk = focusCases().at(GetParam());
+    SCOPED_TRACE(walk.name);
+    walk.walk(rings);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, FocusWalkTest, ::testing::Range(0, int(focusCases().size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             QString name = QString::fromLatin1(focusCases().at(info.param).name);
+                             return name.left(name.indexOf(QLatin1Char(':'))).toStdString();
+                         });
 
 // The day header's buttons (calories, macro bars, weight, training, the day
 // type chip) are Tab stops, and Return on each opens its sheet.
@@ -1353,6 +1558,8 @@ TEST_F(KeyboardWalkTest, TheHeadersButtonsAreTabStopsAndReturnOpensTheirSheets) 
     tabTo(window, chip);
     ASSERT_TRUE(chip->hasFocus()) << describe(QApplication::focusWidget()).toStdString();
     EXPECT_TRUE(rings.isDrawnAround(chip));
+    // Nothing lies over the chip: the ring is drawn whole, top and bottom too.
+    EXPECT_TRUE(rings.ring()->mask().isEmpty());
     EXPECT_LT(chip->width(), window->width() / 2) << "the chip's ring spans the header";
     press(Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return chip->picker() != nullptr; }, 2000));

@@ -515,28 +515,48 @@ TEST(KolvaneWindowTest, EveryShellGetsItsOwnDayStore) {
 
 } // namespace
 
-// The window opens at the size and place it had when it last closed; the
-// first launch gets the default size, or the whole screen on one smaller
-// than that (the test screen is 800x600).
+// The window opens at the size and place it had when it last closed, also
+// where its top is the screen's (a display without a window manager draws
+// no title bar above it); the first launch gets the default size, or the
+// whole screen on one smaller than that (the test screen is 800x600).
 TEST(KolvaneWindowTest, TheWindowKeepsItsSizeAndPlaceAcrossLaunches) {
     AppDataSandbox sandbox;
     FakeBackend backend;
+    QRect available;
     {
         AppServices services(backend.baseUrl());
         KolvaneWindow window(services);
-        const QRect available = window.screen()->availableGeometry();
+        available = window.screen()->availableGeometry();
         ASSERT_LT(available.width(), 1100);
         EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
         EXPECT_TRUE(available.contains(QRect(available.topLeft(), window.size())));
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.show();
-        window.setWindowState(Qt::WindowNoState);
-        window.setGeometry(QRect(140, 90, 912, 644));
-        QApplication::processEvents();
-        window.close();
     }
-    AppServices services(backend.baseUrl());
-    KolvaneWindow window(services);
-    EXPECT_EQ(window.size(), QSize(912, 644));
-    EXPECT_EQ(window.geometry().topLeft(), QPoint(140, 90));
+    const QRect places[] = {
+        QRect(140, 90, 912, 644),
+        QRect(available.topLeft(), QSize(640, 480)),
+        QRect(available.topLeft() + QPoint(30, 8), QSize(640, 480)),
+    };
+    for (const QRect& place : places) {
+        SCOPED_TRACE(place.y());
+        {
+            AppServices services(backend.baseUrl());
+            KolvaneWindow window(services);
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+            window.setWindowState(Qt::WindowNoState);
+            window.setGeometry(place);
+            QApplication::processEvents();
+            window.close();
+        }
+        // Twice: each start leaves it where it found it.
+        for (int start = 0; start < 2; ++start) {
+            AppServices services(backend.baseUrl());
+            KolvaneWindow window(services);
+            EXPECT_EQ(window.geometry(), place) << start;
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+            QApplication::processEvents();
+            window.close();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "auth/views/SignInTextField.h"
 #include "net/APIError.h"
 #include "support/Await.h"
+#include "support/LayoutCheck.h"
 #include "support/QtPrinters.h"
 
 #include <QTest>
@@ -166,4 +167,26 @@ TEST(EmailSignInViewTest, FailedSendsKeepTheAddressAndSayWhy) {
     EXPECT_EQ(view.display().errorText,
               QStringLiteral("Couldn't reach Kolvane. Check connection."));
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// The error shown under the field takes its own room in an 800x600 window:
+// nothing of the screen is squeezed, clipped or drawn over another.
+TEST(EmailSignInViewTest, TheErrorTakesRoomOfItsOwn) {
+    AuthWorld world;
+    EmailScreen screen(world);
+    screen.view.resize(800, 580);
+    screen.view.show();
+    ASSERT_TRUE(LayoutCheck::waitUntilSettled(&screen.view));
+    const int fieldHeight = screen.view.emailField()->height();
+    const int buttonHeight = screen.view.sendButton()->height();
+    screen.view.emailField()->setText(QStringLiteral("ada"));
+    QTest::keyClick(screen.view.emailField(), Qt::Key_Return);
+    ASSERT_TRUE(screen.view.errorPill()->isVisible());
+    ASSERT_TRUE(LayoutCheck::waitUntilSettled(&screen.view));
+    EXPECT_EQ(screen.view.emailField()->height(), fieldHeight);
+    EXPECT_EQ(screen.view.sendButton()->height(), buttonHeight);
+    EXPECT_GE(screen.view.errorPill()->height(),
+              screen.view.errorPill()->heightForWidth(screen.view.errorPill()->width()));
+    const QStringList faults = LayoutCheck::faults(&screen.view);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

@@ -16,14 +16,18 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/CloseCircleButton.h"
 #include "ui/PulseLabel.h"
+#include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
+#include <QBackingStore>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -121,6 +125,44 @@ TEST(EditProfileViewTest, NameSavesOnceOnReturnAndTheRowsComeWithTheProfile) {
     QTest::mouseClick(view.foodsEditor()->chips().first()->removeButton(), Qt::LeftButton);
     EXPECT_EQ(view.foodsEditor()->chips().size(), 4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return world.requestsTo("PUT", kProfile) == 1; }));
+}
+
+// Scrolled inside its panel, the column is drawn afresh where it moves: what
+// the window holds along the panel's left edge is the panel, never the
+// scrim showing through from the panel's rounded corner.
+TEST(EditProfileViewTest, ScrollingInsideThePanelLeavesNoneOfTheScrimBehind) {
+    ProfileViewWorld world;
+    world.backend.on("GET", kProfile, FakeBackend::Response::json(200, kFullProfile));
+    QWidget window;
+    window.resize(800, 600);
+    SheetOverlay::install(&window);
+    window.show();
+    auto* view = new EditProfileView(world.model());
+    QPointer<QDialog> panel =
+        SheetOverlay::present(view, &window, QStringLiteral("EditProfilePanel"), QSize(420, 360));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->genderRow() != nullptr; }));
+    QTest::qWait(400);
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int value = 0; value <= bar->maximum(); value += 37) {
+        bar->setValue(value);
+        QTest::qWait(20);
+    }
+    QTest::qWait(50);
+    const auto* held = dynamic_cast<const QImage*>(window.backingStore()->paintDevice());
+    ASSERT_NE(held, nullptr);
+    const qreal scale = window.devicePixelRatioF();
+    const QRect area(panel->mapTo(&window, QPoint()), panel->size());
+    const QRect shown(scroll->viewport()->mapTo(&window, QPoint()), scroll->viewport()->size());
+    const auto pixel = [&](int x, int y) {
+        return held->pixelColor(QPointF(QPointF(x, y) * scale).toPoint()).rgb();
+    };
+    const QRgb scrim = pixel(area.left() - 6, area.center().y());
+    for (int y = shown.top(); y < std::min(shown.bottom(), area.bottom() - 24); ++y)
+        ASSERT_NE(pixel(area.left() + 4, y), scrim) << "at " << y;
 }
 
 TEST(EditProfileViewTest, WithoutAnAddressThereIsNoEmailRowAndAFailureOffersTryAgain) {

@@ -2,6 +2,7 @@
 
 #include "app/views/AccountSheet.h"
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
@@ -111,7 +112,7 @@ QSize RowButton::minimumSizeHint() const {
 }
 
 void RowButton::paintEvent(QPaintEvent*) {
-    if (!hasFocus())
+    if (!FocusRing::shows(this))
         return;
     QPainter painter(this);
     QColor ring = PulsePalette::color(PulseColor::PulseBlue);

@@ -12,6 +12,7 @@
 #include "onboarding/views/CoachMarkOverlay.h"
 #include "shell/ShellScreens.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"
 
@@ -454,6 +455,9 @@ void ChatShell::relayout() {
     m_chat->setAttribute(Qt::WA_TransparentForMouseEvents,
                          !m_split && !m_model.app().chatSheetOpen());
     m_veil->raise();
+    // What the veil covers is out of the keyboard's reach as it is out of the
+    // mouse's.
+    KeyboardPolicy::setCovered(m_dayBody, m_model.app().drawerOpen());
     if (m_weekCover)
         m_weekCover->raise();
     // The sheets stay over every layer raised here (a resize lays them out

@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -49,9 +50,32 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcUpdater, "com.kolvane.app.Updater")
+
+// The place and size a saved geometry gives the window itself (without a
+// frame), when it was left neither maximised nor full screen.
+std::optional<QRect> savedNormalGeometry(const QByteArray& saved) {
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || maximized ||
+        fullScreen || !normal.isValid())
+        return std::nullopt;
+    return normal;
+}
 
 } // namespace
 
@@ -69,7 +93,19 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
     // The size and place the window had when it last closed, as a desktop
     // document window keeps them.
     const std::optional<QByteArray> saved = defaults.dataValue(QString::fromLatin1(geometryKey));
-    if (!saved || !restoreGeometry(*saved)) {
+    if (saved && restoreGeometry(*saved)) {
+        // Restoring reckons with a title bar above the window, and moves a
+        // window whose top lies within one of the screen's top down by its
+        // height; on a display with no window manager there is none, and
+        // the window would come back lower at every start. One that fits a
+        // screen goes back exactly where it was.
+        const std::optional<QRect> normal = savedNormalGeometry(*saved);
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (normal && std::any_of(screens.cbegin(), screens.cend(), [&](const QScreen* screen) {
+                return screen->availableGeometry().contains(*normal);
+            }))
+            setGeometry(*normal);
+    } else {
         // On a screen too small for the first size, the window opens
         // maximised, which the window manager fits to the screen with its
         // frame: the size alone would leave the chat column and the

@@ -3,6 +3,7 @@
 #include "chat/ChatScreenModel.h"
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/RecordingComposerBar.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
@@ -126,6 +127,9 @@ ChatComposerCard::ChatComposerCard(ChatScreenModel& model, QWidget* parent)
     m_field = new PasteableComposerField(this);
     m_field->setFont(PulseFont::makeSystem(15, QFont::Normal));
     m_field->setAccessibleName(tr("Message"));
+    // What the user was at goes away under a click (a retry pill, a card's
+    // button): the keys typed next go here.
+    KeyboardPolicy::setFocusHome(m_field);
     connect(m_field, &PasteableComposerField::imagesPasted, this,
             [this](const QList<QImage>& images) {
                 m_model.composer().addImages(ChatComposerModel::ImageList::pasted, images);

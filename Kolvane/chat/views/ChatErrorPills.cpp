@@ -90,6 +90,8 @@ StreamErrorPill* ChatErrorPills::showErrorPill(QPointer<StreamErrorPill>& pill,
     disconnect(gone, &StreamErrorPill::retryRequested, nullptr, nullptr);
     gone->setAttribute(Qt::WA_TransparentForMouseEvents);
     gone->setFocusPolicy(Qt::NoFocus);
+    // (Disabled, it hands the focus on at once rather than once it is gone.)
+    gone->setEnabled(false);
     QPointer<ChatErrorPills> self = this;
     ChatMotion::leave(gone, errorPillOut, [self, gone] {
         if (!self || !gone)

@@ -201,6 +201,8 @@ void ChatMessageList::resetRows() {
         m_rows.append(row);
     }
     m_followEnd = true;
+    m_naturalHeight = 0;
+    m_endRoom = 0;
     layoutRows();
     scrollToEnd();
 }
@@ -300,15 +302,21 @@ void ChatMessageList::layoutRows() {
     QString anchorId;
     int anchorOffset = 0;
     const int value = verticalScrollBar()->value();
-    if (!m_followEnd) {
-        for (const Row& row : m_rows) {
-            if (row.top + std::max(0, row.height) > value) {
-                anchorId = row.id;
-                anchorOffset = value - row.top;
-                break;
-            }
+    for (const Row& row : m_rows) {
+        if (row.top + std::max(0, row.height) > value) {
+            anchorId = row.id;
+            anchorOffset = value - row.top;
+            break;
         }
     }
+    // A row that shrinks (a card that loses a row) while the list shows its
+    // end would pull everything above it down: room under the end keeps the
+    // first visible row in place instead, for as long as the list keeps its
+    // width and height and the end has not grown past it.
+    const bool sameFrame = width == m_roomWidth && viewport()->height() == m_roomViewportHeight;
+    const int lastNatural = m_naturalHeight;
+    if (!sameFrame)
+        m_endRoom = 0;
     for (int pass = 0; pass < 4; ++pass) {
         int y = m_topInset + topBottomInset + m_loadingRoom;
         bool first = true;
@@ -354,6 +362,13 @@ void ChatMessageList::layoutRows() {
             m_contentHeight -= m_loadingRoom;
             m_loadingRoom = 0;
         }
+        m_naturalHeight = m_contentHeight;
+        if (sameFrame && m_followEnd && (m_contentHeight < lastNatural || m_endRoom > 0)) {
+            const int i = m_rowOf.value(anchorId, -1);
+            const int keep = i >= 0 ? m_rows[i].top + anchorOffset : value;
+            m_endRoom = std::max(0, keep - std::max(0, m_contentHeight - viewport()->height()));
+        }
+        m_contentHeight += m_endRoom;
 
         QScrollBar* bar = verticalScrollBar();
         bar->setPageStep(viewport()->height());
@@ -366,6 +381,8 @@ void ChatMessageList::layoutRows() {
         if (!buildVisibleRows())
             break;
     }
+    m_roomWidth = width;
+    m_roomViewportHeight = viewport()->height();
     placeWidgets();
     m_inLayout = false;
 }

@@ -124,6 +124,13 @@ private:
     // goes; dropped once they scroll (where the list holds its place itself)
     // or the loading row comes again.
     int m_loadingRoom = 0;
+    // The content's height without `m_endRoom`, and the room kept under the
+    // end while a shrunk row would otherwise pull the rows above it down;
+    // kept for the width and viewport height it was made at.
+    int m_naturalHeight = 0;
+    int m_endRoom = 0;
+    int m_roomWidth = -1;
+    int m_roomViewportHeight = -1;
     int m_dayCardTop = 0;
     int m_typingTop = 0;
     QWidget* m_topFade = nullptr;

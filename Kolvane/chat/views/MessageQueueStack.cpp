@@ -136,7 +136,7 @@ protected:
                              line);
             y += lineHeight;
         }
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::paint(painter, QRectF(rect()).adjusted(-2, -2, 2, 2), 4);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -187,7 +187,7 @@ protected:
             TemplateImage::paintSymbol(painter, QStringLiteral("xmark"), center, 12,
                                        PulsePalette::color(PulseColor::PulseInkMute));
         }
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::paint(painter, QRectF(rect()), 16);
     }
     bool hitButton(const QPoint& pos) const override {

@@ -73,7 +73,7 @@ protected:
                              line);
             y += lineHeight;
         }
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::paint(painter, rect());
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -113,7 +113,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         TemplateImage::paintSymbol(painter, QStringLiteral("xmark"), QRectF(rect()).center(), 14,
                                    PulsePalette::color(PulseColor::PulseInkMute));
-        if (hasFocus())
+        if (FocusRing::shows(this))
             FocusRing::paint(painter, rect().adjusted(6, 6, -6, -6));
     }
 };

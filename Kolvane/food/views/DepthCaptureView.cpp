@@ -7,6 +7,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
@@ -138,7 +139,7 @@ protected:
         painter.fillPath(
             bar,
             ThemedColor(isEnabled() ? PulseColor::PulseBlue : PulseColor::PulseSurface3).resolve());
-        if (hasFocus()) {
+        if (FocusRing::shows(this)) {
             painter.setPen(QPen(ThemedColor(PulseColor::PulseInk).resolve(), 2));
             painter.drawPath(bar);
         }

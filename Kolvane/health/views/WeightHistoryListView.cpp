@@ -8,6 +8,7 @@
 #include "platform/Haptics.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/LongPressGesture.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -203,7 +204,7 @@ void WeightHistoryRows::paintEvent(QPaintEvent* event) {
             painter.drawLine(QPointF(box.left() + kInset, box.bottom() + 0.5),
                              QPointF(box.right(), box.bottom() + 0.5));
         }
-        if (hasFocus() && row == m_current) {
+        if (FocusRing::shows(this) && row == m_current) {
             painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(box).adjusted(2, 2, -2, -2), 8, 8);

@@ -5,6 +5,7 @@
 #include "ui/ActivitySpinner.h"
 #include "ui/Appearance.h"
 #include "ui/FlowLayout.h"
+#include "ui/FocusRing.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -39,7 +40,7 @@ protected:
         const QPointF c = QRectF(rect()).center();
         painter.drawLine(c + QPointF(-7, 0), c + QPointF(7, 0));
         painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 7));
-        if (hasFocus()) {
+        if (FocusRing::shows(this)) {
             painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
         }

@@ -1,6 +1,7 @@
 #include "profile/views/RemovableChip.h"
 
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/PulsePalette.h"
 
@@ -34,7 +35,7 @@ protected:
         const qreal r = 3.5;
         painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
         painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
-        if (hasFocus()) {
+        if (FocusRing::shows(this)) {
             painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 1));
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }

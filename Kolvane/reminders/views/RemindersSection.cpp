@@ -2,6 +2,7 @@
 
 #include "reminders/views/NotificationSettingsDialog.h"
 #include "ui/Appearance.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -76,7 +77,7 @@ void ReminderPermissionRow::paintEvent(QPaintEvent*) {
     TemplateImage::paint(painter, symbol(QStringLiteral("chevron.right")),
                          QRectF(area.right() - chevron, middle - chevron / 2, chevron, chevron),
                          ThemedColor(PulseColor::PulseInkMute).resolve());
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(ThemedColor(PulseColor::PulseBlue).resolve(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

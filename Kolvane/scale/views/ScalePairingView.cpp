@@ -92,7 +92,8 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
     m_listPage = new QWidget();
     m_listPage->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(m_listPage);
-    list->setContentsMargins(0, 0, 0, 0);
+    // Room under the last row, so that it does not sit on the sheet's edge.
+    list->setContentsMargins(0, 0, 0, 20);
     list->setSpacing(12);
     auto* hint = new QHBoxLayout();
     hint->setContentsMargins(16, 14, 16, 0);

@@ -2,6 +2,7 @@
 
 #include "ui/ActivitySpinner.h"
 #include "ui/CapsulePath.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
@@ -156,7 +157,7 @@ void RowButton::paintEvent(QPaintEvent*) {
         painter.setBrush(m_fill.resolve());
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         QPen pen(PulsePalette::color(PulseColor::PulseBlue));
         pen.setWidthF(1.5);
         painter.setPen(pen);
@@ -301,7 +302,7 @@ void ChoiceMenuButton::paintEvent(QPaintEvent*) {
     const QRectF textBox(padX, 0, chevron.left() - padX - 4, height());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(textBox.width())));
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         QPen pen(PulsePalette::color(PulseColor::PulseBlue));
         pen.setWidthF(1.5);
         painter.setPen(pen);

@@ -7,6 +7,7 @@
 #include "chat/tools/views/AssistantPartRow.h"
 #include "chat/tools/views/AssistantTextBubble.h"
 #include "chat/tools/views/CommitMealPlanCard.h"
+#include "chat/tools/views/MealPlanCard.h"
 #include "chat/tools/views/TypingBubble.h"
 #include "chat/views/ChatView.h"
 #include "chat/views/ImageViewerSheet.h"
@@ -232,6 +233,77 @@ TEST_F(ChatMessageListTest, TheMessagesKeepTheirPlaceAsTheLoadingRowGoes) {
     ASSERT_TRUE(waitUntil([&] { return list->bubble(QStringLiteral("m39")) != nullptr; }));
     EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     EXPECT_LT(list->rowTop(QStringLiteral("m0")), top);
+}
+
+// Saving a plan at the end of a scrolled chat takes its Discard row away:
+// the messages above it keep their place on screen, and new messages after
+// it are followed as ever.
+TEST_F(ChatMessageListTest, APlanThatLosesItsDiscardRowMovesNoMessageAboveIt) {
+    for (int i = 0; i < 24; ++i)
+        store->appendMessage(
+            UIMessage{QStringLiteral("m%1").arg(i),
+                      i % 2 ? UIMessage::Role::assistant : UIMessage::Role::user,
+                      {UIMessage::Part::text(QStringLiteral("t%1").arg(i),
+                                             QStringLiteral("Message %1 of the day").arg(i))}},
+            today);
+    const QJsonObject kcal{{"kcal", 300}, {"proteinG", 10}, {"carbsG", 54}, {"fatG", 5}};
+    const QJsonObject plan{
+        {"totals", kcal},
+        {"targets", QJsonObject{{"kcal", 2000}, {"proteinG", 140}, {"carbsG", 200}, {"fatG", 70}}},
+        {"meals", QJsonArray{QJsonObject{{"mealType", "breakfast"},
+                                         {"foodId", "food-oats"},
+                                         {"foodName", "Oats"},
+                                         {"quantity", 80},
+                                         {"unit", "g"},
+                                         {"amountG", 80},
+                                         {"macros", kcal}}}}};
+    auto view = makeView();
+    view->show();
+    ChatMessageList* list = view->list();
+    answer(sse({start(QStringLiteral("A-p1")), toolStart(QStringLiteral("p1"), "proposeMealPlan"),
+                toolAvailable(QStringLiteral("p1"), "proposeMealPlan", {}),
+                toolResult(QStringLiteral("p1"), plan)}));
+    store->send(QStringLiteral("plan my day"), {});
+    ASSERT_TRUE(turnEnded());
+    auto* card = cardIn<MealPlanCard>(*view, QStringLiteral("p1"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return card->discardButton()->isVisible(); }));
+    QTest::qWait(100);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const auto places = [&] {
+        QMap<QString, int> tops;
+        for (MessageBubble* bubble : list->builtRows())
+            tops.insert(bubble->messageId(), bubble->mapTo(list->viewport(), QPoint()).y());
+        return tops;
+    };
+    const QMap<QString, int> before = places();
+
+    CardActionRecord saved;
+    saved.type = QStringLiteral("commitPlan");
+    saved.status = CardActionRecord::Status::done;
+    saved.at = QDateTime::currentDateTimeUtc();
+    store->cards().setCardAction(saved, QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] {
+        card = cardIn<MealPlanCard>(*view, QStringLiteral("p1"));
+        return card && !card->discardButton()->isVisible();
+    }));
+    QTest::qWait(300);
+    EXPECT_EQ(places(), before);
+
+    // The next message is followed to the end.
+    store->appendMessage(
+        UIMessage{QStringLiteral("after"),
+                  UIMessage::Role::user,
+                  {UIMessage::Part::text(QStringLiteral("ta"), QStringLiteral("Thanks"))}},
+        today);
+    ASSERT_TRUE(waitUntil([&] { return list->bubble(QStringLiteral("after")) != nullptr; }));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    MessageBubble* last = list->bubble(QStringLiteral("after"));
+    EXPECT_LE(last->mapTo(list->viewport(), QPoint()).y() + last->height(),
+              list->viewport()->height());
 }
 
 // A row keeps no copy of an answer's text while it streams: after each

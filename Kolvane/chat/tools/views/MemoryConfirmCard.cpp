@@ -2,6 +2,7 @@
 
 #include "chat/tools/views/ToolCardText.h"
 #include "platform/Haptics.h"
+#include "ui/FocusRing.h"
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 
@@ -51,7 +52,7 @@ protected:
         painter.setPen(
             PulsePalette::color(isEnabled() ? PulseColor::PulseBlue : PulseColor::PulseInkMute));
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
+        if (FocusRing::shows(this)) {
             painter.setPen(QPen(PulsePalette::color(PulseColor::PulseBlue), 1));
             painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         }

@@ -13,11 +13,15 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The name and quantity: its whole rectangle takes the tap.
+// The name and quantity, each one line cut at its end (the name, expanded,
+// on as many lines as it needs), the quantity right after the name. The name
+// takes its room first and the quantity what is left, at least its start.
+// Its whole rectangle takes the tap.
 class NameArea : public QWidget {
 public:
     NameArea(std::function<void()> onTap, QWidget* parent)
@@ -25,15 +29,76 @@ public:
         , m_onTap(std::move(onTap)) {
         setCursor(Qt::PointingHandCursor);
     }
+    void setTexts(ToolCardText* oneLine, ToolCardText* whole, ToolCardText* quantity) {
+        m_oneLine = oneLine;
+        m_whole = whole;
+        m_quantity = quantity;
+    }
+    void relayout() {
+        updateGeometry();
+        place();
+    }
+
+    QSize sizeHint() const override {
+        const int width =
+            name()->sizeHint().width() + (hasQuantity() ? gap + m_quantity->sizeHint().width() : 0);
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return name()->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto [nameWidth, quantityWidth] = widths(width);
+        const int nameHeight = name()->heightForWidth(nameWidth);
+        return hasQuantity() ? std::max(nameHeight, m_quantity->heightForWidth(quantityWidth))
+                             : nameHeight;
+    }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_onTap();
     }
 
 private:
+    static constexpr int gap = 4;
+
+    ToolCardText* name() const { return m_whole->isHidden() ? m_oneLine : m_whole; }
+    bool hasQuantity() const { return !m_quantity->isHidden(); }
+
+    std::pair<int, int> widths(int width) const {
+        if (!hasQuantity())
+            return {width, 0};
+        const int natural = name()->sizeHint().width();
+        const int quantity = m_quantity->sizeHint().width();
+        // On one line the name takes its room first; shown whole, it wraps
+        // beside the quantity, which keeps up to half the width.
+        const int nameWidth =
+            m_whole->isHidden()
+                ? std::clamp(width, 0, natural)
+                : std::clamp(width - gap - std::min(quantity, width / 2), 0, natural);
+        int quantityWidth = std::clamp(width - nameWidth - gap, 0, quantity);
+        // Too little room for even the start of it: none.
+        if (quantityWidth < std::min(quantity, m_quantity->minimumSizeHint().width()))
+            quantityWidth = 0;
+        return {nameWidth, quantityWidth};
+    }
+
+    void place() {
+        const auto [nameWidth, quantityWidth] = widths(width());
+        const int nameHeight = name()->heightForWidth(nameWidth);
+        name()->setGeometry(0, (height() - nameHeight) / 2, nameWidth, nameHeight);
+        if (hasQuantity()) {
+            const int quantityHeight = m_quantity->heightForWidth(quantityWidth);
+            m_quantity->setGeometry(nameWidth + gap, (height() - quantityHeight) / 2, quantityWidth,
+                                    quantityHeight);
+        }
+    }
+
     std::function<void()> m_onTap;
+    ToolCardText* m_oneLine = nullptr;
+    ToolCardText* m_whole = nullptr;
+    ToolCardText* m_quantity = nullptr;
 };
 
 QFont struckFont(QFont font, bool struck) {
@@ -83,18 +148,14 @@ PlanMealItemRow::PlanMealItemRow(Fields fields, QWidget* parent)
     m_grams->setFixedWidth(38);
     row->addWidget(m_grams, 0, Qt::AlignTop);
 
-    m_nameArea = new NameArea([this] { toggleExpanded(); }, this);
-    auto* name = new QHBoxLayout(m_nameArea);
-    name->setContentsMargins(0, 0, 0, 0);
-    name->setSpacing(4);
+    auto* nameArea = new NameArea([this] { toggleExpanded(); }, this);
+    m_nameArea = nameArea;
     const QFont nameFont = PulseFont::makeSystem(13, QFont::Normal);
     m_nameOneLine = new ToolCardText(nameFont, PulseColor::PulseInk, 1, m_nameArea);
     m_nameWhole = new ToolCardText(nameFont, PulseColor::PulseInk, 0, m_nameArea);
-    name->addWidget(m_nameOneLine, 1, Qt::AlignVCenter);
-    name->addWidget(m_nameWhole, 1, Qt::AlignVCenter);
-    m_quantity = PulseLabel::label({}, PulseFont::makeSystem(11, QFont::Normal),
-                                   PulseColor::PulseInkMute, m_nameArea);
-    name->addWidget(m_quantity, 0, Qt::AlignVCenter);
+    m_quantity = new ToolCardText(PulseFont::makeSystem(11, QFont::Normal),
+                                  PulseColor::PulseInkMute, 1, m_nameArea);
+    nameArea->setTexts(m_nameOneLine, m_nameWhole, m_quantity);
     row->addWidget(m_nameArea, 1);
 
     m_pills = new MacroPills({}, this);
@@ -132,5 +193,6 @@ void PlanMealItemRow::apply() {
     m_pills->setVisible(d.pills.has_value());
     if (d.pills)
         m_pills->setFields(*d.pills);
+    static_cast<NameArea*>(m_nameArea)->relayout();
     updateGeometry();
 }

@@ -54,6 +54,6 @@ private:
     QWidget* m_nameArea;
     ToolCardText* m_nameOneLine;
     ToolCardText* m_nameWhole;
-    PulseLabel* m_quantity;
+    ToolCardText* m_quantity;
     MacroPills* m_pills;
 };

@@ -6,6 +6,7 @@
 #include "chat/tools/views/PlanMealHeader.h"
 #include "chat/tools/views/PlanMealItemRow.h"
 #include "chat/tools/views/RecordingCardActions.h"
+#include "chat/tools/views/ToolCardText.h"
 #include "net/JsonReader.h"
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
@@ -186,6 +187,64 @@ TEST(PlanAndLogCardsTest, PlanItemRowTextsAndTap) {
     EXPECT_TRUE(row.expanded());
     QTest::mouseClick(row.nameArea(), Qt::LeftButton);
     EXPECT_FALSE(row.expanded());
+}
+
+// The name and the quantity share the row's width, the name first: each
+// stays one line, shown whole or cut at its end with an ellipsis, never
+// clipped; the quantity follows the name.
+TEST(PlanAndLogCardsTest, PlanItemRowGivesTheNameItsRoomFirst) {
+    Plan::Meal banana = meal("snack", "Banana", 120, Plan::Macros{110, 1, 0, 27});
+    banana.quantity = 1;
+    banana.unit = QStringLiteral("medium banana");
+    PlanMealItemRow row({banana});
+    const QList<ToolCardText*> texts = row.nameArea()->findChildren<ToolCardText*>();
+    ToolCardText* name = nullptr;
+    ToolCardText* quantity = nullptr;
+    for (ToolCardText* text : texts) {
+        if (text->text() == QStringLiteral("(1 medium banana)"))
+            quantity = text;
+        else if (!text->isHidden())
+            name = text;
+    }
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(quantity, nullptr);
+    const auto shown = [](const ToolCardText* text) {
+        const QStringList lines = text->shownLines(text->width());
+        return lines.size() == 1 ? lines.first() : lines.join(u'|');
+    };
+    struct Case {
+        int area; // the name area's width
+        bool nameWhole, quantityWhole;
+    };
+    const int nameWidth = name->sizeHint().width();
+    const int quantityWidth = quantity->sizeHint().width();
+    const Case cases[] = {
+        {nameWidth + 4 + quantityWidth + 20, true, true},
+        {nameWidth + 4 + quantityWidth / 2, true, false},
+        {nameWidth / 2, false, false},
+        {nameWidth + 8, true, false},
+    };
+    row.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        row.resize(38 + 8 + c.area + 8 + row.findChild<MacroPills*>()->sizeHint().width(), 40);
+        QCoreApplication::processEvents();
+        ASSERT_NEAR(row.nameArea()->width(), c.area, 2);
+        const QString n = shown(name);
+        const QString q = shown(quantity);
+        EXPECT_EQ(n == QStringLiteral("Banana"), c.nameWhole) << n.toStdString();
+        EXPECT_EQ(q == QStringLiteral("(1 medium banana)"), c.quantityWhole) << q.toStdString();
+        // (Where the name leaves no room, the quantity gives way.)
+        EXPECT_TRUE(n == QStringLiteral("Banana") || n.endsWith(QChar(0x2026))) << n.toStdString();
+        EXPECT_TRUE(q == QStringLiteral("(1 medium banana)") || q.endsWith(QChar(0x2026)) ||
+                    (q.isEmpty() && c.area < nameWidth + 20))
+            << q.toStdString();
+        // The quantity comes right after the name, both within the area.
+        EXPECT_EQ(quantity->x(), name->x() + name->width() + 4);
+        if (quantity->width() > 0) {
+            EXPECT_LE(quantity->geometry().right(), row.nameArea()->width());
+        }
+    }
 }
 
 TEST(PlanAndLogCardsTest, PlanActionAreaByCallbacksAndFlagsAtTwoWidths) {
