@@ -100,14 +100,13 @@ BackendServer::BackendServer(Options options)
     m_assistant->setCheckupLog([this](const QString& userId, const QJsonObject& body) {
         m_checkups->logCheckup(userId, body);
     });
-    m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds));
-    // A client that sends half a request holds a worker only until a read
-    // has waited readTimeoutSeconds, and one that trickles its request in
-    // byte by byte only until requestDeadlineSeconds after a worker took it
-    // up; there are enough workers that a few dozen such clients leave the
-    // others answered at once, and a flood of them delays the others by a
-    // deadline or two, without closing them unanswered.
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    // A connection that is idle or sends half a request waits in the
+    // server's waiting room and holds no worker; one that trickles its
+    // request in byte by byte is closed requestDeadlineSeconds after its
+    // first byte. Only a large body is read by a worker, which may wait
+    // readTimeoutSeconds for each part of it.
+    m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds),
+                                                workerThreads);
     m_server->set_read_timeout(readTimeoutSeconds, 0);
     m_server->set_keep_alive_timeout(readTimeoutSeconds);
     registerRoutes();
@@ -153,6 +152,7 @@ void BackendServer::bind() {
     }
     if (m_port <= 0)
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
+    m_server->widenBacklog();
     // httplib holds the calling thread; the realtime socket runs on its own.
     m_realtime->start(m_options.realtimePort);
     say(QStringLiteral("Realtime transcription socket on %1").arg(realtimeOrigin()));

@@ -19,6 +19,7 @@ namespace localbackend {
 class AuthService;
 class BackendStore;
 class ChatService;
+class DeadlineServer;
 class DayService;
 class DayStructureService;
 class DemoSeed;
@@ -131,7 +132,7 @@ private:
     std::unique_ptr<VoiceService> m_voice;
     std::unique_ptr<RealtimePeer> m_realtime;
     std::unique_ptr<SheetService> m_sheets;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<DeadlineServer> m_server;
     std::atomic<bool> m_interrupted{false}; // interrupt() was called
     std::atomic<bool> m_stopSent{false};    // and stopped the serving loop
     std::thread m_thread;

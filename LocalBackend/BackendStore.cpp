@@ -69,6 +69,9 @@ CREATE TABLE IF NOT EXISTS training_catalogues(user_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS weights(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, weight_kg REAL NOT NULL,
   logged_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS weight_requests(
+  user_id TEXT NOT NULL, request_key TEXT NOT NULL, answer TEXT NOT NULL,
+  PRIMARY KEY(user_id, request_key));
 CREATE TABLE IF NOT EXISTS food_visibility(
   food_id TEXT PRIMARY KEY, is_public INTEGER NOT NULL);
 )sql";

@@ -3,11 +3,15 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <netdb.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,32 +28,34 @@ class DeadlineStream final : public httplib::Stream {
 public:
     using Clock = std::chrono::steady_clock;
 
-    DeadlineStream(socket_t sock, Clock::time_point deadline, std::chrono::milliseconds readWait,
-                   std::chrono::milliseconds writeWait)
+    DeadlineStream(socket_t sock, std::string received, Clock::time_point deadline,
+                   std::chrono::milliseconds readWait, std::chrono::milliseconds writeWait)
         : m_sock(sock)
+        , m_data(std::move(received))
         , m_deadline(deadline)
         , m_readWait(readWait)
         , m_writeWait(writeWait) {}
 
-    bool is_readable() const override { return m_begin < m_end || waitToRead(); }
+    bool is_readable() const override { return m_begin < m_data.size() || waitToRead(); }
 
     bool is_writable() const override { return poll(POLLOUT, m_writeWait) && isAlive(); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (m_begin == m_end) {
+        if (m_begin == m_data.size()) {
             if (!waitToRead())
                 return -1;
+            char buffer[4096];
             ssize_t received;
             do {
-                received = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+                received = ::recv(m_sock, buffer, sizeof buffer, 0);
             } while (received < 0 && errno == EINTR);
             if (received <= 0)
                 return received;
+            m_data.assign(buffer, size_t(received));
             m_begin = 0;
-            m_end = size_t(received);
         }
-        const size_t n = std::min(size, m_end - m_begin);
-        std::memcpy(ptr, m_buffer + m_begin, n);
+        const size_t n = std::min(size, m_data.size() - m_begin);
+        std::memcpy(ptr, m_data.data() + m_begin, n);
         m_begin += n;
         return ssize_t(n);
     }
@@ -71,6 +77,14 @@ public:
         address(::getsockname, ip, port);
     }
     socket_t socket() const override { return m_sock; }
+
+    // What was read from the connection and not yet taken: the start of the
+    // next request of a client that sent it at once.
+    std::string unread() && {
+        m_data.erase(0, m_begin);
+        m_begin = 0;
+        return std::move(m_data);
+    }
 
 private:
     bool waitToRead() const {
@@ -116,17 +130,165 @@ private:
     }
 
     socket_t m_sock;
+    std::string m_data;
+    size_t m_begin = 0;
     Clock::time_point m_deadline;
     std::chrono::milliseconds m_readWait;
     std::chrono::milliseconds m_writeWait;
-    char m_buffer[4096];
-    size_t m_begin = 0;
-    size_t m_end = 0;
 };
+
+// A head longer than this, or a body larger, goes to a worker as it comes,
+// which refuses the one and reads the other itself.
+constexpr size_t kMaxHead = 64 * 1024;
+constexpr size_t kHeldBody = 64 * 1024;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Whether `data` is enough for a worker to answer without waiting: a whole
+// request head and, for a body of a known length up to kHeldBody, that body.
+// A client that waits for "100 Continue" or sends its body in chunks, or
+// whose head or body is too large to hold, is handed over with its head.
+bool holdsRequest(const std::string& data) {
+    const size_t headEnd = data.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return data.size() > kMaxHead;
+    size_t length = 0;
+    size_t line = data.find("\r\n");
+    while (line < headEnd) {
+        const size_t start = line + 2;
+        line = data.find("\r\n", start);
+        const size_t colon = data.find(':', start);
+        if (colon >= line)
+            continue;
+        const std::string name = lowered(data.substr(start, colon - start));
+        if (name == "expect" || name == "transfer-encoding")
+            return true;
+        if (name == "content-length") {
+            char* stop = nullptr;
+            const unsigned long long value = std::strtoull(data.c_str() + colon + 1, &stop, 10);
+            if (value > kHeldBody)
+                return true;
+            length = size_t(value);
+        }
+    }
+    return data.size() >= headEnd + 4 + length;
+}
+
+void closeSocket(socket_t sock) {
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
 
 } // namespace
 
+// The library's thread pool, with the waiting room open while it serves:
+// the room is closed (its connections closed) before the pool stops, so
+// that nothing is handed to a pool that is gone.
+class DeadlineServer::Queue final : public httplib::TaskQueue {
+public:
+    Queue(DeadlineServer& server, size_t workers)
+        : m_server(server)
+        , m_pool(workers) {
+        m_server.openRoom(this);
+    }
+
+    void enqueue(std::function<void()> fn) override { m_pool.enqueue(std::move(fn)); }
+
+    void shutdown() override {
+        m_server.closeRoom();
+        m_pool.shutdown();
+    }
+
+private:
+    DeadlineServer& m_server;
+    httplib::ThreadPool m_pool;
+};
+
+DeadlineServer::DeadlineServer(std::chrono::seconds requestDeadline, size_t workers)
+    : m_requestDeadline(requestDeadline)
+    , m_workers(workers) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make the waiting room's wake-up pipe");
+    m_wakeRead = fds[0];
+    m_wakeWrite = fds[1];
+    new_task_queue = [this] { return new Queue(*this, m_workers); };
+}
+
+DeadlineServer::~DeadlineServer() {
+    closeRoom();
+    ::close(m_wakeRead);
+    ::close(m_wakeWrite);
+}
+
+void DeadlineServer::widenBacklog() {
+    // Listening again on a listening socket only changes its queue's length.
+    if (svr_sock_ != INVALID_SOCKET)
+        ::listen(svr_sock_, SOMAXCONN);
+}
+
+void DeadlineServer::openRoom(httplib::TaskQueue* queue) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue = queue;
+        m_open = true;
+    }
+    m_watcher = std::thread([this] { watch(); });
+}
+
+void DeadlineServer::closeRoom() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_open)
+            return;
+        m_open = false;
+        m_queue = nullptr;
+    }
+    wake();
+    if (m_watcher.joinable())
+        m_watcher.join();
+}
+
+void DeadlineServer::wake() const {
+    const char byte = 1;
+    // A full pipe already wakes the watcher.
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeWrite, &byte, 1);
+}
+
 bool DeadlineServer::process_and_close_socket(socket_t sock) {
+    // The first request's first byte may take the keep-alive time from now.
+    Connection connection;
+    connection.sock = sock;
+    connection.end = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    connection.left = keep_alive_max_count_;
+    park(std::move(connection));
+    return true;
+}
+
+void DeadlineServer::park(Connection connection) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_open && svr_sock_ != INVALID_SOCKET) {
+            m_arrivals.push_back(std::move(connection));
+            connection.sock = INVALID_SOCKET;
+        }
+    }
+    if (connection.sock != INVALID_SOCKET) {
+        closeSocket(connection.sock);
+        return;
+    }
+    wake();
+}
+
+void DeadlineServer::serve(Connection connection) {
+    if (svr_sock_ == INVALID_SOCKET) {
+        closeSocket(connection.sock);
+        return;
+    }
     const std::chrono::milliseconds readWait =
         std::chrono::seconds(read_timeout_sec_) +
         std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -135,41 +297,127 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
         std::chrono::seconds(write_timeout_sec_) +
         std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::microseconds(write_timeout_usec_));
-    const Clock::time_point firstDeadline = Clock::now() + m_requestDeadline;
-    bool first = true;
-    bool served = false;
-    for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-        const Clock::time_point keepAliveEnd =
-            Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-        if (!awaitRequest(sock, first ? std::min(firstDeadline, keepAliveEnd) : keepAliveEnd))
-            break;
-        // A later request's time starts with its first byte.
-        const Clock::time_point deadline = first ? firstDeadline : Clock::now() + m_requestDeadline;
-        first = false;
-        DeadlineStream stream(sock, deadline, readWait, writeWait);
-        bool closed = false;
-        served = process_request(stream, left == 1, closed, nullptr);
-        if (!served || closed)
-            break;
+    // What is left to read, the worker reads within a deadline of its own.
+    DeadlineStream stream(connection.sock, std::move(connection.received),
+                          Clock::now() + m_requestDeadline, readWait, writeWait);
+    bool closed = false;
+    const bool served = process_request(stream, connection.left <= 1, closed, nullptr);
+    if (!served || closed || connection.left <= 1) {
+        closeSocket(connection.sock);
+        return;
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return served;
+    // Back to the room, to wait for the next request.
+    Connection next;
+    next.sock = connection.sock;
+    next.received = std::move(stream).unread();
+    next.end = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    next.started = !next.received.empty();
+    if (next.started)
+        next.end = Clock::now() + m_requestDeadline;
+    next.left = connection.left - 1;
+    park(std::move(next));
 }
 
-bool DeadlineServer::awaitRequest(socket_t sock, Clock::time_point end) {
-    while (svr_sock_ != INVALID_SOCKET) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd fd{sock, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, int(std::min<qint64>(left.count(), 50)));
-        if (ready > 0)
+bool DeadlineServer::gather(Connection& connection) const {
+    char buffer[16 * 1024];
+    while (connection.received.size() <= kMaxHead + kHeldBody) {
+        const ssize_t got = ::recv(connection.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            if (!connection.started) {
+                // The whole request may take the deadline from its first byte.
+                connection.started = true;
+                connection.end = Clock::now() + m_requestDeadline;
+            }
+            connection.received.append(buffer, size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        if (ready < 0 && errno != EINTR)
-            return false;
+        // The end of the stream, or an error: what came may still be whole.
+        return holdsRequest(connection.received) && !connection.received.empty();
     }
-    return false;
+    return true;
+}
+
+void DeadlineServer::watch() {
+    std::vector<Connection> waiting;
+    std::vector<pollfd> fds;
+    const auto handOver = [this](Connection& connection) {
+        std::unique_lock lock(m_mutex);
+        if (!m_open || !m_queue) {
+            lock.unlock();
+            closeSocket(connection.sock);
+            return;
+        }
+        auto* held = new Connection(std::move(connection));
+        m_queue->enqueue([this, held] {
+            serve(std::move(*held));
+            delete held;
+        });
+    };
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_open)
+                break;
+            for (Connection& arrived : m_arrivals)
+                waiting.push_back(std::move(arrived));
+            m_arrivals.clear();
+        }
+        // What a worker can answer now goes to one; what has waited too long
+        // is closed.
+        const Clock::time_point now = Clock::now();
+        Clock::time_point nearest = now + std::chrono::seconds(1);
+        for (size_t i = 0; i < waiting.size();) {
+            Connection& connection = waiting[i];
+            const bool whole = !connection.received.empty() && holdsRequest(connection.received);
+            if (whole || connection.end <= now) {
+                if (whole)
+                    handOver(connection);
+                else
+                    closeSocket(connection.sock);
+                connection = std::move(waiting.back());
+                waiting.pop_back();
+                continue;
+            }
+            nearest = std::min(nearest, connection.end);
+            ++i;
+        }
+        fds.assign(1, pollfd{m_wakeRead, POLLIN, 0});
+        for (const Connection& connection : waiting)
+            fds.push_back(pollfd{connection.sock, POLLIN, 0});
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nearest - now);
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()),
+                                 int(std::max<std::chrono::milliseconds::rep>(wait.count(), 1)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents != 0) {
+            char drained[256];
+            while (::read(m_wakeRead, drained, sizeof drained) > 0) {
+            }
+        }
+        // From the back, so that removing one leaves the others' places.
+        for (size_t i = waiting.size(); i-- > 0;) {
+            if (fds[i + 1].revents == 0)
+                continue;
+            Connection& connection = waiting[i];
+            if (gather(connection))
+                continue; // handed over or kept on the next turn
+            closeSocket(connection.sock);
+            connection = std::move(waiting.back());
+            waiting.pop_back();
+        }
+    }
+    const std::lock_guard lock(m_mutex);
+    for (Connection& arrived : m_arrivals)
+        waiting.push_back(std::move(arrived));
+    m_arrivals.clear();
+    for (const Connection& connection : waiting)
+        closeSocket(connection.sock);
 }
 
 } // namespace localbackend

@@ -57,7 +57,9 @@ void addWeightRoutes(RouteTable& routes, WeightService& weights, const BackendSe
                         throw RouteError::toolError(QStringLiteral("invalid_input"));
                     if (settings.logWeightRefuses)
                         throw RouteError::toolError(QStringLiteral("weight_log_unavailable"));
-                    sendJson(res, 200, weights.logWeightFromBody(caller.userId, body));
+                    // A weigh-in sent again under its key is stored once.
+                    const QString key = header(req, "Idempotency-Key");
+                    sendJson(res, 200, weights.logWeightFromBody(caller.userId, body, key));
                 }));
     server.Post("/api/tools/get-weight-history",
                 routes.authed([&weights](auto& caller, auto& req, auto& res) {

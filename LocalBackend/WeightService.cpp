@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,8 @@ QJsonObject WeightService::logWeight(const QString& userId, const QString& date,
             {QStringLiteral("localDate"), date}};
 }
 
-QJsonObject WeightService::logWeightFromBody(const QString& userId, const QJsonObject& body) {
+QJsonObject WeightService::logWeightFromBody(const QString& userId, const QJsonObject& body,
+                                             const QString& requestKey) {
     const QJsonValue kg = body.value(QStringLiteral("weightKg"));
     if (!kg.isDouble() || !std::isfinite(kg.toDouble()) || kg.toDouble() < 20 ||
         kg.toDouble() > 400)
@@ -67,24 +69,45 @@ QJsonObject WeightService::logWeightFromBody(const QString& userId, const QJsonO
     if (composition.isDouble())
         ohms = composition.toDouble();
     auto guard = m_store.lock();
-    const QString id = BackendStore::newId();
-    const QString stamp = loggedAt.toString(Qt::ISODate);
-    m_store
-        .prepare("INSERT INTO weights(id, user_id, date, weight_kg, logged_at, source, scale_id, "
-                 "impedance_ohms, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .bind(1, id)
-        .bind(2, userId)
-        .bind(3, loggedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")))
-        .bind(4, kg.toDouble())
-        .bind(5, stamp)
-        .bind(6, optionalText("source").value_or(QStringLiteral("manual")))
-        .bind(7, optionalText("scaleId"))
-        .bind(8, ohms)
-        .bind(9, now.toString(Qt::ISODate))
-        .run();
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("weightKg"), kg.toDouble()},
-            {QStringLiteral("loggedAt"), stamp}};
+    if (!requestKey.isEmpty()) {
+        auto first = m_store.prepare(
+            "SELECT answer FROM weight_requests WHERE user_id = ?1 AND request_key = ?2");
+        first.bind(1, userId).bind(2, requestKey);
+        if (first.next())
+            return QJsonDocument::fromJson(first.text(0).toUtf8()).object();
+    }
+    return m_store.transaction([&] {
+        const QString id = BackendStore::newId();
+        const QString stamp = loggedAt.toString(Qt::ISODate);
+        m_store
+            .prepare(
+                "INSERT INTO weights(id, user_id, date, weight_kg, logged_at, source, scale_id, "
+                "impedance_ohms, created_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+            .bind(1, id)
+            .bind(2, userId)
+            .bind(3, loggedAt.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")))
+            .bind(4, kg.toDouble())
+            .bind(5, stamp)
+            .bind(6, optionalText("source").value_or(QStringLiteral("manual")))
+            .bind(7, optionalText("scaleId"))
+            .bind(8, ohms)
+            .bind(9, now.toString(Qt::ISODate))
+            .run();
+        const QJsonObject answer{{QStringLiteral("id"), id},
+                                 {QStringLiteral("weightKg"), kg.toDouble()},
+                                 {QStringLiteral("loggedAt"), stamp}};
+        // The answer is kept with its key, so that a repeat gets it even
+        // after the weight was deleted, and stores nothing again.
+        if (!requestKey.isEmpty())
+            m_store
+                .prepare("INSERT INTO weight_requests(user_id, request_key, answer) "
+                         "VALUES(?1, ?2, ?3)")
+                .bind(1, userId)
+                .bind(2, requestKey)
+                .bind(3, QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)))
+                .run();
+        return answer;
+    });
 }
 
 QJsonArray WeightService::weightHistory(const QString& userId, const QJsonObject& body) {

@@ -18,7 +18,10 @@ public:
     QJsonObject logWeight(const QString& userId, const QString& date, double weightKg);
     // POST /api/tools/log-weight: {weightKg, loggedAt?, source?, scaleId?,
     // bodyComposition?}. A weight outside 20-400 kg is refused with a 400.
-    QJsonObject logWeightFromBody(const QString& userId, const QJsonObject& body);
+    // A request sent again under the same `requestKey` (its Idempotency-Key)
+    // by the same user stores nothing and gets the first one's answer.
+    QJsonObject logWeightFromBody(const QString& userId, const QJsonObject& body,
+                                  const QString& requestKey = {});
     // POST /api/tools/get-weight-history: {limit} newest first, or
     // {localDate} for one day. A bare array of weigh-ins.
     QJsonArray weightHistory(const QString& userId, const QJsonObject& body);

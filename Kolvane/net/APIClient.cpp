@@ -262,6 +262,8 @@ QCoro::Task<APIClient::Response> APIClient::send(EndpointRequest endpoint, QObje
         request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Origin", m_baseURL.toString(QUrl::FullyEncoded).toUtf8());
+    if (!endpoint.idempotencyKey.isEmpty())
+        request.setRawHeader("Idempotency-Key", endpoint.idempotencyKey.toUtf8());
     if (endpoint.requiresAuth)
         authorize(request);
 

@@ -27,6 +27,10 @@ struct EndpointRequest {
     std::optional<QByteArray> body; // encoded JSON; absent: no body, no Content-Type
     bool requiresAuth = true;
     bool refreshesHistory = false;
+    // Sent as "Idempotency-Key" when not empty: a request sent again under
+    // the same key (after a kill or a lost answer) is answered with what the
+    // first one stored, by a backend that honours it.
+    QString idempotencyKey;
 
     // The JSON text of a request body, or nothing when it cannot be encoded
     // (a route is then sent without a body).

@@ -75,7 +75,10 @@ Endpoint<ToolEnvelope<LogWeightResponse>> Endpoints::logWeight(const LogWeightBo
         RouteAccess::signedInRefreshesHistory);
 }
 
-Endpoint<ToolEnvelope<LogWeightResponse>> Endpoints::logWeightFromScale(const LogWeightBody& body) {
-    return RouteBuilding::post<ToolEnvelope<LogWeightResponse>>(
+Endpoint<ToolEnvelope<LogWeightResponse>> Endpoints::logWeightFromScale(const LogWeightBody& body,
+                                                                        const QString& entryId) {
+    auto endpoint = RouteBuilding::post<ToolEnvelope<LogWeightResponse>>(
         QStringLiteral("/api/tools/log-weight"), body.toJson(), RouteAccess::signedIn);
+    endpoint.idempotencyKey = entryId;
+    return endpoint;
 }

@@ -112,7 +112,10 @@ Endpoint<ToolEnvelope<LogTrainingResponse>> logTraining(const LogTrainingBody& b
 // refreshes history.
 Endpoint<ToolEnvelope<LogWeightResponse>> logWeight(const LogWeightBody& body);
 
-// The same route as the scale outbox sends it: no history refresh.
-Endpoint<ToolEnvelope<LogWeightResponse>> logWeightFromScale(const LogWeightBody& body);
+// The same route as the scale outbox sends it: no history refresh, and the
+// outbox entry's own id as the request's idempotency key, so that an entry
+// sent again after a kill is stored once.
+Endpoint<ToolEnvelope<LogWeightResponse>> logWeightFromScale(const LogWeightBody& body,
+                                                             const QString& entryId);
 
 } // namespace Endpoints

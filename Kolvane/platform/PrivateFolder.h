@@ -9,7 +9,8 @@
 void makePrivateFolder(const QString& path);
 
 // Whether `path` is itself a symbolic link (what it points to does not
-// matter). The app writes and deletes nothing through a link among its data
-// files and folders: a link there is logged, with `purpose` (what the app
-// wanted to do there, "write the settings"), and left as it is.
+// matter). The app deletes and sweeps nothing through a link among its data
+// files and folders, and writes through none but the settings file's: a link
+// there is logged, with `purpose` (what the app wanted to do there, "remove
+// images"), and left as it is.
 bool isLinkLeftAlone(const QString& path, const QString& purpose);

@@ -14,6 +14,12 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcUserDefaults, "com.kolvane.app.UserDefaults")
 
 namespace {
@@ -74,6 +80,36 @@ std::optional<MapHead> mapHeadOf(const QByteArray& bytes) {
     for (int i = 0; i < width; ++i)
         count = (count << 8) | quint8(bytes.at(1 + i));
     return MapHead{1 + width, count};
+}
+
+// Where the settings at `path` are written: the path itself, or, when it is
+// a link (as dotfile managers make), the file it resolves to, as long as that
+// is a regular file of this user's. Writing there keeps the link as it is; a
+// link to anything else (nothing, a folder, a device, another user's file) is
+// not written through. Nothing when the settings cannot be written.
+std::optional<QString> writeTarget(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (!::realpath(native.constData(), resolved)) {
+        qCWarning(lcUserDefaults).noquote()
+            << QStringLiteral("cannot write settings: the link %1 leads nowhere (%2)")
+                   .arg(path, FileSystemError::errnoText(errno));
+        return std::nullopt;
+    }
+    const QString target = QFile::decodeName(resolved);
+    struct stat targetInfo {};
+    if (::lstat(resolved, &targetInfo) != 0 || !S_ISREG(targetInfo.st_mode) ||
+        targetInfo.st_uid != ::geteuid()) {
+        qCWarning(lcUserDefaults).noquote()
+            << QStringLiteral("cannot write settings: the link %1 leads to %2, which is not a "
+                              "regular file of this user")
+                   .arg(path, target);
+        return std::nullopt;
+    }
+    return target;
 }
 
 } // namespace
@@ -283,11 +319,12 @@ bool UserDefaults::save() {
         return false;
     }
     // The whole map goes to a temporary file that replaces the old one in one
-    // rename, so a crash leaves either the old settings or the new ones.
-    // A link would have the settings written over whatever it points to.
-    if (isLinkLeftAlone(m_filePath, QStringLiteral("write the settings")))
+    // rename, so a crash leaves either the old settings or the new ones. For
+    // a link, both lie in its target's folder, and the link stays.
+    const std::optional<QString> target = writeTarget(m_filePath);
+    if (!target)
         return false;
-    QSaveFile file(m_filePath);
+    QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << file.errorString();
         return false;

@@ -19,7 +19,9 @@
 //
 // Values are QCborValue: bool, integer, double, string, byte array, date and
 // time, array and map (with text keys). The file is one CBOR map of key to
-// value. Safe to use from any thread.
+// value. Safe to use from any thread. A settings file that is a link is
+// written in its target's place when that is a regular file of this user's,
+// and the link stays.
 class UserDefaults {
 public:
     // Reads `filePath` when it exists. A damaged file (cut off, garbage,

@@ -256,8 +256,9 @@ OwnedTask ScaleSyncCoordinator::flush() {
             body.bodyComposition = LogWeightBodyComposition{*weighIn.impedanceOhms};
         bool accepted = false;
         try {
-            const ToolEnvelope<LogWeightResponse> envelope =
-                co_await m_services.api->request(Endpoints::logWeightFromScale(body), this);
+            const ToolEnvelope<LogWeightResponse> envelope = co_await m_services.api->request(
+                Endpoints::logWeightFromScale(body, weighIn.id.toString(QUuid::WithoutBraces)),
+                this);
             accepted = !envelope.error.has_value();
         } catch (const std::exception&) {
             accepted = false;

@@ -53,6 +53,32 @@ int removeMatching(const QString& folder, const QString& pattern) {
     return removed;
 }
 
+// Removes the recordings in `folder` that no process is writing: a file that
+// is written holds a lock (see WavWriter), which the sweep cannot lose the way
+// it can lose the folder's lock file to a cache cleaner. Each file goes while
+// the sweep holds its lock, so a writer can no longer take it.
+int removeUnwritten(const QString& folder, const QString& pattern, int* kept) {
+    if (folder.isEmpty() || isLinkLeftAlone(folder, QStringLiteral("remove left-over files")))
+        return 0;
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            ++*kept;
+            continue;
+        }
+        if (QFile::remove(path))
+            ++removed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
+}
+
 template <typename Locate>
 QString folderOrNone(Locate locate) {
     try {
@@ -106,8 +132,13 @@ VoiceFiles::FolderClaim VoiceFiles::sweepLeftovers(const QString& recordings,
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         qCInfo(lcVoice) << "left-over recordings kept: another running instance may own them";
     } else {
-        const int removed = removeMatching(recordings, QStringLiteral("*.wav")) +
+        int written = 0;
+        const int removed = removeUnwritten(recordings, QStringLiteral("*.wav"), &written) +
                             removeMatching(uploads, QStringLiteral("upload-*.multipart"));
+        if (written > 0)
+            qCInfo(lcVoice).noquote()
+                << QStringLiteral("kept %1 recording(s) that another running instance is writing")
+                       .arg(written);
         if (removed > 0)
             qCInfo(lcVoice).noquote()
                 << QStringLiteral("removed %1 left-over recording file(s)").arg(removed);

@@ -40,9 +40,11 @@ private:
 // Removes what a quit or a crash left behind: the recordings ("*.wav") in
 // `recordings` and the staged upload bodies ("upload-*.multipart") in
 // `uploads`, unless another live process holds a claim on them (then
-// nothing goes). For the app's start, before any dictation runs. Gives this
-// process's claim, to keep while it may record, and in `removed` the number
-// of files removed.
+// nothing goes). A recording that a process is writing stays all the same,
+// even when a cache cleaner took the claim's lock file or the folder with it
+// (the file itself is locked while it is written). For the app's start,
+// before any dictation runs. Gives this process's claim, to keep while it
+// may record, and in `removed` the number of files removed.
 FolderClaim sweepLeftovers(const QString& recordings, const QString& uploads,
                            int* removed = nullptr);
 // The same over the app's own folders; a folder that cannot be made is

@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 namespace {
 
 void put32(QByteArray& bytes, quint32 value) {
@@ -45,6 +48,19 @@ bool WavWriter::open(const QString& path, int sampleRate, QString* error) {
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (error)
             *error = m_file.errorString();
+        return false;
+    }
+    // A sweep that opened the new file before the lock was taken may have
+    // removed it: the path must still name the file that is locked.
+    struct stat opened {};
+    struct stat named {};
+    const int fd = m_file.handle();
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
+        ::stat(QFile::encodeName(path).constData(), &named) != 0 || opened.st_ino != named.st_ino ||
+        opened.st_dev != named.st_dev) {
+        if (error)
+            *error = QStringLiteral("the new recording file was removed while it was opened");
+        m_file.close();
         return false;
     }
     const QByteArray head = header(sampleRate, 0);

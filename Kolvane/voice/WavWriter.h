@@ -7,7 +7,9 @@
 #include <optional>
 
 // Writes mono 16-bit little-endian PCM as a WAV file. The file is created
-// owner-only; the header's sizes are filled in when it is closed.
+// owner-only; the header's sizes are filled in when it is closed. While it is
+// open the file holds a shared lock of the kernel's (flock), which tells any
+// process's start sweep that it is being written.
 class WavWriter {
 public:
     WavWriter() = default;
@@ -15,7 +17,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Creates the file (it must not exist). False with `error` set on failure.
+    // Creates the file (it must not exist) and locks it. False with `error`
+    // set on failure.
     bool open(const QString& path, int sampleRate, QString* error = nullptr);
     bool isOpen() const { return m_file.isOpen(); }
     bool write(const int16_t* samples, size_t count);

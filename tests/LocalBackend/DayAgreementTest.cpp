@@ -774,7 +774,8 @@ private:
         body.source = QStringLiteral("ble_scale");
         try {
             const ToolEnvelope<LogWeightResponse> envelope =
-                await(m_services->api().request(Endpoints::logWeightFromScale(body)));
+                await(m_services->api().request(Endpoints::logWeightFromScale(
+                    body, QUuid::createUuid().toString(QUuid::WithoutBraces))));
             if (envelope.error)
                 return fail("weigh on the scale", *envelope.error);
         } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -32,6 +33,13 @@ int halfOpen(int port, const std::string& part) {
         return -1;
     }
     return fd;
+}
+
+// Whether the server has closed the connection: it reads as ended.
+bool closedByServer(int fd) {
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 class SlowClientsTest : public BackendCallsTest {};
@@ -176,4 +184,65 @@ TEST_F(SlowClientsTest, ARequestThatWaitedInTheQueueForLongerThanADeadlineIsStil
     queued.join();
     ASSERT_TRUE(status) << "the queued request was closed unanswered";
     EXPECT_EQ(*status, 200);
+}
+
+TEST_F(SlowClientsTest, ANormalRequestIsAnsweredWhileABurstOfIdleAndHalfSentConnectionsWaits) {
+    // Opened at once, many more than there are workers: connections that
+    // send nothing, and others that sent part of a request head or body.
+    constexpr int kIdle = 1000;
+    constexpr int kHalfOpen = 200;
+    const std::string halfHead =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1";
+    const std::string halfBody =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"email\":";
+    std::vector<int> waiting;
+    struct Closing {
+        std::vector<int>& fds;
+        ~Closing() {
+            for (const int fd : fds)
+                ::close(fd);
+        }
+    } closing{waiting};
+    for (int i = 0; i < kIdle + kHalfOpen; ++i) {
+        const int fd = halfOpen(backend.port(), i < kIdle ? std::string()
+                                                : i % 2   ? halfHead
+                                                          : halfBody);
+        ASSERT_GE(fd, 0) << "connection " << i;
+        waiting.push_back(fd);
+    }
+
+    httplib::Client http("127.0.0.1", backend.port());
+    http.set_connection_timeout(30, 0);
+    http.set_read_timeout(30, 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const httplib::Result result = http.Post("/api/auth/native-send-magic-link",
+                                             R"({"email":"ada@example.com"})", "application/json");
+    const qint64 ms = elapsed.elapsed();
+    ASSERT_TRUE(result) << "no answer beside " << waiting.size() << " waiting connections";
+    EXPECT_EQ(result->status, 200) << result->body;
+    // Answered before the server gave up on any of them: it did not wait for
+    // workers that the waiting connections held.
+    int closed = 0;
+    for (const int fd : waiting)
+        closed += closedByServer(fd) ? 1 : 0;
+    EXPECT_EQ(closed, 0) << "answered only after " << closed << " waiting connections were closed";
+    std::printf("answered in %lld ms beside %d idle and %d half-sent connections\n",
+                static_cast<long long>(ms), kIdle, kHalfOpen);
+
+    // A whole request on one of them is still answered.
+    const int last = waiting.at(kIdle - 1);
+    const timeval patience{10, 0};
+    ::setsockopt(last, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    const std::string whole =
+        "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/json\r\nContent-Length: 27\r\n"
+        "Connection: close\r\n\r\n{\"email\":\"ada@example.com\"}";
+    ASSERT_EQ(::send(last, whole.data(), whole.size(), MSG_NOSIGNAL), ssize_t(whole.size()));
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(last, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, size_t(got));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
 }

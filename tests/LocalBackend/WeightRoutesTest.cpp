@@ -21,6 +21,27 @@ protected:
         EXPECT_EQ(answer.status, 200) << answer.body;
         return QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).array();
     }
+    // A log-weight request under an idempotency key, as the scale outbox
+    // sends it.
+    Answer logKeyed(const std::string& token, double kg, const QString& loggedAt,
+                    const std::string& key) {
+        httplib::Client http("127.0.0.1", backend.port());
+        const httplib::Headers headers{{"Authorization", "Bearer " + token},
+                                       {"Idempotency-Key", key}};
+        const QJsonObject body{{"weightKg", kg}, {"loggedAt", loggedAt}, {"source", "ble_scale"}};
+        const httplib::Result result = http.Post(
+            "/api/tools/log-weight", headers,
+            QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+        Answer answer;
+        if (!result) {
+            ADD_FAILURE() << "log-weight got no answer";
+            return answer;
+        }
+        answer.status = result->status;
+        answer.body = result->body;
+        answer.json = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
+        return answer;
+    }
     QString daysAgo(int n) const {
         return QDate::fromString(today, "yyyy-MM-dd").addDays(-n).toString("yyyy-MM-dd");
     }
@@ -99,6 +120,49 @@ TEST_F(WeightRoutesTest, AWeightIsLoggedToItsDayAndRemoved) {
               error("not_found"));
     const Answer single = call("POST", "/api/tools/delete-weight", {{"id", today0}}, token);
     EXPECT_EQ(single.json["ok"], true);
+}
+
+TEST_F(WeightRoutesTest, AWeighInSentAgainUnderItsKeyIsStoredOnceAndAnsweredAsTheFirstTime) {
+    const std::string ada = signIn("ada@example.com");
+    const std::string bob = signIn("bob@example.com");
+    const QDate date = QDate::fromString(daysAgo(3), "yyyy-MM-dd");
+    const QString morning = QDateTime(date, QTime(7, 0)).toUTC().toString(Qt::ISODate);
+    const auto weighInsOf = [&](const std::string& token) {
+        return history(token, {{"localDate", daysAgo(3)}}).size();
+    };
+    // The demo days hold weigh-ins of their own.
+    const qsizetype adasBefore = weighInsOf(ada);
+    const qsizetype bobsBefore = weighInsOf(bob);
+
+    const Answer first = logKeyed(ada, 71.2, morning, "entry-1");
+    ASSERT_EQ(first.status, 200) << first.body;
+    ASSERT_TRUE(first.json["id"].isString());
+    // Sent again (the app was killed before it noted the answer), even with
+    // another body: the first record, nothing stored.
+    for (const double kg : {71.2, 90.0}) {
+        const Answer again = logKeyed(ada, kg, morning, "entry-1");
+        EXPECT_EQ(again.status, 200);
+        EXPECT_EQ(again.json, first.json);
+    }
+    EXPECT_EQ(weighInsOf(ada), adasBefore + 1);
+
+    // The key is the user's own: another user's, or another key, is a new
+    // weigh-in; so is one without a key.
+    const Answer bobs = logKeyed(bob, 80.0, morning, "entry-1");
+    EXPECT_NE(bobs.json["id"], first.json["id"]);
+    EXPECT_EQ(weighInsOf(bob), bobsBefore + 1);
+    EXPECT_NE(logKeyed(ada, 71.4, morning, "entry-2").json["id"], first.json["id"]);
+    EXPECT_EQ(
+        call("POST", "/api/tools/log-weight", {{"weightKg", 71.6}, {"loggedAt", morning}}, ada)
+            .status,
+        200);
+    EXPECT_EQ(weighInsOf(ada), adasBefore + 3);
+
+    // Removed meanwhile, it does not come back through its key.
+    ASSERT_EQ(call("POST", "/api/tools/delete-weight", {{"id", first.json["id"]}}, ada).status,
+              200);
+    EXPECT_EQ(logKeyed(ada, 71.2, morning, "entry-1").json, first.json);
+    EXPECT_EQ(weighInsOf(ada), adasBefore + 2);
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "app/views/AccountSheet.h"
 #include "app/views/ShellSheets.h"
 #include "chat/views/ChatSheetView.h"
+#include "day/views/AmountEditSheet.h"
 #include "day/views/CheckupFormSheet.h"
+#include "day/views/DayBodyView.h"
 #include "shell/ShellScreens.h"
 #include "support/Await.h"
 #include "support/Snapshot.h"
+#include "ui/ModalPrimaryButtonStyle.h"
 
 #include <QDialog>
 #include <QTest>
@@ -217,3 +220,29 @@ TEST(ChatShellTest, Snapshots) {
 }
 
 } // namespace
+
+TEST(ChatShellTest, TheShellGoesSafelyWhileTheDaysAmountSheetTellsAGoneEntry) {
+    // The day as the app builds it: its view waits on a scheduler of its own,
+    // and its amount sheet lies in the shell's sheet layer, which goes after
+    // the day view.
+    ShellWorld world;
+    world.backend.on("POST", "/api/tools/update-meal-entries",
+                     FakeBackend::Response::json(200, R"({"ok":true,"updatedCount":0})"));
+    auto shell = std::make_unique<ChatShell>(world.model, world.services.screens());
+    shell->setAttribute(Qt::WA_DontShowOnScreen);
+    shell->resize(420, 800);
+    shell->show();
+    auto* day = shell->findChild<DayBodyView*>();
+    ASSERT_NE(day, nullptr);
+    day->model().entryTapped(
+        {QStringLiteral("e3"), QStringLiteral("Chicken rice bowl"), 200, std::nullopt});
+    ASSERT_NE(day->amountSheet(), nullptr);
+    auto* sheet = day->amountSheet()->findChild<AmountEditSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->model()->setAmountText(QStringLiteral("180"));
+    sheet->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->errorText().isEmpty(), 5000);
+    EXPECT_EQ(sheet->errorText(), QStringLiteral("That entry is no longer on this day."));
+    // Signed out or quit while the notice shows.
+    shell.reset();
+}

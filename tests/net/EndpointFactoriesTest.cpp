@@ -744,7 +744,7 @@ std::vector<Case> cases() {
          R"({"weightKg":72.5})",
          Flags::authHistory},
         {"weight from a scale",
-         Endpoints::logWeightFromScale(scaleWeight),
+         Endpoints::logWeightFromScale(scaleWeight, QStringLiteral("entry-1")),
          M::POST,
          "/api/tools/log-weight",
          {},

@@ -80,12 +80,27 @@ TEST_F(EndpointsOverClientTest, OnlyTheWritersThatChangeHistoryBumpTheSignal) {
     const qint64 before = signal.tick();
     LogWeightBody weight;
     weight.weightKg = 80.2;
-    const auto fromScale = await(api.request(Endpoints::logWeightFromScale(weight)));
+    const auto fromScale =
+        await(api.request(Endpoints::logWeightFromScale(weight, QStringLiteral("entry-1"))));
     EXPECT_EQ(fromScale.value->id, QStringLiteral("w1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(signal.tick(), before);
     await(api.request(Endpoints::logWeight(weight)));
     EXPECT_TRUE(waitUntil([&] { return signal.tick() == before + 1; }));
+    // Only the scale outbox's sending carries a key, its entry's id; the body
+    // is the same.
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const auto keyOf = [](const FakeBackend::Request& request) {
+        const auto [first, last] = request.headers.equal_range("idempotency-key");
+        std::vector<std::string> keys;
+        for (auto it = first; it != last; ++it)
+            keys.push_back(it->second);
+        return keys;
+    };
+    EXPECT_EQ(keyOf(requests[0]), std::vector<std::string>{"entry-1"});
+    EXPECT_TRUE(keyOf(requests[1]).empty());
+    EXPECT_EQ(requests[0].body, requests[1].body);
 }
 
 TEST_F(EndpointsOverClientTest, WeightSelectionIsDeletedOnlyWhenEveryIdIsGone) {

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -314,27 +317,90 @@ TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsNotReadAndTheSettingsStartEmpty)
 
 } // namespace
 
-TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsReadButNeverWrittenThrough) {
-    const QString elsewhere = sandbox.path(QStringLiteral("elsewhere.cbor"));
-    {
-        UserDefaults real(elsewhere);
-        ASSERT_TRUE(real.setString(QStringLiteral("theme"), QStringLiteral("dark")));
-    }
-    QFile original(elsewhere);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
-    const QString linked = sandbox.path(QStringLiteral("settings.cbor"));
-    ASSERT_TRUE(QFile::link(elsewhere, linked));
+TEST_F(UserDefaultsTest, ALinkedSettingsFileIsWrittenInItsTargetsPlaceAndStaysALink) {
+    // As a dotfile manager leaves it: a relative link into a folder of its own.
+    const QString target = sandbox.path(QStringLiteral("dotfiles/kolvane.cbor"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    ASSERT_TRUE(UserDefaults(target).setString(QStringLiteral("theme"), QStringLiteral("dark")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file()).path()));
+    ASSERT_EQ(::symlink("../../dotfiles/kolvane.cbor", QFile::encodeName(file()).constData()), 0);
 
-    LogCapture logs;
-    UserDefaults defaults(linked);
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("theme")), QStringLiteral("dark"));
-    EXPECT_FALSE(defaults.setString(QStringLiteral("theme"), QStringLiteral("light")));
-    EXPECT_TRUE(QFileInfo(linked).isSymLink());
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), before);
-    EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.Files"))
-                    .join(u'\n')
-                    .contains(QStringLiteral("leaving the link")));
+    {
+        UserDefaults defaults(file());
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("theme")), QStringLiteral("dark"));
+        EXPECT_TRUE(defaults.setString(QStringLiteral("theme"), QStringLiteral("light")));
+        EXPECT_TRUE(defaults.setInteger(QStringLiteral("pending"), 1));
+        EXPECT_TRUE(defaults.remove(QStringLiteral("pending")));
+    }
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    EXPECT_EQ(QFileInfo(file()).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    const UserDefaults reopened(file());
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("theme")), QStringLiteral("light"));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("pending")));
+    EXPECT_EQ(UserDefaults(target).stringValue(QStringLiteral("theme")), QStringLiteral("light"));
+    // Each folder holds only what it held: no temporary file is left behind.
+    EXPECT_EQ(QDir(QFileInfo(file()).path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("UserDefaults.cbor")});
+    EXPECT_EQ(QDir(QFileInfo(target).path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("kolvane.cbor")});
+}
+
+TEST_F(UserDefaultsTest, ALinkToAnythingButTheUsersOwnRegularFileIsNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& target)> make; // false: cannot be made here
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](const QString&) { return true; }},
+        {"a folder", [](const QString& target) { return QDir().mkpath(target); }},
+        {"a FIFO",
+         [](const QString& target) {
+             return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
+         }},
+        {"another user's file",
+         [](const QString& target) {
+             QFile other(target);
+             if (!other.open(QIODevice::WriteOnly) || other.write("theirs") != 6)
+                 return false;
+             other.close();
+             // Only a privileged user can hand a file to someone else.
+             return ::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = sandbox.path(QStringLiteral("elsewhere-%1/target").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+        if (!c.make(target)) {
+            ASSERT_NE(::geteuid(), 0u) << "could not make " << c.name;
+            continue;
+        }
+        const QString linked = sandbox.path(QStringLiteral("links/%1.cbor").arg(n));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).path()));
+        ASSERT_TRUE(QFile::link(target, linked));
+        const QFileInfo before(target);
+
+        LogCapture logs;
+        UserDefaults defaults(linked);
+        EXPECT_FALSE(defaults.setString(QStringLiteral("theme"), QStringLiteral("light")));
+        // The value is kept in memory all the same.
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("theme")), QStringLiteral("light"));
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+        EXPECT_EQ(QFileInfo(linked).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+        const QFileInfo after(target);
+        EXPECT_EQ(after.exists(), before.exists());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(
+            QDir(QFileInfo(target).path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                .size(),
+            before.exists() ? 1 : 0);
+        EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"))
+                        .join(u'\n')
+                        .contains(QStringLiteral("cannot write settings: the link")));
+    }
 }

@@ -34,6 +34,18 @@ struct CoordinatorWorld : ScaleWorld {
         }
         return bodies;
     }
+    // The idempotency key of each upload, in order.
+    QStringList weighInKeys() {
+        QStringList keys;
+        for (const auto& request : backend.requests()) {
+            if (request.path == "/api/tools/log-weight") {
+                const auto key = request.headers.find("idempotency-key");
+                keys << (key == request.headers.end() ? QString()
+                                                      : QString::fromStdString(key->second));
+            }
+        }
+        return keys;
+    }
     PendingWeighIn queued(double kg, const QString& scaleId) {
         PendingWeighIn weighIn;
         weighIn.id = QUuid::createUuid();
@@ -280,6 +292,12 @@ TEST(ScaleSyncCoordinatorTest, AnUploadPassKeepsWhatFailedInOrder) {
     await(world.coordinator().flush());
     EXPECT_EQ(world.local().loadOutbox().size(), 1);
     EXPECT_EQ(world.mutations.tick(), 1) << "nothing uploaded, nothing bumped";
+    // Each upload carries its entry's own id as its key, a retry the same one.
+    const auto keyOf = [](const PendingWeighIn& weighIn) {
+        return weighIn.id.toString(QUuid::WithoutBraces);
+    };
+    EXPECT_EQ(world.weighInKeys(), (QStringList{keyOf(three.at(0)), keyOf(three.at(1)),
+                                                keyOf(three.at(2)), keyOf(three.at(1))}));
     EXPECT_EQ(ticks.count(), 1);
 
     // An empty outbox sends nothing, logs nothing.

@@ -154,10 +154,15 @@ DayBodyView::DayBodyView(DayScreenHost* host, DayStateStore* dayState,
 }
 
 DayBodyView::~DayBodyView() {
-    // The cards and the model hold tickets of the scheduler, which may be
-    // this view's own: they go before it does.
+    // The cards, the model and the amount sheet hold tickets of the
+    // scheduler, which may be this view's own: they go before it does. The
+    // sheet lies in the shell's sheet layer, which outlives this view.
     delete m_column;
     m_column = nullptr;
+    if (m_amountSheet) {
+        m_amountSheet->disconnect(this);
+        delete m_amountSheet.data();
+    }
     delete m_catchUpSheet;
     delete m_model;
     m_model = nullptr;
