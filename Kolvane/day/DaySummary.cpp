@@ -105,9 +105,8 @@ DaySummary DaySummary::derive(const GetMealPlanOutput& payload) {
     QStringList parts;
     if (summary.dayDone)
         parts.append(tr("Day done."));
-    parts.append((payload.entries.size() == 1 ? QStringLiteral("Day summary, %1 item.")
-                                              : QStringLiteral("Day summary, %1 items."))
-                     .arg(payload.entries.size()));
+    // The word stays plural for every count, one entry included.
+    parts.append(QStringLiteral("Day summary, %1 items.").arg(payload.entries.size()));
     if (summary.eaten)
         parts.append(QStringLiteral("Eaten: ") + describe(*summary.eaten));
     if (summary.planned)

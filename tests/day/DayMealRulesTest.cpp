@@ -186,6 +186,14 @@ TEST(DayMealRulesTest, RoundingPerEntryThenSumAgainstSubtotalsOfExactSums) {
     EXPECT_EQ(DaySummary::line(payload->entries[2]).pills->f, 0);
     EXPECT_EQ(DaySummary::line(payload->entries[2]).pills->p, 18); // 18.45
     EXPECT_EQ(summary.eaten->kcal, 686);
+
+    // The spoken count keeps "items" for a single entry too.
+    output["entries"] = QJsonArray{entries.first()};
+    const auto single = GetMealPlanOutput::fromOutput(output);
+    ASSERT_TRUE(single);
+    EXPECT_TRUE(DaySummary::derive(*single).spokenSummary.startsWith(
+        QStringLiteral("Day done. Day summary, 1 items.")))
+        << DaySummary::derive(*single).spokenSummary.toStdString();
 }
 
 TEST(DayMealRulesTest, TargetsAreHitWithinFiveGramsAndBadOnlyAboveFiftyKcalOver) {

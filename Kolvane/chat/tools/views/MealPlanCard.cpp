@@ -243,9 +243,8 @@ QList<MealPlanCard::Section> MealPlanCard::sections(const ProposeMealPlanOutput&
 QString MealPlanCard::sentence(const ProposeMealPlanOutput& plan) {
     const qsizetype groups = sections(plan).size();
     QStringList pieces{QStringLiteral("Meal plan proposed.")};
-    pieces.append(QString::number(plan.meals.size()) +
-                  (plan.meals.size() == 1 ? QStringLiteral(" item across ")
-                                          : QStringLiteral(" items across ")) +
+    // "items" stays plural for one item too; only "meal" follows its count.
+    pieces.append(QString::number(plan.meals.size()) + QStringLiteral(" items across ") +
                   QString::number(groups) +
                   (groups == 1 ? QStringLiteral(" meal.") : QStringLiteral(" meals.")));
     pieces.append(

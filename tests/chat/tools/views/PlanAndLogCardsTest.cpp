@@ -116,7 +116,7 @@ TEST(PlanAndLogCardsTest, PlanGroupsTitlesTotalsAndSentence) {
     EXPECT_EQ(titles, (QStringList{"Pre-Workout", "", "Brunch", "Other"}));
     EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("4 items across 4 meals.")));
     plan.meals = {meal("snack", "Apple", 150)};
-    EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("1 item across 1 meal.")));
+    EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("1 items across 1 meal.")));
     plan.meals.clear();
     EXPECT_TRUE(MealPlanCard::sentence(plan).contains(QStringLiteral("0 items across 0 meals.")));
 }
