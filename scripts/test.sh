@@ -19,31 +19,16 @@ if ((${#sources[@]})); then
     echo "$relative" >&2
     exit 1
   fi
-  # The app's screen widgets know neither the backend client nor the cache:
-  # what they show comes through their model. (Their tests may set up both.)
-  # The build fences the rest, but an area's domain headers bring the wire
-  # records of net/ along (and the food area's the cache), so a views library
-  # can see those headers: this check keeps its own files off them.
-  mapfile -t view_sources < <(printf '%s\n' "${sources[@]}" | grep '^Kolvane/.*/views/' || true)
-  if ((${#view_sources[@]})) &&
-    below=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(net|cache)/' "${view_sources[@]}"); then
-    echo "test: files in views/ must not include net/ or cache/:" >&2
-    echo "$below" >&2
-    exit 1
-  fi
-  # An area's screens reach the shell through shell/ (the screen registry)
-  # and their own models, never the app's state or the app. The build fences
-  # most areas, but the day's and the chat's views still link the app state
-  # for the files listed here (the shell's day and drawer and their setups),
-  # and the chat's views publish it to whoever links them; no other file may
-  # join them.
-  reaching_app_state='^Kolvane/(chat/views/(ChatDrawerView[.](h|cpp)|ChatScreensSetup[.]cpp)|day/views/DayScreensSetup[.]cpp)$'
-  mapfile -t area_views < <(printf '%s\n' "${view_sources[@]}" | grep -v '^Kolvane/app/' |
-    grep -vE "$reaching_app_state" || true)
-  if ((${#area_views[@]})) &&
-    shell=$(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/' "${area_views[@]}"); then
-    echo "test: files in views/ reach the shell through shell/, not app/:" >&2
-    echo "$shell" >&2
+  # One fence for the app's screen widgets: a file in a views/ folder
+  # includes only ui/, platform/, shell/, its own area and the folders of the
+  # libraries its library declares in Kolvane/CMakeLists.txt, and never net/
+  # or cache/ (what it shows comes through its model). The build alone would
+  # let a views library see every header its declared libraries publish in
+  # turn (a scale screen the day's store, a reminders screen the chat's), so
+  # this check holds each views file to what its library names.
+  if ! fence=$(bash scripts/check-view-includes.sh); then
+    echo "test: files in views/ include only ui/, platform/, shell/, their own area and the libraries their library declares (never net/ or cache/):" >&2
+    echo "$fence" >&2
     exit 1
   fi
 fi

@@ -436,18 +436,18 @@ ShellStores AppServices::makeShellStores() {
     // reloading after tools, through the chat shell's model while a shell
     // shows and directly otherwise (a chat without a shell).
     DayStateStore* day = stores.dayState.get();
-    QPointer<DayStateStore> toolsDay(day);
     AppStore* app = m_appStore.get();
-    stores.chat->setOnAssistantToolCompleted(
-        [toolsDay, app](const QString& toolName, const QString& date) {
-            if (toolsDay)
-                toolsDay->refreshAfterTools({toolName}, date, app->currentDate());
-        });
-    stores.chat->setOnAssistantToolsReconciled(
-        [toolsDay, app](const QSet<QString>& toolNames, const QString& date) {
-            if (toolsDay)
-                toolsDay->refreshAfterTools(toolNames, date, app->currentDate());
-        });
+    ChatStreamingStore* chat = stores.chat.get();
+    QObject::connect(chat, &ChatStreamingStore::onAssistantToolCompleted, day,
+                     [day, app, chat](const QString& toolName, const QString& date) {
+                         if (!chat->toolsListener())
+                             day->refreshAfterTools({toolName}, date, app->currentDate());
+                     });
+    QObject::connect(chat, &ChatStreamingStore::onAssistantToolsReconciled, day,
+                     [day, app, chat](const QSet<QString>& toolNames, const QString& date) {
+                         if (!chat->toolsListener())
+                             day->refreshAfterTools(toolNames, date, app->currentDate());
+                     });
     // The day shows the coach sheet's sync line and the targets the sheet
     // suggests; their routes report no change of history, so a change of the
     // link (an activation, a sync, a removal) loads the shown day again. The

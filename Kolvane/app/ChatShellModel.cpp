@@ -51,23 +51,20 @@ void ChatShellModel::appear() {
         if (auth)
             co_await auth->handleDayStateUnauthorized();
     });
-    // While the shell lives it hears the tools (it also watches for the
-    // first log); once it is gone, whatever heard them before does again.
-    QPointer<ChatShellModel> self(this);
-    m_chat->setOnAssistantToolCompleted([self, before = m_chat->session().onToolCompleted()](
-                                            const QString& toolName, const QString& day) {
-        if (self)
-            self->handleToolCompleted(toolName, day);
-        else if (before)
-            before(toolName, day);
-    });
-    m_chat->setOnAssistantToolsReconciled([self, before = m_chat->session().onToolsReconciled()](
-                                              const QSet<QString>& names, const QString& day) {
-        if (self)
-            self->handleToolsReconciled(names, day);
-        else if (before)
-            before(names, day);
-    });
+    // While the shell lives it is the one that hears the tools (it also
+    // watches for the first log); once it is gone, the app's fall-back
+    // reloads the day again.
+    m_chat->setToolsListener(this);
+    connect(m_chat, &ChatStreamingStore::onAssistantToolCompleted, this,
+            [this](const QString& toolName, const QString& day) {
+                if (m_chat->toolsListener() == this)
+                    handleToolCompleted(toolName, day);
+            });
+    connect(m_chat, &ChatStreamingStore::onAssistantToolsReconciled, this,
+            [this](const QSet<QString>& names, const QString& day) {
+                if (m_chat->toolsListener() == this)
+                    handleToolsReconciled(names, day);
+            });
 
     reloadViewedDay();
     m_chat->selectDate(m_app->currentDate());

@@ -63,7 +63,8 @@ QString reportedToolName(CardActionType type) {
 
 // A success answer that says nothing was written or marked is no success: a
 // card must not say "Saved" or "Marked as eaten" over nothing. An answer that
-// leaves its counts out is taken at its word.
+// leaves its counts out is taken at its word: the backend's commit and verify
+// answers may leave them out, so their absence says nothing of what was done.
 template <class X>
 bool changedSomething(const X&) {
     return true;

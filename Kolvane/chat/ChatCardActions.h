@@ -48,7 +48,7 @@ public:
 
     // The siblings the actions read; each must outlive the controller.
     struct Parts {
-        const ChatSession* session = nullptr;
+        ChatSession* session = nullptr;
         const ChatTranscript* transcript = nullptr;
         // The shown day's thread, for the actions' chat references.
         const ChatHydrator* hydrator = nullptr;
@@ -132,7 +132,7 @@ private:
     OwnedTask verifyCommittedPlanRun(QString callId, std::optional<QString> planId,
                                      QStringList entryIds);
 
-    const ChatSession& m_session;
+    ChatSession& m_session;
     const ChatHydrator& m_hydrator;
     Services m_services;
     const ChatTranscript* m_transcript;

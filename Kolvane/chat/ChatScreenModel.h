@@ -132,6 +132,8 @@ public:
     // The day's screens over this screen's services, for the day cards and
     // sheets the chat shows.
     DayScreens dayScreens() const;
+    // Builds the training type list the catch-up sheet opens.
+    const TrainingTypeListFactory& trainingTypeList() const { return m_trainingTypeList; }
     // The chat's image folder; empty when there is none.
     QString imageDirectory() const;
     // The day card's models for the shown day, their buttons wired to this

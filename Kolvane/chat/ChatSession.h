@@ -10,18 +10,15 @@
 
 // What the chat's parts share about the moment: the day on display, whether
 // a turn runs, and the app's hooks into the chat (sign-out on a refused
-// session, tool starts and completions). The store owns one and hands it to
-// each part through its constructor, so that no part calls back into the
-// store. The day and the in-flight flag have change signals; their setters
-// notify only when the value differs.
+// session, tool starts) and its signals out of it (tool completions). The
+// store owns one and hands it to each part through its constructor, so that
+// no part calls back into the store. The day and the in-flight flag have
+// change signals; their setters notify only when the value differs.
 class ChatSession : public QObject {
     Q_OBJECT
 public:
     using SignOutHandler = std::function<QCoro::Task<>()>;
     using ToolStartedHandler = std::function<void(const QString& toolName)>;
-    using ToolCompletedHandler = std::function<void(const QString& toolName, const QString& day)>;
-    using ToolsReconciledHandler =
-        std::function<void(const QSet<QString>& toolNames, const QString& day)>;
 
     explicit ChatSession(QString currentDate, QObject* parent = nullptr)
         : QObject(parent)
@@ -34,8 +31,6 @@ public:
     bool isStreamingInto(const QString& day) const { return m_streamingInto == day; }
     const SignOutHandler& signOutHandler() const { return m_signOutHandler; }
     const ToolStartedHandler& onToolStarted() const { return m_onToolStarted; }
-    const ToolCompletedHandler& onToolCompleted() const { return m_onToolCompleted; }
-    const ToolsReconciledHandler& onToolsReconciled() const { return m_onToolsReconciled; }
 
     void setCurrentDate(const QString& day) {
         if (m_currentDate == day)
@@ -52,30 +47,27 @@ public:
     void setStreamingInto(std::optional<QString> day) { m_streamingInto = std::move(day); }
     void setSignOutHandler(SignOutHandler handler) { m_signOutHandler = std::move(handler); }
     void setOnToolStarted(ToolStartedHandler handler) { m_onToolStarted = std::move(handler); }
-    void setOnToolCompleted(ToolCompletedHandler handler) {
-        m_onToolCompleted = std::move(handler);
-    }
-    void setOnToolsReconciled(ToolsReconciledHandler handler) {
-        m_onToolsReconciled = std::move(handler);
-    }
 
     // Calls the hook when one is set.
     void toolStarted(const QString& toolName) const {
         if (m_onToolStarted)
             m_onToolStarted(toolName);
     }
-    void toolCompleted(const QString& toolName, const QString& day) const {
-        if (m_onToolCompleted)
-            m_onToolCompleted(toolName, day);
+    // Tells whoever listens; with no listener nothing happens.
+    void toolCompleted(const QString& toolName, const QString& day) {
+        emit toolCompletedFor(toolName, day);
     }
-    void toolsReconciled(const QSet<QString>& toolNames, const QString& day) const {
-        if (m_onToolsReconciled)
-            m_onToolsReconciled(toolNames, day);
+    void toolsReconciled(const QSet<QString>& toolNames, const QString& day) {
+        emit toolsReconciledFor(toolNames, day);
     }
 
 signals:
     void currentDateChanged();
     void inFlightChanged();
+    // A tool call completed in the stream, or a card's action did, for `day`.
+    void toolCompletedFor(const QString& toolName, const QString& day);
+    // A recovery from the server brought newly completed tool calls for `day`.
+    void toolsReconciledFor(const QSet<QString>& toolNames, const QString& day);
 
 private:
     QString m_currentDate;
@@ -83,6 +75,4 @@ private:
     std::optional<QString> m_streamingInto;
     SignOutHandler m_signOutHandler;
     ToolStartedHandler m_onToolStarted;
-    ToolCompletedHandler m_onToolCompleted;
-    ToolsReconciledHandler m_onToolsReconciled;
 };

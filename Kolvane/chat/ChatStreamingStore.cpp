@@ -58,6 +58,10 @@ ChatStreamingStore::~ChatStreamingStore() {
 void ChatStreamingStore::connectCollaborators() {
     ChatHydrator* hydrator = m_hydrator.get();
     // The parts' hand-offs to each other.
+    connect(m_session.get(), &ChatSession::toolCompletedFor, this,
+            &ChatStreamingStore::onAssistantToolCompleted);
+    connect(m_session.get(), &ChatSession::toolsReconciledFor, this,
+            &ChatStreamingStore::onAssistantToolsReconciled);
     connect(hydrator, &ChatHydrator::historyApplied, m_cards.get(),
             &ChatCardActions::applyRecordedCardActions);
     connect(hydrator, &ChatHydrator::interruptionRecovered, m_turns.get(),
@@ -102,12 +106,6 @@ void ChatStreamingStore::setSignOutHandler(SignOutHandler handler) {
 }
 void ChatStreamingStore::setOnAssistantToolStarted(ToolStartedHandler handler) {
     m_session->setOnToolStarted(std::move(handler));
-}
-void ChatStreamingStore::setOnAssistantToolCompleted(ToolCompletedHandler handler) {
-    m_session->setOnToolCompleted(std::move(handler));
-}
-void ChatStreamingStore::setOnAssistantToolsReconciled(ToolsReconciledHandler handler) {
-    m_session->setOnToolsReconciled(std::move(handler));
 }
 
 std::optional<bool> ChatStreamingStore::foodVisibility(const QString& foodId) const {

@@ -30,6 +30,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -78,8 +79,6 @@ public:
 
     using SignOutHandler = ChatSession::SignOutHandler;
     using ToolStartedHandler = ChatSession::ToolStartedHandler;
-    using ToolCompletedHandler = ChatSession::ToolCompletedHandler;
-    using ToolsReconciledHandler = ChatSession::ToolsReconciledHandler;
     // Runs `flush` once after the delta buffer's delay; tests replace it to
     // fire the flush themselves.
     using DeltaFlushScheduler = ChatDeltaBuffer::Scheduler;
@@ -142,12 +141,13 @@ public:
     const QHash<QString, QString>& threadIdByDate() const { return m_hydrator->threadIdByDate(); }
     const SignOutHandler& signOutHandler() const { return m_session->signOutHandler(); }
     const ToolStartedHandler& onAssistantToolStarted() const { return m_session->onToolStarted(); }
-    const ToolCompletedHandler& onAssistantToolCompleted() const {
-        return m_session->onToolCompleted();
-    }
-    const ToolsReconciledHandler& onAssistantToolsReconciled() const {
-        return m_session->onToolsReconciled();
-    }
+    // Who reacts to the tool signals below on the app's side: the shell
+    // showing this chat while one lives (the last to take it), which reloads
+    // its day and watches for the first log; while there is none, the app's
+    // own fall-back reloads the day. Each asks before it reacts, so that at
+    // most one does.
+    QObject* toolsListener() const { return m_toolsListener; }
+    void setToolsListener(QObject* listener) { m_toolsListener = listener; }
 
     void setInFlight(bool value);
     void setIsHydrating(bool value);
@@ -158,8 +158,6 @@ public:
     void setHydrationErrorByDate(const QHash<QString, ChatStreamError>& errors);
     void setSignOutHandler(SignOutHandler handler);
     void setOnAssistantToolStarted(ToolStartedHandler handler);
-    void setOnAssistantToolCompleted(ToolCompletedHandler handler);
-    void setOnAssistantToolsReconciled(ToolsReconciledHandler handler);
 
     // The visibility this device remembers for a food; nothing when none.
     std::optional<bool> foodVisibility(const QString& foodId) const;
@@ -219,6 +217,12 @@ public:
 
 signals:
     void stagedReplyChanged();
+    // A tool call completed in the stream, or a card's action completed, for
+    // the day `dayKey`.
+    void onAssistantToolCompleted(const QString& toolName, const QString& dayKey);
+    // A recovery from the server brought newly completed tool calls for the
+    // day `dayKey`.
+    void onAssistantToolsReconciled(const QSet<QString>& toolNames, const QString& dayKey);
 
 private:
     void setLastUserText(const std::optional<QString>& text);
@@ -237,6 +241,7 @@ private:
 
     std::optional<ReplyToData> m_stagedReply;
     std::optional<QString> m_lastUserText;
+    QPointer<QObject> m_toolsListener;
 
     // Destroyed in reverse order: the turn runner and the hydrator (which
     // cancel their work) before the state they write into.

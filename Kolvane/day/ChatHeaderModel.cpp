@@ -11,6 +11,13 @@ ChatHeaderModel::ChatHeaderModel(DayScreenHost* host, DayStateStore* dayState, Q
                 &ChatHeaderModel::currentDateChanged);
         connect(host, &DayScreenHost::drawerOpenChanged, this, &ChatHeaderModel::drawerOpenChanged);
     }
+    if (dayState) {
+        connect(dayState, &DayStateStore::stateChanged, this, [this](DayStateStore::Parts parts) {
+            using Part = DayStateStore::Part;
+            if (parts & (Part::day | Part::plan | Part::progress | Part::targets | Part::training))
+                emit stateChanged();
+        });
+    }
 }
 
 const std::optional<DayState>& ChatHeaderModel::state() const {

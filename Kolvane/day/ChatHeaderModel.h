@@ -13,7 +13,8 @@ class DayStateStore;
 
 // What the strip above the chat shows besides its day-type chip: the state of
 // the day store, the viewed day and whether the drawer is open, the last two
-// through the day screen's host. The header keeps no state of its own.
+// through the day screen's host, each with the signal that says it changed.
+// The header keeps no state of its own.
 class ChatHeaderModel : public QObject {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
     void toggleDrawer();
 
 signals:
+    // The day's figures the header shows moved (its totals, targets, what
+    // remains, plan, weight or training), or another day came in.
+    void stateChanged();
     void currentDateChanged();
     void drawerOpenChanged();
 

@@ -1,6 +1,9 @@
 #include "food/FoodScreens.h"
 
+#include "day/DayStateStore.h"
 #include "day/DelayScheduler.h"
+
+#include <QPointer>
 
 FoodScreens::FoodScreens(Services services, QObject* parent)
     : QObject(parent)
@@ -34,10 +37,24 @@ InlineAddFoodRowModel* FoodScreens::addFoodRow(const QString& date, const QStrin
 }
 
 std::unique_ptr<EstimateFlowModel>
-FoodScreens::makeEstimateFlow(const QString& date,
-                              std::function<void(const QString&)> onConfirmed) {
+FoodScreens::makeEstimateFlow(const QString& date, DayStateStore* dayState,
+                              std::function<void()> reloadViewed,
+                              std::function<void()> historyChanged) {
     auto* store = new EstimateFoodStore({m_services.api, m_services.clock, {}}, date);
-    store->setOnConfirmed(std::move(onConfirmed));
+    QPointer<DayStateStore> day(dayState);
+    store->setOnConfirmed(
+        [viewed = date, day, reloadViewed, historyChanged](const QString& logged) {
+            if (!day)
+                return;
+            if (logged == viewed) {
+                if (reloadViewed)
+                    reloadViewed();
+            } else {
+                day->revalidateSilently(logged);
+            }
+            if (historyChanged)
+                historyChanged();
+        });
     return std::make_unique<EstimateFlowModel>(store);
 }
 

@@ -14,6 +14,7 @@
 
 class APIClient;
 class Clock;
+class DayStateStore;
 class DelayScheduler;
 class LocalFoodCache;
 
@@ -43,11 +44,17 @@ public:
                                             QObject* parent);
     // The add row of one meal of one day; the same object on every call.
     InlineAddFoodRowModel* addFoodRow(const QString& date, const QString& mealType);
-    // One presentation of the food-estimate flow for a day, reporting each
-    // logged day to `onConfirmed`. Its store goes with the model, or once
+    // One presentation of the food-estimate flow for a day. A logged day
+    // reloads: the viewed one through `reloadViewed`, another silently in
+    // `dayState`, the shell's day store; once that store is gone (its shell
+    // with it), a late confirm reloads nothing. After either reload
+    // `historyChanged` tells whoever shows the days' history, as the
+    // confirm's own route does not. Its store goes with the model, or once
     // its last run ends.
-    std::unique_ptr<EstimateFlowModel>
-    makeEstimateFlow(const QString& date, std::function<void(const QString&)> onConfirmed);
+    std::unique_ptr<EstimateFlowModel> makeEstimateFlow(const QString& date,
+                                                        DayStateStore* dayState,
+                                                        std::function<void()> reloadViewed,
+                                                        std::function<void()> historyChanged = {});
     // A depth capture with a camera session of its own, for one presentation.
     // This platform has no depth camera: its session never has a frame.
     std::unique_ptr<DepthCaptureModel> makeDepthCapture() const;

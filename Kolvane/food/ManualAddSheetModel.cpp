@@ -123,8 +123,14 @@ ManualAddSheetModel::resultList(const QString& query, const QList<CachedFood>& l
                                 const QList<EatenHistoryFood>& remoteResults,
                                 const QList<SelectedItem>& selected, bool searchingRemote) {
     const QSet<QString> chosen = selectedIds(selected);
-    const QList<CachedFood> local = withoutSelected(localMatches, chosen);
-    const QList<EatenHistoryFood> history = historyWithout(remoteResults, localMatches, chosen);
+    return sections(query, withoutSelected(localMatches, chosen),
+                    historyWithout(remoteResults, localMatches, chosen), selected, searchingRemote);
+}
+
+ManualAddSheetModel::ResultList
+ManualAddSheetModel::sections(const QString& query, const QList<CachedFood>& local,
+                              const QList<EatenHistoryFood>& history,
+                              const QList<SelectedItem>& selected, bool searchingRemote) {
     const bool queryEmpty = trimBlanks(query).isEmpty();
 
     ResultList list;
@@ -157,7 +163,7 @@ ManualAddSheetModel::resultList(const QString& query, const QList<CachedFood>& l
 }
 
 ManualAddSheetModel::ResultList ManualAddSheetModel::resultList() const {
-    return resultList(m_query, localMatches(), m_remoteResults, m_selected, m_searchingRemote);
+    return sections(m_query, localRows(), historyRows(), m_selected, m_searchingRemote);
 }
 
 QString ManualAddSheetModel::addButtonTitle() const {

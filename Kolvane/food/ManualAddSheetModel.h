@@ -172,6 +172,11 @@ signals:
     void fieldFocusedChanged();
 
 private:
+    // The sections and rows of the local and history rows left once the
+    // selection is taken out, under the selection.
+    static ResultList sections(const QString& query, const QList<CachedFood>& local,
+                               const QList<EatenHistoryFood>& history,
+                               const QList<SelectedItem>& selected, bool searchingRemote);
     // Starts the history search for the current query; the caller signals
     // the change of the results and the pending flag.
     void runHistorySearch();

@@ -19,25 +19,43 @@ class MentorSheetStore;
 class QWidget;
 class WindowHost;
 
-// What a screen hosted by the chat shell is built from: the shell's own set
-// of stores and the app-wide state, the shell's reload of the viewed day for
-// the screens' completion callbacks, and the requests by which a screen asks
-// for a sheet.
+// What a screen hosted by the chat shell is built from. Each area's factory
+// takes the narrowest of these that holds what it uses: every screen gets the
+// day it is built for and the requests by which it asks for a sheet; the
+// screens of a day also the shell's day store and its reload; the account's
+// the sign-in; and only the shell's own day and chat, and the app's sheets,
+// the shell's chat store and the app-wide state. The shell builds the widest
+// and hands each factory the part it takes.
 struct ShellContext {
-    AuthCoordinator& auth;
-    AppStore& app;
-    ChatStreamingStore& chat;
-    DayStateStore& dayState;
-    std::function<void()> reloadViewedDay;
     // The day a day sheet is built for (the viewed day, or the checkup date).
     QString date;
-    // The shell's link to the coach's spreadsheet.
-    MentorSheetStore* mentorSheet = nullptr;
-    // The shell's one-time tips; none where the shell has no tips.
-    CoachMarkStore* coachMarks = nullptr;
     // Opens and closes the shell's sheets; does nothing where there is no
     // shell to present them.
     SheetRequests sheets = {};
+    // The shell's link to the coach's spreadsheet.
+    MentorSheetStore* mentorSheet = nullptr;
+};
+
+// What a screen that shows or changes the viewed day is built from: the
+// shell's day store and its reload of the viewed day, for the screens'
+// completion callbacks.
+struct ShellDayContext : ShellContext {
+    DayStateStore& dayState;
+    std::function<void()> reloadViewedDay;
+};
+
+// What a screen of the account is built from besides: the sign-in.
+struct ShellAccountContext : ShellDayContext {
+    AuthCoordinator& auth;
+};
+
+// What the shell's own screens (its day, its chat and drawer, the account
+// sheet) are built from besides: the shell's chat store, the app-wide state
+// and the shell's one-time tips (none where the shell has no tips).
+struct ShellHostContext : ShellAccountContext {
+    AppStore& app;
+    ChatStreamingStore& chat;
+    CoachMarkStore* coachMarks = nullptr;
 };
 
 // The one seam through which the screens of the app's areas plug into the
@@ -51,7 +69,9 @@ struct ShellContext {
 // sheet nobody filled.
 class ShellScreens {
 public:
-    using Factory = std::function<QWidget*(const ShellContext& context, QWidget* parent)>;
+    // A factory may take any of the contexts above: the shell hands it the
+    // part of its own that the factory's parameter names.
+    using Factory = std::function<QWidget*(const ShellHostContext& context, QWidget* parent)>;
 
     template <typename Screen>
     static QString name() {
@@ -66,7 +86,7 @@ public:
         m_factories.insert(shellSheetName(sheet), std::move(factory));
     }
     bool has(ShellSheet sheet) const { return m_factories.contains(shellSheetName(sheet)); }
-    QWidget* make(ShellSheet sheet, const ShellContext& context, QWidget* parent) const {
+    QWidget* make(ShellSheet sheet, const ShellHostContext& context, QWidget* parent) const {
         return make(shellSheetName(sheet), context, parent);
     }
 
@@ -80,7 +100,7 @@ public:
     }
     // The screen, or nullptr when none was filled.
     template <typename Screen>
-    QWidget* make(const ShellContext& context, QWidget* parent) const {
+    QWidget* make(const ShellHostContext& context, QWidget* parent) const {
         return make(name<Screen>(), context, parent);
     }
 
@@ -91,7 +111,8 @@ public:
     const QList<WindowPart>& windowParts() const { return m_windowParts; }
 
 private:
-    QWidget* make(const QString& screenName, const ShellContext& context, QWidget* parent) const;
+    QWidget* make(const QString& screenName, const ShellHostContext& context,
+                  QWidget* parent) const;
 
     QHash<QString, Factory> m_factories;
     QList<WindowPart> m_windowParts;

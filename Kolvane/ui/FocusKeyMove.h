@@ -9,8 +9,10 @@ class QObject;
 // change made while this is on follows the user's own key.
 class FocusKeyMove {
 public:
-    // Feeds it the key presses and releases an event filter sees; `owner`
-    // outlives this and runs the reset after the key's handling.
+    // Feeds it the key presses and releases an event filter sees. `owner`
+    // runs the reset after the key's handling, which writes to this: this
+    // must live as long as `owner` does (a member of it, say), or the reset
+    // would write to a dead object.
     void note(QObject* owner, const QEvent* event);
     bool active() const { return m_active; }
 

@@ -8,6 +8,7 @@
 #include "day/DelayScheduler.h"
 #include "health/HealthKitService.h"
 #include "health/HealthWeightSyncStore.h"
+#include "net/SessionPayload.h"
 #include "platform/Clock.h"
 #include "platform/HealthStore.h"
 #include "platform/UserDefaults.h"
@@ -93,6 +94,43 @@ TEST(ChatShellModelTest, ToolCallsReloadTheViewedDayOrRevalidateAnother) {
     // The other day was only revalidated: the shown day stays.
     EXPECT_EQ(world.dayState->loadedDate(), QStringLiteral("2024-03-09"));
     EXPECT_TRUE(world.model.refreshSet().contains("addMealEntries"));
+}
+
+// A tool reloads the day once: through the shell while one shows this chat,
+// through the app's own fall-back once it is gone.
+TEST(ChatShellModelTest, OneListenerReloadsTheDayAfterATool) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppServices services{backend.baseUrl()};
+    services.keychain().save(SessionPayload{QStringLiteral("tok"), QStringLiteral("u1"),
+                                            std::nullopt, std::nullopt, std::nullopt});
+    backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+    services.appStore().setCurrentDate(QStringLiteral("2024-03-09"));
+    ShellStores stores = services.makeShellStores();
+    const auto dayRequests = [&] {
+        int count = 0;
+        for (const FakeBackend::Request& request : backend.requests())
+            count += request.path == "/api/chat/day-state";
+        return count;
+    };
+    const auto settled = [&](int count) {
+        waitUntil([&] { return dayRequests() > count; });
+        QTest::qWait(50);
+        return dayRequests();
+    };
+    auto shell = std::make_unique<ChatShellModel>(services.auth(), services.appStore(),
+                                                  *stores.chat, *stores.dayState);
+    shell->appear();
+    ASSERT_EQ(settled(0), 1);
+    emit stores.chat->onAssistantToolCompleted(QStringLiteral("logWeight"), "2024-03-09");
+    EXPECT_EQ(settled(1), 2);
+    emit stores.chat->onAssistantToolsReconciled({QStringLiteral("logWeight")}, "2024-03-09");
+    EXPECT_EQ(settled(2), 3);
+
+    shell.reset();
+    emit stores.chat->onAssistantToolCompleted(QStringLiteral("logWeight"), "2024-03-09");
+    EXPECT_EQ(settled(3), 4);
+    waitUntil([&] { return !stores.dayState->isRefreshing(); }, 10000);
 }
 
 // A card's action whose route reports no change of history reaches the

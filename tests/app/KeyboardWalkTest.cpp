@@ -510,7 +510,8 @@ const QList<SheetCase>& sheets() {
         {"PlanAheadPickerSheet: Return plans the chosen day",
          [](Fixture& f) {
              QWidget* window = f.host();
-             auto* sheet = new PlanAheadPickerSheet(&f.world.clock);
+             auto* sheet = new PlanAheadPickerSheet(
+                 [&f] { return f.world.clock.now().toLocalTime().date().addDays(1); });
              QObject::connect(sheet, &PlanAheadPickerSheet::dayConfirmed,
                               [&f](const QString&) { ++f.counter; });
              QPointer<QDialog> panel = SheetOverlay::present(

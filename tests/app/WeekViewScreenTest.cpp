@@ -21,7 +21,8 @@ TEST(WeekViewScreenTest, TheRootBuildsTheWeekForTheCurrentDayAndBackClosesIt) {
     AppStore& app = services.appStore();
     app.setCurrentDate(QStringLiteral("2025-03-05"));
     app.setWeekViewOpen(true);
-    const ShellContext context{services.auth(), app, *chat, *dayState, {}, app.currentDate()};
+    const ShellHostContext context{
+        {{{app.currentDate()}, *dayState, {}}, services.auth()}, app, *chat, nullptr};
     std::unique_ptr<QWidget> screen(services.screens().make<WeekView>(context, nullptr));
     auto* week = qobject_cast<WeekView*>(screen.get());
     ASSERT_NE(week, nullptr);

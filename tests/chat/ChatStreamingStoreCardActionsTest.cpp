@@ -58,9 +58,10 @@ protected:
     void SetUp() override {
         hydrateToday(cardsHistory());
         store->cards().setGuestSessionProbe([this] { return guest; });
-        store->setOnAssistantToolCompleted([this](const QString& tool, const QString& key) {
-            completed.append(tool + "@" + key);
-        });
+        QObject::connect(store.get(), &ChatStreamingStore::onAssistantToolCompleted,
+                         [this](const QString& tool, const QString& key) {
+                             completed.append(tool + "@" + key);
+                         });
     }
     QList<QStringList> events() const {
         QList<QStringList> out;

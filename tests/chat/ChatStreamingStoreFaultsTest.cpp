@@ -365,8 +365,8 @@ TEST_F(ChatStreamingStoreTest, ACallIdReusedByALaterStepSettlesItsOwnCard) {
                 input("logWeight", {{"kg", 70}}), output({{"weightKg", 70}}), frame("finish-step"),
                 frame("finish")}));
     QStringList completed;
-    store->setOnAssistantToolCompleted(
-        [&](const QString& name, const QString&) { completed.append(name); });
+    QObject::connect(store.get(), &ChatStreamingStore::onAssistantToolCompleted,
+                     [&](const QString& name, const QString&) { completed.append(name); });
     store->send(QStringLiteral("hi"), {});
     ASSERT_TRUE(turnEnded());
     const QList<UIMessage> messages = day(today);

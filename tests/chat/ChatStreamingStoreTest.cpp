@@ -559,11 +559,12 @@ TEST_F(ChatStreamingStoreTest, HydrationFindsTheDaysThreadOnALaterPage) {
 TEST_F(ChatStreamingStoreTest, RetryLastTurnReconcilesFromHistoryAndSendsNothing) {
     QSet<QString> reconciled;
     int reconciledCalls = 0;
-    store->setOnAssistantToolsReconciled([&](const QSet<QString>& names, const QString& key) {
-        reconciled = names;
-        ++reconciledCalls;
-        EXPECT_EQ(key, today);
-    });
+    QObject::connect(store.get(), &ChatStreamingStore::onAssistantToolsReconciled,
+                     [&](const QSet<QString>& names, const QString& key) {
+                         reconciled = names;
+                         ++reconciledCalls;
+                         EXPECT_EQ(key, today);
+                     });
     // The stream breaks after one tool completed and another started.
     auto body = backend.onStream("POST", "/api/chat");
     store->send(QStringLiteral("log it"), {});

@@ -206,3 +206,27 @@ TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
     app.setCurrentDate(u"2026-03-11"_qs);
     EXPECT_NE(header.display().title, title);
 }
+
+// The header hears the day from its own model, even when its chip watches
+// another store.
+TEST(ChatHeaderTest, TheHeaderHearsTheDayItself) {
+    BackendFixture world;
+    InMemoryDayStateCache cache;
+    DayStateStore dayState(&world.api, &cache, &world.mutations);
+    InMemoryDayStateCache otherCache;
+    DayStateStore other(&world.api, &otherCache, &world.mutations);
+    AppStore app(u"2026-03-10"_qs);
+    AppDayScreenHost host(&app, nullptr);
+    ChatHeader header(headerModel(host, dayState), shownChips(other, app));
+    EXPECT_FALSE(header.display().hasTargets);
+    cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
+    dayState.load(u"2026-03-10"_qs);
+    ASSERT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
+    EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
+              QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
+                  QLocale().toString(2000) + u" eaten."_qs);
+    // A day without targets takes them away again.
+    cache.upsertDayState(day(std::nullopt, 900), u"2026-03-10"_qs);
+    dayState.load(u"2026-03-10"_qs);
+    EXPECT_TRUE(waitUntil([&] { return !header.display().hasTargets; }));
+}

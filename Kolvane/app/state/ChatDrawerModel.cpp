@@ -244,6 +244,11 @@ QString ChatDrawerModel::gaugeTitle() const {
     return RelativeDayFormat::titleUppercased(day, m_stores.clock->now());
 }
 
+QDate ChatDrawerModel::planAheadFirstDay() const {
+    const QDateTime now = m_stores.clock ? m_stores.clock->now() : QDateTime::currentDateTime();
+    return now.toLocalTime().date().addDays(1);
+}
+
 ChatDrawerModel::RowFlags ChatDrawerModel::flagsFor(const QString& day) const {
     RowFlags flags;
     flags.isCurrent = m_stores.app && m_stores.app->currentDate() == day;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 
@@ -78,7 +79,8 @@ public:
     };
     GaugeFigures gaugeFigures() const;
     // The clock the plan-ahead sheet names its first day by.
-    const Clock* clock() const { return m_stores.clock; }
+    // The first day a plan ahead may pick: tomorrow in local time.
+    QDate planAheadFirstDay() const;
     // The body gauge's title: the shown day named against the clock's today
     // ("TODAY", "YESTERDAY", "TOMORROW" or the short date); the short date
     // when there is no clock.

@@ -20,7 +20,7 @@ namespace {
 // A builder of the registered screen `Screen` over `context`; empty when no
 // area registered it.
 template <typename Screen>
-std::function<QWidget*()> builder(const ShellScreens* screens, const ShellContext& context) {
+std::function<QWidget*()> builder(const ShellScreens* screens, const ShellHostContext& context) {
     if (!screens->has<Screen>())
         return {};
     return [screens, context]() -> QWidget* { return screens->make<Screen>(context, nullptr); };
@@ -32,7 +32,7 @@ void setupAccountScreens(ShellScreens& screens, const AccountShellServices& serv
     const ShellScreens* registered = &screens;
     screens.set(
         ShellSheet::account,
-        [registered, services](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [registered, services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
             AccountSheetModel::Collaborators collaborators;
             collaborators.auth = &context.auth;
             collaborators.api = services.api;
@@ -81,7 +81,7 @@ void setupAccountScreens(ShellScreens& screens, const AccountShellServices& serv
                 hosted.editTargets = [registered,
                                       context](const QString& date, std::function<void()> onSaved,
                                                std::function<void()> onClose) -> QWidget* {
-                    ShellContext forDay = context;
+                    ShellHostContext forDay = context;
                     forDay.date = date;
                     forDay.reloadViewedDay = std::move(onSaved);
                     auto* sheet = qobject_cast<EditTargetsSheet*>(

@@ -164,7 +164,7 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
                 [this] { QTimer::singleShot(0, this, &ChatShell::updateCoachMark); });
     }
 
-    const ShellContext shell = context();
+    const ShellHostContext shell = context();
     m_card = new DayCard(this);
     m_dayBody = makeShellScreen<DayBodyView>(screens, shell, m_card);
     m_veil = new ChatShellVeil(m_card);
@@ -255,17 +255,16 @@ QWidget* ChatShell::dayPane() const {
     return m_card;
 }
 
-ShellContext ChatShell::context() const {
+ShellHostContext ChatShell::context() const {
     ChatShellModel* model = &m_model;
-    return ShellContext{model->auth(),
-                        model->app(),
-                        model->chat(),
-                        model->dayState(),
-                        [model] { model->reloadViewedDay(); },
-                        model->app().currentDate(),
-                        model->mentorSheet(),
-                        model->coachMarks(),
-                        SheetRequests(&model->app())};
+    return ShellHostContext{
+        {{{model->app().currentDate(), SheetRequests(&model->app()), model->mentorSheet()},
+          model->dayState(),
+          [model] { model->reloadViewedDay(); }},
+         model->auth()},
+        model->app(),
+        model->chat(),
+        model->coachMarks()};
 }
 
 void ChatShell::settle() {

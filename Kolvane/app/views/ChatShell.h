@@ -16,7 +16,7 @@ class QGraphicsDropShadowEffect;
 class QVariantAnimation;
 class ShellScreens;
 class ShellSheets;
-struct ShellContext;
+struct ShellHostContext;
 
 // The screen of a signed-in user: the day drawer, the day screen and the
 // chat of the viewed day, side by side in a wide window (the split layout)
@@ -58,7 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ShellContext context() const;
+    ShellHostContext context() const;
     void relayout();
     void buildDrawer();
     void ensureDrawer();

@@ -29,7 +29,7 @@ QWidget* screenOrPlaceholder(QWidget* made, const QString& screenName, QWidget* 
 
 // The shell's screen `Screen` built from `screens`, or its placeholder.
 template <typename Screen>
-QWidget* makeShellScreen(const ShellScreens& screens, const ShellContext& context,
+QWidget* makeShellScreen(const ShellScreens& screens, const ShellHostContext& context,
                          QWidget* parent) {
     return screenOrPlaceholder(screens.make<Screen>(context, parent), ShellScreens::name<Screen>(),
                                parent);

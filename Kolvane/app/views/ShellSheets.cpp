@@ -77,15 +77,13 @@ void ShellSheets::sync(ShellSheet sheet) {
         }
         const QString date =
             sheet == ShellSheet::checkup ? m_model.checkupDate() : app.currentDate();
-        ShellContext context{m_model.auth(),
-                             app,
-                             m_model.chat(),
-                             m_model.dayState(),
-                             [model = &m_model] { model->reloadViewedDay(); },
-                             date,
-                             m_model.mentorSheet(),
-                             nullptr,
-                             requests};
+        const ShellHostContext context{{{{date, requests, m_model.mentorSheet()},
+                                         m_model.dayState(),
+                                         [model = &m_model] { model->reloadViewedDay(); }},
+                                        m_model.auth()},
+                                       app,
+                                       m_model.chat(),
+                                       nullptr};
         QWidget* view = m_screens.make(sheet, context, nullptr);
         if (!view) {
             requests.close(sheet);

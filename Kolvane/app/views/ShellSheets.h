@@ -13,7 +13,7 @@ class QDialog;
 class QWidget;
 class SheetPanel;
 class ShellScreens;
-struct ShellContext;
+struct ShellHostContext;
 
 // The shell's one presenter of its sheets, each bound both ways to its flag
 // in the app state: the flag turning true presents the sheet, and any

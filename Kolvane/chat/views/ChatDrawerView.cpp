@@ -495,7 +495,8 @@ void ChatDrawerView::openStreakPopover() {
 }
 
 void ChatDrawerView::openPlanAhead() {
-    auto* sheet = new PlanAheadPickerSheet(m_model->clock());
+    ChatDrawerModel* model = m_model;
+    auto* sheet = new PlanAheadPickerSheet([model] { return model->planAheadFirstDay(); });
     connect(sheet, &PlanAheadPickerSheet::dayConfirmed, this,
             [this](const QString& day) { m_model->confirmPlanAhead(day); });
     // A sheet of the window, over the drawer it was opened from.

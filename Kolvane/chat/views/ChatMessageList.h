@@ -1,11 +1,12 @@
 #pragma once
 
+#include "chat/ChatDayModel.h"
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 
-class ChatDayModel;
 class ChatScreenModel;
 class MessageBubble;
 class MessageImages;

@@ -10,14 +10,14 @@
 
 void setupChatScreens(ShellScreens& screens, const ChatShellServices& services) {
     screens.set<ChatDrawerView>(
-        [services](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
             ChatDrawerModel::Stores stores{&context.app,      &context.chat,    &context.auth,
                                            &context.dayState, services.history, services.mutations,
                                            services.defaults, services.clock,   services.icons};
             return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
         });
     screens.set<ChatSheetView>(
-        [services](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
             auto* host = new AppChatScreenHost(&context.app, services.clock);
             const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
             auto* view = new ChatView(services.chat->makeScreenModel(stores));

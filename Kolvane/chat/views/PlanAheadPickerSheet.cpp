@@ -1,6 +1,5 @@
 #include "chat/views/PlanAheadPickerSheet.h"
 
-#include "platform/Clock.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
@@ -11,16 +10,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
+PlanAheadPickerSheet::PlanAheadPickerSheet(std::function<QDate()> firstDay, QWidget* parent)
     : QWidget(parent)
-    , m_clock(clock)
+    , m_firstDay(std::move(firstDay))
     , m_calendar(new QCalendarWidget(this)) {
     setWindowTitle(tr("Plan ahead"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     m_calendar->setAccessibleName(tr("Plan a future day"));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    const QDate tomorrow = startOfTomorrow(m_clock->now());
+    const QDate tomorrow = m_firstDay();
     m_calendar->setMinimumDate(tomorrow);
     m_calendar->setSelectedDate(tomorrow);
     // The calendar's month arrows carry no text: name them for the keyboard
@@ -52,15 +51,11 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(const Clock* clock, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-QDate PlanAheadPickerSheet::startOfTomorrow(const QDateTime& now) {
-    return now.toLocalTime().date().addDays(1);
-}
-
 // The first selectable day follows the clock each time the sheet shows; the
 // selection keeps its value.
 void PlanAheadPickerSheet::showEvent(QShowEvent* event) {
     const QDate selected = m_calendar->selectedDate();
-    m_calendar->setMinimumDate(startOfTomorrow(m_clock->now()));
+    m_calendar->setMinimumDate(m_firstDay());
     if (selected.isValid() && selected != m_calendar->selectedDate())
         m_calendar->setSelectedDate(selected);
     QWidget::showEvent(event);

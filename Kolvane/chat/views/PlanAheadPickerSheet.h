@@ -3,20 +3,19 @@
 #include <QDate>
 #include <QWidget>
 
-class Clock;
+#include <functional>
+
 class QCalendarWidget;
 
-// Picks a day from tomorrow on and reports its key ("yyyy-MM-dd") on "Plan";
+// Picks a day from the first day it may (tomorrow, which `firstDay` tells
+// each time it is asked) and reports its key ("yyyy-MM-dd") on "Plan";
 // "Cancel" or closing reports nothing. "Plan" and "Cancel" close the sheet it
 // is presented in.
 class PlanAheadPickerSheet : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PlanAheadPickerSheet(const Clock* clock, QWidget* parent = nullptr);
-
-    // Tomorrow in local time, the first day that can be picked.
-    static QDate startOfTomorrow(const QDateTime& now);
+    explicit PlanAheadPickerSheet(std::function<QDate()> firstDay, QWidget* parent = nullptr);
 
     QCalendarWidget* calendar() const { return m_calendar; }
     void confirm();
@@ -30,6 +29,6 @@ protected:
 private:
     void closeSheet();
 
-    const Clock* m_clock;
+    std::function<QDate()> m_firstDay;
     QCalendarWidget* m_calendar;
 };

@@ -108,6 +108,8 @@ void StandaloneChatView::presentCatchUp() {
     QPointer<ChatDayCardModel> screen(&model);
     ChatScreenModel& chat = m_chat->model();
     const DayScreens screens = chat.dayScreens();
+    // The catch-up sheet and its checkup form take the shared day store:
+    // they read the day as it is now and load it again after each answer.
     // A sheet of the window: the panel is known only once it shows, and the
     // sheet's own end closes it.
     auto panel = std::make_shared<QPointer<QDialog>>();
@@ -124,7 +126,7 @@ void StandaloneChatView::presentCatchUp() {
             }),
         {CheckupFormSheet::factory(screens, chat.dayState()),
          MealDeviationSheet::factory<MealDeviationRequest>(screens.mealDeviations()),
-         screens.services().trainingTypeList});
+         chat.trainingTypeList()});
     QDialog* dialog =
         SheetOverlay::present(sheet, this, QStringLiteral("CatchUpDialog"), QSize(420, 640));
     dialog->setWindowTitle(tr("Catch up"));

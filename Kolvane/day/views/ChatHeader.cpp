@@ -212,8 +212,7 @@ ChatHeader::ChatHeader(std::unique_ptr<ChatHeaderModel> model,
         refresh();
     });
     connect(m_model.get(), &ChatHeaderModel::drawerOpenChanged, this, [this] { refresh(); });
-    // The chip's model is the header's one listener to the day store.
-    connect(&m_chips->model(), &DayTypeChipModel::changed, this, [this] { refresh(); });
+    connect(m_model.get(), &ChatHeaderModel::stateChanged, this, [this] { refresh(); });
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }

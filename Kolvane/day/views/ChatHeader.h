@@ -57,8 +57,8 @@ public:
 
     // Takes both models over. `chips` is the day-type chip's model over the
     // same day store, built without a client when the chip only shows the
-    // day's type. Its changes redraw the whole header, and its clock dates
-    // the title.
+    // day's type; its clock dates the title. The header hears the day, the
+    // viewed date and the drawer from its own model.
     ChatHeader(std::unique_ptr<ChatHeaderModel> model, std::unique_ptr<DayTypeChipModel> chips,
                QWidget* parent = nullptr);
     ~ChatHeader() override;

@@ -52,6 +52,9 @@ public:
 
     // Builds pages over the day of `dayState`, each with a model of its own
     // from `screens` (none there: the page says the checkup is not available).
+    // The form takes the shared store itself, not its day: it reads the
+    // day's weight, training and checkup as they are now and loads the day
+    // again once its answers are saved.
     static std::function<QWidget*(const Fields&, QWidget*)> factory(DayScreens screens,
                                                                     DayStateStore* dayState);
 

@@ -80,6 +80,9 @@ private:
 
     std::unique_ptr<DelayScheduler> m_ownScheduler;
     DayScreens m_screens;
+    // The shared day store, which the header, the catch-up sheet and the
+    // checkup form it opens each take themselves: they read the day live
+    // and the sheets load it again after an answer.
     DayStateStore* m_dayState;
     CoachMarkTipTarget m_coachMarks;
     bool m_inSplitLayout;

@@ -38,14 +38,14 @@ ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScre
 void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
     DayScreens* day = services.day;
     HealthScreens* health = services.health;
-    screens.set<DayBodyView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
+    screens.set<DayBodyView>([day](const ShellHostContext& context, QWidget* parent) -> QWidget* {
         // The shell tells the view its layout as it appears; until then the
         // view takes the wide window's, beside the chat, and builds no input
         // bar that the wide window would only hide.
         return makeDayBodyView(&context.app, &context.chat, &context.dayState, context.coachMarks,
                                true, *day, parent);
     });
-    screens.set<WeekView>([day](const ShellContext& context, QWidget* parent) -> QWidget* {
+    screens.set<WeekView>([day](const ShellHostContext& context, QWidget* parent) -> QWidget* {
         AppStore* app = &context.app;
         auto* view = new WeekView(day->weekView(app->currentDate()), parent);
         QObject::connect(view, &WeekView::closeRequested, app,
@@ -54,7 +54,7 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
     });
     const auto scaleEntry = services.scaleEntry;
     screens.set(ShellSheet::checkup,
-                [health, scaleEntry](const ShellContext& context, QWidget* parent) -> QWidget* {
+                [health, scaleEntry](const ShellHostContext& context, QWidget* parent) -> QWidget* {
                     CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
                                                     context.app.checkupSlotName(),
                                                     context.reloadViewedDay, std::nullopt};
@@ -64,28 +64,28 @@ void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
                     return new CheckupFormSheet(fields, model, parent);
                 });
     screens.set(ShellSheet::daySetup,
-                [day](const ShellContext& context, QWidget* parent) -> QWidget* {
+                [day](const ShellDayContext& context, QWidget* parent) -> QWidget* {
                     return new DayStructureSetupSheet(
                         day->daySetup(&context.dayState, context.reloadViewedDay), *day, parent);
                 });
     const auto coachSheetLinked = services.coachSheetLinked;
-    screens.set(
-        ShellSheet::myDay,
-        [day, health, coachSheetLinked](const ShellContext& context, QWidget* parent) -> QWidget* {
-            // "Set up from my plan" closes the editor and opens the set-up sheet;
-            // a plan with an entry counts as a plan.
-            MyDayEditorModel::Inputs inputs;
-            inputs.onStructureChanged = context.reloadViewedDay;
-            const std::optional<DayState>& state = context.dayState.state();
-            inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
-            // Training types map to sheet columns once a coach sheet is linked.
-            inputs.sheetConnected = coachSheetLinked && coachSheetLinked(context);
-            const SheetRequests requests = context.sheets;
-            inputs.onSetupFromPlan = [requests] {
-                requests.replace(ShellSheet::myDay, ShellSheet::daySetup);
-            };
-            ManageTrainingTypesModel* types =
-                health->makeManageTypes(inputs.sheetConnected, inputs.onStructureChanged, nullptr);
-            return new MyDayEditorSheet(day->myDayEditor(std::move(inputs)), types, parent);
-        });
+    screens.set(ShellSheet::myDay,
+                [day, health, coachSheetLinked](const ShellDayContext& context,
+                                                QWidget* parent) -> QWidget* {
+                    // "Set up from my plan" closes the editor and opens the set-up sheet;
+                    // a plan with an entry counts as a plan.
+                    MyDayEditorModel::Inputs inputs;
+                    inputs.onStructureChanged = context.reloadViewedDay;
+                    const std::optional<DayState>& state = context.dayState.state();
+                    inputs.hasPlan = state && state->plan && !state->plan->entries.isEmpty();
+                    // Training types map to sheet columns once a coach sheet is linked.
+                    inputs.sheetConnected = coachSheetLinked && coachSheetLinked(context);
+                    const SheetRequests requests = context.sheets;
+                    inputs.onSetupFromPlan = [requests] {
+                        requests.replace(ShellSheet::myDay, ShellSheet::daySetup);
+                    };
+                    ManageTrainingTypesModel* types = health->makeManageTypes(
+                        inputs.sheetConnected, inputs.onStructureChanged, nullptr);
+                    return new MyDayEditorSheet(day->myDayEditor(std::move(inputs)), types, parent);
+                });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +12,6 @@ class DepthCaptureModel;
 class DepthResultConfirmModel;
 class PulseLabel;
 class QAbstractButton;
-class QDialog;
 class QStackedLayout;
 
 // The full-window camera screen that weighs the food on a plate: the camera

@@ -321,10 +321,6 @@ QWidget* ManualAddResultList::addRow(const QString& foodId) const {
     return m_addRows.value(foodId).widget;
 }
 
-QWidget* ManualAddResultList::selectedRow(const QString& foodId) const {
-    return m_selectedRows.value(foodId);
-}
-
 QLineEdit* ManualAddResultList::amountField(const QString& foodId) const {
     auto* row = m_selectedRows.value(foodId);
     return row ? static_cast<SelectedRow*>(row)->field() : nullptr;

@@ -22,10 +22,9 @@ public:
     // Brings the list in line with the model now.
     void apply();
 
-    // For tests: the row widget of a food (an add row's button, or a selected
-    // row), the gram field of a selected food, the section titles shown.
+    // For tests: the add row's button of a food, the gram field of a selected
+    // food, the section titles shown.
     QWidget* addRow(const QString& foodId) const;
-    QWidget* selectedRow(const QString& foodId) const;
     QLineEdit* amountField(const QString& foodId) const;
     QStringList sectionTitles() const;
     // The closing line's text; empty when none shows.

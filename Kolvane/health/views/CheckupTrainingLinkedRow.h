@@ -3,13 +3,13 @@
 #include "ui/AccessibleElement.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPointer>
 
 #include <optional>
 
 class ActivitySpinner;
 class CheckupTrainingLinkedRowModel;
-class QDialog;
 
 // A checkup field answered by logging training: the runner, the field's
 // label and what the day logged for it (or "Not logged yet"), and a chevron

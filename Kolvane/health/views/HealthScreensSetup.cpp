@@ -20,18 +20,19 @@ void setupHealthScreens(ShellScreens& screens, const HealthShellServices& servic
     HealthScreens* health = services.health;
     // The day's training sheet; its model stays until a save still waiting or
     // running when the sheet closes has ended.
-    screens.set(
-        ShellSheet::training, [health](const ShellContext& context, QWidget* parent) -> QWidget* {
-            TrainingPickerModel* model = health->makeTrainingPicker(
-                &context.dayState, context.date, context.reloadViewedDay, nullptr);
-            auto* view = new TrainingPickerSheet(model, parent);
-            QObject::connect(view, &QObject::destroyed, model, &TrainingPickerModel::release);
-            return view;
-        });
+    screens.set(ShellSheet::training,
+                [health](const ShellDayContext& context, QWidget* parent) -> QWidget* {
+                    TrainingPickerModel* model = health->makeTrainingPicker(
+                        &context.dayState, context.date, context.reloadViewedDay, nullptr);
+                    auto* view = new TrainingPickerSheet(model, parent);
+                    QObject::connect(view, &QObject::destroyed, model,
+                                     &TrainingPickerModel::release);
+                    return view;
+                });
     const auto scaleEntry = services.scaleEntry;
     screens.set(
         ShellSheet::weight,
-        [health, scaleEntry](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [health, scaleEntry](const ShellDayContext& context, QWidget* parent) -> QWidget* {
             WeightQuickLogModel* model = health->makeWeightQuickLog(
                 &context.dayState, context.date, context.reloadViewedDay, nullptr);
             auto* card =
@@ -52,17 +53,18 @@ void setupHealthScreens(ShellScreens& screens, const HealthShellServices& servic
             return sheet;
         });
     // The account sheet's weight row and the trend page it opens.
-    screens.set<WeightTrendRow>([health](const ShellContext& context, QWidget* parent) -> QWidget* {
+    screens.set<WeightTrendRow>([health](const ShellDayContext& context,
+                                         QWidget* parent) -> QWidget* {
         return new WeightTrendRow(health->makeWeightTrendRow(&context.dayState, nullptr), parent);
     });
     screens.set<WeightTrendView>(
-        [health](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [health](const ShellDayContext& context, QWidget* parent) -> QWidget* {
             return new WeightTrendView(health->makeWeightTrend(&context.dayState, nullptr), false,
                                        parent);
         });
     // Pushed on the account sheet's stack; the sheet goes back after a save.
     screens.set<CheckupFieldConfigView>(
-        [health](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [health](const ShellDayContext& context, QWidget* parent) -> QWidget* {
             auto* view = new CheckupFieldConfigView(
                 health->makeCheckupFieldConfig(&context.dayState, {}, {}, nullptr), parent);
             view->model()->setParent(view);

@@ -3,12 +3,12 @@
 #include "health/TrainingLinkSummary.h"
 #include "ui/PulsePalette.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QDialog;
 class QPushButton;
 
 // One line for a checkup field answered by logging training: "Logged via

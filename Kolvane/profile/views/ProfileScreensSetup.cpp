@@ -12,12 +12,12 @@
 void setupProfileScreens(ShellScreens& screens, ProfileScreens& profile) {
     ProfileScreens* models = &profile;
     screens.set(ShellSheet::targets,
-                [models](const ShellContext& context, QWidget* parent) -> QWidget* {
+                [models](const ShellDayContext& context, QWidget* parent) -> QWidget* {
                     return new EditTargetsSheet(models->editTargets(&context.dayState, context.date,
                                                                     context.reloadViewedDay),
                                                 parent);
                 });
-    screens.set<EditProfileView>([models](const ShellContext& context,
+    screens.set<EditProfileView>([models](const ShellAccountContext& context,
                                           QWidget* parent) -> QWidget* {
         return new EditProfileView(models->editProfile(&context.auth, &context.dayState), parent);
     });

@@ -426,14 +426,19 @@ TEST_F(ChatDrawerTest, IconOfferYesAndNo) {
     EXPECT_EQ(icons.requests, 2);
 }
 
+// The picker starts at the first day the drawer's model allows: tomorrow by
+// the drawer's clock.
 TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
+    ManualClock manual(QDateTime(QDate(2026, 3, 10), QTime(23, 30)));
+    ChatDrawerModel model(ChatDrawerModel::Stores{&app, store.get(), nullptr, &dayState, &history,
+                                                  &mutations, defaults.get(), &manual});
     QStringList confirmed;
-    PlanAheadPickerSheet sheet(&clock);
+    PlanAheadPickerSheet sheet([&model] { return model.planAheadFirstDay(); });
     QObject::connect(&sheet, &PlanAheadPickerSheet::dayConfirmed,
                      [&](const QString& key) { confirmed << key; });
-    EXPECT_EQ(sheet.calendar()->minimumDate(), QDate::currentDate().addDays(1));
+    EXPECT_EQ(sheet.calendar()->minimumDate(), QDate(2026, 3, 11));
     sheet.confirm();
-    EXPECT_EQ(confirmed, QStringList{DayKey::offsetDays(1, QDateTime::currentDateTime())});
+    EXPECT_EQ(confirmed, QStringList{u"2026-03-11"_qs});
 }
 
 // The gauge's title names the shown day against the drawer's clock, and

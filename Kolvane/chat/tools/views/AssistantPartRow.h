@@ -30,6 +30,9 @@ class AssistantPartRow : public QWidget {
 public:
     struct Fields {
         UIMessage::Part part;
+        // The shared day store, not a copy of its day: the row hands it to
+        // the tool cards, which read the day live, and two rows over
+        // different store objects compare unequal.
         DayStateStore* dayState = nullptr;
         bool isCommitDisabled = false;
         bool inFlight = false;

@@ -25,6 +25,9 @@ struct ProposeMemoryOutput;
 // What a card may read beyond its tool part. Beyond the day state, the
 // inputs of cards with actions; left empty, such a card is read-only.
 struct ToolCardContext {
+    // The shared day store itself: the day-type and targets cards read its
+    // current day each time they draw, to fill what an answer left out, and
+    // draw again when it changes; no card writes to it or loads a day.
     DayStateStore* dayState = nullptr;
     QString callId; // the call the card shows
     QMap<QString, CardActionRecord> cardActions;
