@@ -430,8 +430,8 @@ TEST_F(ChatStreamingStoreTest, AToolsLastOutputOrErrorDecidesItsCard) {
         store = makeStore();
         store->setDeltaFlushScheduler([](std::function<void()>) {});
         QStringList completed;
-        store->setOnAssistantToolCompleted(
-            [&](const QString& name, const QString&) { completed.append(name); });
+        QObject::connect(store.get(), &ChatStreamingStore::onAssistantToolCompleted,
+                         [&](const QString& name, const QString&) { completed.append(name); });
         answer(sse(c.frames));
         store->send(QStringLiteral("hi"), {});
         ASSERT_TRUE(turnEnded());
