@@ -158,9 +158,15 @@ protected:
             "the streamed answer");
     }
 
+    // Clicks `button` as a user does: once its layout has given it a size. A
+    // card just put on the screen is shown before its column lays it out,
+    // and a click on a button with no area does not press it.
     void click(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
+        const QPointer<QAbstractButton> target = button;
+        expectSoon([&] { return !target || !target->rect().isEmpty(); }, "the button laid out");
+        ASSERT_NE(target, nullptr);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 

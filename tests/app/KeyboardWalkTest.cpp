@@ -1563,9 +1563,12 @@ TEST_F(KeyboardWalkTest, TheHeadersButtonsAreTabStopsAndReturnOpensTheirSheets) 
     EXPECT_TRUE(rings.ring()->mask().isEmpty());
     EXPECT_LT(chip->width(), window->width() / 2) << "the chip's ring spans the header";
     press(Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return chip->picker() != nullptr; }, 2000));
-    if (QDialog* picker = chip->picker())
-        picker->close();
+    ASSERT_TRUE(waitUntil([&] { return chip->picker() != nullptr; }, 2000));
+    // Escape closes it, and the focus comes back to the chip.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return chip->picker() == nullptr; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return chip->hasFocus(); }, 1000))
+        << describe(QApplication::focusWidget()).toStdString();
 }
 
 // The catch-up sheet with the mouse: "Yes it was" clicked logs the meal and

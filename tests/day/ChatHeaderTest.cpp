@@ -178,12 +178,12 @@ TEST(ChatHeaderTest, TheDrawerButtonTogglesTheDrawerAndItsLabel) {
     auto drawerButton = [&] { return header.findChild<QAbstractButton*>(u"drawerButton"_qs); };
     ASSERT_TRUE(drawerButton());
     EXPECT_EQ(drawerButton()->accessibleName(), u"Open drawer"_qs);
-    // Each tap rebuilds the header, once the tap has finished with the button.
     QTest::mouseClick(drawerButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app.drawerOpen(); }));
     EXPECT_EQ(drawerButton()->accessibleName(), u"Close drawer"_qs);
     QTest::mouseClick(drawerButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !app.drawerOpen(); }));
+    // The same button, relabelled in place.
     EXPECT_EQ(header.findChildren<QAbstractButton*>(u"drawerButton"_qs).size(), 1);
     // The face is our own symbol.
     EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(u"line.3.horizontal"_qs)));
@@ -208,8 +208,9 @@ TEST(ChatHeaderTest, TheHeaderFollowsTheDayItIsGiven) {
 }
 
 // The header hears the day from its own model, even when its chip watches
-// another store.
-TEST(ChatHeaderTest, TheHeaderHearsTheDayItself) {
+// another store, and sets its widgets in place: the calories button and the
+// log buttons it had stay, the bars come and go with the targets.
+TEST(ChatHeaderTest, TheHeaderHearsTheDayItselfAndKeepsItsWidgets) {
     BackendFixture world;
     InMemoryDayStateCache cache;
     DayStateStore dayState(&world.api, &cache, &world.mutations);
@@ -218,15 +219,35 @@ TEST(ChatHeaderTest, TheHeaderHearsTheDayItself) {
     AppStore app(u"2026-03-10"_qs);
     AppDayScreenHost host(&app, nullptr);
     ChatHeader header(headerModel(host, dayState), shownChips(other, app));
-    EXPECT_FALSE(header.display().hasTargets);
+    header.resize(380, 200);
+    header.show();
+    QWidget* calories = header.findChild<QWidget*>(u"calories"_qs);
+    QWidget* weight = header.findChild<QWidget*>(u"weight"_qs);
+    QWidget* bars = header.findChild<QWidget*>(u"macroBars"_qs);
+    ASSERT_TRUE(calories && weight && bars);
+    EXPECT_FALSE(bars->isVisible());
+    // A button reached with the keyboard keeps the focus through the change.
+    header.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&header));
+    weight->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(weight->hasFocus());
+
     cache.upsertDayState(day(2000, 2150), u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
     ASSERT_TRUE(waitUntil([&] { return header.display().hasTargets; }));
-    EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs)->accessibleName(),
-              QLocale().toString(150) + u" kcal over. "_qs + QLocale().toString(2150) + u" of "_qs +
-                  QLocale().toString(2000) + u" eaten."_qs);
-    // A day without targets takes them away again.
+    EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs), calories);
+    EXPECT_EQ(header.findChild<QWidget*>(u"weight"_qs), weight);
+    EXPECT_EQ(header.findChildren<QWidget*>(u"calories"_qs).size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), weight);
+    EXPECT_TRUE(bars->isVisible());
+    EXPECT_EQ(calories->accessibleName(), QLocale().toString(150) + u" kcal over. "_qs +
+                                              QLocale().toString(2150) + u" of "_qs +
+                                              QLocale().toString(2000) + u" eaten."_qs);
+
+    // A day without targets hides the bars again and shows the note.
     cache.upsertDayState(day(std::nullopt, 900), u"2026-03-10"_qs);
     dayState.load(u"2026-03-10"_qs);
-    EXPECT_TRUE(waitUntil([&] { return !header.display().hasTargets; }));
+    ASSERT_TRUE(waitUntil([&] { return !header.display().hasTargets; }));
+    EXPECT_FALSE(bars->isVisible());
+    EXPECT_EQ(header.findChild<QWidget*>(u"calories"_qs), calories);
 }

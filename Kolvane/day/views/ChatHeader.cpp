@@ -195,179 +195,187 @@ ChatHeader::ChatHeader(std::unique_ptr<ChatHeaderModel> model,
     : QWidget(parent)
     , m_model(std::move(model)) {
     Q_ASSERT(m_model);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     Q_ASSERT(chips);
     m_chips = new DayTypeChipRow(std::move(chips), this);
     m_chips->setDate(m_model->currentDate()); // the chip follows the viewed day
-    // As wide as its chip, so that the ring the keyboard shows fits it.
-    layout->addWidget(m_chips, 0, Qt::AlignLeft);
-    auto* bottomRule = new QWidget(this);
-    bottomRule->setObjectName(QStringLiteral("bottomRule"));
-    bottomRule->setFixedHeight(1);
-    layout->addWidget(bottomRule);
+    build();
     connect(m_model.get(), &ChatHeaderModel::currentDateChanged, this, [this] {
         m_chips->setDate(m_model->currentDate());
         refresh();
     });
-    connect(m_model.get(), &ChatHeaderModel::drawerOpenChanged, this, [this] { refresh(); });
-    connect(m_model.get(), &ChatHeaderModel::stateChanged, this, [this] { refresh(); });
+    connect(m_model.get(), &ChatHeaderModel::drawerOpenChanged, this, &ChatHeader::refresh);
+    connect(m_model.get(), &ChatHeaderModel::stateChanged, this, &ChatHeader::refresh);
     Appearance::current().followColorScheme(this, [this] { refresh(); });
     refresh();
 }
 
 ChatHeader::~ChatHeader() = default;
 
-// Rebuilt from the model on each change, as the header keeps no state.
-void ChatHeader::refresh() {
-    m_display = derive(
-        {m_model->state(), m_model->currentDate(), m_model->drawerOpen(), m_chips->model().now()});
-    const Display& d = m_display;
-    delete m_content;
-    m_content = new QWidget(this);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_content);
-    if (auto* bottomRule = findChild<QWidget*>(QStringLiteral("bottomRule"))) {
-        bottomRule->setAutoFillBackground(true);
-        QPalette colours = bottomRule->palette();
-        colours.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLine));
-        bottomRule->setPalette(colours);
-    }
-    auto* column = new QVBoxLayout(m_content);
+// The header's widgets, once: the top row (drawer, title, calories), the note
+// without targets, and under a rule the macro bars and the log row.
+void ChatHeader::build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* content = new QWidget(this);
+    layout->addWidget(content);
+    // As wide as its chip, so that the ring the keyboard shows fits it.
+    layout->addWidget(m_chips, 0, Qt::AlignLeft);
+    auto* bottomRule = new QWidget(this);
+    bottomRule->setObjectName(QStringLiteral("bottomRule"));
+    bottomRule->setFixedHeight(1);
+    bottomRule->setAutoFillBackground(true);
+    layout->addWidget(bottomRule);
+    m_rules << bottomRule;
+
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* top = new QWidget(m_content);
+    auto* top = new QWidget(content);
     auto* topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(12, 8, 12, 8);
     topColumn->setSpacing(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    auto* drawer = new DrawerButton(top);
-    // The toggle rebuilds this face, so it runs after the tap has finished
-    // with the button.
-    connect(
-        drawer, &QAbstractButton::clicked, this, [this] { m_model->toggleDrawer(); },
-        Qt::QueuedConnection);
-    drawer->setAccessibleName(d.drawerAccessibleName);
-    row->addWidget(drawer);
-    auto* title = new PulseLabel(d.title, top);
+    m_drawer = new DrawerButton(top);
+    connect(m_drawer, &QAbstractButton::clicked, this, [this] { m_model->toggleDrawer(); });
+    row->addWidget(m_drawer);
+    m_title = new PulseLabel(QString(), top);
     QFont titleFont = PulseFont::makeSystemVariant(9, QFont::Bold, PulseFont::Variant::monospaced);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.9);
-    title->setFont(titleFont);
-    title->setColor(PulseColor::PulseInkMute);
-    title->setContentsMargins(8, 0, 0, 0);
-    row->addWidget(title);
+    m_title->setFont(titleFont);
+    m_title->setColor(PulseColor::PulseInkMute);
+    m_title->setContentsMargins(8, 0, 0, 0);
+    row->addWidget(m_title);
     row->addStretch();
     auto* kcal =
         new FaceButton([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, top);
+    m_calories = kcal;
     auto* kcalColumn = new QVBoxLayout(kcal);
     kcalColumn->setContentsMargins(0, 0, 0, 0);
     kcalColumn->setSpacing(0);
     auto* first = new QHBoxLayout;
     first->setSpacing(3);
     first->addStretch();
-    auto* headline = kcal->part(new PulseLabel(d.headline, kcal));
-    headline->setTextFormat(Qt::PlainText);
-    headline->setFont(PulseFont::digitsHeavy30());
-    headline->setColor(d.headlineColor);
-    first->addWidget(headline, 0, Qt::AlignBaseline);
-    if (d.target) {
-        auto* target = kcal->part(new PulseLabel(*d.target, kcal));
-        target->setFont(PulseFont::monoMedium13());
-        target->setColor(PulseColor::PulseInkMute);
-        first->addWidget(target, 0, Qt::AlignBaseline);
-    }
+    m_headline = kcal->part(new PulseLabel(QString(), kcal));
+    m_headline->setTextFormat(Qt::PlainText);
+    m_headline->setFont(PulseFont::digitsHeavy30());
+    first->addWidget(m_headline, 0, Qt::AlignBaseline);
+    m_target = kcal->part(new PulseLabel(QString(), kcal));
+    m_target->setFont(PulseFont::monoMedium13());
+    m_target->setColor(PulseColor::PulseInkMute);
+    first->addWidget(m_target, 0, Qt::AlignBaseline);
     kcalColumn->addLayout(first);
-    auto* caption = kcal->part(new PulseLabel(d.caption, kcal));
-    caption->setTextFormat(Qt::PlainText);
-    caption->setFont(PulseFont::monoBold12());
-    caption->setColor(d.captionColor);
-    caption->setAlignment(Qt::AlignRight);
-    kcalColumn->addWidget(caption);
-    kcal->setAccessibleName(d.summaryLabel);
+    m_caption = kcal->part(new PulseLabel(QString(), kcal));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setFont(PulseFont::monoBold12());
+    m_caption->setAlignment(Qt::AlignRight);
+    kcalColumn->addWidget(m_caption);
     kcal->setAccessibleDescription(tr("Opens target editing."));
     kcal->setObjectName(QStringLiteral("calories"));
     row->addWidget(kcal);
     topColumn->addLayout(row);
-    if (d.showsNoTargetsNote) {
-        auto* note = new PulseLabel(tr("No targets yet. Ask in chat to set them."), top);
-        note->setFont(
-            PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced));
-        note->setColor(PulseColor::PulseInkMute);
-        note->setContentsMargins(0, 2, 0, 0);
-        topColumn->addWidget(note);
-    }
+    m_noTargetsNote = new PulseLabel(tr("No targets yet. Ask in chat to set them."), top);
+    m_noTargetsNote->setFont(
+        PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced));
+    m_noTargetsNote->setColor(PulseColor::PulseInkMute);
+    m_noTargetsNote->setContentsMargins(0, 2, 0, 0);
+    topColumn->addWidget(m_noTargetsNote);
     column->addWidget(top);
 
-    auto rule = [this, column] {
-        auto* line = new PulseLabel(QString(), m_content);
-        line->setFixedHeight(1);
-        line->setAutoFillBackground(true);
-        QPalette colours = line->palette();
-        colours.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLine));
-        line->setPalette(colours);
-        column->addWidget(line);
-    };
-    if (d.showsDetails) {
-        rule();
-        auto* details = new QWidget(m_content);
-        auto* detailColumn = new QVBoxLayout(details);
-        detailColumn->setContentsMargins(12, 12, 12, 8);
-        detailColumn->setSpacing(4);
-        if (!d.bars.isEmpty()) {
-            auto* macros = new FaceButton(
-                [this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, details);
-            macros->setObjectName(QStringLiteral("macroBars"));
-            macros->setAccessibleDescription(tr("Opens target editing."));
-            auto* bars = new QHBoxLayout(macros);
-            bars->setContentsMargins(0, 0, 0, 0);
-            bars->setSpacing(12);
-            QStringList names;
-            for (const auto& bar : d.bars) {
-                auto* shown = macros->part(new MacroLeftBar(bar, macros));
-                names << shown->accessibleName();
-                bars->addWidget(shown);
-            }
-            // The button reads as the bars it shows.
-            macros->setAccessibleName(names.join(QStringLiteral(", ")));
-            detailColumn->addWidget(macros);
-        }
-        auto* logs = new QHBoxLayout;
-        logs->setContentsMargins(-4, 0, 0, 0);
-        logs->setSpacing(4);
-        const QFont small =
-            PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced);
-        auto* weightButton =
-            new LabelButton([this] { emit sheetRequested(DayScreenHost::Sheet::weight); }, details);
-        weightButton->setObjectName(QStringLiteral("weight"));
-        PulseLabel* weight = weightButton->label();
-        weight->setText(d.weightText);
-        weight->setFont(small);
-        weight->setColor(d.weightColor);
-        weight->setMinimumHeight(44);
-        weight->setContentsMargins(4, 0, 4, 0);
-        weightButton->setAccessibleName(d.weightAccessibleName);
-        weightButton->setAccessibleDescription(tr("Opens weight logging."));
-        logs->addWidget(weightButton);
-        auto* dot = new PulseLabel(QStringLiteral("\u00B7"), details);
-        dot->setFont(small);
-        dot->setColor(PulseColor::PulseInkMute);
-        logs->addWidget(dot);
-        auto* trainingButton = new LabelButton(
-            [this] { emit sheetRequested(DayScreenHost::Sheet::training); }, details);
-        trainingButton->setObjectName(QStringLiteral("training"));
-        PulseLabel* training = trainingButton->label();
-        training->setText(d.trainingText);
-        training->setFont(small);
-        training->setColor(d.trainingColor);
-        training->setMinimumHeight(44);
-        training->setContentsMargins(4, 0, 4, 0);
-        trainingButton->setAccessibleName(d.trainingAccessibleName);
-        trainingButton->setAccessibleDescription(tr("Opens training logging."));
-        logs->addWidget(trainingButton);
-        logs->addStretch();
-        detailColumn->addLayout(logs);
-        column->addWidget(details);
+    auto* line = new PulseLabel(QString(), content);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    column->addWidget(line);
+    m_rules << line;
+    m_detailsRule = line;
+
+    m_details = new QWidget(content);
+    auto* detailColumn = new QVBoxLayout(m_details);
+    detailColumn->setContentsMargins(12, 12, 12, 8);
+    detailColumn->setSpacing(4);
+    auto* macros =
+        new FaceButton([this] { emit sheetRequested(DayScreenHost::Sheet::targets); }, m_details);
+    m_macroBars = macros;
+    macros->setObjectName(QStringLiteral("macroBars"));
+    macros->setAccessibleDescription(tr("Opens target editing."));
+    auto* bars = new QHBoxLayout(macros);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(12);
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = macros->part(new MacroLeftBar({}, macros));
+        bars->addWidget(bar);
+        m_bars << bar;
     }
+    detailColumn->addWidget(macros);
+    auto* logs = new QHBoxLayout;
+    logs->setContentsMargins(-4, 0, 0, 0);
+    logs->setSpacing(4);
+    const QFont small =
+        PulseFont::makeSystemVariant(10, QFont::Bold, PulseFont::Variant::monospaced);
+    auto logButton = [this, small](DayScreenHost::Sheet sheet, const QString& name,
+                                   const QString& description, PulseLabel*& label) {
+        auto* button = new LabelButton([this, sheet] { emit sheetRequested(sheet); }, m_details);
+        button->setObjectName(name);
+        label = button->label();
+        label->setFont(small);
+        label->setMinimumHeight(44);
+        label->setContentsMargins(4, 0, 4, 0);
+        button->setAccessibleDescription(description);
+        return button;
+    };
+    m_weight = logButton(DayScreenHost::Sheet::weight, QStringLiteral("weight"),
+                         tr("Opens weight logging."), m_weightLabel);
+    logs->addWidget(m_weight);
+    auto* dot = new PulseLabel(QStringLiteral("\u00B7"), m_details);
+    dot->setFont(small);
+    dot->setColor(PulseColor::PulseInkMute);
+    logs->addWidget(dot);
+    m_training = logButton(DayScreenHost::Sheet::training, QStringLiteral("training"),
+                           tr("Opens training logging."), m_trainingLabel);
+    logs->addWidget(m_training);
+    logs->addStretch();
+    detailColumn->addLayout(logs);
+    column->addWidget(m_details);
+}
+
+// Derived from the model on each change, as the header keeps no state; the
+// widgets built once take the new texts, colours and visibility.
+void ChatHeader::refresh() {
+    m_display = derive(
+        {m_model->state(), m_model->currentDate(), m_model->drawerOpen(), m_chips->model().now()});
+    const Display& d = m_display;
+    for (QWidget* rule : std::as_const(m_rules)) {
+        QPalette colours = rule->palette();
+        colours.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseLine));
+        rule->setPalette(colours);
+    }
+    m_drawer->setAccessibleName(d.drawerAccessibleName);
+    m_drawer->update();
+    m_title->setText(d.title);
+    m_headline->setText(d.headline);
+    m_headline->setColor(d.headlineColor);
+    m_target->setText(d.target.value_or(QString()));
+    m_target->setVisible(d.target.has_value());
+    m_caption->setText(d.caption);
+    m_caption->setColor(d.captionColor);
+    m_calories->setAccessibleName(d.summaryLabel);
+    m_noTargetsNote->setVisible(d.showsNoTargetsNote);
+    m_detailsRule->setVisible(d.showsDetails);
+    m_details->setVisible(d.showsDetails);
+    m_macroBars->setVisible(!d.bars.isEmpty());
+    QStringList names;
+    for (int i = 0; i < d.bars.size() && i < m_bars.size(); ++i) {
+        m_bars[i]->setFields(d.bars[i]);
+        names << m_bars[i]->accessibleName();
+    }
+    // The button reads as the bars it shows.
+    m_macroBars->setAccessibleName(names.join(QStringLiteral(", ")));
+    m_weightLabel->setText(d.weightText);
+    m_weightLabel->setColor(d.weightColor);
+    m_weight->setAccessibleName(d.weightAccessibleName);
+    m_trainingLabel->setText(d.trainingText);
+    m_trainingLabel->setColor(d.trainingColor);
+    m_training->setAccessibleName(d.trainingAccessibleName);
 }

@@ -14,6 +14,8 @@
 class ChatHeaderModel;
 class DayTypeChipModel;
 class DayTypeChipRow;
+class PulseLabel;
+class QAbstractButton;
 
 // The strip above a standalone chat: the day's title, its calories (left,
 // over or eaten), the macro bars, today's weight and training, and the
@@ -71,10 +73,27 @@ signals:
     void sheetRequested(DayScreenHost::Sheet sheet);
 
 private:
+    void build();
     void refresh();
 
     std::unique_ptr<ChatHeaderModel> m_model;
     Display m_display;
-    QWidget* m_content = nullptr;
     DayTypeChipRow* m_chips = nullptr;
+    // Built once; each change sets their texts, colours and visibility.
+    QAbstractButton* m_drawer = nullptr;
+    PulseLabel* m_title = nullptr;
+    QAbstractButton* m_calories = nullptr;
+    PulseLabel* m_headline = nullptr;
+    PulseLabel* m_target = nullptr;
+    PulseLabel* m_caption = nullptr;
+    PulseLabel* m_noTargetsNote = nullptr;
+    QList<QWidget*> m_rules;
+    QWidget* m_detailsRule = nullptr;
+    QWidget* m_details = nullptr;
+    QAbstractButton* m_macroBars = nullptr;
+    QList<MacroLeftBar*> m_bars;
+    QAbstractButton* m_weight = nullptr;
+    PulseLabel* m_weightLabel = nullptr;
+    QAbstractButton* m_training = nullptr;
+    PulseLabel* m_trainingLabel = nullptr;
 };
