@@ -122,10 +122,6 @@ bool SingleInstance::listen() {
     return false;
 }
 
-bool SingleInstance::isListening() const {
-    return m_server->isListening();
-}
-
 void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -40,7 +40,6 @@ public:
     // the socket (hand the arguments off then). A socket left behind by a
     // process that ended is replaced.
     bool listen();
-    bool isListening() const;
     QString serverName() const { return m_serverName; }
 
 signals:

@@ -113,9 +113,6 @@ void AppStore::setWeekViewOpen(bool value) {
 void AppStore::setMyDaySheetOpen(bool value) {
     setSheetOpen(ShellSheet::myDay, value);
 }
-void AppStore::setDaySetupSheetOpen(bool value) {
-    setSheetOpen(ShellSheet::daySetup, value);
-}
 void AppStore::setChatSheetOpen(bool value) {
     assign(this, m_chatSheetOpen, value, &AppStore::chatSheetOpenChanged);
 }

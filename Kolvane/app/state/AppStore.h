@@ -77,7 +77,6 @@ public:
     void setCheckupFormDate(const QString& value);
     void setWeekViewOpen(bool value);
     void setMyDaySheetOpen(bool value);
-    void setDaySetupSheetOpen(bool value);
     void setChatSheetOpen(bool value);
     void setChatSheetUnread(bool value);
     void setChatSheetIntent(const std::optional<ChatSummonIntent>& value);

@@ -107,11 +107,6 @@ ContentView::ContentView(ContentModel& model, const ShellScreens& screens, Seams
     overlaysLater->start();
 }
 
-const QList<QWidget*>& ContentView::overlays() const {
-    const_cast<ContentView*>(this)->buildOverlays();
-    return m_overlays;
-}
-
 void ContentView::buildOverlays() {
     if (m_overlaysBuilt)
         return;

@@ -57,8 +57,6 @@ public:
     QWidget* currentContent() const;
     ChatShell* shell() const;
     ChatShellModel* shellModel() const { return m_shellModel.get(); }
-    // The layers over the content, made now if they were not yet.
-    const QList<QWidget*>& overlays() const;
 
 signals:
     // After the first paint of each content (not the splash) that was shown.

@@ -110,11 +110,6 @@ EstimateBox::EstimateBox(Look look, QWidget* parent)
     Appearance::current().followColorScheme(this);
 }
 
-void EstimateBox::setLook(Look look) {
-    m_look = look;
-    update();
-}
-
 void EstimateBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

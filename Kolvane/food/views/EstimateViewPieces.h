@@ -54,7 +54,6 @@ public:
     };
 
     explicit EstimateBox(Look look, QWidget* parent = nullptr);
-    void setLook(Look look);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,11 +39,6 @@ TrainingLinkControl::TrainingLinkControl(TrainingLinkSummary::Inputs inputs, QWi
     apply();
 }
 
-void TrainingLinkControl::setInputs(TrainingLinkSummary::Inputs inputs) {
-    m_inputs = std::move(inputs);
-    apply();
-}
-
 PulseColor TrainingLinkControl::tintColor(TrainingLinkSummary::Tint tint) {
     switch (tint) {
     case TrainingLinkSummary::Tint::linked:

@@ -20,7 +20,6 @@ class TrainingLinkControl : public QWidget {
 
 public:
     explicit TrainingLinkControl(TrainingLinkSummary::Inputs inputs, QWidget* parent = nullptr);
-    void setInputs(TrainingLinkSummary::Inputs inputs);
 
     static PulseColor tintColor(TrainingLinkSummary::Tint tint);
 

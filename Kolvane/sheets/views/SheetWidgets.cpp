@@ -82,12 +82,6 @@ QString SheetSymbol::pathFor(const QString& name) {
     return TemplateImage::exists(own) ? own : TemplateImage::symbolPath(name);
 }
 
-void SheetSymbol::setSymbol(const QString& name, ThemedColor color) {
-    m_name = name;
-    m_color = color;
-    update();
-}
-
 QSize SheetSymbol::sizeHint() const {
     const int side = qCeil(TemplateImage::symbolBox(m_pointSize));
     return {side, side};
@@ -106,11 +100,6 @@ RoundedFrame::RoundedFrame(ThemedColor fill, qreal radius, QWidget* parent)
     , m_fill(fill)
     , m_radius(radius) {
     Appearance::current().followColorScheme(this);
-}
-
-void RoundedFrame::setFill(ThemedColor fill) {
-    m_fill = fill;
-    update();
 }
 
 void RoundedFrame::paintEvent(QPaintEvent*) {

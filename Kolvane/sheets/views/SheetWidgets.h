@@ -49,7 +49,6 @@ class SheetSymbol : public QWidget {
 
 public:
     SheetSymbol(QString name, qreal pointSize, ThemedColor color, QWidget* parent = nullptr);
-    void setSymbol(const QString& name, ThemedColor color);
     QSize sizeHint() const override;
     static QString pathFor(const QString& name);
 
@@ -68,7 +67,6 @@ class RoundedFrame : public QWidget {
 
 public:
     RoundedFrame(ThemedColor fill, qreal radius, QWidget* parent = nullptr);
-    void setFill(ThemedColor fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,10 +9,6 @@ qint64 ToolCardFigures::whole(double value) {
     return ToolJson::wholeNumber(value).value_or(0);
 }
 
-QString ToolCardFigures::wholeText(double value) {
-    return QString::number(whole(value));
-}
-
 int ToolCardFigures::clampedInt(qint64 value) {
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
                                   std::numeric_limits<int>::max()));

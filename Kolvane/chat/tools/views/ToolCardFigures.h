@@ -10,7 +10,6 @@
 namespace ToolCardFigures {
 
 qint64 whole(double value);
-QString wholeText(double value);
 // For the shared totals views, which take plain integers.
 int clampedInt(qint64 value);
 

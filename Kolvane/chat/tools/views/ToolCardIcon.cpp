@@ -18,13 +18,6 @@ ToolCardIcon::ToolCardIcon(const QString& symbol, qreal pointSize, const ThemedC
     Appearance::current().followColorScheme(this);
 }
 
-void ToolCardIcon::setSymbol(const QString& symbol) {
-    if (symbol == m_symbol)
-        return;
-    m_symbol = symbol;
-    update();
-}
-
 void ToolCardIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

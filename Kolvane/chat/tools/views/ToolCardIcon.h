@@ -13,7 +13,6 @@ public:
                  QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    void setSymbol(const QString& symbol);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
