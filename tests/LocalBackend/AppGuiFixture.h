@@ -52,6 +52,7 @@
 #include "platform/Clock.h"
 #include "platform/DesktopNotificationCenter.h"
 #include "platform/NotificationPermissionPrompt.h"
+#include "platform/URLOpener.h"
 #include "reminders/views/RemindersSection.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
@@ -117,6 +118,20 @@ T* visibleAnywhere() {
 }
 
 // The user's answer to the permission question: allow.
+// The desktop's browser: it keeps the pages the app asks it to open.
+class RecordingOpener : public URLOpener {
+public:
+    explicit RecordingOpener(QList<QUrl>* opened)
+        : m_opened(opened) {}
+    bool open(const QUrl& url) override {
+        m_opened->append(url);
+        return true;
+    }
+
+private:
+    QList<QUrl>* m_opened;
+};
+
 class AllowingPrompt : public NotificationPermissionPrompt {
 public:
     QCoro::Task<bool> ask() override { co_return true; }

@@ -7,7 +7,6 @@
 #include "day/DayStateStore.h"
 #include "day/TargetSuggestionCardModel.h"
 #include "day/views/TargetSuggestionCard.h"
-#include "platform/URLOpener.h"
 #include "sheets/views/MentorSheetSection.h"
 #include "sheets/views/MentorSheetSetupSheet.h"
 #include "sheets/views/SheetWidgets.h"
@@ -19,19 +18,6 @@
 #include <QUrlQuery>
 
 namespace {
-
-class RecordingOpener : public URLOpener {
-public:
-    explicit RecordingOpener(QList<QUrl>* opened)
-        : m_opened(opened) {}
-    bool open(const QUrl& url) override {
-        m_opened->append(url);
-        return true;
-    }
-
-private:
-    QList<QUrl>* m_opened;
-};
 
 class SheetGuiEndToEndTest : public AppGuiFixture {
 protected:

@@ -8,7 +8,6 @@
 
 #include "AppGuiFixture.h"
 #include "health/views/WeightTrendRow.h"
-#include "platform/URLOpener.h"
 #include "sheets/views/MentorSheetSection.h"
 #include "sheets/views/MentorSheetSetupSheet.h"
 #include "sheets/views/SpreadsheetPickerSheet.h"
@@ -26,20 +25,6 @@
 #include <QScrollBar>
 
 namespace {
-
-// The desktop's browser: it keeps the pages the app asks it to open.
-class RecordingOpener : public URLOpener {
-public:
-    explicit RecordingOpener(QList<QUrl>* opened)
-        : m_opened(opened) {}
-    bool open(const QUrl& url) override {
-        m_opened->append(url);
-        return true;
-    }
-
-private:
-    QList<QUrl>* m_opened;
-};
 
 // What a case opened: the sheet's panel and the screen on top in it (the
 // sheet's own view, or a screen pushed inside it).
