@@ -66,6 +66,35 @@ void resetPeak() {
         clear.write("5");
 }
 
+// The highest resident size since it was made, read between events as well
+// as from the kernel's own peak: that one can miss a peak whose pages were
+// handed back since (the app returns the pages an answer freed once it has
+// ended).
+class ResidentPeak {
+public:
+    ResidentPeak() {
+        resetPeak();
+        m_peak = statusBytes("VmRSS");
+    }
+    void sample() { m_peak = std::max({m_peak, statusBytes("VmRSS"), statusBytes("VmHWM")}); }
+    double peak() {
+        sample();
+        return m_peak;
+    }
+    // Runs the event loop for `ms`, reading the resident size as it goes.
+    void pump(int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            sample();
+        }
+    }
+
+private:
+    double m_peak = 0;
+};
+
 // The painter fills large areas on the threads of the global thread pool,
 // which it starts as a paint first needs one (each with its stack and heap
 // arena: tens of KB apiece) and which go after half a minute idle. Which
@@ -699,27 +728,28 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
             for (const QString& id : {QStringLiteral("answer-1"), QStringLiteral("answer-2")}) {
                 // Read as the app holds it, not trimmed first.
                 const double baseline = statusBytes("VmRSS");
-                resetPeak();
+                ResidentPeak peak;
                 chat.send(QStringLiteral("What did I eat?"), {});
                 waited.restart();
                 while (!answered(id) && waited.elapsed() < 120000)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    peak.pump(5);
                 if (!answered(id)) {
                     state.SkipWithError("the answer did not come");
                     return;
                 }
                 // What the answer's end sets off (its row measured and drawn
-                // finished, the day's reload) has passed.
-                Session::settle(1500);
-                figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
+                // finished, the day's reload, the app's rest after a turn)
+                // has passed.
+                peak.pump(2000);
+                figures << peak.peak() - baseline << statusBytes("VmRSS") - baseline;
             }
             // The window made narrower once both answers are in: the chat
             // measures and places the answers again at the new width.
             const double baseline = statusBytes("VmRSS");
-            resetPeak();
+            ResidentPeak peak;
             window.resize(window.width() - 60, window.height());
-            Session::settle(1500);
-            figures << statusBytes("VmHWM") - baseline << statusBytes("VmRSS") - baseline;
+            peak.pump(1500);
+            figures << peak.peak() - baseline << statusBytes("VmRSS") - baseline;
         }
         printGrowth(figures);
         return;

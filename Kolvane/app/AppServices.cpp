@@ -22,6 +22,7 @@
 #include "chat/ChatScreens.h"
 #include "chat/ChatStreamClient.h"
 #include "chat/ChatStreamingStore.h"
+#include "chat/ChatTurnRunner.h"
 #include "chat/ChatVoice.h"
 #include "chat/views/ChatScreensSetup.h"
 #include "day/CoachMarkStore.h"
@@ -51,6 +52,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/DesktopNotificationCenter.h"
 #include "platform/HealthStore.h"
+#include "platform/LargeAllocations.h"
 #include "platform/NotificationPermissionPrompt.h"
 #include "platform/URLOpener.h"
 #include "platform/UserDefaults.h"
@@ -84,6 +86,9 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -474,5 +479,21 @@ std::unique_ptr<ChatStreamingStore> AppServices::makeChatStreamingStore(QObject*
     services.appState = m_appState.get();
     services.notifications = m_notifications.get();
     services.clock = m_clock.get();
-    return std::make_unique<ChatStreamingStore>(services, parent);
+    auto store = std::make_unique<ChatStreamingStore>(services, parent);
+    // Once a turn has ended and what its end sets off (the answer's row
+    // measured and drawn finished, the day reloaded) has passed, the pages
+    // its streaming freed go back: a long answer would otherwise leave the
+    // app holding several times its text.
+    auto* rest = new QTimer(store.get());
+    rest->setSingleShot(true);
+    rest->setInterval(std::chrono::seconds(1));
+    QObject::connect(rest, &QTimer::timeout, rest, [] { returnFreedPages(); });
+    const ChatTurnRunner* turns = &store->turns();
+    QObject::connect(turns, &ChatTurnRunner::streamingDateChanged, rest, [turns, rest] {
+        if (turns->streamingDate())
+            rest->stop();
+        else
+            rest->start();
+    });
+    return store;
 }

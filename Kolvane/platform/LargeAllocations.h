@@ -8,3 +8,12 @@
 // growing buffer moves its pages instead and a freed one returns them. Call
 // first thing in main(); a no-op where the C library has no such setting.
 void mapLargeAllocationsApart();
+
+// Hands the pages the heap holds free back to the system. A long answer's
+// layouts, documents and reads are freed in pieces all over the heap as it
+// streams and ends, and the C library gives back only the free space at the
+// heap's top by itself, so the process would keep the rest resident until
+// something else happens to reuse it. Walks every arena once: for a moment of
+// rest after such work, not for a loop. A no-op where the C library has no
+// such call.
+void returnFreedPages();
