@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -259,11 +260,14 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
         state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
         state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
+        const bool met =
+            std::all_of(ms.cbegin(), ms.cend(), [](double m) { return m <= 2; }) && growth <= 1.5;
         std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
                     "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
-                    "ms, ratio at most 1.5); main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
-                    where, shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2],
-                    cpuGrowth);
+                    "ms, ratio at most 1.5: %s); main-thread CPU time %.2f, %.2f, %.2f ms "
+                    "(%.2f)\n",
+                    where, shapes[s].name, ms[0], ms[1], ms[2], growth, met ? "met" : "MISSED",
+                    cpu[0], cpu[1], cpu[2], cpuGrowth);
     }
     std::printf("flushes painted within the time measured: %d of %d\n", painted,
                 std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
