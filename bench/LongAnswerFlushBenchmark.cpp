@@ -18,10 +18,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#if defined(KOLVANE_BENCH_XCB)
+#include <xcb/xcb.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -47,7 +56,7 @@ struct AnswerShape {
 };
 
 constexpr int kDeltasPerFlush = 20;
-constexpr int kMeasuredFlushes = 30;
+constexpr int kMeasuredFlushes = 60;
 constexpr int kWarmUpFlushes = 5;
 
 // The main thread's own CPU time: on a machine busy with other work, the
@@ -78,6 +87,18 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Waits until the display server has handled what the app sent it (the
+// frame a flush painted, put from the backing store), so that the time
+// measured covers the frame reaching the display and not only its painting.
+// Does nothing offscreen, where the backing store is the end of the line.
+void waitForTheDisplay() {
+#if defined(KOLVANE_BENCH_XCB)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+#endif
+}
 
 void settle(int ms) {
     QElapsedTimer wait;
@@ -157,6 +178,7 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
             for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
                 QCoreApplication::processEvents();
             QCoreApplication::processEvents();
+            waitForTheDisplay();
             cpuNanoseconds += threadCpuNs() - cpuStart;
             nanoseconds += timer.nsecsElapsed();
             paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
@@ -238,11 +260,14 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
         state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
         state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
+        const bool met =
+            std::all_of(ms.cbegin(), ms.cend(), [](double m) { return m <= 2; }) && growth <= 1.5;
         std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
                     "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
-                    "ms, ratio at most 1.5); main-thread CPU time %.2f, %.2f, %.2f ms (%.2f)\n",
-                    where, shapes[s].name, ms[0], ms[1], ms[2], growth, cpu[0], cpu[1], cpu[2],
-                    cpuGrowth);
+                    "ms, ratio at most 1.5: %s); main-thread CPU time %.2f, %.2f, %.2f ms "
+                    "(%.2f)\n",
+                    where, shapes[s].name, ms[0], ms[1], ms[2], growth, met ? "met" : "MISSED",
+                    cpu[0], cpu[1], cpu[2], cpuGrowth);
     }
     std::printf("flushes painted within the time measured: %d of %d\n", painted,
                 std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
@@ -265,10 +290,64 @@ void BM_LongAnswerFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Set in the process that the window case runs in on the display.
+constexpr char kOnTheDisplay[] = "KOLVANE_BENCH_FLUSH_ON_THE_DISPLAY";
+constexpr char kCounterLine[] = "counter:";
+
+// Runs the window case again in a process of its own on the X display
+// named by DISPLAY, passing its lines on and taking its counters over.
+// False when it could not run there.
+bool runOnTheDisplay(benchmark::State& state) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kOnTheDisplay), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--benchmark_filter=^BM_LongAnswerFlushInTheWindow(/|$)")});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(600000) ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    const QRegularExpression counter(
+        QStringLiteral("^%1 (\\S+) (\\S+)$").arg(QString::fromLatin1(kCounterLine)));
+    bool any = false;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = counter.match(line);
+        if (match.hasMatch()) {
+            state.counters[match.captured(1).toStdString()] = match.captured(2).toDouble();
+            any = true;
+        } else if (line.contains(QLatin1String("app window")) || line.startsWith(u"flushes")) {
+            std::printf("%s\n", qPrintable(line));
+        }
+    }
+    std::fflush(stdout);
+    return any;
+}
+
 // The same in the whole app: the shown window of a signed-in user who has
-// finished onboarding, whose chat takes the answers.
+// finished onboarding, whose chat takes the answers. On an X display when
+// there is one (DISPLAY set), as the app runs: in a process of its own on
+// xcb, each flush measured until the display server has taken the frame it
+// painted. Offscreen otherwise, which sends nothing to a display.
 void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
     ensureBenchApplication();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" && !qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !qEnvironmentVariableIsSet(kOnTheDisplay)) {
+        for (auto _ : state) {
+            if (!runOnTheDisplay(state)) {
+                state.SkipWithError("the window could not be shown on the X display");
+                return;
+            }
+        }
+        state.SetLabel("xcb");
+        return;
+    }
+    state.SetLabel(platform.toStdString());
     QTemporaryDir home;
     useHome(home);
     {
@@ -293,7 +372,8 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
     waited.start();
     while (!shell && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    reportFlushCosts(state, "app window", DayKey::fromInstant(services.clock().now()),
+    const std::string where = "app window on " + platform.toStdString();
+    reportFlushCosts(state, where.c_str(), DayKey::fromInstant(services.clock().now()),
                      [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
                          ChatShellModel* model = window.contentView()->shellModel();
                          auto* list = window.findChild<ChatMessageList*>();
@@ -301,6 +381,12 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
                              return QList<FlushCost>{};
                          return measureFlushes(&model->chat(), list, today, shape, sizes);
                      });
+    // Read by the benchmark's own process when this one runs on the display.
+    if (qEnvironmentVariableIsSet(kOnTheDisplay)) {
+        for (const auto& [name, value] : state.counters)
+            std::printf("%s %s %.6g\n", kCounterLine, name.c_str(), double(value));
+        std::fflush(stdout);
+    }
 }
 BENCHMARK(BM_LongAnswerFlushInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 

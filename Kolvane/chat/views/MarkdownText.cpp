@@ -152,6 +152,7 @@ void MarkdownText::rebuild(qsizetype from, const QList<MarkdownBlock>& blocks) {
         changed = std::min(changed, std::max<qsizetype>(m_items.size() - 1, 0));
     }
     changed = std::min(changed, m_items.size());
+    m_footInSight.reset();
     for (qsizetype i = from; i < count; ++i)
         buildItem(i, blocks[i - from]);
     m_rebuilding = false;
@@ -176,7 +177,10 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
             if (width() > 0)
                 item->resize(width(), 0);
         } else {
-            MarkdownTextRun* run = MarkdownBlockBuilder::makeParagraph(m_opener, pageFor(i));
+            QWidget* page = pageFor(i);
+            MarkdownTextRun* run = takeSpareRun(page);
+            if (!run)
+                run = MarkdownBlockBuilder::makeParagraph(m_opener, page);
             // Given the column's width before its text, a new block is
             // laid out once, at that width, and shown at the size it
             // is then placed at rather than first at its unwrapped size.
@@ -184,8 +188,7 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
                 run->resize(width(), 0);
             // Added at the foot of a column whose foot is in sight (a
             // streamed answer followed as it grows): drawn at once.
-            if (const QRect shown = visibleRegion().boundingRect();
-                !shown.isEmpty() && shown.bottom() >= height() - 1)
+            if (footInSight())
                 run->keepGlyphsOfFirstLayout();
             // A block that changes by itself (a new colour scheme or
             // font) is measured and placed again from where it is.
@@ -208,6 +211,26 @@ QWidget* MarkdownText::buildItem(qsizetype i, const MarkdownBlock& block) {
     if (MarkdownBlockBuilder::isList(item))
         m_listHeights.insert(item, -1);
     return item;
+}
+
+bool MarkdownText::footInSight() const {
+    if (!m_footInSight) {
+        const QRect shown = visibleRegion().boundingRect();
+        m_footInSight = !shown.isEmpty() && shown.bottom() >= height() - 1;
+    }
+    return *m_footInSight;
+}
+
+MarkdownTextRun* MarkdownText::takeSpareRun(QWidget* page) {
+    m_spareRuns.removeIf([](const QPointer<MarkdownTextRun>& run) { return !run; });
+    for (qsizetype i = m_spareRuns.size() - 1; i >= 0; --i) {
+        if (m_spareRuns[i]->parentWidget() == page) {
+            MarkdownTextRun* run = m_spareRuns.takeAt(i);
+            run->setOpener(m_opener);
+            return run;
+        }
+    }
+    return nullptr;
 }
 
 QWidget* MarkdownText::pageFor(qsizetype index) {
@@ -392,6 +415,7 @@ void MarkdownText::updateLiveBlocks() {
         return {first, std::max(first, end)};
     };
     const auto [liveFirst, liveEnd] = nearBlocks(liveMargin);
+    m_footInSight.reset();
     for (qsizetype i = liveFirst; i < liveEnd; ++i) {
         if (m_items[i])
             continue;
@@ -416,6 +440,19 @@ void MarkdownText::updateLiveBlocks() {
             return false;
         QWidget* gone = std::exchange(m_items[i], nullptr);
         m_listHeights.remove(gone);
+        // A paragraph's run stays shown on its page, empty and with no
+        // height, for the next paragraph built there; the run let go
+        // longest ago makes room.
+        if (!MarkdownBlockBuilder::isList(gone)) {
+            m_spareRuns.removeIf([](const QPointer<MarkdownTextRun>& run) { return !run; });
+            if (m_spareRuns.size() >= spareRunLimit)
+                delete m_spareRuns.takeFirst();
+            auto* run = static_cast<MarkdownTextRun*>(gone);
+            run->reset();
+            run->resize(run->width(), 0);
+            m_spareRuns.append(run);
+            return true;
+        }
         delete gone;
         return true;
     });

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class MarkdownTextRun;
 class URLOpener;
 
 // Draws the assistant's answer: paragraphs and flat bullet lists, each with
@@ -104,6 +105,16 @@ private:
     void rebuild(qsizetype from, const QList<MarkdownBlock>& blocks);
     // Makes or updates the widget of block `i`.
     QWidget* buildItem(qsizetype i, const MarkdownBlock& block);
+    // Whether the foot of the text is in sight (a streamed answer followed
+    // as it grows), asked once for all the blocks one pass builds.
+    bool footInSight() const;
+    mutable std::optional<bool> m_footInSight;
+    // The runs of paragraphs let go, emptied and out of sight, each still
+    // shown on its page: a paragraph built later on that page takes one up
+    // rather than making and showing a run of its own.
+    static constexpr qsizetype spareRunLimit = 8;
+    QList<QPointer<MarkdownTextRun>> m_spareRuns;
+    MarkdownTextRun* takeSpareRun(QWidget* page);
     void sizeChanged();
 
     URLOpener* m_opener = nullptr;

@@ -28,7 +28,10 @@ quint64 documentBuilds = 0;
 // The finished runs drawn last keep their documents. A translucent edge over
 // the list (its top fade) draws the runs under it again on every scroll of
 // a streamed answer, and a run drawn again on every flush would build its
-// document every time.
+// document every time. A flush of a streamed answer draws a few new
+// paragraphs before the fade's next pass reaches them, so the runs drawn
+// last keep theirs while they hold at most `keptDrawnCharacters` in all
+// (and at least two of them do, however long).
 constexpr qsizetype keptDrawnRuns = 2;
 
 QList<QPointer<MarkdownTextRun>>& lastDrawnRuns() {
@@ -168,6 +171,26 @@ void MarkdownTextRun::releaseDocument() const {
     giveBack(std::move(m_document));
     m_glyphBlocks.clear();
     m_split = false;
+}
+
+void MarkdownTextRun::reset() {
+    stopRelease();
+    lastDrawnRuns().removeIf(
+        [this](const QPointer<MarkdownTextRun>& run) { return !run || run == this; });
+    giveBack(std::move(m_document));
+    m_settled.reset();
+    m_releasedWidth = -1;
+    m_heights.clear();
+    m_hint.reset();
+    m_split = false;
+    m_glyphBlocks.clear();
+    m_print = TextPrint();
+    m_runs.clear();
+    m_last = QChar();
+    m_built = false;
+    m_keepsFirstGlyphs = false;
+    m_onResize = {};
+    unsetCursor();
 }
 
 void MarkdownTextRun::timerEvent(QTimerEvent* event) {
@@ -312,7 +335,16 @@ void MarkdownTextRun::keepAsDrawnLast() {
     QList<QPointer<MarkdownTextRun>>& drawn = lastDrawnRuns();
     drawn.removeIf([this](const QPointer<MarkdownTextRun>& run) { return !run || run == this; });
     drawn.prepend(this);
-    while (drawn.size() > keptDrawnRuns)
+    qsizetype characters = 0;
+    qsizetype kept = 0;
+    for (const QPointer<MarkdownTextRun>& run : std::as_const(drawn)) {
+        const qsizetype size = run && run->m_settled ? run->m_settled->text.size() : 0;
+        if (kept >= keptDrawnRuns && characters + size > MarkdownTextRun::keptDrawnCharacters)
+            break;
+        characters += size;
+        ++kept;
+    }
+    while (drawn.size() > kept)
         if (const QPointer<MarkdownTextRun> out = drawn.takeLast())
             out->releaseDocument();
 }
@@ -548,7 +580,10 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
 // when `glyphBlocks` is given.
 bool MarkdownTextRun::fill(QTextDocument& document, qreal width, const MarkdownInline& content,
                            const QFont& font, QList<int>* glyphBlocks) {
-    document.clear();
+    // A spare document was emptied when it was given back, and a new one
+    // is empty: emptied again, it would be set up anew for nothing.
+    if (!document.isEmpty() || document.blockCount() > 1)
+        document.clear();
     bool split = false;
     document.setTextWidth(width);
     document.setDefaultFont(font);

@@ -71,6 +71,15 @@ public:
     void settle();
     // Whether the run holds its document now; for tests.
     bool holdsDocument() const { return m_document != nullptr; }
+    // The characters that the finished runs drawn last keep documents for,
+    // in all; the two drawn last keep theirs however long they are.
+    static constexpr qsizetype keptDrawnCharacters = 2048;
+    // Forgets its content and sizes, as a run just made: a finished run
+    // scrolled far out of sight is taken up for a new paragraph instead of
+    // a new run being made and shown (showing a widget asks the display
+    // where the pointer is, a round trip on every new paragraph of a
+    // streamed answer). Its document goes back to the spare ones.
+    void reset();
 
     // The text drawn, as the content it was built from gives it (a line
     // break for each of its breaks), read off the document.

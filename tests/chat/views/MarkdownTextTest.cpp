@@ -389,7 +389,8 @@ std::unique_ptr<MarkdownText> streamedThrough(const QList<QString>& steps, int w
 // sizes asked for are those of the final text built in one go, through
 // runs that close, links that complete and breaks split across flushes.
 // A finished paragraph or list item keeps no document between the passes
-// that draw it (only the two drawn last keep theirs), and draws, measures,
+// that draw it (only those drawn last keep theirs, the two drawn last and
+// any others that fit in a few thousand characters), and draws, measures,
 // reads and opens its links as it did; the text after the last paragraph
 // break, which may still grow, keeps its document. A streamed answer's
 // paragraphs let theirs go as they finish.
@@ -412,10 +413,14 @@ TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
                 names << run->plainText();
         return names;
     };
+    const auto keptByTheLastDrawn = [](const QStringList& finished) {
+        return finished.size() <= 2 ||
+               finished.join(QString()).size() <= MarkdownTextRun::keptDrawnCharacters;
+    };
     const auto expectFinishedLetGo = [&] {
         QStringList finished = holding(view);
         EXPECT_EQ(finished.removeAll(u"The last"_qs), 1);
-        EXPECT_LE(finished.size(), 2) << finished.join(u" | ").toStdString();
+        EXPECT_TRUE(keptByTheLastDrawn(finished)) << finished.join(u" | ").toStdString();
     };
     const auto settle = [] {
         for (int pass = 0; pass < 3; ++pass)
@@ -457,7 +462,7 @@ TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
     }
     QStringList streamedHolding = holding(streamed);
     EXPECT_EQ(streamedHolding.removeAll(u"nine"_qs) + streamedHolding.removeAll(u"ten"_qs), 2);
-    EXPECT_LE(streamedHolding.size(), 2) << streamedHolding.join(u" | ").toStdString();
+    EXPECT_TRUE(keptByTheLastDrawn(streamedHolding)) << streamedHolding.join(u" | ").toStdString();
     EXPECT_EQ(streamed.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
 }
 
@@ -983,4 +988,95 @@ TEST(MarkdownTextTest, AJumpDrawsTheParagraphsItBringsIntoViewAtOnce) {
             EXPECT_LT(view->builtBlockCount(), 100);
         }
     }
+}
+
+// A streamed answer of short paragraphs with bold, italics, code, links,
+// strike-through and "- " lines, followed at its foot under a translucent
+// edge (a fade drawn over the top of the view, which draws what lies under
+// it again on every scroll): each flush builds a document only for each
+// paragraph it starts. The growing paragraph takes its new text in, and
+// the paragraphs drawn again under the edge draw from the documents they
+// kept. Paragraphs that start once the stream is under way take up the
+// runs of those scrolled far away rather than making runs of their own,
+// and what is drawn is what the text built whole draws.
+TEST(MarkdownTextTest, AStreamedAnswerBuildsADocumentOnlyForEachParagraphItStarts) {
+    const QStringList deltas = {u"**Two eggs** on _toast_ with `spinach`, "_qs,
+                                u"about [350 kcal](https://example.com/eggs). "_qs,
+                                u"\n- **Oats** with *berries*, 300 kcal"_qs,
+                                u"\n- `Coffee`, ~~sugar~~ none, 5 kcal\n"_qs,
+                                u"Then ***lunch***: rice and beans, "_qs,
+                                u"about 600 kcal in all.\n\n"_qs};
+    QScrollArea area;
+    area.resize(300, 600);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    area.setWidget(view);
+    // The edge: drawn over the text, half see-through.
+    class Edge : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter(this).fillRect(rect(), QColor(255, 255, 255, 128));
+        }
+    };
+    auto* edge = new Edge(area.viewport());
+    edge->setGeometry(0, 0, 300, 40);
+    area.show();
+    QString text;
+    int next = 0;
+    int newRuns = 0;
+    int startedParagraphs = 0;
+    const char* const seen = "seenBefore";
+    // (Runs have no meta-object of their own: found among the widgets.)
+    const auto runs = [&] {
+        QList<MarkdownTextRun*> found;
+        for (QWidget* child : view->findChildren<QWidget*>())
+            if (auto* run = dynamic_cast<MarkdownTextRun*>(child))
+                found << run;
+        return found;
+    };
+    for (int flush = 0; flush < 40; ++flush) {
+        const qsizetype blocksBefore = MarkdownText::parseBlocks(text).size();
+        for (int i = 0; i < 20; ++i)
+            text += deltas[next++ % deltas.size()];
+        const quint64 builds = MarkdownText::documentBuildCount();
+        view->setFields({text});
+        view->resize(260, view->heightForWidth(260));
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        edge->raise();
+        edge->update();
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+        if (flush < 10) {
+            for (MarkdownTextRun* run : runs())
+                run->setProperty(seen, true);
+            continue;
+        }
+        const qsizetype started = MarkdownText::parseBlocks(text).size() - blocksBefore;
+        EXPECT_EQ(MarkdownText::documentBuildCount() - builds, quint64(started))
+            << "flush " << flush;
+        for (MarkdownTextRun* run : runs()) {
+            if (!run->property(seen).toBool())
+                ++newRuns;
+            run->setProperty(seen, true);
+        }
+        startedParagraphs += int(started);
+    }
+    // A page of blocks ends now and then, and the first paragraphs on a new
+    // page have no run there to take up.
+    EXPECT_GT(startedParagraphs, 90);
+    EXPECT_LT(newRuns, startedParagraphs / 2);
+    // The paragraphs far from view still let their documents go.
+    qsizetype holding = 0;
+    for (const MarkdownTextRun* run : runs())
+        holding += run->holdsDocument() ? run->plainText().size() : 0;
+    EXPECT_LT(holding, MarkdownTextRun::keptDrawnCharacters + 2000);
+    EXPECT_GT(text.size(), 20 * holding);
+    const QRect shown = view->visibleRegion().boundingRect();
+    const auto whole = builtWhole(text, 260);
+    whole->resize(260, view->height());
+    QApplication::processEvents();
+    EXPECT_EQ(view->grab(shown).toImage(), whole->grab(shown).toImage());
 }
