@@ -106,6 +106,8 @@ void MarkdownText::setFields(const Fields& fields) {
 
 namespace {
 
+quint64 keptMeasures = 0;
+
 void invalidateTree(QLayout* layout) {
     layout->invalidate();
     for (int i = 0; i < layout->count(); ++i)
@@ -280,6 +282,7 @@ MarkdownBlockBuilder::Measured MarkdownText::measureKept(qsizetype index,
         (!width || *width >= m_keptHints[index].hint.width()))
         return {m_keptHints[index].hint, m_keptHints[index].hint.height(),
                 m_keptHints[index].minimumWidth};
+    ++keptMeasures;
     const MarkdownBlockBuilder::Measured measured =
         MarkdownBlockBuilder::measure(m_kept.at(index), font(), this->width(), width);
     if (m_keptHints.size() <= index)
@@ -291,20 +294,24 @@ MarkdownBlockBuilder::Measured MarkdownText::measureKept(qsizetype index,
 const QList<MarkdownText::Hint>& MarkdownText::hints() const {
     for (qsizetype i = m_hints.size(); i < m_items.size(); ++i) {
         QSize hint;
+        int unwrapped = 0;
         int minimumWidth = 0;
         if (m_items[i]) {
             const QWidgetItem item(m_items[i]);
             hint = item.sizeHint();
+            unwrapped = item.isEmpty() ? 0 : m_items[i]->sizeHint().height();
             minimumWidth = item.minimumSize().width();
         } else {
             const MarkdownBlockBuilder::Measured measured = measureKept(i, std::nullopt);
             hint = measured.hint;
+            unwrapped = measured.hint.height();
             minimumWidth = measured.minimumWidth;
         }
-        const Hint before = i > 0 ? m_hints[i - 1] : Hint{-blockSpacing, 0, 0};
+        const Hint before = i > 0 ? m_hints[i - 1] : Hint{-blockSpacing, 0, 0, -blockSpacing};
         m_hints.append({before.height + blockSpacing + hint.height(),
                         std::max(before.width, hint.width()),
-                        std::max(before.minimumWidth, minimumWidth)});
+                        std::max(before.minimumWidth, minimumWidth),
+                        before.unwrapped + blockSpacing + unwrapped});
     }
     return m_hints;
 }
@@ -439,6 +446,11 @@ void MarkdownText::updateLiveBlocks() {
         if (i >= finished || (i >= keepFirst && i < keepEnd))
             return false;
         QWidget* gone = std::exchange(m_items[i], nullptr);
+        // Its sizes as the widget measured them: at its unwrapped width or
+        // wider the block is measured again with no document.
+        if (m_keptHints.size() <= i)
+            m_keptHints.resize(i + 1);
+        m_keptHints[i] = {gone->sizeHint(), QWidgetItem(gone).minimumSize().width()};
         m_listHeights.remove(gone);
         // A paragraph's run stays shown on its page, empty and with no
         // height, for the next paragraph built there; the run let go
@@ -483,6 +495,14 @@ void MarkdownText::paintEvent(QPaintEvent*) {
 }
 
 int MarkdownText::heightForWidth(int width) const {
+    // As wide as its widest block unwrapped or wider, no block wraps: the
+    // text is as tall as its blocks' size hints. Layouts ask there on every
+    // pass (a layout's size hint is its height at the width of its hint),
+    // and at the width of a wider row beside the text (the actions under an
+    // answer): widths the text is never shown at, which need no heights of
+    // their own.
+    if (const QList<Hint>& all = hints(); !all.isEmpty() && width >= all.last().width)
+        return all.last().unwrapped;
     const QList<int>& bottoms = bottomsAt(width);
     return bottoms.isEmpty() ? 0 : bottoms.last() - blockSpacing;
 }
@@ -567,6 +587,10 @@ void MarkdownText::changeEvent(QEvent* event) {
         updateGeometry();
     }
     QWidget::changeEvent(event);
+}
+
+quint64 MarkdownText::keptMeasureCount() {
+    return keptMeasures;
 }
 
 quint64 MarkdownText::documentBuildCount() {

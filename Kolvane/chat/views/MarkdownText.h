@@ -72,6 +72,9 @@ public:
     // How many times a paragraph's document was built whole (not grown by
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
+    // How many times a block let go was measured from its parse, in any
+    // view so far; for tests.
+    static quint64 keptMeasureCount();
     // How many of the blocks have their widget now; for tests and the
     // benchmark.
     qsizetype builtBlockCount() const;
@@ -192,11 +195,13 @@ private:
     void placeChangedLists();
     mutable QHash<int, QList<int>> m_bottoms;
     // Per leading block: the height, widest width and widest minimum width
-    // of the blocks' size hints up to it.
+    // of the blocks' size hints up to it, and the height of the blocks up
+    // to it unwrapped.
     struct Hint {
         int height = 0;
         int width = 0;
         int minimumWidth = 0;
+        int unwrapped = 0;
     };
     mutable QList<Hint> m_hints;
     const QList<Hint>& hints() const;

@@ -51,6 +51,39 @@ QRect textBounds(const QFont& font, int width, const QString& text) {
                                            Qt::TextWordWrap, text);
 }
 
+// The most characters an estimate lays out at once.
+constexpr qsizetype estimatePiece = 4000;
+qsizetype largestPiece = 0;
+
+// The height of `text` wrapped to `width`, as one layout of it gives it. A
+// layout holds tens of bytes per character while it is made, so a long
+// text (an answer of many paragraphs, estimated while its row is out of
+// sight) is laid out a piece at a time, each piece ending at a line break:
+// the lines, and with them the height, are those of the whole text. A
+// line longer than a piece is cut after a space, where it may wrap a
+// little differently.
+int wrappedHeight(const QFont& font, int width, const QString& text) {
+    int height = 0;
+    qsizetype at = 0;
+    do {
+        qsizetype end = std::min(text.size(), at + estimatePiece);
+        qsizetype next = end;
+        if (end < text.size()) {
+            if (const qsizetype lineEnd = text.lastIndexOf(u'\n', end - 1); lineEnd > at) {
+                end = lineEnd;
+                next = lineEnd + 1;
+            } else if (const qsizetype space = text.lastIndexOf(u' ', end - 1); space >= at) {
+                end = next = space + 1;
+            }
+        }
+        largestPiece = std::max(largestPiece, end - at);
+        height += textBounds(font, width, end - at == text.size() ? text : text.mid(at, end - at))
+                      .height();
+        at = next;
+    } while (at < text.size());
+    return height;
+}
+
 QPainterPath userBubblePath(const QRectF& r) {
     // 18 at three corners, 4 at the bottom right: the tail side.
     const qreal big = 18, small = 4;
@@ -165,6 +198,10 @@ MessageBubble::~MessageBubble() = default;
 
 quint64 MessageBubble::renderCount() {
     return renders;
+}
+
+qsizetype MessageBubble::largestEstimatedPiece() {
+    return largestPiece;
 }
 
 namespace {
@@ -497,9 +534,8 @@ int MessageBubble::estimatedHeight(const UIMessage& message, int width, const Da
     for (const TurnCardPart& card : turn.cards)
         add(card.part.asTool() ? 140 : 200);
     if (turn.finalText && !turn.finalText->text.isEmpty()) {
-        add(std::max(
-            32,
-            textBounds(assistantEstimateFont(), width - 72, turn.finalText->text).height() + 8));
+        add(std::max(32,
+                     wrappedHeight(assistantEstimateFont(), width - 72, turn.finalText->text) + 8));
     }
     return height;
 }

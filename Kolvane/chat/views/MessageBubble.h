@@ -89,6 +89,8 @@ public:
 
     // The height of a message's row before it is built, from its text alone.
     static int estimatedHeight(const UIMessage& message, int width, const DayState* day);
+    // The most characters an estimate laid out at once so far; for tests.
+    static qsizetype largestEstimatedPiece();
     // Rows drawn again so far, for the benchmark.
     static quint64 renderCount();
 

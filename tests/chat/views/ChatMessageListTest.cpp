@@ -22,6 +22,7 @@
 #include "platform/URLOpener.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
+#include "ui/PulseFont.h"
 #include "ui/TopFade.h"
 
 #include <QAccessible>
@@ -783,4 +784,30 @@ TEST_F(ChatMessageListTest, ANewColourSchemeRedrawsTheWholeList) {
             1000));
     }
     appearance.setThemePreference(before);
+}
+
+// A row out of sight is estimated from its text, and a long answer's text
+// is laid out a piece at a time rather than whole (tens of bytes per
+// character while it is made): at the height one layout of it gives.
+TEST(MessageBubbleEstimateTest, ALongAnswerIsEstimatedAPieceAtATimeAtTheHeightOfOneLayout) {
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += u"Paragraph %1 with a few **words** and a [link](https://example.com/%1) in "
+                u"it, long enough to wrap once or twice at this width.\n\n"_qs.arg(i);
+    text += u"The end."_qs;
+    UIMessage answer;
+    answer.id = u"a1"_qs;
+    answer.role = UIMessage::Role::assistant;
+    answer.parts = {UIMessage::Part::text(u"t1"_qs, text)};
+    constexpr int width = 420;
+    const int estimate = MessageBubble::estimatedHeight(answer, width, nullptr);
+    EXPECT_LE(MessageBubble::largestEstimatedPiece(), 4000);
+    QFont font = PulseFont::makeSystem(16, QFont::Normal);
+    font.setStyleHint(QFont::Serif);
+    font.setFamilies({u"Noto Serif"_qs, u"DejaVu Serif"_qs, u"serif"_qs});
+    const int whole = QFontMetrics(font)
+                          .boundingRect(QRect(0, 0, width - 72, 100000), Qt::TextWordWrap, text)
+                          .height();
+    EXPECT_GT(whole, 10000);
+    EXPECT_EQ(estimate, whole + 8);
 }

@@ -911,6 +911,51 @@ TEST(MarkdownTextTest, AHeightAtANewWidthBuildsNoBlockItLetGo) {
     EXPECT_EQ(hint.width(), whole.sizeHint().width());
 }
 
+// A layout asks the text for its height at the width of its own size hint
+// on every pass (in the answer's bubble: the widest block unwrapped, or a
+// wider row beside it, as the actions that come under a finished answer),
+// widths the text is never shown at. Once the text has let most of its
+// blocks go, such a width measures none of them again and builds none, and
+// the height there is what the blocks' own widgets give.
+TEST(MarkdownTextTest, AHeightAtItsHintsWidthOrWiderMeasuresNoBlockItLetGo) {
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text +=
+            i % 4 == 3
+                ? u"- **Oats** with *berries*, %1 kcal\n- `Coffee`, ~~sugar~~ none\n\n"_qs.arg(i)
+                : u"**Two eggs** on _toast_ with `spinach`, about "
+                  u"[350 kcal](https://example.com/%1).\n- not a list\n\n"_qs.arg(i);
+    QScrollArea area;
+    area.resize(300, 300);
+    auto* view = new MarkdownText({});
+    styleForTest(*view);
+    area.setWidget(view);
+    area.show();
+    view->resize(260, 300);
+    view->setFields({text});
+    view->resize(260, view->heightForWidth(260));
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    ASSERT_LT(view->builtBlockCount(), 100);
+    const qsizetype built = view->builtBlockCount();
+    const quint64 measured = MarkdownText::keptMeasureCount();
+    const int hintWidth = view->sizeHint().width();
+    ASSERT_GT(hintWidth, 260);
+    const QList<int> widths = {hintWidth, hintWidth + 1, hintWidth + 90, 900, 4000};
+    QList<int> heights;
+    for (const int width : widths)
+        heights << view->heightForWidth(width);
+    EXPECT_EQ(MarkdownText::keptMeasureCount(), measured);
+    EXPECT_EQ(view->builtBlockCount(), built);
+
+    MarkdownText whole({});
+    styleForTest(whole);
+    whole.resize(260, 600);
+    whole.setFields({text});
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(heights[i], whole.heightForWidth(widths[i])) << "at " << widths[i];
+}
+
 namespace {
 
 // The names of the text runs drawn inside `shown`, a rectangle of `view`.
