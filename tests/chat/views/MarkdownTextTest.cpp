@@ -864,6 +864,42 @@ TEST(MarkdownTextTest, OnlyBlocksNearWhatIsShownKeepTheirWidgets) {
     EXPECT_FALSE(shownTexts().contains(u"Paragraph 150 with"_qs));
 }
 
+namespace {
+
+// A long text shown at 260 px in a small scroll area, where it has let go of
+// the blocks out of sight.
+struct LetGoText {
+    QScrollArea area;
+    MarkdownText* view = new MarkdownText({});
+
+    explicit LetGoText(const QString& text) {
+        area.resize(300, 300);
+        styleForTest(*view);
+        area.setWidget(view);
+        area.show();
+        view->resize(260, 300);
+        view->setFields({text});
+        view->resize(260, view->heightForWidth(260));
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+    }
+};
+
+// Expects `heights` at `widths` to be what the same text gives while it
+// keeps every block's widget; that text's size hint width.
+int expectTheHeightsOfTheWholeText(const QString& text, const QList<int>& widths,
+                                   const QList<int>& heights) {
+    MarkdownText whole({});
+    styleForTest(whole);
+    whole.resize(260, 600);
+    whole.setFields({text});
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        EXPECT_EQ(heights[i], whole.heightForWidth(widths[i])) << "at " << widths[i];
+    return whole.sizeHint().width();
+}
+
+} // namespace
+
 // A layout that asks a long answer for its height or size hint at a width
 // it was not placed at gets what the blocks' own widgets give there (those
 // of a hidden text, which keeps them all), and no block let go is built
@@ -881,17 +917,8 @@ TEST(MarkdownTextTest, AHeightAtANewWidthBuildsNoBlockItLetGo) {
     for (int i = 0; i < 30; ++i)
         text += u"Paragraph %1 after them\n\n"_qs.arg(i);
     text += u"The end"_qs;
-    QScrollArea area;
-    area.resize(300, 300);
-    auto* view = new MarkdownText({});
-    styleForTest(*view);
-    area.setWidget(view);
-    area.show();
-    view->resize(260, 300);
-    view->setFields({text});
-    view->resize(260, view->heightForWidth(260));
-    for (int pass = 0; pass < 3; ++pass)
-        QApplication::processEvents();
+    LetGoText shown(text);
+    MarkdownText* view = shown.view;
     ASSERT_LT(view->builtBlockCount(), 100);
 
     const qsizetype built = view->builtBlockCount();
@@ -902,13 +929,7 @@ TEST(MarkdownTextTest, AHeightAtANewWidthBuildsNoBlockItLetGo) {
     const QSize hint = view->sizeHint();
     EXPECT_EQ(view->builtBlockCount(), built);
 
-    MarkdownText whole({});
-    styleForTest(whole);
-    whole.resize(260, 600);
-    whole.setFields({text});
-    for (qsizetype i = 0; i < widths.size(); ++i)
-        EXPECT_EQ(heights[i], whole.heightForWidth(widths[i])) << "at " << widths[i];
-    EXPECT_EQ(hint.width(), whole.sizeHint().width());
+    EXPECT_EQ(hint.width(), expectTheHeightsOfTheWholeText(text, widths, heights));
 }
 
 // A layout asks the text for its height at the width of its own size hint
@@ -925,17 +946,8 @@ TEST(MarkdownTextTest, AHeightAtItsHintsWidthOrWiderMeasuresNoBlockItLetGo) {
                 ? u"- **Oats** with *berries*, %1 kcal\n- `Coffee`, ~~sugar~~ none\n\n"_qs.arg(i)
                 : u"**Two eggs** on _toast_ with `spinach`, about "
                   u"[350 kcal](https://example.com/%1).\n- not a list\n\n"_qs.arg(i);
-    QScrollArea area;
-    area.resize(300, 300);
-    auto* view = new MarkdownText({});
-    styleForTest(*view);
-    area.setWidget(view);
-    area.show();
-    view->resize(260, 300);
-    view->setFields({text});
-    view->resize(260, view->heightForWidth(260));
-    for (int pass = 0; pass < 3; ++pass)
-        QApplication::processEvents();
+    LetGoText shown(text);
+    MarkdownText* view = shown.view;
     ASSERT_LT(view->builtBlockCount(), 100);
     const qsizetype built = view->builtBlockCount();
     const quint64 measured = MarkdownText::keptMeasureCount();
@@ -948,12 +960,7 @@ TEST(MarkdownTextTest, AHeightAtItsHintsWidthOrWiderMeasuresNoBlockItLetGo) {
     EXPECT_EQ(MarkdownText::keptMeasureCount(), measured);
     EXPECT_EQ(view->builtBlockCount(), built);
 
-    MarkdownText whole({});
-    styleForTest(whole);
-    whole.resize(260, 600);
-    whole.setFields({text});
-    for (qsizetype i = 0; i < widths.size(); ++i)
-        EXPECT_EQ(heights[i], whole.heightForWidth(widths[i])) << "at " << widths[i];
+    expectTheHeightsOfTheWholeText(text, widths, heights);
 }
 
 namespace {
