@@ -770,6 +770,14 @@ public:
             return static_cast<const MarkdownTextRun*>(widget())->plainText();
         return QAccessibleWidget::text(kind);
     }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        // A run kept empty for a paragraph to come has nothing to read.
+        if (static_cast<const MarkdownTextRun*>(widget())->plainText().isEmpty())
+            state.invisible = true;
+        return state;
+    }
 };
 
 QAccessibleInterface* markdownTextRunAccessible(const QString&, QObject* object) {

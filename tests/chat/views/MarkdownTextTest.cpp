@@ -1126,6 +1126,15 @@ TEST(MarkdownTextTest, AStreamedAnswerBuildsADocumentOnlyForEachParagraphItStart
         holding += run->holdsDocument() ? run->plainText().size() : 0;
     EXPECT_LT(holding, MarkdownTextRun::keptDrawnCharacters + 2000);
     EXPECT_GT(text.size(), 20 * holding);
+    // The runs kept empty for paragraphs to come give screen readers nothing.
+    qsizetype spare = 0;
+    for (MarkdownTextRun* run : runs()) {
+        if (!run->plainText().isEmpty())
+            continue;
+        ++spare;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(run)->state().invisible);
+    }
+    EXPECT_GT(spare, 0);
     const QRect shown = view->visibleRegion().boundingRect();
     const auto whole = builtWhole(text, 260);
     whole->resize(260, view->height());
