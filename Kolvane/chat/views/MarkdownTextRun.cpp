@@ -150,9 +150,9 @@ qreal MarkdownTextRun::textWidth() const {
     return m_document ? m_document->textWidth() : m_releasedWidth;
 }
 
-// Let go once the event loop has handled what is pending: a zero timer
-// fires after the posted layout and paint events, so measuring, placing and
-// drawing one change share one build.
+// Let go once the event loop has handled what is pending (a zero timer), so
+// measuring and placing one change share one build; a run in sight then
+// waits for its drawing (timerEvent()).
 void MarkdownTextRun::scheduleRelease() const {
     if (m_settled && m_document && m_releaseTimer == 0)
         m_releaseTimer = const_cast<MarkdownTextRun*>(this)->startTimer(0);
@@ -195,7 +195,14 @@ void MarkdownTextRun::reset() {
 
 void MarkdownTextRun::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_releaseTimer) {
-        releaseDocument();
+        // The paint a change posts can come after this timer, and a run in
+        // sight is drawn next: it is kept as a run drawn last, so that paint
+        // builds no document again.
+        stopRelease();
+        if (m_settled && m_document && !visibleRegion().isEmpty())
+            keepAsDrawnLast();
+        else
+            releaseDocument();
         return;
     }
     QWidget::timerEvent(event);

@@ -466,6 +466,26 @@ TEST(MarkdownTextTest, FinishedBlocksHoldNoDocumentBetweenTheirDrawings) {
     EXPECT_EQ(streamed.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
 }
 
+// On a display, the drawing a change asks for can come after the timers due
+// at once: a paragraph finished in sight keeps its document for it.
+TEST(MarkdownTextTest, AParagraphFinishedInSightKeepsItsDocumentUntilItIsDrawn) {
+    MarkdownText view({u"A first paragraph, still growing"_qs});
+    styleForTest(view);
+    view.resize(260, 600);
+    view.show();
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    const QString grown = u"A first paragraph, still growing and now done\n\nA second"_qs;
+    view.setFields({grown});
+    // The drawing held back until the timers have fired.
+    QCoreApplication::removePostedEvents(&view, QEvent::UpdateRequest);
+    QTest::qWait(20);
+    const quint64 builds = MarkdownText::documentBuildCount();
+    view.repaint();
+    EXPECT_EQ(MarkdownText::documentBuildCount(), builds);
+    EXPECT_EQ(view.grab().toImage(), builtWhole(grown, 260)->grab().toImage());
+}
+
 // Where a panel with rounded corners lies over the text, the text's region
 // to draw is cut into a rectangle per row around each corner: each pixel of
 // a line is still drawn once, so what the window holds is what the text and
