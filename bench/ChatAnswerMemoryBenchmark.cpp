@@ -672,8 +672,10 @@ std::pair<std::string, qsizetype> answerStream(const std::string& messageId,
 // after the first answer in a fresh process, and the same for a second
 // answer after it, each above what the process held just before it and
 // against the size of the answer's text in memory (two bytes a character),
-// and the growth as the window is then made narrower, which measures both
-// answers again at a new width. Goal: all within 4 times.
+// with the part of what the first keeps that is pages of files (code and
+// fonts used for the first time, which the system can read again rather
+// than keep), and the growth as the window is then made narrower, which
+// measures both answers again at a new width. Goal: all within 4 times.
 void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     ensureBenchApplication();
     const auto characters = qsizetype(state.range(0));
@@ -728,6 +730,7 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
             for (const QString& id : {QStringLiteral("answer-1"), QStringLiteral("answer-2")}) {
                 // Read as the app holds it, not trimmed first.
                 const double baseline = statusBytes("VmRSS");
+                const double fileBaseline = statusBytes("RssFile");
                 ResidentPeak peak;
                 chat.send(QStringLiteral("What did I eat?"), {});
                 waited.restart();
@@ -741,7 +744,10 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
                 // finished, the day's reload, the app's rest after a turn)
                 // has passed.
                 peak.pump(2000);
-                figures << peak.peak() - baseline << statusBytes("VmRSS") - baseline;
+                // Of what it keeps, the pages mapped from files: code run for
+                // the first time and the glyphs read from the font files.
+                figures << peak.peak() - baseline << statusBytes("VmRSS") - baseline
+                        << statusBytes("RssFile") - fileBaseline;
             }
             // The window made narrower once both answers are in: the chat
             // measures and places the answers again at the new width.
@@ -757,16 +763,21 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     const QString name = QStringLiteral("BM_LongAnswerMemoryInTheWindow/characters:%1/shape:%2")
                              .arg(state.range(0))
                              .arg(state.range(1));
-    QList<double> sums(6, 0.0);
+    // Each answer's peak, what it keeps and the part of that from files,
+    // then the narrower window's peak and what it keeps.
+    QList<double> sums(8, 0.0);
     for (auto _ : state) {
         const std::optional<QList<double>> growth = growthInAProcessOfItsOwn(name);
-        if (!growth || growth->size() != 6) {
+        if (!growth || growth->size() != sums.size()) {
             state.SkipWithError("the case's own process gave no figures");
             return;
         }
-        for (qsizetype i = 0; i < 6; ++i)
+        for (qsizetype i = 0; i < sums.size(); ++i)
             sums[i] += growth->at(i);
     }
+    const double firstKeptFromFiles = sums[2];
+    sums.remove(5);
+    sums.remove(2);
     const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     const double textMB = double(total) * 2 / (1024 * 1024);
     QList<double> ratios;
@@ -781,18 +792,21 @@ void BM_LongAnswerMemoryInTheWindow(benchmark::State& state) {
     state.counters["second_resident_per_text_size"] = ratios[3];
     state.counters["narrower_peak_per_text_size"] = ratios[4];
     state.counters["narrower_resident_per_text_size"] = ratios[5];
+    state.counters["first_resident_from_files_per_text_size"] =
+        firstKeptFromFiles / runs / (1024 * 1024) / textMB;
     state.counters["within_goal"] = withinGoal ? 1 : 0;
     std::printf("app window, %s answer of %lld characters (%.2f MB as UTF-16): the first in a "
                 "fresh process peaks %.2f MB above its baseline (%.1f times) and keeps %.2f MB "
-                "(%.1f times); the second peaks %.2f MB (%.1f times) and keeps %.2f MB (%.1f "
+                "(%.1f times), %.2f MB of it pages of files (code and fonts used for the first "
+                "time); the second peaks %.2f MB (%.1f times) and keeps %.2f MB (%.1f "
                 "times); a narrower window then peaks %.2f MB (%.1f times) and keeps %.2f MB "
                 "(%.1f times); goal: at most 4 times: %s\n",
                 windowAnswerShapeName(shape), static_cast<long long>(total), textMB,
                 sums[0] / runs / (1024 * 1024), ratios[0], sums[1] / runs / (1024 * 1024),
-                ratios[1], sums[2] / runs / (1024 * 1024), ratios[2],
-                sums[3] / runs / (1024 * 1024), ratios[3], sums[4] / runs / (1024 * 1024),
-                ratios[4], sums[5] / runs / (1024 * 1024), ratios[5],
-                withinGoal ? "met" : "MISSED");
+                ratios[1], firstKeptFromFiles / runs / (1024 * 1024),
+                sums[2] / runs / (1024 * 1024), ratios[2], sums[3] / runs / (1024 * 1024),
+                ratios[3], sums[4] / runs / (1024 * 1024), ratios[4],
+                sums[5] / runs / (1024 * 1024), ratios[5], withinGoal ? "met" : "MISSED");
     std::fflush(stdout);
 }
 BENCHMARK(BM_LongAnswerMemoryInTheWindow)
