@@ -107,8 +107,6 @@ void settle(int ms) {
         QCoreApplication::processEvents();
 }
 
-// Milliseconds per flush at each of `sizes`, for one answer streamed into a
-// chat screen on an otherwise empty day.
 // Milliseconds per flush at each of `sizes`, for one answer streamed by
 // `chat` into the shown `list`.
 QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
