@@ -781,7 +781,7 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         // A run kept empty for a paragraph to come has nothing to read.
-        if (static_cast<const MarkdownTextRun*>(widget())->plainText().isEmpty())
+        if (!static_cast<const MarkdownTextRun*>(widget())->hasText())
             state.invisible = true;
         return state;
     }

@@ -84,6 +84,9 @@ public:
     // The text drawn, as the content it was built from gives it (a line
     // break for each of its breaks), read off the document.
     QString plainText() const;
+    // Whether it holds any text, known without reading its document (a
+    // spare run has none to read).
+    bool hasText() const { return m_print.size() > 0; }
 
     // Whether a tapped link is handed to the browser.
     static bool opensLink(const QUrl& url);
