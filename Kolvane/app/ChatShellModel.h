@@ -63,8 +63,8 @@ public:
     // day's list, or the built-in set when no day or no list is loaded.
     QSet<QString> refreshSet() const;
 
-    void handleToolCompleted(const QString& toolName, const QString& day);
-    void handleToolsReconciled(const QSet<QString>& toolNames, const QString& day);
+    // A tool of the chat's finished: a logged meal may be the user's first.
+    void handleToolCompleted(const QString& toolName);
     void handleScenePhaseChange(ApplicationState phase);
 
     // Loads the viewed day (cache first, then the backend).
