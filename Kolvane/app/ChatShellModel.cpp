@@ -80,6 +80,15 @@ QSet<QString> ChatShellModel::refreshSet() const {
     return m_dayState->refreshSet();
 }
 
+ShellHostContext ChatShellModel::context(const QString& date, CoachMarkStore* tips) {
+    return ShellHostContext{
+        {{{date, SheetRequests(m_app)}, *m_dayState, [this] { reloadViewedDay(); }, m_mentorSheet},
+         *m_auth},
+        *m_app,
+        *m_chat,
+        tips};
+}
+
 void ChatShellModel::reloadViewedDay() {
     m_dayState->load(m_app->currentDate());
 }
