@@ -438,20 +438,17 @@ ShellStores AppServices::makeShellStores() {
     // a change of history (a saved plan, an uploaded weigh-in) bumps the
     // mutation signal, on which the store reloads its day by itself; a tool,
     // the assistant's or a card's, reaches the day store's one rule for
-    // reloading after tools, through the chat shell's model while a shell
-    // shows and directly otherwise (a chat without a shell).
+    // reloading after tools here, whether or not a shell shows the chat.
     DayStateStore* day = stores.dayState.get();
     AppStore* app = m_appStore.get();
     ChatStreamingStore* chat = stores.chat.get();
     QObject::connect(chat, &ChatStreamingStore::onAssistantToolCompleted, day,
-                     [day, app, chat](const QString& toolName, const QString& date) {
-                         if (!chat->toolsListener())
-                             day->refreshAfterTools({toolName}, date, app->currentDate());
+                     [day, app](const QString& toolName, const QString& date) {
+                         day->refreshAfterTools({toolName}, date, app->currentDate());
                      });
     QObject::connect(chat, &ChatStreamingStore::onAssistantToolsReconciled, day,
-                     [day, app, chat](const QSet<QString>& toolNames, const QString& date) {
-                         if (!chat->toolsListener())
-                             day->refreshAfterTools(toolNames, date, app->currentDate());
+                     [day, app](const QSet<QString>& toolNames, const QString& date) {
+                         day->refreshAfterTools(toolNames, date, app->currentDate());
                      });
     // The day shows the coach sheet's sync line and the targets the sheet
     // suggests; their routes report no change of history, so a change of the

@@ -51,20 +51,10 @@ void ChatShellModel::appear() {
         if (auth)
             co_await auth->handleDayStateUnauthorized();
     });
-    // While the shell lives it is the one that hears the tools (it also
-    // watches for the first log); once it is gone, the app's fall-back
-    // reloads the day again.
-    m_chat->setToolsListener(this);
+    // The app reloads the day after a tool; the shell watches only for the
+    // first logged meal, once that reload is under way.
     connect(m_chat, &ChatStreamingStore::onAssistantToolCompleted, this,
-            [this](const QString& toolName, const QString& day) {
-                if (m_chat->toolsListener() == this)
-                    handleToolCompleted(toolName, day);
-            });
-    connect(m_chat, &ChatStreamingStore::onAssistantToolsReconciled, this,
-            [this](const QSet<QString>& names, const QString& day) {
-                if (m_chat->toolsListener() == this)
-                    handleToolsReconciled(names, day);
-            });
+            &ChatShellModel::handleToolCompleted);
 
     reloadViewedDay();
     m_chat->selectDate(m_app->currentDate());
@@ -90,12 +80,20 @@ QSet<QString> ChatShellModel::refreshSet() const {
     return m_dayState->refreshSet();
 }
 
+ShellHostContext ChatShellModel::context(const QString& date, CoachMarkStore* tips) {
+    return ShellHostContext{
+        {{{date, SheetRequests(m_app)}, *m_dayState, [this] { reloadViewedDay(); }, m_mentorSheet},
+         *m_auth},
+        *m_app,
+        *m_chat,
+        tips};
+}
+
 void ChatShellModel::reloadViewedDay() {
     m_dayState->load(m_app->currentDate());
 }
 
-void ChatShellModel::handleToolCompleted(const QString& toolName, const QString& day) {
-    m_dayState->refreshAfterTools({toolName}, day, m_app->currentDate());
+void ChatShellModel::handleToolCompleted(const QString& toolName) {
     if (toolName == QLatin1String("addMealEntries") && refreshSet().contains(toolName))
         checkFirstLog();
 }
@@ -114,10 +112,6 @@ void ChatShellModel::checkFirstLog() {
         self->m_coachMarks->noteFirstLog();
         self->m_coachMarks->activateDailyPlanTipIfNeeded();
     });
-}
-
-void ChatShellModel::handleToolsReconciled(const QSet<QString>& toolNames, const QString& day) {
-    m_dayState->refreshAfterTools(toolNames, day, m_app->currentDate());
 }
 
 void ChatShellModel::handleScenePhaseChange(ApplicationState phase) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppStateProvider.h"
+#include "shell/ShellScreens.h"
 
 #include <QObject>
 #include <QSet>
@@ -63,9 +64,14 @@ public:
     // day's list, or the built-in set when no day or no list is loaded.
     QSet<QString> refreshSet() const;
 
-    void handleToolCompleted(const QString& toolName, const QString& day);
-    void handleToolsReconciled(const QSet<QString>& toolNames, const QString& day);
+    // A tool of the chat's finished: a logged meal may be the user's first.
+    void handleToolCompleted(const QString& toolName);
     void handleScenePhaseChange(ApplicationState phase);
+
+    // What the shell's screens and sheets are built from: the widest
+    // context, for `date`, with the shell's one-time tips where the screen
+    // shows them (none for a sheet).
+    ShellHostContext context(const QString& date, CoachMarkStore* tips);
 
     // Loads the viewed day (cache first, then the backend).
     void reloadViewedDay();

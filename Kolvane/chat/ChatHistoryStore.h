@@ -52,6 +52,8 @@ public:
 
     const QList<DayRow>& rows() const { return m_rows; }
     bool isRefreshing() const { return m_isRefreshing; }
+    // Observable for a drawer that pages its history; the list is always
+    // loaded whole from its start, so no operation of the store sets it.
     bool isLoadingMore() const { return m_isLoadingMore; }
     // The `nextCursor` of the last threads answer; kept for observers only.
     const std::optional<QString>& nextCursor() const { return m_nextCursor; }

@@ -30,7 +30,6 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -141,14 +140,6 @@ public:
     const QHash<QString, QString>& threadIdByDate() const { return m_hydrator->threadIdByDate(); }
     const SignOutHandler& signOutHandler() const { return m_session->signOutHandler(); }
     const ToolStartedHandler& onAssistantToolStarted() const { return m_session->onToolStarted(); }
-    // Who reacts to the tool signals below on the app's side: the shell
-    // showing this chat while one lives (the last to take it), which reloads
-    // its day and watches for the first log; while there is none, the app's
-    // own fall-back reloads the day. Each asks before it reacts, so that at
-    // most one does.
-    QObject* toolsListener() const { return m_toolsListener; }
-    void setToolsListener(QObject* listener) { m_toolsListener = listener; }
-
     void setInFlight(bool value);
     void setIsHydrating(bool value);
     void setCurrentDate(const QString& day);
@@ -241,7 +232,6 @@ private:
 
     std::optional<ReplyToData> m_stagedReply;
     std::optional<QString> m_lastUserText;
-    QPointer<QObject> m_toolsListener;
 
     // Destroyed in reverse order: the turn runner and the hydrator (which
     // cancel their work) before the state they write into.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 
 class AppStore;
 class AuthCoordinator;
@@ -22,26 +23,28 @@ class WindowHost;
 // What a screen hosted by the chat shell is built from. Each area's factory
 // takes the narrowest of these that holds what it uses: every screen gets the
 // day it is built for and the requests by which it asks for a sheet; the
-// screens of a day also the shell's day store and its reload; the account's
-// the sign-in; and only the shell's own day and chat, and the app's sheets,
-// the shell's chat store and the app-wide state. The shell builds the widest
-// and hands each factory the part it takes.
+// screens of a day also the shell's day store, its reload and the link to the
+// coach's spreadsheet; the account's the sign-in; and only the shell's own
+// day and chat, and the app's sheets, the shell's chat store and the app-wide
+// state. The shell builds the widest and hands each factory the part it
+// takes; each area registers through a `ShellScreensFor` of the widest it
+// may take, so a factory that asks for more does not compile.
 struct ShellContext {
     // The day a day sheet is built for (the viewed day, or the checkup date).
     QString date;
     // Opens and closes the shell's sheets; does nothing where there is no
     // shell to present them.
     SheetRequests sheets = {};
-    // The shell's link to the coach's spreadsheet.
-    MentorSheetStore* mentorSheet = nullptr;
 };
 
 // What a screen that shows or changes the viewed day is built from: the
 // shell's day store and its reload of the viewed day, for the screens'
-// completion callbacks.
+// completion callbacks, and the shell's link to the coach's spreadsheet,
+// which the day's settings and the sheet's own section read.
 struct ShellDayContext : ShellContext {
     DayStateStore& dayState;
     std::function<void()> reloadViewedDay;
+    MentorSheetStore* mentorSheet = nullptr;
 };
 
 // What a screen of the account is built from besides: the sign-in.
@@ -116,4 +119,44 @@ private:
 
     QHash<QString, Factory> m_factories;
     QList<WindowPart> m_windowParts;
+};
+
+// The registry as one area's setup sees it: its factories take at most
+// `Context`, the widest context the area may use, so that a factory asking
+// for more does not compile. A view is a handle on the registry; it converts
+// from the registry itself.
+template <typename Context>
+class ShellScreensFor {
+    static_assert(std::is_base_of_v<ShellContext, Context> &&
+                      std::is_base_of_v<Context, ShellHostContext>,
+                  "an area's context is one of the shell's contexts");
+
+public:
+    using Factory = std::function<QWidget*(const Context& context, QWidget* parent)>;
+
+    ShellScreensFor(ShellScreens& screens)
+        : m_screens(&screens) {}
+
+    void set(ShellSheet sheet, Factory factory) {
+        m_screens->set(sheet, widened(std::move(factory)));
+    }
+    template <typename Screen>
+    void set(Factory factory) {
+        m_screens->set<Screen>(widened(std::move(factory)));
+    }
+    void addWindowPart(ShellScreens::WindowPart part) { m_screens->addWindowPart(std::move(part)); }
+
+    // The whole registry, to build what other areas registered.
+    const ShellScreens& registry() const { return *m_screens; }
+
+private:
+    static ShellScreens::Factory widened(Factory factory) {
+        if (!factory)
+            return {};
+        return [factory = std::move(factory)](const ShellHostContext& context, QWidget* parent) {
+            return factory(context, parent);
+        };
+    }
+
+    ShellScreens* m_screens;
 };

@@ -83,12 +83,12 @@ TEST(ChatShellModelTest, ToolCallsReloadTheViewedDayOrRevalidateAnother) {
     world.model.appear();
     ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 1; }));
 
-    world.model.handleToolCompleted(QStringLiteral("searchFoods"), "2024-03-09");
-    world.model.handleToolsReconciled({QStringLiteral("searchFoods")}, "2024-03-09");
-    world.model.handleToolCompleted(QStringLiteral("logWeight"), "2024-03-09");
+    emit world.chat->onAssistantToolCompleted(QStringLiteral("searchFoods"), "2024-03-09");
+    emit world.chat->onAssistantToolsReconciled({QStringLiteral("searchFoods")}, "2024-03-09");
+    emit world.chat->onAssistantToolCompleted(QStringLiteral("logWeight"), "2024-03-09");
     ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
-    world.model.handleToolsReconciled({QStringLiteral("searchFoods"), QStringLiteral("logWeight")},
-                                      "2024-03-07");
+    emit world.chat->onAssistantToolsReconciled(
+        {QStringLiteral("searchFoods"), QStringLiteral("logWeight")}, "2024-03-07");
     ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 3; }));
     EXPECT_EQ(world.dayRequests().back(), "2024-03-07");
     // The other day was only revalidated: the shown day stays.
@@ -225,7 +225,7 @@ TEST(ChatShellModelTest, TheFirstLoggedMealShowsTheDayPlanTipAQuarterSecondAfter
 
         world.backend.on("GET", "/api/chat/day-state",
                          FakeBackend::Response::json(200, dayWithEntries(c.entries)));
-        world.model.handleToolCompleted(QString::fromLatin1(c.tool), "2024-03-09");
+        emit world.chat->onAssistantToolCompleted(QString::fromLatin1(c.tool), "2024-03-09");
         ASSERT_TRUE(waitUntil([&] { return world.dayRequests().size() == 2; }));
         ASSERT_TRUE(waitUntil([&] { return !world.dayState->isRefreshing(); }));
         scheduler.advance(ChatShellModel::firstLogCheckDelayMs - 1);
@@ -247,7 +247,7 @@ TEST(ChatShellModelTest, TheFirstLogCheckRunsOnlyUntilAMealWasSeen) {
     world.model.appear();
     ASSERT_TRUE(waitUntil([&] { return world.dayState->state().has_value(); }));
     tips.noteFirstLog();
-    world.model.handleToolCompleted(QStringLiteral("addMealEntries"), "2024-03-09");
+    emit world.chat->onAssistantToolCompleted(QStringLiteral("addMealEntries"), "2024-03-09");
     EXPECT_EQ(scheduler.pending(), 0);
     EXPECT_FALSE(tips.activeStep());
 }

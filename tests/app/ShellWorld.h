@@ -2,11 +2,14 @@
 
 #include "app/AppServices.h"
 #include "app/ChatShellModel.h"
+#include "app/ShellStores.h"
 #include "app/state/AppStore.h"
 #include "chat/ChatStreamingStore.h"
+#include "day/CoachMarkStore.h"
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "sheets/MentorSheetStore.h"
 #include "support/AppDataSandbox.h"
 #include "support/Await.h"
 #include "support/FakeBackend.h"
@@ -16,13 +19,15 @@
 #include <vector>
 
 // A signed-in user's shell as the app builds it: the real services in a
-// sandbox against the fake backend, and one set of shell stores.
+// sandbox against the fake backend, and one set of shell stores wired as the
+// root wires them.
 struct ShellWorld {
     AppDataSandbox sandbox;
     FakeBackend backend;
     AppServices services{backend.baseUrl()};
-    std::unique_ptr<ChatStreamingStore> chat = services.makeChatStreamingStore();
-    std::unique_ptr<DayStateStore> dayState = services.makeDayStateStore();
+    ShellStores stores = services.makeShellStores();
+    ChatStreamingStore* chat = stores.chat.get();
+    DayStateStore* dayState = stores.dayState.get();
     AppStore& app = services.appStore();
     ChatShellModel model{services.auth(), app, *chat, *dayState};
 

@@ -78,7 +78,6 @@ public:
         bool femaleFigure = false;
     };
     GaugeFigures gaugeFigures() const;
-    // The clock the plan-ahead sheet names its first day by.
     // The first day a plan ahead may pick: tomorrow in local time.
     QDate planAheadFirstDay() const;
     // The body gauge's title: the shown day named against the clock's today

@@ -28,8 +28,9 @@ std::function<QWidget*()> builder(const ShellScreens* screens, const ShellHostCo
 
 } // namespace
 
-void setupAccountScreens(ShellScreens& screens, const AccountShellServices& services) {
-    const ShellScreens* registered = &screens;
+void setupAccountScreens(ShellScreensFor<ShellHostContext> screens,
+                         const AccountShellServices& services) {
+    const ShellScreens* registered = &screens.registry();
     screens.set(
         ShellSheet::account,
         [registered, services](const ShellHostContext& context, QWidget* parent) -> QWidget* {

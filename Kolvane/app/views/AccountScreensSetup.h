@@ -2,7 +2,9 @@
 
 class APIClient;
 class Clock;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellHostContext;
 class URLOpener;
 class UserDefaults;
 
@@ -17,4 +19,5 @@ struct AccountShellServices {
     const Clock* clock = nullptr;
 };
 
-void setupAccountScreens(ShellScreens& screens, const AccountShellServices& services);
+void setupAccountScreens(ShellScreensFor<ShellHostContext> screens,
+                         const AccountShellServices& services);

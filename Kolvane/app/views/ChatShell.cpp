@@ -256,15 +256,7 @@ QWidget* ChatShell::dayPane() const {
 }
 
 ShellHostContext ChatShell::context() const {
-    ChatShellModel* model = &m_model;
-    return ShellHostContext{
-        {{{model->app().currentDate(), SheetRequests(&model->app()), model->mentorSheet()},
-          model->dayState(),
-          [model] { model->reloadViewedDay(); }},
-         model->auth()},
-        model->app(),
-        model->chat(),
-        model->coachMarks()};
+    return m_model.context(m_model.app().currentDate(), m_model.coachMarks());
 }
 
 void ChatShell::settle() {

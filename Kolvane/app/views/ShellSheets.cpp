@@ -77,13 +77,7 @@ void ShellSheets::sync(ShellSheet sheet) {
         }
         const QString date =
             sheet == ShellSheet::checkup ? m_model.checkupDate() : app.currentDate();
-        const ShellHostContext context{{{{date, requests, m_model.mentorSheet()},
-                                         m_model.dayState(),
-                                         [model = &m_model] { model->reloadViewedDay(); }},
-                                        m_model.auth()},
-                                       app,
-                                       m_model.chat(),
-                                       nullptr};
+        const ShellHostContext context = m_model.context(date, nullptr);
         QWidget* view = m_screens.make(sheet, context, nullptr);
         if (!view) {
             requests.close(sheet);

@@ -8,7 +8,8 @@
 #include "chat/views/ChatView.h"
 #include "shell/ShellScreens.h"
 
-void setupChatScreens(ShellScreens& screens, const ChatShellServices& services) {
+void setupChatScreens(ShellScreensFor<ShellHostContext> screens,
+                      const ChatShellServices& services) {
     screens.set<ChatDrawerView>(
         [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
             ChatDrawerModel::Stores stores{&context.app,      &context.chat,    &context.auth,

@@ -5,7 +5,9 @@ class ChatHistoryStore;
 class ChatScreens;
 class Clock;
 class RestMutationSignal;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellHostContext;
 class UserDefaults;
 
 // The chat area's screens in the shell: the day drawer and the chat column.
@@ -18,4 +20,4 @@ struct ChatShellServices {
     AlternateAppIcons* icons = nullptr;
 };
 
-void setupChatScreens(ShellScreens& screens, const ChatShellServices& services);
+void setupChatScreens(ShellScreensFor<ShellHostContext> screens, const ChatShellServices& services);

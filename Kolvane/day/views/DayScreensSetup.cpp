@@ -35,7 +35,7 @@ ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScre
     return header;
 }
 
-void setupDayScreens(ShellScreens& screens, const DayShellServices& services) {
+void setupDayScreens(ShellScreensFor<ShellHostContext> screens, const DayShellServices& services) {
     DayScreens* day = services.day;
     HealthScreens* health = services.health;
     screens.set<DayBodyView>([day](const ShellHostContext& context, QWidget* parent) -> QWidget* {

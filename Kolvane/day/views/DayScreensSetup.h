@@ -12,8 +12,10 @@ class DayBodyView;
 class DayStateStore;
 class HealthScreens;
 class QWidget;
-class ShellScreens;
-struct ShellContext;
+template <typename Context>
+class ShellScreensFor;
+struct ShellHostContext;
+struct ShellDayContext;
 
 // The day area's screens in the shell: the day itself, the week, and the day
 // sheets (checkup, my day, day setup).
@@ -26,10 +28,10 @@ struct DayShellServices {
     // Whether the shell's coach spreadsheet is linked to a file (training
     // types then map to its columns). The sheets area answers it, since its
     // stores sit beside the day's.
-    std::function<bool(const ShellContext& context)> coachSheetLinked;
+    std::function<bool(const ShellDayContext& context)> coachSheetLinked;
 };
 
-void setupDayScreens(ShellScreens& screens, const DayShellServices& services);
+void setupDayScreens(ShellScreensFor<ShellHostContext> screens, const DayShellServices& services);
 
 // The day screen over the app's state and the shell's chat (none: no chat
 // to summon), its tips pointed by `coachMarks` (none: no tips).

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-void setupFoodScreens(ShellScreens& screens, FoodScreens& food,
+void setupFoodScreens(ShellScreensFor<ShellDayContext> screens, FoodScreens& food,
                       std::function<void()> historyChanged) {
     FoodScreens* models = &food;
     screens.set(

@@ -16,7 +16,8 @@
 
 #include <QObject>
 
-void setupHealthScreens(ShellScreens& screens, const HealthShellServices& services) {
+void setupHealthScreens(ShellScreensFor<ShellDayContext> screens,
+                        const HealthShellServices& services) {
     HealthScreens* health = services.health;
     // The day's training sheet; its model stays until a save still waiting or
     // running when the sheet closes has ended.

@@ -4,7 +4,9 @@
 
 class HealthScreens;
 class QWidget;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellDayContext;
 
 // The health area's screens in the shell: the training picker and the weight
 // log (with its mini trend, which opens the full trend over the log), and the
@@ -20,4 +22,5 @@ struct HealthShellServices {
     bool healthStoreAvailable = false;
 };
 
-void setupHealthScreens(ShellScreens& screens, const HealthShellServices& services);
+void setupHealthScreens(ShellScreensFor<ShellDayContext> screens,
+                        const HealthShellServices& services);

@@ -9,7 +9,7 @@
 #include "profile/views/MemoriesView.h"
 #include "shell/ShellScreens.h"
 
-void setupProfileScreens(ShellScreens& screens, ProfileScreens& profile) {
+void setupProfileScreens(ShellScreensFor<ShellAccountContext> screens, ProfileScreens& profile) {
     ProfileScreens* models = &profile;
     screens.set(ShellSheet::targets,
                 [models](const ShellDayContext& context, QWidget* parent) -> QWidget* {

@@ -5,7 +5,7 @@
 #include "reminders/views/RemindersSection.h"
 #include "shell/ShellScreens.h"
 
-void setupReminderScreens(ShellScreens& screens, ReminderScreens& reminders) {
+void setupReminderScreens(ShellScreensFor<ShellContext> screens, ReminderScreens& reminders) {
     ReminderScreens* models = &reminders;
     screens.set<RemindersSection>([models](const ShellContext&, QWidget* parent) -> QWidget* {
         std::unique_ptr<RemindersSectionModel> model = models->makeSectionModel();

@@ -1,8 +1,10 @@
 #pragma once
 
 class ReminderScreens;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellContext;
 
 // The reminders area's screens in the shell: the account sheet's reminders
 // section.
-void setupReminderScreens(ShellScreens& screens, ReminderScreens& reminders);
+void setupReminderScreens(ShellScreensFor<ShellContext> screens, ReminderScreens& reminders);

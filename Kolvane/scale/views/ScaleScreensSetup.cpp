@@ -48,7 +48,7 @@ void setupScaleWindow(WindowHost& window, ScaleScreens* scales) {
 
 } // namespace
 
-void setupScaleScreens(ShellScreens& screens, ScaleScreens& scales) {
+void setupScaleScreens(ShellScreensFor<ShellContext> screens, ScaleScreens& scales) {
     ScaleScreens* models = &scales;
     screens.set<ScalesSection>([models](const ShellContext&, QWidget* parent) -> QWidget* {
         return new ScalesSection(models->makeSection(), parent);

@@ -4,12 +4,14 @@
 
 class QWidget;
 class ScaleScreens;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellContext;
 
 // The scale area's screens in the shell (the account sheet's scales section)
 // and its part of the app's window (listening in front, the weigh-in sheet
 // that opens by itself).
-void setupScaleScreens(ShellScreens& screens, ScaleScreens& scales);
+void setupScaleScreens(ShellScreensFor<ShellContext> screens, ScaleScreens& scales);
 
 // Builds the compact "weigh on a scale" entry that the weight and checkup
 // forms carry; `onWeight` takes the weighed kilograms.

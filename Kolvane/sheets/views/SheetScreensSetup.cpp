@@ -6,17 +6,17 @@
 #include "sheets/views/MentorSheetSection.h"
 #include "shell/ShellScreens.h"
 
-void setupSheetScreens(ShellScreens& screens, SheetScreens& sheets) {
+void setupSheetScreens(ShellScreensFor<ShellDayContext> screens, SheetScreens& sheets) {
     SheetScreens* models = &sheets;
     screens.set<MentorSheetSection>(
-        [models](const ShellContext& context, QWidget* parent) -> QWidget* {
+        [models](const ShellDayContext& context, QWidget* parent) -> QWidget* {
             if (!context.mentorSheet)
                 return nullptr;
             return new MentorSheetSection(models->sectionModel(context.mentorSheet), parent);
         });
 }
 
-bool coachSheetLinked(const ShellContext& context) {
+bool coachSheetLinked(const ShellDayContext& context) {
     const MentorSheetStore* sheet = context.mentorSheet;
     return sheet && sheet->status() && sheet->status()->connected && sheet->status()->hasFile;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 class SheetScreens;
-struct ShellContext;
-class ShellScreens;
+template <typename Context>
+class ShellScreensFor;
+struct ShellDayContext;
 
 // The coach spreadsheet's screens in the shell: the account sheet's settings
 // section over the shell's link store (none where the shell has no store).
-void setupSheetScreens(ShellScreens& screens, SheetScreens& sheets);
+void setupSheetScreens(ShellScreensFor<ShellDayContext> screens, SheetScreens& sheets);
 
 // Whether the shell's coach spreadsheet is connected to a file.
-bool coachSheetLinked(const ShellContext& context);
+bool coachSheetLinked(const ShellDayContext& context);
