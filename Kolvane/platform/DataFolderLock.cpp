@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QSysInfo>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDataFolder, "com.kolvane.app.DataFolder")
@@ -43,5 +44,9 @@ DataFolderLock::DataFolderLock(const QString& folder) {
                                "before starting Kolvane again: two at once would each write "
                                "over what the other saved.")
                     .arg(QDir::toNativeSeparators(folder), holder);
+    // Only this machine can tell that a process of its own is gone.
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        m_refusal += QStringLiteral(" If it no longer runs on %1, remove %2.")
+                         .arg(host, QDir::toNativeSeparators(m_lock->fileName()));
     qCWarning(lcDataFolder).noquote() << m_refusal;
 }
