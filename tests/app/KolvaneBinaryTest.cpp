@@ -101,8 +101,13 @@ TEST(KolvaneBinaryTest, ASecondAppOnTheSameDataFolderStopsAndSaysWhy) {
     AppDataSandbox sandbox;
     FakeBackend backend;
     AppProcess first(backend.baseUrl());
-    const QString lock = sandbox.path(QStringLiteral(".local/share/Kolvane/kolvane.lock"));
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(lock); }, 60000))
+    ASSERT_TRUE(waitUntil(
+        [] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            return probe.waitForConnected(100);
+        },
+        60000))
         << first.process.readAllStandardError().constData();
 
     const QString otherRuntime = sandbox.path(QStringLiteral("other-runtime"));
