@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
+#include "platform/DataFolderLock.h"
 #include "platform/LargeAllocations.h"
 #include "platform/QuietSystemLog.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFontDatabase>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -364,6 +366,13 @@ int main(int argc, char* argv[]) {
     SingleInstance instance(SingleInstance::defaultServerName());
     if (!runsAlone(instance, launch->links))
         return 0;
+    // Without the socket (or on another machine that shares the home) a
+    // second app may still start: it stops here, before it reads a file,
+    // and its log says why.
+    const DataFolderLock dataFolder(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (dataFolder.refused())
+        return 1;
     // Thin scroll bars in the app's palette, without arrow buttons.
     application.setStyle(new ThinScrollBarStyle());
     const KeyboardLook keyboardLook(application);

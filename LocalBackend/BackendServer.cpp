@@ -100,11 +100,12 @@ BackendServer::BackendServer(Options options)
     m_assistant->setCheckupLog([this](const QString& userId, const QJsonObject& body) {
         m_checkups->logCheckup(userId, body);
     });
-    // A connection that is idle or sends half a request waits in the
-    // server's waiting room and holds no worker; one that trickles its
-    // request in byte by byte is closed requestDeadlineSeconds after its
-    // first byte. Only a large body is read by a worker, which may wait
-    // readTimeoutSeconds for each part of it.
+    // A connection that is idle or sends half a request (its body too, up to
+    // the upload limit) waits in the server's waiting room and holds no
+    // worker; one that trickles its request in byte by byte is answered 400
+    // requestDeadlineSeconds after its first byte. Only a body sent in
+    // chunks is read by a worker, which may wait readTimeoutSeconds for each
+    // part of it.
     m_server = std::make_unique<DeadlineServer>(std::chrono::seconds(requestDeadlineSeconds),
                                                 workerThreads);
     m_server->set_read_timeout(readTimeoutSeconds, 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <netdb.h>
 #include <poll.h>
 #include <stdexcept>
@@ -137,10 +138,8 @@ private:
     std::chrono::milliseconds m_writeWait;
 };
 
-// A head longer than this, or a body larger, goes to a worker as it comes,
-// which refuses the one and reads the other itself.
+// A head longer than this goes to a worker as it comes, which refuses it.
 constexpr size_t kMaxHead = 64 * 1024;
-constexpr size_t kHeldBody = 64 * 1024;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -148,14 +147,17 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// Whether `data` is enough for a worker to answer without waiting: a whole
-// request head and, for a body of a known length up to kHeldBody, that body.
-// A client that waits for "100 Continue" or sends its body in chunks, or
-// whose head or body is too large to hold, is handed over with its head.
-bool holdsRequest(const std::string& data) {
+} // namespace
+
+// How much of what a connection sent a worker needs to answer without
+// waiting: a whole request head and, for a body of a known length up to
+// `maxBody`, that body. A client that waits for "100 Continue" or sends its
+// body in chunks, or whose head or body is too large to hold, is handed over
+// with its head (the worker refuses what is too large).
+DeadlineServer::Need DeadlineServer::need(const std::string& data, size_t maxBody) {
     const size_t headEnd = data.find("\r\n\r\n");
     if (headEnd == std::string::npos)
-        return data.size() > kMaxHead;
+        return data.size() > kMaxHead ? Need{Need::Kind::handOver} : Need{Need::Kind::head};
     size_t length = 0;
     size_t line = data.find("\r\n");
     while (line < headEnd) {
@@ -166,17 +168,36 @@ bool holdsRequest(const std::string& data) {
             continue;
         const std::string name = lowered(data.substr(start, colon - start));
         if (name == "expect" || name == "transfer-encoding")
-            return true;
+            return {Need::Kind::handOver};
         if (name == "content-length") {
             char* stop = nullptr;
             const unsigned long long value = std::strtoull(data.c_str() + colon + 1, &stop, 10);
-            if (value > kHeldBody)
-                return true;
+            if (value > maxBody)
+                return {Need::Kind::handOver};
             length = size_t(value);
         }
     }
-    return data.size() >= headEnd + 4 + length;
+    return {Need::Kind::bytes, headEnd + 4 + length};
 }
+
+bool DeadlineServer::Connection::holdsRequest() const {
+    switch (needed.kind) {
+    case Need::Kind::head:
+        return false;
+    case Need::Kind::handOver:
+        return true;
+    case Need::Kind::bytes:
+        return received.size() >= needed.bytes;
+    }
+    return false;
+}
+
+namespace {
+
+// An answer larger than this is written from one copy that every request
+// answered with the same bytes shares, a slice at a time.
+constexpr size_t kSharedAnswer = 1024 * 1024;
+constexpr size_t kAnswerSlice = 64 * 1024;
 
 void closeSocket(socket_t sock) {
     ::shutdown(sock, SHUT_RDWR);
@@ -217,6 +238,49 @@ DeadlineServer::DeadlineServer(std::chrono::seconds requestDeadline, size_t work
     m_wakeRead = fds[0];
     m_wakeWrite = fds[1];
     new_task_queue = [this] { return new Queue(*this, m_workers); };
+    set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        shareLargeAnswer(req, res);
+    });
+}
+
+// A large answer (an image) stays in memory for as long as its client takes
+// to read it, and a slow client takes long: each answer's own copy would
+// make memory grow with every slow reader. Answers with the same bytes share
+// one copy instead, which goes once the last of them is written.
+void DeadlineServer::shareLargeAnswer(const httplib::Request& req, httplib::Response& res) {
+    if (res.body.size() < kSharedAnswer || req.method == "HEAD" || !req.ranges.empty())
+        return;
+    const size_t hash = std::hash<std::string>{}(res.body);
+    std::shared_ptr<const std::string> shared;
+    {
+        const std::lock_guard lock(m_answersMutex);
+        for (auto it = m_answers.begin(); it != m_answers.end();) {
+            std::shared_ptr<const std::string> held = it->second.lock();
+            if (!held) {
+                it = m_answers.erase(it);
+                continue;
+            }
+            if (it->first == hash && *held == res.body)
+                shared = std::move(held);
+            ++it;
+        }
+        if (!shared) {
+            shared = std::make_shared<const std::string>(std::move(res.body));
+            m_answers.emplace(hash, shared);
+        }
+    }
+    // Assigning an empty text would keep the copy's memory: it is let go.
+    std::string().swap(res.body);
+    // The provider's own Content-Type is the one the answer had.
+    const std::string type = res.get_header_value("Content-Type");
+    const size_t length = shared->size();
+    res.set_content_provider(length, type,
+                             [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset,
+                                                   std::min(kAnswerSlice, shared->size() - offset));
+                             });
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", type);
 }
 
 DeadlineServer::~DeadlineServer() {
@@ -297,9 +361,12 @@ void DeadlineServer::serve(Connection connection) {
         std::chrono::seconds(write_timeout_sec_) +
         std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::microseconds(write_timeout_usec_));
-    // What is left to read, the worker reads within a deadline of its own.
-    DeadlineStream stream(connection.sock, std::move(connection.received),
-                          Clock::now() + m_requestDeadline, readWait, writeWait);
+    // What is left to read, the worker reads within a deadline of its own;
+    // a request that ran out of time in the room has none left.
+    const Clock::time_point deadline =
+        connection.timedOut ? Clock::now() : Clock::now() + m_requestDeadline;
+    DeadlineStream stream(connection.sock, std::move(connection.received), deadline, readWait,
+                          writeWait);
     bool closed = false;
     const bool served = process_request(stream, connection.left <= 1, closed, nullptr);
     if (!served || closed || connection.left <= 1) {
@@ -315,12 +382,20 @@ void DeadlineServer::serve(Connection connection) {
     if (next.started)
         next.end = Clock::now() + m_requestDeadline;
     next.left = connection.left - 1;
+    assess(next);
     park(std::move(next));
+}
+
+void DeadlineServer::assess(Connection& connection) const {
+    if (connection.needed.kind == Need::Kind::head && !connection.received.empty())
+        connection.needed = need(connection.received, payload_max_length_);
 }
 
 bool DeadlineServer::gather(Connection& connection) const {
     char buffer[16 * 1024];
-    while (connection.received.size() <= kMaxHead + kHeldBody) {
+    // What comes after a whole request (the next one of a client that does
+    // not wait for the answer) is read by the worker.
+    while (!connection.holdsRequest()) {
         const ssize_t got = ::recv(connection.sock, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got > 0) {
             if (!connection.started) {
@@ -329,6 +404,7 @@ bool DeadlineServer::gather(Connection& connection) const {
                 connection.end = Clock::now() + m_requestDeadline;
             }
             connection.received.append(buffer, size_t(got));
+            assess(connection);
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -336,7 +412,7 @@ bool DeadlineServer::gather(Connection& connection) const {
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         // The end of the stream, or an error: what came may still be whole.
-        return holdsRequest(connection.received) && !connection.received.empty();
+        return connection.holdsRequest();
     }
     return true;
 }
@@ -372,9 +448,14 @@ void DeadlineServer::watch() {
         Clock::time_point nearest = now + std::chrono::seconds(1);
         for (size_t i = 0; i < waiting.size();) {
             Connection& connection = waiting[i];
-            const bool whole = !connection.received.empty() && holdsRequest(connection.received);
+            const bool whole = connection.holdsRequest();
             if (whole || connection.end <= now) {
-                if (whole)
+                // A request that began and did not come whole in time is
+                // answered as one that broke off (a worker reads what came
+                // and finds the rest missing); a connection that sent
+                // nothing is closed.
+                connection.timedOut = !whole;
+                if (whole || connection.started)
                     handOver(connection);
                 else
                     closeSocket(connection.sock);

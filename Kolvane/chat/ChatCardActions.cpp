@@ -461,7 +461,8 @@ OwnedTask ChatCardActions::forgetMemoryRun(QString callId, QString memoryId) {
         forgotten = forgetMemorySucceeded(answer);
         if (!forgotten)
             qCWarning(lcChatHistory, "[card-action] forgetMemory refused: %s",
-                      qUtf8Printable(answer.error.value_or(QStringLiteral("ok false"))));
+                      qUtf8Printable(answer.error ? LogRedaction::text(*answer.error)
+                                                  : QStringLiteral("ok false")));
     } catch (const std::exception& error) {
         qCWarning(lcChatHistory, "[card-action] forgetMemory failed: %s",
                   qUtf8Printable(describe(error)));
@@ -632,7 +633,7 @@ OwnedTask ChatCardActions::commitAndEatRun(CommitMealPlanBody body, QString call
                        qUtf8Printable(*failure));
         else
             qCCritical(lcChatHistory, "[card-action] commitAndEat commit error: %s",
-                       qUtf8Printable(*commit->error));
+                       qUtf8Printable(LogRedaction::text(*commit->error)));
         failCardAction(CardActionType::commitAndEat, callId);
         co_return;
     }
@@ -668,7 +669,7 @@ OwnedTask ChatCardActions::verifyCommittedPlanRun(QString callId, std::optional<
         verified = !verify.error && changedSomething(*verify.value);
         if (verify.error)
             qCCritical(lcChatHistory, "[card-action] commitAndEat verify error: %s",
-                       qUtf8Printable(*verify.error));
+                       qUtf8Printable(LogRedaction::text(*verify.error)));
         else if (!verified)
             qCCritical(lcChatHistory, "[card-action] commitAndEat verify marked nothing");
     } catch (const std::exception& error) {

@@ -13,6 +13,7 @@
 #include "day/DayState.h"
 #include "net/APIClient.h"
 #include "net/APIError.h"
+#include "net/LogRedaction.h"
 #include "platform/AppStateProvider.h"
 #include "platform/Clock.h"
 #include "platform/ErrorDescription.h"
@@ -361,7 +362,8 @@ OwnedTask ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day,
     } catch (const TurnCancelled&) {
     } catch (const ChatStreamError& streamError) {
         if (streamError.kind() != ChatStreamError::Case::canceled) {
-            qCCritical(lcChatHistory, "stream error: %s", qUtf8Printable(loggable(streamError)));
+            qCCritical(lcChatHistory, "stream error: %s",
+                       qUtf8Printable(LogRedaction::text(loggable(streamError))));
             action = streamError.kind() == ChatStreamError::Case::transport ? Action::recover
                                                                             : Action::giveUp;
             stored = streamError;
@@ -377,7 +379,7 @@ OwnedTask ChatTurnRunner::handleTurnError(std::exception_ptr error, QString day,
             break;
         case APIError::Case::decoding:
             qCCritical(lcChatHistory, "history reload decoding: %s",
-                       qUtf8Printable(apiError.underlying()));
+                       qUtf8Printable(LogRedaction::text(apiError.underlying())));
             action = Action::giveUp;
             stored = ChatStreamError::decoding(apiError.underlying());
             break;

@@ -1,6 +1,7 @@
 #include "chat/HistoryMessage.h"
 
 #include "chat/ChatHistoryLog.h"
+#include "net/LogRedaction.h"
 
 HistoryMessage HistoryMessage::fromJson(const JsonReader& json) {
     HistoryMessage message;
@@ -40,7 +41,7 @@ UIMessage HistoryMessage::toUIMessage() const {
             message.parts.append(UIMessage::Part::replyTo(*reply));
         } else if (const auto* unknown = std::get_if<HistoryPart::Unknown>(&part.value)) {
             qCCritical(lcChatHistory, "unknown history part type: %s",
-                       qUtf8Printable(unknown->type));
+                       qUtf8Printable(LogRedaction::text(unknown->type)));
         }
     }
     return message;

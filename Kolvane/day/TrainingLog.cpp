@@ -2,6 +2,7 @@
 
 #include "day/TrainingEndpoints.h"
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "platform/ErrorDescription.h"
 
 #include <QLoggingCategory>
@@ -93,7 +94,8 @@ logSessions(APIClient* api, QList<TrainingSessionInput> sessions, QString date) 
         const LogTrainingBody body{sessions, date};
         const auto envelope = co_await api->request(Endpoints::logTraining(body));
         if (envelope.error) {
-            qCInfo(lcTrainingLog) << "Logging training was refused:" << *envelope.error;
+            qCInfo(lcTrainingLog) << "Logging training was refused:"
+                                  << LogRedaction::text(*envelope.error);
             co_return std::nullopt;
         }
         QStringList ids;

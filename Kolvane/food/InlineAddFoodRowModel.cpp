@@ -1,6 +1,7 @@
 #include "food/InlineAddFoodRowModel.h"
 
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "platform/ErrorDescription.h"
 #include "platform/Haptics.h"
 
@@ -46,7 +47,7 @@ OwnedTask InlineAddFoodRowModel::submit(QList<AddMealEntryInput> entries,
         const auto envelope = co_await m_api->request(Endpoints::addMealEntries(entries, m_date));
         added = !envelope.error;
         if (envelope.error)
-            qCInfo(inlineAddLog) << "add refused:" << *envelope.error;
+            qCInfo(inlineAddLog) << "add refused:" << LogRedaction::text(*envelope.error);
     } catch (const std::exception& error) {
         qCInfo(inlineAddLog) << "add failed:" << describe(error);
     }

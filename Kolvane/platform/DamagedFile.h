@@ -10,3 +10,10 @@
 // Gives the copy's path, or an empty text when no copy could be made.
 QString keepDamagedCopy(const QString& path,
                         const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// Moves a file the app will not read (one far too large to be its own) out of
+// the way under the same dated name, without reading or copying it, so that
+// the next write does not replace it. Gives the new path, or an empty text
+// when it could not be moved.
+QString setDamagedFileAside(const QString& path,
+                            const QDateTime& now = QDateTime::currentDateTimeUtc());

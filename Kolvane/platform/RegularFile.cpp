@@ -58,9 +58,12 @@ RegularFile::Read RegularFile::read(const QString& path, qint64 maxBytes) {
     }
     if (info.st_size > maxBytes) {
         ::close(fd);
-        return failure(Status::refused, QStringLiteral("larger than %1 bytes (%2 bytes)")
-                                            .arg(maxBytes)
-                                            .arg(qint64(info.st_size)));
+        RegularFile::Read refused =
+            failure(Status::refused, QStringLiteral("larger than %1 bytes (%2 bytes)")
+                                         .arg(maxBytes)
+                                         .arg(qint64(info.st_size)));
+        refused.oversized = true;
+        return refused;
     }
     // The file may grow while it is read: never more than the cap, plus one
     // byte to tell that it did.
@@ -85,8 +88,12 @@ RegularFile::Read RegularFile::read(const QString& path, qint64 maxBytes) {
             read.bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, filled * 2)));
     }
     ::close(fd);
-    if (filled > maxBytes)
-        return failure(Status::refused, QStringLiteral("larger than %1 bytes").arg(maxBytes));
+    if (filled > maxBytes) {
+        RegularFile::Read refused =
+            failure(Status::refused, QStringLiteral("larger than %1 bytes").arg(maxBytes));
+        refused.oversized = true;
+        return refused;
+    }
     read.bytes.truncate(qsizetype(filled));
     return read;
 }

@@ -21,6 +21,7 @@ struct RegularFile {
         Status status = Status::absent;
         QByteArray bytes;
         QString problem;
+        bool oversized = false; // refused: a regular file larger than the cap
     };
 
     // At most `maxBytes` are read; a larger file is refused whole.

@@ -192,10 +192,28 @@ void UserDefaults::load() {
         qCWarning(lcUserDefaults).noquote()
             << "cannot read settings file:" << read.problem << "- starting empty";
         return;
-    case RegularFile::Read::Status::refused:
+    case RegularFile::Read::Status::refused: {
+        if (!read.oversized) {
+            // A FIFO, a device or a socket holds no settings to keep.
+            qCWarning(lcUserDefaults).noquote()
+                << QStringLiteral("settings file is %1: not read - starting empty")
+                       .arg(read.problem);
+            return;
+        }
+        // Far larger than the app writes, yet it may hold the user's
+        // settings: the next change would write over it, so it is moved
+        // aside first, unread (a link, with its target as it is).
+        const QString aside = setDamagedFileAside(m_filePath);
+        m_keepsFileInPlace = aside.isEmpty();
         qCWarning(lcUserDefaults).noquote()
-            << QStringLiteral("settings file is %1: not read - starting empty").arg(read.problem);
+            << QStringLiteral("settings file is %1: not read - %2 - starting empty")
+                   .arg(read.problem,
+                        aside.isEmpty()
+                            ? QStringLiteral("it could not be set aside, so it is not "
+                                             "written over")
+                            : QStringLiteral("it is kept as %1").arg(QFileInfo(aside).fileName()));
         return;
+    }
     case RegularFile::Read::Status::read:
         break;
     }
@@ -310,7 +328,7 @@ bool UserDefaults::remove(const QString& key) {
 }
 
 bool UserDefaults::save() {
-    if (m_filePath.isEmpty())
+    if (m_filePath.isEmpty() || m_keepsFileInPlace)
         return false;
     try {
         makePrivateFolder(QFileInfo(m_filePath).path());
@@ -330,7 +348,24 @@ bool UserDefaults::save() {
         return false;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(m_values.toCborValue().toCbor());
+    // A write that cannot complete (a full disk, a file size limit) must not
+    // replace the old file with the part that fit: every byte is checked
+    // written and on the disk before the rename, or the new file is dropped.
+    const QByteArray bytes = m_values.toCborValue().toCbor();
+    bool whole = file.write(bytes) == bytes.size() && file.flush();
+    int syncError = 0;
+    if (whole && ::fsync(file.handle()) != 0) {
+        syncError = errno;
+        whole = false;
+    }
+    if (!whole) {
+        const QString reason =
+            syncError != 0 ? FileSystemError::errnoText(syncError) : file.errorString();
+        file.cancelWriting();
+        qCWarning(lcUserDefaults).noquote()
+            << "cannot write settings:" << reason << "- the settings file is left as it was";
+        return false;
+    }
     if (!file.commit()) {
         qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << file.errorString();
         return false;

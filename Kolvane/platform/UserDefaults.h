@@ -28,7 +28,9 @@ public:
     // empty, not a map) is kept beside it as a dated copy, every entry that
     // still reads is taken, and what was lost is logged; the next change then
     // writes a whole file. A file that cannot be opened starts the settings
-    // empty.
+    // empty. One far too large to read is moved aside under the same dated
+    // name, so that the next change does not write over it; when it cannot
+    // be moved, nothing is written over it and the settings stay in memory.
     explicit UserDefaults(QString filePath);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -94,6 +96,7 @@ private:
     bool save(); // m_mutex held
 
     const QString m_filePath;
+    bool m_keepsFileInPlace = false; // a refused file could not be moved aside
     mutable QMutex m_mutex;
     QCborMap m_values;
 };

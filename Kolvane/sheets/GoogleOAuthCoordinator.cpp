@@ -1,6 +1,7 @@
 #include "sheets/GoogleOAuthCoordinator.h"
 
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "net/SheetEndpoints.h"
 #include "platform/ErrorDescription.h"
 #include "platform/WebAuthenticationSession.h"
@@ -57,7 +58,8 @@ QCoro::Task<GoogleOAuthCoordinator::Outcome> GoogleOAuthCoordinator::connect() {
     // Only an https page (or one on this machine) is opened in the browser.
     const std::optional<QUrl> consent = prepared.consentURL();
     if (!consent) {
-        qCCritical(lcGoogleOAuth, "invalid prepare url: %s", qUtf8Printable(prepared.url));
+        qCCritical(lcGoogleOAuth, "invalid prepare url: %s",
+                   qUtf8Printable(LogRedaction::text(prepared.url)));
         co_return Outcome::failed(QStringLiteral("invalid_url"));
     }
     if (!m_session)

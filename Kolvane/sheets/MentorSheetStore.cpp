@@ -1,6 +1,7 @@
 #include "sheets/MentorSheetStore.h"
 
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "net/SheetEndpoints.h"
 #include "platform/ErrorDescription.h"
 #include "platform/WebAuthenticationSession.h"
@@ -191,7 +192,8 @@ OwnedTask MentorSheetStore::connectGoogle() {
     case GoogleOAuthCoordinator::Outcome::Kind::canceled:
         break;
     case GoogleOAuthCoordinator::Outcome::Kind::failed:
-        qCCritical(lcMentorSheet, "connect failed: %s", qUtf8Printable(outcome.reason));
+        qCCritical(lcMentorSheet, "connect failed: %s",
+                   qUtf8Printable(LogRedaction::text(outcome.reason)));
         setConnectError(connectErrorFromReason(outcome.reason));
         break;
     }
@@ -380,7 +382,8 @@ OwnedTask MentorSheetStore::confirmMapping() {
         } else if (error.kind() == APIError::Case::server) {
             qCCritical(lcMentorSheet, "confirm-mapping server %lld: %s",
                        static_cast<long long>(error.status()),
-                       qUtf8Printable(error.body().value_or(QStringLiteral("<empty>"))));
+                       qUtf8Printable(error.body() ? LogRedaction::text(*error.body())
+                                                   : QStringLiteral("<empty>")));
             failure = ConfirmMappingError::network;
         } else if (error.kind() == APIError::Case::unauthorized) {
             qCCritical(lcMentorSheet, "confirm-mapping 401");

@@ -1,5 +1,7 @@
 #include "voice/RealtimeTranscriptionClient.h"
 
+#include "net/LogRedaction.h"
+
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkRequest>
@@ -140,7 +142,7 @@ void RealtimeTranscriptionClient::finish(const std::optional<QString>& error) {
         return;
     m_didFinish = true;
     if (error) {
-        qCCritical(lcRealtimeSTT).noquote() << *error;
+        qCCritical(lcRealtimeSTT).noquote() << LogRedaction::text(*error);
         emit transcriptionEvent({RealtimeTranscriptionEvent::Kind::failed, *error});
     }
     m_queued.clear();

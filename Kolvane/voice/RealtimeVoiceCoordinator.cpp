@@ -2,6 +2,7 @@
 
 #include "day/DelayScheduler.h"
 #include "net/APIClient.h"
+#include "net/LogRedaction.h"
 #include "net/TranscriptionResponse.h"
 #include "net/VoiceCleanup.h"
 #include "net/VoiceEndpoints.h"
@@ -205,7 +206,7 @@ void RealtimeVoiceCoordinator::realtimeFailure(const QString& reason) {
     if (m_machine.outcome != RealtimeOutcomeMachine::Outcome::active)
         return;
     qCInfo(lcRealtimeVoice).noquote()
-        << QStringLiteral("realtime failed → fallback: %1").arg(reason);
+        << QStringLiteral("realtime failed → fallback: %1").arg(LogRedaction::text(reason));
     cancelTimeout();
     tearDownRealtime();
     // While listening nothing is parked yet: capture goes on and the whole

@@ -3,6 +3,7 @@
 #include "support/FakeBackend.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
@@ -89,6 +90,38 @@ TEST(KolvaneBinaryTest, ASecondLaunchHandsItsLinkToTheFirstAndExits) {
     }));
     for (const FakeBackend::Request& request : backend.requests())
         EXPECT_NE(request.path, "/api/auth/native-verify-magic-link");
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+// Two apps on one data folder would each write their own copy of the
+// settings over the other's. Without a shared socket (another runtime
+// folder, as on a second machine that shares the home) the second one finds
+// the folder's lock and stops before it reads or writes a file.
+TEST(KolvaneBinaryTest, ASecondAppOnTheSameDataFolderStopsAndSaysWhy) {
+    AppDataSandbox sandbox;
+    FakeBackend backend;
+    AppProcess first(backend.baseUrl());
+    ASSERT_TRUE(waitUntil(
+        [] {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            return probe.waitForConnected(100);
+        },
+        60000))
+        << first.process.readAllStandardError().constData();
+
+    const QString otherRuntime = sandbox.path(QStringLiteral("other-runtime"));
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppProcess second(backend.baseUrl(), {},
+                      {QStringLiteral("XDG_RUNTIME_DIR=") + otherRuntime,
+                       QStringLiteral("KOLVANE_QUIT_AFTER_FIRST_PAINT=1")});
+    ASSERT_TRUE(second.process.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(second.process.readAllStandardError());
+    EXPECT_EQ(second.process.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Kolvane is already running with the data folder")))
+        << errors.toStdString();
+    EXPECT_TRUE(second.output().isEmpty());
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 

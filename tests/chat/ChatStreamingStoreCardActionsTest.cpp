@@ -4,6 +4,11 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QJsonObject planTool(const QString& name, const QString& callId, const QStringList& mealTypes) {
@@ -176,31 +181,62 @@ TEST_F(ChatStreamingStoreCardActionsTest, ARunThatFailsEndsFailedAndReportsIt) {
     }
 }
 
-// A tool's error text is the backend's own and may carry anything: its log
-// line shows it with the secrets hidden and cut to a bounded length.
+// A tool's error text is the backend's own and may carry anything: every
+// card action's log line shows it with the secrets hidden and cut to a
+// bounded length.
 TEST_F(ChatStreamingStoreCardActionsTest, AHandlerErrorIsLoggedWithItsSecretsHidden) {
     const QString error = QStringLiteral(R"(Bearer sk-live-4242 and "apiKey": "AKIA9" )") +
-                          QString(5000, QLatin1Char('x'));
-    const std::string body =
+                          QString(20000, QLatin1Char('x'));
+    const std::string refusal =
         QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact).toStdString();
-    backend.on("POST", "/api/tools/confirm-food-add", FakeBackend::Response::json(200, body));
-    backend.on("POST", "/api/tools/update-food", FakeBackend::Response::json(200, body));
-    store->cards().confirmFoodAdd(QStringLiteral("food1"), {}, true);
-    ASSERT_TRUE(settled("food1"));
-    EXPECT_FALSE(await(store->cards().updateFoodVisibility(QStringLiteral("f1"), true)));
-    QStringList lines;
-    for (const QString& line : log.texts("com.kolvane.app.ChatHistory")) {
-        if (line.contains("handler error"))
-            lines.append(line);
-    }
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(
-        lines[0].startsWith("[card-action] confirmFoodAdd handler error: Bearer <redacted> and"))
-        << lines[0].left(200).toStdString();
-    EXPECT_TRUE(
-        lines[1].startsWith("[card-action] updateFood handler error: Bearer <redacted> and"))
-        << lines[1].left(200).toStdString();
-    for (const QString& line : lines) {
+    ProposeMealPlanOutput plan;
+    plan.meals = {plannedMeal(QStringLiteral("Lunch"), QStringLiteral("f1"), 120)};
+    struct Road {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> answers; // route, body
+        std::function<void()> act;
+        const char* line;
+    };
+    const Road roads[] = {
+        {"confirm food add",
+         {{"/api/tools/confirm-food-add", refusal}},
+         [&] { store->cards().confirmFoodAdd(QStringLiteral("food1"), {}, true); },
+         "[card-action] confirmFoodAdd handler error: "},
+        {"update food",
+         {{"/api/tools/update-food", refusal}},
+         [&] { await(store->cards().updateFoodVisibility(QStringLiteral("f1"), true)); },
+         "[card-action] updateFood handler error: "},
+        {"forget memory",
+         {{"/api/tools/forget-memory", refusal}},
+         [&] { store->cards().undoMemory(QStringLiteral("mem1"), QStringLiteral("m1")); },
+         "[card-action] forgetMemory refused: "},
+        {"commit and eat: the commit",
+         {{"/api/tools/commit-meal-plan", refusal}},
+         [&] { store->cards().commitAndEat(QStringLiteral("plan1"), plan); },
+         "[card-action] commitAndEat commit error: "},
+        {"commit and eat: the verify",
+         {{"/api/tools/commit-meal-plan", R"({"planId":"p1","entryCount":1,"entryIds":["e1"]})"},
+          {"/api/tools/verify-meal-entries", refusal}},
+         [&] { store->cards().commitAndEat(QStringLiteral("plan2"), plan); },
+         "[card-action] commitAndEat verify error: "},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        log.clear();
+        for (const auto& [route, body] : road.answers)
+            backend.on("POST", route, FakeBackend::Response::json(200, body));
+        road.act();
+        QString line;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& logged : log.texts("com.kolvane.app.ChatHistory")) {
+                if (logged.startsWith(QLatin1String(road.line)))
+                    line = logged;
+            }
+            return !line.isEmpty();
+        }));
+        EXPECT_TRUE(
+            line.startsWith(QLatin1String(road.line) + QStringLiteral("Bearer <redacted> and")))
+            << line.left(200).toStdString();
         EXPECT_FALSE(line.contains("sk-live") || line.contains("AKIA9"));
         EXPECT_LT(line.size(), 1200);
         EXPECT_TRUE(line.contains("more chars)"));

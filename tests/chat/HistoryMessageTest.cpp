@@ -102,6 +102,22 @@ TEST(HistoryMessageTest, RealisticAnswerConvertsToChatMessages) {
               QStringList{QStringLiteral("unknown history part type: step-start")});
 }
 
+// A part's type is the backend's text: the log names an unknown one with its
+// secrets hidden and cut short.
+TEST(HistoryMessageTest, AnUnknownPartTypeIsLoggedWithItsSecretsHidden) {
+    const QByteArray json = withPart(1, 0, [](QJsonObject& part) {
+        part["type"] = QStringLiteral("Bearer sk-live-4242 ") + QString(20000, u'x');
+    });
+    LogCapture log;
+    readList(json).messages[1].toUIMessage();
+    const QStringList lines = log.texts(category);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("unknown history part type: Bearer <redacted>")))
+        << lines[0].left(200).toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("sk-live")));
+    EXPECT_LT(lines[0].size(), 1200);
+}
+
 TEST(HistoryMessageTest, PartsReadLenientlyOneMutationAtATime) {
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 #include "day/DayScreenWorld.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,26 @@ TEST(UpNextTrainingModelTest, LoggingIsGuardedAndAFailureKeepsTheChoiceForAnothe
     ASSERT_EQ(card.undos.size(), 1);
     await(card.undos.first()());
     EXPECT_TRUE(world.requestsTo("/api/tools/delete-training").empty());
+}
+
+// The refusal's text is the backend's own: the log shows it with its
+// secrets hidden and cut short.
+TEST(UpNextTrainingModelTest, ARefusalIsLoggedWithItsSecretsHidden) {
+    DayScreenWorld world;
+    Card card(world, trainingSlot(), suggestion());
+    world.answer("/api/tools/list-training-types", 500, {});
+    await(card.model->seedSelection());
+    world.answer("/api/tools/log-training", 200,
+                 {{"error", QStringLiteral("Bearer sk-live-4242 ") + QString(20000, u'x')}});
+    LogCapture log;
+    await(card.model->logTraining());
+    const QStringList lines = log.texts(QStringLiteral("com.kolvane.app.TrainingLog"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(
+        QStringLiteral("Logging training was refused: \"Bearer <redacted> xxx")))
+        << lines[0].left(200).toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("sk-live")));
+    EXPECT_LT(lines[0].size(), 1200);
 }
 
 TEST(UpNextTrainingModelTest, TimeAndFocusChangesSendTheirKeysAndSayWhenTheyFail) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -313,6 +315,106 @@ TEST_F(UserDefaultsTest, AFifoInPlaceOfTheFileIsNotReadAndTheSettingsStartEmpty)
     EXPECT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
     EXPECT_TRUE(QFileInfo(file()).isFile());
     EXPECT_EQ(UserDefaults(file()).boolValue(QStringLiteral("fresh")), true);
+}
+
+// A file far larger than the app writes is not read, but it may still be the
+// user's settings (a list that grew without bound): the next change must not
+// replace it, so it is moved aside before anything is written.
+TEST_F(UserDefaultsTest, AnOversizedFileIsSetAsideUnreadBeforeTheFirstWrite) {
+    QDir().mkpath(QFileInfo(file()).path());
+    QCborMap settings;
+    settings.insert(QStringLiteral("onboarding.done"), true);
+    settings.insert(QStringLiteral("scale.weighInOutbox.v1"), QByteArray(16 * 1024 * 1024, 'w'));
+    const QByteArray bytes = QCborValue(settings).toCbor();
+    {
+        QFile oversized(file());
+        ASSERT_TRUE(oversized.open(QIODevice::WriteOnly));
+        ASSERT_EQ(oversized.write(bytes), bytes.size());
+    }
+    LogCapture logs;
+    UserDefaults defaults(file());
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"));
+    ASSERT_EQ(lines.size(), 1);
+    const QStringList aside =
+        QDir(QFileInfo(file()).path()).entryList({QStringLiteral("UserDefaults.cbor.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("settings file is larger than")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("it is kept as ") + aside.first()))
+        << lines.first().toStdString();
+
+    EXPECT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+    QFile kept(QFileInfo(file()).dir().filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == bytes);
+    EXPECT_EQ(UserDefaults(file()).keys(), QStringList{QStringLiteral("fresh")});
+}
+
+// The process may write no file larger than `bytes` while this lives: writes
+// past it fail as on a full disk (a short write, then an error), without the
+// signal that would end the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
+TEST_F(UserDefaultsTest, AWriteThatRunsOutOfRoomFailsAndKeepsTheOldFileWhole) {
+    {
+        UserDefaults first(file());
+        ASSERT_TRUE(first.setBool(QStringLiteral("onboarding.done"), true));
+    }
+    const auto fileBytes = [this] {
+        QFile settings(file());
+        return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    ASSERT_FALSE(before.isEmpty());
+
+    UserDefaults defaults(file());
+    QCborMap weighIn;
+    weighIn.insert(QStringLiteral("id"), QStringLiteral("w-1"));
+    weighIn.insert(QStringLiteral("note"), QString(64 * 1024, QLatin1Char('n')));
+    const QString key = QStringLiteral("scale.weighInOutbox.v1");
+    {
+        LogCapture logs;
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(defaults.setArray(key, QCborArray{weighIn}));
+        const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("cannot write settings:")))
+            << lines.first().toStdString();
+    }
+    // The old file is whole, nothing of the attempt is left beside it, and
+    // the value is kept in memory.
+    EXPECT_TRUE(fileBytes() == before);
+    EXPECT_EQ(QDir(QFileInfo(file()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("UserDefaults.cbor")});
+    EXPECT_EQ(defaults.arrayValue(key), QCborArray{weighIn});
+    EXPECT_EQ(UserDefaults(file()).keys(), QStringList{QStringLiteral("onboarding.done")});
+
+    // With room again, the next change saves it too.
+    EXPECT_TRUE(defaults.setBool(QStringLiteral("fresh"), true));
+    const UserDefaults reopened(file());
+    EXPECT_EQ(reopened.arrayValue(key), QCborArray{weighIn});
+    EXPECT_EQ(reopened.boolValue(QStringLiteral("fresh")), true);
 }
 
 } // namespace

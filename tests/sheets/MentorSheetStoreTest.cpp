@@ -316,6 +316,22 @@ TEST_F(StoreFixture, ActivationSendsLabelKeysAndTellsRefusalsApart) {
         EXPECT_TRUE(store.mappingSession());
         EXPECT_FALSE(store.isConfirmingMapping());
     }
+    {
+        // The refusal's body is the backend's own: its log line hides the
+        // secrets and is cut short.
+        LogCapture logs;
+        backend.on("POST", "/api/tools/confirm-sheet-mapping",
+                   Json::json(500, R"j({"error":"Bearer sk-live-4242 )j" + std::string(20000, 'x') +
+                                       R"j("})j"));
+        await(store.confirmMapping());
+        const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.MentorSheetStore"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(
+            QStringLiteral(R"(confirm-mapping server 500: {"error":"Bearer <redacted> xxx)")))
+            << lines[0].left(200).toStdString();
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("sk-live")));
+        EXPECT_LT(lines[0].size(), 1200);
+    }
     const QJsonArray sent = lastBody("/api/tools/confirm-sheet-mapping")["mapping"]
                                 .toObject()["checkupFields"]
                                 .toArray();

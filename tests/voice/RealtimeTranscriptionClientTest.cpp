@@ -90,6 +90,21 @@ TEST_F(RealtimeTranscriptionClientTest, AnErrorEventEndsTheConnectionWithGoingAw
                     .contains(QStringLiteral("error event: x bad")));
 }
 
+// The event's message is the server's own: the log hides its secrets and
+// cuts it short.
+TEST_F(RealtimeTranscriptionClientTest, AnErrorEventIsLoggedWithItsSecretsHidden) {
+    LogCapture logs;
+    server.error(QStringLiteral("x"),
+                 QStringLiteral("Bearer sk-live-4242 ") + QString(20000, u'x'));
+    waitForEvents(1);
+    const QStringList lines = logs.texts(QStringLiteral("com.kolvane.app.RealtimeSTT"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("error event: x Bearer <redacted> xxx")))
+        << lines[0].left(200).toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("sk-live")));
+    EXPECT_LT(lines[0].size(), 1200);
+}
+
 TEST_F(RealtimeTranscriptionClientTest, AnErrorEventWithoutDetailsUsesTheDefaults) {
     server.send({{QStringLiteral("type"), QStringLiteral("error")}});
     waitForEvents(1);

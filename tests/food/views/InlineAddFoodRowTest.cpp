@@ -6,6 +6,7 @@
 #include "platform/Haptics.h"
 #include "support/Await.h"
 #include "support/Gate.h"
+#include "support/LogCapture.h"
 #include "support/Snapshot.h"
 
 #include <QAbstractButton>
@@ -142,6 +143,28 @@ TEST_F(InlineAddFoodRowTest, AFailedAddSaysSoKeepsTheFoodsAndResendsThem) {
     QTest::mouseClick(row->button(), Qt::LeftButton);
     EXPECT_FALSE(row->model()->errorText());
     row->sheet()->reject();
+}
+
+// The refusal's text is the backend's own: the log shows it with its
+// secrets hidden and cut short.
+TEST_F(InlineAddFoodRowTest, ARefusalIsLoggedWithItsSecretsHidden) {
+    const std::string body =
+        QJsonDocument(
+            QJsonObject{{"error", QStringLiteral("Bearer sk-live-4242 ") + QString(20000, u'x')}})
+            .toJson(QJsonDocument::Compact)
+            .toStdString();
+    backend.on("POST", "/api/tools/add-meal-entries", FakeBackend::Response::json(200, body));
+    LogCapture log;
+    auto row = makeRow();
+    row->show();
+    addThroughSheet(*row, {QStringLiteral("food-oats")});
+    ASSERT_TRUE(waitUntil([&] { return row->model()->errorText().has_value(); }));
+    const QStringList lines = log.texts(QStringLiteral("com.kolvane.app.InlineAddFoodRow"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("add refused: \"Bearer <redacted> xxx")))
+        << lines[0].left(200).toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("sk-live")));
+    EXPECT_LT(lines[0].size(), 1200);
 }
 
 TEST_F(InlineAddFoodRowTest, ARowRebuiltWhileItsAddRunsStillCommitsAndShowsTheEnd) {
