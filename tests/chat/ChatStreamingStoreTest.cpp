@@ -86,6 +86,49 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
     EXPECT_EQ(reopened.messages(today), shown);
 }
 
+// A U+FEFF that a text, a reasoning, a tool's input or its output begins
+// with is a character like any other: the answer shows it, and the local
+// cache gives it back after a restart.
+TEST_F(ChatStreamingStoreTest, TextKeepsALeadingZeroWidthNoBreakSpace) {
+    const QString mark(QChar(0xFEFF));
+    const QString storePath = sandbox.path(QStringLiteral("data/LocalCache.store"));
+    UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
+    const QByteArray body = sse(
+        {start(), frame("reasoning-delta", {{"id", "r1"}, {"delta", mark + "weigh"}}),
+         text(QStringLiteral("t1"), mark + "Two"), text(QStringLiteral("t1"), "\n" + mark + "eggs"),
+         frame("tool-input-available", {{"toolCallId", "c1"},
+                                        {"toolName", "searchFoods"},
+                                        {"input", QJsonObject{{"query", mark + "yogurt"}}}}),
+         frame("tool-output-available",
+               {{"toolCallId", "c1"}, {"output", QJsonObject{{"name", mark + "Greek"}}}}),
+         frame("finish")});
+    // The frames carry the character itself, not its escape.
+    ASSERT_TRUE(body.contains("\"" + mark.toUtf8() + "Two\""));
+    QList<UIMessage> shown;
+    {
+        LocalCache local(storePath, &defaults, clock);
+        LocalChatCache chatCache(&local);
+        store = makeStore(&chatCache);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        answer(body);
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        shown = day(today);
+        store.reset();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    const QList<UIMessage::Part>& parts = shown[1].parts;
+    ASSERT_EQ(parts.size(), 3);
+    ASSERT_TRUE(parts[0].asReasoning() && parts[1].asText() && parts[2].asTool());
+    EXPECT_EQ(parts[0].asReasoning()->text, mark + "weigh");
+    EXPECT_EQ(parts[1].asText()->text, mark + "Two\n" + mark + "eggs");
+    ASSERT_TRUE(parts[2].asTool()->input && parts[2].asTool()->output);
+    EXPECT_EQ(parts[2].asTool()->input->toJson(), QJsonObject({{"query", mark + "yogurt"}}));
+    EXPECT_EQ(parts[2].asTool()->output->toJson(), QJsonObject({{"name", mark + "Greek"}}));
+    LocalCache reopened(storePath, &defaults, clock);
+    EXPECT_EQ(reopened.messages(today), shown);
+}
+
 TEST_F(ChatStreamingStoreTest, DeltasWaitForTheDelayedFlushOrTheNextOtherEvent) {
     UIStreamEvent started;
     started.kind = UIStreamEvent::Kind::assistantMessageStarted;
