@@ -130,8 +130,12 @@ SSEFrame SSEFrame::fromJson(const JsonReader& json) {
         frame.output = optionalValue(QStringLiteral("output"));
         break;
     case Kind::toolOutputError:
+        frame.callId = required(QStringLiteral("toolCallId"));
+        frame.errorText = optionalText(QStringLiteral("errorText"), QStringLiteral("Tool error"));
+        break;
     case Kind::toolInputError:
         frame.callId = required(QStringLiteral("toolCallId"));
+        frame.name = optionalText(QStringLiteral("toolName"), QString());
         frame.errorText = optionalText(QStringLiteral("errorText"), QStringLiteral("Tool error"));
         break;
     case Kind::error:
@@ -400,9 +404,14 @@ std::optional<SSEFrame> SSEFrame::fromFlatObject(QByteArrayView utf8) {
         takeOr("inputTextDelta", frame.inputTextDelta, QString());
         break;
     case Kind::toolOutputError:
+        if (!take("toolCallId", frame.callId))
+            return std::nullopt;
+        takeOr("errorText", frame.errorText, QStringLiteral("Tool error"));
+        break;
     case Kind::toolInputError:
         if (!take("toolCallId", frame.callId))
             return std::nullopt;
+        takeOr("toolName", frame.name, QString());
         takeOr("errorText", frame.errorText, QStringLiteral("Tool error"));
         break;
     case Kind::error:
