@@ -4,6 +4,7 @@
 #include "chat/ChatStreamingStore.h"
 #include "day/DayKey.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ QByteArray toolCardStream(int cards, bool outputsFollowTheirStart) {
 }
 
 // The stream read by the chat's reader and applied to the chat store, in
-// pieces of 16 KiB as the network hands them over. The cost per card stays
+// pieces of 16 KiB as the network hands them over. The time per card stays
 // the same from 1,000 to 20,000 cards, in either order: an output finds its
 // card without looking through the cards before it.
 void BM_ToolCardStream(benchmark::State& state) {
@@ -52,6 +53,7 @@ void BM_ToolCardStream(benchmark::State& state) {
     constexpr qsizetype kPiece = 16384;
     const SSEDecoder decoder;
     double settled = 0;
+    qint64 nanoseconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto chat = services.makeChatStreamingStore();
@@ -59,6 +61,8 @@ void BM_ToolCardStream(benchmark::State& state) {
         chat->setDeltaFlushScheduler([](std::function<void()>) {});
         state.ResumeTiming();
 
+        QElapsedTimer timer;
+        timer.start();
         ChatStreamReader reader(decoder);
         QList<UIStreamEvent> events;
         const auto apply = [&] {
@@ -73,6 +77,7 @@ void BM_ToolCardStream(benchmark::State& state) {
         }
         reader.finish(events);
         apply();
+        nanoseconds += timer.nsecsElapsed();
 
         state.PauseTiming();
         settled = 0;
@@ -87,9 +92,10 @@ void BM_ToolCardStream(benchmark::State& state) {
     }
     state.counters["cards_settled"] = settled;
     state.counters["us_per_card"] =
-        benchmark::Counter(double(cards) * double(state.iterations()) / 1e6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        double(nanoseconds) / 1e3 /
+        (double(cards) * double(std::max<int64_t>(1, state.iterations())));
 }
+
 BENCHMARK(BM_ToolCardStream)
     ->ArgNames({"cards", "in_order"})
     ->ArgsProduct({{1000, 5000, 20000}, {1, 0}})
