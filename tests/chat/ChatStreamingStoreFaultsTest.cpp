@@ -474,6 +474,11 @@ TEST_F(ChatStreamingStoreTest, AToolsLastOutputOrErrorDecidesItsCard) {
           draft("c0", 2), draft("c0", 3), frame("finish")},
          {{complete, 1}, {complete, 3}},
          {"getMealPlan", "logWeight", "logWeight"}},
+        {"drafts of a call id a later step reuses while the earlier card is still open",
+         {start(), toolStart("c0", "getMealPlan"), toolStart("c0", "logWeight"), draft("c0", 2),
+          draft("c0", 3), frame("finish")},
+         {{UIMessage::ToolState::error(QStringLiteral("Tool error")), std::nullopt}, {complete, 3}},
+         {"logWeight", "logWeight"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
