@@ -4,7 +4,10 @@
 # platform/, shell/, the folders of its own area (chat/views/X.cpp: chat/...)
 # and the folders of the libraries its library declares, PUBLIC or PRIVATE,
 # in the kolvane_layer() calls of Kolvane/CMakeLists.txt; never net/ or
-# cache/. What those libraries publish in turn stays out of reach.
+# cache/. What those libraries publish in turn stays out of reach. Both
+# spellings count: "day/X.h" and <day/X.h> (an angle include whose first
+# folder is one of Kolvane/'s; any other names a library's header). A path
+# with ".." in it is refused wherever it leads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +23,8 @@ while read -r name rest; do
   folders[$name]=$(sed -E 's/^FOLDERS ([^A-Z]*[^A-Z ])( (PUBLIC|PRIVATE) .*)?$/\1/' <<<"$rest")
 done <<<"$layers"
 
+# An include in either spelling: its opening character and its path.
+spelling='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^">]*)[">]'
 status=0
 while read -r name rest; do
   views=()
@@ -43,8 +48,18 @@ while read -r name rest; do
     for file in Kolvane/"$folder"/*.cpp Kolvane/"$folder"/*.h; do
       [[ -e $file ]] || continue
       while IFS=: read -r line include; do
-        header=$(sed -E 's/^[^"]*"([^"]*)".*$/\1/' <<<"$include")
+        [[ $include =~ $spelling ]] || continue
+        opening=${BASH_REMATCH[1]}
+        header=${BASH_REMATCH[2]}
+        if [[ $header == *..* ]]; then
+          echo "$file:$line:$include"
+          status=1
+          continue
+        fi
         [[ $header == */* ]] || continue
+        if [[ $opening == "<" ]]; then
+          [[ -d Kolvane/${header%%/*} ]] || continue
+        fi
         dir=${header%/*}
         [[ $dir == net || $dir == net/* || $dir == cache || $dir == cache/* ]] && {
           echo "$file:$line:$include"
@@ -63,7 +78,7 @@ while read -r name rest; do
           echo "$file:$line:$include"
           status=1
         fi
-      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
     done
   done
 done <<<"$layers"

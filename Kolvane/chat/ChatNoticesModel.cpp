@@ -6,9 +6,8 @@
 #include "day/DayKey.h"
 #include "day/RelativeDayFormat.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 #include "platform/Haptics.h"
-
-#include <QLocale>
 
 ChatNoticesModel::ChatNoticesModel(const Services& services, bool isStandalone, QObject* parent)
     : QObject(parent)
@@ -38,7 +37,7 @@ QString ChatNoticesModel::relativeDayLabel(const QString& day, const QDateTime& 
         break;
     }
     if (const auto date = DayKey::toDate(day))
-        return QLocale().toString(*date, QStringLiteral("ddd d MMM"));
+        return DateText::format(*date, DateText::Style::weekdayDayMonth);
     return day;
 }
 

@@ -187,11 +187,18 @@ bool ChatStreamReader::event(SSEFrame&& frame, UIStreamEvent& out) {
         out.value = std::move(frame.output);
         break;
     case F::toolOutputError:
-    case F::toolInputError:
-        // A call whose input was refused never runs: its card fails now,
-        // with the writer's reason, rather than waiting for an output.
         out.kind = E::toolPartFailed;
         out.callId = std::move(frame.callId);
+        out.errorText = std::move(frame.errorText);
+        break;
+    case F::toolInputError:
+        // A call whose input was refused never runs: its card fails now,
+        // with the writer's reason, rather than waiting for an output. The
+        // name lets a refusal that comes without a start frame still get
+        // its card.
+        out.kind = E::toolPartRefused;
+        out.callId = std::move(frame.callId);
+        out.name = std::move(frame.name);
         out.errorText = std::move(frame.errorText);
         break;
     case F::finish:

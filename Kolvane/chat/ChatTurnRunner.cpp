@@ -78,35 +78,6 @@ QString loggable(const ChatStreamError& error) {
     return error.description();
 }
 
-// The card a call's input fills: the latest part of that id still waiting
-// for its result. A later step may reuse an earlier step's call id; the
-// earlier card is finished and keeps what it showed.
-UIMessage::ToolPart* openToolPart(UIMessage& message, const QString& callId) {
-    for (auto it = message.parts.rbegin(); it != message.parts.rend(); ++it) {
-        UIMessage::ToolPart* tool = it->asTool();
-        if (tool && tool->callId == callId &&
-            tool->state.kind == UIMessage::ToolState::Kind::pending)
-            return tool;
-    }
-    return nullptr;
-}
-
-// The card a call's outputs and failure settle: the open one (see
-// openToolPart), else the latest part of that id. A tool that streams
-// preliminary results sends several outputs for one call, and an error may
-// still follow them: each replaces what the card showed, and the last one
-// decides.
-UIMessage::ToolPart* settledToolPart(UIMessage& message, const QString& callId) {
-    if (UIMessage::ToolPart* open = openToolPart(message, callId))
-        return open;
-    for (auto it = message.parts.rbegin(); it != message.parts.rend(); ++it) {
-        UIMessage::ToolPart* tool = it->asTool();
-        if (tool && tool->callId == callId)
-            return tool;
-    }
-    return nullptr;
-}
-
 QCoro::Task<> postNotification(UserNotificationCenter* center, UserNotificationRequest request,
                                QString messageId) {
     try {
@@ -524,6 +495,36 @@ void ChatTurnRunner::postTurnFinishedNotification(const QString& messageId,
 
 // --- Stream events -----------------------------------------------------------
 
+ChatTurnRunner::ToolCards& ChatTurnRunner::toolCards(const UIMessage& message) {
+    ToolCards& cards = m_toolCards[message.id];
+    const qsizetype count = message.parts.size();
+    // Parts another hand took away are read afresh; parts added at the end
+    // (a new card, a text delta's new part) are read on from where the index
+    // stopped, so that an answer of many cards costs each card once.
+    if (count < cards.parts)
+        cards = {};
+    for (; cards.parts < count; ++cards.parts) {
+        if (const UIMessage::ToolPart* tool = message.parts[cards.parts].asTool())
+            cards.latest.insert(tool->callId, cards.parts);
+    }
+    return cards;
+}
+
+UIMessage::ToolPart* ChatTurnRunner::latestToolPart(UIMessage& message, const QString& callId) {
+    ToolCards& cards = toolCards(message);
+    auto found = cards.latest.constFind(callId);
+    if (found == cards.latest.cend())
+        return nullptr;
+    UIMessage::ToolPart* tool = message.parts[*found].asTool();
+    if (tool && tool->callId == callId)
+        return tool;
+    // The answer's parts were changed in place behind the index.
+    cards = {};
+    ToolCards& fresh = toolCards(message);
+    found = fresh.latest.constFind(callId);
+    return found != fresh.latest.cend() ? message.parts[*found].asTool() : nullptr;
+}
+
 void ChatTurnRunner::applyStreamEvent(const UIStreamEvent& event, const QString& day) {
     applyEvent(event, day, m_currentTask);
 }
@@ -600,7 +601,8 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
         // frame: it gets its part here, as the start would have given it.
         bool started = false;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = openToolPart(message, event.callId)) {
+            UIMessage::ToolPart* tool = latestToolPart(message, event.callId);
+            if (tool && tool->state.kind == UIMessage::ToolState::Kind::pending) {
                 tool->input = event.value;
                 return;
             }
@@ -617,7 +619,7 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     case Kind::toolPartCompleted: {
         std::optional<QString> name;
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = settledToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = latestToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::complete();
                 tool->output = event.value;
                 name = tool->name;
@@ -631,10 +633,26 @@ void ChatTurnRunner::applyEvent(const UIStreamEvent& event, const QString& day,
     }
     case Kind::toolPartFailed:
         m_transcript->update(day, event.messageId, [&](UIMessage& message) {
-            if (UIMessage::ToolPart* tool = settledToolPart(message, event.callId)) {
+            if (UIMessage::ToolPart* tool = latestToolPart(message, event.callId)) {
                 tool->state = UIMessage::ToolState::error(event.errorText);
                 tool->output.reset();
             }
+        });
+        break;
+    case Kind::toolPartRefused:
+        // A refusal settles only the call its own step opened. One that
+        // comes without an open card (its step sent no start, and an earlier
+        // step's call of that id is finished) is a call of its own: it gets
+        // a failed card, and the earlier card keeps what it showed.
+        m_transcript->update(day, event.messageId, [&](UIMessage& message) {
+            UIMessage::ToolPart* tool = latestToolPart(message, event.callId);
+            if (tool && tool->state.kind == UIMessage::ToolState::Kind::pending) {
+                tool->state = UIMessage::ToolState::error(event.errorText);
+                tool->output.reset();
+                return;
+            }
+            message.parts.append(UIMessage::Part::tool(
+                event.callId, event.name, UIMessage::ToolState::error(event.errorText)));
         });
         break;
     case Kind::messageFinished:
@@ -666,6 +684,7 @@ void ChatTurnRunner::finishMessage(const QString& messageId, const QString& day,
         emit turnDurationsChanged();
         m_turnActivityStartedAt.remove(messageId);
     }
+    m_toolCards.remove(messageId);
     if (m_streamingTurnId == messageId)
         setStreamingTurnId(std::nullopt);
     // The turn's messages were answered: a failed send among them (a retry)
@@ -724,6 +743,7 @@ void ChatTurnRunner::closeOpenParts(const QString& day, const ChatTask& task) {
     // answer broke off): it fails rather than saying "Working..." for ever.
     bool changed = false;
     for (const QString& id : std::as_const(task->assistantMessageIds)) {
+        m_toolCards.remove(id);
         const QList<UIMessage>* messages = m_transcript->find(day);
         if (!messages)
             return;

@@ -135,6 +135,17 @@ private:
     void finishMessage(const QString& messageId, const QString& day, const ChatTask& task);
     void markTurnActivityStarted(const QString& messageId);
 
+    // Where the latest card of each call id stands among an answer's parts,
+    // so that a call's input, outputs and failure find their card at once
+    // however many cards the answer started before it. A later step may
+    // reuse an earlier step's call id: its card is the latest one.
+    struct ToolCards {
+        qsizetype parts = 0; // how many of the answer's parts were read
+        QHash<QString, qsizetype> latest;
+    };
+    ToolCards& toolCards(const UIMessage& message);
+    UIMessage::ToolPart* latestToolPart(UIMessage& message, const QString& callId);
+
     ChatSession& m_session;
     ChatHydrator& m_hydrator;
     ChatPendingQueue& m_queue;
@@ -155,4 +166,6 @@ private:
     // Answers whose "turn finished" notice was decided: a stream delivers its
     // end twice, and the user gets one notice.
     QSet<QString> m_finishedNoticeIds;
+    // By answer id, while the answer streams.
+    QHash<QString, ToolCards> m_toolCards;
 };

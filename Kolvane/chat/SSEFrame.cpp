@@ -130,8 +130,12 @@ SSEFrame SSEFrame::fromJson(const JsonReader& json) {
         frame.output = optionalValue(QStringLiteral("output"));
         break;
     case Kind::toolOutputError:
+        frame.callId = required(QStringLiteral("toolCallId"));
+        frame.errorText = optionalText(QStringLiteral("errorText"), QStringLiteral("Tool error"));
+        break;
     case Kind::toolInputError:
         frame.callId = required(QStringLiteral("toolCallId"));
+        frame.name = optionalText(QStringLiteral("toolName"), QString());
         frame.errorText = optionalText(QStringLiteral("errorText"), QStringLiteral("Tool error"));
         break;
     case Kind::error:
@@ -178,6 +182,18 @@ int hexQuad(const char* data, qsizetype size, qsizetype at) {
     return value;
 }
 
+// The UTF-8 bytes of part of a JSON string, as text. QString::fromUtf8 takes
+// a U+FEFF at the start of its input for a byte order mark and drops it; in
+// a string it is a character the sender wrote, and stays.
+void appendUtf8(QString& text, const char* data, qsizetype size) {
+    if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') {
+        text.append(QChar(u'\uFEFF'));
+        data += 3;
+        size -= 3;
+    }
+    text.append(QString::fromUtf8(data, size));
+}
+
 // A flat object's member: the key's raw bytes (keys with escapes are left to
 // the full reader) and the value's text.
 struct FlatMember {
@@ -206,7 +222,7 @@ bool readString(const char* data, qsizetype size, qsizetype& at, QString* text,
         }
         if (!text)
             return false;
-        text->append(QString::fromUtf8(data + runStart, i - runStart));
+        appendUtf8(*text, data + runStart, i - runStart);
         if (i + 1 >= size)
             return false;
         const char escape = data[i + 1];
@@ -263,12 +279,8 @@ bool readString(const char* data, qsizetype size, qsizetype& at, QString* text,
         }
         runStart = i;
     }
-    if (text) {
-        if (text->isEmpty())
-            *text = QString::fromUtf8(data + runStart, i - runStart);
-        else
-            text->append(QString::fromUtf8(data + runStart, i - runStart));
-    }
+    if (text)
+        appendUtf8(*text, data + runStart, i - runStart);
     if (raw)
         *raw = QByteArrayView(data + at + 1, i - at - 1);
     at = i + 1;
@@ -392,9 +404,14 @@ std::optional<SSEFrame> SSEFrame::fromFlatObject(QByteArrayView utf8) {
         takeOr("inputTextDelta", frame.inputTextDelta, QString());
         break;
     case Kind::toolOutputError:
+        if (!take("toolCallId", frame.callId))
+            return std::nullopt;
+        takeOr("errorText", frame.errorText, QStringLiteral("Tool error"));
+        break;
     case Kind::toolInputError:
         if (!take("toolCallId", frame.callId))
             return std::nullopt;
+        takeOr("toolName", frame.name, QString());
         takeOr("errorText", frame.errorText, QStringLiteral("Tool error"));
         break;
     case Kind::error:

@@ -38,7 +38,7 @@ struct SSEFrame {
     QString id;             // text and reasoning frames
     QString delta;          // textDelta, reasoningDelta
     QString callId;         // tool frames ("toolCallId")
-    QString name;           // toolInputStart, toolInputAvailable ("toolName")
+    QString name;           // toolInputStart, toolInputAvailable, toolInputError ("toolName")
     QString inputTextDelta; // toolInputDelta
     JSONValue input;        // toolInputAvailable
     JSONValue output;       // toolOutputAvailable

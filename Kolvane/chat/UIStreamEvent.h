@@ -22,6 +22,7 @@ struct UIStreamEvent {
         toolPartInputAvailable,  // messageId, callId, name, value (the input)
         toolPartCompleted,       // messageId, callId, value (the output)
         toolPartFailed,          // messageId, callId, errorText
+        toolPartRefused,         // messageId, callId, name, errorText (the input was refused)
         messageFinished,         // messageId
         streamFailed             // error (always protocolError)
     };

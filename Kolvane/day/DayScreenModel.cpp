@@ -11,10 +11,9 @@
 #include "net/APIClient.h"
 #include "net/APIError.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 #include "platform/Haptics.h"
 #include "platform/UserDefaults.h"
-
-#include <QLocale>
 
 DayScreenModel::DayScreenModel(DayScreenHost* host, DayStateStore* dayState, APIClient* api,
                                UserDefaults* defaults, const Clock* clock,
@@ -147,7 +146,7 @@ QString DayScreenModel::bannerText(const QString& date, const QDateTime& now) {
     case RelativeDay::past:
     case RelativeDay::future:
         if (const auto day = DayKey::toDate(date))
-            phrase = QLocale().toString(*day, QStringLiteral("ddd d MMM"));
+            phrase = DateText::format(*day, DateText::Style::weekdayDayMonth);
         else
             phrase = date;
         break;

@@ -3,6 +3,7 @@
 #include "day/DayKey.h"
 #include "platform/CheckedRounding.h"
 #include "platform/Clock.h"
+#include "platform/DateText.h"
 
 #include <cmath>
 
@@ -52,7 +53,7 @@ QString WeekViewModel::titleText(const std::optional<QDate>& weekStart,
     if (!weekStart || !weekEnd)
         return QStringLiteral("WEEK");
     const auto format = [&locale](const QDate& date) {
-        return locale.toString(date, QStringLiteral("MMM d")).toUpper();
+        return DateText::format(date, DateText::Style::dayMonth, locale).toUpper();
     };
     return QStringLiteral("WEEK \u00b7 ") + format(*weekStart) + QStringLiteral(" TO ") +
            format(*weekEnd);

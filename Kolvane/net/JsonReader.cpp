@@ -27,6 +27,35 @@ QString jsonTypeName(const QJsonValue& value) {
     return QStringLiteral("an unknown value");
 }
 
+// The bytes with every U+FEFF inside a string written as its escape.
+// QJsonDocument takes one at the start of a string for a byte order mark and
+// drops it; as an escape it reads as the character the sender wrote. Bytes
+// outside the strings stay as they are.
+QByteArray withByteOrderMarksEscaped(const QByteArray& bytes) {
+    constexpr QByteArrayView mark("\xEF\xBB\xBF");
+    if (!bytes.contains(mark))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.count(mark) * 3);
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString && c == '\\' && i + 1 < bytes.size()) {
+            out.append(c).append(bytes[++i]);
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString && QByteArrayView(bytes).sliced(i).startsWith(mark)) {
+            out.append("\\ufeff");
+            i += mark.size() - 1;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 JsonReader::JsonReader(QJsonValue value, CodingPath path)
@@ -39,7 +68,8 @@ JsonReader::JsonReader(QJsonValue value, const JsonReader* parent, QString key, 
     , m_key(std::move(key))
     , m_index(index) {}
 
-JsonReader JsonReader::parse(const QByteArray& bytes) {
+JsonReader JsonReader::parse(const QByteArray& sent) {
+    const QByteArray bytes = withByteOrderMarksEscaped(sent);
     // An object or a list parses as it is. QJsonDocument accepts nothing
     // else at the top, so any other text is wrapped in a list, which lets a
     // lone scalar through; the size check keeps "1,2" from passing as one

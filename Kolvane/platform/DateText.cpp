@@ -4,13 +4,15 @@
 #include <QMutex>
 
 #include <memory>
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 
 namespace {
 
 struct StyleForm {
-    const char* skeleton;  // the fields, in ICU's skeleton letters
+    const char* skeleton;  // the fields, in ICU's skeleton letters; none for the medium date
     const char* inCLocale; // the same fields as a Qt pattern, in the order named
 };
 
@@ -26,6 +28,8 @@ StyleForm form(DateText::Style style) {
         return {"dMMMy", "d MMM yyyy"};
     case DateText::Style::weekdayDayMonthYear:
         return {"EEEdMMMy", "ddd d MMM yyyy"};
+    case DateText::Style::medium:
+        return {nullptr, "d MMM yyyy"};
     }
     return {"dMMMy", "d MMM yyyy"};
 }
@@ -125,14 +129,34 @@ QString toQtPattern(const QString& icu) {
     return out;
 }
 
-// The locale's best pattern for the skeleton in the Gregorian calendar (the
-// calendar Qt writes dates in); empty when ICU has none.
+QString fromUnicodeString(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The locale's medium date pattern in the Gregorian calendar; empty when ICU
+// has none.
+QString mediumPattern(const icu::Locale& locale) {
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
+    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(format.get());
+    if (!simple)
+        return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return fromUnicodeString(pattern);
+}
+
+// The locale's best pattern for the skeleton (the medium date without one)
+// in the Gregorian calendar (the calendar Qt writes dates in); empty when
+// ICU has none.
 QString localePattern(const QLocale& locale, const char* skeleton) {
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray tag = locale.bcp47Name().toLatin1() + "-u-ca-gregory";
     const icu::Locale icuLocale = icu::Locale::forLanguageTag(tag.constData(), status);
     if (U_FAILURE(status))
         return {};
+    if (!skeleton)
+        return mediumPattern(icuLocale);
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(icuLocale, status));
     if (U_FAILURE(status) || !generator)
@@ -141,7 +165,7 @@ QString localePattern(const QLocale& locale, const char* skeleton) {
         generator->getBestPattern(icu::UnicodeString(skeleton, -1, US_INV), status);
     if (U_FAILURE(status))
         return {};
-    return QString(reinterpret_cast<const QChar*>(best.getBuffer()), best.length());
+    return fromUnicodeString(best);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ public:
         dayMonthShortYear,   // day, abbreviated month, two-digit year
         dayMonthYear,        // day, abbreviated month, year
         weekdayDayMonthYear, // abbreviated weekday, day, abbreviated month, year
+        medium,              // the locale's medium date ("Dec 17, 2026", "17.12.2026")
     };
 
     DateText() = delete;

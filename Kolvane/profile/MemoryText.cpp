@@ -1,9 +1,9 @@
 #include "profile/MemoryText.h"
 
+#include "platform/DateText.h"
 #include "platform/InternetDateTime.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QStringList>
 
 namespace MemoryText {
@@ -32,8 +32,7 @@ std::optional<QString> dateText(const std::optional<QString>& lastConfirmedAt) {
     const std::optional<QDateTime> instant = parseInternetDateTime(*lastConfirmedAt);
     if (!instant)
         return std::nullopt;
-    // No medium style in Qt: the English medium form, in the user's language.
-    return QLocale().toString(instant->toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
+    return DateText::format(instant->toLocalTime().date(), DateText::Style::medium);
 }
 
 QString accessibleText(const Memory& memory) {

@@ -564,7 +564,7 @@ void MentorSheetStore::addCustomCheckupField() {
         if (largest)
             next = *largest == std::numeric_limits<qint64>::max()
                        ? static_cast<qint64>(mapping.checkupFields.size()) + 1
-                       : std::max<qint64>(*largest + 1, 1);
+                       : *largest + 1;
         SheetMapping::CheckupField field;
         field.key = customPrefix + QString::number(next);
         field.type = SheetMapping::CheckupField::FieldType::text;

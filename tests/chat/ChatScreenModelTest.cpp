@@ -1,6 +1,8 @@
 #include "chat/ChatDayModel.h"
 #include "chat/ChatScreenWorld.h"
+#include "day/DayTimeZone.h"
 #include "net/APIError.h"
+#include "platform/DateText.h"
 #include "support/Gate.h"
 
 #include <QJsonArray>
@@ -473,7 +475,7 @@ TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
         {QStringLiteral("2026-03-03"), QStringLiteral("Plan your meals"),
          QStringLiteral("Plan my whole day to hit my macros"), QStringLiteral("tomorrow")},
         {QStringLiteral("2026-02-20"), QStringLiteral("Log your meals"), std::nullopt,
-         QLocale().toString(QDate(2026, 2, 20), QStringLiteral("ddd d MMM"))},
+         DateText::format(QDate(2026, 2, 20), DateText::Style::weekdayDayMonth)},
     };
     for (const Case& c : cases) {
         host.setCurrentDate(c.day);
@@ -481,6 +483,15 @@ TEST_F(ChatScreenModelTest, PlaceholderPlanPromptAndDayLabelFollowTheShownDay) {
         EXPECT_EQ(model->composer().planPrompt(), c.plan) << c.day.toStdString();
         EXPECT_EQ(ChatNoticesModel::relativeDayLabel(c.day, afternoon), c.label)
             << c.day.toStdString();
+    }
+    // Any other day in the locale's own order.
+    for (const auto& [locale, label] :
+         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "Fri, Feb 20"},
+          std::pair{QLocale(QLocale::English, QLocale::UnitedKingdom), "Fri, 20 Feb"},
+          std::pair{QLocale(QLocale::German, QLocale::Germany), "Fr., 20. Feb."}}) {
+        const ScopedLocale scoped(locale);
+        EXPECT_EQ(ChatNoticesModel::relativeDayLabel(QStringLiteral("2026-02-20"), afternoon),
+                  QString::fromUtf8(label));
     }
 }
 

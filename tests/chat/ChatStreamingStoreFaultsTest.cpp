@@ -387,6 +387,56 @@ TEST_F(ChatStreamingStoreTest, ACallIdReusedByALaterStepSettlesItsOwnCard) {
     EXPECT_EQ(store->lastTurnCompletedTools(), (QSet<QString>{"getMealPlan", "logWeight"}));
 }
 
+// A refused call of a later step that reuses an earlier step's call id
+// never touches the earlier step's finished card. Refused without a start
+// frame of its own step, it gets a failed card of its own; refused after its
+// own start, it fails that card.
+TEST_F(ChatStreamingStoreTest, ARefusedCallOfALaterStepLeavesTheEarlierCardAsItWas) {
+    const QJsonObject firstStep[] = {
+        toolStart("call_0", "getMealPlan"),
+        frame("tool-input-available",
+              {{"toolCallId", "call_0"}, {"toolName", "getMealPlan"}, {"input", QJsonObject{}}}),
+        frame("tool-output-available",
+              {{"toolCallId", "call_0"}, {"output", QJsonObject{{"planned", 2}}}}),
+    };
+    const QJsonObject refused = frame("tool-input-error", {{"toolCallId", "call_0"},
+                                                           {"toolName", "logWeight"},
+                                                           {"input", QJsonObject{{"kg", "lots"}}},
+                                                           {"errorText", "kg must be a number"}});
+    const struct {
+        const char* name;
+        QList<QJsonObject> secondStep;
+    } cases[] = {
+        {"no start frame", {refused}},
+        {"its own start frame", {toolStart("call_0", "logWeight"), refused}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = makeStore();
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        QList<QJsonObject> frames{start(), frame("start-step")};
+        for (const QJsonObject& f : firstStep)
+            frames.append(f);
+        frames += {frame("finish-step"), frame("start-step")};
+        frames += c.secondStep;
+        frames += {frame("finish-step"), frame("finish")};
+        answer(sse(frames));
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        for (const QList<UIMessage>& messages : {day(today), cache.messages(today)}) {
+            ASSERT_EQ(messages.size(), 2);
+            EXPECT_EQ(describe(messages[1].parts), (QStringList{"tool:call_0:getMealPlan:complete",
+                                                                "tool:call_0:logWeight:error"}));
+            ASSERT_EQ(messages[1].parts.size(), 2);
+            const UIMessage::ToolPart* plan = messages[1].parts[0].asTool();
+            ASSERT_TRUE(plan->output);
+            EXPECT_EQ(plan->output->toJson(), QJsonObject({{"planned", 2}}));
+            EXPECT_EQ(messages[1].parts[1].asTool()->state,
+                      UIMessage::ToolState::error(QStringLiteral("kg must be a number")));
+        }
+    }
+}
+
 // A tool that streams preliminary results sends several outputs for one
 // call: each replaces what the card shows, the last output (or an error after
 // them) decides, and every output the card takes is reported as a completion.
@@ -424,6 +474,11 @@ TEST_F(ChatStreamingStoreTest, AToolsLastOutputOrErrorDecidesItsCard) {
           draft("c0", 2), draft("c0", 3), frame("finish")},
          {{complete, 1}, {complete, 3}},
          {"getMealPlan", "logWeight", "logWeight"}},
+        {"drafts of a call id a later step reuses while the earlier card is still open",
+         {start(), toolStart("c0", "getMealPlan"), toolStart("c0", "logWeight"), draft("c0", 2),
+          draft("c0", 3), frame("finish")},
+         {{UIMessage::ToolState::error(QStringLiteral("Tool error")), std::nullopt}, {complete, 3}},
+         {"logWeight", "logWeight"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,6 +33,12 @@ TEST_F(ChatStreamingStoreTest, EventSequencesGrowTheAssistantMessage) {
          {start(), toolStart("c1", "logWeight"), toolOutput("c1"), toolStart("c2", "searchFoods"),
           frame("tool-output-error", {{"toolCallId", "c2"}, {"errorText", "boom"}})},
          {"tool:c1:logWeight:complete", "tool:c2:searchFoods:error"}},
+        {"cards started before their outputs each settle their own",
+         {start(), toolStart("c1", "logWeight"), toolStart("c2", "searchFoods"),
+          toolStart("c3", "logWeight"), toolOutput("c2"),
+          frame("tool-output-error", {{"toolCallId", "c1"}, {"errorText", "boom"}}),
+          toolOutput("c3")},
+         {"tool:c1:logWeight:error", "tool:c2:searchFoods:complete", "tool:c3:logWeight:complete"}},
         {"reasoning closes at the end of the message",
          {start(), frame("reasoning-start", {{"id", "r1"}}),
           frame("reasoning-delta", {{"id", "r1"}, {"delta", "hm"}}), text(t1, "ok")},
@@ -82,6 +88,49 @@ TEST_F(ChatStreamingStoreTest, ATurnSurvivesARestartThroughTheLocalCache) {
         store.reset();
     }
     ASSERT_EQ(shown.size(), 2);
+    LocalCache reopened(storePath, &defaults, clock);
+    EXPECT_EQ(reopened.messages(today), shown);
+}
+
+// A U+FEFF that a text, a reasoning, a tool's input or its output begins
+// with is a character like any other: the answer shows it, and the local
+// cache gives it back after a restart.
+TEST_F(ChatStreamingStoreTest, TextKeepsALeadingZeroWidthNoBreakSpace) {
+    const QString mark(QChar(0xFEFF));
+    const QString storePath = sandbox.path(QStringLiteral("data/LocalCache.store"));
+    UserDefaults defaults(sandbox.path(QStringLiteral("data/defaults.cbor")));
+    const QByteArray body = sse(
+        {start(), frame("reasoning-delta", {{"id", "r1"}, {"delta", mark + "weigh"}}),
+         text(QStringLiteral("t1"), mark + "Two"), text(QStringLiteral("t1"), "\n" + mark + "eggs"),
+         frame("tool-input-available", {{"toolCallId", "c1"},
+                                        {"toolName", "searchFoods"},
+                                        {"input", QJsonObject{{"query", mark + "yogurt"}}}}),
+         frame("tool-output-available",
+               {{"toolCallId", "c1"}, {"output", QJsonObject{{"name", mark + "Greek"}}}}),
+         frame("finish")});
+    // The frames carry the character itself, not its escape.
+    ASSERT_TRUE(body.contains("\"" + mark.toUtf8() + "Two\""));
+    QList<UIMessage> shown;
+    {
+        LocalCache local(storePath, &defaults, clock);
+        LocalChatCache chatCache(&local);
+        store = makeStore(&chatCache);
+        store->setDeltaFlushScheduler([](std::function<void()>) {});
+        answer(body);
+        store->send(QStringLiteral("hi"), {});
+        ASSERT_TRUE(turnEnded());
+        shown = day(today);
+        store.reset();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    const QList<UIMessage::Part>& parts = shown[1].parts;
+    ASSERT_EQ(parts.size(), 3);
+    ASSERT_TRUE(parts[0].asReasoning() && parts[1].asText() && parts[2].asTool());
+    EXPECT_EQ(parts[0].asReasoning()->text, mark + "weigh");
+    EXPECT_EQ(parts[1].asText()->text, mark + "Two\n" + mark + "eggs");
+    ASSERT_TRUE(parts[2].asTool()->input && parts[2].asTool()->output);
+    EXPECT_EQ(parts[2].asTool()->input->toJson(), QJsonObject({{"query", mark + "yogurt"}}));
+    EXPECT_EQ(parts[2].asTool()->output->toJson(), QJsonObject({{"name", mark + "Greek"}}));
     LocalCache reopened(storePath, &defaults, clock);
     EXPECT_EQ(reopened.messages(today), shown);
 }

@@ -90,6 +90,7 @@ TEST(SSEDecoderTest, DecodesEveryFrameTypeWithItsDefaults) {
          frame(K::toolInputError,
                [](auto& f) {
                    f.callId = "c";
+                   f.name = "n";
                    f.errorText = "bad input";
                })},
         {R"({"type":"tool-input-error","toolCallId":"c"})", frame(K::toolInputError,

@@ -32,6 +32,9 @@ inline QString describe(const UIStreamEvent& e) {
         return QStringLiteral("toolCompleted(%1,%2,%3)").arg(e.messageId, e.callId, json(e.value));
     case K::toolPartFailed:
         return QStringLiteral("toolFailed(%1,%2,%3)").arg(e.messageId, e.callId, e.errorText);
+    case K::toolPartRefused:
+        return QStringLiteral("toolRefused(%1,%2,%3,%4)")
+            .arg(e.messageId, e.callId, e.name, e.errorText);
     case K::messageFinished:
         return QStringLiteral("finished(%1)").arg(e.messageId);
     case K::streamFailed:

@@ -1,6 +1,7 @@
 #include "day/DayScreenModel.h"
 
 #include "day/DayScreenWorld.h"
+#include "day/DayTimeZone.h"
 #include "net/APIError.h"
 #include "platform/Haptics.h"
 #include "support/Await.h"
@@ -130,6 +131,20 @@ TEST(DayScreenModelTest, DismissalsAreReadForEachViewedDate) {
     EXPECT_FALSE(
         DayScreenModel::recentDays(world.defaults, "repeatDayForkDismissed", world.clock.now())
             .contains(world.offset(-40)));
+}
+
+// The banner names any other day in the locale's own order.
+TEST(DayScreenModelTest, TheReplyBannerWritesAnotherDayAsTheLocaleOrdersIt) {
+    const QDateTime afternoon(QDate(2026, 3, 2), QTime(16, 0));
+    for (const auto& [locale, text] :
+         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "Reply ready on Fri, Feb 20"},
+          std::pair{QLocale(QLocale::English, QLocale::UnitedKingdom),
+                    "Reply ready on Fri, 20 Feb"},
+          std::pair{QLocale(QLocale::German, QLocale::Germany), "Reply ready on Fr., 20. Feb."}}) {
+        const ScopedLocale scoped(locale);
+        EXPECT_EQ(DayScreenModel::bannerText(QStringLiteral("2026-02-20"), afternoon),
+                  QString::fromUtf8(text));
+    }
 }
 
 TEST(DayScreenModelTest, TheReplyBannerClearsOnlyAnUnchangedValueAndRestartsOnANewOne) {

@@ -38,3 +38,15 @@ private:
     QByteArray m_zone;
     QLocale m_locale;
 };
+
+// Runs a test in a fixed locale and puts the previous one back.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_locale); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale m_locale;
+};

@@ -239,6 +239,13 @@ TEST(WeekSummaryTest, TheFiguresOfTheWeek) {
     EXPECT_EQ(WeekViewModel::titleText(QDate(2025, 3, 3), QDate(2025, 3, 9), english),
               "WEEK \u00b7 MAR 3 TO MAR 9");
     EXPECT_EQ(WeekViewModel::titleText(std::nullopt, QDate(2025, 3, 9), english), "WEEK");
+    // Each date in the locale's own order.
+    EXPECT_EQ(WeekViewModel::titleText(QDate(2025, 3, 3), QDate(2025, 3, 9),
+                                       QLocale(QLocale::English, QLocale::UnitedKingdom)),
+              "WEEK \u00b7 3 MAR TO 9 MAR");
+    EXPECT_EQ(WeekViewModel::titleText(QDate(2025, 3, 3), QDate(2025, 3, 9),
+                                       QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("WEEK \u00b7 3. MÄRZ TO 9. MÄRZ"));
 }
 
 TEST(WeekSummaryTest, BarsMeasureEnergyAgainstTheTarget) {

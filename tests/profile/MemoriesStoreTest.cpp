@@ -1,4 +1,6 @@
 #include "day/DayScreenWorld.h"
+#include "day/DayTimeZone.h"
+#include "platform/DateText.h"
 #include "profile/MemoriesModel.h"
 #include "profile/MemoryText.h"
 #include "support/Await.h"
@@ -276,8 +278,22 @@ TEST(MemoriesModelTest, WhatTheScreenShowsAndHowARowWritesItsKindAndDate) {
         EXPECT_EQ(MemoryText::kindLabel(QString::fromUtf8(k.kind)), QString::fromUtf8(k.label));
         EXPECT_EQ(MemoryText::isFact(QString::fromUtf8(k.kind)), k.fact);
     }
+    // The medium date of the user's locale, in the user's time zone.
+    for (const auto& [locale, text] :
+         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "Mar 1, 2025"},
+          std::pair{QLocale(QLocale::English, QLocale::UnitedKingdom), "1 Mar 2025"},
+          std::pair{QLocale(QLocale::German, QLocale::Germany), "01.03.2025"}}) {
+        const ScopedTimeZone zone("UTC", locale);
+        EXPECT_EQ(MemoryText::dateText(QStringLiteral("2025-03-01T08:15:30Z")),
+                  QString::fromUtf8(text));
+        ScopedTimeZone::set("America/Los_Angeles");
+        EXPECT_EQ(
+            MemoryText::dateText(QStringLiteral("2025-03-01T07:15:30Z")),
+            QLocale().toString(QDate(2025, 2, 28), DateText::pattern(DateText::Style::medium)));
+    }
     const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15, 30), Qt::UTC);
-    const QString expected = QLocale().toString(instant.toLocalTime().date(), "MMM d, yyyy");
+    const QString expected =
+        DateText::format(instant.toLocalTime().date(), DateText::Style::medium);
     const struct {
         std::optional<QString> text;
         std::optional<QString> date;

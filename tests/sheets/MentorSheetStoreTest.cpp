@@ -434,6 +434,31 @@ TEST_F(StoreFixture, EditsStageChoicesAndFillOnlyABlankHint) {
     const auto before = mapping();
     store.removeCheckupField(mapping().checkupFields.size());
     EXPECT_EQ(mapping(), before);
+    // Below 1 too, the next number is one past the largest.
+    const struct {
+        QStringList keys;
+        const char* next;
+    } largest[] = {
+        {{"custom_-5"}, "custom_-4"},
+        {{"custom_-9", "custom_-2"}, "custom_-1"},
+        {{"custom_-1"}, "custom_0"},
+        {{"custom_0"}, "custom_1"},
+        {{}, "custom_1"},
+    };
+    for (const auto& c : largest) {
+        SCOPED_TRACE(c.next);
+        auto copy = before;
+        copy.checkupFields.removeIf(
+            [](const auto& field) { return field.key.startsWith(QStringLiteral("custom_")); });
+        for (const QString& key : c.keys) {
+            copy.checkupFields.append(before.checkupFields.last());
+            copy.checkupFields.last().key = key;
+        }
+        store.setMappingState(State::loaded(copy));
+        store.addCustomCheckupField();
+        EXPECT_EQ(mapping().checkupFields.last().key, QString::fromUtf8(c.next));
+    }
+    store.setMappingState(State::loaded(before));
 
     // A re-analysis drops the edits and the staged choices, keeps the hint.
     store.chooseTargetLocation(QStringLiteral("fixedCells"));

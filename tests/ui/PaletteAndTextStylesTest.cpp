@@ -54,32 +54,35 @@ TEST(DateTextTest, EachStyleWritesTheDayAsTheLocaleOrdersIt) {
         const char* dayMonthShortYear;
         const char* dayMonthYear;
         const char* weekdayDayMonthYear;
+        const char* medium;
     } cases[] = {
-        {QLocale::c(), "Thu 17 Dec", "17 Dec", "17 Dec 26", "17 Dec 2026", "Thu 17 Dec 2026"},
+        {QLocale::c(), "Thu 17 Dec", "17 Dec", "17 Dec 26", "17 Dec 2026", "Thu 17 Dec 2026",
+         "17 Dec 2026"},
         // Day first.
         {QLocale(QLocale::English, QLocale::UnitedKingdom), "Thu, 17 Dec", "17 Dec", "17 Dec 26",
-         "17 Dec 2026", "Thu, 17 Dec 2026"},
+         "17 Dec 2026", "Thu, 17 Dec 2026", "17 Dec 2026"},
         {QLocale(QLocale::German, QLocale::Germany), "Do., 17. Dez.", "17. Dez.", "17. Dez. 26",
-         "17. Dez. 2026", "Do., 17. Dez. 2026"},
+         "17. Dez. 2026", "Do., 17. Dez. 2026", "17.12.2026"},
         // Words between the fields, which a pattern must not read as fields.
         {QLocale(QLocale::Portuguese, QLocale::Brazil), "qui., 17 de dez.", "17 de dez.",
-         "17 de dez. de 26", "17 de dez. de 2026", "qui., 17 de dez. de 2026"},
+         "17 de dez. de 26", "17 de dez. de 2026", "qui., 17 de dez. de 2026",
+         "17 de dez. de 2026"},
         // Month first.
         {QLocale(QLocale::English, QLocale::UnitedStates), "Thu, Dec 17", "Dec 17", "Dec 17, 26",
-         "Dec 17, 2026", "Thu, Dec 17, 2026"},
+         "Dec 17, 2026", "Thu, Dec 17, 2026", "Dec 17, 2026"},
         // Year first in the short date.
         {QLocale(QLocale::Swedish, QLocale::Sweden), "tors 17 dec.", "17 dec.", "17 dec. 26",
-         "17 dec. 2026", "tors 17 dec. 2026"},
+         "17 dec. 2026", "tors 17 dec. 2026", "17 dec. 2026"},
         {QLocale(QLocale::Japanese, QLocale::Japan), "12月17日(木)", "12月17日", "26年12月17日",
-         "2026年12月17日", "2026年12月17日(木)"},
+         "2026年12月17日", "2026年12月17日(木)", "2026/12/17"},
         {QLocale(QLocale::Chinese, QLocale::China), "12月17日周四", "12月17日", "26年12月17日",
-         "2026年12月17日", "2026年12月17日周四"},
+         "2026年12月17日", "2026年12月17日周四", "2026年12月17日"},
         {QLocale(QLocale::Korean, QLocale::SouthKorea), "12월 17일 (목)", "12월 17일",
-         "26년 12월 17일", "2026년 12월 17일", "2026년 12월 17일 (목)"},
+         "26년 12월 17일", "2026년 12월 17일", "2026년 12월 17일 (목)", "2026. 12. 17."},
         {QLocale(QLocale::Hungarian, QLocale::Hungary), "dec. 17., Cs", "dec. 17.", "26. dec. 17.",
-         "2026. dec. 17.", "2026. dec. 17., Cs"},
+         "2026. dec. 17.", "2026. dec. 17., Cs", "2026. dec. 17."},
         {QLocale(QLocale::Lithuanian, QLocale::Lithuania), "12-17, kt", "12-17", "26-12-17",
-         "2026-12-17", "2026-12-17, kt"},
+         "2026-12-17", "2026-12-17, kt", "2026-12-17"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
@@ -89,13 +92,15 @@ TEST(DateTextTest, EachStyleWritesTheDayAsTheLocaleOrdersIt) {
             {Style::dayMonthShortYear, c.dayMonthShortYear},
             {Style::dayMonthYear, c.dayMonthYear},
             {Style::weekdayDayMonthYear, c.weekdayDayMonthYear},
+            {Style::medium, c.medium},
         };
         for (const auto& [style, text] : styles) {
             EXPECT_EQ(DateText::format(day, style, c.locale), QString::fromUtf8(text));
             EXPECT_EQ(DateText::dayKey(QStringLiteral("2026-12-17"), style, c.locale),
                       QString::fromUtf8(text));
             // A date field's display reads back the day it wrote.
-            if (style == Style::dayMonthYear || style == Style::weekdayDayMonthYear) {
+            if (style == Style::dayMonthYear || style == Style::weekdayDayMonthYear ||
+                style == Style::medium) {
                 EXPECT_EQ(c.locale.toDate(DateText::format(day, style, c.locale),
                                           DateText::pattern(style, c.locale)),
                           day);

@@ -82,7 +82,7 @@ GetFoodDetailsCard::Block GetFoodDetailsCard::block(const Food& food, Flags flag
     const bool hasServing = food.servingLabel.has_value() || food.servingSizeG.has_value();
     const bool hasBarcode = food.barcode && !food.barcode->isEmpty();
     b.hasMeta = hasBrand || hasServing || hasBarcode;
-    b.metaIcons.append(food.isPublic ? QStringLiteral("globe") : QStringLiteral("lock.fill"));
+    b.metaIcons.append(food.isPublic ? QStringLiteral("globe") : QStringLiteral("lock"));
     if (hasBrand)
         b.metaIcons.append(QStringLiteral("building.2"));
     if (hasServing)

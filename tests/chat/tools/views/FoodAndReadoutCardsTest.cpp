@@ -7,6 +7,7 @@
 #include "platform/Haptics.h"
 #include "support/Snapshot.h"
 #include "ui/Appearance.h"
+#include "ui/TemplateImage.h"
 #include "ui/VisibilityChip.h"
 
 #include <QAbstractButton>
@@ -171,7 +172,9 @@ TEST(FoodAndReadoutCardsTest, FoodDetailsBlocks) {
         (QList<Line>{
             {"Protein", "12.0 g"}, {"Carbs", "12 g"}, {"Fat", "7.5 g"}, {"Calories", "53 kcal"}}));
     EXPECT_TRUE(b.hasMeta);
-    EXPECT_EQ(b.metaIcons, (QStringList{"lock.fill", "fork.knife"}));
+    // A private food's toggle shows the outline lock; the chip keeps the filled one.
+    EXPECT_EQ(b.metaIcons, (QStringList{"lock", "fork.knife"}));
+    EXPECT_TRUE(TemplateImage::exists(TemplateImage::symbolPath(b.metaIcons.first())));
     EXPECT_TRUE(b.metaRows.isEmpty());
     EXPECT_EQ(b.microCountText, QStringLiteral("2 nutrients"));
     EXPECT_EQ(b.microToggleLabel, QStringLiteral("Show 2 nutrients"));
