@@ -554,11 +554,8 @@ TEST(AssistantPartRowViewTest, LoggedEstimateCard) {
     EXPECT_EQ(d.items.first().weight, QStringLiteral("121g"));
     EXPECT_EQ(EstimateTwoRowMacros::derive({{}, {}, 212.5}).fullPortionLabel,
               QStringLiteral("FULL PORTION (~213g)"));
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        CommitFoodEstimateCard card(CommitFoodEstimateCard::Fields{food});
-        Snapshot::render(&card,
-                         QSize(380, card.heightForWidth(380) > 0 ? card.heightForWidth(380)
-                                                                 : card.sizeHint().height()),
-                         scheme, "estimate-card");
-    }
+    // In a card as narrow as the chat column of the smallest window, too,
+    // every text is whole or cut at its end.
+    renderBoth(QStringLiteral("estimate-card"),
+               [&] { return new CommitFoodEstimateCard(CommitFoodEstimateCard::Fields{food}); });
 }
