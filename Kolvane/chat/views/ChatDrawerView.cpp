@@ -355,9 +355,13 @@ void ChatDrawerView::fitGauge() {
     constexpr int keptRows = 3;
     if (height() <= 0 || !m_gaugeCard->isVisibleTo(this))
         return;
-    const QList<DrawerDayRow*> shown = rows();
-    // A row and its divider; before the first rows come, about as tall.
-    const int rowHeight = shown.isEmpty() ? 48 : shown.first()->sizeHint().height() + 1;
+    // The tallest row (a day with a second line) and its divider; before the
+    // first rows come, about as tall.
+    int rowHeight = 0;
+    for (const DrawerDayRow* row : rows())
+        rowHeight = std::max(rowHeight, row->sizeHint().height() + 1);
+    if (rowHeight == 0)
+        rowHeight = 56;
     const int wanted = m_historyHeader->sizeHint().height() + keptRows * rowHeight;
     const int gap = m_gaugeCard->layout()->spacing();
     const int squareRoom = m_gaugeSquare->isVisibleTo(this) ? m_gaugeSquare->height() + gap : 0;
