@@ -420,6 +420,9 @@ void ChatDrawerView::insertRows(int first, int last) {
         m_rowsLayout->insertWidget(2 * i + 1, divider(PulseColor::PulseLineSoft, m_rowsHost, 14));
         row->show();
     }
+    // The history's rows lie in its scroll area, whose layout the drawer's
+    // does not hear: a taller row may want more room.
+    fitGauge();
     update();
 }
 
@@ -449,6 +452,7 @@ void ChatDrawerView::updateRows(int first, int last) {
     for (int i = first; i <= last; ++i)
         if (auto* row = dynamic_cast<DrawerDayRow*>(m_rowsLayout->itemAt(2 * i)->widget()))
             row->setFields(rowFields(i));
+    fitGauge();
 }
 
 void ChatDrawerView::resetRows() {

@@ -22,6 +22,9 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
@@ -670,8 +673,17 @@ TEST_F(ChatDrawerTest, GenderSheetSnapshot) {
 // paused sync's banner, with the body gauge shown, its history still shows
 // several whole rows.
 TEST_F(ChatDrawerTest, TheHistoryKeepsRoomForSeveralRowsInTheSmallestWindow) {
-    for (int days = 1; days <= 6; ++days)
-        history.addPlannedDate(DayKey::offsetDays(days, QDateTime::currentDateTime()));
+    // Today (one line) above past days with a weight (two lines each).
+    QJsonArray past;
+    for (int days = 1; days <= 4; ++days)
+        past.append(QJsonObject{
+            {"id", QStringLiteral("T%1").arg(days)},
+            {"threadLocalDate", DayKey::offsetDays(-days, QDateTime::currentDateTime())},
+            {"createdAt", "2025-01-01T00:00:00Z"},
+            {"weightKg", 72.5}});
+    backend.on("GET", "/api/chat/threads",
+               FakeBackend::Response::json(
+                   200, QJsonDocument(QJsonObject{{"threads", past}}).toJson().toStdString()));
     DayState day;
     day.streak.current = 3;
     day.targets = macros(2000, 150, 200, 70);
@@ -684,12 +696,12 @@ TEST_F(ChatDrawerTest, TheHistoryKeepsRoomForSeveralRowsInTheSmallestWindow) {
         Snapshot::render(&view, {320, 600}, scheme, u"ChatDrawerView-800x600-paused"_qs,
                          [&](QWidget*) {
                              waitUntil([&] {
-                                 return !history.isRefreshing() && view.rows().size() >= 6 &&
+                                 return !history.isRefreshing() && view.rows().size() >= 5 &&
                                         view.sheetSyncLine()->isVisible();
                              });
                              LayoutCheck::waitUntilSettled(&view);
                          });
-        ASSERT_GE(view.rows().size(), 6);
+        ASSERT_GE(view.rows().size(), 5);
         auto* scroll = view.rows().first()->parentWidget()->parentWidget()->parentWidget();
         const QRect shown(scroll->mapTo(&view, QPoint()), scroll->size());
         int whole = 0;
