@@ -45,12 +45,33 @@ protected:
     }
 };
 
-PulseLabel* eyebrowLabel(QWidget* parent) {
-    auto* label = new PulseLabel({}, parent);
-    label->setFont(PulseEyebrow::font());
-    label->setColor(PulseColor::PulseInkMute);
-    return label;
-}
+// A row's label gives way to its figures: in a narrow card it is cut at its
+// end with an ellipsis, while the figures keep their whole width.
+class ElidedEyebrow : public PulseLabel {
+public:
+    explicit ElidedEyebrow(QWidget* parent)
+        : PulseLabel({}, parent) {
+        setFont(PulseEyebrow::font());
+        setColor(PulseColor::PulseInkMute);
+        setProperty("elidesText", true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(QStringLiteral("\u2026")), sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect box = contentsRect();
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
 
 } // namespace
 
@@ -69,9 +90,8 @@ EstimateTwoRowMacros::EstimateTwoRowMacros(Fields fields, QWidget* parent)
     const auto row = [&](PulseLabel*& label, MealMacroTotals*& totals) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        label = eyebrowLabel(this);
-        line->addWidget(label, 0, Qt::AlignVCenter);
-        line->addStretch(1);
+        label = new ElidedEyebrow(this);
+        line->addWidget(label, 1, Qt::AlignVCenter);
         totals = new MealMacroTotals({}, this);
         line->addWidget(totals, 0, Qt::AlignVCenter);
         stack->addLayout(line);

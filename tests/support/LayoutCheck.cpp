@@ -178,8 +178,41 @@ void checkName(const QWidget* widget, const QWidget* root, QStringList& faults) 
         faults.append(LayoutCheck::path(widget, root) + QStringLiteral(": button without a name"));
 }
 
+// A widget given less room than it draws in is cut: one that cannot shrink
+// (a painted row of figures, a badge) narrower than it asks for, and one
+// whose height follows its width (wrapped text) lower than its text takes.
+// Only what a layout places: a widget placed by hand was given its size, and
+// what a scroll area's viewport holds may be larger: it scrolls.
+void checkRoom(const QWidget* widget, const QWidget* root, QStringList& faults) {
+    const QWidget* parent = widget->parentWidget();
+    if (widget == root || !parent || !parent->layout() || !placedBy(parent->layout(), widget) ||
+        elidesOnPurpose(widget) || scrolls(parent) ||
+        qobject_cast<const QAbstractScrollArea*>(widget))
+        return;
+    const QSizePolicy policy = widget->sizePolicy();
+    const QSize hint = widget->sizeHint();
+    // A widget given a width of its own asks for that one.
+    const int wanted = widget->minimumWidth() > 0 ? widget->minimumWidth() : hint.width();
+    if (!(policy.horizontalPolicy() & QSizePolicy::ShrinkFlag) && wanted > 0 &&
+        widget->width() + 1 < wanted) {
+        faults.append(
+            LayoutCheck::path(widget, root) +
+            QStringLiteral(": cut, needs %1 px wide, has %2").arg(wanted).arg(widget->width()));
+        return;
+    }
+    if (widget->hasHeightForWidth() && !widget->layout() && !qobject_cast<const QLabel*>(widget)) {
+        const int needed = widget->heightForWidth(widget->width());
+        if (needed > widget->height() + 1)
+            faults.append(LayoutCheck::path(widget, root) +
+                          QStringLiteral(": cut, needs %1 px high, has %2")
+                              .arg(needed)
+                              .arg(widget->height()));
+    }
+}
+
 void walk(const QWidget* widget, const QWidget* root, QStringList& faults) {
     checkText(widget, root, faults);
+    checkRoom(widget, root, faults);
     checkPlace(widget, root, faults);
     checkName(widget, root, faults);
     checkSiblings(widget, root, faults);

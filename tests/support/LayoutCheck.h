@@ -10,7 +10,9 @@ class QWidget;
 // What a drawn screen gets wrong in its layout, as readable lines (empty when
 // nothing): a label or button whose text does not fit (unless it elides on
 // purpose: a widget whose class name says "Elid", or one with the property
-// "elidesText"), a control reaching outside its parent or overlapping a
+// "elidesText"), a widget given less room than it draws in (one that cannot
+// shrink given less than its width, wrapped text less than its height), a
+// control reaching outside its parent or overlapping a
 // sibling laid out beside it, and a button without an accessible name.
 // Snapshot::render runs it on every picture, in both colour schemes.
 class LayoutCheck {

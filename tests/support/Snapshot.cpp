@@ -32,9 +32,6 @@ protected:
     }
 };
 
-// The width of a card in the chat column.
-constexpr int kCardWidth = 380;
-
 } // namespace
 
 void expectDrawn(const QImage& image, const QString& name) {
@@ -175,5 +172,7 @@ void renderBoth(const QString& name, int width, const std::function<QWidget*()>&
 
 void renderBoth(const QString& name, const std::function<QWidget*()>& make,
                 const std::function<void(QWidget*)>& settle) {
-    renderBoth(name, kCardWidth, make, settle);
+    for (const int width : {narrowCardWidth, cardWidth, wideCardWidth})
+        renderBoth(width == cardWidth ? name : name + QStringLiteral("-%1").arg(width), width, make,
+                   settle);
 }

@@ -53,6 +53,14 @@ void renderBoth(const QString& name, const QSize& size, const std::function<QWid
 void renderBoth(const QString& name, int width, const std::function<QWidget*()>& make,
                 const std::function<void(QWidget*)>& settle = {});
 
-// The same at the width of a card in the chat column.
+// The widths of a card in the chat column: in the smallest window (800 px
+// wide, where the column is narrowest), as the pictures are reviewed, and in
+// a wide window.
+inline constexpr int narrowCardWidth = 300;
+inline constexpr int cardWidth = 380;
+inline constexpr int wideCardWidth = 520;
+
+// The same at each width of a card in the chat column: the picture at
+// `cardWidth` under `name`, the others under `name` and "-<width>".
 void renderBoth(const QString& name, const std::function<QWidget*()>& make,
                 const std::function<void(QWidget*)>& settle = {});

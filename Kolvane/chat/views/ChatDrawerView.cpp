@@ -195,6 +195,7 @@ ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* 
     card->setContentsMargins(14, 8, 14, 14);
     card->setSpacing(6);
     auto* square = new QWidget(m_gaugeCard);
+    m_gaugeSquare = square;
     square->setFixedSize(128, 128);
     m_gauge = new BodyGauge({}, square);
     m_gauge->setGeometry(0, 0, 128, 128);
@@ -240,7 +241,9 @@ ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* 
     auto* historyLayout = new QVBoxLayout(history);
     historyLayout->setContentsMargins(0, 0, 0, 0);
     historyLayout->setSpacing(0);
+    m_history = scroll;
     auto* historyHeader = new QHBoxLayout;
+    m_historyHeader = historyHeader;
     historyHeader->setContentsMargins(14, 16, 14, 8);
     historyHeader->setSpacing(8);
     auto* title = new PulseLabel(tr("HISTORY"), history);
@@ -329,6 +332,59 @@ void ChatDrawerView::showEvent(QShowEvent* event) {
     m_model->appeared();
 }
 
+bool ChatDrawerView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A banner that comes or goes, or the gauge card, changes what is left for
+    // the history.
+    if (event->type() == QEvent::LayoutRequest)
+        fitGauge();
+    return handled;
+}
+
+void ChatDrawerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitGauge();
+}
+
+// The history keeps room for a few whole rows under its heading: in a
+// short window the body gauge's picture gives way, growing smaller down to
+// half its size and then leaving its figures alone in the card.
+void ChatDrawerView::fitGauge() {
+    constexpr int fullSide = 128;
+    constexpr int smallestSide = 64;
+    constexpr int keptRows = 3;
+    if (height() <= 0 || !m_gaugeCard->isVisibleTo(this))
+        return;
+    // The tallest row (a day with a second line) and its divider; before the
+    // first rows come, about as tall.
+    int rowHeight = 0;
+    for (const DrawerDayRow* row : rows())
+        rowHeight = std::max(rowHeight, row->sizeHint().height() + 1);
+    if (rowHeight == 0)
+        rowHeight = 56;
+    const int wanted = m_historyHeader->sizeHint().height() + keptRows * rowHeight;
+    const int gap = m_gaugeCard->layout()->spacing();
+    const int squareRoom = m_gaugeSquare->isVisibleTo(this) ? m_gaugeSquare->height() + gap : 0;
+    // What the column takes besides the history and the picture (a wrapped
+    // banner as tall as it is at the drawer's width).
+    const int column = layout()->hasHeightForWidth() ? layout()->heightForWidth(width())
+                                                     : layout()->sizeHint().height();
+    const int others = column - m_history->sizeHint().height() - squareRoom;
+    const int spare = height() - others - wanted - gap;
+    const int side = std::min(fullSide, spare);
+    const bool fits = side >= smallestSide;
+    if (fits && side != m_gaugeSide) {
+        m_gaugeSide = side;
+        m_gaugeSquare->setFixedSize(side, side);
+        m_genderButton->setMinimumSize(side, side);
+        m_genderButton->setGeometry(0, 0, side, side);
+        m_iconBadge->move(side - 24 + 2, -2 + 2);
+        refreshGaugeCard();
+    }
+    if (fits != m_gaugeSquare->isVisibleTo(this))
+        m_gaugeSquare->setVisible(fits);
+}
+
 void ChatDrawerView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         m_model->closeDrawer();
@@ -364,6 +420,9 @@ void ChatDrawerView::insertRows(int first, int last) {
         m_rowsLayout->insertWidget(2 * i + 1, divider(PulseColor::PulseLineSoft, m_rowsHost, 14));
         row->show();
     }
+    // The history's rows lie in its scroll area, whose layout the drawer's
+    // does not hear: a taller row may want more room.
+    fitGauge();
     update();
 }
 
@@ -393,6 +452,7 @@ void ChatDrawerView::updateRows(int first, int last) {
     for (int i = first; i <= last; ++i)
         if (auto* row = dynamic_cast<DrawerDayRow*>(m_rowsLayout->itemAt(2 * i)->widget()))
             row->setFields(rowFields(i));
+    fitGauge();
 }
 
 void ChatDrawerView::resetRows() {
@@ -424,6 +484,7 @@ void ChatDrawerView::refreshGaugeCard() {
     gauge.value = clampInt(eaten);
     gauge.target = clampInt(target);
     gauge.femaleFigure = figures.femaleFigure;
+    gauge.size = m_gaugeSide;
     m_gauge->setFields(gauge);
     // Numbers only, built as escaped text: nothing from outside is read as markup.
     const QColor ink = PulsePalette::color(PulseColor::PulseInk);

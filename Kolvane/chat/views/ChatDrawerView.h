@@ -13,6 +13,7 @@ class DrawerDayRow;
 class PulseLabel;
 #include <QFrame>
 class QLabel;
+class QLayout;
 class QVBoxLayout;
 
 // The chat shell's side panel: brand and account, the week button and the
@@ -40,6 +41,8 @@ public:
     QWidget* sheetSyncLine() const { return m_sheetSync; }
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +57,7 @@ private:
     void resetRows();
     void recolorRows();
     void refreshGaugeCard();
+    void fitGauge();
     void openIconAlert();
 
     ChatDrawerModel* m_model;
@@ -65,6 +69,10 @@ private:
     QLabel* m_version;
     QWidget* m_gaugeCard;
     BodyGauge* m_gauge;
+    QWidget* m_gaugeSquare;
+    int m_gaugeSide = 128;
+    QWidget* m_history;
+    QLayout* m_historyHeader;
     QWidget* m_iconBadge;
     QWidget* m_genderButton;
     QPointer<QWidget> m_genderSheet;

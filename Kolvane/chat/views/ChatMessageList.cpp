@@ -310,10 +310,16 @@ void ChatMessageList::layoutRows() {
         }
     }
     // A row that shrinks (a card that loses a row) while the list shows its
-    // end would pull everything above it down: room under the end keeps the
+    // end would pull everything above it down, and so would what goes from
+    // under the end (a chip under the last message, which leaves the list
+    // taller in a window of the same size): room under the end keeps the
     // first visible row in place instead, for as long as the list keeps its
-    // width and height and the end has not grown past it.
-    const bool sameFrame = width == m_roomWidth && viewport()->height() == m_roomViewportHeight;
+    // width, the window keeps its size and the end has not grown past it.
+    const int viewportHeight = viewport()->height();
+    const QSize windowSize = window()->size();
+    const bool sameFrame = width == m_roomWidth && (viewportHeight == m_roomViewportHeight ||
+                                                    windowSize == m_roomWindowSize);
+    const bool endLeft = sameFrame && viewportHeight > m_roomViewportHeight;
     const int lastNatural = m_naturalHeight;
     if (!sameFrame)
         m_endRoom = 0;
@@ -363,7 +369,8 @@ void ChatMessageList::layoutRows() {
             m_loadingRoom = 0;
         }
         m_naturalHeight = m_contentHeight;
-        if (sameFrame && m_followEnd && (m_contentHeight < lastNatural || m_endRoom > 0)) {
+        if (sameFrame && m_followEnd &&
+            (m_contentHeight < lastNatural || endLeft || m_endRoom > 0)) {
             const int i = m_rowOf.value(anchorId, -1);
             const int keep = i >= 0 ? m_rows[i].top + anchorOffset : value;
             m_endRoom = std::max(0, keep - std::max(0, m_contentHeight - viewport()->height()));
@@ -382,7 +389,8 @@ void ChatMessageList::layoutRows() {
             break;
     }
     m_roomWidth = width;
-    m_roomViewportHeight = viewport()->height();
+    m_roomViewportHeight = viewportHeight;
+    m_roomWindowSize = windowSize;
     placeWidgets();
     m_inLayout = false;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 
 class ChatScreenModel;
 class MessageBubble;
@@ -127,11 +128,13 @@ private:
     int m_loadingRoom = 0;
     // The content's height without `m_endRoom`, and the room kept under the
     // end while a shrunk row would otherwise pull the rows above it down;
-    // kept for the width and viewport height it was made at.
+    // kept for the width it was made at, and for its viewport height or its
+    // window's size.
     int m_naturalHeight = 0;
     int m_endRoom = 0;
     int m_roomWidth = -1;
     int m_roomViewportHeight = -1;
+    QSize m_roomWindowSize;
     int m_dayCardTop = 0;
     int m_typingTop = 0;
     QWidget* m_topFade = nullptr;

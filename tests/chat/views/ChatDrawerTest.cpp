@@ -14,6 +14,7 @@
 #include "day/RelativeDayFormat.h"
 #include "platform/AlternateAppIcons.h"
 #include "platform/Haptics.h"
+#include "support/LayoutCheck.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
 #include "ui/SheetOverlay.h"
@@ -21,6 +22,9 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
@@ -662,5 +666,48 @@ TEST_F(ChatDrawerTest, GenderSheetSnapshot) {
         GenderSelectSheet sheet(std::make_unique<GenderSelectModel>(&dayState, &api, nullptr));
         Snapshot::render(&sheet, {380, 360}, scheme, u"GenderSelectSheet"_qs);
         EXPECT_TRUE(sheet.row(GenderChoice::male)->isChecked());
+    }
+}
+
+// In the smallest window the drawer is as tall as the window: under the
+// paused sync's banner, with the body gauge shown, its history still shows
+// several whole rows.
+TEST_F(ChatDrawerTest, TheHistoryKeepsRoomForSeveralRowsInTheSmallestWindow) {
+    // Today (one line) above past days with a weight (two lines each).
+    QJsonArray past;
+    for (int days = 1; days <= 4; ++days)
+        past.append(QJsonObject{
+            {"id", QStringLiteral("T%1").arg(days)},
+            {"threadLocalDate", DayKey::offsetDays(-days, QDateTime::currentDateTime())},
+            {"createdAt", "2025-01-01T00:00:00Z"},
+            {"weightKg", 72.5}});
+    backend.on("GET", "/api/chat/threads",
+               FakeBackend::Response::json(
+                   200, QJsonDocument(QJsonObject{{"threads", past}}).toJson().toStdString()));
+    DayState day;
+    day.streak.current = 3;
+    day.targets = macros(2000, 150, 200, 70);
+    day.totals = macros(1240, 90, 120, 40);
+    day.sheetSync = DaySheetSync{true, std::nullopt, DaySheetSyncState::paused};
+    showDay(day);
+    for (const auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ChatDrawerView view(std::make_unique<ChatDrawerModel>(ChatDrawerModel::Stores{
+            &app, store.get(), nullptr, &dayState, &history, &mutations, defaults.get(), &clock}));
+        Snapshot::render(&view, {320, 600}, scheme, u"ChatDrawerView-800x600-paused"_qs,
+                         [&](QWidget*) {
+                             waitUntil([&] {
+                                 return !history.isRefreshing() && view.rows().size() >= 5 &&
+                                        view.sheetSyncLine()->isVisible();
+                             });
+                             LayoutCheck::waitUntilSettled(&view);
+                         });
+        ASSERT_GE(view.rows().size(), 5);
+        auto* scroll = view.rows().first()->parentWidget()->parentWidget()->parentWidget();
+        const QRect shown(scroll->mapTo(&view, QPoint()), scroll->size());
+        int whole = 0;
+        for (DrawerDayRow* row : view.rows())
+            whole += shown.contains(QRect(row->mapTo(&view, QPoint()), row->size())) ? 1 : 0;
+        EXPECT_GE(whole, 3) << "history " << shown.height() << " px high, rows "
+                            << view.rows().first()->height() << " px";
     }
 }

@@ -236,10 +236,23 @@ TEST_F(ChatMessageListTest, TheMessagesKeepTheirPlaceAsTheLoadingRowGoes) {
     EXPECT_LT(list->rowTop(QStringLiteral("m0")), top);
 }
 
-// Saving a plan at the end of a scrolled chat takes its Discard row away:
-// the messages above it keep their place on screen, and new messages after
-// it are followed as ever.
+// Saving a plan at the end of a scrolled chat takes its Discard row away,
+// and the day it reloads takes the quick-prompt chip under the last message
+// away at the same moment: the messages above them keep their place on
+// screen, and new messages after them are followed as ever.
 TEST_F(ChatMessageListTest, APlanThatLosesItsDiscardRowMovesNoMessageAboveIt) {
+    // A day with targets and nothing logged: the composer offers its chips.
+    {
+        std::lock_guard lock(mutex);
+        dayJson = QJsonDocument(QJsonObject{{"date", today},
+                                            {"targets", QJsonObject{{"kcal", 2000},
+                                                                    {"proteinG", 140},
+                                                                    {"carbsG", 200},
+                                                                    {"fatG", 70}}}})
+                      .toJson(QJsonDocument::Compact);
+    }
+    dayState.load(today);
+    ASSERT_TRUE(waitUntil([&] { return !dayState.isRefreshing() && dayState.state(); }));
     for (int i = 0; i < 24; ++i)
         store->appendMessage(
             UIMessage{QStringLiteral("m%1").arg(i),
@@ -279,8 +292,17 @@ TEST_F(ChatMessageListTest, APlanThatLosesItsDiscardRowMovesNoMessageAboveIt) {
             tops.insert(bubble->messageId(), bubble->mapTo(list->viewport(), QPoint()).y());
         return tops;
     };
+    auto* chips = view->findChild<QWidget*>(QStringLiteral("ComposerExtras"));
+    ASSERT_NE(chips, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return chips->isVisible(); }));
+    QTest::qWait(100);
     const QMap<QString, int> before = places();
 
+    {
+        std::lock_guard lock(mutex);
+        dayJson = QJsonDocument(QJsonObject{{"date", today}}).toJson(QJsonDocument::Compact);
+    }
+    dayState.load(today);
     CardActionRecord saved;
     saved.type = QStringLiteral("commitPlan");
     saved.status = CardActionRecord::Status::done;
@@ -288,7 +310,7 @@ TEST_F(ChatMessageListTest, APlanThatLosesItsDiscardRowMovesNoMessageAboveIt) {
     store->cards().setCardAction(saved, QStringLiteral("p1"));
     ASSERT_TRUE(waitUntil([&] {
         card = cardIn<MealPlanCard>(*view, QStringLiteral("p1"));
-        return card && !card->discardButton()->isVisible();
+        return card && !card->discardButton()->isVisible() && !chips->isVisible();
     }));
     QTest::qWait(300);
     EXPECT_EQ(places(), before);

@@ -425,25 +425,30 @@ TEST(AssistantPartRowViewTest, Snapshots) {
           State{"plan-card-eaten", true, true, false, false, "Marked as eaten"},
           State{"plan-card-superseded", true, true, true, false, "3 items added to your day"},
           State{"plan-card-no-button", false, false, false, false, "3 items added to your day"}}) {
-        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            CommitMealPlanCard::Fields fields;
-            fields.payload = {"P", QStringLiteral("2025-03-04"), 3, std::nullopt};
-            if (s.button)
-                fields.canMarkAsEaten = true;
-            fields.isEaten = s.eaten;
-            fields.isDiscarded = s.discarded;
-            CommitMealPlanCard card(fields);
-            const int height =
-                card.heightForWidth(380) > 0 ? card.heightForWidth(380) : card.sizeHint().height();
-            expectShows(
-                Snapshot::render(&card, QSize(380, height), scheme, QString::fromLatin1(s.name)),
-                &card, {QStringLiteral("3 items added to your day"), QString::fromUtf8(s.shows)},
-                QString::fromLatin1(s.name));
-            // Only a card given the action offers it.
-            EXPECT_EQ(shownTexts(&card).contains(QStringLiteral("Mark all as eaten")),
-                      s.button && !s.eaten)
-                << s.name;
-        }
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            for (const int width : {narrowCardWidth, cardWidth}) {
+                CommitMealPlanCard::Fields fields;
+                fields.payload = {"P", QStringLiteral("2025-03-04"), 3, std::nullopt};
+                if (s.button)
+                    fields.canMarkAsEaten = true;
+                fields.isEaten = s.eaten;
+                fields.isDiscarded = s.discarded;
+                CommitMealPlanCard card(fields);
+                const int height = card.heightForWidth(width) > 0 ? card.heightForWidth(width)
+                                                                  : card.sizeHint().height();
+                expectShows(
+                    Snapshot::render(
+                        &card, QSize(width, height), scheme,
+                        QString::fromLatin1(s.name) +
+                            (width == cardWidth ? QString() : QStringLiteral("-narrow"))),
+                    &card,
+                    {QStringLiteral("3 items added to your day"), QString::fromUtf8(s.shows)},
+                    QString::fromLatin1(s.name));
+                // Only a card given the action offers it.
+                EXPECT_EQ(shownTexts(&card).contains(QStringLiteral("Mark all as eaten")),
+                          s.button && !s.eaten)
+                    << s.name;
+            }
     }
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         MarkEatenButton::Fields fields{false, true, [] { return false; }, false};
@@ -502,26 +507,30 @@ TEST(AssistantPartRowViewTest, RecipeAndUsdaCardTexts) {
         EXPECT_EQ(d.subtitle, QString::fromUtf8(row.subtitle));
         EXPECT_EQ(d.accessibleLabel, QString::fromUtf8(row.label));
     }
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        const CommitRecipeOutput pie{"r1",
-                                     "Overnight oats with berries and a long name to wrap",
-                                     QStringLiteral("baked"),
-                                     452.6,
-                                     5,
-                                     165,
-                                     12.5,
-                                     20,
-                                     4};
-        CommitRecipeCard recipeCard(CommitRecipeCard::Fields{pie});
-        Snapshot::render(&recipeCard, QSize(380, recipeCard.heightForWidth(380)), scheme,
-                         "recipe-card");
-        for (const auto& row : {rows[0], rows[2]}) {
-            AutoAddUsdaFoodCard card(AutoAddUsdaFoodCard::Fields{row.food});
-            Snapshot::render(&card, QSize(380, card.heightForWidth(380)), scheme,
-                             row.food.status == Status::added ? "usda-card-added"
-                                                              : "usda-card-confirm");
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const int width : {narrowCardWidth, cardWidth}) {
+            const QString suffix = width == cardWidth ? QString() : QStringLiteral("-narrow");
+            const CommitRecipeOutput pie{"r1",
+                                         "Overnight oats with berries and a long name to wrap",
+                                         QStringLiteral("baked"),
+                                         452.6,
+                                         5,
+                                         165,
+                                         12.5,
+                                         20,
+                                         4};
+            CommitRecipeCard recipeCard(CommitRecipeCard::Fields{pie});
+            Snapshot::render(&recipeCard, QSize(width, recipeCard.heightForWidth(width)), scheme,
+                             QStringLiteral("recipe-card") + suffix);
+            for (const auto& row : {rows[0], rows[2]}) {
+                AutoAddUsdaFoodCard card(AutoAddUsdaFoodCard::Fields{row.food});
+                Snapshot::render(&card, QSize(width, card.heightForWidth(width)), scheme,
+                                 (row.food.status == Status::added
+                                      ? QStringLiteral("usda-card-added")
+                                      : QStringLiteral("usda-card-confirm")) +
+                                     suffix);
+            }
         }
-    }
 }
 
 TEST(AssistantPartRowViewTest, LoggedEstimateCard) {
@@ -554,11 +563,8 @@ TEST(AssistantPartRowViewTest, LoggedEstimateCard) {
     EXPECT_EQ(d.items.first().weight, QStringLiteral("121g"));
     EXPECT_EQ(EstimateTwoRowMacros::derive({{}, {}, 212.5}).fullPortionLabel,
               QStringLiteral("FULL PORTION (~213g)"));
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        CommitFoodEstimateCard card(CommitFoodEstimateCard::Fields{food});
-        Snapshot::render(&card,
-                         QSize(380, card.heightForWidth(380) > 0 ? card.heightForWidth(380)
-                                                                 : card.sizeHint().height()),
-                         scheme, "estimate-card");
-    }
+    // In a card as narrow as the chat column of the smallest window, too,
+    // every text is whole or cut at its end.
+    renderBoth(QStringLiteral("estimate-card"),
+               [&] { return new CommitFoodEstimateCard(CommitFoodEstimateCard::Fields{food}); });
 }

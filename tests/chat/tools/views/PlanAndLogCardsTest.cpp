@@ -488,7 +488,7 @@ TEST(PlanAndLogCardsTest, Snapshots) {
         f.isDiscarded = discarded;
         return f;
     };
-    for (const int width : {520, 300}) {
+    for (const int width : {wideCardWidth, narrowCardWidth}) {
         renderBoth(QStringLiteral("meal-plan-card-%1").arg(width), width, [&] {
             auto* unfolded = new MealPlanCard(planFields(false, false, false));
             unfolded->rows()[3]->toggleExpanded();
@@ -497,7 +497,7 @@ TEST(PlanAndLogCardsTest, Snapshots) {
                           new MealPlanCard(planFields(false, false, true))});
         });
     }
-    renderBoth(QStringLiteral("log-result-card"), 380, [&] {
+    renderBoth(QStringLiteral("log-result-card"), [&] {
         AddMealEntriesOutput bare = sampleLog();
         bare.totalsAfter.reset();
         return stack({new LogResultCard({sampleLog(), true}), new LogResultCard({bare, {}})});
