@@ -91,6 +91,8 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(std::function<QDate()> firstDay, QWid
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     m_calendar->setGridVisible(false);
+    // Rows tall enough for a day's disc, not the stock grid's squeezed ones.
+    m_calendar->setMinimumSize(360, 300);
     const QDate tomorrow = m_firstDay();
     m_calendar->setMinimumDate(tomorrow);
     m_calendar->setSelectedDate(tomorrow);
@@ -134,26 +136,37 @@ PlanAheadPickerSheet::PlanAheadPickerSheet(std::function<QDate()> firstDay, QWid
 // The app's palette and type on every part of the calendar: its month bar,
 // the day names, the grid and the year box; the buttons as the app's.
 void PlanAheadPickerSheet::restyle() {
-    setStyleSheet(
+    const QString ground = css(PulseColor::PulseSheet);
+    const QString ink = css(PulseColor::PulseInk);
+    const QString surface = css(PulseColor::PulseSurface2);
+    const QString line = css(PulseColor::PulseLine);
+    const QString accent = css(PulseColor::PulseBlue);
+    // On the calendar and the buttons only: the sheet itself keeps the
+    // panel's background.
+    m_calendar->setStyleSheet(
         QStringLiteral(
             "QWidget#qt_calendar_navigationbar { background: %1; }"
-            "QCalendarWidget QToolButton { color: %2; background: transparent; border: none;"
+            "QToolButton { color: %2; background: transparent; border: none;"
             "  border-radius: 8px; padding: 4px 8px; font-weight: 700; font-size: 15px; }"
-            "QCalendarWidget QToolButton:hover { background: %3; }"
-            "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
-            "QCalendarWidget QMenu { background: %1; color: %2; }"
-            "QCalendarWidget QSpinBox { background: %3; color: %2; border: 1px solid %4;"
+            "QToolButton:hover { background: %3; }"
+            "QToolButton::menu-indicator { image: none; width: 0; }"
+            "QMenu { background: %1; color: %2; }"
+            "QSpinBox { background: %3; color: %2; border: 1px solid %4;"
             "  border-radius: 6px; selection-background-color: %5; }"
-            "QCalendarWidget QAbstractItemView { background: %1; color: %2; border: none;"
-            "  selection-background-color: %5; outline: 0; }"
-            "QPushButton { background: %3; color: %2; border: none; border-radius: 12px;"
-            "  padding: 8px 18px; min-width: 64px; font-weight: 700; font-size: 14px; }"
-            "QPushButton:hover { background: %4; }"
-            "QPushButton:focus { border: 2px solid %5; }"
-            "QPushButton#planAheadPlan { background: %5; color: #ffffff; }")
-            .arg(css(PulseColor::PulseSheet), css(PulseColor::PulseInk),
-                 css(PulseColor::PulseSurface2), css(PulseColor::PulseLine),
-                 css(PulseColor::PulseBlue)));
+            "QAbstractItemView { background: %1; color: %2; border: none;"
+            "  selection-background-color: %5; outline: 0; }")
+            .arg(ground, ink, surface, line, accent));
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const bool primary = button->objectName() == QStringLiteral("planAheadPlan");
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                           "  border-radius: 12px; padding: 8px 18px; min-width: 64px;"
+                           "  font-weight: 700; font-size: 14px; }"
+                           "QPushButton:hover { background: %3; }"
+                           "QPushButton:focus { border: 2px solid %4; }")
+                .arg(primary ? accent : surface, primary ? QStringLiteral("#ffffff") : ink,
+                     primary ? accent : line, primary ? ink : accent));
+    }
     QTextCharFormat header;
     header.setForeground(ThemedColor(PulseColor::PulseInkMute).resolve());
     header.setBackground(ThemedColor(PulseColor::PulseSheet).resolve());
@@ -165,11 +178,11 @@ void PlanAheadPickerSheet::restyle() {
     for (Qt::DayOfWeek day : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday,
                               Qt::Saturday, Qt::Sunday})
         m_calendar->setWeekdayTextFormat(day, plain);
-    const QColor ink = ThemedColor(PulseColor::PulseInk).resolve();
+    const QColor arrowInk = ThemedColor(PulseColor::PulseInk).resolve();
     const auto arrow = [&](const QImage& image) { return QIcon(QPixmap::fromImage(image)); };
     const QImage left =
         TemplateImage::render(TemplateImage::symbolPath(QStringLiteral("chevron.left")),
-                              QSizeF(14, 14), ink, devicePixelRatioF());
+                              QSizeF(14, 14), arrowInk, devicePixelRatioF());
     if (auto* previous =
             m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         previous->setIcon(arrow(left));
@@ -178,6 +191,11 @@ void PlanAheadPickerSheet::restyle() {
     m_calendar->update();
     if (auto* grid = m_calendar->findChild<QAbstractItemView*>())
         grid->viewport()->update();
+}
+
+void PlanAheadPickerSheet::paintEvent(QPaintEvent*) {
+    // The sheet's own colour under the calendar, as under every sheet.
+    QPainter(this).fillRect(rect(), ThemedColor(PulseColor::PulseSheet).resolve());
 }
 
 // The first selectable day follows the clock each time the sheet shows; the
