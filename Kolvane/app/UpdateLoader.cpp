@@ -1,9 +1,7 @@
 #include "app/UpdateLoader.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QPointer>
 
 namespace {
@@ -92,14 +90,8 @@ void UpdateLoader::report(const UpdateCheckResult& result) {
         qCInfo(lcUpdater, "update check: newest %s, running %s",
                qUtf8Printable(result.latestVersion), qUtf8Printable(m_settings.currentVersion));
     const QString text = message(result, m_settings.currentVersion);
-    if (m_notify) {
+    // The window tells the user in a sheet of its own; without one the
+    // outcome stays in the log above.
+    if (m_notify)
         m_notify(text);
-        return;
-    }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
-    auto* box =
-        new QMessageBox(QMessageBox::Information, tr("Check for Updates"), text, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }

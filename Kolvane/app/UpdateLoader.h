@@ -37,7 +37,7 @@ public:
     static QString defaultVersion();
 
     // `opener` opens the download page; `notify` tells the user the outcome of
-    // a check (a message box when none is given).
+    // a check (the window presents it; without it the outcome is only logged).
     UpdateLoader(Settings settings, URLOpener* opener, Notifier notify = {},
                  QObject* parent = nullptr);
     ~UpdateLoader() override;

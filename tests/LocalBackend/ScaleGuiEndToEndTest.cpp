@@ -16,8 +16,6 @@
 #include "scale/views/ScalesSection.h"
 #include "ui/PulseLabel.h"
 
-#include <QInputDialog>
-
 namespace {
 
 class ScaleGuiEndToEndTest : public AppGuiFixture {
@@ -77,11 +75,11 @@ TEST_F(ScaleGuiEndToEndTest, PairTheSimulatedScaleAndSaveAWeighIn) {
     ASSERT_FALSE(pairing->scaleRows().isEmpty());
     EXPECT_EQ(pairing->scaleRows().first()->accessibleName(), QStringLiteral("MIBFS"));
     click(pairing->scaleRows().first());
-    QInputDialog* alert = nullptr;
+    MessageSheet* alert = nullptr;
     expectSoon([&] { return (alert = pairing->namingAlert()) != nullptr; }, "the naming alert");
     ASSERT_NE(alert, nullptr);
-    alert->setTextValue(QStringLiteral("Bathroom"));
-    alert->accept();
+    alert->field()->setText(QStringLiteral("Bathroom"));
+    click(alert->button(QStringLiteral("Add")));
     expectSoon([&] { return visibleAnywhere<ScalePairingView>() == nullptr; },
                "the pairing sheet to close");
     expectSoon([&] { return section->rowTitles() == QStringList{QStringLiteral("Bathroom")}; },
@@ -154,10 +152,10 @@ TEST_F(ScaleGuiEndToEndTest, TheQuickWeightLogTakesItsWeightFromAScalePairedOnTh
     expectSoon([&] { return !pairing->scaleRows().isEmpty(); }, "MIBFS among the scales");
     ASSERT_FALSE(pairing->scaleRows().isEmpty());
     click(pairing->scaleRows().first());
-    QInputDialog* alert = nullptr;
+    MessageSheet* alert = nullptr;
     expectSoon([&] { return (alert = pairing->namingAlert()) != nullptr; }, "the naming alert");
     ASSERT_NE(alert, nullptr);
-    alert->accept();
+    click(alert->button(QStringLiteral("Add")));
     ScaleWeighInSheet* weighIn = nullptr;
     expectSoon(
         [&] {

@@ -15,6 +15,7 @@
 #include "support/Snapshot.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/MessageSheet.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractItemView>
@@ -348,6 +349,25 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                   },
                   Keys::returnCloses});
 
+    // An alert over its sheet, inside the window like every sheet: Return
+    // answers "Cancel", which keeps the account and leaves the sheet below.
+    cases.append(
+        {"Delete account?",
+         [this]() -> Shown {
+             Shown account = openSheet(ShellSheet::account);
+             auto* sheet =
+                 account.panel ? qobject_cast<AccountSheet*>(account.panel->view()) : nullptr;
+             if (!sheet)
+                 return {};
+             click(sheet->advancedButton());
+             expectSoon([&] { return sheet->deleteButton()->isVisible(); }, "the delete button");
+             click(sheet->deleteButton());
+             expectSoon([&] { return sheet->deleteAlert() && top() != account.panel; },
+                        "the delete alert");
+             EXPECT_EQ(panels().size(), 2);
+             return {top(), sheet->deleteAlert()};
+         },
+         Keys::returnCloses});
     cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
     // Add food, after a food is picked from what the search found.
     ManualAddSheet* manualAdd = nullptr;

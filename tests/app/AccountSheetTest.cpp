@@ -7,13 +7,13 @@
 #include "platform/Clock.h"
 #include "support/Gate.h"
 #include "support/Snapshot.h"
+#include "ui/MessageSheet.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

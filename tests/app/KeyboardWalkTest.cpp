@@ -69,6 +69,7 @@
 #include "ui/FocusRing.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseLabel.h"
 #include "ui/QuickLogChip.h"
 #include "ui/SheetOverlay.h"
@@ -80,7 +81,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
@@ -577,7 +577,8 @@ const QList<SheetCase>& sheets() {
              opened.acted = [&f] { return f.counter == 1; };
              return opened;
          }},
-        {"Training type removal: Return on Cancel keeps the type; Remove is no default",
+        {"Training type removal: an alert in the window; Return keeps the type, Remove is no "
+         "default",
          [](Fixture& f) {
              f.world.backend.on(
                  "POST", "/api/tools/list-training-types",
@@ -585,26 +586,33 @@ const QList<SheetCase>& sheets() {
              f.world.answer("/api/tools/remove-training-type", 200, {{"removed", true}});
              auto* model = new ManageTrainingTypesModel(&f.world.api, &f.world.clock, false, [] {});
              f.models.emplace_back(model);
-             auto* view = f.own(new ManageTrainingTypesView(model));
-             view->resize(400, 500);
-             view->show();
+             QWidget* window = f.host();
+             auto* view = new ManageTrainingTypesView(model);
+             QDialog* screen =
+                 SheetOverlay::present(view, window, QStringLiteral("TrainingTypes"), {400, 500});
              EXPECT_TRUE(waitUntil([model] { return !model->store().types().isEmpty(); }));
+             QApplication::setActiveWindow(window);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
              view->confirmRemoval(model->store().types().value(0));
-             QPointer<QMessageBox> box = view->removalDialog();
-             EXPECT_NE(box, nullptr);
-             for (QPushButton* button : box->findChildren<QPushButton*>())
-                 EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
-             // A Return before any Tab removes nothing.
-             QApplication::setActiveWindow(box);
-             EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+             QPointer<MessageSheet> alert = view->removalDialog();
+             EXPECT_NE(alert, nullptr);
+             // A panel over the screen it asks for, not a window of its own.
+             QPointer<QWidget> box = alert ? SheetOverlay::sheetOf(alert) : nullptr;
+             EXPECT_TRUE(box && !box->isWindow());
+             EXPECT_EQ(topPanel(window), box.data());
+             EXPECT_TRUE(alert && alert->title() == QStringLiteral("Remove Row?"));
+             // A Return before any Tab answers "Cancel": nothing is removed.
              if (QWidget* focus = QApplication::focusWidget())
                  QTest::keyClick(focus, Qt::Key_Return);
-             QTest::qWait(50);
+             EXPECT_TRUE(waitUntil([box] { return box.isNull() || !box->isVisible(); }));
              EXPECT_TRUE(f.world.requestsTo("/api/tools/remove-training-type").empty());
-             EXPECT_TRUE(box && box->isVisible());
+             EXPECT_EQ(topPanel(window), screen);
+             view->confirmRemoval(model->store().types().value(0));
+             alert = view->removalDialog();
+             box = alert ? SheetOverlay::sheetOf(alert) : nullptr;
              Opened opened;
              opened.window = box;
-             opened.returnIn = [box] { return buttonNamed(box, QObject::tr("Cancel")); };
+             opened.returnIn = [alert] { return alert->button(QObject::tr("Cancel")); };
              opened.acted = [box] { return box.isNull() || !box->isVisible(); };
              opened.wrong = [&f] {
                  return !f.world.requestsTo("/api/tools/remove-training-type").empty();
@@ -978,6 +986,63 @@ const QList<SheetCase>& sheets() {
              opened.returnIn = [panel] { return buttonNamed(panel, QObject::tr("Cancel")); };
              opened.acted = [store, panel] {
                  return !store->isAwaitingBrowser() && (panel.isNull() || !panel->isVisible());
+             };
+             return opened;
+         }},
+        {"MentorSheetRemoveAlert: an alert in the window; Return on a focused \"Remove\" "
+         "unlinks",
+         [](Fixture& f) {
+             f.sheets = std::make_unique<SheetWorld>(f.world);
+             f.world.backend.on("GET", "/api/google/status",
+                                FakeBackend::Response::json(
+                                    200,
+                                    R"({"connected":true,"hasFile":true,"fileName":"Coach log",)"
+                                    R"("spreadsheetId":"abc123","syncStatus":"active",)"
+                                    R"("scopeMigrationRequired":false})"));
+             f.world.backend.on("POST", "/api/tools/disconnect-mentor-sheet",
+                                FakeBackend::Response::json(200, "{}"));
+             MentorSheetStore* store = f.sheets->store.get();
+             QWidget* window = f.host();
+             auto* section = new MentorSheetSection(f.sheets->screens.sectionModel(store), window);
+             section->setGeometry(0, 0, 420, 400);
+             section->show();
+             QApplication::setActiveWindow(window);
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+             QAbstractButton* remove = nullptr;
+             EXPECT_TRUE(waitUntil([&] {
+                 remove = section->button(QStringLiteral("Remove"));
+                 return remove && remove->isVisible() && remove->isEnabled();
+             }));
+             if (!remove)
+                 return Opened{};
+             QTest::mouseClick(remove, Qt::LeftButton);
+             EXPECT_TRUE(waitUntil([section] { return section->removeAlert() != nullptr; }));
+             QPointer<MessageSheet> alert = section->removeAlert();
+             QPointer<QWidget> panel = alert ? SheetOverlay::sheetOf(alert) : nullptr;
+             // Inside the window over its scrim, with the texts it always had.
+             EXPECT_TRUE(panel && !panel->isWindow());
+             EXPECT_EQ(topPanel(window), panel.data());
+             EXPECT_TRUE(alert && alert->title() == QStringLiteral("Remove mentor sheet?"));
+             EXPECT_TRUE(alert &&
+                         alert->text() == QStringLiteral("Data already written to your "
+                                                         "sheet stays. This just unlinks "
+                                                         "it. You can reconnect anytime."));
+             // A Return before any Tab is "Cancel": the sheet stays linked.
+             if (QWidget* focus = QApplication::focusWidget())
+                 QTest::keyClick(focus, Qt::Key_Return);
+             EXPECT_TRUE(waitUntil([panel] { return panel.isNull() || !panel->isVisible(); }));
+             QTest::qWait(50);
+             EXPECT_TRUE(f.world.requestsTo("/api/tools/disconnect-mentor-sheet").empty());
+             QTest::mouseClick(remove, Qt::LeftButton);
+             EXPECT_TRUE(waitUntil([section] { return section->removeAlert() != nullptr; }));
+             alert = section->removeAlert();
+             panel = alert ? SheetOverlay::sheetOf(alert) : nullptr;
+             Opened opened;
+             opened.window = panel;
+             opened.returnIn = [alert] { return alert->button(QObject::tr("Remove")); };
+             opened.acted = [&f, panel] {
+                 return f.world.requestsTo("/api/tools/disconnect-mentor-sheet").size() == 1 &&
+                        (panel.isNull() || !panel->isVisible());
              };
              return opened;
          }},

@@ -138,13 +138,22 @@ TEST(KolvaneWindowTest, TheMenuBarTakesTheSchemeTheAppShows) {
     const auto lightness = [&] {
         return window.menuBar()->palette().color(QPalette::Window).lightness();
     };
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        const QImage strip = window.menuBar()->grab().toImage();
+        return strip.pixelColor(strip.width() - 4, strip.height() / 2).lightness();
+    };
     Appearance::current().setThemePreference(QStringLiteral("dark"));
     EXPECT_LT(lightness(), 100);
+    EXPECT_LT(drawn(), 100);
     EXPECT_LT(
         window.menuBar()->actions().first()->menu()->palette().color(QPalette::Window).lightness(),
         100);
     Appearance::current().setThemePreference(QStringLiteral("light"));
     EXPECT_GT(lightness(), 150);
+    EXPECT_GT(drawn(), 150);
+    Appearance::current().setThemePreference(QStringLiteral("dark"));
+    EXPECT_LT(drawn(), 100);
     Appearance::current().setThemePreference(before);
 }
 

@@ -22,7 +22,6 @@
 
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -284,9 +283,9 @@ TEST(DayPlanEditorViewsTest, TheAmountFieldRewritesWhatIsTypedAndRemovalAsksFirs
     ASSERT_NE(sheet.removeButton(), nullptr);
     sheet.removeButton()->click();
     ASSERT_NE(sheet.removeConfirmation(), nullptr);
-    EXPECT_EQ(sheet.removeConfirmation()->text(), QStringLiteral("Remove this entry?"));
+    EXPECT_EQ(sheet.removeConfirmation()->title(), QStringLiteral("Remove this entry?"));
     auto* confirm =
-        sheet.removeConfirmation()->findChild<QPushButton*>(QStringLiteral("ConfirmRemove"));
+        sheet.removeConfirmation()->findChild<QAbstractButton*>(QStringLiteral("ConfirmRemove"));
     ASSERT_NE(confirm, nullptr);
     confirm->click();
     QTRY_VERIFY_WITH_TIMEOUT(closes == 1, 3000);

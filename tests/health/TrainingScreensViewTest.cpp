@@ -20,7 +20,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -261,7 +260,7 @@ TEST(TrainingScreensViewTest, TheManageScreenLoadsOnceAndRemovesAfterTheReload) 
 
     view.confirmRemoval(model.store().types()[0]); // "Row"
     ASSERT_NE(view.removalDialog(), nullptr);
-    EXPECT_TRUE(view.removalDialog()->text().startsWith(QStringLiteral("Remove ")));
+    EXPECT_TRUE(view.removalDialog()->title().startsWith(QStringLiteral("Remove ")));
     QAbstractButton* remove = nullptr;
     for (QAbstractButton* button : view.removalDialog()->buttons())
         if (button->text() == QStringLiteral("Remove"))

@@ -20,18 +20,19 @@
 #include "ui/Appearance.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -122,7 +123,8 @@ TEST(ScaleScreensTest, PickingAScaleNamesItThenCreatesAndBindsItBeforeReportingO
     model.cancelNaming();
     QTest::mouseClick(view.scaleRows().first(), Qt::LeftButton);
     ASSERT_TRUE(view.namingAlert());
-    EXPECT_EQ(view.namingAlert()->textValue(), QStringLiteral("Xiaomi Mi Body Composition Scale"));
+    EXPECT_EQ(view.namingAlert()->field()->text(),
+              QStringLiteral("Xiaomi Mi Body Composition Scale"));
 
     int added = 0;
     std::optional<QString> boundWhenAdded;
@@ -132,8 +134,8 @@ TEST(ScaleScreensTest, PickingAScaleNamesItThenCreatesAndBindsItBeforeReportingO
     });
     bool closed = false;
     QObject::connect(&view, &ScalePairingView::closeRequested, [&] { closed = true; });
-    view.namingAlert()->setTextValue(QStringLiteral("  Hall scale \n"));
-    view.namingAlert()->accept();
+    view.namingAlert()->field()->setText(QStringLiteral("  Hall scale \n"));
+    view.namingAlert()->button(QStringLiteral("Add"))->click();
     // A second "Add" for the same scale while the first runs is ignored.
     model.selectScale(model.discovered().first());
     model.confirmAdd();
@@ -240,6 +242,26 @@ TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->isWindow());
     EXPECT_FALSE(view->namingAlert()->isWindow());
+    // The app's own alert, not a stock prompt: the title and message the
+    // pairing sheet gives, a named field holding the name with the focus,
+    // "Cancel" then "Add", and no platform dialog parts (icons, button box).
+    MessageSheet* alert = view->namingAlert();
+    EXPECT_EQ(alert->title(), QStringLiteral("Name this scale"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Give it a name so you can tell your scales apart."));
+    ASSERT_NE(alert->field(), nullptr);
+    EXPECT_EQ(alert->field()->placeholderText(), QStringLiteral("Scale name"));
+    EXPECT_EQ(alert->field()->text(), QStringLiteral("Xiaomi Mi Body Composition Scale"));
+    EXPECT_EQ(sheet->focusWidget(), alert->field());
+    QStringList labels;
+    for (QAbstractButton* button : alert->buttons())
+        labels << button->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Add")}));
+    EXPECT_TRUE(sheet->findChildren<QDialogButtonBox*>().isEmpty());
+    EXPECT_TRUE(sheet->findChildren<QInputDialog*>().isEmpty());
+    const auto titles = sheet->findChildren<PulseLabel*>();
+    EXPECT_TRUE(std::any_of(titles.cbegin(), titles.cend(), [](PulseLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("Name this scale");
+    }));
     SheetOverlay* overlay = SheetOverlay::find(&window);
     EXPECT_EQ(overlay->sheets(), (QList<SheetPanel*>{qobject_cast<SheetPanel*>(pairing),
                                                      qobject_cast<SheetPanel*>(sheet)}));
@@ -265,6 +287,27 @@ TEST(ScaleScreensTest, TheNamingPromptIsASheetOverThePairingSheet) {
     EXPECT_TRUE(waitUntil([&] { return view->namingSheet() == nullptr; }));
     EXPECT_FALSE(view->model().namingOpen());
     EXPECT_EQ(overlay->top(), pairing);
+
+    // Picked again, named and confirmed with Return from the field, as in
+    // any other sheet: the scale is added and the pairing sheet asks to close.
+    FocusRingOverlay rings;
+    KeyboardPolicy keyboard(&rings);
+    qApp->installEventFilter(&rings);
+    qApp->installEventFilter(&keyboard);
+    bool closed = false;
+    QObject::connect(view, &ScalePairingView::closeRequested, [&] { closed = true; });
+    QTest::mouseClick(view->scaleRows().first(), Qt::LeftButton);
+    ASSERT_NE(view->namingAlert(), nullptr);
+    QLineEdit* field = view->namingAlert()->field();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Hall"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(view->model().label(), QStringLiteral("Hall"));
+    qApp->removeEventFilter(&keyboard);
+    qApp->removeEventFilter(&rings);
     pairing->close();
 }
 
@@ -586,12 +629,12 @@ TEST(ScaleScreensTest, TheSectionListsScalesWithChipsAndRenamesTrimmed) {
     // Rename opens with the scale's own name and sends the trimmed text.
     world.backend.on("PUT", "/api/scales/b2", FakeBackend::Response::json(200, "{}"));
     section.openRename(QStringLiteral("b1"));
-    section.renameAlert()->setTextValue(QStringLiteral("typed for Hall"));
-    section.renameAlert()->reject();
+    section.renameAlert()->field()->setText(QStringLiteral("typed for Hall"));
+    section.renameAlert()->button(QStringLiteral("Cancel"))->click();
     section.openRename(QStringLiteral("b2"));
-    EXPECT_EQ(section.renameAlert()->textValue(), QStringLiteral("Gym"));
-    section.renameAlert()->setTextValue(QStringLiteral("  Home gym \n"));
-    section.renameAlert()->accept();
+    EXPECT_EQ(section.renameAlert()->field()->text(), QStringLiteral("Gym"));
+    section.renameAlert()->field()->setText(QStringLiteral("  Home gym \n"));
+    section.renameAlert()->button(QStringLiteral("Save"))->click();
     ASSERT_TRUE(waitUntil([&] {
         const auto requests = world.backend.requests();
         return std::any_of(requests.cbegin(), requests.cend(),
@@ -600,14 +643,14 @@ TEST(ScaleScreensTest, TheSectionListsScalesWithChipsAndRenamesTrimmed) {
     EXPECT_EQ(QJsonDocument::fromJson(world.backend.requests().back().bodyBytes()).object(),
               (QJsonObject{{QStringLiteral("label"), QStringLiteral("Home gym")}}));
     section.openRename(QStringLiteral("b1"));
-    section.renameAlert()->setTextValue(QStringLiteral("   "));
-    section.renameAlert()->accept();
+    section.renameAlert()->field()->setText(QStringLiteral("   "));
+    section.renameAlert()->button(QStringLiteral("Save"))->click();
     EXPECT_EQ(section.rowTitles(), (QStringList{"Hall", "Home gym"}));
 
     // Remove asks first; Cancel sends nothing.
     const std::size_t before = world.backend.requestCount();
     section.openRemove(QStringLiteral("b1"));
-    section.removeAlert()->reject();
+    section.removeAlert()->button(QStringLiteral("Cancel"))->click();
     EXPECT_EQ(world.backend.requestCount(), before);
     EXPECT_EQ(section.rowMenu(0)->actions().size(), 2);
 }
@@ -669,7 +712,7 @@ TEST(ScaleScreensTest, Snapshots) {
             auto* view = static_cast<ScalePairingView*>(widget);
             QTest::mouseClick(view->moreDevicesButton(), Qt::LeftButton);
             if (view->namingAlert())
-                view->namingAlert()->reject();
+                view->namingAlert()->button(QStringLiteral("Cancel"))->click();
             EXPECT_EQ(view->deviceRows().size(), 1);
 
             EXPECT_TRUE(LayoutCheck::faults(view).isEmpty())

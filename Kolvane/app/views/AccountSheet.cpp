@@ -7,6 +7,7 @@
 #include "health/views/CheckupFieldConfigView.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/PulsePalette.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,8 +43,8 @@ AccountSheet::AccountSheet(AccountSheetModel::Collaborators collaborators,
 }
 
 AccountSheet::~AccountSheet() {
-    if (m_deleteAlert)
-        delete m_deleteAlert.data();
+    if (m_deleteAlertSheet)
+        delete m_deleteAlertSheet.data();
     if (m_targetsEditor)
         delete m_targetsEditor.data();
 }
@@ -337,7 +337,7 @@ QAbstractButton* AccountSheet::deleteButton() const {
     return m_advanced->deleteButton();
 }
 
-QMessageBox* AccountSheet::deleteAlert() const {
+MessageSheet* AccountSheet::deleteAlert() const {
     return m_deleteAlert;
 }
 
@@ -382,33 +382,28 @@ void AccountSheet::refresh() {
 
 void AccountSheet::presentDeleteAlert(bool shown) {
     if (!shown) {
-        if (m_deleteAlert) {
-            m_deleteAlert->hide();
-            m_deleteAlert->deleteLater();
-        }
+        if (m_deleteAlertSheet)
+            m_deleteAlertSheet->close();
         return;
     }
-    if (m_deleteAlert)
+    if (m_deleteAlertSheet)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Delete account?"),
-                                  tr("This permanently deletes all your data. This cannot be "
-                                     "undone."),
-                                  QMessageBox::NoButton, this);
+    auto* alert = new MessageSheet(tr("Delete account?"),
+                                   tr("This permanently deletes all your data. This cannot be "
+                                      "undone."),
+                                   {{tr("Cancel"), MessageSheet::Role::cancel},
+                                    {tr("Delete"), MessageSheet::Role::destructive}});
     alert->setObjectName(QStringLiteral("deleteAlert"));
-    alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPushButton* confirm = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
-        const bool confirmed = alert->clickedButton() == confirm;
-        m_deleteAlert = nullptr;
-        alert->deleteLater();
-        if (confirmed)
+    connect(alert, &MessageSheet::finished, this, [this](int answer) {
+        m_deleteAlert.clear();
+        m_deleteAlertSheet.clear();
+        if (answer == 1)
             m_model->confirmDeleteAccount();
         else
             m_model->cancelDelete();
     });
     m_deleteAlert = alert;
-    alert->open();
+    m_deleteAlertSheet = MessageSheet::present(alert, this, QStringLiteral("deleteAlertSheet"));
 }
 
 void AccountSheet::presentTargetsEditor(bool shown) {

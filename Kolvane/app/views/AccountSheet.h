@@ -18,7 +18,7 @@ class QAbstractButton;
 class QDialog;
 class QLabel;
 class QMenu;
-class QMessageBox;
+class MessageSheet;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -87,7 +87,7 @@ public:
     QAbstractButton* deleteButton() const;
     QAbstractButton* shortcut(const QString& title) const;
     // The deletion alert while it is shown.
-    QMessageBox* deleteAlert() const;
+    MessageSheet* deleteAlert() const;
     // The targets editor's dialog while it is shown.
     QDialog* targetsEditor() const;
     // The pushed screen, or nullptr on the sheet's own page.
@@ -134,6 +134,7 @@ private:
     AccountTargetsSection* m_targets = nullptr;
     AccountLanguageSection* m_language = nullptr;
     AccountAdvancedSection* m_advanced = nullptr;
-    QPointer<QMessageBox> m_deleteAlert;
+    QPointer<MessageSheet> m_deleteAlert;
+    QPointer<QDialog> m_deleteAlertSheet;
     QPointer<QDialog> m_targetsEditor;
 };

@@ -28,7 +28,6 @@
 #include "shell/ShellScreens.h"
 #include "shell/WindowHost.h"
 #include "ui/Appearance.h"
-#include "ui/DialogLook.h"
 #include "ui/MessageSheet.h"
 #include "ui/SheetOverlay.h"
 #include "ui/TransientBanner.h"
@@ -118,8 +117,6 @@ KolvaneWindow::KolvaneWindow(UserDefaults& defaults, Appearance& appearance, QWi
     }
 
     m_theme = std::make_unique<ThemePalettes>(appearance, defaults);
-    // Message boxes and prompts in the app's own look, in the scheme it shows.
-    m_dialogLook = std::make_unique<DialogLook>(appearance);
     m_earlySplash = ContentView::makeSplash(this);
     setCentralWidget(m_earlySplash);
 }

@@ -10,7 +10,6 @@
 class AppServices;
 class ContentModel;
 class ContentView;
-class DialogLook;
 class QAction;
 class StartupTasks;
 class ThemePalettes;
@@ -93,7 +92,6 @@ private:
     UserDefaults& m_defaults;
     std::unique_ptr<ContentModel> m_model;
     std::unique_ptr<ThemePalettes> m_theme;
-    std::unique_ptr<DialogLook> m_dialogLook;
     std::unique_ptr<StartupTasks> m_startup;
     ContentView* m_content = nullptr;
     WindowHost* m_windowHost = nullptr;

@@ -7,6 +7,7 @@
 #include "chat/views/SheetSyncLine.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -497,18 +497,19 @@ void ChatDrawerView::refreshGaugeCard() {
 }
 
 void ChatDrawerView::openIconAlert() {
-    QMessageBox alert(QMessageBox::NoIcon, tr("Match your app icon?"),
-                      tr("Update your Home Screen icon to match your gauge."),
-                      QMessageBox::NoButton, this);
-    alert.setTextFormat(Qt::PlainText);
-    QAbstractButton* yes = alert.addButton(tr("Yes"), QMessageBox::YesRole);
-    QAbstractButton* no = alert.addButton(tr("No"), QMessageBox::NoRole);
-    alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
-    alert.exec();
-    if (alert.clickedButton() == yes)
-        m_model->acceptIconOffer();
-    if (alert.clickedButton() == no)
-        m_model->declineIconOffer();
+    auto* alert = new MessageSheet(tr("Match your app icon?"),
+                                   tr("Update your Home Screen icon to match your gauge."),
+                                   {{tr("Yes"), MessageSheet::Role::primary},
+                                    {tr("No"), MessageSheet::Role::secondary},
+                                    {tr("Cancel"), MessageSheet::Role::cancel}});
+    alert->setObjectName(QStringLiteral("iconAlert"));
+    connect(alert, &MessageSheet::finished, this, [this](int answer) {
+        if (answer == 0)
+            m_model->acceptIconOffer();
+        else if (answer == 1)
+            m_model->declineIconOffer();
+    });
+    MessageSheet::present(alert, this, QStringLiteral("iconAlertSheet"));
 }
 
 void ChatDrawerView::openStreakPopover() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PulsePalette.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -10,11 +12,23 @@ class QCalendarWidget;
 // Picks a day from the first day it may (tomorrow, which `firstDay` tells
 // each time it is asked) and reports its key ("yyyy-MM-dd") on "Plan";
 // "Cancel" or closing reports nothing. "Plan" and "Cancel" close the sheet it
-// is presented in.
+// is presented in. The month is drawn in the app's palette and type: days
+// before the first one show as disabled, weekends like any other day.
 class PlanAheadPickerSheet : public QWidget {
     Q_OBJECT
 
 public:
+    // How a day cell of the month shows.
+    struct DayLook {
+        bool enabled = true; // can be picked
+        bool selected = false;
+        bool today = false;
+        bool otherMonth = false; // a day of the month before or after
+        PulseColor ink = PulseColor::PulseInk;
+        std::optional<PulseColor> fill; // the selection's disc
+    };
+    static DayLook dayLook(QDate date, QDate firstDay, QDate selected, QDate today, int shownMonth);
+
     explicit PlanAheadPickerSheet(std::function<QDate()> firstDay, QWidget* parent = nullptr);
 
     QCalendarWidget* calendar() const { return m_calendar; }
@@ -25,9 +39,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void closeSheet();
+    void restyle();
 
     std::function<QDate()> m_firstDay;
     QCalendarWidget* m_calendar;

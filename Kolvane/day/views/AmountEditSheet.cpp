@@ -5,6 +5,7 @@
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/MealSection.h"
+#include "ui/MessageSheet.h"
 #include "ui/ModalPrimaryButtonStyle.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
@@ -12,9 +13,9 @@
 #include "ui/PulsePalette.h"
 #include "ui/TemplateImage.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -240,7 +241,7 @@ AmountEditSheet::AmountEditSheet(std::unique_ptr<AmountEditModel> model, QWidget
 }
 
 AmountEditSheet::~AmountEditSheet() {
-    delete m_confirm;
+    delete m_confirmSheet.data();
 }
 
 QString AmountEditSheet::errorText() const {
@@ -302,24 +303,21 @@ void AmountEditSheet::refresh() {
         m_remove->setEnabled(!busy);
 
     if (m_model->showRemoveConfirm() && !m_confirm) {
-        m_confirm = new QMessageBox(QMessageBox::NoIcon, tr("Remove this entry?"), QString(),
-                                    QMessageBox::NoButton, this);
-        m_confirm->setObjectName(QStringLiteral("RemoveConfirmation"));
-        m_confirm->setText(tr("Remove this entry?"));
-        m_confirm->setWindowModality(Qt::WindowModal);
-        QPushButton* remove = m_confirm->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-        remove->setObjectName(QStringLiteral("ConfirmRemove"));
-        m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole);
-        connect(m_confirm, &QMessageBox::finished, this, [this, remove] {
-            QMessageBox* box = m_confirm;
-            m_confirm = nullptr;
-            const bool confirmed = box->clickedButton() == remove;
-            box->deleteLater();
-            if (confirmed)
+        auto* confirm = new MessageSheet(tr("Remove this entry?"), QString(),
+                                         {{tr("Remove"), MessageSheet::Role::destructive},
+                                          {tr("Cancel"), MessageSheet::Role::cancel}});
+        confirm->setObjectName(QStringLiteral("RemoveConfirmation"));
+        confirm->buttons().first()->setObjectName(QStringLiteral("ConfirmRemove"));
+        m_confirm = confirm;
+        connect(confirm, &MessageSheet::finished, this, [this](int answer) {
+            m_confirm.clear();
+            m_confirmSheet.clear();
+            if (answer == 0)
                 m_model->remove();
             else
                 m_model->cancelRemove();
         });
-        m_confirm->open();
+        m_confirmSheet =
+            MessageSheet::present(confirm, this, QStringLiteral("RemoveConfirmationSheet"));
     }
 }

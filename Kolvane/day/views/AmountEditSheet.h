@@ -2,6 +2,7 @@
 
 #include "day/AmountEditContext.h"
 #include "day/AmountEditModel.h"
+#include "ui/MessageSheet.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -16,7 +17,7 @@ class ModalPrimaryButton;
 class PulseLabel;
 class QAbstractButton;
 class QLineEdit;
-class QMessageBox;
+class QDialog;
 class QPushButton;
 
 // The small sheet in which the user changes the grams of one meal entry, says
@@ -43,7 +44,7 @@ public:
     QAbstractButton* plusButton() const { return m_plus; }
     ModalPrimaryButton* saveButton() const { return m_save; }
     QPushButton* removeButton() const { return m_remove; }
-    QMessageBox* removeConfirmation() const { return m_confirm; }
+    MessageSheet* removeConfirmation() const { return m_confirm; }
     QString errorText() const;
 
 signals:
@@ -65,5 +66,6 @@ private:
     QPushButton* m_wrongFood;
     QPushButton* m_remove = nullptr;
     PulseLabel* m_error;
-    QMessageBox* m_confirm = nullptr;
+    QPointer<MessageSheet> m_confirm;
+    QPointer<QDialog> m_confirmSheet;
 };

@@ -5,6 +5,7 @@
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
@@ -15,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -172,13 +172,10 @@ private:
             self->closeSheet();
             co_return;
         }
-        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Could not switch day type"),
-                                      tr("Check your connection and try again."),
-                                      QMessageBox::NoButton, self);
+        auto* alert = new MessageSheet(tr("Could not switch day type"),
+                                       tr("Check your connection and try again."));
         alert->setObjectName(QStringLiteral("DayTypeSwitchAlert"));
-        alert->addButton(tr("OK"), QMessageBox::RejectRole);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
+        MessageSheet::present(alert, self, QStringLiteral("DayTypeSwitchAlertSheet"));
     }
 
     void updateRows() {

@@ -9,6 +9,7 @@
 #include "ui/EstimateTexts.h"
 #include "ui/EstimateTwoRowMacros.h"
 #include "ui/FlowLayout.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -16,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -283,7 +283,9 @@ EstimateProposalView::EstimateProposalView(std::unique_ptr<EstimateProposalModel
 }
 
 EstimateProposalView::~EstimateProposalView() {
-    delete m_dupDialog.data();
+    if (m_dupDialog)
+        m_dupDialog->disconnect(m_model.get());
+    delete m_dupSheet.data();
 }
 
 QString EstimateProposalView::updateTitle(bool submitting) {
@@ -487,31 +489,30 @@ void EstimateProposalView::refreshButtons() {
 void EstimateProposalView::showDupPrompt() {
     const std::optional<EstimateDupCandidate>& candidate = m_model->dupPrompt();
     if (!candidate) {
-        if (m_dupDialog)
-            m_dupDialog->close();
+        if (m_dupSheet)
+            m_dupSheet->close();
         return;
     }
-    delete m_dupDialog.data();
-    auto* dialog = new QInputDialog(this);
+    // A new candidate replaces the prompt shown, without answering it.
+    if (m_dupDialog)
+        m_dupDialog->disconnect(m_model.get());
+    delete m_dupSheet.data();
+    auto* dialog = new MessageSheet(
+        tr("Log this food?"),
+        tr("Add %1 to your day. Enter how many grams you ate.").arg(candidate->name),
+        {{tr("Cancel"), MessageSheet::Role::cancel}, {tr("Log"), MessageSheet::Role::primary}});
     m_dupDialog = dialog;
     dialog->setObjectName(QStringLiteral("dupPrompt"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr("Log this food?"));
-    dialog->setLabelText(
-        tr("Add %1 to your day. Enter how many grams you ate.").arg(candidate->name));
-    dialog->setInputMode(QInputDialog::TextInput);
-    dialog->setTextValue(m_model->dupAmountText());
-    dialog->setOkButtonText(tr("Log"));
-    dialog->setCancelButtonText(tr("Cancel"));
-    if (auto* field = dialog->findChild<QLineEdit*>())
-        field->setPlaceholderText(tr("Grams"));
+    QLineEdit* field = dialog->addField(tr("Grams"), m_model->dupAmountText());
     const EstimateDupCandidate chosen = *candidate;
-    connect(dialog, &QInputDialog::textValueChanged, m_model.get(),
+    connect(field, &QLineEdit::textChanged, m_model.get(),
             [this](const QString& text) { m_model->setDupAmountText(text); });
-    connect(dialog, &QDialog::accepted, m_model.get(),
-            [this, chosen] { m_model->logDuplicate(chosen); });
-    connect(dialog, &QDialog::finished, m_model.get(), [this] { m_model->closeDupPrompt(); });
-    dialog->open();
+    connect(dialog, &MessageSheet::finished, m_model.get(), [this, chosen](int answer) {
+        if (answer == 1)
+            m_model->logDuplicate(chosen);
+        m_model->closeDupPrompt();
+    });
+    m_dupSheet = MessageSheet::present(dialog, this, QStringLiteral("dupPromptSheet"));
 }
 
 void EstimateProposalView::paintEvent(QPaintEvent*) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "food/EstimateProposalModel.h"
+#include "ui/MessageSheet.h"
 
-#include <QInputDialog>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,7 +32,7 @@ public:
     EstimateProposalModel& model() const { return *m_model; }
     EstimateBarButton* logButton() const { return m_logButton; }
     EstimateBarButton* updateButton() const { return m_updateButton; }
-    QInputDialog* dupDialog() const { return m_dupDialog; }
+    MessageSheet* dupDialog() const { return m_dupDialog; }
     EstimateNumberField* correctionField(EstimateProposalModel::Edit field) const;
 
     // "Update estimate" / "Updating", "Log this estimate" / "Logging".
@@ -67,7 +68,8 @@ private:
     EstimateBarButton* m_updateButton;
     EstimateSegmentedPicker* m_mealPicker;
     EstimateBarButton* m_logButton;
-    QPointer<QInputDialog> m_dupDialog;
+    QPointer<MessageSheet> m_dupDialog;
+    QPointer<QDialog> m_dupSheet;
     QPointer<QPropertyAnimation> m_fold;
     bool m_foldNext = false;
 };

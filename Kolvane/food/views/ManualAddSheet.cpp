@@ -9,6 +9,7 @@
 #include "ui/Appearance.h"
 #include "ui/CameraPicker.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/MessageSheet.h"
 #include "ui/ModalScaffold.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -336,24 +336,21 @@ void ManualAddSheet::applyTerms() {
 void ManualAddSheet::chooseSource() {
     if (m_chooser)
         return;
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("photoSourceChooser"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(tr("Add a photo"));
-    box->setText(tr("Add a photo"));
-    QPushButton* camera = box->addButton(tr("Take Photo"), QMessageBox::AcceptRole);
-    QPushButton* library = box->addButton(tr("Choose from Library"), QMessageBox::AcceptRole);
-    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, camera, library](QAbstractButton* b) {
-        // After the chooser has gone, so that only one dialog shows at a time.
-        if (b == camera)
+    auto* alert = new MessageSheet(tr("Add a photo"), QString(),
+                                   {{tr("Take Photo"), MessageSheet::Role::secondary},
+                                    {tr("Choose from Library"), MessageSheet::Role::secondary},
+                                    {tr("Cancel"), MessageSheet::Role::cancel}});
+    alert->setObjectName(QStringLiteral("photoSourceChooser"));
+    // After the chooser has gone, so that only one dialog shows at a time.
+    connect(alert, &MessageSheet::finished, this, [this](int answer) {
+        m_chooser.clear();
+        if (answer == 0)
             QMetaObject::invokeMethod(this, &ManualAddSheet::takePhoto, Qt::QueuedConnection);
-        else if (b == library)
+        else if (answer == 1)
             QMetaObject::invokeMethod(this, &ManualAddSheet::pickFromLibrary, Qt::QueuedConnection);
     });
-    m_chooser = box;
-    box->open();
+    m_chooser = alert;
+    MessageSheet::present(alert, this, QStringLiteral("photoSourceChooserSheet"));
 }
 
 void ManualAddSheet::takePhoto() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "food/ManualAddSheetModel.h"
+#include "ui/MessageSheet.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,7 +48,7 @@ public:
     PulseLabel* errorLabel() const { return m_error; }
     CardButton* addButton() const { return m_add; }
     // The photo source chooser while it shows.
-    QMessageBox* sourceChooser() const { return m_chooser; }
+    MessageSheet* sourceChooser() const { return m_chooser; }
 
 signals:
     // The user asked to close the sheet (the add button or the close control).
@@ -78,5 +78,5 @@ private:
     ParsedFoodSearchList* m_parsed = nullptr;
     PulseLabel* m_error;
     CardButton* m_add;
-    QPointer<QMessageBox> m_chooser;
+    QPointer<MessageSheet> m_chooser;
 };

@@ -7,6 +7,7 @@
 #include "health/views/TrainingTypeFormSheet.h"
 #include "ui/Appearance.h"
 #include "ui/ButtonSpinner.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -175,22 +175,19 @@ bool ManageTrainingTypesView::eventFilter(QObject* watched, QEvent* event) {
 void ManageTrainingTypesView::confirmRemoval(const TrainingTypeItem& type) {
     if (m_confirm)
         return;
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("removeTrainingType"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(ManageTrainingTypesModel::removeTitle(type));
-    box->setInformativeText(
-        tr("Your logged training history stays. You can add this type again later."));
-    QPushButton* remove = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove, type](QAbstractButton* button) {
-        if (button == remove)
+    auto* alert = new MessageSheet(
+        ManageTrainingTypesModel::removeTitle(type),
+        tr("Your logged training history stays. You can add this type again later."),
+        {{tr("Remove"), MessageSheet::Role::destructive},
+         {tr("Cancel"), MessageSheet::Role::cancel}});
+    alert->setObjectName(QStringLiteral("removeTrainingType"));
+    connect(alert, &MessageSheet::clicked, this, [this, type](int index) {
+        if (index == 0)
             m_model->remove(type);
     });
-    m_confirm = box;
-    box->open();
+    connect(alert, &MessageSheet::finished, this, [this] { m_confirm.clear(); });
+    m_confirm = alert;
+    MessageSheet::present(alert, this, QStringLiteral("removeTrainingTypeSheet"));
 }
 
 void ManageTrainingTypesView::openForm(const std::optional<TrainingTypeItem>& editing) {

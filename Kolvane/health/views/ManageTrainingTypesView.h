@@ -1,9 +1,10 @@
 #pragma once
 
 #include "day/TrainingTypeItem.h"
+#include "ui/MessageSheet.h"
 
+#include <QDialog>
 #include <QHash>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,7 +34,7 @@ public:
     QLabel* emptyLabel() const { return m_empty; }
     QWidget* spinner() const { return m_spinner; }
     QDialog* form() const { return m_form; }
-    QMessageBox* removalDialog() const { return m_confirm; }
+    MessageSheet* removalDialog() const { return m_confirm; }
 
     // Asks to remove `type`, with the confirmation.
     void confirmRemoval(const TrainingTypeItem& type);
@@ -56,5 +57,5 @@ private:
     QHash<QString, TrainingRow*> m_rows;
     QHash<TrainingRow*, TrainingTypeItem> m_rowTypes;
     QPointer<QDialog> m_form;
-    QPointer<QMessageBox> m_confirm;
+    QPointer<MessageSheet> m_confirm;
 };

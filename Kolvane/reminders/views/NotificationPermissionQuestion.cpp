@@ -1,30 +1,24 @@
 #include "reminders/views/NotificationPermissionQuestion.h"
 
+#include "ui/MessageSheet.h"
+
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <qcoro/qcorosignal.h>
 
 QCoro::Task<bool> NotificationPermissionQuestion::ask() {
-    QWidget* window = QApplication::activeWindow();
-    QPointer<QMessageBox> box = new QMessageBox(window);
-    box->setObjectName(QStringLiteral("NotificationPermissionQuestion"));
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QObject::tr("Notifications"));
-    box->setText(QObject::tr("Allow Kolvane to send notifications?"));
-    box->setInformativeText(
-        QObject::tr("Reminders and finished replies show as desktop notifications."));
-    QPushButton* allow = box->addButton(QObject::tr("Allow"), QMessageBox::AcceptRole);
-    box->addButton(QObject::tr("Don't Allow"), QMessageBox::RejectRole);
-    box->setDefaultButton(allow);
-    box->setWindowModality(Qt::WindowModal);
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->open();
-    co_await qCoro(box.data(), &QMessageBox::finished);
-    if (!box)
-        co_return false;
-    const bool allowed = box->clickedButton() == allow;
-    box->deleteLater();
-    co_return allowed;
+    // Over the sheet the user asked from (the focus is in it), or else over
+    // the window's content.
+    QWidget* presenter = QApplication::focusWidget();
+    if (!presenter || presenter->window() != QApplication::activeWindow())
+        presenter = QApplication::activeWindow();
+    QPointer<MessageSheet> alert = new MessageSheet(
+        QObject::tr("Allow Kolvane to send notifications?"),
+        QObject::tr("Reminders and finished replies show as desktop notifications."),
+        {{QObject::tr("Don't Allow"), MessageSheet::Role::cancel},
+         {QObject::tr("Allow"), MessageSheet::Role::primary}});
+    alert->setObjectName(QStringLiteral("NotificationPermissionQuestion"));
+    MessageSheet::present(alert, presenter, QStringLiteral("NotificationPermissionQuestionSheet"));
+    const int answer = co_await qCoro(alert.data(), &MessageSheet::finished);
+    co_return answer == 1;
 }

@@ -2,8 +2,8 @@
 
 #include "platform/NotificationPermissionPrompt.h"
 
-// Asks "Allow Kolvane to send notifications?" in a window-modal message box
-// over the active window, with "Allow" and "Don't Allow".
+// Asks "Allow Kolvane to send notifications?" in an alert inside the active
+// window, with "Don't Allow" and "Allow"; Escape answers as "Don't Allow".
 class NotificationPermissionQuestion : public NotificationPermissionPrompt {
 public:
     QCoro::Task<bool> ask() override;

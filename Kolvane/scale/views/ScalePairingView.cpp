@@ -4,13 +4,13 @@
 #include "scale/views/ScaleViewPieces.h"
 #include "ui/ActivitySpinner.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/SheetOverlay.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -148,8 +148,12 @@ ScalePairingView::ScalePairingView(std::unique_ptr<ScalePairingModel> model, QWi
 }
 
 ScalePairingView::~ScalePairingView() {
-    if (m_alert)
-        delete m_alert.data();
+    if (m_alertSheet) {
+        m_alertSheet->disconnect(this);
+        if (m_alert)
+            m_alert->disconnect(this);
+        m_alertSheet->close();
+    }
 }
 
 QString ScalePairingView::page() const {
@@ -312,45 +316,34 @@ void ScalePairingView::rebuildLists() {
 
 void ScalePairingView::syncAlert() {
     if (!m_model->namingOpen()) {
-        if (m_alert) {
-            QInputDialog* alert = m_alert;
-            m_alert.clear();
-            alert->close();
-        }
         if (m_alertSheet)
             m_alertSheet->close();
         return;
     }
-    if (!m_alert) {
-        // A prompt in a sheet of its own, stacked over this one: it covers
-        // the list rather than drawing over a part of it.
-        auto* alert = new QInputDialog;
-        alert->setWindowFlags(Qt::Widget);
-        alert->setObjectName(QStringLiteral("ScaleNameAlert"));
-        alert->setWindowTitle(tr("Name this scale"));
-        alert->setLabelText(tr("Give it a name so you can tell your scales apart."));
-        alert->setOkButtonText(tr("Add"));
-        alert->setCancelButtonText(tr("Cancel"));
-        m_alert = alert;
-        connect(alert, &QInputDialog::textValueChanged, this,
-                [this](const QString& text) { m_model->setLabel(text); });
-        connect(alert, &QDialog::accepted, this, [this] { m_model->confirmAdd(); });
-        connect(alert, &QDialog::rejected, this, [this] { m_model->cancelNaming(); });
-        alert->setTextValue(m_model->label());
-        if (auto* field = alert->findChild<QLineEdit*>())
-            field->setPlaceholderText(tr("Scale name"));
-        QDialog* sheet = SheetOverlay::present(alert, this, QStringLiteral("ScaleNameAlertSheet"));
-        m_alertSheet = sheet;
-        // Its answer ends the sheet; a sheet closed otherwise (Escape) is a
-        // cancel.
-        connect(alert, &QDialog::finished, sheet, &QDialog::close);
-        connect(sheet, &QDialog::finished, alert, [alert] {
-            if (!alert->isHidden())
-                alert->reject();
-        });
-        if (auto* field = alert->findChild<QLineEdit*>())
-            field->setFocus(Qt::OtherFocusReason);
-    } else {
-        m_alert->setTextValue(m_model->label());
+    if (m_alert) {
+        if (m_alert->field() && m_alert->field()->text() != m_model->label())
+            m_alert->field()->setText(m_model->label());
+        return;
     }
+    // An alert of the window's own, stacked over this sheet: it covers the
+    // list rather than drawing over a part of it.
+    auto* alert = new MessageSheet(
+        tr("Name this scale"), tr("Give it a name so you can tell your scales apart."),
+        {{tr("Cancel"), MessageSheet::Role::cancel}, {tr("Add"), MessageSheet::Role::primary}});
+    alert->setObjectName(QStringLiteral("ScaleNameAlert"));
+    QLineEdit* field = alert->addField(tr("Scale name"), m_model->label());
+    connect(field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setLabel(text); });
+    m_alert = alert;
+    // "Add" runs the add; any way the alert goes (Escape included) ends the
+    // naming.
+    connect(alert, &MessageSheet::finished, this, [this](int answer) {
+        m_alert.clear();
+        m_alertSheet.clear();
+        if (answer == 1)
+            m_model->confirmAdd();
+        else
+            m_model->cancelNaming();
+    });
+    m_alertSheet = MessageSheet::present(alert, this, QStringLiteral("ScaleNameAlertSheet"));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QInputDialog>
+#include "ui/MessageSheet.h"
+
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,7 +34,8 @@ public:
     QList<QAbstractButton*> deviceRows() const { return m_deviceRows; }
     QAbstractButton* moreDevicesButton() const { return m_moreButton; }
     QString emptyScalesText() const;
-    QInputDialog* namingAlert() const { return m_alert; }
+    // The naming alert while it shows.
+    MessageSheet* namingAlert() const { return m_alert; }
     // The sheet the naming prompt shows in, stacked over the pairing sheet.
     QDialog* namingSheet() const { return m_alertSheet; }
 
@@ -66,7 +69,7 @@ private:
     QList<QAbstractButton*> m_scaleRows;
     QList<QAbstractButton*> m_deviceRows;
     QList<QWidget*> m_rowWidgets;
-    QPointer<QInputDialog> m_alert;
+    QPointer<MessageSheet> m_alert;
     QPointer<QDialog> m_alertSheet;
     bool m_showAllDevices = false;
 };

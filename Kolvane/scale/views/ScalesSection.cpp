@@ -4,16 +4,15 @@
 #include "scale/ScalesSectionModel.h"
 #include "scale/views/ScalePairingView.h"
 #include "scale/views/ScaleViewPieces.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -124,10 +123,10 @@ ScalesSection::ScalesSection(std::unique_ptr<ScalesSectionModel> model, QWidget*
 }
 
 ScalesSection::~ScalesSection() {
-    for (QWidget* alert :
-         {static_cast<QWidget*>(m_rename.data()), static_cast<QWidget*>(m_remove.data()),
+    for (QWidget* sheet :
+         {static_cast<QWidget*>(m_renameSheet.data()), static_cast<QWidget*>(m_removeSheet.data()),
           static_cast<QWidget*>(m_pairing.data())})
-        delete alert;
+        delete sheet;
 }
 
 void ScalesSection::showEvent(QShowEvent* event) {
@@ -215,40 +214,35 @@ void ScalesSection::openRename(const QString& id) {
                                  [&](const UserScale& scale) { return scale.id == id; });
     if (it == scales.cend())
         return;
-    if (m_rename)
-        m_rename->close();
-    auto* alert = new QInputDialog(window());
+    if (m_renameSheet)
+        m_renameSheet->close();
+    auto* alert = new MessageSheet(
+        tr("Rename scale"), QString(),
+        {{tr("Cancel"), MessageSheet::Role::cancel}, {tr("Save"), MessageSheet::Role::primary}});
     alert->setObjectName(QStringLiteral("ScaleRenameAlert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(tr("Rename scale"));
-    alert->setLabelText(tr("Rename scale"));
-    alert->setOkButtonText(tr("Save"));
-    alert->setCancelButtonText(tr("Cancel"));
     // Always the scale's current name, whatever was typed for another.
-    alert->setTextValue(it->label);
-    if (auto* field = alert->findChild<QLineEdit*>())
-        field->setPlaceholderText(tr("Scale name"));
-    connect(alert, &QInputDialog::textValueSelected, this,
-            [this, id](const QString& text) { m_model->commitRename(id, text); });
+    alert->addField(tr("Scale name"), it->label);
+    connect(alert, &MessageSheet::clicked, this, [this, alert, id](int index) {
+        if (index == 1)
+            m_model->commitRename(id, alert->field()->text());
+    });
     m_rename = alert;
-    alert->open();
+    m_renameSheet = MessageSheet::present(alert, this, QStringLiteral("ScaleRenameAlertSheet"));
 }
 
 void ScalesSection::openRemove(const QString& id) {
-    if (m_remove)
-        m_remove->close();
-    auto* alert = new QMessageBox(window());
+    if (m_removeSheet)
+        m_removeSheet->close();
+    auto* alert =
+        new MessageSheet(tr("Remove this scale?"),
+                         tr("Its past weigh-ins stay in your history; it just stops syncing."),
+                         {{tr("Remove"), MessageSheet::Role::destructive},
+                          {tr("Cancel"), MessageSheet::Role::cancel}});
     alert->setObjectName(QStringLiteral("ScaleRemoveAlert"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(tr("Remove this scale?"));
-    alert->setText(tr("Remove this scale?"));
-    alert->setInformativeText(
-        tr("Its past weigh-ins stay in your history; it just stops syncing."));
-    QPushButton* remove = alert->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-    alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    connect(remove, &QAbstractButton::clicked, this, [this, id] { m_model->remove(id); });
+    connect(alert, &MessageSheet::clicked, this, [this, id](int index) {
+        if (index == 0)
+            m_model->remove(id);
+    });
     m_remove = alert;
-    alert->open();
+    m_removeSheet = MessageSheet::present(alert, this, QStringLiteral("ScaleRemoveAlertSheet"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/MessageSheet.h"
+
 #include <QDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,8 +31,9 @@ public:
     QStringList rowTitles() const;
     QStringList rowChips(int row) const;
     QMenu* rowMenu(int row) const;
-    QInputDialog* renameAlert() const { return m_rename; }
-    QMessageBox* removeAlert() const { return m_remove; }
+    // The rename and remove alerts while they show.
+    MessageSheet* renameAlert() const { return m_rename; }
+    MessageSheet* removeAlert() const { return m_remove; }
 
     void openRename(const QString& id);
     void openRemove(const QString& id);
@@ -56,6 +57,8 @@ private:
     };
     QList<Row> m_rows;
     QPointer<QDialog> m_pairing;
-    QPointer<QInputDialog> m_rename;
-    QPointer<QMessageBox> m_remove;
+    QPointer<MessageSheet> m_rename;
+    QPointer<MessageSheet> m_remove;
+    QPointer<QDialog> m_renameSheet;
+    QPointer<QDialog> m_removeSheet;
 };

@@ -6,6 +6,7 @@
 #include "sheets/views/SheetWidgets.h"
 #include "sheets/views/SpreadsheetPickerSheet.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/MessageSheet.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -14,7 +15,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,7 +99,7 @@ MentorSheetSection::~MentorSheetSection() {
     delete m_picker;
     delete m_setup;
     delete m_browserWait;
-    delete m_removeAlert;
+    delete m_removeAlertSheet;
 }
 
 void MentorSheetSection::showEvent(QShowEvent* event) {
@@ -334,26 +334,26 @@ void MentorSheetSection::rebuild() {
 
 void MentorSheetSection::presentRemoveAlert(bool shown) {
     if (!shown) {
-        if (m_removeAlert)
-            m_removeAlert->close();
+        if (m_removeAlertSheet)
+            m_removeAlertSheet->close();
         return;
     }
-    if (m_removeAlert)
+    if (m_removeAlertSheet)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Remove mentor sheet?"),
-                                  tr("Data already written to your sheet stays. This just unlinks "
-                                     "it. You can reconnect anytime."),
-                                  QMessageBox::NoButton, window());
+    auto* alert = new MessageSheet(tr("Remove mentor sheet?"),
+                                   tr("Data already written to your sheet stays. This just unlinks "
+                                      "it. You can reconnect anytime."),
+                                   {{tr("Cancel"), MessageSheet::Role::cancel},
+                                    {tr("Remove"), MessageSheet::Role::destructive}});
     alert->setObjectName(QStringLiteral("removeMentorSheetAlert"));
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = alert->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-    alert->setDefaultButton(cancel);
-    connect(alert, &QMessageBox::finished, this,
-            [this, alert, remove] { m_model->answerRemove(alert->clickedButton() == remove); });
+    connect(alert, &MessageSheet::finished, this, [this](int answer) {
+        m_removeAlert.clear();
+        m_removeAlertSheet.clear();
+        m_model->answerRemove(answer == 1);
+    });
     m_removeAlert = alert;
-    alert->open();
+    m_removeAlertSheet =
+        MessageSheet::present(alert, this, QStringLiteral("removeMentorSheetAlertSheet"));
 }
 
 QDialog* MentorSheetSection::makeDialog(QWidget* content, const QString& name, QSize size) {

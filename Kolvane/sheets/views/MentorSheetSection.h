@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sheets/MentorSheetSectionModel.h"
+#include "ui/MessageSheet.h"
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -32,7 +32,7 @@ public:
 
     // For tests: what is on screen.
     QAbstractButton* button(const QString& accessibleName) const;
-    QMessageBox* removeAlert() const { return m_removeAlert; }
+    MessageSheet* removeAlert() const { return m_removeAlert; }
     QDialog* browserWait() const { return m_browserWait; }
     QDialog* picker() const { return m_picker; }
     QDialog* setup() const { return m_setup; }
@@ -62,7 +62,8 @@ private:
     // Rebuilds wait for the event loop: a button that changed the store must
     // not be deleted while it still handles its own click.
     QTimer m_rebuildTimer;
-    QPointer<QMessageBox> m_removeAlert;
+    QPointer<MessageSheet> m_removeAlert;
+    QPointer<QDialog> m_removeAlertSheet;
     QPointer<QDialog> m_browserWait;
     QPointer<QDialog> m_picker;
     std::optional<QUuid> m_pickerSession;

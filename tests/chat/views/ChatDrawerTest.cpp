@@ -17,6 +17,8 @@
 #include "support/LayoutCheck.h"
 #include "support/QtPrinters.h"
 #include "support/Snapshot.h"
+#include "ui/Appearance.h"
+#include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractButton>
@@ -29,6 +31,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 
 namespace {
 
@@ -441,6 +444,51 @@ TEST_F(ChatDrawerTest, PlanAheadConfirmsTomorrowByDefault) {
     QObject::connect(&sheet, &PlanAheadPickerSheet::dayConfirmed,
                      [&](const QString& key) { confirmed << key; });
     EXPECT_EQ(sheet.calendar()->minimumDate(), QDate(2026, 3, 11));
+
+    // The days it refuses show as disabled, the chosen one on the accent's
+    // disc, and a weekend like any other day.
+    const QDate first(2026, 3, 11);
+    const QDate today(2026, 3, 10);
+    const auto look = [&](QDate date) {
+        return PlanAheadPickerSheet::dayLook(date, first, first, today, 3);
+    };
+    EXPECT_FALSE(look(today).enabled);
+    EXPECT_EQ(look(today).ink, PulseColor::PulseInkQuiet);
+    EXPECT_FALSE(look(QDate(2026, 3, 2)).selected);
+    EXPECT_TRUE(look(first).enabled);
+    EXPECT_TRUE(look(first).selected);
+    EXPECT_EQ(look(first).fill, PulseColor::PulseBlue);
+    const auto saturday = look(QDate(2026, 3, 14));
+    EXPECT_TRUE(saturday.enabled);
+    EXPECT_FALSE(saturday.fill.has_value());
+    EXPECT_EQ(saturday.ink, PulseColor::PulseInk);
+    EXPECT_EQ(saturday.ink, look(QDate(2026, 3, 18)).ink);
+    EXPECT_EQ(look(QDate(2026, 4, 1)).ink, PulseColor::PulseInkQuiet);
+    const QColor weekdayNames =
+        sheet.calendar()->weekdayTextFormat(Qt::Wednesday).foreground().color();
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        EXPECT_EQ(sheet.calendar()->weekdayTextFormat(day).foreground().color(), weekdayNames);
+
+    // Drawn in the app's palette in either scheme: the month bar in the
+    // sheet's colour, never the selection blue of a stock calendar.
+    const QString before = Appearance::current().themePreference();
+    sheet.resize(380, 460);
+    sheet.show();
+    auto* bar = sheet.calendar()->findChild<QWidget*>(u"qt_calendar_navigationbar"_qs);
+    ASSERT_NE(bar, nullptr);
+    for (const QString& scheme : {u"light"_qs, u"dark"_qs}) {
+        Appearance::current().setThemePreference(scheme);
+        QCoreApplication::processEvents();
+        const ColorScheme shown = scheme == u"dark"_qs ? ColorScheme::dark : ColorScheme::light;
+        const QColor ground = bar->grab().toImage().pixelColor(3, 3);
+        const QColor sheetColor = PulsePalette::color(PulseColor::PulseSheet, shown);
+        EXPECT_LT(std::abs(ground.lightness() - sheetColor.lightness()), 8)
+            << qPrintable(scheme) << " " << qPrintable(ground.name());
+        EXPECT_LT(std::abs(ground.hslSaturation() - sheetColor.hslSaturation()), 40)
+            << qPrintable(scheme) << " " << qPrintable(ground.name());
+    }
+    Appearance::current().setThemePreference(before);
+
     sheet.confirm();
     EXPECT_EQ(confirmed, QStringList{u"2026-03-11"_qs});
 }

@@ -16,9 +16,12 @@
 #include "ui/CameraPicker.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -125,6 +128,54 @@ TEST(SwipeToReplyTest, OffsetResistsPastTheCeilingAndLockoutsFailTheGesture) {
         EXPECT_EQ(swipe.release(), c.triggers) << c.name;
         EXPECT_FALSE(swipe.release()) << c.name; // once
     }
+}
+
+// "Add images" opens in the user's pictures (then where the last images came
+// from), showing every image type the app reads in one filter, picked, so a
+// PNG shows as readily as a JPEG; several files at once.
+TEST(ChatImagePickerTest, AddImagesOpensInPicturesWithEveryImageTypeInOneFilter) {
+    FileDialogImagePicker picker;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_EQ(picker.folder(), QDir(pictures).exists() ? pictures : QDir::homePath());
+    EXPECT_NE(picker.folder(), QDir::currentPath());
+
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    std::unique_ptr<QFileDialog> dialog(picker.makeDialog(&parent));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add images"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(picker.folder()).absolutePath());
+    const QStringList filters = dialog->nameFilters();
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(dialog->selectedNameFilter(), filters.first());
+    EXPECT_TRUE(filters.first().startsWith(QStringLiteral("Images (")));
+    for (const char* pattern : {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp"})
+        EXPECT_TRUE(filters.first().contains(QLatin1String(pattern))) << pattern;
+    EXPECT_FALSE(filters.first().contains(QStringLiteral("*.txt")));
+
+    // Chosen from a folder, the next dialog opens there.
+    QTemporaryDir elsewhere;
+    const QString png = QDir(elsewhere.path()).filePath(QStringLiteral("plate.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(png));
+    dialog.reset();
+    QStringList picked;
+    // The dialog's own widgets, which a test can answer.
+    const bool native = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    picker.pickImages(&parent, [&](const QStringList& files) { picked = files; });
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !native);
+    auto* shown = parent.findChild<QFileDialog*>();
+    ASSERT_NE(shown, nullptr);
+    shown->setDirectory(elsewhere.path());
+    shown->selectFile(png);
+    QMetaObject::invokeMethod(shown, "accept");
+    EXPECT_EQ(picked, QStringList{png});
+    EXPECT_EQ(QDir(picker.folder()).absolutePath(), QDir(elsewhere.path()).absolutePath());
+    dialog.reset(picker.makeDialog(&parent));
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(elsewhere.path()).absolutePath());
 }
 
 TEST(MessageImagesTest, FileImagesAreReadOnlyInsideTheImageFolder) {

@@ -373,10 +373,11 @@ TEST_F(EstimateFlowViewTest, TheReviewButtonsFollowTheRuns) {
     // A chip opens the grams prompt with the portion's weight.
     click(view.findChild<QAbstractButton*>("dup:food-1"));
     ASSERT_NE(view.dupDialog(), nullptr);
-    EXPECT_EQ(view.dupDialog()->textValue(), "420");
-    EXPECT_EQ(view.dupDialog()->labelText(),
+    EXPECT_EQ(view.dupDialog()->field()->text(), "420");
+    EXPECT_EQ(view.dupDialog()->title(), "Log this food?");
+    EXPECT_EQ(view.dupDialog()->text(),
               "Add Chicken curry to your day. Enter how many grams you ate.");
-    view.dupDialog()->reject();
+    view.dupDialog()->button("Cancel")->click();
     EXPECT_FALSE(view.model().dupPrompt().has_value());
 }
 

@@ -17,7 +17,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -203,9 +202,9 @@ TEST_F(ManualAddSheetTest, ThePhotoChooserOffersCameraLibraryAndCancel) {
 
     const auto choose = [&](const QString& button) {
         QTest::mouseClick(view->photoButton(), Qt::LeftButton);
-        QMessageBox* box = view->sourceChooser();
+        MessageSheet* box = view->sourceChooser();
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), QStringLiteral("Add a photo"));
+        EXPECT_EQ(box->title(), QStringLiteral("Add a photo"));
         QStringList labels;
         QAbstractButton* chosen = nullptr;
         for (QAbstractButton* b : box->buttons()) {
