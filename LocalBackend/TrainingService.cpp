@@ -17,14 +17,17 @@ struct SeedType {
     const char* name;
     const char* category;
     const char* valueKind; // "minutes" or nullptr
+    const char* column;    // with a value kind
 };
 
+// The minutes go to columns of their own, past every column the coach's
+// sheet layout reads (A to J, its targets table K to O).
 const SeedType kTypes[] = {
-    {"training-running", "Running", "Cardio", "minutes"},
-    {"training-cycling", "Cycling", "Cardio", "minutes"},
-    {"training-strength", "Strength", "Strength", nullptr},
-    {"training-squats", "Squats", "Strength", nullptr},
-    {"training-yoga", "Yoga", "Mobility", "minutes"},
+    {"training-running", "Running", "Cardio", "minutes", "P"},
+    {"training-cycling", "Cycling", "Cardio", "minutes", "Q"},
+    {"training-strength", "Strength", "Strength", nullptr, nullptr},
+    {"training-squats", "Squats", "Strength", nullptr, nullptr},
+    {"training-yoga", "Yoga", "Mobility", "minutes", "R"},
 };
 
 } // namespace
@@ -45,7 +48,7 @@ void TrainingService::seedIfNew(const QString& userId) {
         std::optional<QString> column;
         if (seed.valueKind) {
             kind = QString::fromLatin1(seed.valueKind);
-            column = QStringLiteral("B");
+            column = QString::fromLatin1(seed.column);
         }
         m_store
             .prepare("INSERT INTO training_types(user_id, id, name, category, sort_order, "
