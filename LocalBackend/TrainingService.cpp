@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace localbackend {
 
@@ -268,14 +269,21 @@ QJsonObject TrainingService::logTraining(const QString& userId, const QJsonArray
         std::optional<QString> note;
         if (session.value(QStringLiteral("note")).isString())
             note = session.value(QStringLiteral("note")).toString();
+        // The minutes the user typed are kept with the session and read back
+        // with the day.
+        std::optional<double> minutes;
+        if (const QJsonValue value = session.value(QStringLiteral("durationMins"));
+            value.isDouble() && std::isfinite(value.toDouble()))
+            minutes = std::round(value.toDouble());
         m_store
-            .prepare("INSERT INTO training_logs(id, user_id, date, type, note) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5)")
+            .prepare("INSERT INTO training_logs(id, user_id, date, type, note, duration_mins) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
             .bind(1, id)
             .bind(2, userId)
             .bind(3, localDate)
             .bind(4, type)
             .bind(5, note)
+            .bind(6, minutes)
             .run();
         QJsonObject row{{QStringLiteral("id"), id},
                         {QStringLiteral("localDate"), localDate},
