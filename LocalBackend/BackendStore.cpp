@@ -60,7 +60,7 @@ CREATE TABLE IF NOT EXISTS settled_days(
   user_id TEXT NOT NULL, date TEXT NOT NULL, PRIMARY KEY(user_id, date));
 CREATE TABLE IF NOT EXISTS training_logs(
   id TEXT PRIMARY KEY, user_id TEXT NOT NULL, date TEXT NOT NULL, type TEXT NOT NULL,
-  note TEXT);
+  note TEXT, duration_mins INTEGER);
 CREATE TABLE IF NOT EXISTS training_types(
   user_id TEXT NOT NULL, id TEXT NOT NULL, name TEXT NOT NULL, category TEXT,
   sort_order INTEGER NOT NULL, sheet_column TEXT, sheet_value_kind TEXT,
@@ -142,6 +142,10 @@ void BackendStore::createSchema() {
     // A file from before targets kept the calories they were set with.
     if (!prepare("SELECT 1 FROM pragma_table_info('macro_targets') WHERE name = 'kcal'").next())
         exec("ALTER TABLE macro_targets ADD COLUMN kcal REAL");
+    // A file from before training kept its minutes.
+    if (!prepare("SELECT 1 FROM pragma_table_info('training_logs') WHERE name = 'duration_mins'")
+             .next())
+        exec("ALTER TABLE training_logs ADD COLUMN duration_mins INTEGER");
     // A file from before weigh-ins had sources and recording times.
     for (const char* column :
          {"source TEXT", "scale_id TEXT", "impedance_ohms REAL", "created_at TEXT"}) {

@@ -34,6 +34,12 @@ ChatScripts::Step readStep(const QJsonObject& json) {
         step.text = json.value(QStringLiteral("error")).toString();
     } else {
         step.text = json.value(QStringLiteral("text")).toString();
+        if (json.contains(QStringLiteral("ifOutput"))) {
+            step.ifOutput = json.value(QStringLiteral("ifOutput")).toString();
+        } else if (json.contains(QStringLiteral("unlessOutput"))) {
+            step.ifOutput = json.value(QStringLiteral("unlessOutput")).toString();
+            step.unlessOutput = true;
+        }
     }
     return step;
 }
@@ -114,8 +120,11 @@ const ChatScripts::Script& ChatScripts::pick(const QString& userText, int imageC
 }
 
 std::optional<ChatScripts::MacroGrams> ChatScripts::macroGramsIn(const QString& text) {
-    static const QRegularExpression figure(QStringLiteral("(\\d+(?:[.,]\\d+)?)\\s*(?:g|grams?)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // A figure in grams ("160g", "160 grams"), or a bare number that names
+    // its macro ("160 protein", "protein 160"), as a person writes them.
+    static const QRegularExpression figure(
+        QStringLiteral("(?<![\\d.,])(\\d+(?:[.,]\\d+)?)(?:\\s*(g|grams?)\\b)?"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nameAfter(
         QStringLiteral("^\\s*(?:of\\s+)?(protein|fats?|carb\\w*)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -134,14 +143,26 @@ std::optional<ChatScripts::MacroGrams> ChatScripts::macroGramsIn(const QString& 
     auto it = figure.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        Figure found{match.captured(1).replace(u',', u'.').toDouble(), {}};
+        const bool inGrams = match.hasCaptured(2);
         const QString before = text.mid(previousEnd, match.capturedStart() - previousEnd);
-        if (!namesBefore)
-            namesBefore = nameBefore.match(before).hasMatch();
-        const QRegularExpressionMatch name = *namesBefore
-                                                 ? nameBefore.match(before)
-                                                 : nameAfter.match(text.mid(match.capturedEnd()));
-        if (name.hasMatch()) {
+        const QString after = text.mid(match.capturedEnd());
+        std::optional<bool> side = namesBefore;
+        if (!side) {
+            if (nameBefore.match(before).hasMatch())
+                side = true;
+            else if (inGrams || nameAfter.match(after).hasMatch())
+                side = false;
+        }
+        const QRegularExpressionMatch name =
+            !side ? QRegularExpressionMatch()
+                  : (*side ? nameBefore.match(before) : nameAfter.match(after));
+        const bool named = side && name.hasMatch();
+        // A bare number that names no macro is something else ("2 eggs").
+        if (!inGrams && !named)
+            continue;
+        namesBefore = side;
+        Figure found{match.captured(1).replace(u',', u'.').toDouble(), {}};
+        if (named) {
             const QString word = name.captured(1).toLower();
             found.name = word.startsWith(QLatin1String("carb"))  ? QStringLiteral("carbs")
                          : word.startsWith(QLatin1String("fat")) ? QStringLiteral("fat")

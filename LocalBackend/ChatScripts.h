@@ -30,9 +30,16 @@ public:
         // text: "{output.a.b}" is replaced by that value of the last tool's
         // output, "{imageCount}" and "{barcode}" by what the message held;
         // "{output.a.b:food:foods}" and "{imageCount:image:images}" by the
-        // word for that count.
+        // word for that count; "{day}", "{theDay}" and "{Day}" name the
+        // turn's day ("today", "tomorrow", "yesterday", else its date: "on
+        // Monday 21 December" and "Monday 21 December").
         // error: the stream error's text.
         QString text;
+        // text: said only when the last tool's output holds true at this
+        // dotted path ("current.isDefault"), or with `unlessOutput` only when
+        // it does not.
+        std::optional<QString> ifOutput;
+        bool unlessOutput = false;
         QString toolName;
         QJsonObject toolInput;
         std::optional<QJsonValue> fixedOutput; // sent as is, the tool is not run

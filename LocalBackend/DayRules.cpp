@@ -315,6 +315,48 @@ QList<DayStructureService::Row> daySlotRows(BackendStore& store, DayStructureSer
 
 namespace {
 
+// The catalogue category of a training type, by id or by name in any case.
+std::optional<QString> categoryOfType(BackendStore& store, const QString& userId,
+                                      const QString& typeId) {
+    auto row = store.prepare("SELECT category FROM training_types WHERE user_id = ?1 AND id = ?2");
+    row.bind(1, userId).bind(2, typeId);
+    return row.next() ? row.optionalText(0) : std::nullopt;
+}
+
+} // namespace
+
+bool isStretch(BackendStore& store, const QString& userId, const DayStructureService::Row& slot) {
+    if (slot.slotType != QLatin1String("training"))
+        return false;
+    std::optional<QString> category = slot.trainingCategory;
+    if (slot.trainingTypeId && !slot.trainingTypeId->isEmpty())
+        category = categoryOfType(store, userId, *slot.trainingTypeId);
+    return category && category->compare(QLatin1String(kStretchCategory), Qt::CaseInsensitive) == 0;
+}
+
+bool trainingLoggedFor(BackendStore& store, const QString& userId, const QString& date,
+                       const DayStructureService::Row& slot) {
+    if (slot.trainingTypeId && !slot.trainingTypeId->isEmpty()) {
+        auto row = store.prepare(
+            "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = l.user_id AND "
+            "lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND l.date = ?2 AND t.id = ?3 "
+            "LIMIT 1");
+        row.bind(1, userId).bind(2, date).bind(3, *slot.trainingTypeId);
+        return row.next();
+    }
+    if (slot.trainingCategory && !slot.trainingCategory->isEmpty()) {
+        auto row = store.prepare(
+            "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = l.user_id AND "
+            "lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND l.date = ?2 AND "
+            "lower(t.category) = lower(?3) LIMIT 1");
+        row.bind(1, userId).bind(2, date).bind(3, *slot.trainingCategory);
+        return row.next();
+    }
+    return hasTraining(store, userId, date);
+}
+
+namespace {
+
 // The meal eaten to fuel the day's training.
 const QLatin1String kBeforeTraining("pre-workout");
 
@@ -334,7 +376,9 @@ QSet<QString> closedBySlots(BackendStore& store, DayStructureService& structure,
     for (const DayStructureService::Row& slot : daySlotRows(store, structure, userId, date)) {
         if (slot.mealType && skippedIds.contains(slot.id))
             mealTypes.insert(*slot.mealType);
-        if (slot.slotType == QLatin1String("training") && !skippedIds.contains(slot.id))
+        // An evening stretch is nothing to eat before.
+        if (slot.slotType == QLatin1String("training") && !skippedIds.contains(slot.id) &&
+            !isStretch(store, userId, slot))
             trainingAhead = true;
     }
     if (!trainingAhead || hasTraining(store, userId, date))

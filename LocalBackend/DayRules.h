@@ -181,10 +181,20 @@ struct SlotText {
 // alone, in time order.
 QList<DayStructureService::Row> daySlotRows(BackendStore& store, DayStructureService& structure,
                                             const QString& userId, const QString& date);
+// The training category of a stretch: a slot narrowed to it, or to a type
+// of it, is a stretch and not training to eat before.
+inline constexpr const char* kStretchCategory = "Mobility";
+bool isStretch(BackendStore& store, const QString& userId, const DayStructureService::Row& slot);
+// Whether training that fits a training slot's focus is logged that day: a
+// session of its type, or of a type of its category, or any session for a
+// slot narrowed to neither.
+bool trainingLoggedFor(BackendStore& store, const QString& userId, const QString& date,
+                       const DayStructureService::Row& slot);
+
 // The meals of the day a plan can no longer fill: those with something
 // eaten, those whose slot the user skipped that day, and the meal before
 // training once the day's training is done or the day has none (no training
-// slot still ahead). Saving a plan leaves them alone, so a plan proposes
+// slot still ahead; a stretch is none). Saving a plan leaves them alone, so a plan proposes
 // only the other meals.
 QSet<QString> closedMealTypes(BackendStore& store, DayStructureService& structure,
                               const QString& userId, const QString& date);

@@ -162,18 +162,28 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     // something of it is eaten and no food with an amount is still only
     // planned (a food without an amount cannot be logged as eaten, so it
     // does not hold the meal open: "Yes it was" and "I ate this" log the
-    // sized foods alone), a training slot once training
-    // is logged that day, a slot with a fixed state keeps it, a check-in once
+    // sized foods alone), a training slot once training of its focus is
+    // logged that day (any training for a slot without one), a check-in once
     // one of the fields its form shows (those of its own slot and those of
     // both) has an answer logged that day (the morning's also once a weight
-    // is), and every other slot is "upcoming".
+    // is). What the user answered decides over a state the slot was seeded
+    // with, which holds only until then; every other slot is "upcoming".
     const auto eatenIn = [&](const char* mealType) {
         return mealType && std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
                    return entry.verified && entry.mealType == QLatin1String(mealType);
                });
     };
-    auto slotJson = [&](const SlotText& slot) {
+    auto slotJson = [&](const SlotText& slot, bool trainingDone) {
         QString state = QStringLiteral("upcoming");
+        const auto checkupAnswered = [&] {
+            if (!slot.checkupSlotKey)
+                return false;
+            const QString key = QString::fromUtf8(slot.checkupSlotKey);
+            return (key == QLatin1String("morning") && weightKg) ||
+                   answeredCheckups.contains(key) ||
+                   answeredCheckups.contains(QStringLiteral("both"));
+        };
+        const bool training = QLatin1String(slot.type) == QLatin1String("training");
         if (skipped.contains(QLatin1String(slot.id)) && !eatenIn(slot.mealType)) {
             state = QStringLiteral("skipped");
         } else if (slot.mealType) {
@@ -187,16 +197,10 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
             }
             if (anyEaten && !sizedPlanned)
                 state = QStringLiteral("done");
+        } else if ((training && trainingDone) || (!training && checkupAnswered())) {
+            state = QStringLiteral("done");
         } else if (slot.fixedState) {
             state = QString::fromLatin1(slot.fixedState);
-        } else if (QLatin1String(slot.type) == QLatin1String("training")) {
-            if (trained)
-                state = QStringLiteral("done");
-        } else if (slot.checkupSlotKey) {
-            const QString key = QString::fromUtf8(slot.checkupSlotKey);
-            if ((key == QLatin1String("morning") && weightKg) || answeredCheckups.contains(key) ||
-                answeredCheckups.contains(QStringLiteral("both")))
-                state = QStringLiteral("done");
         }
         QJsonObject json{{QStringLiteral("slotId"), QString::fromUtf8(slot.id)},
                          {QStringLiteral("slotType"), QString::fromUtf8(slot.type)},
@@ -264,7 +268,8 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
                                 keep(row.name),      keep(row.usualTime.value_or(QString())),
                                 keep(row.mealType),  keep(row.checkupSlotKey),
                                 keep(row.fixedState)};
-            QJsonObject json = slotJson(slot);
+            QJsonObject json =
+                slotJson(slot, trained && trainingLoggedFor(m_store, userId, date, row));
             if (!row.usualTime)
                 json.remove(QStringLiteral("usualTime"));
             if (std::optional<QJsonObject> binding = trainingBinding(row))
@@ -299,14 +304,16 @@ QJsonObject DayService::dayState(const QString& userId, const QString& date) {
     QJsonArray training;
     {
         auto row = m_store.prepare(
-            "SELECT type, note, id FROM training_logs WHERE user_id = ?1 AND date = ?2 "
-            "ORDER BY rowid");
+            "SELECT type, note, id, duration_mins FROM training_logs WHERE user_id = ?1 AND "
+            "date = ?2 ORDER BY rowid");
         row.bind(1, userId).bind(2, date);
         while (row.next()) {
             QJsonObject item{{QStringLiteral("type"), row.text(0)},
                              {QStringLiteral("id"), row.text(2)}};
             if (const std::optional<QString> note = row.optionalText(1))
                 item.insert(QStringLiteral("note"), *note);
+            if (const std::optional<double> minutes = row.optionalReal(3))
+                item.insert(QStringLiteral("durationMins"), static_cast<qint64>(*minutes));
             training.append(item);
         }
     }
@@ -440,12 +447,15 @@ QJsonObject DayService::threadSummary(const QString& userId, const QString& date
         summary.insert(QStringLiteral("weightKg"), weight.real(0));
     QJsonArray training;
     auto row = m_store.prepare(
-        "SELECT type, note FROM training_logs WHERE user_id = ?1 AND date = ?2 ORDER BY rowid");
+        "SELECT type, note, duration_mins FROM training_logs WHERE user_id = ?1 AND date = ?2 "
+        "ORDER BY rowid");
     row.bind(1, userId).bind(2, date);
     while (row.next()) {
         QJsonObject item{{QStringLiteral("type"), row.text(0)}};
         if (const std::optional<QString> note = row.optionalText(1))
             item.insert(QStringLiteral("note"), *note);
+        if (const std::optional<double> minutes = row.optionalReal(2))
+            item.insert(QStringLiteral("durationMins"), static_cast<qint64>(*minutes));
         training.append(item);
     }
     if (!training.isEmpty())

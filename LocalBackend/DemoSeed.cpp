@@ -20,8 +20,11 @@ using namespace dayrules;
 
 namespace {
 
-// A demo account's day has a slot of every kind, including a kind and a state
-// the app does not know, so that each row of the day screen can be seen.
+// A demo account's day has a slot of every kind, and a state the app does not
+// know, so that each row of the day screen can be seen. The evening's stretch
+// is a training slot narrowed to the stretching category (see
+// kStretchSlotId), so the app shows it as training; being a stretch, it holds
+// no meal before training open.
 const SlotText kDemoSlots[] = {
     {"slot-morning-checkup", "checkup", "Morning check-in", "07:00", nullptr, "morning", nullptr},
     {"slot-breakfast", "meal", "Breakfast", "08:00", "breakfast", nullptr, nullptr},
@@ -30,8 +33,9 @@ const SlotText kDemoSlots[] = {
     {"slot-dinner", "meal", "Dinner", "19:00", "dinner", nullptr, nullptr},
     {"slot-evening-checkup", "checkup", "Evening check-in", "21:30", nullptr, "evening",
      "in_progress"},
-    {"slot-wind-down", "stretching", "Wind down", "22:00", nullptr, nullptr, nullptr},
+    {"slot-wind-down", "training", "Wind down", "22:00", nullptr, nullptr, nullptr},
 };
+constexpr const char* kStretchSlotId = "slot-wind-down";
 
 // The demo day's catch-up slot: a snack of the seeding day whose time had
 // already passed when the account was seeded, still unanswered.
@@ -79,7 +83,11 @@ DayStructureService::Seed DemoSeed::structureSeed(BackendStore& store, const QSt
         seed.rows.append({QString::fromLatin1(slot.id), QString::fromLatin1(slot.type),
                           QString::fromLatin1(slot.name), optional(slot.time),
                           optional(slot.mealType), optional(slot.checkupSlotKey),
-                          optional(slot.fixedState), std::nullopt, std::nullopt, order++});
+                          optional(slot.fixedState),
+                          qstrcmp(slot.id, kStretchSlotId) == 0
+                              ? std::optional<QString>(QString::fromLatin1(kStretchCategory))
+                              : std::nullopt,
+                          std::nullopt, order++});
     }
     seed.overrides.append(
         {QStringLiteral("slot-lunch"), QStringLiteral("SAT"), QStringLiteral("13:30"), false});
@@ -240,11 +248,14 @@ void DemoSeed::ensureSeeded(const QString& userId, const QString& guestId) {
         for (int daysAgo = 1; daysAgo <= 3; ++daysAgo) {
             const QString planId = plan(daysAgo);
             const QString date = key(daysAgo);
-            entry(date, "food-chicken", "lunch", 208.0, true, "plan", planId);
-            entry(date, "food-rice", "lunch", 390.0, true, "plan", planId);
-            entry(date, "food-chicken", "dinner", 208.0, true, "plan", planId);
-            entry(date, "food-rice", "dinner", 390.0, true, "plan", planId);
-            entry(date, "food-olive-oil", "dinner", 53.0, true, "plan", planId);
+            // Within a few grams of every macro, and within the calories:
+            // the foods' own calories run above what their macros count,
+            // so the macros land a little under.
+            entry(date, "food-chicken", "lunch", 204.0, true, "plan", planId);
+            entry(date, "food-rice", "lunch", 386.0, true, "plan", planId);
+            entry(date, "food-chicken", "dinner", 204.0, true, "plan", planId);
+            entry(date, "food-rice", "dinner", 386.0, true, "plan", planId);
+            entry(date, "food-olive-oil", "dinner", 49.0, true, "plan", planId);
         }
         train(1, "Running", "5 km easy");
         train(3, "Strength", nullptr);

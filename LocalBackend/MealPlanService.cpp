@@ -6,7 +6,9 @@
 #include "DayStructureService.h"
 #include "RouteError.h"
 
+#include <QJsonArray>
 #include <QMap>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +211,55 @@ QJsonObject MealPlanService::mealPlan(const QString& userId, const QString& date
     const QJsonObject state = m_days.dayState(userId, date);
     QJsonObject plan = state.value(QStringLiteral("plan")).toObject();
     plan.insert(QStringLiteral("targets"), state.value(QStringLiteral("targets")));
+    // A meal the user skipped plans nothing: what was planned there before
+    // the skip is left out (and comes back with an undo), with its share of
+    // the totals. A skipped meal has nothing eaten, or it would not read
+    // skipped.
+    QSet<QString> skippedMeals;
+    for (const QJsonValue& slot : state.value(QStringLiteral("slots")).toArray()) {
+        if (slot[QStringLiteral("state")].toString() == QLatin1String("skipped") &&
+            slot.toObject().contains(QStringLiteral("mealType")))
+            skippedMeals.insert(slot[QStringLiteral("mealType")].toString());
+    }
+    if (!skippedMeals.isEmpty()) {
+        const auto macrosOf = [](const QJsonObject& entry) {
+            const QJsonObject food = entry.value(QStringLiteral("food")).toObject();
+            const double f = entry.value(QStringLiteral("amountG")).toDouble() / 100;
+            return Macros{food.value(QStringLiteral("kcalPer100g")).toDouble() * f,
+                          food.value(QStringLiteral("proteinG")).toDouble() * f,
+                          food.value(QStringLiteral("carbsG")).toDouble() * f,
+                          food.value(QStringLiteral("fatG")).toDouble() * f};
+        };
+        QJsonArray kept;
+        Macros totals;
+        Macros unverified;
+        for (const QJsonValue& value : plan.value(QStringLiteral("entries")).toArray()) {
+            const QJsonObject entry = value.toObject();
+            const bool verified = entry.value(QStringLiteral("verified")).toBool();
+            if (!verified &&
+                skippedMeals.contains(entry.value(QStringLiteral("mealType")).toString()))
+                continue;
+            kept.append(entry);
+            totals += macrosOf(entry);
+            if (!verified)
+                unverified += macrosOf(entry);
+        }
+        QJsonArray breakdown;
+        for (const QJsonValue& value : plan.value(QStringLiteral("mealBreakdown")).toArray()) {
+            QJsonObject meal = value.toObject();
+            if (skippedMeals.contains(meal.value(QStringLiteral("mealType")).toString())) {
+                for (const char* key : {"plannedKcal", "plannedP", "plannedC", "plannedF"})
+                    meal.insert(QLatin1String(key), 0.0);
+            }
+            breakdown.append(meal);
+        }
+        plan.insert(QStringLiteral("entries"), kept);
+        plan.insert(QStringLiteral("mealBreakdown"), breakdown);
+        plan.insert(QStringLiteral("totals"), totals.json());
+        plan.remove(QStringLiteral("unverifiedTotals"));
+        if (unverified.kcal + unverified.proteinG > 0)
+            plan.insert(QStringLiteral("unverifiedTotals"), unverified.json());
+    }
     // What is still planned (not yet eaten) is what the reply calls planned;
     // a day with nothing left to eat plans nothing.
     if (!plan.contains(QStringLiteral("unverifiedTotals")))

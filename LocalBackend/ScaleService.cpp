@@ -71,6 +71,30 @@ QJsonObject ScaleService::create(const QString& userId, const QJsonObject& body)
     const std::optional<QString> brand = optionalText(body, "brand");
     const std::optional<QString> model = optionalText(body, "model");
     auto guard = m_store.lock();
+    const QString capabilityText =
+        QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact));
+    // Pairing the same scale again (after a sign-out wiped the device's
+    // bindings) sends the same record: the account's scale answers, as a
+    // weigh-in sent again answers with the one stored, so that re-pairing
+    // never piles up copies.
+    {
+        auto same = m_store.prepare(
+            "SELECT id FROM scales WHERE user_id = ?1 AND driver_id = ?2 AND brand IS ?3 AND "
+            "model IS ?4 AND label = ?5 AND capabilities = ?6 ORDER BY created_at, id LIMIT 1");
+        same.bind(1, userId)
+            .bind(2, driverId.toString())
+            .bind(3, brand)
+            .bind(4, model)
+            .bind(5, label.toString())
+            .bind(6, capabilityText);
+        if (same.next()) {
+            const QString existing = same.text(0);
+            for (const QJsonValue& scale : list(userId)) {
+                if (scale[QStringLiteral("id")].toString() == existing)
+                    return scale.toObject();
+            }
+        }
+    }
     const QString id = BackendStore::newId();
     const QString createdAt = m_store.now().toUTC().toString(Qt::ISODateWithMs);
     m_store
@@ -82,7 +106,7 @@ QJsonObject ScaleService::create(const QString& userId, const QJsonObject& body)
         .bind(4, brand)
         .bind(5, model)
         .bind(6, label.toString())
-        .bind(7, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)))
+        .bind(7, capabilityText)
         .bind(8, createdAt)
         .run();
     QJsonObject scale{{QStringLiteral("id"), id},

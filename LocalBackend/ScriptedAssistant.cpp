@@ -12,8 +12,10 @@
 #include "TargetService.h"
 #include "WeightService.h"
 
+#include <QDate>
 #include <QHash>
 #include <QJsonArray>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <array>
@@ -135,6 +137,25 @@ QString ScriptedAssistant::fillCount(const QString& text, const QString& name, i
     return result + text.mid(last);
 }
 
+QString ScriptedAssistant::fillDay(const QString& text, const QString& date, const QString& today) {
+    const QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    const qint64 fromToday = QDate::fromString(today, QStringLiteral("yyyy-MM-dd")).daysTo(day);
+    // Names of days and months in English, as the scripts are written.
+    const QString named = QLocale::c().toString(day, QStringLiteral("dddd d MMMM"));
+    QString noun = fromToday == 0    ? QStringLiteral("today")
+                   : fromToday == 1  ? QStringLiteral("tomorrow")
+                   : fromToday == -1 ? QStringLiteral("yesterday")
+                                     : named;
+    const bool relative = fromToday >= -1 && fromToday <= 1;
+    QString capital = noun;
+    capital[0] = capital[0].toUpper();
+    QString out = text;
+    out.replace(QStringLiteral("{day}"), relative ? noun : QStringLiteral("on ") + named);
+    out.replace(QStringLiteral("{theDay}"), noun);
+    out.replace(QStringLiteral("{Day}"), capital);
+    return out;
+}
+
 QString ScriptedAssistant::pluralWord(double count, const QString& one, const QString& many) {
     return count == 1 ? one : many;
 }
@@ -159,7 +180,7 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
                                          const QString& date, const QString& userText) {
     // The catalogue's values per 100 g of the foods a sized plan uses.
     struct Per100 {
-        double proteinG = 0, fatG = 0, carbsG = 0;
+        double proteinG = 0, fatG = 0, carbsG = 0, kcal = 0;
     };
     const auto per100 = [&](const QString& foodId, const QString& name) {
         for (const QJsonValue& found :
@@ -167,7 +188,8 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
             if (found[QStringLiteral("id")].toString() == foodId)
                 return Per100{found[QStringLiteral("proteinG")].toDouble(),
                               found[QStringLiteral("fatG")].toDouble(),
-                              found[QStringLiteral("carbsG")].toDouble()};
+                              found[QStringLiteral("carbsG")].toDouble(),
+                              found[QStringLiteral("kcalPer100g")].toDouble()};
         }
         return Per100{};
     };
@@ -198,6 +220,48 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
                                     oil.fatG * 100)
                 : 0.0;
         return std::array<double, 3>{chickenG, riceG, oilG};
+    };
+    const auto kcalOf = [&](const std::array<double, 3>& grams) {
+        return (chicken.kcal * grams[0] + rice.kcal * grams[1] + oil.kcal * grams[2]) / 100;
+    };
+    // The macros asked for, within `budgetKcal`. The foods carry calories of
+    // their own, more than their macros count (4 kcal a gram of protein and
+    // carbohydrate, 9 of fat), so amounts that hit the macros to the gram
+    // can overshoot calories reckoned from the macros. Then every macro gives
+    // way in proportion to the calories a gram of it costs in these foods,
+    // the least change in grams that meets the budget; whole grams are
+    // rounded down, so the calories stay within it.
+    const auto fit = [&](double proteinG, double fatG, double carbsG, double budgetKcal) {
+        std::array<double, 3> grams = solve(proteinG, fatG, carbsG);
+        const double over = kcalOf(grams) - budgetKcal;
+        if (over > 0) {
+            // What a gram of each macro costs: oil holds fat alone, chicken
+            // protein and its fat, rice carbohydrate and the other two.
+            const double fatCost = oil.fatG > 0 ? oil.kcal / oil.fatG : 9;
+            const double proteinCost =
+                chicken.proteinG > 0 ? (chicken.kcal - chicken.fatG * fatCost) / chicken.proteinG
+                                     : 4;
+            const double carbsCost =
+                rice.carbsG > 0
+                    ? (rice.kcal - rice.proteinG * proteinCost - rice.fatG * fatCost) / rice.carbsG
+                    : 4;
+            const double norm =
+                proteinCost * proteinCost + fatCost * fatCost + carbsCost * carbsCost;
+            const double step = norm > 0 ? over / norm : 0;
+            grams = solve(std::max(0.0, proteinG - step * proteinCost),
+                          std::max(0.0, fatG - step * fatCost),
+                          std::max(0.0, carbsG - step * carbsCost));
+        }
+        for (double& g : grams)
+            g = std::floor(g);
+        // Foods the solution had to leave at nothing: all of them give way.
+        const double kcal = kcalOf(grams);
+        if (kcal > budgetKcal) {
+            const double scale = budgetKcal > 0 ? budgetKcal / kcal : 0;
+            for (double& g : grams)
+                g = std::floor(g * scale);
+        }
+        return grams;
     };
 
     // Meals already eaten or skipped today take nothing: saving the plan
@@ -239,15 +303,29 @@ QJsonArray ScriptedAssistant::sizedMeals(const QJsonObject& input, const QString
         // A share of what is left of the day's targets, as the day counts it.
         const QString meal = input.value(QStringLiteral("meal")).toString(QStringLiteral("dinner"));
         const double share = input.value(QStringLiteral("share")).toDouble(1);
-        const QJsonObject left =
-            m_day.days.todayTotals(userId, date).value(QStringLiteral("remaining")).toObject();
+        const QJsonObject day = m_day.days.todayTotals(userId, date);
+        const QJsonObject left = day.value(QStringLiteral("remaining")).toObject();
         const auto part = [&](const char* key) {
             return std::max(0.0, left.value(QLatin1String(key)).toDouble() * share);
         };
-        const auto [chickenG, riceG, oilG] = solve(part("proteinG"), part("fatG"), part("carbsG"));
+        // The calories too: the plan stays within its share of what is left,
+        // as the day counts it (whole target less whole eaten).
+        const double budgetKcal =
+            std::max(0.0, day.value(QStringLiteral("remainingKcal")).toDouble() * share);
+        const auto [chickenG, riceG, oilG] =
+            fit(part("proteinG"), part("fatG"), part("carbsG"), budgetKcal);
         add(meal, "food-chicken", chickenG);
         add(meal, "food-rice", riceG);
         add(meal, "food-olive-oil", oilG);
+        // Nothing left to fill but a few calories: a light plate of
+        // vegetables, no more than they allow.
+        if (meals.isEmpty()) {
+            const double kcal =
+                per100(QStringLiteral("food-broccoli"), QStringLiteral("Broccoli")).kcal;
+            add(meal, "food-broccoli",
+                kcal > 0 ? std::min(150.0, std::floor(budgetKcal / kcal * 100)) : 150.0);
+        }
+        return meals;
     }
     // Nothing left to fill: a light plate of vegetables.
     if (meals.isEmpty())
@@ -530,6 +608,13 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
             continue;
         }
         if (step.kind == ChatScripts::Step::Kind::text) {
+            if (step.ifOutput) {
+                QJsonValue value = lastOutput;
+                for (const QString& key : step.ifOutput->split(u'.'))
+                    value = value.toObject().value(key);
+                if (value.toBool() == step.unlessOutput)
+                    continue;
+            }
             if (afterTool) {
                 send(QStringLiteral("finish-step"));
                 send(QStringLiteral("start-step"));
@@ -537,7 +622,7 @@ ScriptedAssistant::Turn ScriptedAssistant::answerTurn(const QString& userId,
             }
             QString text = lastFailure && step.text.contains(QLatin1String("{output"))
                                ? QStringLiteral("That didn't work (%1).").arg(*lastFailure)
-                               : fill(step.text, lastOutput);
+                               : fill(fillDay(step.text, date, m_day.days.todayKey()), lastOutput);
             text = fillCount(text, QStringLiteral("imageCount"), imageCount);
             text.replace(QStringLiteral("{barcode}"), barcode);
             streamBlock(QStringLiteral("text"), QStringLiteral("text-%1").arg(textBlocks++), text);

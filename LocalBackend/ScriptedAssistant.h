@@ -100,6 +100,8 @@ public:
     static QString fill(const QString& text, const QJsonObject& output);
     // Replaces "{name}" with `count` and "{name:one:many}" with its word.
     static QString fillCount(const QString& text, const QString& name, int count);
+    // "{day}", "{theDay}" and "{Day}" as the day `date` is to `today`.
+    static QString fillDay(const QString& text, const QString& date, const QString& today);
     static QString pluralWord(double count, const QString& one, const QString& many);
 
 private:

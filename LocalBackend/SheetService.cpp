@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cmath>
+
 namespace localbackend {
 
 namespace {
@@ -27,6 +29,9 @@ constexpr DriveSheet kDriveSheets[] = {
     {"1PausedSheetForSyncDemo", "Paused", 3},
     {"1TrainingJournalSheet", "Training journal", 12},
 };
+
+// The targets the coach's sheet holds, as activation offers them.
+constexpr dayrules::Macros kSheetTargets{2300.5, 180.5, 249.4, 70.0};
 
 constexpr qint64 kStateSeconds = 10 * 60;
 constexpr qint64 kTokenSeconds = 60 * 60;
@@ -358,18 +363,33 @@ void SheetService::confirmMapping(const QString& userId, const QJsonObject& body
     link->lastSyncAt = isoTime(m_store.now());
     link->mapping = QString::fromUtf8(QJsonDocument(mapping).toJson(QJsonDocument::Compact));
     saveLink(userId, *link);
-    // The coach's sheet holds new targets: they wait on today for the user.
+    // The coach's sheet holds new targets: they wait on today for the user,
+    // unless they are the targets in force already.
+    if (inForce(userId, m_store.todayKey(), kSheetTargets))
+        return;
     m_store
         .prepare("INSERT OR REPLACE INTO target_suggestions(user_id, date, suggestion_key, "
                  "protein, carbs, fat, kcal) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
         .bind(1, userId)
         .bind(2, m_store.todayKey())
         .bind(3, QStringLiteral("sheet-") + BackendStore::newId())
-        .bind(4, 180.5)
-        .bind(5, 249.4)
-        .bind(6, 70.0)
-        .bind(7, 2300.5)
+        .bind(4, kSheetTargets.proteinG)
+        .bind(5, kSheetTargets.carbsG)
+        .bind(6, kSheetTargets.fatG)
+        .bind(7, kSheetTargets.kcal)
         .run();
+}
+
+bool SheetService::inForce(const QString& userId, const QString& date,
+                           const dayrules::Macros& targets) {
+    const QJsonObject current =
+        m_days.todayTotals(userId, date).value(QStringLiteral("targets")).toObject();
+    const auto same = [&](const char* key, double value) {
+        return std::abs(current.value(QLatin1String(key)).toDouble() - value) < 0.05;
+    };
+    return current.value(QStringLiteral("kcal")).toInteger() == std::llround(targets.kcal) &&
+           same("proteinG", targets.proteinG) && same("carbsG", targets.carbsG) &&
+           same("fatG", targets.fatG);
 }
 
 QJsonObject SheetService::sync(const QString& userId) {
@@ -435,6 +455,9 @@ std::optional<QJsonObject> SheetService::pendingSuggestion(const QString& userId
                                "target_suggestions WHERE user_id = ?1 AND date = ?2");
     row.bind(1, userId).bind(2, date);
     if (!row.next())
+        return std::nullopt;
+    // Targets the user has in force already are no change to offer.
+    if (inForce(userId, date, {row.real(4), row.real(1), row.real(2), row.real(3)}))
         return std::nullopt;
     QJsonObject suggestion{
         {QStringLiteral("proteinG"), row.real(1)}, {QStringLiteral("carbsG"), row.real(2)},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DayRules.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -58,6 +60,9 @@ private:
     struct Link;
     std::optional<Link> linkOf(const QString& userId);
     void saveLink(const QString& userId, const Link& link);
+    // Whether `targets` are those in force on `date` (the defaults while the
+    // user has set none), to the precision the day reports them.
+    bool inForce(const QString& userId, const QString& date, const dayrules::Macros& targets);
 
     BackendStore& m_store;
     DayService& m_days;

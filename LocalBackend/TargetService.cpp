@@ -107,10 +107,26 @@ QJsonObject TargetService::macroTargets(const QString& userId, const QString& da
                                {QStringLiteral("carbsG"), m.carbsG},
                                {QStringLiteral("fatG"), m.fatG}});
     }
+    // The targets in force: the latest the user set, else the type's
+    // defaults, which hold from the day asked about until the user sets
+    // their own (`usingDefaults` says which).
     QJsonObject result;
-    if (!all.isEmpty())
+    const bool defaults = all.isEmpty();
+    if (defaults) {
+        const Macros m = targetsFor(m_store, userId, type, date);
+        result.insert(QStringLiteral("current"),
+                      QJsonObject{{QStringLiteral("id"),
+                                   QStringLiteral("defaults-") + QString::fromLatin1(type.id)},
+                                  {QStringLiteral("effectiveDate"), date},
+                                  {QStringLiteral("kcal"), m.kcal},
+                                  {QStringLiteral("proteinG"), m.proteinG},
+                                  {QStringLiteral("carbsG"), m.carbsG},
+                                  {QStringLiteral("fatG"), m.fatG}});
+    } else {
         result.insert(QStringLiteral("current"), all.takeAt(0));
+    }
     result.insert(QStringLiteral("history"), all);
+    result.insert(QStringLiteral("usingDefaults"), defaults);
     return result;
 }
 

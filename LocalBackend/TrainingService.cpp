@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 
 namespace localbackend {
 
@@ -17,14 +18,17 @@ struct SeedType {
     const char* name;
     const char* category;
     const char* valueKind; // "minutes" or nullptr
+    const char* column;    // with a value kind
 };
 
+// The minutes go to columns of their own, past every column the coach's
+// sheet layout reads (A to J, its targets table K to O).
 const SeedType kTypes[] = {
-    {"training-running", "Running", "Cardio", "minutes"},
-    {"training-cycling", "Cycling", "Cardio", "minutes"},
-    {"training-strength", "Strength", "Strength", nullptr},
-    {"training-squats", "Squats", "Strength", nullptr},
-    {"training-yoga", "Yoga", "Mobility", "minutes"},
+    {"training-running", "Running", "Cardio", "minutes", "P"},
+    {"training-cycling", "Cycling", "Cardio", "minutes", "Q"},
+    {"training-strength", "Strength", "Strength", nullptr, nullptr},
+    {"training-squats", "Squats", "Strength", nullptr, nullptr},
+    {"training-yoga", "Yoga", "Mobility", "minutes", "R"},
 };
 
 } // namespace
@@ -45,7 +49,7 @@ void TrainingService::seedIfNew(const QString& userId) {
         std::optional<QString> column;
         if (seed.valueKind) {
             kind = QString::fromLatin1(seed.valueKind);
-            column = QStringLiteral("B");
+            column = QString::fromLatin1(seed.column);
         }
         m_store
             .prepare("INSERT INTO training_types(user_id, id, name, category, sort_order, "
@@ -265,14 +269,21 @@ QJsonObject TrainingService::logTraining(const QString& userId, const QJsonArray
         std::optional<QString> note;
         if (session.value(QStringLiteral("note")).isString())
             note = session.value(QStringLiteral("note")).toString();
+        // The minutes the user typed are kept with the session and read back
+        // with the day.
+        std::optional<double> minutes;
+        if (const QJsonValue value = session.value(QStringLiteral("durationMins"));
+            value.isDouble() && std::isfinite(value.toDouble()))
+            minutes = std::round(value.toDouble());
         m_store
-            .prepare("INSERT INTO training_logs(id, user_id, date, type, note) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5)")
+            .prepare("INSERT INTO training_logs(id, user_id, date, type, note, duration_mins) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
             .bind(1, id)
             .bind(2, userId)
             .bind(3, localDate)
             .bind(4, type)
             .bind(5, note)
+            .bind(6, minutes)
             .run();
         QJsonObject row{{QStringLiteral("id"), id},
                         {QStringLiteral("localDate"), localDate},

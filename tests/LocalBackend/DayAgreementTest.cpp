@@ -893,7 +893,8 @@ private:
 
     // The meals of the viewed day a plan can no longer fill: those with
     // something eaten, those whose slot was skipped, and the meal before
-    // training once no training slot is still ahead (done, skipped, or none).
+    // training once no training slot is still ahead (done, skipped, or none;
+    // a stretch, a slot narrowed to the "Mobility" category, is none).
     QSet<QString> closedMeals(const DayState& s) const {
         QSet<QString> closed;
         for (const DayPlanEntry& entry : s.plan ? s.plan->entries : QList<DayPlanEntry>()) {
@@ -904,8 +905,11 @@ private:
         for (const DaySlotInstance& slot : s.slots_.value_or(QList<DaySlotInstance>())) {
             if (slot.state == DaySlotState::skipped && slot.mealType)
                 closed.insert(slot.mealType->trimmed().toLower());
+            const bool stretch = slot.trainingBinding &&
+                                 slot.trainingBinding->kind == DayTrainingBindingKind::category &&
+                                 slot.trainingBinding->value == QStringLiteral("Mobility");
             trainingAhead = trainingAhead || (slot.slotType == DaySlotType::training &&
-                                              slot.state == DaySlotState::upcoming);
+                                              slot.state == DaySlotState::upcoming && !stretch);
         }
         if (!trainingAhead)
             closed.insert(QStringLiteral("pre-workout"));

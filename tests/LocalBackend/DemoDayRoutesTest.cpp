@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -69,9 +70,10 @@ protected:
         return QDate::fromString(today, "yyyy-MM-dd").addDays(-n).toString("yyyy-MM-dd");
     }
 
-    Stream chat(const std::string& token, const QString& id, const QJsonArray& parts) {
+    Stream chat(const std::string& token, const QString& id, const QJsonArray& parts,
+                const QString& date = {}) {
         const QJsonObject body{
-            {"date", today},
+            {"date", date.isEmpty() ? today : date},
             {"messages", QJsonArray{QJsonObject{{"id", id}, {"role", "user"}, {"parts", parts}}}}};
         const Answer answer = call("POST", "/api/chat", body, token);
         EXPECT_EQ(answer.status, 200) << answer.body;
@@ -85,8 +87,16 @@ protected:
         }
         return stream;
     }
-    Stream say(const std::string& token, const QString& text) {
-        return chat(token, "U-" + text, QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}});
+    Stream say(const std::string& token, const QString& text, const QString& date = {}) {
+        return chat(token, "U-" + text + date,
+                    QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}, date);
+    }
+    QJsonObject slot(const std::string& token, const QString& slotId) {
+        for (const QJsonValue& slot : day(token, today)["slots"].toArray()) {
+            if (slot["slotId"] == slotId)
+                return slot.toObject();
+        }
+        return {};
     }
 
     QJsonArray entries(const std::string& token, const QString& date) {
@@ -115,7 +125,8 @@ TEST_F(DemoDayRoutesTest, ANewAccountGetsALivedInWeekThatTheAppReads) {
         types.insert(slot["slotType"].toString());
         states.insert(slot["state"].toString());
     }
-    EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training", "stretching"}));
+    // Every kind the app knows (its own tests cover a kind it does not).
+    EXPECT_EQ(types, QSet<QString>({"checkup", "meal", "training"}));
     EXPECT_EQ(states, QSet<QString>({"done", "skipped", "upcoming", "in_progress"}));
     EXPECT_EQ(state.slots_->size(), 8); // the structure's seven and today's snack
     EXPECT_TRUE(std::any_of(state.slots_->begin(), state.slots_->end(),
@@ -708,6 +719,10 @@ TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
         {"protein 140 g, carbs 250 g, fat 60 g", 140, 60, 250},
         {"180 g, 65 g and 220 g", 180, 65, 220}, // in the greeting's order
         {"Carbs: 300g. Fat: 80g. Protein: 150g.", 150, 80, 300},
+        // Without units, as a person writes them.
+        {"160 protein, 60 fat, 200 carbs", 160, 60, 200},
+        {"protein 150, carbs 250, fat 65", 150, 65, 250},
+        {"150g protein, 60 fat and 210 carbs", 150, 60, 210},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -731,6 +746,8 @@ TEST_F(DemoDayRoutesTest, AnAnswerToTheDemoGreetingPlansADayToItsFigures) {
     }
     // Fewer than three figures is no set of macros.
     EXPECT_TRUE(say(token, "160g protein and 70g fat").toolNames().isEmpty());
+    // Bare numbers that name no macro are no macros.
+    EXPECT_TRUE(say(token, "160, 60 and 200").toolNames().isEmpty());
 }
 
 TEST_F(DemoDayRoutesTest, ASlotThatShowsSkippedHoldsNothingEaten) {
@@ -985,7 +1002,205 @@ TEST_F(DemoDayRoutesTest, TheSeededWeekIsOneAUserCouldHaveLived) {
         const QJsonObject past = day(token, daysAgo(n));
         EXPECT_GT(past["totals"].toObject()["kcal"].toInteger(), 500);
         EXPECT_EQ(past["daySettled"].toBool(), n <= inARow);
+        // A day of the streak is within its calories too.
+        if (n <= inARow) {
+            EXPECT_GE(past["remainingKcal"].toDouble(), 0);
+        }
     }
+}
+
+TEST_F(DemoDayRoutesTest, AnAnsweredCheckInIsDoneWhateverStateItWasSeededWith) {
+    const std::string token = signIn("ada@example.com");
+    ASSERT_EQ(slotState(token, "slot-evening-checkup"), "in_progress");
+    const Answer logged =
+        call("POST", "/api/tools/log-checkup",
+             {{"localDate", today},
+              {"checkins", QJsonArray{QJsonObject{{"fieldKey", "mood"}, {"value", "Calm"}}}}},
+             token);
+    ASSERT_EQ(logged.status, 200) << logged.body;
+    EXPECT_EQ(slotState(token, "slot-evening-checkup"), "done");
+
+    // With every other slot answered too, the seeded day settles.
+    for (const char* id : {"slot-dinner", "slot-demo-snack", "slot-wind-down"})
+        call("POST", "/api/tools/skip-slot", {{"slotId", id}, {"date", today}}, token);
+    EXPECT_EQ(day(token, today)["daySettled"], true);
+}
+
+TEST_F(DemoDayRoutesTest, APlanOfWhatIsLeftStaysWithinTheCaloriesLeft) {
+    const std::string token = signIn("ada@example.com");
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    struct Case {
+        QString phrase;
+        double share;
+    };
+    for (const Case& c : {Case{"plan my lunch", 0.5}, Case{"plan my dinner", 1.0}}) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        const QJsonObject state = day(token, today);
+        const qint64 left = std::llround(state["remainingKcal"].toDouble());
+        const Stream stream = say(token, c.phrase);
+        ASSERT_EQ(stream.toolNames(), QStringList({"proposeMealPlan"}));
+        const QJsonObject totals = stream.lastOutput()["totals"].toObject();
+        EXPECT_LE(totals["kcal"].toDouble(), std::floor(left * c.share));
+        // The macros as close under what is left as the foods allow.
+        for (const char* key : {"proteinG", "carbsG", "fatG"}) {
+            const double wanted =
+                (state["targets"][key].toDouble() - state["totals"][key].toDouble()) * c.share;
+            EXPECT_LE(totals[key].toDouble(), wanted + 0.5) << key;
+            EXPECT_GE(totals[key].toDouble(), wanted - 5) << key;
+        }
+    }
+
+    // The whole of what is left, eaten: nothing over, every macro close.
+    const Stream dinner = say(token, "plan dinner");
+    QJsonArray meals;
+    for (const QJsonValue& meal : dinner.lastOutput()["meals"].toArray())
+        meals.append(QJsonObject{{"foodId", meal["foodId"]},
+                                 {"mealType", meal["mealType"]},
+                                 {"amountG", meal["amountG"]}});
+    const QJsonArray ids =
+        call("POST", "/api/tools/commit-meal-plan", {{"planDate", today}, {"meals", meals}}, token)
+            .json["entryIds"]
+            .toArray();
+    ASSERT_FALSE(ids.isEmpty());
+    call("POST", "/api/tools/verify-meal-entries", {{"ids", ids}}, token);
+    EXPECT_GE(day(token, today)["remainingKcal"].toDouble(), 0);
+}
+
+TEST_F(DemoDayRoutesTest, MyTargetsAreTheTargetsInForceTheDefaultsUntilSomeAreSet) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject targets = day(token, today)["targets"].toObject();
+    const Stream defaults = say(token, "my targets");
+    const QJsonObject current = defaults.lastOutput()["current"].toObject();
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_EQ(std::llround(current["kcal"].toDouble()), targets["kcal"].toInteger());
+    for (const char* key : {"proteinG", "carbsG", "fatG"})
+        EXPECT_EQ(current[key].toDouble(), targets[key].toDouble()) << key;
+    EXPECT_EQ(current["effectiveDate"], today);
+    EXPECT_TRUE(defaults.text().contains("default")) << defaults.text().toStdString();
+
+    ASSERT_EQ(call("POST", "/api/tools/set-macro-targets",
+                   {{"proteinG", 140}, {"carbsG", 200}, {"fatG", 60}, {"effectiveDate", today}},
+                   token)
+                  .status,
+              200);
+    const Stream set = say(token, "show my targets");
+    EXPECT_EQ(set.lastOutput()["current"]["proteinG"].toDouble(), 140);
+    EXPECT_FALSE(set.text().contains("default")) << set.text().toStdString();
+}
+
+TEST_F(DemoDayRoutesTest, AKeptMemoryIsPromisedNoMoreThanThePlansDo) {
+    const std::string token = signIn("ada@example.com");
+    const QString reply = say(token, "remember I'm vegetarian").text();
+    ASSERT_FALSE(reply.isEmpty());
+    call("POST", "/api/tools/confirm-memory",
+         {{"kind", "food preference"}, {"value", "Vegetarian"}, {"source", "chat"}}, token);
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-lunch"}, {"date", today}}, token);
+    bool meat = false;
+    for (const QJsonValue& meal : say(token, "plan my lunch").lastOutput()["meals"].toArray())
+        meat = meat || meal["foodId"] == "food-chicken" || meal["foodId"] == "food-salmon";
+    // Plans do not heed the memory, so the reply makes no promise about them.
+    if (meat) {
+        EXPECT_FALSE(reply.contains("plan") || reply.contains("meat")) << reply.toStdString();
+    }
+}
+
+TEST_F(DemoDayRoutesTest, AReplyAboutAnotherDayNamesThatDay) {
+    const std::string token = signIn("ada@example.com");
+    const QDate date = QDate::fromString(today, "yyyy-MM-dd");
+    const QString tomorrow = date.addDays(1).toString("yyyy-MM-dd");
+    const QString later = date.addDays(3).toString("yyyy-MM-dd");
+    struct Case {
+        QString phrase;
+        QString date;
+        QString holds;
+    };
+    const std::vector<Case> cases = {
+        {"plan my day", tomorrow, "left tomorrow"},
+        {"plan my day", later,
+         "left on " + QLocale::c().toString(date.addDays(3), QStringLiteral("dddd d MMMM"))},
+        {"plan my day", today, "left today"},
+        {"plan my dinner", tomorrow, "what's left of tomorrow"},
+        {"show my meal plan", tomorrow, "That's tomorrow's plan"},
+        {"set day type", tomorrow, "Tomorrow is now a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.phrase + " " + c.date).toStdString());
+        const QString text = say(token, c.phrase, c.date).text();
+        EXPECT_TRUE(text.contains(c.holds)) << text.toStdString();
+        if (c.date != today) {
+            EXPECT_FALSE(text.contains("today", Qt::CaseInsensitive)) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(DemoDayRoutesTest, TheMinutesOfATrainingSessionAreKept) {
+    const std::string token = signIn("ada@example.com");
+    const Answer logged =
+        call("POST", "/api/tools/log-training",
+             {{"localDate", today},
+              {"sessions", QJsonArray{QJsonObject{{"type", "Yoga"}, {"durationMins", 25}}}}},
+             token);
+    ASSERT_EQ(logged.status, 200) << logged.body;
+    const QString id = logged.json["sessions"][0]["id"].toString();
+    const auto session = [&](const QJsonArray& training) {
+        for (const QJsonValue& entry : training) {
+            if (entry["id"] == id || (entry["type"] == "Yoga" && !entry.toObject().contains("id")))
+                return entry.toObject();
+        }
+        return QJsonObject();
+    };
+    EXPECT_EQ(session(day(token, today)["training"].toArray())["durationMins"].toInteger(), 25);
+    const QJsonArray threads =
+        call("GET", "/api/chat/threads", {}, token).json["threads"].toArray();
+    ASSERT_FALSE(threads.isEmpty());
+    EXPECT_EQ(session(threads[0]["training"].toArray())["durationMins"].toInteger(), 25);
+}
+
+TEST_F(DemoDayRoutesTest, TheEveningStretchIsATrainingSlotThatHoldsNoMealBeforeTraining) {
+    const std::string token = signIn("ada@example.com");
+    const QJsonObject stretch = slot(token, "slot-wind-down");
+    EXPECT_EQ(stretch["slotType"], "training");
+    EXPECT_EQ(stretch["trainingBinding"]["kind"], "category");
+    EXPECT_EQ(stretch["trainingBinding"]["value"], "Mobility");
+    // The day's strength session is no stretch.
+    EXPECT_EQ(stretch["state"], "upcoming");
+    const QJsonArray types =
+        call("POST", "/api/tools/list-training-types", {}, token).json["types"].toArray();
+    EXPECT_TRUE(std::any_of(types.begin(), types.end(),
+                            [](const QJsonValue& type) { return type["category"] == "Mobility"; }));
+    call("POST", "/api/tools/log-training",
+         {{"localDate", today}, {"sessions", QJsonArray{QJsonObject{{"type", "Yoga"}}}}}, token);
+    EXPECT_EQ(slotState(token, "slot-wind-down"), "done");
+}
+
+TEST_F(DemoDayRoutesTest, AShownMealPlanPlansNothingForASkippedMeal) {
+    const std::string token = signIn("ada@example.com");
+    ASSERT_EQ(call("POST", "/api/tools/skip-slot", {{"slotId", "slot-demo-snack"}, {"date", today}},
+                   token)
+                  .status,
+              200);
+    const Stream stream = say(token, "show my meal plan");
+    const QJsonObject plan = stream.lastOutput().toObject();
+    double planned = 0;
+    for (const QJsonValue& entry : plan["entries"].toArray()) {
+        EXPECT_FALSE(entry["mealType"] == "snack" && !entry["verified"].toBool());
+        if (!entry["verified"].toBool())
+            planned += entry["food"]["kcalPer100g"].toDouble() * entry["amountG"].toDouble() / 100;
+    }
+    for (const QJsonValue& meal : plan["mealBreakdown"].toArray()) {
+        if (meal["mealType"] == "snack") {
+            EXPECT_EQ(meal["plannedKcal"].toDouble(), 0);
+        }
+    }
+    EXPECT_EQ(plan["unverifiedTotals"]["kcal"].toInteger(), std::llround(planned));
+    EXPECT_TRUE(
+        stream.text().contains(QStringLiteral("%1 kcal planned").arg(std::llround(planned))))
+        << stream.text().toStdString();
+    // Undone, the snack's banana is planned again.
+    call("POST", "/api/tools/unskip-slot", {{"slotId", "slot-demo-snack"}, {"date", today}}, token);
+    const QJsonArray again = say(token, "get meal plan").lastOutput()["entries"].toArray();
+    EXPECT_TRUE(std::any_of(again.begin(), again.end(),
+                            [](const QJsonValue& entry) { return entry["mealType"] == "snack"; }));
 }
 
 } // namespace

@@ -60,6 +60,31 @@ TEST_F(ScaleRoutesTest, EachUserKeepsTheirOwnScales) {
     EXPECT_TRUE(list(ada).isEmpty());
 }
 
+TEST_F(ScaleRoutesTest, PairingTheSameScaleAgainAnswersWithItsRecord) {
+    const std::string ada = signIn("ada@example.com");
+    // What pairing sends, again after each sign-out wiped the device's
+    // bindings.
+    const QJsonObject pairing{{"driverId", "xiaomi_mibfs"},
+                              {"model", "Xiaomi Mi Body Composition Scale"},
+                              {"label", "Hall"},
+                              {"capabilities", QJsonArray{"weight", "body_composition"}}};
+    const Answer first = call("POST", "/api/scales", pairing, ada);
+    ASSERT_EQ(first.status, 200) << first.body;
+    for (int again = 0; again < 3; ++again) {
+        const Answer answer = call("POST", "/api/scales", pairing, ada);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.json, first.json);
+    }
+    // Another scale, or the same one for someone else, is a record of its own.
+    QJsonObject other = pairing;
+    other["label"] = "Bathroom";
+    EXPECT_NE(call("POST", "/api/scales", other, ada).json["id"], first.json["id"]);
+    EXPECT_NE(call("POST", "/api/scales", pairing, signIn("bob@example.com")).json["id"],
+              first.json["id"]);
+    const Answer list = call("GET", "/api/scales", {}, ada);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(list.body)).array().size(), 2);
+}
+
 TEST_F(ScaleRoutesTest, SettingsMakeCreatingFailAndTheWeightLogRefuse) {
     const QString file = QDir(backend.dataDir()).filePath(QStringLiteral("settings.json"));
     QFile in(file);

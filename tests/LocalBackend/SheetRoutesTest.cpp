@@ -1,9 +1,12 @@
 #include "BackendCallsTest.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -147,4 +150,80 @@ TEST_F(SheetRoutesTest, AConfirmedSuggestionSetsTheTargetsAsSent) {
     EXPECT_DOUBLE_EQ(targets["proteinG"].toDouble(), suggestion["proteinG"].toDouble());
     EXPECT_DOUBLE_EQ(targets["carbsG"].toDouble(), suggestion["carbsG"].toDouble());
     EXPECT_DOUBLE_EQ(targets["fatG"].toDouble(), suggestion["fatG"].toDouble());
+
+    // Activated again, the sheet holds the targets in force: no change to
+    // offer, so the card does not show.
+    ASSERT_EQ(
+        call("POST", "/api/tools/confirm-sheet-mapping", {{"mapping", mapping}}, token).status,
+        200);
+    EXPECT_FALSE(
+        call("GET", "/api/chat/day-state", {}, token).json.contains("pendingTargetSuggestion"));
+}
+
+TEST_F(SheetRoutesTest, ASuggestionOfTheTargetsInForceIsNoLongerOffered) {
+    const std::string token = signIn(QStringLiteral("sheet-same@example.com"));
+    connectGoogle(token);
+    ASSERT_EQ(call("POST", "/api/google/confirm-file",
+                   {{"fileId", "sheet-1"}, {"fileName", "Coach"}}, token)
+                  .status,
+              200);
+    QJsonObject mapping =
+        call("POST", "/api/tools/analyze-sheet", {}, token).json["mapping"].toObject();
+    QJsonObject confidence = mapping["confidence"].toObject();
+    confidence["dateColumn"] = 1.0;
+    mapping["confidence"] = confidence;
+    ASSERT_EQ(
+        call("POST", "/api/tools/confirm-sheet-mapping", {{"mapping", mapping}}, token).status,
+        200);
+    const QJsonObject suggestion =
+        call("GET", "/api/chat/day-state", {}, token).json["pendingTargetSuggestion"].toObject();
+    ASSERT_FALSE(suggestion.isEmpty());
+    // The user sets the same targets by hand: the suggestion changes nothing.
+    QJsonObject same{{"effectiveDate", suggestion["setOnDate"]}};
+    for (const char* key : {"proteinG", "carbsG", "fatG", "kcal"})
+        same.insert(QLatin1String(key), suggestion[QLatin1String(key)]);
+    ASSERT_EQ(call("POST", "/api/tools/set-macro-targets", same, token).status, 200);
+    EXPECT_FALSE(
+        call("GET", "/api/chat/day-state", {}, token).json.contains("pendingTargetSuggestion"));
+}
+
+TEST_F(SheetRoutesTest, TrainingTypesWriteToColumnsTheSheetLayoutLeavesFree) {
+    const std::string token = signIn(QStringLiteral("sheet-columns@example.com"));
+    connectGoogle(token);
+    ASSERT_EQ(call("POST", "/api/google/confirm-file",
+                   {{"fileId", "sheet-1"}, {"fileName", "Coach"}}, token)
+                  .status,
+              200);
+    // Every column a layout reads, with its targets in a row or a table.
+    QSet<QString> used;
+    const QRegularExpression columnName("^[A-Z]{1,2}$");
+    std::function<void(const QJsonValue&)> collect = [&](const QJsonValue& value) {
+        if (value.isString() && columnName.match(value.toString()).hasMatch())
+            used.insert(value.toString());
+        for (const QJsonValue inner : value.toObject())
+            collect(inner);
+        for (const QJsonValue inner : value.toArray())
+            collect(inner);
+    };
+    for (const char* hint : {"", "targets in a table"}) {
+        const QJsonObject mapping =
+            call("POST", "/api/tools/analyze-sheet", {{"hint", hint}}, token)
+                .json["mapping"]
+                .toObject();
+        for (const char* key :
+             {"dateColumn", "loggedDataColumns", "targetLocation", "checkupFields"})
+            collect(mapping[QLatin1String(key)]);
+    }
+    ASSERT_TRUE(used.contains("B")); // the calories
+    QSet<QString> typeColumns;
+    for (const QJsonValue& type :
+         call("POST", "/api/tools/list-training-types", {}, token).json["types"].toArray()) {
+        const QString column = type["sheetColumn"].toString();
+        if (column.isEmpty())
+            continue;
+        EXPECT_FALSE(used.contains(column)) << type["name"].toString().toStdString();
+        EXPECT_FALSE(typeColumns.contains(column)) << type["name"].toString().toStdString();
+        typeColumns.insert(column);
+    }
+    EXPECT_FALSE(typeColumns.isEmpty());
 }
