@@ -126,6 +126,29 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
         setWindowTitle(view->windowTitle());
 }
 
+void SheetPanel::setView(QWidget* view, QSize preferred) {
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->removeEventFilter(this);
+        old->hide();
+        // The old view may be the one whose signal asked for the change.
+        old->deleteLater();
+    }
+    m_view = view;
+    m_preferred = preferred;
+    m_scroll->setWidget(view);
+    m_scroll->verticalScrollBar()->setValue(0);
+    view->installEventFilter(this);
+    watchContent();
+    if (!view->windowTitle().isEmpty())
+        setWindowTitle(view->windowTitle());
+    if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget()))
+        overlay->relayout();
+    // The focus was in the old view: the sheet holds it, so that keys typed
+    // next still act on it.
+    if (isVisible() && (!focusWidget() || !view->isAncestorOf(focusWidget())))
+        setFocus(Qt::OtherFocusReason);
+}
+
 QSize SheetPanel::preferredSize() const {
     QSize wanted = m_preferred.isValid() ? m_preferred : QSize();
     if (m_view) {
@@ -341,6 +364,30 @@ QWidget* SheetOverlay::sheetOf(QWidget* widget) {
             return at;
     }
     return widget ? widget->window() : nullptr;
+}
+
+void SheetOverlay::replaceView(QDialog* sheet, QWidget* view, QSize preferred) {
+    if (auto* panel = qobject_cast<SheetPanel*>(sheet)) {
+        panel->setView(view, preferred);
+        return;
+    }
+    // A window-modal dialog holds the view in its layout.
+    QLayout* layout = sheet->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(view);
+    view->show();
+    if (!view->windowTitle().isEmpty())
+        sheet->setWindowTitle(view->windowTitle());
+    if (preferred.isValid())
+        sheet->resize(preferred.expandedTo(view->minimumSizeHint()));
+    if (!sheet->focusWidget() || !view->isAncestorOf(sheet->focusWidget()))
+        sheet->setFocus(Qt::OtherFocusReason);
 }
 
 QSize SheetOverlay::sheetSize(QSize preferred, QSize area) {
