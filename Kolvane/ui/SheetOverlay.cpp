@@ -8,12 +8,16 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -460,7 +464,32 @@ void SheetOverlay::closed(SheetPanel* panel) {
 }
 
 void SheetOverlay::relayout() {
+    layOut(false);
+}
+
+namespace {
+
+// The user is typing into `panel`: the focus is in a field of it.
+bool typingIn(const SheetPanel* panel) {
+    const QWidget* focus = panel->focusWidget();
+    if (!focus || !focus->hasFocus() || !focus->isVisible())
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(focus))
+        return !spin->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+void SheetOverlay::layOut(bool recentre) {
     m_sheets.removeAll(nullptr);
+    const int room = std::max(0, height() - 2 * margin);
     for (const QPointer<SheetPanel>& panel : std::as_const(m_sheets)) {
         // As wide as the sheet asks, and as tall as its content is at that
         // width: never a tall panel with an empty lower half, and a scroll
@@ -470,9 +499,17 @@ void SheetOverlay::relayout() {
         // A sheet over another is its own size too: the scrim between them
         // dims the one below.
         const int needed = panel->contentHeight(wide);
-        const QSize size = sheetSize(QSize(wide, needed), this->size());
-        panel->setGeometry(
-            QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        const QSize size = sheetSize(
+            QSize(wide, panel->keepsLargeHeight() ? std::max(needed, room) : needed), this->size());
+        int top = (height() - size.height()) / 2;
+        // A panel whose content changes under the user's typing (a list
+        // filtered as a search is typed) keeps its top edge, and the field
+        // and its caret with it, as far as the window has room.
+        const QRect was = panel->geometry();
+        if (!recentre && panel->isVisible() && typingIn(panel))
+            top =
+                std::clamp(was.top(), margin, std::max(margin, height() - margin - size.height()));
+        panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, top), size));
         // A panel as tall as its content has nothing to scroll. Left to
         // itself the scroll area keeps a bar it needed while the panel was
         // shorter (an error line just appeared): beside the bar the text
@@ -501,7 +538,8 @@ void SheetOverlay::restack() {
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        relayout();
+        // A new window size: each sheet is centred in it again.
+        layOut(true);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -70,6 +70,11 @@ public:
     // the panel again.
     void watchContent();
     void setPreferredSize(QSize size) { m_preferred = size; }
+    // A sheet that rests at the large height only: the panel is as tall as
+    // the window leaves, whatever its content, so that nothing moves as the
+    // content grows or shrinks.
+    bool keepsLargeHeight() const { return m_large; }
+    void setKeepsLargeHeight(bool large) { m_large = large; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +89,7 @@ private:
     QList<QAbstractScrollArea*> innerScrollAreas() const;
 
     QSize m_preferred;
+    bool m_large = false;
     bool m_relayoutQueued = false;
 };
 
@@ -150,6 +156,7 @@ protected:
 private:
     void closed(SheetPanel* panel);
     void restack();
+    void layOut(bool recentre);
 
     QList<QPointer<SheetPanel>> m_sheets;
     QWidget* m_scrim = nullptr;

@@ -382,6 +382,15 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                           "the search field with the keyboard");
                       if (!manualAdd)
                           return {};
+                      // The sheet rests at its large height alone: as the
+                      // list filters down under the typing, the panel and
+                      // the field with the caret stay where they are.
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      const QRect panelAt = top()->geometry();
+                      QLineEdit* search = manualAdd->searchField();
+                      const QPoint fieldAt = search->mapTo(window, QPoint());
+                      const int room = overlay()->height() - 2 * SheetOverlay::margin;
+                      EXPECT_EQ(panelAt.height(), room);
                       typeText(QStringLiteral("oat"));
                       QWidget* oats = nullptr;
                       expectSoon(
@@ -392,10 +401,9 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                           "the oats row");
                       if (!oats)
                           return {};
-                      // The list filtered down to one food: the panel
-                      // shrinks with it.
                       EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
-                      EXPECT_LT(emptiestBand(top()), 120) << top()->height() << " px high";
+                      EXPECT_EQ(top()->geometry(), panelAt);
+                      EXPECT_EQ(search->mapTo(window, QPoint()), fieldAt);
                       QTest::mouseClick(oats, Qt::LeftButton);
                       return {top(), manualAdd};
                   },
@@ -466,7 +474,11 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                 << shown.panel->height() << " px high with " << room
                 << " px of room; scrolling: " << qPrintable(scrolling.join(QStringLiteral(", ")));
         }
-        EXPECT_LT(emptiestBand(shown.panel), 120) << shown.panel->height() << " px high";
+        // (A sheet that rests at the large height is that tall whatever it
+        // holds.)
+        if (!shown.panel->keepsLargeHeight()) {
+            EXPECT_LT(emptiestBand(shown.panel), 120) << shown.panel->height() << " px high";
+        }
         if (Snapshot::enabled() && QDir().mkpath(Snapshot::directory()))
             window->grab().save(QDir(Snapshot::directory())
                                     .filePath(QStringLiteral("SheetsWalk-%1.png").arg(walk.name)));
