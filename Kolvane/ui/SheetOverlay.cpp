@@ -28,6 +28,8 @@ constexpr int cornerRadius = 12;
 const char* const backControlProperty = "kolvaneSheetBack";
 // A page's own vertical size policy, kept while it is out of view.
 const char* const pagePolicyProperty = "kolvaneSheetPagePolicy";
+// A scrolled view whose background its viewport fills.
+const char* const filledBehindProperty = "kolvaneSheetFilledBehind";
 
 bool takesTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
@@ -124,6 +126,7 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(view);
     layout->addWidget(m_scroll);
+    fillBehindScrolledView(m_scroll);
     view->installEventFilter(this);
     watchContent();
     if (!view->windowTitle().isEmpty())
@@ -141,6 +144,7 @@ void SheetPanel::setView(QWidget* view, QSize preferred) {
     m_preferred = preferred;
     m_scroll->setWidget(view);
     m_scroll->verticalScrollBar()->setValue(0);
+    fillBehindScrolledView(m_scroll);
     view->installEventFilter(this);
     watchContent();
     if (!view->windowTitle().isEmpty())
@@ -192,6 +196,7 @@ void SheetPanel::watchContent() {
         // What a scroll area holds changes without telling the view around
         // it (a list loaded, a page rebuilt): its viewport hears of it.
         inner->viewport()->installEventFilter(this);
+        fillBehindScrolledView(inner);
         // A list asks for all its rows, as a column of them would; where the
         // window has no room the panel is smaller and the list scrolls.
         if (qobject_cast<QAbstractItemView*>(inner))
@@ -233,6 +238,22 @@ void SheetPanel::watchContent() {
     }
 }
 
+void SheetPanel::fillBehindScrolledView(QAbstractScrollArea* area) {
+    // A scrolled view that fills its own background is opaque, and an
+    // opaque widget moves by copying its pixels on screen: inside the
+    // panel's rounded outline the copy takes along what the corners let
+    // through (the scrim, the window below) and leaves it in wedges along
+    // the edge. Its viewport, which stays where it is, fills behind it
+    // instead, with the view's own colour.
+    auto* scroll = qobject_cast<QScrollArea*>(area);
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (!content || !content->autoFillBackground())
+        return;
+    content->setAutoFillBackground(false);
+    content->setProperty(filledBehindProperty, true);
+    scroll->viewport()->installEventFilter(this);
+}
+
 int SheetPanel::contentHeight(int width) const {
     if (!m_view)
         return SheetOverlay::smallestSheet.height();
@@ -268,6 +289,21 @@ int SheetPanel::contentHeight(int width) const {
 }
 
 bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        auto* viewport = qobject_cast<QWidget*>(watched);
+        auto* scroll = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        QWidget* content = scroll && scroll->viewport() == viewport ? scroll->widget() : nullptr;
+        // (A view that took to filling its background again, on a change of
+        // colours, leaves it to the viewport once more.)
+        if (content && content->autoFillBackground() &&
+            content->property(filledBehindProperty).toBool())
+            fillBehindScrolledView(scroll);
+        if (content && content->property(filledBehindProperty).toBool()) {
+            QPainter painter(viewport);
+            painter.fillRect(static_cast<QPaintEvent*>(event)->rect(),
+                             content->palette().brush(content->backgroundRole()));
+        }
+    }
     // The view's content changed (a list loaded, an error appeared, a
     // screen was pushed): the panel follows it, within the window, once
     // for a burst of changes.

@@ -87,6 +87,7 @@ private:
     QPointer<SheetPanel> m_opener;
     QScrollArea* m_scroll = nullptr;
     QList<QAbstractScrollArea*> innerScrollAreas() const;
+    void fillBehindScrolledView(QAbstractScrollArea* area);
 
     QSize m_preferred;
     bool m_large = false;
