@@ -8,6 +8,7 @@
 // smallest window each panel stays inside it and what does not fit scrolls.
 
 #include "AppGuiFixture.h"
+#include "app/views/AccountAdvancedSection.h"
 #include "health/views/WeightTrendRow.h"
 #include "scale/ScalePairingModel.h"
 #include "scale/views/ScaleEntryLink.h"
@@ -223,6 +224,20 @@ int emptiestBand(SheetPanel* panel) {
     return std::max(widest, panel->height() - reached);
 }
 
+// Whether all of `widget` shows in the viewport of every scroll area around
+// it, up to its window.
+bool inView(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+        if (!area->viewport()->rect().contains(shown))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndReturn) {
@@ -356,6 +371,35 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                   },
                   Keys::returnCloses});
 
+    // The account sheet scrolled down to ADVANCED, opened with a click: once
+    // it has slid open, what it holds is in view.
+    cases.append({"ADVANCED opened",
+                  [this]() -> Shown {
+                      Shown account = openSheet(ShellSheet::account);
+                      AccountAdvancedSection* advanced = nullptr;
+                      expectSoon(
+                          [&] {
+                              advanced = account.panel
+                                             ? visibleChild<AccountAdvancedSection>(account.panel)
+                                             : nullptr;
+                              return advanced != nullptr;
+                          },
+                          "the ADVANCED section");
+                      if (!advanced)
+                          return {};
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(account.panel, 200));
+                      QAbstractButton* header = advanced->headerButton();
+                      for (QScrollArea* scroll : account.panel->findChildren<QScrollArea*>())
+                          if (scroll->isVisible() && scroll->widget()->isAncestorOf(header))
+                              scroll->ensureWidgetVisible(header, 0, 0);
+                      click(header);
+                      QAbstractButton* remove = advanced->deleteButton();
+                      expectSoon([&] { return remove->isVisible(); }, "Delete account");
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(account.panel, 300));
+                      EXPECT_TRUE(inView(remove)) << "Delete account in view";
+                      return {account.panel, advanced};
+                  },
+                  Keys::escapeCloses});
     cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
     // Add food, after a food is picked from what the search found.
     ManualAddSheet* manualAdd = nullptr;
