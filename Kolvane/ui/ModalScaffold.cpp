@@ -142,6 +142,16 @@ QDialog* ModalScaffold::presentAsSheet(QWidget* presenter) {
         QDialog* sheet =
             SheetOverlay::present(this, presenter, objectName() + QStringLiteral("Sheet"));
         sheet->setWindowTitle(m_config.title);
+        // A sheet that rests at the large height alone keeps it, whatever
+        // its content does.
+        const std::optional<Presentation> shown = presentation(m_config);
+        auto* panel = qobject_cast<SheetPanel*>(sheet);
+        if (panel && shown &&
+            shown->detents == QList<PresentationDetent>{PresentationDetent::large}) {
+            panel->setKeepsLargeHeight(true);
+            if (auto* overlay = SheetOverlay::find(panel))
+                overlay->relayout();
+        }
         return sheet;
     }
     QWidget* host = presenter ? presenter->window() : nullptr;

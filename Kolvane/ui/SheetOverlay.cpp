@@ -8,12 +8,16 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +28,8 @@ constexpr int cornerRadius = 12;
 const char* const backControlProperty = "kolvaneSheetBack";
 // A page's own vertical size policy, kept while it is out of view.
 const char* const pagePolicyProperty = "kolvaneSheetPagePolicy";
+// A scrolled view whose background its viewport fills.
+const char* const filledBehindProperty = "kolvaneSheetFilledBehind";
 
 bool takesTab(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
@@ -120,10 +126,35 @@ SheetPanel::SheetPanel(QWidget* view, QWidget* overlay)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(view);
     layout->addWidget(m_scroll);
+    fillBehindScrolledView(m_scroll);
     view->installEventFilter(this);
     watchContent();
     if (!view->windowTitle().isEmpty())
         setWindowTitle(view->windowTitle());
+}
+
+void SheetPanel::setView(QWidget* view, QSize preferred) {
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->removeEventFilter(this);
+        old->hide();
+        // The old view may be the one whose signal asked for the change.
+        old->deleteLater();
+    }
+    m_view = view;
+    m_preferred = preferred;
+    m_scroll->setWidget(view);
+    m_scroll->verticalScrollBar()->setValue(0);
+    fillBehindScrolledView(m_scroll);
+    view->installEventFilter(this);
+    watchContent();
+    if (!view->windowTitle().isEmpty())
+        setWindowTitle(view->windowTitle());
+    if (auto* overlay = qobject_cast<SheetOverlay*>(parentWidget()))
+        overlay->relayout();
+    // The focus was in the old view: the sheet holds it, so that keys typed
+    // next still act on it.
+    if (isVisible() && (!focusWidget() || !view->isAncestorOf(focusWidget())))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QSize SheetPanel::preferredSize() const {
@@ -165,6 +196,7 @@ void SheetPanel::watchContent() {
         // What a scroll area holds changes without telling the view around
         // it (a list loaded, a page rebuilt): its viewport hears of it.
         inner->viewport()->installEventFilter(this);
+        fillBehindScrolledView(inner);
         // A list asks for all its rows, as a column of them would; where the
         // window has no room the panel is smaller and the list scrolls.
         if (qobject_cast<QAbstractItemView*>(inner))
@@ -206,6 +238,22 @@ void SheetPanel::watchContent() {
     }
 }
 
+void SheetPanel::fillBehindScrolledView(QAbstractScrollArea* area) {
+    // A scrolled view that fills its own background is opaque, and an
+    // opaque widget moves by copying its pixels on screen: inside the
+    // panel's rounded outline the copy takes along what the corners let
+    // through (the scrim, the window below) and leaves it in wedges along
+    // the edge. Its viewport, which stays where it is, fills behind it
+    // instead, with the view's own colour.
+    auto* scroll = qobject_cast<QScrollArea*>(area);
+    QWidget* content = scroll ? scroll->widget() : nullptr;
+    if (!content || !content->autoFillBackground())
+        return;
+    content->setAutoFillBackground(false);
+    content->setProperty(filledBehindProperty, true);
+    scroll->viewport()->installEventFilter(this);
+}
+
 int SheetPanel::contentHeight(int width) const {
     if (!m_view)
         return SheetOverlay::smallestSheet.height();
@@ -241,6 +289,21 @@ int SheetPanel::contentHeight(int width) const {
 }
 
 bool SheetPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        auto* viewport = qobject_cast<QWidget*>(watched);
+        auto* scroll = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        QWidget* content = scroll && scroll->viewport() == viewport ? scroll->widget() : nullptr;
+        // (A view that took to filling its background again, on a change of
+        // colours, leaves it to the viewport once more.)
+        if (content && content->autoFillBackground() &&
+            content->property(filledBehindProperty).toBool())
+            fillBehindScrolledView(scroll);
+        if (content && content->property(filledBehindProperty).toBool()) {
+            QPainter painter(viewport);
+            painter.fillRect(static_cast<QPaintEvent*>(event)->rect(),
+                             content->palette().brush(content->backgroundRole()));
+        }
+    }
     // The view's content changed (a list loaded, an error appeared, a
     // screen was pushed): the panel follows it, within the window, once
     // for a burst of changes.
@@ -343,6 +406,30 @@ QWidget* SheetOverlay::sheetOf(QWidget* widget) {
     return widget ? widget->window() : nullptr;
 }
 
+void SheetOverlay::replaceView(QDialog* sheet, QWidget* view, QSize preferred) {
+    if (auto* panel = qobject_cast<SheetPanel*>(sheet)) {
+        panel->setView(view, preferred);
+        return;
+    }
+    // A window-modal dialog holds the view in its layout.
+    QLayout* layout = sheet->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    layout->addWidget(view);
+    view->show();
+    if (!view->windowTitle().isEmpty())
+        sheet->setWindowTitle(view->windowTitle());
+    if (preferred.isValid())
+        sheet->resize(preferred.expandedTo(view->minimumSizeHint()));
+    if (!sheet->focusWidget() || !view->isAncestorOf(sheet->focusWidget()))
+        sheet->setFocus(Qt::OtherFocusReason);
+}
+
 QSize SheetOverlay::sheetSize(QSize preferred, QSize area) {
     const QSize room(std::max(0, area.width() - 2 * margin),
                      std::max(0, area.height() - 2 * margin));
@@ -413,7 +500,32 @@ void SheetOverlay::closed(SheetPanel* panel) {
 }
 
 void SheetOverlay::relayout() {
+    layOut(false);
+}
+
+namespace {
+
+// The user is typing into `panel`: the focus is in a field of it.
+bool typingIn(const SheetPanel* panel) {
+    const QWidget* focus = panel->focusWidget();
+    if (!focus || !focus->hasFocus() || !focus->isVisible())
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(focus))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(focus))
+        return !spin->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+void SheetOverlay::layOut(bool recentre) {
     m_sheets.removeAll(nullptr);
+    const int room = std::max(0, height() - 2 * margin);
     for (const QPointer<SheetPanel>& panel : std::as_const(m_sheets)) {
         // As wide as the sheet asks, and as tall as its content is at that
         // width: never a tall panel with an empty lower half, and a scroll
@@ -423,9 +535,17 @@ void SheetOverlay::relayout() {
         // A sheet over another is its own size too: the scrim between them
         // dims the one below.
         const int needed = panel->contentHeight(wide);
-        const QSize size = sheetSize(QSize(wide, needed), this->size());
-        panel->setGeometry(
-            QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        const QSize size = sheetSize(
+            QSize(wide, panel->keepsLargeHeight() ? std::max(needed, room) : needed), this->size());
+        int top = (height() - size.height()) / 2;
+        // A panel whose content changes under the user's typing (a list
+        // filtered as a search is typed) keeps its top edge, and the field
+        // and its caret with it, as far as the window has room.
+        const QRect was = panel->geometry();
+        if (!recentre && panel->isVisible() && typingIn(panel))
+            top =
+                std::clamp(was.top(), margin, std::max(margin, height() - margin - size.height()));
+        panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, top), size));
         // A panel as tall as its content has nothing to scroll. Left to
         // itself the scroll area keeps a bar it needed while the panel was
         // shorter (an error line just appeared): beside the bar the text
@@ -454,7 +574,8 @@ void SheetOverlay::restack() {
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        relayout();
+        // A new window size: each sheet is centred in it again.
+        layOut(true);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -50,6 +50,11 @@ public:
     SheetPanel(QWidget* view, QWidget* overlay);
 
     QWidget* view() const { return m_view; }
+    // Shows `view` in place of the view the panel held, which it lets go
+    // of (deleted once the event that asked for the change has been
+    // handled): the panel follows the new view alone, at `preferred`, and
+    // is laid out afresh for it.
+    void setView(QWidget* view, QSize preferred = {});
     // The sheet this one was opened from, if any: it closes with it.
     SheetPanel* opener() const { return m_opener; }
     void setOpener(SheetPanel* opener) { m_opener = opener; }
@@ -65,6 +70,11 @@ public:
     // the panel again.
     void watchContent();
     void setPreferredSize(QSize size) { m_preferred = size; }
+    // A sheet that rests at the large height only: the panel is as tall as
+    // the window leaves, whatever its content, so that nothing moves as the
+    // content grows or shrinks.
+    bool keepsLargeHeight() const { return m_large; }
+    void setKeepsLargeHeight(bool large) { m_large = large; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,8 +87,10 @@ private:
     QPointer<SheetPanel> m_opener;
     QScrollArea* m_scroll = nullptr;
     QList<QAbstractScrollArea*> innerScrollAreas() const;
+    void fillBehindScrolledView(QAbstractScrollArea* area);
 
     QSize m_preferred;
+    bool m_large = false;
     bool m_relayoutQueued = false;
 };
 
@@ -111,6 +123,9 @@ public:
     // The sheet `widget` sits in (the nearest dialog around it), or its
     // window: what closing "its sheet" closes.
     static QWidget* sheetOf(QWidget* widget);
+    // Shows `view` in `sheet` (one that present() made) in place of what it
+    // held, which is let go of; the sheet is sized for `view`.
+    static void replaceView(QDialog* sheet, QWidget* view, QSize preferred = {});
     // A sheet's size for a view that asks for `preferred` in an area of
     // `area`: at least the smallest sheet, never more than the area leaves.
     static QSize sheetSize(QSize preferred, QSize area);
@@ -142,6 +157,7 @@ protected:
 private:
     void closed(SheetPanel* panel);
     void restack();
+    void layOut(bool recentre);
 
     QList<QPointer<SheetPanel>> m_sheets;
     QWidget* m_scrim = nullptr;

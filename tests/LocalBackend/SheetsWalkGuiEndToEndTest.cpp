@@ -4,10 +4,16 @@
 // as its content up to the window, so that nothing in it scrolls while the
 // window has room and no empty band is left under it; Escape leaves only what
 // is on top (a pushed screen goes back to its sheet, a sheet over another
-// leaves the one below), and Return runs the one primary action.
+// leaves the one below), and Return runs the one primary action. In the
+// smallest window each panel stays inside it and what does not fit scrolls.
 
 #include "AppGuiFixture.h"
+#include "app/views/AccountAdvancedSection.h"
 #include "health/views/WeightTrendRow.h"
+#include "scale/ScalePairingModel.h"
+#include "scale/views/ScaleEntryLink.h"
+#include "scale/views/ScalePairingView.h"
+#include "scale/views/ScaleWeighInSheet.h"
 #include "sheets/views/MentorSheetSection.h"
 #include "sheets/views/MentorSheetSetupSheet.h"
 #include "sheets/views/SpreadsheetPickerSheet.h"
@@ -219,6 +225,20 @@ int emptiestBand(SheetPanel* panel) {
     return std::max(widest, panel->height() - reached);
 }
 
+// Whether all of `widget` shows in the viewport of every scroll area around
+// it, up to its window.
+bool inView(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up);
+        if (!area || !area->viewport()->isAncestorOf(widget))
+            continue;
+        const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+        if (!area->viewport()->rect().contains(shown))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndReturn) {
@@ -230,6 +250,8 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
     seams.notificationBusAddress = bus.address();
     seams.permissionPrompt = std::make_unique<AllowingPrompt>();
     seams.urlOpener = std::make_unique<RecordingOpener>(&opened);
+    // A scale to pair: its person steps on soon after it is added.
+    seams.scaleRadio = QStringLiteral("simulated");
     services = std::make_unique<AppServices>(backend.origin(), std::move(seams));
     services->setGoogleOrigins(backend.origin(), backend.origin());
     showWindow({1280, 1000});
@@ -250,6 +272,7 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
         escapeGoesBack, // Escape leaves the pushed screen; its sheet stays
         returnCloses,   // Return runs the sheet's one button, which closes it
         returnAdds,     // Return typed in a gram box adds the picked food
+        returnSaves,    // Return saves the weigh-in, whose sheet then closes
     };
     struct Case {
         QString name;
@@ -368,6 +391,35 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
              return {top(), sheet->deleteAlert()};
          },
          Keys::returnCloses});
+    // The account sheet scrolled down to ADVANCED, opened with a click: once
+    // it has slid open, what it holds is in view.
+    cases.append({"ADVANCED opened",
+                  [this]() -> Shown {
+                      Shown account = openSheet(ShellSheet::account);
+                      AccountAdvancedSection* advanced = nullptr;
+                      expectSoon(
+                          [&] {
+                              advanced = account.panel
+                                             ? visibleChild<AccountAdvancedSection>(account.panel)
+                                             : nullptr;
+                              return advanced != nullptr;
+                          },
+                          "the ADVANCED section");
+                      if (!advanced)
+                          return {};
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(account.panel, 200));
+                      QAbstractButton* header = advanced->headerButton();
+                      for (QScrollArea* scroll : account.panel->findChildren<QScrollArea*>())
+                          if (scroll->isVisible() && scroll->widget()->isAncestorOf(header))
+                              scroll->ensureWidgetVisible(header, 0, 0);
+                      click(header);
+                      QAbstractButton* remove = advanced->deleteButton();
+                      expectSoon([&] { return remove->isVisible(); }, "Delete account");
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(account.panel, 300));
+                      EXPECT_TRUE(inView(remove)) << "Delete account in view";
+                      return {account.panel, advanced};
+                  },
+                  Keys::escapeCloses});
     cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
     // Add food, after a food is picked from what the search found.
     ManualAddSheet* manualAdd = nullptr;
@@ -394,6 +446,15 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                           "the search field with the keyboard");
                       if (!manualAdd)
                           return {};
+                      // The sheet rests at its large height alone: as the
+                      // list filters down under the typing, the panel and
+                      // the field with the caret stay where they are.
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      const QRect panelAt = top()->geometry();
+                      QLineEdit* search = manualAdd->searchField();
+                      const QPoint fieldAt = search->mapTo(window, QPoint());
+                      const int room = overlay()->height() - 2 * SheetOverlay::margin;
+                      EXPECT_EQ(panelAt.height(), room);
                       typeText(QStringLiteral("oat"));
                       QWidget* oats = nullptr;
                       expectSoon(
@@ -404,14 +465,60 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                           "the oats row");
                       if (!oats)
                           return {};
-                      // The list filtered down to one food: the panel
-                      // shrinks with it.
                       EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
-                      EXPECT_LT(emptiestBand(top()), 120) << top()->height() << " px high";
+                      EXPECT_EQ(top()->geometry(), panelAt);
+                      EXPECT_EQ(search->mapTo(window, QPoint()), fieldAt);
                       QTest::mouseClick(oats, Qt::LeftButton);
                       return {top(), manualAdd};
                   },
                   Keys::returnAdds});
+
+    // Log weight's "Use scale" with no scale bound: the pairing sheet, and,
+    // once a scale is picked and named, the weigh-in in its place in the
+    // same panel. (Last: the scale it binds weighs in by itself after.)
+    QPointer<ScaleWeighInSheet> weighIn;
+    cases.append({"Weigh-in after adding a scale",
+                  [&]() -> Shown {
+                      Shown weight = openSheet(ShellSheet::weight);
+                      ScaleEntryLink* link = nullptr;
+                      expectSoon(
+                          [&] {
+                              link = weight.panel ? visibleChild<ScaleEntryLink>(weight.panel)
+                                                  : nullptr;
+                              return link != nullptr;
+                          },
+                          "the scale link in the weight sheet");
+                      if (!link)
+                          return {};
+                      click(link);
+                      ScalePairingView* pairing = nullptr;
+                      expectSoon(
+                          [&] {
+                              pairing = visibleAnywhere<ScalePairingView>();
+                              return pairing && !pairing->scaleRows().isEmpty();
+                          },
+                          "the scale among those heard");
+                      if (!pairing || pairing->scaleRows().isEmpty())
+                          return {};
+                      SheetPanel* panel = top();
+                      click(pairing->scaleRows().first());
+                      // The name it proposes, taken as it is.
+                      pairing->model().confirmAdd();
+                      expectSoon(
+                          [&] {
+                              weighIn = visibleAnywhere<ScaleWeighInSheet>();
+                              return weighIn && weighIn->saveButton()->isVisible() &&
+                                     weighIn->saveButton()->isEnabled();
+                          },
+                          "the weigh-in, ready to save");
+                      if (!weighIn)
+                          return {};
+                      EXPECT_EQ(top(), panel) << "the weigh-in in the pairing sheet's panel";
+                      EXPECT_EQ(top() ? top()->view() : nullptr, weighIn);
+                      EXPECT_EQ(visibleAnywhere<ScalePairingView>(), nullptr);
+                      return {top(), weighIn};
+                  },
+                  Keys::returnSaves});
 
     for (const Case& walk : cases) {
         SCOPED_TRACE(walk.name.toStdString());
@@ -431,10 +538,39 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                 << shown.panel->height() << " px high with " << room
                 << " px of room; scrolling: " << qPrintable(scrolling.join(QStringLiteral(", ")));
         }
-        EXPECT_LT(emptiestBand(shown.panel), 120) << shown.panel->height() << " px high";
+        // (A sheet that rests at the large height is that tall whatever it
+        // holds.)
+        if (!shown.panel->keepsLargeHeight()) {
+            EXPECT_LT(emptiestBand(shown.panel), 120) << shown.panel->height() << " px high";
+        }
         if (Snapshot::enabled() && QDir().mkpath(Snapshot::directory()))
             window->grab().save(QDir(Snapshot::directory())
                                     .filePath(QStringLiteral("SheetsWalk-%1.png").arg(walk.name)));
+
+        // The smallest window, and back: the panel follows the window, stays
+        // inside it, and scrolls what does not fit.
+        for (const QSize size : {QSize(800, 600), QSize(1280, 1000)}) {
+            SCOPED_TRACE(
+                QStringLiteral("at %1x%2").arg(size.width()).arg(size.height()).toStdString());
+            window->resize(size);
+            EXPECT_TRUE(waitUntil([&] { return window->size() == size; }));
+            EXPECT_TRUE(LayoutCheck::waitUntilSettled(shown.panel, 200));
+            const QRect inside =
+                overlay()->rect().adjusted(SheetOverlay::margin, SheetOverlay::margin,
+                                           -SheetOverlay::margin, -SheetOverlay::margin);
+            EXPECT_TRUE(inside.contains(shown.panel->geometry()))
+                << shown.panel->geometry().height() << " px high at "
+                << shown.panel->geometry().top();
+            if (size.height() == 600) {
+                // What the panel holds and has no room for can be scrolled to.
+                QScrollArea* own = shown.panel->scrollArea();
+                if (own->widget()->height() > own->viewport()->height()) {
+                    EXPECT_NE(own->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+                    EXPECT_GE(own->verticalScrollBar()->maximum(),
+                              own->widget()->height() - own->viewport()->height());
+                }
+            }
+        }
 
         const QList<SheetPanel*> below = panels().mid(0, panels().size() - 1);
         QPointer<SheetPanel> panel(shown.panel);
@@ -480,6 +616,12 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                 "the 150 g of oats in today's plan");
             break;
         }
+        case Keys::returnSaves:
+            type(Qt::Key_Return);
+            EXPECT_TRUE(waitUntil([&] { return !weighIn || weighIn->doneButton()->isVisible(); }))
+                << "Return saves the weigh-in";
+            EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            break;
         case Keys::returnCloses:
             type(Qt::Key_Return);
             EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));

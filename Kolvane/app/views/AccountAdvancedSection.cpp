@@ -9,6 +9,8 @@
 
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace AccountSheetPieces;
@@ -85,6 +87,8 @@ void AccountAdvancedSection::showContent(bool expanded) {
     if (Appearance::current().reduceMotion() || !isVisible()) {
         m_content->setMaximumHeight(QWIDGETSIZE_MAX);
         m_content->setVisible(expanded);
+        if (expanded && isVisible())
+            revealContent();
         return;
     }
     // The warning and the button slide open or closed (ease-out, 0.18 s).
@@ -95,10 +99,27 @@ void AccountAdvancedSection::showContent(bool expanded) {
         connect(m_animation, &QPropertyAnimation::finished, this, [this] {
             m_content->setMaximumHeight(QWIDGETSIZE_MAX);
             m_content->setVisible(m_shown);
+            if (m_shown)
+                revealContent();
         });
     }
     m_content->setVisible(true);
     m_animation->setStartValue(expanded ? 0 : m_content->height());
     m_animation->setEndValue(expanded ? full : 0);
     m_animation->start();
+}
+
+void AccountAdvancedSection::revealContent() {
+    // Once the sheet around has made room for what opened (its layouts and
+    // its panel follow on the turns after), each scroll area around brings
+    // it into view, from the innermost out.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_shown || !m_content->isVisible())
+            return;
+        for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(up);
+            if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(m_content))
+                scroll->ensureWidgetVisible(m_content, 0, 0);
+        }
+    });
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     void showContent(bool expanded);
+    void revealContent();
 
     QAbstractButton* m_header = nullptr;
     AccountSheetPieces::SymbolView* m_chevron = nullptr;

@@ -108,10 +108,7 @@ EditProfileView::EditProfileView(std::unique_ptr<EditProfileModel> model, QWidge
             sheet.setColor(QPalette::Window, PulsePalette::color(PulseColor::PulseSheet));
             sheet.setColor(QPalette::Base, PulsePalette::color(PulseColor::PulseSheet));
             ground->setPalette(sheet);
-            // The column itself stays see-through: scrolling an opaque one
-            // copies its pixels on screen, and inside the panel's rounded
-            // outline that copies the cut-off corner up along the edge.
-            ground->setAutoFillBackground(ground != m_scroll->widget());
+            ground->setAutoFillBackground(true);
         }
         m_tryAgain->setStyleSheet(
             QStringLiteral("QPushButton { border: none; color: %1; background: transparent; }")

@@ -5,11 +5,11 @@
 #include "scale/views/ScaleViewPieces.h"
 #include "scale/views/ScaleWeighInSheet.h"
 #include "ui/PulseFont.h"
+#include "ui/SheetOverlay.h"
 #include "ui/TemplateImage.h"
 
 #include <QDialog>
 #include <QPainter>
-#include <QVBoxLayout>
 
 ScaleEntryLink::ScaleEntryLink(std::unique_ptr<ScaleEntryLinkModel> model, bool compact,
                                QWidget* parent)
@@ -79,14 +79,9 @@ void ScaleEntryLink::showFlow() {
     }
     QPointer<ScaleEntryLinkModel> model = m_model.get();
     if (m_sheet) {
-        // From pairing to the weigh-in: same sheet, new content.
-        QLayout* layout = m_sheet->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* old = item->widget())
-                old->deleteLater();
-            delete item;
-        }
-        layout->addWidget(content);
+        // From pairing to the weigh-in: same sheet, new content, which the
+        // sheet sizes itself to.
+        SheetOverlay::replaceView(m_sheet, content, QSize(420, ScaleWeighInSheet::sheetHeight));
     } else {
         m_sheet = presentScaleSheet(content, this, QSize(420, flow == Flow::pair ? 560 : 320));
         connect(m_sheet, &QDialog::finished, this, [this] {

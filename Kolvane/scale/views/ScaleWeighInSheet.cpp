@@ -3,6 +3,7 @@
 #include "scale/ScaleWeighInModel.h"
 #include "scale/views/ScaleViewPieces.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -189,6 +190,8 @@ void ScaleWeighInSheet::refresh() {
     m_cancel->setVisible(!saved);
     m_save->setVisible(!saved);
     m_save->setEnabled(fields.saveEnabled);
+    // Return runs the wide button that shows: Save, then Done.
+    KeyboardPolicy::setPrimaryAction(this, saved ? m_done : m_save);
 }
 
 void ScaleWeighInSheet::paintEvent(QPaintEvent*) {
