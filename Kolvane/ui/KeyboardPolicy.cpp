@@ -30,6 +30,11 @@ const char* const ownsReturnProperty = "kolvaneOwnsReturn";
 // the sheet took it, where the focus goes back when the sheet goes.
 const char* const focusBeforeProperty = "kolvaneFocusBefore";
 const char* const coveredProperty = "kolvaneCovered";
+// On a list whose stops the arrows move between: the field above it, held
+// weakly; and on that field, the list.
+const char* const arrowListProperty = "kolvaneArrowList";
+const char* const arrowEntryProperty = "kolvaneArrowEntry";
+const char* const arrowListOfProperty = "kolvaneArrowListOf";
 
 // The windows' focus homes (the composers), held weakly.
 QList<QPointer<QWidget>>& focusHomes() {
@@ -277,13 +282,75 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
         }
         next = forward ? stops.at(after % count) : stops.at((after + count - 1) % count);
     }
-    if (next != from)
-        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // The user moved the focus: the ring shows where it went, or, where Tab
-    // had nowhere else to go, still shows where it is.
+    focusTo(next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void KeyboardPolicy::focusTo(QWidget* next, Qt::FocusReason reason) {
+    if (!next->hasFocus())
+        next->setFocus(reason);
+    // The user moved the focus: the ring shows where it went, or, where the
+    // key had nowhere else to go, still shows where it is.
     if (m_rings && next->hasFocus() && !m_rings->isDrawnAround(next))
         m_rings->reveal(next);
+}
+
+bool KeyboardPolicy::moveInList(QWidget* from, bool down) {
+    // Controls that use the arrows themselves keep them.
+    if (keepsInnerOrder(from) || qobject_cast<const QTextEdit*>(from) ||
+        qobject_cast<const QPlainTextEdit*>(from))
+        return false;
+    if (QWidget* list = from->property(arrowListOfProperty).value<QPointer<QWidget>>()) {
+        // The field above the list: Down goes into it.
+        const QList<QWidget*> stops = list->isVisible() ? tabStops(list) : QList<QWidget*>();
+        if (!down || stops.isEmpty())
+            return false;
+        focusTo(stops.first(), Qt::TabFocusReason);
+        return true;
+    }
+    QWidget* list = nullptr;
+    for (QWidget* up = from->parentWidget(); up && !list; up = up->parentWidget()) {
+        if (up->property(arrowListProperty).toBool())
+            list = up;
+        if (up->isWindow())
+            break;
+    }
+    if (!list)
+        return false;
+    const QList<QWidget*> stops = tabStops(list);
+    const qsizetype at = stops.indexOf(from);
+    if (at < 0)
+        return false;
+    if (!down && at == 0) {
+        QWidget* entry = list->property(arrowEntryProperty).value<QPointer<QWidget>>();
+        if (entry && entry->isVisible() && entry->isEnabled())
+            focusTo(entry, Qt::BacktabFocusReason);
+        return true;
+    }
+    // At either end the focus stays where it is.
+    const qsizetype next = at + (down ? 1 : -1);
+    if (next < stops.size())
+        focusTo(stops.at(next), down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void KeyboardPolicy::reenabled(QWidget* widget) {
+    const bool ring = m_disabledRing;
+    m_disabledFocus = nullptr;
+    if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus) ||
+        !widget->isActiveWindow())
+        return;
+    // Only while the focus still rests where it was put meanwhile (with a
+    // container around the control, or nowhere), and no sheet has come over
+    // the control since.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus->window() != widget->window() || !focus->isAncestorOf(widget)))
+        return;
+    if (QWidget* sheet = topSheet(widget); sheet && !sheet->isAncestorOf(widget))
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (ring && m_rings)
+        m_rings->reveal(widget);
 }
 
 QWidget* KeyboardPolicy::landingFor(const QWidget* gone) {
@@ -384,12 +451,20 @@ void KeyboardPolicy::displaced(QWidget* widget) {
             }
         }
     }
-    QTimer::singleShot(0, this, [bars, moved = QPointer<QWidget>(widget), left = m_left] {
+    QTimer::singleShot(0, this, [this, bars, moved = QPointer<QWidget>(widget), left = m_left] {
         for (const auto& [bar, value] : bars)
             if (bar)
                 bar->setValue(value);
         if (!moved || !moved->hasFocus() || !left || left == moved)
             return;
+        if (left == m_disabledFocus && left->isEnabled()) {
+            // Disabled and enabled again before this turn ended: it takes
+            // the focus back at once.
+            moved->clearFocus();
+            reenabled(left);
+            if (left->hasFocus())
+                return;
+        }
         if (QWidget* landing = landingFor(left); landing && landing->window() == moved->window())
             landing->setFocus(Qt::OtherFocusReason);
     });
@@ -457,6 +532,13 @@ void KeyboardPolicy::setFocusHome(QWidget* home) {
         focusHomes().append(home);
 }
 
+void KeyboardPolicy::setArrowList(QWidget* list, QWidget* entry) {
+    list->setProperty(arrowListProperty, true);
+    list->setProperty(arrowEntryProperty, QVariant::fromValue(QPointer<QWidget>(entry)));
+    if (entry)
+        entry->setProperty(arrowListOfProperty, QVariant::fromValue(QPointer<QWidget>(list)));
+}
+
 void KeyboardPolicy::setCovered(QWidget* area, bool covered) {
     area->setProperty(coveredProperty, covered);
 }
@@ -477,6 +559,12 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
         // A control the user reached with the keyboard comes into view, so
         // that its ring shows: every scroll area around it scrolls to it.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // The user put the focus somewhere: a disabled control no longer
+        // takes it back.
+        if (widget != m_disabledFocus &&
+            (reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason ||
+             (isTabReason(reason) && m_keyMove.active())))
+            m_disabledFocus = nullptr;
         if (isTabReason(reason)) {
             if (m_keyMove.active())
                 bringIntoView(widget);
@@ -496,10 +584,27 @@ bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {
             });
         break;
     }
-    case QEvent::FocusOut:
+    case QEvent::FocusOut: {
         m_left = widget;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Disabled while it had the focus: remembered, to take it back. (A
+        // control the window handed the focus on to, disabled in turn, had
+        // it only in passing: the first one is kept.)
+        const bool passing = m_disabledFocus && !m_disabledFocus->isEnabled() &&
+                             m_disabledFocus->isVisible() &&
+                             m_disabledFocus->window() == widget->window();
+        if (!widget->isEnabled() && !widget->isWindow() && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && !passing) {
+            m_disabledFocus = widget;
+            m_disabledRing = m_rings && m_rings->isDrawnAround(widget);
+        }
         break;
+    }
     case QEvent::EnabledChange:
+        if (widget->isEnabled() && widget == m_disabledFocus) {
+            reenabled(widget);
+            break;
+        }
         // A disabled control the window found no other place for keeps the
         // focus, or leaves it nowhere: it goes to the container.
         if (!widget->isEnabled() && !widget->isWindow() &&
@@ -549,6 +654,12 @@ bool KeyboardPolicy::keyPress(QWidget* widget, QKeyEvent* event) {
             QWidget* inside = sheet->focusWidget();
             QCoreApplication::sendEvent(inside ? inside : sheet, event);
         }
+        event->accept();
+        return true;
+    }
+    const bool arrow = (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+                       !(event->modifiers() & ~Qt::KeypadModifier);
+    if (arrow && widget == focus && moveInList(widget, event->key() == Qt::Key_Down)) {
         event->accept();
         return true;
     }

@@ -38,7 +38,11 @@ class QWidget;
 // - a number field takes the focus with its text selected, so that digits
 //   typed replace what it shows (a "0" included);
 // - while a window shows a sheet, the focus stays in the top sheet: Tab goes
-//   round it and keys typed elsewhere bring the focus back into it.
+//   round it and keys typed elsewhere bring the focus back into it;
+// - a control that held the focus when it was disabled (a field while what
+//   was typed is checked) gets it back when it is enabled again, unless the
+//   user has put the focus somewhere else meanwhile;
+// - Up and Down move between the controls of a list (`setArrowList`).
 class KeyboardPolicy : public QObject {
     Q_OBJECT
 
@@ -58,6 +62,10 @@ public:
     // While `covered`, Tab skips everything in `area` and no focus home in
     // it is used.
     static void setCovered(QWidget* area, bool covered);
+    // Up and Down move the focus between the Tab stops inside `list`, in
+    // reading order. Down in `entry` (the search field above the list) goes
+    // to the list's first stop, and Up on the first stop back to `entry`.
+    static void setArrowList(QWidget* list, QWidget* entry = nullptr);
     // The controls in `scope` that Tab reaches, in reading order.
     static QList<QWidget*> tabStops(QWidget* scope);
     // The sheet shown on top of `widget`'s window, which keeps the focus;
@@ -70,6 +78,9 @@ protected:
 private:
     bool keyPress(QWidget* widget, QKeyEvent* event);
     bool moveFocus(QWidget* from, bool forward);
+    bool moveInList(QWidget* from, bool down);
+    void focusTo(QWidget* next, Qt::FocusReason reason);
+    void reenabled(QWidget* widget);
     void focusChanged(QWidget* old, QWidget* now);
     void vanishing(QWidget* widget);
     void displaced(QWidget* widget);
@@ -84,4 +95,8 @@ private:
     // focus change then is the user's own.
     FocusKeyMove m_keyMove;
     QPointer<QWidget> m_left; // the control that last lost the focus
+    // The control that lost the focus by being disabled, and whether it
+    // showed the ring then; cleared once the user moves the focus.
+    QPointer<QWidget> m_disabledFocus;
+    bool m_disabledRing = false;
 };

@@ -4,11 +4,14 @@
 // as its content up to the window, so that nothing in it scrolls while the
 // window has room and no empty band is left under it; Escape leaves only what
 // is on top (a pushed screen goes back to its sheet, a sheet over another
-// leaves the one below), and Return runs the one primary action. In the
-// smallest window each panel stays inside it and what does not fit scrolls.
+// leaves the one below), and Return runs the one primary action, also where
+// a click left the focus, and in every gram box of Add food. In the smallest
+// window each panel stays inside it and what does not fit scrolls.
 
 #include "AppGuiFixture.h"
 #include "app/views/AccountAdvancedSection.h"
+#include "chat/tools/views/ParsedFoodSearchList.h"
+#include "health/views/CheckupFieldConfigView.h"
 #include "health/views/WeightTrendRow.h"
 #include "scale/ScalePairingModel.h"
 #include "scale/views/ScaleEntryLink.h"
@@ -16,12 +19,14 @@
 #include "scale/views/ScaleWeighInSheet.h"
 #include "sheets/views/MentorSheetSection.h"
 #include "sheets/views/MentorSheetSetupSheet.h"
+#include "sheets/views/SheetWidgets.h"
 #include "sheets/views/SpreadsheetPickerSheet.h"
 #include "support/LayoutCheck.h"
 #include "support/Snapshot.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
 #include "ui/MessageSheet.h"
+#include "ui/QuickLogChip.h"
 #include "ui/SheetOverlay.h"
 
 #include <QAbstractItemView>
@@ -127,6 +132,18 @@ protected:
                 name);
             return button;
         };
+        // Picked already by a case before, whose review was left: the
+        // review again.
+        expectSoon(
+            [&] {
+                return section->button(QStringLiteral("Connect Google")) ||
+                       section->button(QStringLiteral("Confirm setup"));
+            },
+            "the section's first step");
+        if (!section->button(QStringLiteral("Connect Google"))) {
+            click(sectionButton("Confirm setup"));
+            return layoutReview();
+        }
         click(sectionButton("Connect Google"));
         expectSoon([&] { return !opened.isEmpty(); }, "the consent page");
         if (opened.isEmpty())
@@ -150,6 +167,10 @@ protected:
             get(consent.resolved(QUrl(allow.captured(1).replace(QStringLiteral("&amp;"), "&"))));
         window->openArguments({QString::fromUtf8(answer->rawHeader("Location"))});
         expectSoon([&] { return !section->browserWait(); }, "the wait to end");
+        return pickSpreadsheet(sectionButton);
+    }
+
+    Shown pickSpreadsheet(const std::function<QAbstractButton*(const char*)>& sectionButton) {
         click(sectionButton("Pick spreadsheet"));
         SpreadsheetPickerSheet* picker = nullptr;
         QAbstractButton* row = nullptr;
@@ -163,6 +184,10 @@ protected:
         if (!row)
             return {};
         click(row);
+        return layoutReview();
+    }
+
+    Shown layoutReview() {
         MentorSheetSetupSheet* setup = nullptr;
         expectSoon(
             [&] {
@@ -273,11 +298,14 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
         returnCloses,   // Return runs the sheet's one button, which closes it
         returnAdds,     // Return typed in a gram box adds the picked food
         returnSaves,    // Return saves the weigh-in, whose sheet then closes
+        keyboardAdds,   // the same with the keyboard alone: Down into the list
+        returnActs,     // Return, typed where the focus is, does what `acted` says
     };
     struct Case {
         QString name;
         std::function<Shown()> open;
         Keys keys;
+        std::function<bool()> acted = {};
     };
     QList<Case> cases;
     for (ShellSheet sheet : shellSheets())
@@ -421,6 +449,69 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                   },
                   Keys::escapeCloses});
     cases.append({"Set up sync", [this] { return openSyncSetup(); }, Keys::escapeCloses});
+    // A chip or tag clicked, which builds its part of the form again: Return
+    // then runs the screen's primary action.
+    QPointer<QWidget> clickedIn;
+    cases.append(
+        {"Checkup fields, Return after a chip",
+         [&]() -> Shown {
+             Shown shown = pushFromAccount(
+                 [](AccountSheet* a) { return a->shortcut(QStringLiteral("Checkup fields")); });
+             auto* view = shown.panel ? shown.panel->findChild<CheckupFieldConfigView*>() : nullptr;
+             QuickLogChip* chip = nullptr;
+             expectSoon(
+                 [&] {
+                     for (QuickLogChip* shownChip :
+                          view ? view->findChildren<QuickLogChip*>() : QList<QuickLogChip*>())
+                         if (shownChip->isVisible() && !shownChip->fields().isSelected)
+                             chip = shownChip;
+                     return chip != nullptr;
+                 },
+                 "a checkup field's chip");
+             if (!chip)
+                 return {};
+             clickedIn = view;
+             QTest::mouseClick(chip, Qt::LeftButton);
+             expectSoon([&] { return view->saveButton()->isEnabled(); }, "a change");
+             return shown;
+         },
+         Keys::returnActs,
+         // Saved: the screen goes back to the account sheet.
+         [&] { return clickedIn.isNull() || !clickedIn->isVisible(); }});
+    cases.append({"Set up sync, Return after a tag",
+                  [&]() -> Shown {
+                      Shown shown = openSyncSetup();
+                      ConfidenceTag* tag = nullptr;
+                      expectSoon(
+                          [&] {
+                              for (ConfidenceTag* shownTag :
+                                   shown.screen ? shown.screen->findChildren<ConfidenceTag*>()
+                                                : QList<ConfidenceTag*>())
+                                  if (shownTag->isVisible())
+                                      tag = shownTag;
+                              return tag != nullptr;
+                          },
+                          "a confidence tag");
+                      if (!tag)
+                          return {};
+                      clickedIn = shown.panel;
+                      for (QWidget* up = tag->parentWidget(); up; up = up->parentWidget())
+                          if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                              scroll->ensureWidgetVisible(tag);
+                      QTest::qWait(50);
+                      QTest::mouseClick(tag, Qt::LeftButton);
+                      QTest::qWait(100);
+                      return shown;
+                  },
+                  Keys::returnActs,
+                  // Activation asked for: the review closes, or says why it
+                  // cannot yet.
+                  [&] {
+                      auto* setup =
+                          clickedIn ? clickedIn->findChild<MentorSheetSetupSheet*>() : nullptr;
+                      return !setup || !setup->isVisible() || setup->model().fields().confirming ||
+                             setup->model().fields().confirmErrorText.has_value();
+                  }});
     // Add food, after a food is picked from what the search found.
     ManualAddSheet* manualAdd = nullptr;
     cases.append({"Add food",
@@ -472,6 +563,86 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
                       return {top(), manualAdd};
                   },
                   Keys::returnAdds});
+    const auto openAddFood = [&]() -> ManualAddSheet* {
+        QPointer<InlineAddFoodRow> row;
+        expectSoon(
+            [&] {
+                row = visibleChild<InlineAddFoodRow>(visibleChild<UpNextMealCard>(day));
+                return !row.isNull();
+            },
+            "a meal card's add row");
+        if (!row)
+            return nullptr;
+        click(row->button());
+        manualAdd = nullptr;
+        expectSoon(
+            [&] {
+                // (The card may have been built again under the click.)
+                manualAdd = visibleAnywhere<ManualAddSheet>();
+                return manualAdd && manualAdd->searchField()->hasFocus();
+            },
+            "the search field with the keyboard");
+        return manualAdd;
+    };
+    // Add food with the keyboard alone: Down from the search field into what
+    // it found, Return on a food picks it, as a click does.
+    cases.append({"Add food with the keyboard",
+                  [&]() -> Shown {
+                      if (!openAddFood())
+                          return {};
+                      typeText(QStringLiteral("oat"));
+                      QWidget* oats = nullptr;
+                      expectSoon(
+                          [&] {
+                              oats = manualAdd->resultList()->addRow(QStringLiteral("food-oats"));
+                              return oats && oats->isVisible();
+                          },
+                          "the oats row");
+                      if (!oats)
+                          return {};
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      for (int i = 0; i < 12 && !oats->hasFocus(); ++i)
+                          type(Qt::Key_Down);
+                      EXPECT_TRUE(oats->hasFocus())
+                          << QApplication::focusWidget()->metaObject()->className();
+                      EXPECT_TRUE(rings.isDrawnAround(oats));
+                      type(Qt::Key_Return);
+                      expectSoon(
+                          [&] {
+                              return manualAdd->resultList()->amountField(
+                                         QStringLiteral("food-oats")) != nullptr;
+                          },
+                          "the oats picked");
+                      EXPECT_TRUE(manualAdd->searchField()->hasFocus());
+                      return {top(), manualAdd};
+                  },
+                  Keys::keyboardAdds});
+    // Return in the gram box of what an AI search found adds, as it does in
+    // a picked food's.
+    cases.append({"Add food after an AI search",
+                  [&]() -> Shown {
+                      if (!openAddFood())
+                          return {};
+                      typeText(QStringLiteral("150 g oats"));
+                      type(Qt::Key_Return);
+                      expectSoon([&] { return manualAdd->parsedList() != nullptr; },
+                                 "the AI search's foods");
+                      if (!manualAdd->parsedList())
+                          return {};
+                      EXPECT_TRUE(LayoutCheck::waitUntilSettled(top(), 200));
+                      type(Qt::Key_Down);
+                      QLineEdit* grams = manualAdd->parsedList()->amountField(0);
+                      EXPECT_TRUE(grams && grams->hasFocus())
+                          << QApplication::focusWidget()->metaObject()->className();
+                      typeText(QStringLiteral("120"));
+                      return {top(), manualAdd};
+                  },
+                  Keys::returnActs,
+                  // Added: the sheet is back to its search, emptied.
+                  [&] {
+                      return manualAdd && !manualAdd->parsedList() &&
+                             manualAdd->searchField()->text().isEmpty();
+                  }});
 
     // Log weight's "Use scale" with no scale bound: the pairing sheet, and,
     // once a scale is picked and named, the weigh-in in its place in the
@@ -586,14 +757,21 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
             EXPECT_TRUE(waitUntil([&] { return screen.isNull() || !screen->isVisible(); }));
             EXPECT_TRUE(panel && panel->isVisible());
             break;
-        case Keys::returnAdds: {
+        case Keys::returnAdds:
+        case Keys::keyboardAdds: {
             // The gram box clicked and typed into as a user does, keys going
-            // where the focus went.
+            // where the focus went, or reached with Down from the search.
             QLineEdit* grams = manualAdd->resultList()->amountField(QStringLiteral("food-oats"));
             ASSERT_NE(grams, nullptr);
-            // At the corner of its box, where the field inside it does not
-            // reach.
-            QTest::mouseClick(grams->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+            if (walk.keys == Keys::keyboardAdds) {
+                type(Qt::Key_Down);
+                EXPECT_TRUE(grams->hasFocus());
+                EXPECT_TRUE(rings.isDrawnAround(grams));
+            } else {
+                // At the corner of its box, where the field inside it does
+                // not reach.
+                QTest::mouseClick(grams->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+            }
             typeText(QStringLiteral("150"));
             EXPECT_EQ(grams->text(), QStringLiteral("150"));
             EXPECT_TRUE(manualAdd->searchField()->text().isEmpty());
@@ -621,6 +799,18 @@ TEST_F(SheetsWalkGuiEndToEndTest, EverySheetFitsItsContentAndTakesEscapeAndRetur
             EXPECT_TRUE(waitUntil([&] { return !weighIn || weighIn->doneButton()->isVisible(); }))
                 << "Return saves the weigh-in";
             EXPECT_TRUE(waitUntil([&] { return panel.isNull() || !panel->isVisible(); }));
+            break;
+        case Keys::returnActs:
+            type(Qt::Key_Return);
+            EXPECT_TRUE(waitUntil(walk.acted, kStepTimeoutMs))
+                << "focus on "
+                << (QApplication::focusWidget()
+                        ? QApplication::focusWidget()->metaObject()->className()
+                        : "nothing");
+            // What is left open over the sheets below closes as the user
+            // closes it.
+            for (int i = 0; i < 3 && top() && !below.contains(top()); ++i)
+                type(Qt::Key_Escape);
             break;
         case Keys::returnCloses:
             type(Qt::Key_Return);

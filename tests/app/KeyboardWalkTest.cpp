@@ -5,15 +5,22 @@
 #include "app/views/ContentView.h"
 #include "app/views/KolvaneWindow.h"
 #include "app/views/ShellSheets.h"
+#include "auth/AuthWorld.h"
+#include "auth/views/MagicLinkSentView.h"
+#include "auth/views/SignInPill.h"
+#include "auth/views/SignInTextField.h"
 #include "chat/GenderSelectModel.h"
 #include "chat/views/ChatImagePicker.h"
+#include "chat/views/DrawerDayRow.h"
 #include "chat/views/GenderSelectSheet.h"
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/PlanAheadPickerSheet.h"
 #include "chat/views/StreamErrorPill.h"
 #include "day/CatchUpSheetModel.h"
+#include "day/DayKey.h"
 #include "day/DayScreenWorld.h"
 #include "day/DayScreens.h"
+#include "day/MyDayEditorModel.h"
 #include "day/SlotSkip.h"
 #include "day/views/AmountEditSheet.h"
 #include "day/views/CatchUpCardButton.h"
@@ -23,6 +30,8 @@
 #include "day/views/DayTypeChipRow.h"
 #include "day/views/LaterSlotRow.h"
 #include "day/views/MealDeviationSheet.h"
+#include "day/views/MyDayEditorSheet.h"
+#include "day/views/SlotRowView.h"
 #include "day/views/SlotSkipButton.h"
 #include "day/views/SlotSkipSheet.h"
 #include "day/views/UpNextTrainingCard.h"
@@ -48,7 +57,11 @@
 #include "net/JsonReader.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
+#include "onboarding/NotificationsRationaleModel.h"
 #include "onboarding/OnboardingCoordinator.h"
+#include "onboarding/OnboardingScreens.h"
+#include "onboarding/views/NotificationsRationaleView.h"
+#include "onboarding/views/OnboardingRootView.h"
 #include "platform/HealthStore.h"
 #include "platform/URLOpener.h"
 #include "platform/WebAuthenticationSession.h"
@@ -90,6 +103,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1544,6 +1558,186 @@ const QList<FocusCase>& focusCases() {
                  QTest::keyClick(grams->field(), Qt::Key_Return);
                  EXPECT_EQ(grams->value(), 250);
              }
+         }},
+        {"DrawerDays: Tab and Up and Down reach each day of the history; Return and Space open it",
+         [](const FocusRingOverlay& rings) {
+             SignedInWindow world({800, 600}, QJsonObject{{"date", "2026-03-14"}});
+             // A chat three days ago: the days since are rows too.
+             const QString earliest = DayKey::offsetDays(-3, QDateTime::currentDateTime());
+             world.backend.on(
+                 "GET", "/api/chat/threads",
+                 FakeBackend::Response::json(
+                     200, QJsonDocument(QJsonObject{{"threads",
+                                                     QJsonArray{QJsonObject{
+                                                         {"id", "t1"},
+                                                         {"threadLocalDate", earliest},
+                                                         {"createdAt", earliest + "T08:00:00Z"}}}}})
+                              .toJson()
+                              .toStdString()));
+             ASSERT_TRUE(world.waitForShell());
+             ASSERT_TRUE(QTest::qWaitForWindowActive(world.window.get()));
+             world.shell()->buildNow();
+             QWidget* window = world.window.get();
+             AppStore& app = world.services->appStore();
+             const auto openDrawer = [&] {
+                 app.setDrawerOpen(true);
+                 world.shell()->settle();
+                 QList<DrawerDayRow*> rows;
+                 EXPECT_TRUE(waitUntil([&] {
+                     rows.clear();
+                     for (DrawerDayRow* row :
+                          world.shell()->drawer()->findChildren<DrawerDayRow*>())
+                         if (row->isVisible())
+                             rows << row;
+                     return rows.size() == 4;
+                 }));
+                 EXPECT_TRUE(LayoutCheck::waitUntilSettled(window));
+                 std::stable_sort(rows.begin(), rows.end(), readsBefore);
+                 return rows;
+             };
+             QList<DrawerDayRow*> rows = openDrawer();
+             ASSERT_EQ(rows.size(), 4);
+             const QList<QWidget*> stops = KeyboardPolicy::tabStops(window);
+             for (DrawerDayRow* row : rows)
+                 EXPECT_TRUE(stops.contains(row)) << describe(row).toStdString();
+             tabTo(window, rows.first());
+             ASSERT_TRUE(rows.first()->hasFocus())
+                 << describe(QApplication::focusWidget()).toStdString();
+             EXPECT_TRUE(rings.isDrawnAround(rows.first()));
+             // Down goes from day to day with the ring, and stops at the last.
+             for (qsizetype i = 1; i <= rows.size(); ++i) {
+                 press(Qt::Key_Down);
+                 QWidget* expected = rows.at(std::min(i, rows.size() - 1));
+                 EXPECT_EQ(QApplication::focusWidget(), expected)
+                     << describe(QApplication::focusWidget()).toStdString();
+                 EXPECT_TRUE(rings.isDrawnAround(expected));
+             }
+             press(Qt::Key_Up);
+             ASSERT_EQ(QApplication::focusWidget(), rows.at(2));
+             // Return opens the day, as a click does: the app moves to it and
+             // the drawer closes.
+             const QString day = rows.at(2)->day();
+             press(Qt::Key_Return);
+             EXPECT_TRUE(waitUntil([&] { return app.currentDate() == day && !app.drawerOpen(); }))
+                 << app.currentDate().toStdString();
+             // And so does Space.
+             rows = openDrawer();
+             ASSERT_EQ(rows.size(), 4);
+             if (!world.shell()->drawer()->isAncestorOf(QApplication::focusWidget()))
+                 world.shell()->drawer()->setFocus(Qt::OtherFocusReason);
+             tabTo(window, rows.at(1));
+             ASSERT_TRUE(rows.at(1)->hasFocus());
+             const QString other = rows.at(1)->day();
+             press(Qt::Key_Space);
+             EXPECT_TRUE(waitUntil([&] { return app.currentDate() == other && !app.drawerOpen(); }))
+                 << app.currentDate().toStdString();
+         }},
+        {"CodeField: after a wrong code the keys typed next go into the field",
+         [](const FocusRingOverlay&) {
+             AuthWorld world;
+             world.backend.on(
+                 "POST", kCodePath,
+                 FakeBackend::Response::json(400, R"({"error":"invalid_code","attemptsLeft":4})"));
+             MagicLinkSentView view(world.screens.magicLinkSent(QStringLiteral("ada@example.com")));
+             view.resize(800, 600);
+             view.show();
+             QApplication::setActiveWindow(&view);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+             QLineEdit* field = view.codeField();
+             ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abcxyz"));
+             press(Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] {
+                 return view.pillView() &&
+                        view.pillView()->fields().text ==
+                            QStringLiteral("Wrong code. 4 tries left.") &&
+                        field->isEnabled();
+             }));
+             QTest::qWait(50);
+             EXPECT_EQ(QApplication::focusWidget(), field)
+                 << describe(QApplication::focusWidget()).toStdString();
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : &view, Qt::Key_Backspace);
+             EXPECT_EQ(view.model().fields().rawCode, QStringLiteral("ABCXY"));
+         }},
+        {"RemindersQuestion: Return turns the reminders on with no Tab first",
+         [](const FocusRingOverlay&) {
+             AppDataSandbox sandbox;
+             FakeBackend backend;
+             backend.on("GET", "/api/chat/threads",
+                        FakeBackend::Response::json(200, R"({"threads":[]})"));
+             backend.on("GET", "/api/chat/day-state", FakeBackend::Response::json(200, "{}"));
+             AppServices services(backend.baseUrl());
+             QPointer<QLineEdit> typedIn;
+             OnboardingRootView root(services.onboardingScreens().root(),
+                                     [&typedIn](QWidget* parent) {
+                                         auto* signIn = new QLineEdit(parent);
+                                         typedIn = signIn;
+                                         return signIn;
+                                     });
+             root.resize(800, 600);
+             services.onboarding().goTo(OnboardingStep::signIn);
+             root.show();
+             QApplication::setActiveWindow(&root);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+             root.settle();
+             ASSERT_NE(typedIn, nullptr);
+             typedIn->setFocus(Qt::MouseFocusReason);
+             services.onboarding().goTo(OnboardingStep::notificationsRationale);
+             root.settle();
+             auto* rationale = qobject_cast<NotificationsRationaleView*>(root.currentScreen());
+             ASSERT_NE(rationale, nullptr);
+             QTest::qWait(50);
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus ? focus : &root, Qt::Key_Return);
+             EXPECT_TRUE(waitUntil([&] {
+                 return rationale->model().requestInFlight() ||
+                        services.onboarding().step() == OnboardingStep::finished;
+             }));
+         }},
+        {"MyDayTime: Return in the time editor saves the time, as \"Set time\" does",
+         [](const FocusRingOverlay&) {
+             Fixture f;
+             f.world.answer(
+                 "/api/tools/get-day-structure", 200,
+                 {{"slots", QJsonArray{QJsonObject{{"id", "b"},
+                                                   {"slotType", "meal"},
+                                                   {"name", "Breakfast"},
+                                                   {"usualTime", "08:00"},
+                                                   {"sortOrder", 0},
+                                                   {"weekdayOverrides", QJsonArray{}}}}}});
+             f.world.answer("/api/tools/update-day-slot", 200,
+                            {{"slot", QJsonObject{{"id", "b"}}}});
+             f.world.answer("/api/tools/list-training-types", 200, {{"types", QJsonArray{}}});
+             MyDayEditorModel::Inputs inputs;
+             inputs.onStructureChanged = [] {};
+             inputs.onSetupFromPlan = [] {};
+             auto* dialog = f.own(new QDialog);
+             auto* layout = new QVBoxLayout(dialog);
+             auto* sheet = new MyDayEditorSheet(
+                 std::make_unique<MyDayEditorModel>(&f.world.api, &f.world.scheduler, inputs,
+                                                    nullptr, &f.world.clock),
+                 new ManageTrainingTypesModel(&f.world.api, &f.world.clock, false, [] {}));
+             layout->addWidget(sheet);
+             dialog->resize(460, 600);
+             dialog->show();
+             QApplication::setActiveWindow(dialog);
+             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+             sheet->model().appeared();
+             SlotRowView* row = nullptr;
+             ASSERT_TRUE(waitUntil([&] { return (row = sheet->row(QStringLiteral("b"))); }));
+             QTest::mouseClick(row->timeButton(), Qt::LeftButton);
+             ASSERT_TRUE(waitUntil([&] { return row->picker()->isVisible(); }));
+             QTest::mouseClick(row->picker(), Qt::LeftButton);
+             ASSERT_TRUE(row->picker()->hasFocus())
+                 << describe(QApplication::focusWidget()).toStdString();
+             row->picker()->setTime(QTime(9, 45));
+             press(Qt::Key_Return);
+             ASSERT_TRUE(waitUntil(
+                 [&] { return !f.world.requestsTo("/api/tools/update-day-slot").empty(); }));
+             EXPECT_EQ(DayScreenWorld::bodyOf(f.world.requestsTo("/api/tools/update-day-slot")[0])
+                           .value("usualTime"),
+                       QStringLiteral("09:45"));
          }},
     };
     return cases;

@@ -7,6 +7,7 @@
 #include "chat/views/SheetSyncLine.h"
 #include "ui/Appearance.h"
 #include "ui/BodyGauge.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/MessageSheet.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
@@ -260,6 +261,8 @@ ChatDrawerView::ChatDrawerView(std::unique_ptr<ChatDrawerModel> model, QWidget* 
     m_rowsLayout = new QVBoxLayout(m_rowsHost);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
+    // Up and Down go from day to day, as Tab does.
+    KeyboardPolicy::setArrowList(m_rowsHost);
     historyLayout->addWidget(m_rowsHost);
     historyLayout->addStretch();
     scroll->setWidget(history);

@@ -7,7 +7,6 @@
 #include "ui/PulseFont.h"
 #include "ui/TemplateImage.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -102,8 +101,14 @@ struct DrawerDayRow::Fade {
 };
 
 DrawerDayRow::DrawerDayRow(Fields fields, QWidget* parent)
-    : QWidget(parent) {
+    : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
+    // The press usually changes the list, which gives this row new fields
+    // while the receivers run: they get a copy of the day.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const QString day = m_fields.row.threadLocalDate;
+        emit tapped(day);
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Appearance::current().followColorScheme(this);
     for (auto& fade : m_fades) {
@@ -193,15 +198,6 @@ QSize DrawerDayRow::sizeHint() const {
     const int second =
         m_display.showsSecondLine ? 2 + QFontMetrics(monoDigits(10, QFont::Bold)).height() : 0;
     return {260, 12 + top + second + 12};
-}
-
-void DrawerDayRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    // The tap usually changes the list, which gives this row new fields while
-    // the receivers run: they get a copy of the day.
-    const QString day = m_fields.row.threadLocalDate;
-    emit tapped(day);
 }
 
 void DrawerDayRow::paintEvent(QPaintEvent*) {

@@ -3,17 +3,19 @@
 #include "chat/HistoryDayRow.h"
 #include "ui/PulsePalette.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QVariantAnimation>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
 
 // One day of the drawer's history: its title, totals, weight and training,
 // and whether it is the viewed day, is streaming a reply, holds an unseen
-// reply or has an open meal plan. The whole row is one button.
-class DrawerDayRow : public QWidget {
+// reply or has an open meal plan. The whole row is one button: a click, or
+// Return or Space on it with the keyboard, opens its day; reached with the
+// keyboard, the app's focus ring is drawn around it.
+class DrawerDayRow : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -62,6 +64,8 @@ public:
     ~DrawerDayRow() override;
     void setFields(Fields fields);
     const Display& display() const { return m_display; }
+    // The row's day key.
+    const QString& day() const { return m_fields.row.threadLocalDate; }
     // How much of a marker shows: 0 hidden, 1 fully shown; between while it fades.
     qreal markerOpacity(Marker marker) const;
     // Where the streaming dots' pulse stands (0 to 1); still under reduce motion.
@@ -70,12 +74,11 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    // A click on the row: the row's day (its thread-local date).
+    // The row was pressed: the row's day (its thread-local date).
     void tapped(const QString& day);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Fade;

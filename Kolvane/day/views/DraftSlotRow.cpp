@@ -77,6 +77,8 @@ DraftSlotRow::DraftSlotRow(Fields fields, std::function<QTime()> localTime, QWid
     m_setTime->setCursor(Qt::PointingHandCursor);
     panel->addWidget(m_setTime);
     connect(m_setTime, &QPushButton::clicked, this, &DraftSlotRow::applyPickedTime);
+    // Return typed in the time sets it, as "Set time" does.
+    KeyboardPolicy::setPrimaryAction(m_panel, m_setTime);
     column->addWidget(m_panel);
 
     Appearance::current().followColorScheme(this, [this] {

@@ -78,6 +78,8 @@ SlotRowView::SlotRowView(std::unique_ptr<SlotRowModel> model, QWidget* parent)
     m_setTime->setCursor(Qt::PointingHandCursor);
     connect(m_setTime, &QPushButton::clicked, m_model, &SlotRowModel::saveTime);
     panel->addWidget(m_setTime);
+    // Return typed in the time saves it, as "Set time" does.
+    KeyboardPolicy::setPrimaryAction(m_panel, m_setTime);
     column->addWidget(m_panel);
 
     m_longPress.setSingleShot(true);

@@ -24,15 +24,16 @@ QFont monoBold(qreal size) {
     return PulseFont::makeSystemVariant(size, QFont::Bold, PulseFont::Variant::monospaced);
 }
 
-// An add row: the food's name and a plus symbol; a click selects the food.
-// It never takes the keyboard, so typing goes on in the search field.
+// An add row: the food's name and a plus symbol; a click, or Return on it,
+// selects the food. A click leaves the keyboard in the search field, so
+// typing goes on there; Tab and the arrow keys reach the row.
 class AddRowButton : public QAbstractButton {
 public:
     AddRowButton(QString foodId, QString name, QWidget* parent)
         : QAbstractButton(parent)
         , m_foodId(std::move(foodId)) {
         setObjectName(QStringLiteral("addRow"));
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setText(name);
@@ -135,7 +136,8 @@ public:
         look.color = PulseColor::PulseBlue;
         auto* remove = new FoodSymbolButton(look, this);
         remove->setObjectName(QStringLiteral("removeSelected"));
-        remove->setFocusPolicy(Qt::NoFocus);
+        // (As the add rows: reached with the keyboard, never by a click.)
+        remove->setFocusPolicy(Qt::TabFocus);
         remove->setAccessibleName(ManualAddResultList::tr("Remove %1").arg(name));
         row->addWidget(remove);
 

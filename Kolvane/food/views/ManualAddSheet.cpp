@@ -198,6 +198,9 @@ ManualAddSheet::ManualAddSheet(ManualAddSheetModel* model, ChatImagePicker* pick
     m_column->addStretch(1);
     scroll->setWidget(body);
     body->setAutoFillBackground(false); // setWidget turned it on
+    // Down in the search field goes into the list, and Up and Down from row
+    // to row.
+    KeyboardPolicy::setArrowList(body, m_field);
     outer->addWidget(scroll, 1);
     // The add button stays in view under the list, however long the
     // selection grows; Return typed in a gram box presses it.

@@ -5,6 +5,7 @@
 #include "health/views/TrainingLinkControl.h"
 #include "ui/Appearance.h"
 #include "ui/CloseCircleButton.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/QuickLogChip.h"
@@ -72,6 +73,8 @@ CheckupFieldConfigView::CheckupFieldConfigView(CheckupFieldConfigModel* model, Q
     footer->setContentsMargins(16, 8, 16, 0);
     footer->addWidget(m_save);
     layout->addLayout(footer);
+    // Return saves, wherever the focus was left (a chip clicked and rebuilt).
+    KeyboardPolicy::setPrimaryAction(this, m_save);
 
     const QPointer<CheckupFieldConfigModel> guard(model);
     connect(m_save, &QPushButton::clicked, this, [guard] {

@@ -5,10 +5,12 @@
 #include "onboarding/views/OnboardingPrimaryButton.h"
 #include "ui/Appearance.h"
 #include "ui/BoltAvatar.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -61,6 +63,8 @@ NotificationsRationaleView::NotificationsRationaleView(
 
     NotificationsRationaleModel* screen = m_model.get();
     connect(m_turnOn, &QAbstractButton::clicked, screen, [screen] { screen->turnOnReminders(); });
+    // Return turns the reminders on, before any Tab too.
+    KeyboardPolicy::setPrimaryAction(this, m_turnOn);
     connect(m_notNow, &QAbstractButton::clicked, screen, [screen] { screen->notNow(); });
     connect(screen, &NotificationsRationaleModel::requestInFlightChanged, this,
             &NotificationsRationaleView::refresh);
@@ -74,6 +78,14 @@ void NotificationsRationaleView::refresh() {
     m_turnOn->setEnabled(!inFlight);
     m_notNow->setEnabled(!inFlight);
     m_turnOn->update();
+}
+
+void NotificationsRationaleView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The screen before it went with the focus: the keys typed next are this
+    // screen's.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 void NotificationsRationaleView::paintEvent(QPaintEvent*) {

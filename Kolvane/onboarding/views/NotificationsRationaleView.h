@@ -23,6 +23,7 @@ public:
     QAbstractButton* notNowButton() const { return m_notNow; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "sheets/SheetMappingText.h"
 #include "sheets/views/SheetWidgets.h"
 #include "ui/ActivitySpinner.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseEyebrow.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
@@ -351,6 +352,9 @@ QWidget* MentorSheetSetupSheet::buildLoaded(const MentorSheetSetupModel::Fields&
     activate->setEnabled(!fields.activationBusy);
     connect(activate, &QAbstractButton::clicked, m_model.get(), &MentorSheetSetupModel::activate);
     column->addWidget(activate);
+    // Return activates, wherever the focus was left (a tag clicked and the
+    // form rebuilt).
+    KeyboardPolicy::setPrimaryAction(this, activate);
     return form;
 }
 

@@ -5,6 +5,7 @@
 #include "chat/tools/views/ToolCardPieces.h"
 #include "chat/tools/views/ToolCardText.h"
 #include "ui/Appearance.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/TemplateImage.h"
@@ -317,6 +318,8 @@ void ParsedFoodSearchList::build() {
     m_add->setLook(look);
     layout->addWidget(m_add);
     connect(m_add, &QAbstractButton::clicked, m_model, [model = m_model] { model->add(); });
+    // Return typed in a gram box adds, as it does in a picked food's.
+    KeyboardPolicy::setPrimaryAction(this, m_add);
     connect(m_model, &ParsedFoodSearchListModel::changed, this, &ParsedFoodSearchList::apply);
     apply();
 }
