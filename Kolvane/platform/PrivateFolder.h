@@ -10,7 +10,8 @@ void makePrivateFolder(const QString& path);
 
 // Whether `path` is itself a symbolic link (what it points to does not
 // matter). The app deletes and sweeps nothing through a link among its data
-// files and folders, and writes through none but the settings file's: a link
-// there is logged, with `purpose` (what the app wanted to do there, "remove
-// images"), and left as it is.
+// files and folders, and writes through none but the settings file's (which
+// a user may link elsewhere on purpose; UserDefaults follows such a link only
+// to the user's own file): a link there is logged, with `purpose` (what the
+// app wanted to do there, "remove images"), and left as it is.
 bool isLinkLeftAlone(const QString& path, const QString& purpose);

@@ -82,31 +82,39 @@ std::optional<MapHead> mapHeadOf(const QByteArray& bytes) {
     return MapHead{1 + width, count};
 }
 
-// Where the settings at `path` are written: the path itself, or, when it is
-// a link (as dotfile managers make), the file it resolves to, as long as that
-// is a regular file of this user's. Writing there keeps the link as it is; a
-// link to anything else (nothing, a folder, a device, another user's file) is
-// not written through. Nothing when the settings cannot be written.
-std::optional<QString> writeTarget(const QString& path) {
+// The settings file is the one file of the app's that a user may keep
+// elsewhere on purpose (a dotfile manager links it into a folder of its own),
+// so a link there is followed, where one among the app's other files and
+// folders is left alone (isLinkLeftAlone): those are swept and deleted, and
+// nothing the app wants lies at the end of a link there. The settings are
+// read and written through a link only when the link is this user's and
+// leads to a regular file of this user's: a link another user placed, or one
+// to another user's file, would let that user choose what the app reads as
+// its settings and what it writes over. Gives where the settings are read
+// and written (the path itself, or the file the link resolves to, so the
+// link stays as it is), or nothing, with `refusal` saying why.
+std::optional<QString> settingsTarget(const QString& path, QString* refusal) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path;
+    if (info.st_uid != ::geteuid()) {
+        *refusal = QStringLiteral("the link %1 is another user's").arg(path);
+        return std::nullopt;
+    }
     char resolved[PATH_MAX];
     if (!::realpath(native.constData(), resolved)) {
-        qCWarning(lcUserDefaults).noquote()
-            << QStringLiteral("cannot write settings: the link %1 leads nowhere (%2)")
-                   .arg(path, FileSystemError::errnoText(errno));
+        *refusal = QStringLiteral("the link %1 leads nowhere (%2)")
+                       .arg(path, FileSystemError::errnoText(errno));
         return std::nullopt;
     }
     const QString target = QFile::decodeName(resolved);
     struct stat targetInfo {};
     if (::lstat(resolved, &targetInfo) != 0 || !S_ISREG(targetInfo.st_mode) ||
         targetInfo.st_uid != ::geteuid()) {
-        qCWarning(lcUserDefaults).noquote()
-            << QStringLiteral("cannot write settings: the link %1 leads to %2, which is not a "
-                              "regular file of this user")
-                   .arg(path, target);
+        *refusal =
+            QStringLiteral("the link %1 leads to %2, which is not a regular file of this user")
+                .arg(path, target);
         return std::nullopt;
     }
     return target;
@@ -184,7 +192,18 @@ void UserDefaults::load() {
         qCWarning(lcUserDefaults) << "no settings file location; settings are kept in memory only";
         return;
     }
-    const RegularFile::Read read = RegularFile::read(m_filePath, kMaxFileBytes);
+    QString refusal;
+    const std::optional<QString> target = settingsTarget(m_filePath, &refusal);
+    if (!target) {
+        // What lies at the end of the link was not read, so nothing is
+        // written over it either: the settings stay in memory.
+        m_keepsFileInPlace = true;
+        qCWarning(lcUserDefaults).noquote()
+            << QStringLiteral("settings file is not read: %1 - starting empty, and not written")
+                   .arg(refusal);
+        return;
+    }
+    const RegularFile::Read read = RegularFile::read(*target, kMaxFileBytes);
     switch (read.status) {
     case RegularFile::Read::Status::absent:
         return;
@@ -339,9 +358,12 @@ bool UserDefaults::save() {
     // The whole map goes to a temporary file that replaces the old one in one
     // rename, so a crash leaves either the old settings or the new ones. For
     // a link, both lie in its target's folder, and the link stays.
-    const std::optional<QString> target = writeTarget(m_filePath);
-    if (!target)
+    QString refusal;
+    const std::optional<QString> target = settingsTarget(m_filePath, &refusal);
+    if (!target) {
+        qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << refusal;
         return false;
+    }
     QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUserDefaults).noquote() << "cannot write settings:" << file.errorString();

@@ -19,9 +19,10 @@
 //
 // Values are QCborValue: bool, integer, double, string, byte array, date and
 // time, array and map (with text keys). The file is one CBOR map of key to
-// value. Safe to use from any thread. A settings file that is a link is
-// written in its target's place when that is a regular file of this user's,
-// and the link stays.
+// value. Safe to use from any thread. A settings file that is a link is read
+// and written in its target's place when the link is this user's and leads to
+// a regular file of this user's, and the link stays; any other link is
+// neither read nor written through.
 class UserDefaults {
 public:
     // Reads `filePath` when it exists. A damaged file (cut off, garbage,
@@ -96,7 +97,7 @@ private:
     bool save(); // m_mutex held
 
     const QString m_filePath;
-    bool m_keepsFileInPlace = false; // a refused file could not be moved aside
+    bool m_keepsFileInPlace = false; // a file not read is not written over
     mutable QMutex m_mutex;
     QCborMap m_values;
 };

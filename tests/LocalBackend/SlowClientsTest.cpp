@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +51,25 @@ bool closedByServer(int fd) {
     char byte;
     const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Makes room for `count` descriptors open at once: the soft limit (often
+// 1,024) is raised as far as the hard limit allows. Gives why not when the
+// hard limit, or the raise, leaves too little room.
+std::optional<std::string> roomForDescriptors(rlim_t count) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::string("the descriptor limit cannot be read: ") + std::strerror(errno);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < count) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count)
+            return "the hard descriptor limit is " + std::to_string(limit.rlim_max) +
+                   ", below the " + std::to_string(count) + " this test needs";
+        limit.rlim_cur = count;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return std::string("the soft descriptor limit cannot be raised: ") +
+                   std::strerror(errno);
+    }
+    return std::nullopt;
 }
 
 class SlowClientsTest : public BackendCallsTest {};
@@ -199,6 +221,10 @@ TEST_F(SlowClientsTest, ANormalRequestIsAnsweredWhileABurstOfIdleAndHalfSentConn
     // send nothing, and others that sent part of a request head or body.
     constexpr int kIdle = 1000;
     constexpr int kHalfOpen = 200;
+    // Each connection holds two descriptors here, the test's end and the
+    // backend's, beside what the backend and the test keep open anyway.
+    if (const auto why = roomForDescriptors(2 * (kIdle + kHalfOpen) + 256))
+        GTEST_SKIP() << *why;
     const std::string halfHead =
         "POST /api/auth/native-send-magic-link HTTP/1.1\r\nHost: 127.0.0.1";
     const std::string halfBody =

@@ -449,10 +449,20 @@ TEST_F(UserDefaultsTest, ALinkedSettingsFileIsWrittenInItsTargetsPlaceAndStaysAL
               QStringList{QStringLiteral("kolvane.cbor")});
 }
 
-TEST_F(UserDefaultsTest, ALinkToAnythingButTheUsersOwnRegularFileIsNotWrittenThrough) {
+TEST_F(UserDefaultsTest, OnlyTheUsersOwnLinkToTheUsersOwnRegularFileIsReadOrWrittenThrough) {
+    // Settings another user could choose or have written over: theirs, or
+    // the user's own behind a link that another user placed.
+    const auto settingsOf = [](const QString& target, uid_t owner) {
+        if (!UserDefaults(target).setString(QStringLiteral("theme"), QStringLiteral("theirs")))
+            return false;
+        // Only a privileged user can hand a file to someone else.
+        return owner == ::geteuid() ||
+               ::chown(QFile::encodeName(target).constData(), owner, owner) == 0;
+    };
     struct Case {
         const char* name;
         std::function<bool(const QString& target)> make; // false: cannot be made here
+        uid_t linkOwner = ::geteuid();
     };
     const std::vector<Case> cases{
         {"nothing", [](const QString&) { return true; }},
@@ -461,32 +471,28 @@ TEST_F(UserDefaultsTest, ALinkToAnythingButTheUsersOwnRegularFileIsNotWrittenThr
          [](const QString& target) {
              return ::mkfifo(QFile::encodeName(target).constData(), 0600) == 0;
          }},
-        {"another user's file",
-         [](const QString& target) {
-             QFile other(target);
-             if (!other.open(QIODevice::WriteOnly) || other.write("theirs") != 6)
-                 return false;
-             other.close();
-             // Only a privileged user can hand a file to someone else.
-             return ::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0;
-         }},
+        {"another user's file", [&](const QString& target) { return settingsOf(target, 65534); }},
+        {"the user's file, by another user's link",
+         [&](const QString& target) { return settingsOf(target, ::geteuid()); }, 65534},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString target = sandbox.path(QStringLiteral("elsewhere-%1/target").arg(++n));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
-        if (!c.make(target)) {
+        const QString linked = sandbox.path(QStringLiteral("links/%1.cbor").arg(n));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).path()));
+        if (!c.make(target) || !QFile::link(target, linked) ||
+            (c.linkOwner != ::geteuid() &&
+             ::lchown(QFile::encodeName(linked).constData(), c.linkOwner, c.linkOwner) != 0)) {
             ASSERT_NE(::geteuid(), 0u) << "could not make " << c.name;
             continue;
         }
-        const QString linked = sandbox.path(QStringLiteral("links/%1.cbor").arg(n));
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).path()));
-        ASSERT_TRUE(QFile::link(target, linked));
         const QFileInfo before(target);
 
         LogCapture logs;
         UserDefaults defaults(linked);
+        EXPECT_EQ(defaults.keys(), QStringList());
         EXPECT_FALSE(defaults.setString(QStringLiteral("theme"), QStringLiteral("light")));
         // The value is kept in memory all the same.
         EXPECT_EQ(defaults.stringValue(QStringLiteral("theme")), QStringLiteral("light"));
@@ -496,6 +502,10 @@ TEST_F(UserDefaultsTest, ALinkToAnythingButTheUsersOwnRegularFileIsNotWrittenThr
         EXPECT_EQ(after.exists(), before.exists());
         EXPECT_EQ(after.isFile(), before.isFile());
         EXPECT_EQ(after.size(), before.size());
+        if (before.isFile()) {
+            EXPECT_EQ(UserDefaults(target).stringValue(QStringLiteral("theme")),
+                      QStringLiteral("theirs"));
+        }
         EXPECT_EQ(
             QDir(QFileInfo(target).path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
@@ -503,6 +513,6 @@ TEST_F(UserDefaultsTest, ALinkToAnythingButTheUsersOwnRegularFileIsNotWrittenThr
             before.exists() ? 1 : 0);
         EXPECT_TRUE(logs.texts(QStringLiteral("com.kolvane.app.UserDefaults"))
                         .join(u'\n')
-                        .contains(QStringLiteral("cannot write settings: the link")));
+                        .contains(QStringLiteral("settings file is not read: the link")));
     }
 }

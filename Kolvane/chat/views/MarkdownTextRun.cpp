@@ -1,5 +1,6 @@
 #include "chat/views/MarkdownTextRun.h"
 
+#include "chat/views/TextPrint.h"
 #include "platform/URLOpener.h"
 #include "platform/WebAddress.h"
 #include "ui/PulsePalette.h"
@@ -7,7 +8,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QImage>
 #include <QLayoutItem>
 #include <QMouseEvent>
@@ -41,37 +41,11 @@ QList<QPointer<MarkdownTextRun>>& lastDrawnRuns() {
 
 QAccessibleInterface* markdownTextRunAccessible(const QString& className, QObject* object);
 
-// Documents a run let go, emptied, for the next runs to build in: a
-// streamed answer starts paragraphs as fast as its finished ones let
-// theirs go, and a document made and destroyed for each costs more than
-// its text.
-constexpr qsizetype spareDocumentLimit = 4;
-
-QList<QTextDocument*>& spareDocuments() {
-    static QList<QTextDocument*> spare;
-    // Gone with the application, while the fonts they use still are.
-    static const bool cleared = [] {
-        qAddPostRoutine([] { qDeleteAll(std::exchange(spareDocuments(), {})); });
-        return true;
-    }();
-    Q_UNUSED(cleared)
-    return spare;
-}
-
-void giveBack(std::unique_ptr<QTextDocument> document) {
-    if (!document || spareDocuments().size() >= spareDocumentLimit)
-        return;
-    document->clear();
-    // As a new one comes.
-    document->setTextWidth(-1);
-    document->setDefaultFont(QFont());
-    spareDocuments().append(document.release());
-}
-
 } // namespace
 
 MarkdownTextRun::MarkdownTextRun(URLOpener* opener, QWidget* parent)
     : QWidget(parent)
+    , m_life(this)
     , m_opener(opener) {
     static const bool accessible = [] {
         QAccessible::installFactory(markdownTextRunAccessible);
@@ -92,23 +66,22 @@ void MarkdownTextRun::refresh() {
 }
 
 void MarkdownTextRun::setContent(const MarkdownInline& content) {
-    if (m_built && content.runs == m_runs && m_print.matches(content.text))
+    if (m_life.isBuiltFrom(content))
         return;
     // A finished text given another one grows or is built from its
     // document again, as any run's is.
-    if (m_settled) {
+    if (m_life.settled()) {
         document();
-        m_settled.reset();
-        stopRelease();
+        m_life.unsettle();
     }
     TextPrint grown;
-    if (m_built && extends(content, &grown)) {
-        const qsizetype from = m_print.size();
-        remember(content, grown);
+    if (m_life.extends(content, &grown)) {
+        const qsizetype from = m_life.printedSize();
+        m_life.remember(content, grown);
         append(content, from);
         return;
     }
-    remember(content, TextPrint(content.text));
+    m_life.remember(content, TextPrint(content.text));
     build(content);
 }
 
@@ -117,89 +90,48 @@ QString MarkdownTextRun::plainText() const {
 }
 
 void MarkdownTextRun::settle() {
-    if (m_settled || !m_built)
+    if (m_life.settled() || !m_life.built())
         return;
-    m_settled = documentContent();
-    scheduleRelease();
+    // A run in sight waits for its drawing before it lets go (timerEvent()).
+    m_life.settle(documentContent());
 }
 
-MarkdownTextRun::~MarkdownTextRun() {
-    giveBack(std::move(m_document));
-}
-
-QTextDocument& MarkdownTextRun::emptyDocument() const {
-    if (!m_document && !spareDocuments().isEmpty()) {
-        m_document.reset(spareDocuments().takeLast());
-    } else if (!m_document) {
-        m_document = std::make_unique<QTextDocument>();
-        m_document->setDocumentMargin(0);
-        m_document->setUndoRedoEnabled(false);
-    }
-    return *m_document;
-}
+MarkdownTextRun::~MarkdownTextRun() = default;
 
 QTextDocument& MarkdownTextRun::document() const {
-    if (!m_document && m_settled) {
-        buildAt(m_releasedWidth, *m_settled);
-        return *m_document;
-    }
-    return emptyDocument();
-}
-
-qreal MarkdownTextRun::textWidth() const {
-    return m_document ? m_document->textWidth() : m_releasedWidth;
-}
-
-// Let go once the event loop has handled what is pending (a zero timer), so
-// measuring and placing one change share one build; a run in sight then
-// waits for its drawing (timerEvent()).
-void MarkdownTextRun::scheduleRelease() const {
-    if (m_settled && m_document && m_releaseTimer == 0)
-        m_releaseTimer = const_cast<MarkdownTextRun*>(this)->startTimer(0);
-}
-
-void MarkdownTextRun::stopRelease() const {
-    if (m_releaseTimer != 0)
-        const_cast<MarkdownTextRun*>(this)->killTimer(std::exchange(m_releaseTimer, 0));
+    if (m_life.isReleased())
+        buildAt(m_life.releasedWidth(), *m_life.settled());
+    return m_life.document();
 }
 
 void MarkdownTextRun::releaseDocument() const {
-    stopRelease();
-    if (!m_settled || !m_document || lastDrawnRuns().contains(this))
+    m_life.stopRelease();
+    if (lastDrawnRuns().contains(this) || !m_life.release())
         return;
-    m_releasedWidth = m_document->textWidth();
-    giveBack(std::move(m_document));
     m_glyphBlocks.clear();
     m_split = false;
 }
 
 void MarkdownTextRun::reset() {
-    stopRelease();
     lastDrawnRuns().removeIf(
         [this](const QPointer<MarkdownTextRun>& run) { return !run || run == this; });
-    giveBack(std::move(m_document));
-    m_settled.reset();
-    m_releasedWidth = -1;
+    m_life.reset();
     m_heights.clear();
     m_hint.reset();
     m_split = false;
     m_glyphBlocks.clear();
-    m_print = TextPrint();
-    m_runs.clear();
-    m_last = QChar();
-    m_built = false;
     m_keepsFirstGlyphs = false;
     m_onResize = {};
     unsetCursor();
 }
 
 void MarkdownTextRun::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_releaseTimer) {
+    if (m_life.isReleaseTimer(event->timerId())) {
         // The paint a change posts can come after this timer, and a run in
         // sight is drawn next: it is kept as a run drawn last, so that paint
         // builds no document again.
-        stopRelease();
-        if (m_settled && m_document && !visibleRegion().isEmpty())
+        m_life.stopRelease();
+        if (m_life.settled() && m_life.holds() && !visibleRegion().isEmpty())
             keepAsDrawnLast();
         else
             releaseDocument();
@@ -209,8 +141,9 @@ void MarkdownTextRun::timerEvent(QTimerEvent* event) {
 }
 
 bool MarkdownTextRun::mayHoldLinks() const {
-    return !m_settled || std::any_of(m_settled->runs.cbegin(), m_settled->runs.cend(),
-                                     [](const auto& run) { return run.format.isAnchor(); });
+    const std::optional<MarkdownInline>& settled = m_life.settled();
+    return !settled || std::any_of(settled->runs.cbegin(), settled->runs.cend(),
+                                   [](const auto& run) { return run.format.isAnchor(); });
 }
 
 QString MarkdownTextRun::anchorAt(const QPointF& position) const {
@@ -255,7 +188,7 @@ int MarkdownTextRun::heightForWidth(int width) const {
 
 QSize MarkdownTextRun::sizeHint() const {
     if (!m_hint) {
-        if (textWidth() >= 0 || m_split)
+        if (m_life.textWidth() >= 0 || m_split)
             m_hint = unwrappedSize();
         if (!m_hint) {
             setTextWidth(-1);
@@ -278,8 +211,7 @@ MarkdownTextRun::Measured MarkdownTextRun::measure(const MarkdownInline& content
     // The steps of build(), sizeHint() and heightForWidth() of a run, in a
     // document that goes as soon as it is read.
     QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setUndoRedoEnabled(false);
+    MarkdownRunDocument::setUp(document);
     bool split = fill(document, builtAt, content, font, nullptr);
     const auto setWidth = [&](qreal to) {
         if (document.textWidth() == to)
@@ -317,7 +249,7 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
     setTextWidth(width());
     // A finished run keeps no shaped text: its document goes once other
     // runs are drawn after it.
-    if (!m_settled)
+    if (!m_life.settled())
         keepGlyphsOfVisibleBlocks();
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
@@ -334,7 +266,7 @@ void MarkdownTextRun::paintEvent(QPaintEvent* event) {
         context.clip = band;
         document().documentLayout()->draw(&painter, context);
     }
-    if (m_settled)
+    if (m_life.settled())
         keepAsDrawnLast();
 }
 
@@ -345,7 +277,8 @@ void MarkdownTextRun::keepAsDrawnLast() {
     qsizetype characters = 0;
     qsizetype kept = 0;
     for (const QPointer<MarkdownTextRun>& run : std::as_const(drawn)) {
-        const qsizetype size = run && run->m_settled ? run->m_settled->text.size() : 0;
+        const qsizetype size =
+            run && run->m_life.settled() ? run->m_life.settled()->text.size() : 0;
         if (kept >= keptDrawnRuns && characters + size > MarkdownTextRun::keptDrawnCharacters)
             break;
         characters += size;
@@ -412,39 +345,6 @@ void MarkdownTextRun::mouseReleaseEvent(QMouseEvent* event) {
         m_opener->open(url);
 }
 
-// Whether `next` is the content drawn with text added at the end and
-// every character drawn keeping its format: then inserting the new
-// characters gives the same document as building it again. A text that
-// ends inside a CR LF pair or a surrogate pair is built again, since
-// its last character reads differently once the rest arrives. On a
-// match, `grown` gets the print of `next`'s text.
-bool MarkdownTextRun::extends(const MarkdownInline& next, TextPrint* grown) const {
-    const qsizetype size = m_print.size();
-    if (size == 0 || next.text.size() <= size)
-        return false;
-    if (m_last == u'\r' || m_last.isHighSurrogate())
-        return false;
-    // The new runs cut at the old end must be the old runs.
-    qsizetype matched = 0;
-    for (const auto& run : next.runs) {
-        if (run.start >= size)
-            break;
-        if (matched >= m_runs.size())
-            return false;
-        const auto& old = m_runs[matched++];
-        const int length = int(std::min<qsizetype>(run.length, size - run.start));
-        if (old.start != run.start || old.length != length || old.format != run.format)
-            return false;
-    }
-    return matched == m_runs.size() && m_print.isGrownInto(next.text, grown);
-}
-
-void MarkdownTextRun::remember(const MarkdownInline& content, const TextPrint& print) {
-    m_print = print;
-    m_runs = content.runs;
-    m_last = content.text.isEmpty() ? QChar() : content.text.back();
-}
-
 // Inserts the text of `content` from `from` up to `to`, run by run, as
 // one edit so the document lays the changed block out once.
 void MarkdownTextRun::insertContent(QTextCursor& cursor, const MarkdownInline& content,
@@ -498,8 +398,8 @@ void MarkdownTextRun::insertInto(QTextCursor& cursor, const MarkdownInline& cont
 // line break for every other block break. Built again from this, the
 // document comes out the same.
 MarkdownInline MarkdownTextRun::documentContent() const {
-    if (m_settled)
-        return *m_settled;
+    if (m_life.settled())
+        return *m_life.settled();
     MarkdownInline content;
     for (QTextBlock block = document().begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
@@ -555,10 +455,10 @@ void MarkdownTextRun::keepGlyphsOfFirstLayout() {
 }
 
 void MarkdownTextRun::build(const MarkdownInline& content) {
-    m_built = true;
+    m_life.markBuilt();
     // Laid out unwrapped until a width is known; after that at the
     // width the row gives, which is the layout the row asks for next.
-    buildAt(this->width() > 0 ? qreal(this->width()) : textWidth(), content);
+    buildAt(this->width() > 0 ? qreal(this->width()) : m_life.textWidth(), content);
     changed();
 }
 
@@ -576,9 +476,9 @@ void MarkdownTextRun::buildAt(qreal width, const MarkdownInline& content) const 
     // Only a text laid out in one piece is laid out after the last insert.
     const bool keepGlyphs =
         std::exchange(m_keepsFirstGlyphs, false) && width > 0 && content.text.size() <= buildPiece;
-    QTextDocument& document = emptyDocument();
+    QTextDocument& document = m_life.document();
     m_glyphBlocks.clear();
-    scheduleRelease();
+    m_life.scheduleRelease();
     m_split = fill(document, width, content, font(), keepGlyphs ? &m_glyphBlocks : nullptr);
 }
 
@@ -626,7 +526,7 @@ bool MarkdownTextRun::fill(QTextDocument& document, qreal width, const MarkdownI
 // after a space: a word broken because it was too long for the width
 // stays whole.
 void MarkdownTextRun::splitLastLine(int lines) const {
-    if (splitLastLineOf(*m_document, lines))
+    if (splitLastLineOf(m_life.document(), lines))
         m_split = true;
 }
 
@@ -706,10 +606,10 @@ std::optional<QSize> MarkdownTextRun::unwrappedSizeOf(const QTextDocument& docum
 // width it has: set it only when it differs. A paragraph split into
 // lines at one width is built again as one block for another.
 void MarkdownTextRun::setTextWidth(qreal width) const {
-    if (textWidth() == width)
+    if (m_life.textWidth() == width)
         return;
-    if (!m_document && m_settled)
-        m_releasedWidth = width;
+    if (m_life.isReleased())
+        m_life.setReleasedWidth(width);
     else if (m_split)
         buildAt(width, documentContent());
     else

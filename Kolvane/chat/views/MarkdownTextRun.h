@@ -1,21 +1,18 @@
 #pragma once
 
 #include "chat/views/MarkdownParser.h"
-#include "chat/views/TextPrint.h"
+#include "chat/views/MarkdownRunDocument.h"
 
-#include <QChar>
 #include <QList>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -43,7 +40,8 @@ class URLOpener;
 // paragraphs. A run whose text is finished (see settle()) keeps its content
 // and the sizes it measured, and builds its document only for the pass of
 // the event loop that draws it, measures it at a new width or looks for a
-// link in it; the two finished runs drawn last keep theirs.
+// link in it; the two finished runs drawn last keep theirs. The document's
+// life (made, kept, let go, built again) is MarkdownRunDocument's.
 class MarkdownTextRun : public QWidget {
 public:
     MarkdownTextRun(URLOpener* opener, QWidget* parent);
@@ -70,7 +68,7 @@ public:
     // Content set afterwards makes it a run like any other again.
     void settle();
     // Whether the run holds its document now; for tests.
-    bool holdsDocument() const { return m_document != nullptr; }
+    bool holdsDocument() const { return m_life.holds(); }
     // The characters that the finished runs drawn last keep documents for,
     // in all; the two drawn last keep theirs however long they are.
     static constexpr qsizetype keptDrawnCharacters = 2048;
@@ -86,7 +84,7 @@ public:
     QString plainText() const;
     // Whether it holds any text, known without reading its document (a
     // spare run has none to read).
-    bool hasText() const { return m_print.size() > 0; }
+    bool hasText() const { return m_life.hasText(); }
 
     // Whether a tapped link is handed to the browser.
     static bool opensLink(const QUrl& url);
@@ -128,12 +126,6 @@ protected:
 private:
     // The document, built from the settled content when it had gone.
     QTextDocument& document() const;
-    // The document as it stands, made empty when there is none.
-    QTextDocument& emptyDocument() const;
-    // The width the text is laid out at, kept while its document is gone.
-    qreal textWidth() const;
-    void scheduleRelease() const;
-    void stopRelease() const;
     // A settled run lets its document go, unless it is among the runs
     // drawn last.
     void releaseDocument() const;
@@ -153,8 +145,6 @@ private:
     static bool splitLastLineOf(QTextDocument& document, int lines);
     static std::optional<QSize> unwrappedSizeOf(const QTextDocument& document);
 
-    bool extends(const MarkdownInline& next, TextPrint* grown) const;
-    void remember(const MarkdownInline& content, const TextPrint& print);
     // Inserts the text of `content` from `from` up to `to`; the blocks it
     // adds keep their shaped text when `keepGlyphs`.
     void insertContent(QTextCursor& cursor, const MarkdownInline& content, qsizetype from,
@@ -181,12 +171,8 @@ private:
     // Marks a block whose paragraph goes on in the next block.
     static constexpr int continuesOnNextBlock = 1;
 
-    mutable std::unique_ptr<QTextDocument> m_document;
-    // The content of a settled run, whose document goes between passes.
-    std::optional<MarkdownInline> m_settled;
-    // The width the document had when it went, to be built again at.
-    mutable qreal m_releasedWidth = -1;
-    mutable int m_releaseTimer = 0;
+    // Built when first drawn or measured, hence changed in const reads.
+    mutable MarkdownRunDocument m_life;
 
     // The heights measured at the last few widths, in the run itself: a
     // screenful of runs each asked at a few widths (and at many while the
@@ -212,12 +198,7 @@ private:
     mutable bool m_split = false;
     // The numbers of the blocks that keep their shaped text.
     mutable QList<int> m_glyphBlocks;
-    // What the document was built from, without its text.
-    TextPrint m_print;
-    QList<QTextLayout::FormatRange> m_runs;
-    QChar m_last;
     URLOpener* m_opener;
     std::function<void()> m_onResize;
-    bool m_built = false;
     mutable bool m_keepsFirstGlyphs = false;
 };
