@@ -2,6 +2,7 @@
 
 #include "platform/WindowCoverage.h"
 #include "ui/CachedGlowEffect.h"
+#include "ui/MotionEnd.h"
 #include "ui/PulseFont.h"
 #include "ui/TextCapitalization.h"
 
@@ -125,6 +126,9 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
                 m_drawnProjected = v.toDouble();
                 lookChanged();
             });
+    // A fraction of the bar's width.
+    for (QVariantAnimation* animation : {m_valueAnimation, m_projectedAnimation})
+        MotionEnd::endWhenFinal(animation, [this] { return double(width()); });
 
     // Glow: up over 0.9 s, back down over 0.9 s, for as long as the bar can
     // be seen. Each frame only fades a cached glow image.
