@@ -7,6 +7,7 @@
 #include "platform/QuietSystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebAddress.h"
+#include "platform/WindowCoverage.h"
 #include "ui/Appearance.h"
 #include "ui/FocusRingOverlay.h"
 #include "ui/KeyboardPolicy.h"
@@ -394,6 +395,12 @@ int main(int argc, char* argv[]) {
     // A window that is not painted soon (mapped where nothing exposes it)
     // still gets its services, and with them its links and reminders.
     QTimer::singleShot(1000, &window, buildServices);
+    // The over-target glow rests while the display reports the window wholly
+    // covered; asked for before the window maps, so that its first report
+    // comes too.
+    const std::unique_ptr<WindowCoverage> coverage = WindowCoverage::makeDisplayCoverage();
+    window.winId();
+    coverage->watch(window.windowHandle());
     window.show();
     return QApplication::exec();
 }

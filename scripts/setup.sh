@@ -12,7 +12,7 @@ packages=(
   qcoro-qt6-dev
   fonts-dejavu-core
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libsqlite3-dev
-  libwebp-dev libprotobuf-c-dev protobuf-c-compiler libmd4c-dev libicu-dev libfontconfig-dev
+  libwebp-dev libprotobuf-c-dev protobuf-c-compiler libmd4c-dev libicu-dev libfontconfig-dev libxcb1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dbus e2fsprogs
 )

@@ -1,6 +1,7 @@
 #include "ui/BodyGauge.h"
 
 #include "ui/BodyGaugeArc.h"
+#include "ui/MotionEnd.h"
 #include "ui/TemplateImage.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 BodyGauge::Display BodyGauge::derive(const Fields& fields) {
     Display display;
@@ -36,6 +38,8 @@ BodyGauge::BodyGauge(Fields fields, QWidget* parent)
         m_drawnProgress = v.toDouble();
         update();
     });
+    // A fraction of the ring, at most its circumference.
+    MotionEnd::endWhenFinal(m_sweep, [this] { return std::numbers::pi * m_fields.size; });
     const Display shown = display();
     m_drawnProgress = shown.progress;
     setAccessibleName(shown.accessibleLabel);

@@ -1,6 +1,8 @@
 #include "ui/MacroLeftBar.h"
 
+#include "platform/WindowCoverage.h"
 #include "ui/CachedGlowEffect.h"
+#include "ui/MotionEnd.h"
 #include "ui/PulseFont.h"
 #include "ui/TextCapitalization.h"
 
@@ -124,6 +126,9 @@ MacroLeftBar::MacroLeftBar(Fields fields, QWidget* parent)
                 m_drawnProjected = v.toDouble();
                 lookChanged();
             });
+    // A fraction of the bar's width.
+    for (QVariantAnimation* animation : {m_valueAnimation, m_projectedAnimation})
+        MotionEnd::endWhenFinal(animation, [this] { return double(width()); });
 
     // Glow: up over 0.9 s, back down over 0.9 s, for as long as the bar can
     // be seen. Each frame only fades a cached glow image.
@@ -168,12 +173,12 @@ bool MacroLeftBar::canBeSeen() const {
     if (top->isMinimized())
         return false;
     // A window kept off the screen on purpose is drawn for a picture. A
-    // window wholly covered by another one stays exposed: the toolkit's X11
-    // and Wayland backends are not told when a window is covered, so the
-    // pulse cannot rest then, and the windows' places are no guide (a
-    // window above may be translucent or not drawn at all).
+    // window wholly covered by others stays exposed to the toolkit; it rests
+    // only where the display reports it covered, since the windows' places
+    // are no guide (a window above may be translucent or not drawn at all).
     if (const QWindow* handle = top->windowHandle();
-        handle && !handle->isExposed() && !top->testAttribute(Qt::WA_DontShowOnScreen))
+        handle && ((!handle->isExposed() && !top->testAttribute(Qt::WA_DontShowOnScreen)) ||
+                   WindowCoverage::isFullyCovered(handle)))
         return false;
     // Scrolled out of its viewport, or under an opaque sibling.
     return !visibleRegion().isEmpty();

@@ -62,8 +62,9 @@ public:
     Display display() const;
 
     // Where the pulse stands now (0 to 1), and whether it is running: only
-    // while the bar can be seen (not hidden, minimised, unexposed or scrolled
-    // away); it goes on when the bar is drawn again.
+    // while the bar can be seen (not hidden, minimised, unexposed, reported
+    // wholly covered by other windows or scrolled away); it goes on when the
+    // bar is drawn again.
     double glowStrength() const { return m_glowStrength; }
     bool isGlowAnimating() const;
     // The pulse's strength `elapsedMs` after it started: up over 0.9 s and

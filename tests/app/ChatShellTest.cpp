@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,43 @@ TEST(ChatShellTest, OverlayCardUncoversTheDrawerAndATapOnTheVeilClosesIt) {
     world.app.setChatSheetOpen(true);
     world.shell->settle();
     EXPECT_EQ(world.shell->chatPanel()->geometry(), QRect(0, 0, 420, 800));
+}
+
+// The drawer's spring overshoots past where the card is clamped: from the
+// frame the card reaches its place, the motion pushes no more frames.
+TEST(ChatShellTest, TheDrawersMotionStopsWhenTheCardReachesItsPlace) {
+    ShownShell world(QSize(420, 800));
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opening" : "closing");
+        world.app.setDrawerOpen(open);
+        QVariantAnimation* motion = nullptr;
+        for (auto* animation :
+             world.shell->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly)) {
+            if (animation->state() == QAbstractAnimation::Running)
+                motion = animation;
+        }
+        ASSERT_NE(motion, nullptr);
+        const int place = open ? 320 : 0;
+        int ms = 0;
+        while (motion->state() == QAbstractAnimation::Running && ms < motion->duration()) {
+            motion->setCurrentTime(++ms);
+            if (world.shell->dayPane()->x() == place)
+                break;
+        }
+        EXPECT_EQ(world.shell->dayPane()->x(), place);
+        EXPECT_EQ(motion->state(), QAbstractAnimation::Stopped) << "still running at " << ms;
+        EXPECT_LT(ms, motion->duration() / 2);
+    }
+
+    // Under the week cover, which the drawer opens, it shuts without a motion.
+    world.app.setDrawerOpen(true);
+    world.shell->settle();
+    world.app.setWeekViewOpen(true);
+    world.app.setDrawerOpen(false);
+    for (auto* animation :
+         world.shell->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        EXPECT_NE(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(world.shell->dayPane()->x(), 0);
 }
 
 TEST(ChatShellTest, AnEdgeDragOpensTheDrawerAndOneFromElsewhereDoesNot) {

@@ -1,5 +1,6 @@
 #include "ui/MacroLeftBar.h"
 
+#include "platform/WindowCoverage.h"
 #include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "ui/CachedGlowEffect.h"
@@ -294,6 +295,13 @@ TEST(MacroLeftBarTest, PulseFadesOneGlowImageAndRestsWhileTheBarCannotBeSeen) {
     area.setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(waitUntil([bar] { return !bar->isGlowAnimating(); }, 1000));
     area.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(waitUntil([bar] { return bar->isGlowAnimating(); }, 2000));
+
+    // Wholly covered by other windows, as the display reports it: it rests,
+    // and goes on once any of the window shows again.
+    WindowCoverage::setFullyCovered(area.windowHandle(), true);
+    ASSERT_TRUE(waitUntil([bar] { return !bar->isGlowAnimating(); }, 1000));
+    WindowCoverage::setFullyCovered(area.windowHandle(), false);
     ASSERT_TRUE(waitUntil([bar] { return bar->isGlowAnimating(); }, 2000));
 
     // Hidden: no timer at all until it is shown again.

@@ -13,6 +13,7 @@
 #include "shell/ShellScreens.h"
 #include "ui/Appearance.h"
 #include "ui/KeyboardPolicy.h"
+#include "ui/MotionEnd.h"
 #include "ui/PulsePalette.h"
 #include "ui/SheetOverlay.h"
 
@@ -198,6 +199,12 @@ ChatShell::ChatShell(ChatShellModel& model, const ShellScreens& screens, QWidget
         m_shownChatOpenness = v.toDouble();
         relayout();
     });
+    // The drawer's spring overshoots into where the layout clamps it: it
+    // stands still from when it first reaches its place.
+    MotionEnd::endWhenFinal(
+        m_drawerAnimation, [] { return ShellLayout::drawerWidth; }, MotionEnd::Overshoot::clamped);
+    MotionEnd::endWhenFinal(m_chatAnimation,
+                            [this] { return ShellLayout::chatPanelOffset(false, height()); });
 
     connect(&app, &AppStore::drawerOpenChanged, this, &ChatShell::animateDrawer);
     connect(&app, &AppStore::chatSheetOpenChanged, this, &ChatShell::animateChatPanel);
@@ -489,7 +496,8 @@ void ChatShell::placeDrawer() {
 void ChatShell::animateDrawer() {
     const double target = m_model.app().drawerOpen() ? 1 : 0;
     m_drawerAnimation->stop();
-    if (Appearance::current().reduceMotion() || !isVisible()) {
+    // Under the week cover the slide would draw nothing.
+    if (Appearance::current().reduceMotion() || !isVisible() || m_weekCover) {
         m_shownDrawerOpenness = target;
         relayout();
         return;
@@ -503,7 +511,7 @@ void ChatShell::animateChatPanel() {
     const double target = m_model.app().chatSheetOpen() ? 1 : 0;
     m_chatAnimation->stop();
     // The chat panel slides only in the overlay layout.
-    if (m_split || Appearance::current().reduceMotion() || !isVisible()) {
+    if (m_split || Appearance::current().reduceMotion() || !isVisible() || m_weekCover) {
         m_shownChatOpenness = target;
         relayout();
         return;

@@ -1,12 +1,16 @@
 #include "chat/views/ChatMotion.h"
 
 #include "ui/Appearance.h"
+#include "ui/MotionEnd.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,6 +88,15 @@ QVariantAnimation* run(QWidget* widget, const ChatMotion::Move& move, bool enter
     apply(entering ? 0.0 : 1.0);
     QObject::connect(animation, &QVariantAnimation::valueChanged, widget,
                      [apply](const QVariant& value) { apply(value.toReal()); });
+    // The largest of the fade's colour levels, the scale's pixels at the
+    // widget's edge, the slide and the height.
+    MotionEnd::endWhenFinal(animation, [target, move, fullHeight] {
+        double units = std::max<double>(MotionEnd::opacityLevels, std::abs(move.slide));
+        if (target)
+            units = std::max<double>(units, std::abs(1 - move.scale) *
+                                                std::max(target->width(), target->height()) / 2);
+        return move.height ? std::max<double>(units, fullHeight) : units;
+    });
     QObject::connect(animation, &QVariantAnimation::finished, widget,
                      [target, done = std::move(done)] {
                          if (target) {

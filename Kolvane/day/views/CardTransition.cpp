@@ -1,6 +1,7 @@
 #include "day/views/CardTransition.h"
 
 #include "ui/Appearance.h"
+#include "ui/MotionEnd.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 ScaleFadeEffect::ScaleFadeEffect(qreal fromScale, QObject* parent)
@@ -60,6 +62,12 @@ void run(QWidget* target, ScaleFadeEffect* effect, qreal from, qreal to,
                          if (guard)
                              guard->setProgress(value.toReal());
                      });
+    // The fade's colour levels, or the scale's pixels at the card's edge.
+    const QPointer<QWidget> card(target);
+    MotionEnd::endWhenFinal(animation, [card] {
+        const qreal edge = card ? (1 - fromScale) * std::max(card->width(), card->height()) / 2 : 0;
+        return std::max<double>(MotionEnd::opacityLevels, edge);
+    });
     QObject::connect(animation, &QVariantAnimation::finished, target, std::move(finished));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -141,6 +149,8 @@ void fadeVisible(QWidget* widget, bool visible, int ms, int rise) {
                                                         base.right(), base.bottom() - lower);
                          }
                      });
+    MotionEnd::endWhenFinal(motion,
+                            [rise] { return std::max<double>(MotionEnd::opacityLevels, rise); });
     QObject::connect(motion, &QVariantAnimation::finished, widget, [widget, visible, base] {
         widget->setContentsMargins(base);
         widget->setGraphicsEffect(nullptr);
