@@ -7,6 +7,7 @@
 #include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
 #include "app/views/AccountScreensSetup.h"
+#include "app/views/DrawerScreensSetup.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
@@ -379,8 +380,7 @@ void AppServices::fillScreens() {
     // Each area registers its own screens; the account sheet, which hosts the
     // others' sections, comes last.
     const auto scaleEntry = scaleEntryBuilder(*m_scaleScreens);
-    setupChatScreens(*m_screens, {m_chatScreens.get(), m_chatHistory.get(), m_mutations.get(),
-                                  m_defaults.get(), m_clock.get(), m_alternateIcons.get()});
+    setupChatScreens(*m_screens, {m_chatScreens.get(), m_clock.get()});
     setupDayScreens(*m_screens,
                     {m_dayScreens.get(), m_health.get(), scaleEntry, &coachSheetLinked});
     setupHealthScreens(*m_screens, {m_health.get(), scaleEntry, m_healthKit->isHealthAvailable()});
@@ -390,6 +390,8 @@ void AppServices::fillScreens() {
     setupScaleScreens(*m_screens, *m_scaleScreens);
     setupReminderScreens(*m_screens, *m_reminderScreens);
     setupSheetScreens(*m_screens, *m_sheetScreens);
+    setupDrawerScreens(*m_screens, {m_chatHistory.get(), m_mutations.get(), m_defaults.get(),
+                                    m_clock.get(), m_alternateIcons.get()});
     setupAccountScreens(*m_screens,
                         {m_api.get(), m_defaults.get(), m_urlOpener.get(), m_clock.get()});
 }
