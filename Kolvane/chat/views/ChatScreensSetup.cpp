@@ -1,6 +1,6 @@
 #include "chat/views/ChatScreensSetup.h"
 
-#include "app/state/AppChatScreenHost.h"
+#include "chat/ChatScreenHost.h"
 #include "chat/ChatScreens.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
@@ -10,7 +10,7 @@ void setupChatScreens(ShellScreensFor<ShellHostContext> screens,
                       const ChatShellServices& services) {
     screens.set<ChatSheetView>(
         [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-            auto* host = new AppChatScreenHost(&context.app, services.clock);
+            ChatScreenHost* host = services.makeHost(context);
             const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
             auto* view = new ChatView(services.chat->makeScreenModel(stores));
             // The desktop shell shows the chat in its own column.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class ChatScreenHost;
 class ChatScreens;
 class Clock;
 template <typename Context>
@@ -10,6 +13,9 @@ struct ShellHostContext;
 struct ChatShellServices {
     ChatScreens* chat = nullptr;
     const Clock* clock = nullptr;
+    // Builds the host of the chat column over the shell's state; the column
+    // keeps it as its child.
+    std::function<ChatScreenHost*(const ShellHostContext& context)> makeHost;
 };
 
 void setupChatScreens(ShellScreensFor<ShellHostContext> screens, const ChatShellServices& services);
