@@ -1,5 +1,6 @@
 #include "BenchApplication.h"
 #include "app/AppServices.h"
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/DayKey.h"
 #include "day/DayScreens.h"
@@ -79,7 +80,8 @@ void BM_OverTargetGlowIdle(benchmark::State& state) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    ChatHeader* header = makeChatHeader(&app, &dayState, services.dayScreens(), &window);
+    ChatHeader* header = makeChatHeader(new AppDayScreenHost(&app, nullptr), &dayState,
+                                        services.dayScreens(), &window);
     layout->addWidget(header);
     layout->addStretch();
     window.resize(420, 800);

@@ -5,8 +5,10 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdateLoader.h"
 #include "app/state/AppChatScreenHost.h"
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "app/views/AccountScreensSetup.h"
+#include "app/views/DrawerScreensSetup.h"
 #include "auth/AuthCoordinator.h"
 #include "auth/AuthScreens.h"
 #include "auth/GuestSessionStore.h"
@@ -338,6 +340,9 @@ void AppServices::fillOnboarding() {
         host->setParent(screen.get());
         return screen;
     };
+    onboarding.demo.makeDayHost = [this]() -> DayScreenHost* {
+        return new AppDayScreenHost(m_appStore.get(), nullptr);
+    };
     // The demo's own stores: no sign-out handler, the guest's token.
     onboarding.makeChatStore = [this] { return makeChatStreamingStore(); };
     onboarding.makeDayStateStore = [this] { return makeDayStateStore(); };
@@ -379,10 +384,18 @@ void AppServices::fillScreens() {
     // Each area registers its own screens; the account sheet, which hosts the
     // others' sections, comes last.
     const auto scaleEntry = scaleEntryBuilder(*m_scaleScreens);
-    setupChatScreens(*m_screens, {m_chatScreens.get(), m_chatHistory.get(), m_mutations.get(),
-                                  m_defaults.get(), m_clock.get(), m_alternateIcons.get()});
-    setupDayScreens(*m_screens,
-                    {m_dayScreens.get(), m_health.get(), scaleEntry, &coachSheetLinked});
+    // The root makes the hosts through which the chat's and the day's screens
+    // reach the app state and the shell's chat.
+    const Clock* clock = m_clock.get();
+    setupChatScreens(*m_screens, {m_chatScreens.get(), clock,
+                                  [clock](const ShellHostContext& context) -> ChatScreenHost* {
+                                      return new AppChatScreenHost(&context.app, clock);
+                                  }});
+    setupDayScreens(*m_screens, {m_dayScreens.get(),
+                                 [](const ShellHostContext& context) -> DayScreenHost* {
+                                     return new AppDayScreenHost(&context.app, &context.chat);
+                                 },
+                                 m_health.get(), scaleEntry, &coachSheetLinked});
     setupHealthScreens(*m_screens, {m_health.get(), scaleEntry, m_healthKit->isHealthAvailable()});
     setupFoodScreens(*m_screens, *m_foodScreens,
                      [mutations = m_mutations.get()] { mutations->bump(); });
@@ -390,6 +403,8 @@ void AppServices::fillScreens() {
     setupScaleScreens(*m_screens, *m_scaleScreens);
     setupReminderScreens(*m_screens, *m_reminderScreens);
     setupSheetScreens(*m_screens, *m_sheetScreens);
+    setupDrawerScreens(*m_screens, {m_chatHistory.get(), m_mutations.get(), m_defaults.get(),
+                                    m_clock.get(), m_alternateIcons.get()});
     setupAccountScreens(*m_screens,
                         {m_api.get(), m_defaults.get(), m_urlOpener.get(), m_clock.get()});
 }

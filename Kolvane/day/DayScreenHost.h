@@ -5,12 +5,12 @@
 
 #include <optional>
 
-// What the day screen reads and writes of the app-wide state and of the chat,
+// What the day's screens read and write of the app-wide state and of the chat,
 // which live in layers above the day: the viewed day, the chat sheet and its
-// composer, the shell's sheets, the chat's drawer, and the chat's note of a
-// reply finished on another day. The screens' layer implements it over
-// AppStore and ChatStreamingStore. Setters notify only on a change. GUI
-// thread only.
+// composer, the shell's sheets and the checkup form's slot, the week view, the
+// chat's drawer, and the chat's note of a reply finished on another day. The screens' layer
+// implements it over AppStore and ChatStreamingStore. Setters notify only on a change. GUI thread
+// only.
 class DayScreenHost : public QObject {
     Q_OBJECT
 
@@ -42,6 +42,12 @@ public:
     virtual void openSheet(Sheet sheet) = 0;
     virtual void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
                                  const QString& date) = 0;
+    // The slot the checkup form was asked for; none for the day's own checkup
+    // or where there is no shell to ask.
+    virtual std::optional<QString> checkupSlotKey() const { return std::nullopt; }
+    virtual std::optional<QString> checkupSlotName() const { return std::nullopt; }
+    // The week view asks to close; a host without one does nothing.
+    virtual void closeWeekView() {}
     virtual void selectChatDate(const QString& date) = 0;
     virtual std::optional<QString> pendingOffDayCompletion() const = 0;
     virtual void clearPendingOffDayCompletion() = 0;

@@ -137,6 +137,10 @@ OwnedTask DemoModel::bootstrap() {
     emit phaseChanged();
 }
 
+DayScreenHost* DemoModel::makeDayHost() const {
+    return m_services.makeDayHost ? m_services.makeDayHost() : nullptr;
+}
+
 std::unique_ptr<ChatScreenModel> DemoModel::makeChatScreen() {
     if (!m_services.makeChatScreen)
         return nullptr;

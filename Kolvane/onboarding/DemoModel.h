@@ -14,6 +14,7 @@
 class AppStore;
 class AuthCoordinator;
 class ChatStreamingStore;
+class DayScreenHost;
 class DayStateStore;
 class GuestSessionStore;
 
@@ -41,6 +42,9 @@ public:
         std::function<std::unique_ptr<ChatScreenModel>(
             ChatStreamingStore& chat, DayStateStore& dayState, ChatScreenModel::Options options)>
             makeChatScreen;
+        // Builds the host of the chat's header over the app state; the header
+        // keeps it as its child.
+        std::function<DayScreenHost*()> makeDayHost;
         // The guest's locale, as the backend takes it.
         QString locale;
     };
@@ -77,6 +81,9 @@ public:
     OwnedTask bootstrap();
     // The chat screen's model, whose meal-plan Commit buttons hand over.
     std::unique_ptr<ChatScreenModel> makeChatScreen();
+    // The host of the chat's header, for its owner to keep; none when no one
+    // gave a builder.
+    DayScreenHost* makeDayHost() const;
 
     void bannerTapped();
     void skipTapped();

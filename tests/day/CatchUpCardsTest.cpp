@@ -1,4 +1,5 @@
 #include "DayScreenWorld.h"
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/CatchUpMealCardModel.h"
 #include "day/CatchUpTrainingCardModel.h"
@@ -658,7 +659,7 @@ TEST(CatchUpCardsTest, TheDayScreensBannerOpensTheSheet) {
     world.show(day);
     AppStore app(world.today());
     std::unique_ptr<DayBodyView> body(makeDayBodyView(
-        &app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->resize(480, 800);
     body->show();

@@ -1,3 +1,4 @@
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
 #include "day/DayScreens.h"
@@ -409,7 +410,7 @@ TEST(DayPlanEditorViewsTest, TheDayScreenShowsTheForkThenTheChecklistOnADayWitho
     world.show(day);
     AppStore app{world.today()};
     std::unique_ptr<DayBodyView> owned(makeDayBodyView(
-        &app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     DayBodyView& body = *owned;
     body.resize(480, 900);

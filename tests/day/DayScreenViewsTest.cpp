@@ -1,3 +1,4 @@
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
 #include "day/views/ActiveSlotHeader.h"
@@ -83,7 +84,7 @@ struct ViewWorld : DayScreenWorld {
     AppStore app{today()};
 
     DayBodyView* makeBody(bool split = false) {
-        return makeDayBodyView(&app, nullptr, &dayState, nullptr, split,
+        return makeDayBodyView(new AppDayScreenHost(&app, nullptr), &dayState, nullptr, split,
                                DayScreens({&api, &clock, &defaults, &scheduler, {}, {}, {}}));
     }
 };

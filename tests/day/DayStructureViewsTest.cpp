@@ -1,3 +1,4 @@
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/DayScreenWorld.h"
 #include "day/DayStructureSetupDismissals.h"
@@ -99,7 +100,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
     ViewWorld world;
     world.show(planDay(world.today()));
     std::unique_ptr<DayBodyView> body(makeDayBodyView(
-        &world.app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&world.app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     body->applyNow();
     auto* card = qobject_cast<DayStructureSetupCard*>(body->mainCard());
@@ -114,7 +115,7 @@ TEST(DayStructureViewsTest, TheDayScreenInvitesToSetUpTheDayAndNotNowHidesItForT
                     .contains(world.today()));
     // A new day screen remembers the choice for today.
     std::unique_ptr<DayBodyView> again(makeDayBodyView(
-        &world.app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&world.app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     again->applyNow();
     EXPECT_FALSE(qobject_cast<DayStructureSetupCard*>(again->mainCard()));

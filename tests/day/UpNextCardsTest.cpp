@@ -1,4 +1,5 @@
 #include "DayScreenWorld.h"
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "day/CoachMarkStore.h"
 #include "day/UpNextMealCardModel.h"
@@ -612,7 +613,7 @@ TEST(UpNextCardsTest, TheDayScreenSkipsFromTheCardAndUndoesFromTheToast) {
     world.answer("/api/tools/skip-slot", 200, {{"skipped", true}});
     world.answer("/api/tools/unskip-slot", 200, {{"unskipped", true}});
     std::unique_ptr<DayBodyView> owned(makeDayBodyView(
-        &app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     DayBodyView& body = *owned;
     body.resize(480, 900);
@@ -645,7 +646,7 @@ TEST(UpNextCardsTest, TheActiveCheckupCardOpensTheForm) {
     day.insert("checkupFieldDefs", QJsonObject{{"source", "sheet"}, {"fields", QJsonArray{}}});
     world.show(day);
     std::unique_ptr<DayBodyView> owned(makeDayBodyView(
-        &app, nullptr, &world.dayState, nullptr, false,
+        new AppDayScreenHost(&app, nullptr), &world.dayState, nullptr, false,
         DayScreens({&world.api, &world.clock, &world.defaults, &world.scheduler, {}, {}, {}})));
     DayBodyView& body = *owned;
     body.resize(480, 900);

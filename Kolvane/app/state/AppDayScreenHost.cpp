@@ -83,6 +83,19 @@ void AppDayScreenHost::openCheckupForm(const std::optional<QString>& slotKey,
     SheetRequests(m_app).openCheckupForm(slotKey, slotName, date);
 }
 
+std::optional<QString> AppDayScreenHost::checkupSlotKey() const {
+    return m_app ? m_app->checkupSlotKey() : std::nullopt;
+}
+
+std::optional<QString> AppDayScreenHost::checkupSlotName() const {
+    return m_app ? m_app->checkupSlotName() : std::nullopt;
+}
+
+void AppDayScreenHost::closeWeekView() {
+    if (m_app)
+        m_app->setWeekViewOpen(false);
+}
+
 void AppDayScreenHost::selectChatDate(const QString& date) {
     if (m_chat)
         m_chat->selectDate(date);

@@ -7,8 +7,9 @@
 class AppStore;
 class ChatStreamingStore;
 
-// The day screen's host over the app-wide AppStore and the shell's chat
-// store. Its sheets open through the shell's sheet requests.
+// The day screens' host over the app-wide AppStore and the shell's chat
+// store (none: no chat). Its sheets open through the shell's sheet requests.
+// The composition root builds it for the day's screens.
 class AppDayScreenHost : public DayScreenHost {
     Q_OBJECT
 
@@ -25,6 +26,9 @@ public:
     void openSheet(Sheet sheet) override;
     void openCheckupForm(const std::optional<QString>& slotKey, const QString& slotName,
                          const QString& date) override;
+    std::optional<QString> checkupSlotKey() const override;
+    std::optional<QString> checkupSlotName() const override;
+    void closeWeekView() override;
     void selectChatDate(const QString& date) override;
     std::optional<QString> pendingOffDayCompletion() const override;
     void clearPendingOffDayCompletion() override;

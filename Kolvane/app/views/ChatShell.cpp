@@ -2,9 +2,9 @@
 
 #include "app/ChatShellModel.h"
 #include "app/state/AppStore.h"
+#include "app/views/ChatDrawerView.h"
 #include "app/views/PlaceholderView.h"
 #include "app/views/ShellSheets.h"
-#include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "day/CoachMarkStore.h"
 #include "day/views/DayBodyView.h"

@@ -1,25 +1,16 @@
 #include "chat/views/ChatScreensSetup.h"
 
-#include "app/state/AppChatScreenHost.h"
-#include "app/state/ChatDrawerModel.h"
+#include "chat/ChatScreenHost.h"
 #include "chat/ChatScreens.h"
-#include "chat/views/ChatDrawerView.h"
 #include "chat/views/ChatSheetView.h"
 #include "chat/views/ChatView.h"
 #include "shell/ShellScreens.h"
 
 void setupChatScreens(ShellScreensFor<ShellHostContext> screens,
                       const ChatShellServices& services) {
-    screens.set<ChatDrawerView>(
-        [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-            ChatDrawerModel::Stores stores{&context.app,      &context.chat,    &context.auth,
-                                           &context.dayState, services.history, services.mutations,
-                                           services.defaults, services.clock,   services.icons};
-            return new ChatDrawerView(std::make_unique<ChatDrawerModel>(stores), parent);
-        });
     screens.set<ChatSheetView>(
         [services](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-            auto* host = new AppChatScreenHost(&context.app, services.clock);
+            ChatScreenHost* host = services.makeHost(context);
             const ChatScreens::Stores stores{&context.chat, host, &context.dayState};
             auto* view = new ChatView(services.chat->makeScreenModel(stores));
             // The desktop shell shows the chat in its own column.

@@ -1,23 +1,21 @@
 #pragma once
 
-class AlternateAppIcons;
-class ChatHistoryStore;
+#include <functional>
+
+class ChatScreenHost;
 class ChatScreens;
 class Clock;
-class RestMutationSignal;
 template <typename Context>
 class ShellScreensFor;
 struct ShellHostContext;
-class UserDefaults;
 
-// The chat area's screens in the shell: the day drawer and the chat column.
+// The chat area's screen in the shell: the chat column.
 struct ChatShellServices {
     ChatScreens* chat = nullptr;
-    ChatHistoryStore* history = nullptr;
-    RestMutationSignal* mutations = nullptr;
-    UserDefaults* defaults = nullptr;
     const Clock* clock = nullptr;
-    AlternateAppIcons* icons = nullptr;
+    // Builds the host of the chat column over the shell's state; the column
+    // keeps it as its child.
+    std::function<ChatScreenHost*(const ShellHostContext& context)> makeHost;
 };
 
 void setupChatScreens(ShellScreensFor<ShellHostContext> screens, const ChatShellServices& services);

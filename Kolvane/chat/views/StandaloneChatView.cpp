@@ -26,7 +26,7 @@ constexpr int bannerMs = 250;
 
 } // namespace
 
-StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, AppStore* app,
+StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, DayScreenHost* host,
                                        ChatImagePicker* picker, QWidget* parent)
     : QWidget(parent) {
     Q_ASSERT(model && model->isStandalone());
@@ -35,7 +35,7 @@ StandaloneChatView::StandaloneChatView(std::unique_ptr<ChatScreenModel> model, A
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = makeChatHeader(app, model->dayState(), model->dayScreens(), this);
+    m_header = makeChatHeader(host, model->dayState(), model->dayScreens(), this);
     column->addWidget(m_header);
 
     m_chat = new ChatView(std::move(model), picker, 0, this);

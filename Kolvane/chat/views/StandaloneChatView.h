@@ -7,9 +7,9 @@
 
 #include <memory>
 
-class AppStore;
 class CatchUpBannerView;
 class ChatHeader;
+class DayScreenHost;
 class QPropertyAnimation;
 
 // The chat screen on its own, as the guest demo hosts it: the chat header on
@@ -22,8 +22,9 @@ class StandaloneChatView : public QWidget {
     Q_OBJECT
 
 public:
-    // The view owns its model, which is made standalone (Options::isStandalone).
-    StandaloneChatView(std::unique_ptr<ChatScreenModel> model, AppStore* app,
+    // The view owns its model, which is made standalone (Options::isStandalone),
+    // and the header's host, which it keeps as a child.
+    StandaloneChatView(std::unique_ptr<ChatScreenModel> model, DayScreenHost* host,
                        ChatImagePicker* picker = nullptr, QWidget* parent = nullptr);
 
     ChatView* chat() const { return m_chat; }

@@ -1,9 +1,8 @@
 #include "day/views/DayScreensSetup.h"
 
-#include "app/state/AppDayScreenHost.h"
-#include "app/state/AppStore.h"
 #include "day/ChatHeaderModel.h"
 #include "day/CoachMarkStore.h"
+#include "day/DayScreenHost.h"
 #include "day/DayStateStore.h"
 #include "day/DayTypeChipModel.h"
 #include "day/views/ChatHeader.h"
@@ -16,21 +15,21 @@
 #include "health/HealthScreens.h"
 #include "shell/ShellScreens.h"
 
-DayBodyView* makeDayBodyView(AppStore* app, ChatStreamingStore* chat, DayStateStore* dayState,
+#include <memory>
+
+DayBodyView* makeDayBodyView(DayScreenHost* host, DayStateStore* dayState,
                              CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
                              QWidget* parent) {
-    auto* host = new AppDayScreenHost(app, chat);
     auto* view = new DayBodyView(host, dayState, coachMarks ? coachMarks->tipTarget() : nullptr,
                                  inSplitLayout, std::move(screens), parent);
     host->setParent(view);
     return view;
 }
 
-ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScreens& screens,
+ChatHeader* makeChatHeader(DayScreenHost* host, DayStateStore* dayState, const DayScreens& screens,
                            QWidget* parent) {
-    auto* host = new AppDayScreenHost(app, nullptr);
     auto* header = new ChatHeader(screens.chatHeader(host, dayState),
-                                  screens.dayTypeChips(dayState, app->currentDate()), parent);
+                                  screens.dayTypeChips(dayState, host->viewedDate()), parent);
     host->setParent(header);
     return header;
 }
@@ -38,25 +37,30 @@ ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScre
 void setupDayScreens(ShellScreensFor<ShellHostContext> screens, const DayShellServices& services) {
     DayScreens* day = services.day;
     HealthScreens* health = services.health;
-    screens.set<DayBodyView>([day](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-        // The shell tells the view its layout as it appears; until then the
-        // view takes the wide window's, beside the chat, and builds no input
-        // bar that the wide window would only hide.
-        return makeDayBodyView(&context.app, &context.chat, &context.dayState, context.coachMarks,
-                               true, *day, parent);
-    });
-    screens.set<WeekView>([day](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-        AppStore* app = &context.app;
-        auto* view = new WeekView(day->weekView(app->currentDate()), parent);
-        QObject::connect(view, &WeekView::closeRequested, app,
-                         [app] { app->setWeekViewOpen(false); });
+    const auto makeHost = services.makeHost;
+    screens.set<DayBodyView>(
+        [day, makeHost](const ShellHostContext& context, QWidget* parent) -> QWidget* {
+            // The shell tells the view its layout as it appears; until then the
+            // view takes the wide window's, beside the chat, and builds no input
+            // bar that the wide window would only hide.
+            return makeDayBodyView(makeHost(context), &context.dayState, context.coachMarks, true,
+                                   *day, parent);
+        });
+    screens.set<WeekView>([day, makeHost](const ShellHostContext& context,
+                                          QWidget* parent) -> QWidget* {
+        DayScreenHost* host = makeHost(context);
+        auto* view = new WeekView(day->weekView(host->viewedDate()), parent);
+        host->setParent(view);
+        QObject::connect(view, &WeekView::closeRequested, host, [host] { host->closeWeekView(); });
         return view;
     });
     const auto scaleEntry = services.scaleEntry;
     screens.set(ShellSheet::checkup,
-                [health, scaleEntry](const ShellHostContext& context, QWidget* parent) -> QWidget* {
-                    CheckupFormSheet::Fields fields{context.date, context.app.checkupSlotKey(),
-                                                    context.app.checkupSlotName(),
+                [health, scaleEntry, makeHost](const ShellHostContext& context,
+                                               QWidget* parent) -> QWidget* {
+                    const std::unique_ptr<DayScreenHost> host(makeHost(context));
+                    CheckupFormSheet::Fields fields{context.date, host->checkupSlotKey(),
+                                                    host->checkupSlotName(),
                                                     context.reloadViewedDay, std::nullopt};
                     CheckupFormModel* model = health->makeCheckupForm(
                         &context.dayState, fields.date, fields.slotKey, fields.onSaved, nullptr);

@@ -4,11 +4,10 @@
 
 #include <functional>
 
-class AppStore;
 class ChatHeader;
-class ChatStreamingStore;
 class CoachMarkStore;
 class DayBodyView;
+class DayScreenHost;
 class DayStateStore;
 class HealthScreens;
 class QWidget;
@@ -21,6 +20,9 @@ struct ShellDayContext;
 // sheets (checkup, my day, day setup).
 struct DayShellServices {
     DayScreens* day = nullptr;
+    // Builds the host of a day screen over the shell's state; the screen
+    // keeps it as its child.
+    std::function<DayScreenHost*(const ShellHostContext& context)> makeHost;
     // The checkup form's model and the training types of the day editor.
     HealthScreens* health = nullptr;
     // Builds the scale's compact entry for the checkup's weight.
@@ -33,12 +35,12 @@ struct DayShellServices {
 
 void setupDayScreens(ShellScreensFor<ShellHostContext> screens, const DayShellServices& services);
 
-// The day screen over the app's state and the shell's chat (none: no chat
-// to summon), its tips pointed by `coachMarks` (none: no tips).
-DayBodyView* makeDayBodyView(AppStore* app, ChatStreamingStore* chat, DayStateStore* dayState,
+// The day screen over `host`, which it keeps as its child, its tips pointed
+// by `coachMarks` (none: no tips).
+DayBodyView* makeDayBodyView(DayScreenHost* host, DayStateStore* dayState,
                              CoachMarkStore* coachMarks, bool inSplitLayout, DayScreens screens,
                              QWidget* parent = nullptr);
-// The header above a chat of its own, over the app's state and the day of
-// `dayState`.
-ChatHeader* makeChatHeader(AppStore* app, DayStateStore* dayState, const DayScreens& screens,
+// The header above a chat of its own, over `host`, which it keeps as its
+// child, and the day of `dayState`.
+ChatHeader* makeChatHeader(DayScreenHost* host, DayStateStore* dayState, const DayScreens& screens,
                            QWidget* parent = nullptr);

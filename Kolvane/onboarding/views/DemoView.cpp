@@ -217,7 +217,7 @@ void DemoView::refresh() {
     case DemoModel::Phase::chatting:
         if (!m_chat) {
             if (std::unique_ptr<ChatScreenModel> screen = m_model->makeChatScreen()) {
-                m_chat = new StandaloneChatView(std::move(screen), m_model->app(), nullptr,
+                m_chat = new StandaloneChatView(std::move(screen), m_model->makeDayHost(), nullptr,
                                                 m_content->parentWidget());
                 m_content->addWidget(m_chat);
                 m_content->setCurrentWidget(m_chat);

@@ -1,5 +1,6 @@
 #include "chat/views/StandaloneChatView.h"
 
+#include "app/state/AppDayScreenHost.h"
 #include "app/state/AppStore.h"
 #include "chat/ChatScreenWorld.h"
 #include "chat/views/ComposerExtrasView.h"
@@ -71,7 +72,7 @@ TEST_F(StandaloneChatViewTest, StandaloneAndEmbeddedScreensDifferOnlyWhereTheySh
         EXPECT_FALSE(embedded->model().dayCard().catchUpBannerShown());
     }
 
-    StandaloneChatView view(screen(true), &app);
+    StandaloneChatView view(screen(true), new AppDayScreenHost(&app, nullptr));
     EXPECT_TRUE(view.chat()->model().isStandalone());
     ASSERT_TRUE(view.header());
     const size_t before = historyRequests();
@@ -181,7 +182,7 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         show(today, dayJson(3, false));
         {
-            StandaloneChatView view(screen(true), &app);
+            StandaloneChatView view(screen(true), new AppDayScreenHost(&app, nullptr));
             expectShows(Snapshot::render(&view, {420, 720}, scheme,
                                          QStringLiteral("StandaloneChatView"), settle),
                         &view, {QStringLiteral("TODAY"), QStringLiteral("3 slots waiting")},
@@ -189,7 +190,7 @@ TEST_F(StandaloneChatViewTest, Snapshots) {
         }
         show(today, dayJson(0, true));
         {
-            StandaloneChatView view(screen(true), &app);
+            StandaloneChatView view(screen(true), new AppDayScreenHost(&app, nullptr));
             const QImage image = Snapshot::render(
                 &view, {420, 720}, scheme, QStringLiteral("StandaloneChatView-settled"), settle);
             expectShows(image, &view, {QStringLiteral("TODAY")},

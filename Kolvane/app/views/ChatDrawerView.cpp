@@ -1,4 +1,4 @@
-#include "chat/views/ChatDrawerView.h"
+#include "app/views/ChatDrawerView.h"
 
 #include "app/state/DrawerHistoryModel.h"
 #include "chat/views/DrawerDayRow.h"
