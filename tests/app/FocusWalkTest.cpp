@@ -3,6 +3,7 @@
 #include "app/state/AppStore.h"
 #include "auth/AuthWorld.h"
 #include "auth/views/MagicLinkSentView.h"
+#include "auth/views/SignInTextField.h"
 #include "chat/views/DrawerDayRow.h"
 #include "chat/views/PasteableComposerField.h"
 #include "chat/views/StreamErrorPill.h"
@@ -13,6 +14,7 @@
 #include "day/views/SlotRowView.h"
 #include "food/views/EstimateNumberField.h"
 #include "health/ManageTrainingTypesModel.h"
+#include "onboarding/OnboardingScreens.h"
 #include "onboarding/views/NotificationsRationaleView.h"
 #include "onboarding/views/OnboardingRootView.h"
 #include "support/AppDataSandbox.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
