@@ -25,21 +25,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The weight trend's first open in a fresh process, with as many weigh-ins
 // as the demo account holds against a year of daily weighing, each open in a
 // process of its own and the two interleaved, so that what grows with the
-// user's history shows as their ratio. Goal: a year within 1.2 times the
-// demo's.
+// user's history shows as their ratio. An open lasts until the history
+// refresh it starts has been answered by the stand-in and taken in. Goal: a
+// year within 1.2 times the demo's.
 
 namespace {
 
@@ -144,6 +144,7 @@ private:
     QString m_token;
 };
 
+// Runs the event loop until `done` or for `limitMs` at most.
 void pumpUntil(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer waited;
     waited.start();
