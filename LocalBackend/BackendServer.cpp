@@ -36,6 +36,23 @@
 
 namespace localbackend {
 
+namespace {
+
+// An Accept-Encoding value without its "br" entries: the library takes any
+// "br" in the value as a wish for Brotli.
+std::string withoutBrotli(const std::string& value) {
+    std::string kept;
+    for (const QString& entry : QString::fromStdString(value).split(u',', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u';', 0, 0).trimmed();
+        if (name.contains(QLatin1String("br"), Qt::CaseInsensitive))
+            continue;
+        kept += (kept.empty() ? "" : ", ") + entry.trimmed().toStdString();
+    }
+    return kept;
+}
+
+} // namespace
+
 BackendServer::BackendServer(Options options)
     : m_options(std::move(options)) {
     if (m_options.dataDir.isEmpty())
@@ -201,6 +218,19 @@ void BackendServer::registerRoutes() {
     httplib::Server& server = *m_server;
     // Uploads may reach the image limit; anything larger is refused as 413.
     server.set_payload_max_length(static_cast<size_t>(ImageService::maxBytes) + 64 * 1024);
+
+    // The HTTP library compresses Brotli answers at the format's slowest
+    // setting: a year of weigh-ins took it 60-90 ms, and the trend's first
+    // refresh waited for that. Answers that may be Brotli go as gzip instead,
+    // still compressed and a hundred times faster to make.
+    server.set_pre_routing_handler([](const Request& req, Response&) {
+        // The library hands the handler its own request object, which it
+        // reads again only to choose the encoding.
+        auto& headers = const_cast<Request&>(req).headers;
+        for (auto [it, end] = headers.equal_range("Accept-Encoding"); it != end; ++it)
+            it->second = withoutBrotli(it->second);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     RouteTable routes(server, *m_auth, *m_seed, [this](const QString& line) { say(line); });
     addAccountRoutes(routes, *m_auth, *m_seed, *m_chat, *m_profiles);

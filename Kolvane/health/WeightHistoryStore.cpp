@@ -60,9 +60,13 @@ OwnedTask WeightHistoryStore::refresh() {
                 << QStringLiteral("weight-history refresh failed: %1").arg(describe(error));
         }
         if (answer && account == m_account) {
+            // An answer that repeats the loaded history is the copy already
+            // on the device: a year of it takes milliseconds to write again.
+            const bool unchanged = m_hasLoaded && *answer == m_history;
             setHistory(*answer);
             m_hasLoaded = true;
-            m_cache->saveWeightHistory(*answer);
+            if (!unchanged)
+                m_cache->saveWeightHistory(*answer);
         }
     } while (m_refreshAgain);
     setRefreshing(false);

@@ -76,6 +76,32 @@ TEST_F(WeightRoutesTest, TheDemoHistoryIsNewestFirstWithEverySourceAndDecodes) {
     EXPECT_GT(state["recentWeights"].toArray().size(), 10);
 }
 
+// A year of weigh-ins is the largest answer the app asks for at once; Brotli
+// at the library's setting took longer to make than the rest of the open.
+TEST_F(WeightRoutesTest, TheHistoryIsCompressedWithGzipWhateverElseTheClientAccepts) {
+    const std::string token = signIn("ada@example.com");
+    const struct {
+        std::string accepted;
+        std::string encoding;
+    } cases[] = {{"gzip, deflate, br", "gzip"},
+                 {"br;q=1.0, gzip;q=0.8", "gzip"},
+                 {"br", ""},
+                 {"identity", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accepted);
+        httplib::Client http("127.0.0.1", backend.port());
+        const httplib::Headers headers{{"Authorization", "Bearer " + token},
+                                       {"Accept-Encoding", c.accepted}};
+        const httplib::Result result = http.Post("/api/tools/get-weight-history", headers,
+                                                 R"({"limit":1000})", "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(result->get_header_value("Content-Encoding"), c.encoding);
+        EXPECT_GT(QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).array().size(),
+                  90);
+    }
+}
+
 TEST_F(WeightRoutesTest, AWeightIsLoggedToItsDayAndRemoved) {
     const std::string token = signIn("ada@example.com");
     const QString noon = QDateTime(QDate::fromString(daysAgo(2), "yyyy-MM-dd"), QTime(12, 0))
