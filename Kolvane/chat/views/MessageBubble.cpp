@@ -260,6 +260,15 @@ bool MessageBubble::setInput(const MessageBubbleInput& input) {
     QList<CheckedText> texts = checkTexts(input.message);
     if (m_drawn && isDrawnFrom(input, texts))
         return false;
+    // What every part row is drawn with besides its part: while it stays,
+    // a row whose part is as it was is left as drawn.
+    m_partContextChanged = !m_drawn || input.isSendDisabled != m_input.isSendDisabled ||
+                           input.inFlight != m_input.inFlight ||
+                           input.cardActions != m_input.cardActions ||
+                           input.keptMemoryCallIds != m_input.keptMemoryCallIds ||
+                           input.dismissedMemoryCallIds != m_input.dismissedMemoryCallIds ||
+                           input.undoneMemoryCallIds != m_input.undoneMemoryCallIds ||
+                           input.dayState != m_input.dayState;
     m_input = input;
     m_drawn = true;
     ++renders;
@@ -396,7 +405,7 @@ void MessageBubble::renderAssistant() {
     const UIMessage& message = m_input.message;
     const DayState* day =
         m_input.dayState && m_input.dayState->state() ? &*m_input.dayState->state() : nullptr;
-    const TurnLayout turn = TurnLayout::build(message.parts, day);
+    const TurnLayout turn = TurnLayout::build(message.parts, day, m_searchRows);
     const QString id = message.id;
     // The quotes are worked out when a swipe asks for one, from the message
     // the row shows then: a streamed answer's text is not copied or held on
@@ -430,9 +439,11 @@ void MessageBubble::renderAssistant() {
     for (const TurnCardPart& card : turn.cards) {
         const QString key = card.id();
         AssistantPartRow* row = m_cards.take(key);
-        if (row)
+        // One card's change draws that card alone, however many the answer
+        // holds.
+        if (row && (m_partContextChanged || !(row->fields().part == card.part)))
             row->setFields(partFields(card.part));
-        else
+        else if (!row)
             row = newPartRow(card.part);
         kept.insert(key, row);
         m_column->addWidget(row);
@@ -441,8 +452,15 @@ void MessageBubble::renderAssistant() {
             m_anchors.insert(anchor, row);
             m_flashAnchors.insert(row, {anchor, id});
             const int index = card.partIndex;
-            const auto summary = ReplyToData::toolSummary(tool->name, tool->input, tool->output);
-            m_swipeReplies.insert(row, [id, index, summary] {
+            // Summed up when a swipe asks for it, from the card as the
+            // transcript holds it then: not for every card on every change.
+            m_swipeReplies.insert(row, [this, id, index, part = *tool] {
+                const QList<UIMessage::Part> parts = currentMessage().parts;
+                const UIMessage::ToolPart* now =
+                    index < parts.size() ? parts[index].asTool() : nullptr;
+                const UIMessage::ToolPart& shown = now && now->callId == part.callId ? *now : part;
+                const auto summary =
+                    ReplyToData::toolSummary(shown.name, shown.input, shown.output);
                 return ReplyToData{id, index, QStringLiteral("assistant"),
                                    ReplyToData::truncatedQuote(summary.quote), summary.label};
             });

@@ -34,7 +34,23 @@ bool isCard(const QString& name, const DayState* day) {
 } // namespace
 
 TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day) {
+    SearchRows searchRows;
+    return build(parts, day, searchRows);
+}
+
+TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day,
+                             SearchRows& searchRows) {
+    SearchRows read;
+    const auto searchRow = [&](const UIMessage::Part& part) {
+        const UIMessage::ToolPart& tool = *part.asTool();
+        auto known = searchRows.find(tool.callId);
+        if (known == searchRows.end() || !(known->first == tool))
+            known = searchRows.insert(tool.callId, {tool, SearchFoodsRowModel::fromPart(part)});
+        read.insert(tool.callId, *known);
+        return known->second;
+    };
     TurnLayout layout;
+    layout.activity.reserve(parts.size());
     qsizetype finalIndex = -1;
     for (qsizetype i = parts.size() - 1; i >= 0; --i) {
         if (parts[i].asText()) {
@@ -52,7 +68,9 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
         } else if (const auto* tool = part.asTool()) {
             if (isCard(tool->name, day))
                 layout.cards.append({part, int(i)});
-            else if (auto row = SearchFoodsRowModel::fromPart(part))
+            else if (auto row = tool->name == QLatin1String("searchFoods")
+                                    ? searchRow(part)
+                                    : std::optional<SearchFoodsRowModel>())
                 layout.activity.append({TurnActivityItem::Search{*row}});
             else
                 layout.activity.append(
@@ -64,5 +82,6 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
                                                                 reasoning->isStreaming}});
         }
     }
+    searchRows = std::move(read);
     return layout;
 }
