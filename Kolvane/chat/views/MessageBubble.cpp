@@ -294,16 +294,25 @@ void MessageBubble::render() {
     m_swipeReplies.clear();
     m_flashAnchors.clear();
     m_anchors.clear();
-    // Children keep their identity; only the order of the column is rebuilt.
-    while (QLayoutItem* item = m_column->takeAt(0))
-        delete item;
+    // Children keep their identity; the column is laid out again only when
+    // its order changed, not for every change of one of its rows.
+    m_order.clear();
     renderStub();
     if (m_input.message.role == UIMessage::Role::user)
         renderUser();
     else
         renderAssistant();
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget* widget = m_column->itemAt(i)->widget(); widget && isVisible())
+    bool sameOrder = m_column->count() == m_order.size();
+    for (int i = 0; sameOrder && i < m_order.size(); ++i)
+        sameOrder = m_column->itemAt(i)->widget() == m_order[i];
+    if (!sameOrder) {
+        while (QLayoutItem* item = m_column->takeAt(0))
+            delete item;
+        for (QWidget* widget : std::as_const(m_order))
+            m_column->addWidget(widget);
+    }
+    if (isVisible())
+        for (QWidget* widget : std::as_const(m_order))
             widget->show();
     updateGeometry();
     // The rows draw themselves as they change; the bubble draws only the
@@ -333,7 +342,7 @@ void MessageBubble::renderStub() {
             model->bubbles().scrollToOriginal(quoted.messageId, quoted.partIndex);
         });
     }
-    m_column->addWidget(m_stub);
+    m_order.append(m_stub);
 }
 
 void MessageBubble::renderUser() {
@@ -351,7 +360,7 @@ void MessageBubble::renderUser() {
                         model->bubbles().imageTapped(gallery->urls(), index);
                     });
         }
-        m_column->addWidget(m_gallery);
+        m_order.append(m_gallery);
     }
     const QString text = MessageBubbleInput::messageText(message);
     if (text.isEmpty()) {
@@ -363,7 +372,7 @@ void MessageBubble::renderUser() {
     else
         m_userText = new UserBubble(text, m_body);
     applyHighlight();
-    m_column->addWidget(m_userText);
+    m_order.append(m_userText);
     const QString id = message.id;
     m_swipeReplies.insert(m_userText, [id, text] {
         return ReplyToData{id, std::nullopt, QStringLiteral("user"),
@@ -431,7 +440,7 @@ void MessageBubble::renderAssistant() {
             if (isVisible())
                 ChatMotion::enter(m_accordion, {150});
         }
-        m_column->addWidget(m_accordion);
+        m_order.append(m_accordion);
         m_swipeReplies.insert(m_accordion, wholeReply);
     }
 
@@ -446,7 +455,7 @@ void MessageBubble::renderAssistant() {
         else if (!row)
             row = newPartRow(card.part);
         kept.insert(key, row);
-        m_column->addWidget(row);
+        m_order.append(row);
         if (const auto* tool = card.part.asTool()) {
             const QString anchor = MessageBubbleInput::partAnchor(id, card.partIndex);
             m_anchors.insert(anchor, row);
@@ -485,7 +494,7 @@ void MessageBubble::renderAssistant() {
         // Links of the answer open through the app's opener.
         if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>())
             bubble->markdown()->setOpener(m_opener);
-        m_column->addWidget(m_finalText);
+        m_order.append(m_finalText);
         m_anchors.insert(id, m_finalText);
         m_flashAnchors.insert(m_finalText, {id});
         m_swipeReplies.insert(m_finalText, [this, index = turn.finalText->partIndex] {
@@ -496,8 +505,8 @@ void MessageBubble::renderAssistant() {
                                ReplyToData::truncatedQuote(text), std::nullopt};
         });
     }
-    if (!m_anchors.contains(id) && m_column->count() > 0)
-        m_anchors.insert(id, m_column->itemAt(0)->widget());
+    if (!m_anchors.contains(id) && !m_order.isEmpty())
+        m_anchors.insert(id, m_order.first());
 }
 
 std::optional<QRect> MessageBubble::anchorRect(const QString& anchor) const {

@@ -147,6 +147,8 @@ private:
 
     QWidget* m_body;
     QVBoxLayout* m_column;
+    // The column's widgets as the render in progress orders them.
+    QList<QWidget*> m_order;
     QPointer<ReplyStub> m_stub;
     QPointer<UserImageGallery> m_gallery;
     QPointer<UserBubble> m_userText;
