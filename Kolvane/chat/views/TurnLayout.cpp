@@ -40,13 +40,15 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
 
 TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day,
                              SearchRows& searchRows) {
-    SearchRows read;
+    qsizetype searches = 0;
     const auto searchRow = [&](const UIMessage::Part& part) {
         const UIMessage::ToolPart& tool = *part.asTool();
+        ++searches;
         auto known = searchRows.find(tool.callId);
-        if (known == searchRows.end() || !(known->first == tool))
+        if (known == searchRows.end())
             known = searchRows.insert(tool.callId, {tool, SearchFoodsRowModel::fromPart(part)});
-        read.insert(tool.callId, *known);
+        else if (!(known->first == tool))
+            *known = {tool, SearchFoodsRowModel::fromPart(part)};
         return known->second;
     };
     TurnLayout layout;
@@ -82,6 +84,14 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
                                                                 reasoning->isStreaming}});
         }
     }
-    searchRows = std::move(read);
+    // A search gone from the turn goes from what was read too.
+    if (searchRows.size() > searches) {
+        QSet<QString> shown;
+        for (const UIMessage::Part& part : parts)
+            if (const auto* tool = part.asTool();
+                tool && tool->name == QLatin1String("searchFoods"))
+                shown.insert(tool->callId);
+        searchRows.removeIf([&](const auto& entry) { return !shown.contains(entry.key()); });
+    }
     return layout;
 }
