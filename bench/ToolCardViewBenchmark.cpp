@@ -49,9 +49,9 @@ QByteArray toolCardStream(int cards, bool outputsFollowTheirStart, const QByteAr
 // The same stream as BM_ToolCardStream, read by the chat's reader and applied
 // to the chat store while the chat screen shows it in a window, the window
 // handling its events after each 16 KiB piece as it would between network
-// reads. The time per card stays about the same from 500 to 5,000 cards, in
-// either order: a change of one card touches that card's row only, not every
-// card of the answer.
+// reads. Reports the time per card and how many part rows each event drew
+// again: a change of one card draws that card's row alone (about one per
+// event), not every card of the answer.
 void BM_ToolCardStreamShown(benchmark::State& state) {
     ensureBenchApplication();
     QTemporaryDir home;
