@@ -260,6 +260,15 @@ bool MessageBubble::setInput(const MessageBubbleInput& input) {
     QList<CheckedText> texts = checkTexts(input.message);
     if (m_drawn && isDrawnFrom(input, texts))
         return false;
+    // What every part row is drawn with besides its part: while it stays,
+    // a row whose part is as it was is left as drawn.
+    m_partContextChanged = !m_drawn || input.isSendDisabled != m_input.isSendDisabled ||
+                           input.inFlight != m_input.inFlight ||
+                           input.cardActions != m_input.cardActions ||
+                           input.keptMemoryCallIds != m_input.keptMemoryCallIds ||
+                           input.dismissedMemoryCallIds != m_input.dismissedMemoryCallIds ||
+                           input.undoneMemoryCallIds != m_input.undoneMemoryCallIds ||
+                           input.dayState != m_input.dayState;
     m_input = input;
     m_drawn = true;
     ++renders;
@@ -285,16 +294,25 @@ void MessageBubble::render() {
     m_swipeReplies.clear();
     m_flashAnchors.clear();
     m_anchors.clear();
-    // Children keep their identity; only the order of the column is rebuilt.
-    while (QLayoutItem* item = m_column->takeAt(0))
-        delete item;
+    // Children keep their identity; the column is laid out again only when
+    // its order changed, not for every change of one of its rows.
+    m_order.clear();
     renderStub();
     if (m_input.message.role == UIMessage::Role::user)
         renderUser();
     else
         renderAssistant();
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget* widget = m_column->itemAt(i)->widget(); widget && isVisible())
+    bool sameOrder = m_column->count() == m_order.size();
+    for (int i = 0; sameOrder && i < m_order.size(); ++i)
+        sameOrder = m_column->itemAt(i)->widget() == m_order[i];
+    if (!sameOrder) {
+        while (QLayoutItem* item = m_column->takeAt(0))
+            delete item;
+        for (QWidget* widget : std::as_const(m_order))
+            m_column->addWidget(widget);
+    }
+    if (isVisible())
+        for (QWidget* widget : std::as_const(m_order))
             widget->show();
     updateGeometry();
     // The rows draw themselves as they change; the bubble draws only the
@@ -324,7 +342,7 @@ void MessageBubble::renderStub() {
             model->bubbles().scrollToOriginal(quoted.messageId, quoted.partIndex);
         });
     }
-    m_column->addWidget(m_stub);
+    m_order.append(m_stub);
 }
 
 void MessageBubble::renderUser() {
@@ -342,7 +360,7 @@ void MessageBubble::renderUser() {
                         model->bubbles().imageTapped(gallery->urls(), index);
                     });
         }
-        m_column->addWidget(m_gallery);
+        m_order.append(m_gallery);
     }
     const QString text = MessageBubbleInput::messageText(message);
     if (text.isEmpty()) {
@@ -354,7 +372,7 @@ void MessageBubble::renderUser() {
     else
         m_userText = new UserBubble(text, m_body);
     applyHighlight();
-    m_column->addWidget(m_userText);
+    m_order.append(m_userText);
     const QString id = message.id;
     m_swipeReplies.insert(m_userText, [id, text] {
         return ReplyToData{id, std::nullopt, QStringLiteral("user"),
@@ -396,7 +414,7 @@ void MessageBubble::renderAssistant() {
     const UIMessage& message = m_input.message;
     const DayState* day =
         m_input.dayState && m_input.dayState->state() ? &*m_input.dayState->state() : nullptr;
-    const TurnLayout turn = TurnLayout::build(message.parts, day);
+    const TurnLayout turn = TurnLayout::build(message.parts, day, m_searchRows);
     const QString id = message.id;
     // The quotes are worked out when a swipe asks for one, from the message
     // the row shows then: a streamed answer's text is not copied or held on
@@ -422,7 +440,7 @@ void MessageBubble::renderAssistant() {
             if (isVisible())
                 ChatMotion::enter(m_accordion, {150});
         }
-        m_column->addWidget(m_accordion);
+        m_order.append(m_accordion);
         m_swipeReplies.insert(m_accordion, wholeReply);
     }
 
@@ -430,19 +448,28 @@ void MessageBubble::renderAssistant() {
     for (const TurnCardPart& card : turn.cards) {
         const QString key = card.id();
         AssistantPartRow* row = m_cards.take(key);
-        if (row)
+        // One card's change draws that card alone, however many the answer
+        // holds.
+        if (row && (m_partContextChanged || !(row->fields().part == card.part)))
             row->setFields(partFields(card.part));
-        else
+        else if (!row)
             row = newPartRow(card.part);
         kept.insert(key, row);
-        m_column->addWidget(row);
+        m_order.append(row);
         if (const auto* tool = card.part.asTool()) {
             const QString anchor = MessageBubbleInput::partAnchor(id, card.partIndex);
             m_anchors.insert(anchor, row);
             m_flashAnchors.insert(row, {anchor, id});
             const int index = card.partIndex;
-            const auto summary = ReplyToData::toolSummary(tool->name, tool->input, tool->output);
-            m_swipeReplies.insert(row, [id, index, summary] {
+            // Summed up when a swipe asks for it, from the card as the
+            // transcript holds it then: not for every card on every change.
+            m_swipeReplies.insert(row, [this, id, index, part = *tool] {
+                const QList<UIMessage::Part> parts = currentMessage().parts;
+                const UIMessage::ToolPart* now =
+                    index < parts.size() ? parts[index].asTool() : nullptr;
+                const UIMessage::ToolPart& shown = now && now->callId == part.callId ? *now : part;
+                const auto summary =
+                    ReplyToData::toolSummary(shown.name, shown.input, shown.output);
                 return ReplyToData{id, index, QStringLiteral("assistant"),
                                    ReplyToData::truncatedQuote(summary.quote), summary.label};
             });
@@ -467,7 +494,7 @@ void MessageBubble::renderAssistant() {
         // Links of the answer open through the app's opener.
         if (auto* bubble = m_finalText->findChild<AssistantTextBubble*>())
             bubble->markdown()->setOpener(m_opener);
-        m_column->addWidget(m_finalText);
+        m_order.append(m_finalText);
         m_anchors.insert(id, m_finalText);
         m_flashAnchors.insert(m_finalText, {id});
         m_swipeReplies.insert(m_finalText, [this, index = turn.finalText->partIndex] {
@@ -478,8 +505,8 @@ void MessageBubble::renderAssistant() {
                                ReplyToData::truncatedQuote(text), std::nullopt};
         });
     }
-    if (!m_anchors.contains(id) && m_column->count() > 0)
-        m_anchors.insert(id, m_column->itemAt(0)->widget());
+    if (!m_anchors.contains(id) && !m_order.isEmpty())
+        m_anchors.insert(id, m_order.first());
 }
 
 std::optional<QRect> MessageBubble::anchorRect(const QString& anchor) const {

@@ -142,13 +142,18 @@ private:
     // The texts' prints as setInput() found them, while it renders.
     QList<CheckedText> m_checkedTexts;
     bool m_drawn = false;
+    // Whether what the part rows share changed in the last setInput().
+    bool m_partContextChanged = true;
 
     QWidget* m_body;
     QVBoxLayout* m_column;
+    // The column's widgets as the render in progress orders them.
+    QList<QWidget*> m_order;
     QPointer<ReplyStub> m_stub;
     QPointer<UserImageGallery> m_gallery;
     QPointer<UserBubble> m_userText;
     QPointer<TurnActivityAccordion> m_accordion;
+    TurnLayout::SearchRows m_searchRows;
     QHash<QString, AssistantPartRow*> m_cards; // by the card's id
     QPointer<AssistantPartRow> m_finalText;
     // What each swipeable piece stages, and which anchors flash it.

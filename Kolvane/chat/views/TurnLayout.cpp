@@ -34,7 +34,25 @@ bool isCard(const QString& name, const DayState* day) {
 } // namespace
 
 TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day) {
+    SearchRows searchRows;
+    return build(parts, day, searchRows);
+}
+
+TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState* day,
+                             SearchRows& searchRows) {
+    qsizetype searches = 0;
+    const auto searchRow = [&](const UIMessage::Part& part) {
+        const UIMessage::ToolPart& tool = *part.asTool();
+        ++searches;
+        auto known = searchRows.find(tool.callId);
+        if (known == searchRows.end())
+            known = searchRows.insert(tool.callId, {tool, SearchFoodsRowModel::fromPart(part)});
+        else if (!(known->first == tool))
+            *known = {tool, SearchFoodsRowModel::fromPart(part)};
+        return known->second;
+    };
     TurnLayout layout;
+    layout.activity.reserve(parts.size());
     qsizetype finalIndex = -1;
     for (qsizetype i = parts.size() - 1; i >= 0; --i) {
         if (parts[i].asText()) {
@@ -52,7 +70,9 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
         } else if (const auto* tool = part.asTool()) {
             if (isCard(tool->name, day))
                 layout.cards.append({part, int(i)});
-            else if (auto row = SearchFoodsRowModel::fromPart(part))
+            else if (auto row = tool->name == QLatin1String("searchFoods")
+                                    ? searchRow(part)
+                                    : std::optional<SearchFoodsRowModel>())
                 layout.activity.append({TurnActivityItem::Search{*row}});
             else
                 layout.activity.append(
@@ -63,6 +83,15 @@ TurnLayout TurnLayout::build(const QList<UIMessage::Part>& parts, const DayState
             layout.activity.append({TurnActivityItem::Reasoning{reasoning->id, reasoning->text,
                                                                 reasoning->isStreaming}});
         }
+    }
+    // A search gone from the turn goes from what was read too.
+    if (searchRows.size() > searches) {
+        QSet<QString> shown;
+        for (const UIMessage::Part& part : parts)
+            if (const auto* tool = part.asTool();
+                tool && tool->name == QLatin1String("searchFoods"))
+                shown.insert(tool->callId);
+        searchRows.removeIf([&](const auto& entry) { return !shown.contains(entry.key()); });
     }
     return layout;
 }

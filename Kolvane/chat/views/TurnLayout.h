@@ -3,6 +3,7 @@
 #include "chat/UIMessage.h"
 #include "chat/tools/SearchFoodsRowModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -71,6 +72,16 @@ struct TurnLayout {
     // cards (only the exact value "card"); without a day or that map, the
     // built-in card tools are.
     static TurnLayout build(const QList<UIMessage::Part>& parts, const DayState* day);
+
+    // The search rows read from a turn's parts, by call id with the part
+    // they were read from: a turn laid out again reads only the searches
+    // that changed.
+    using SearchRows =
+        QHash<QString, std::pair<UIMessage::ToolPart, std::optional<SearchFoodsRowModel>>>;
+    // As above, reading each search through `searchRows` and keeping there
+    // what it read (only this turn's searches stay).
+    static TurnLayout build(const QList<UIMessage::Part>& parts, const DayState* day,
+                            SearchRows& searchRows);
 
     friend bool operator==(const TurnLayout&, const TurnLayout&) = default;
 };

@@ -452,6 +452,44 @@ TEST_F(ChatMessageListTest, OneCardsChangeRedrawsOnlyItsOwnBubble) {
     EXPECT_EQ(list->bubble(u"a1"_qs)->input().dismissedMemoryCallIds, QSet<QString>{u"c1"_qs});
 }
 
+// An answer that starts many cards before their outputs: each output, read
+// from the stream, draws its own card's part again and no other.
+TEST_F(ChatMessageListTest, OneCardsOutputDrawsThatCardAloneHoweverManyTheAnswerHolds) {
+    constexpr int kCards = 40;
+    auto body = backend.onStream("POST", "/api/chat");
+    auto view = makeView();
+    view->show();
+    store->send(QStringLiteral("details of all"), {});
+    ASSERT_TRUE(waitUntil([&] { return chatPosts() == 1; }));
+    QList<QJsonObject> starts{start()};
+    for (int i = 0; i < kCards; ++i)
+        starts.append(toolStart(u"c"_qs + QString::number(i), u"getFoodDetails"_qs));
+    body.write(sse(starts, false));
+    ASSERT_TRUE(waitUntil([&] {
+        MessageBubble* bubble = view->list()->bubble(day(today).last().id);
+        return bubble && bubble->cardRow(u"c"_qs + QString::number(kCards - 1));
+    }));
+    QTest::qWait(20);
+
+    for (const int card : {0, kCards / 2, kCards - 1}) {
+        SCOPED_TRACE(card);
+        const QString callId = u"c"_qs + QString::number(card);
+        const quint64 renders = AssistantPartRow::renderCount();
+        body.write(sse({toolResult(callId, {{"food", QJsonObject{{"name", "Oats"}}}})}, false));
+        ASSERT_TRUE(waitUntil([&] {
+            const UIMessage answer = day(today).last();
+            for (const UIMessage::Part& part : answer.parts)
+                if (const auto* tool = part.asTool(); tool && tool->callId == callId)
+                    return tool->state.kind == UIMessage::ToolState::Kind::complete;
+            return false;
+        }));
+        QTest::qWait(10);
+        EXPECT_EQ(AssistantPartRow::renderCount() - renders, 1u);
+    }
+    body.finish();
+    ASSERT_TRUE(turnEnded());
+}
+
 TEST_F(ChatMessageListTest, SnapshotsOfAConversationWithCards) {
     const auto settle = [](QWidget*) { QTest::qWait(60); };
     answer(sse({start(QStringLiteral("A1")), toolStart("c1", "commitMealPlan"),

@@ -136,6 +136,8 @@ private:
     qreal m_scale = startScale;
 };
 
+quint64 renders = 0;
+
 ToolCardPill* pillFor(const ToolDecision& decision) {
     switch (decision.view) {
     case ToolView::pendingPill: {
@@ -203,7 +205,12 @@ QString AssistantPartRow::pillText() const {
     return pill ? pill->text() : QString();
 }
 
+quint64 AssistantPartRow::renderCount() {
+    return renders;
+}
+
 void AssistantPartRow::render() {
+    ++renders;
     using Kind = UIMessage::Part::Kind;
     const UIMessage::Part& part = m_fields.part;
     m_decision = {};

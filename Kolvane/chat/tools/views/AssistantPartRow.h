@@ -73,6 +73,8 @@ public:
     // The card's entry, running while a new card fades and grows in.
     QVariantAnimation* entryAnimation() const { return m_entry; }
     QString pillText() const;
+    // Parts drawn again so far, by any row; for the benchmark and tests.
+    static quint64 renderCount();
 
 signals:
     // A click on the part's image.
