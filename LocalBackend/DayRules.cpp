@@ -336,20 +336,20 @@ bool isStretch(BackendStore& store, const QString& userId, const DayStructureSer
 
 bool trainingLoggedFor(BackendStore& store, const QString& userId, const QString& date,
                        const DayStructureService::Row& slot) {
-    if (slot.trainingTypeId && !slot.trainingTypeId->isEmpty()) {
+    // A slot focused on a type counts that type's sessions, one focused on a
+    // category any type of it.
+    const bool byType = slot.trainingTypeId && !slot.trainingTypeId->isEmpty();
+    const bool byCategory = slot.trainingCategory && !slot.trainingCategory->isEmpty();
+    if (byType || byCategory) {
         auto row = store.prepare(
-            "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = l.user_id AND "
-            "lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND l.date = ?2 AND t.id = ?3 "
-            "LIMIT 1");
-        row.bind(1, userId).bind(2, date).bind(3, *slot.trainingTypeId);
-        return row.next();
-    }
-    if (slot.trainingCategory && !slot.trainingCategory->isEmpty()) {
-        auto row = store.prepare(
-            "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = l.user_id AND "
-            "lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND l.date = ?2 AND "
-            "lower(t.category) = lower(?3) LIMIT 1");
-        row.bind(1, userId).bind(2, date).bind(3, *slot.trainingCategory);
+            byType ? "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = "
+                     "l.user_id AND lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND "
+                     "l.date = ?2 AND t.id = ?3 LIMIT 1"
+                   : "SELECT 1 FROM training_logs l JOIN training_types t ON t.user_id = "
+                     "l.user_id AND lower(t.name) = lower(l.type) WHERE l.user_id = ?1 AND "
+                     "l.date = ?2 AND lower(t.category) = lower(?3) LIMIT 1");
+        row.bind(1, userId).bind(2, date).bind(3, byType ? *slot.trainingTypeId
+                                                         : *slot.trainingCategory);
         return row.next();
     }
     return hasTraining(store, userId, date);

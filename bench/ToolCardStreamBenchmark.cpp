@@ -1,4 +1,5 @@
 #include "BenchApplication.h"
+#include "ToolCardStream.h"
 #include "app/AppServices.h"
 #include "chat/ChatStreamReader.h"
 #include "chat/ChatStreamingStore.h"
@@ -9,15 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
-
-// An answer of `cards` tool calls. In order, each call's output follows its
-// start; otherwise every call starts before the first output comes, as a
-// model that plans many lookups at once streams them.
-QByteArray toolCardStream(int cards, bool outputsFollowTheirStart) {
-    const auto startFrame = [](int call) {
+QByteArray toolCardStream(int cards, bool outputsFollowTheirStart, const QByteArray& tool) {
+    const auto startFrame = [&tool](int call) {
         return "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"call-" +
-               QByteArray::number(call) + "\",\"toolName\":\"searchFoods\"}\n\n";
+               QByteArray::number(call) + "\",\"toolName\":\"" + tool + "\"}\n\n";
     };
     const auto outputFrame = [](int call) {
         return "data: {\"type\":\"tool-output-available\",\"toolCallId\":\"call-" +
@@ -36,6 +32,8 @@ QByteArray toolCardStream(int cards, bool outputsFollowTheirStart) {
     body += "data: {\"type\":\"finish\"}\n\ndata: [DONE]\n\n";
     return body;
 }
+
+namespace {
 
 // The stream read by the chat's reader and applied to the chat store, in
 // pieces of 16 KiB as the network hands them over. The time per card stays

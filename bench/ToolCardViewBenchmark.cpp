@@ -1,4 +1,5 @@
 #include "BenchApplication.h"
+#include "ToolCardStream.h"
 #include "app/AppServices.h"
 #include "app/state/AppChatScreenHost.h"
 #include "app/state/AppStore.h"
@@ -20,31 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// An answer of `cards` tool calls; in order each output follows its start,
-// otherwise every call starts before the first output comes.
-QByteArray toolCardStream(int cards, bool outputsFollowTheirStart, const QByteArray& tool) {
-    const auto startFrame = [&tool](int call) {
-        return "data: {\"type\":\"tool-input-start\",\"toolCallId\":\"call-" +
-               QByteArray::number(call) + "\",\"toolName\":\"" + tool + "\"}\n\n";
-    };
-    const auto outputFrame = [](int call) {
-        return "data: {\"type\":\"tool-output-available\",\"toolCallId\":\"call-" +
-               QByteArray::number(call) + "\",\"output\":{\"results\":[]}}\n\n";
-    };
-    QByteArray body = "data: {\"type\":\"start\",\"messageId\":\"answer\"}\n\n";
-    if (outputsFollowTheirStart) {
-        for (int call = 0; call < cards; ++call)
-            body += startFrame(call) + outputFrame(call);
-    } else {
-        for (int call = 0; call < cards; ++call)
-            body += startFrame(call);
-        for (int call = 0; call < cards; ++call)
-            body += outputFrame(call);
-    }
-    body += "data: {\"type\":\"finish\"}\n\ndata: [DONE]\n\n";
-    return body;
-}
 
 // The same stream as BM_ToolCardStream, read by the chat's reader and applied
 // to the chat store while the chat screen shows it in a window, the window
