@@ -151,14 +151,6 @@ std::optional<Launch> launch(const QString& program, const QStringList& argument
     return result;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // What the user sees of a start: the app launched as a process on a data
 // folder with a signed-in user and today's day cached, beside a bare Qt
 // Widgets program that shows one label, launched the same way, one after

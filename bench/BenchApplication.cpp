@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <algorithm>
+
 void ensureBenchApplication() {
     if (QCoreApplication::instance())
         return;
@@ -32,4 +34,12 @@ void useHomeIn(const QString& folder) {
     qputenv("XDG_DATA_HOME", (folder + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (folder + "/cache").toUtf8());
     qputenv("XDG_CONFIG_HOME", (folder + "/config").toUtf8());
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }

@@ -240,14 +240,6 @@ std::optional<Open> openInAProcessOfItsOwn(int entries) {
                 match.captured(3).toInt()};
 }
 
-double median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 // The case a child process runs; does nothing in the benchmark's own process.
 void BM_WeightTrendOpenInThisProcess(benchmark::State& state) {
     const bool child = qEnvironmentVariableIsSet(kEntriesInThisProcess);
