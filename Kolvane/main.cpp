@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -33,15 +34,18 @@
 
 namespace {
 
-// Prints when the window's first frame is painted and when the first screen
-// after the splash is on screen with no fade over it, on the monotonic clock
-// that a launching process can read too, then quits.
+// Prints when the window is first mapped (its first expose), when its first
+// frame is painted and when the first screen after the splash is on screen
+// with no fade over it, on the monotonic clock that a launching process can
+// read too, then quits.
 class StartTimes : public QObject {
 public:
     explicit StartTimes(QWidget* window)
         : QObject(window)
         , m_window(window) {
         window->installEventFilter(this);
+        // The expose goes to the native window, ahead of every other filter.
+        qApp->installEventFilter(this);
     }
 
     void watch(ContentView* content) {
@@ -53,6 +57,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            watched == m_window->windowHandle()) {
+            print("window mapped", QStringLiteral("window"));
+            qApp->removeEventFilter(this);
+            return false;
+        }
         if (watched != m_window || event->type() != QEvent::Paint)
             return false;
         if (!m_painted) {
@@ -116,9 +126,9 @@ struct Options {
         QStringLiteral("URL")};
     QCommandLineOption startTimes{
         QStringLiteral("print-start-times"),
-        QStringLiteral("Print the monotonic clock (nanoseconds) when the window's first frame is "
-                       "painted and when the first screen after the splash is fully drawn, then "
-                       "quit (for the start benchmark).")};
+        QStringLiteral("Print the monotonic clock (nanoseconds) when the window is first "
+                       "mapped, when its first frame is painted and when the first screen after "
+                       "the splash is fully drawn, then quit (for the start benchmark).")};
 };
 
 // What the command line asks the process to start with.
