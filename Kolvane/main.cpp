@@ -23,9 +23,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -33,15 +35,18 @@
 
 namespace {
 
-// Prints when the window's first frame is painted and when the first screen
-// after the splash is on screen with no fade over it, on the monotonic clock
-// that a launching process can read too, then quits.
+// Prints when the window is first mapped (its first expose), when its first
+// frame is painted and when the first screen after the splash is on screen
+// with no fade over it, on the monotonic clock that a launching process can
+// read too, then quits.
 class StartTimes : public QObject {
 public:
     explicit StartTimes(QWidget* window)
         : QObject(window)
         , m_window(window) {
         window->installEventFilter(this);
+        // The expose goes to the native window, ahead of every other filter.
+        qApp->installEventFilter(this);
     }
 
     void watch(ContentView* content) {
@@ -53,6 +58,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            watched == m_window->windowHandle()) {
+            print("window mapped", QStringLiteral("window"));
+            qApp->removeEventFilter(this);
+            return false;
+        }
         if (watched != m_window || event->type() != QEvent::Paint)
             return false;
         if (!m_painted) {
@@ -116,9 +127,9 @@ struct Options {
         QStringLiteral("URL")};
     QCommandLineOption startTimes{
         QStringLiteral("print-start-times"),
-        QStringLiteral("Print the monotonic clock (nanoseconds) when the window's first frame is "
-                       "painted and when the first screen after the splash is fully drawn, then "
-                       "quit (for the start benchmark).")};
+        QStringLiteral("Print the monotonic clock (nanoseconds) when the window is first "
+                       "mapped, when its first frame is painted and when the first screen after "
+                       "the splash is fully drawn, then quit (for the start benchmark).")};
 };
 
 // What the command line asks the process to start with.
@@ -230,18 +241,45 @@ bool readGoogleOrigins(const QCommandLineParser& parser, const Options& options,
 }
 
 // Qt's font database, which every thread shares, is filled on a thread of
-// its own while the window is made and shows its splash, which has no text
-// (the font configuration's files parsed, the font folders scanned); then
-// the type scale's families are looked up. Text that the root view lays out
-// before they are done waits for them under Qt's own lock rather than
-// reading them a second time. Started once the command line has been read,
-// as a request for help or the version ends the process there; the thread
-// is joined before the application goes.
+// its own once the window is mapped, while it paints its splash, which has no
+// text, and the services are made (the font configuration's files parsed, the
+// font folders scanned); then the type scale's families are looked up. Filled
+// before the map, it held the making and showing of the window back by a few
+// milliseconds. Text that the root view lays out before they are done waits
+// for them under Qt's own lock rather than reading them a second time. The
+// thread is joined before the application goes.
 std::jthread loadFontsMeanwhile() {
     return std::jthread([] {
         QFontDatabase::families();
         PulseFont::resolveFamilies();
     });
+}
+
+// Runs `work` once, when `window` is first exposed: mapped, about to paint
+// its first frame.
+void onFirstExpose(QWindow* window, std::function<void()> work) {
+    class FirstExpose : public QObject {
+    public:
+        FirstExpose(QWindow* window, std::function<void()> work)
+            : QObject(window)
+            , m_work(std::move(work)) {
+            window->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Expose && m_work) {
+                watched->removeEventFilter(this);
+                std::exchange(m_work, {})();
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_work;
+    };
+    new FirstExpose(window, std::move(work));
 }
 
 // One process per user: false when a first one took the links.
@@ -363,7 +401,11 @@ int main(int argc, char* argv[]) {
     std::optional<Launch> launch = readLaunch(parser, options);
     if (!launch)
         return 2;
-    std::jthread fonts = loadFontsMeanwhile();
+    std::jthread fonts;
+    const auto loadFonts = [&fonts] {
+        if (!fonts.joinable())
+            fonts = loadFontsMeanwhile();
+    };
     SingleInstance instance(SingleInstance::defaultServerName());
     if (!runsAlone(instance, launch->links))
         return 0;
@@ -389,6 +431,8 @@ int main(int argc, char* argv[]) {
     StartTimes* startTimes = launch->printStartTimes ? new StartTimes(&window) : nullptr;
     takeSecondLaunches(instance, window, application);
     const auto buildServices = [&] {
+        // A window that was never exposed has its fonts read from here.
+        loadFonts();
         attachServices(*launch, services, servicePlugins, window, startTimes);
     };
     QObject::connect(&window, &KolvaneWindow::firstFramePainted, &window, buildServices);
@@ -401,6 +445,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<WindowCoverage> coverage = WindowCoverage::makeDisplayCoverage();
     window.winId();
     coverage->watch(window.windowHandle());
+    onFirstExpose(window.windowHandle(), loadFonts);
     window.show();
     return QApplication::exec();
 }

@@ -115,6 +115,7 @@ qint64 monotonicNs() {
 }
 
 struct Launch {
+    double mappedMs = 0;
     double firstFrameMs = 0;
     std::optional<double> drawnMs;
 };
@@ -131,22 +132,27 @@ std::optional<Launch> launch(const QString& program, const QStringList& argument
         process.waitForFinished();
         return std::nullopt;
     }
-    static const QRegularExpression stamp(QStringLiteral(R"(^(first frame|fully drawn): (\d+) ns)"),
-                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression stamp(
+        QStringLiteral(R"(^(window mapped|first frame|fully drawn): (\d+) ns)"),
+        QRegularExpression::MultilineOption);
     Launch result;
+    bool mapped = false;
     bool painted = false;
     for (auto it = stamp.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
          it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const double ms = double(match.captured(2).toLongLong() - started) / 1e6;
-        if (match.captured(1) == QLatin1String("first frame")) {
+        if (match.captured(1) == QLatin1String("window mapped")) {
+            result.mappedMs = ms;
+            mapped = true;
+        } else if (match.captured(1) == QLatin1String("first frame")) {
             result.firstFrameMs = ms;
             painted = true;
         } else {
             result.drawnMs = ms;
         }
     }
-    if (!painted)
+    if (!mapped || !painted)
         return std::nullopt;
     return result;
 }
@@ -156,10 +162,12 @@ std::optional<Launch> launch(const QString& program, const QStringList& argument
 // Widgets program that shows one label, launched the same way, one after
 // the other, 60 times each (one launch's times vary by milliseconds with the
 // machine's load, and the day's goal counts the bare program's three times).
-// Reports the medians of each one's first visible frame, their ratio, and
-// when the app's day is fully drawn (the splash's fade over).
-// Goals: the first frame within twice the bare program's; the day fully
-// drawn within the bare program's first frame + 0.25 s + twice its start.
+// Reports the medians of when each one's window is first mapped (its first
+// expose) and of its first visible frame, their ratios, and when the app's
+// day is fully drawn (the splash's fade over).
+// Goals: the window mapped within 1.2 times the bare program's, the first
+// frame within twice the bare program's; the day fully drawn within the bare
+// program's first frame + 0.25 s + twice its start.
 // The platform is the benchmark's own (offscreen unless QT_QPA_PLATFORM
 // names another, such as xcb under Xvfb).
 void BM_StartAsTheUserSeesIt(benchmark::State& state) {
@@ -168,33 +176,45 @@ void BM_StartAsTheUserSeesIt(benchmark::State& state) {
     const QStringList appArguments = {QStringLiteral("--backend-origin"),
                                       SeededHome::unreachableOrigin().toString(),
                                       QStringLiteral("--print-start-times")};
+    std::vector<double> appMaps;
     std::vector<double> appFrames;
     std::vector<double> appDrawn;
+    std::vector<double> bareMaps;
     std::vector<double> bareFrames;
     for (auto _ : state) {
         const auto app = launch(QStringLiteral(KOLVANE_APP_BINARY), appArguments);
         const auto bare = launch(QStringLiteral(KOLVANE_BARE_WINDOW_BINARY), {});
         if (!app || !app->drawnMs || !bare) {
-            state.SkipWithError("a launch printed no time of its first frame or day");
+            state.SkipWithError("a launch printed no time of its map, first frame or day");
             return;
         }
+        appMaps.push_back(app->mappedMs);
         appFrames.push_back(app->firstFrameMs);
         appDrawn.push_back(*app->drawnMs);
+        bareMaps.push_back(bare->mappedMs);
         bareFrames.push_back(bare->firstFrameMs);
     }
+    const double appMap = median(appMaps);
+    const double bareMap = median(bareMaps);
     const double app = median(appFrames);
     const double drawn = median(appDrawn);
     const double bare = median(bareFrames);
     const double drawnGoal = bare + 250 + 2 * bare;
+    state.counters["app_mapped_ms"] = appMap;
+    state.counters["bare_mapped_ms"] = bareMap;
+    state.counters["mapped_ratio"] = bareMap > 0 ? appMap / bareMap : 0;
     state.counters["app_first_frame_ms"] = app;
     state.counters["bare_first_frame_ms"] = bare;
     state.counters["first_frame_ratio"] = bare > 0 ? app / bare : 0;
     state.counters["app_day_drawn_ms"] = drawn;
     state.counters["day_drawn_goal_ms"] = drawnGoal;
-    std::printf("start: the app's first frame at %.1f ms, a bare Qt program's at %.1f ms (%.2f "
-                "times; goal: at most 2); the app's day fully drawn at %.1f ms (goal: at most "
-                "%.1f ms, the bare program's first frame + 250 ms + twice it)\n",
-                app, bare, bare > 0 ? app / bare : 0, drawn, drawnGoal);
+    std::printf("start: the app's window mapped at %.1f ms, a bare Qt program's at %.1f ms (%.2f "
+                "times; goal: at most 1.2); the app's first frame at %.1f ms, the bare "
+                "program's at %.1f ms (%.2f times; goal: at most 2); the app's day fully drawn "
+                "at %.1f ms (goal: at most %.1f ms, the bare program's first frame + 250 ms + "
+                "twice it)\n",
+                appMap, bareMap, bareMap > 0 ? appMap / bareMap : 0, app, bare,
+                bare > 0 ? app / bare : 0, drawn, drawnGoal);
     std::fflush(stdout);
 }
 BENCHMARK(BM_StartAsTheUserSeesIt)->Unit(benchmark::kMillisecond)->Iterations(60);
