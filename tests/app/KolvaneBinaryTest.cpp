@@ -21,6 +21,10 @@ struct AppProcess {
                         const QStringList& environment = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Offscreen, the app has no use for an X display; with one named and no
+        // session bus, D-Bus would start a bus over X and hold the app's start
+        // up for seconds.
+        env.remove(QStringLiteral("DISPLAY"));
         for (const QString& entry : environment)
             env.insert(entry.section('=', 0, 0), entry.section('=', 1));
         process.setProcessEnvironment(env);
