@@ -15,6 +15,7 @@
 #include "food/views/EstimateNumberField.h"
 #include "health/ManageTrainingTypesModel.h"
 #include "onboarding/OnboardingScreens.h"
+#include "onboarding/views/CoachMarkOverlay.h"
 #include "onboarding/views/NotificationsRationaleView.h"
 #include "onboarding/views/OnboardingRootView.h"
 #include "support/AppDataSandbox.h"
@@ -353,6 +354,41 @@ const QList<FocusCase>& focusCases() {
                  return rationale->model().requestInFlight() ||
                         services.onboarding().step() == OnboardingStep::finished;
              }));
+         }},
+        {"CoachMark: Return and Escape close the tip, as a click on the dim does, and the "
+         "focus goes back to the field typed in",
+         [](const FocusRingOverlay&) {
+             for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+                 SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+                 QWidget window;
+                 auto* field = new QLineEdit(&window);
+                 field->setGeometry(20, 500, 300, 30);
+                 window.resize(800, 600);
+                 window.show();
+                 QApplication::setActiveWindow(&window);
+                 ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+                 field->setFocus(Qt::MouseFocusReason);
+                 int dismissed = 0;
+                 QPointer<CoachMarkOverlay> tip = new CoachMarkOverlay(
+                     {QRectF(20, 100, 300, 60), QStringLiteral("Your day plan"),
+                      QStringLiteral("Everything you logged lives here."),
+                      QStringLiteral("Got it")},
+                     &window);
+                 // Gone once dismissed, as the shell lets its tip go.
+                 QObject::connect(tip, &CoachMarkOverlay::dismissed, [&dismissed, &tip] {
+                     ++dismissed;
+                     delete tip.data();
+                 });
+                 tip->setGeometry(window.rect());
+                 tip->show();
+                 ASSERT_TRUE(tip->isAncestorOf(QApplication::focusWidget()))
+                     << describe(QApplication::focusWidget()).toStdString();
+                 press(key);
+                 ASSERT_TRUE(waitUntil([&] { return !tip; }));
+                 EXPECT_EQ(dismissed, 1);
+                 EXPECT_EQ(QApplication::focusWidget(), field)
+                     << describe(QApplication::focusWidget()).toStdString();
+             }
          }},
         {"MyDayTime: Return in the time editor saves the time, as \"Set time\" does",
          [](const FocusRingOverlay&) {

@@ -3,15 +3,19 @@
 #include "onboarding/views/FunnelText.h"
 #include "ui/Appearance.h"
 #include "ui/CapsulePath.h"
+#include "ui/KeyboardPolicy.h"
 #include "ui/PulseFont.h"
 #include "ui/PulseLabel.h"
 #include "ui/ShadowStyle.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -118,6 +122,8 @@ CoachMarkOverlay::CoachMarkOverlay(Fields fields, QWidget* parent)
     row->addWidget(m_cta);
     column->addLayout(row);
     connect(m_cta, &QAbstractButton::clicked, this, &CoachMarkOverlay::dismiss);
+    // Return presses the button wherever the focus is in the tip.
+    KeyboardPolicy::setPrimaryAction(this, m_cta);
 }
 
 void CoachMarkOverlay::setTargetFrame(const QRectF& frame) {
@@ -174,6 +180,34 @@ void CoachMarkOverlay::mousePressEvent(QMouseEvent* event) {
     dismiss();
 }
 
+void CoachMarkOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The dim takes every click, so the keys are the tip's too: the control
+    // under it that had the focus gets it back when the tip goes.
+    if (QWidget* focus = QApplication::focusWidget(); !isAncestorOf(focus)) {
+        m_returnFocus = focus;
+        m_cta->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CoachMarkOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!m_escapePending) {
+        m_escapePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_escapePending = false;
+            dismiss();
+        });
+    }
+}
+
 void CoachMarkOverlay::dismiss() {
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
+        isAncestorOf(QApplication::focusWidget()))
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
     emit dismissed();
 }

@@ -14,6 +14,9 @@ class QLabel;
 // cut-out around the target, a small arrow under the cut-out and a bubble
 // with a title, a message and one button under the arrow. A tap on the dim
 // (the cut-out included) or on the button emits `dismissed()`, once per tap.
+// The keyboard answers as the mouse does: shown, the tip takes the focus onto
+// its button, and Return (or Space on the ring) presses it while Escape
+// dismisses the tip, as a tap on the dim does.
 class CoachMarkOverlay : public QWidget {
     Q_OBJECT
 
@@ -61,6 +64,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void placeBubble();
@@ -69,4 +74,9 @@ private:
     Fields m_fields;
     QWidget* m_bubble;
     QAbstractButton* m_cta;
+    // An Escape's dismissal waits for its key event to be done with, as the
+    // tip goes on being dismissed.
+    bool m_escapePending = false;
+    // Where the focus was when the tip showed, to go back to.
+    QPointer<QWidget> m_returnFocus;
 };
