@@ -10,19 +10,27 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/ChatView.h"
+#include "chat/views/MarkdownText.h"
+#include "chat/views/MarkdownTextRun.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #if defined(KOLVANE_BENCH_XCB)
 #include <xcb/xcb.h>
@@ -31,6 +39,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -73,6 +82,8 @@ struct FlushCost {
     // How many of the measured flushes reached the screen: the list's
     // viewport was painted after them within the time measured.
     int painted = 0;
+    // The paragraph documents built whole (not grown) per measured flush.
+    double builds = 0;
 };
 
 // Counts the paint events of a widget.
@@ -107,39 +118,34 @@ void settle(int ms) {
         QCoreApplication::processEvents();
 }
 
-// Milliseconds per flush at each of `sizes`, for one answer streamed by
-// `chat` into the shown `list`.
-QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
-                                const QString& today, const AnswerShape& shape,
+// What the measuring loop streams an answer into: `add` takes a delta,
+// `flush` hands the deltas taken since the last one on, `showEnd` brings the
+// foot of the answer into sight, and a flush has reached the screen once
+// `painted` was painted after it.
+struct Stream {
+    QWidget* painted = nullptr;
+    std::function<void(const QString&)> add;
+    std::function<void()> flush;
+    std::function<void()> showEnd;
+};
+
+// Milliseconds per flush at each of `sizes`, for one answer of `shape`
+// streamed into `stream`.
+QList<FlushCost> measureFlushes(const Stream& stream, const AnswerShape& shape,
                                 const QList<int>& sizes) {
-    const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
-    std::function<void()> pending;
-    chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    UIStreamEvent started;
-    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = id;
-    chat->applyStreamEvent(started, today);
     settle(200);
     PaintCounter painted;
-    list->viewport()->installEventFilter(&painted);
+    stream.painted->installEventFilter(&painted);
 
     qint64 characters = 0;
     int deltas = 0;
     const auto addDelta = [&] {
-        UIStreamEvent delta;
-        delta.kind = UIStreamEvent::Kind::textAppended;
-        delta.messageId = id;
-        delta.partId = QStringLiteral("t-") + id;
-        delta.delta = shape.deltas[deltas % shape.deltas.size()];
+        QString delta = shape.deltas[deltas % shape.deltas.size()];
         ++deltas;
         if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
-            delta.delta += QStringLiteral("\n\n");
-        characters += delta.delta.size();
-        chat->applyStreamEvent(delta, today);
-    };
-    const auto flush = [&] {
-        if (pending)
-            std::exchange(pending, {})();
+            delta += QStringLiteral("\n\n");
+        characters += delta.size();
+        stream.add(delta);
     };
 
     QList<FlushCost> costs;
@@ -147,21 +153,22 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
         // Up to the size in one go, laid out and drawn once.
         while (characters < size)
             addDelta();
-        flush();
+        stream.flush();
         settle(50);
-        list->scrollToEnd();
+        stream.showEnd();
         settle(50);
         // A few flushes unmeasured, so that what the first flushes of a new
         // size load once (the glyphs of a font not drawn yet) is not counted.
         for (int i = 0; i < kWarmUpFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
-            flush();
+            stream.flush();
             settle(5);
         }
         qint64 nanoseconds = 0;
         qint64 cpuNanoseconds = 0;
         int paintedFlushes = 0;
+        const quint64 buildsBefore = MarkdownText::documentBuildCount();
         for (int i = 0; i < kMeasuredFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
@@ -169,9 +176,9 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
             timer.start();
             const qint64 cpuStart = threadCpuNs();
             const int paintsBefore = painted.paints;
-            flush();
+            stream.flush();
             // The flush's layout and paint: events are handled until the
-            // list has been painted again (or a few passes found nothing
+            // widget has been painted again (or a few passes found nothing
             // more to do).
             for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
                 QCoreApplication::processEvents();
@@ -181,17 +188,139 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
             nanoseconds += timer.nsecsElapsed();
             paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
         }
-        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
-                      paintedFlushes});
+        costs.append(
+            {nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
+             paintedFlushes,
+             double(MarkdownText::documentBuildCount() - buildsBefore) / kMeasuredFlushes});
     }
-    list->viewport()->removeEventFilter(&painted);
+    stream.painted->removeEventFilter(&painted);
+    return costs;
+}
+
+// The font, text width and viewport an answer was drawn in, for the bare
+// case to draw in the same.
+struct Face {
+    QFont font;
+    int textWidth = 0;
+    QSize viewport;
+};
+
+// The answer streamed by `chat` into the shown `list`: the flushes as the
+// chat store schedules them. `face` gets what its text was drawn in.
+QList<FlushCost> measureAnswer(ChatStreamingStore* chat, ChatMessageList* list,
+                               const QString& today, const AnswerShape& shape,
+                               const QList<int>& sizes, Face* face) {
+    const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
+    std::function<void()> pending;
+    chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = id;
+    chat->applyStreamEvent(started, today);
+    Stream stream;
+    stream.painted = list->viewport();
+    stream.add = [&](const QString& text) {
+        UIStreamEvent delta;
+        delta.kind = UIStreamEvent::Kind::textAppended;
+        delta.messageId = id;
+        delta.partId = QStringLiteral("t-") + id;
+        delta.delta = text;
+        chat->applyStreamEvent(delta, today);
+    };
+    stream.flush = [&] {
+        if (pending)
+            std::exchange(pending, {})();
+    };
+    stream.showEnd = [list] { list->scrollToEnd(); };
+    const QList<FlushCost> costs = measureFlushes(stream, shape, sizes);
+    // The paragraphs' runs are as wide as the answer's text.
+    face->viewport = list->viewport()->size();
+    for (const MarkdownTextRun* run : list->findChildren<MarkdownTextRun*>()) {
+        if (run->isVisible() && run->width() > face->textWidth) {
+            face->textWidth = run->width();
+            face->font = run->font();
+        }
+    }
     chat->setDeltaFlushScheduler({});
+    return costs;
+}
+
+// The floor: the least a bare Qt program does with the same flushes. One
+// document at the answer's text width, in its font, takes each flush's text
+// (read as markdown by Qt) in a block of its own, so that its layout covers
+// the new text alone, and is drawn at its foot: the rows above scrolled as
+// they are, the new rows painted.
+class BareAnswer : public QWidget {
+public:
+    explicit BareAnswer(const Face& face) {
+        m_document.setDocumentMargin(0);
+        m_document.setUndoRedoEnabled(false);
+        m_document.setDefaultFont(face.font);
+        m_document.setTextWidth(face.textWidth);
+        m_read.setUndoRedoEnabled(false);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        resize(face.viewport);
+    }
+
+    void add(const QString& delta) { m_pending += delta; }
+    void flush() {
+        if (m_pending.isEmpty())
+            return;
+        // The new block starts at the foot of the old text.
+        const qreal oldHeight = m_document.size().height();
+        QTextCursor cursor(&m_document);
+        cursor.movePosition(QTextCursor::End);
+        if (!m_document.isEmpty())
+            cursor.insertBlock();
+        // Read in one edit: Qt's reader, left to itself, lays its text out
+        // again at every span it adds.
+        QTextCursor reading(&m_read);
+        reading.beginEditBlock();
+        m_read.setMarkdown(std::exchange(m_pending, {}));
+        reading.endEditBlock();
+        cursor.insertFragment(QTextDocumentFragment(&m_read));
+        const qreal newHeight = m_document.size().height();
+        const int scrolled = int(std::round(newHeight - oldHeight));
+        if (scrolled != 0 && oldHeight > height())
+            scroll(0, -scrolled);
+        update(QRect(0, int(oldHeight - offset()) - 1, width(), height()));
+    }
+    void showEnd() { update(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().window());
+        painter.translate(0, -offset());
+        m_document.drawContents(&painter, QRectF(event->rect()).translated(0, offset()));
+    }
+
+private:
+    qreal offset() const { return std::max(0.0, m_document.size().height() - height()); }
+
+    QTextDocument m_document;
+    // Where each flush's text is read.
+    QTextDocument m_read;
+    QString m_pending;
+};
+
+QList<FlushCost> measureBareAnswer(const Face& face, const AnswerShape& shape,
+                                   const QList<int>& sizes) {
+    BareAnswer bare(face);
+    bare.show();
+    Stream stream;
+    stream.painted = &bare;
+    stream.add = [&bare](const QString& text) { bare.add(text); };
+    stream.flush = [&bare] { bare.flush(); };
+    stream.showEnd = [&bare] { bare.showEnd(); };
+    const QList<FlushCost> costs = measureFlushes(stream, shape, sizes);
+    bare.hide();
     return costs;
 }
 
 // The chat screen alone, on an otherwise empty day.
 QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
-                            const QList<int>& sizes) {
+                            const QList<int>& sizes, Face* face) {
     auto chat = services.makeChatStreamingStore();
     auto dayState = services.makeDayStateStore();
     AppStore app(today);
@@ -200,15 +329,18 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
     ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
     view.resize(420, 800);
     view.show();
-    const QList<FlushCost> costs = measureFlushes(chat.get(), view.list(), today, shape, sizes);
+    const QList<FlushCost> costs =
+        measureAnswer(chat.get(), view.list(), today, shape, sizes, face);
     view.hide();
     return costs;
 }
 
 using Measure = std::function<QList<FlushCost>(const QString& today, const AnswerShape& shape,
-                                               const QList<int>& sizes)>;
+                                               const QList<int>& sizes, Face* face)>;
 
-// Runs `measure` over the three answers and reports the costs, as `where`.
+// Runs `measure` over the three answers and reports the costs, as `where`,
+// each answer followed at once by the bare case in the same font, width and
+// viewport: the floor that the app's figures are read against.
 void reportFlushCosts(benchmark::State& state, const char* where, const QString& today,
                       const Measure& measure) {
     const QList<int> sizes = {10'000, 100'000, 500'000};
@@ -225,19 +357,27 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
          0}};
     int painted = 0;
     QList<QList<FlushCost>> totals(shapes.size(), QList<FlushCost>(sizes.size()));
+    QList<QList<FlushCost>> floors = totals;
     int runs = 0;
+    const auto add = [&sizes](QList<FlushCost>& to, const QList<FlushCost>& costs) {
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            to[i].wallMs += costs[i].wallMs;
+            to[i].cpuMs += costs[i].cpuMs;
+            to[i].builds += costs[i].builds;
+        }
+    };
     for (auto _ : state) {
         for (qsizetype s = 0; s < shapes.size(); ++s) {
-            const QList<FlushCost> costs = measure(today, shapes[s], sizes);
-            if (costs.size() != sizes.size()) {
+            Face face;
+            const QList<FlushCost> costs = measure(today, shapes[s], sizes, &face);
+            if (costs.size() != sizes.size() || face.textWidth <= 0) {
                 state.SkipWithError("the chat screen was not shown");
                 return;
             }
-            for (qsizetype i = 0; i < sizes.size(); ++i) {
-                totals[s][i].wallMs += costs[i].wallMs;
-                totals[s][i].cpuMs += costs[i].cpuMs;
-                painted += costs[i].painted;
-            }
+            add(totals[s], costs);
+            for (const FlushCost& cost : costs)
+                painted += cost.painted;
+            add(floors[s], measureBareAnswer(face, shapes[s], sizes));
         }
         ++runs;
     }
@@ -245,27 +385,45 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
         double(painted) /
         double(std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     for (qsizetype s = 0; s < shapes.size(); ++s) {
+        const std::string name = shapes[s].name;
         QList<double> ms;
         QList<double> cpu;
+        QList<double> perFloor;
         for (qsizetype i = 0; i < sizes.size(); ++i) {
             ms.append(totals[s][i].wallMs / std::max(1, runs));
             cpu.append(totals[s][i].cpuMs / std::max(1, runs));
+            const double floor = floors[s][i].wallMs / std::max(1, runs);
+            perFloor.append(floor > 0 ? ms.last() / floor : 0);
             const std::string at = "_at_" + std::to_string(sizes[i] / 1000) + "k";
-            state.counters[std::string(shapes[s].name) + "_ms" + at] = ms.last();
-            state.counters[std::string(shapes[s].name) + "_cpu_ms" + at] = cpu.last();
+            state.counters[name + "_ms" + at] = ms.last();
+            state.counters[name + "_cpu_ms" + at] = cpu.last();
+            state.counters[name + "_floor_ms" + at] = floor;
+            state.counters[name + "_per_floor" + at] = perFloor.last();
+            state.counters[name + "_builds_per_flush" + at] =
+                totals[s][i].builds / std::max(1, runs);
         }
         const double growth = ms.first() > 0 ? ms.last() / ms.first() : 0;
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
-        state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
-        state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
+        state.counters[name + "_500k_per_10k"] = growth;
+        state.counters[name + "_cpu_500k_per_10k"] = cpuGrowth;
         const bool met =
             std::all_of(ms.cbegin(), ms.cend(), [](double m) { return m <= 2; }) && growth <= 1.5;
         std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
                     "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
                     "ms, ratio at most 1.5: %s); main-thread CPU time %.2f, %.2f, %.2f ms "
-                    "(%.2f)\n",
+                    "(%.2f); paragraph documents built whole per flush %.2f, %.2f, %.2f\n",
                     where, shapes[s].name, ms[0], ms[1], ms[2], growth, met ? "met" : "MISSED",
-                    cpu[0], cpu[1], cpu[2], cpuGrowth);
+                    cpu[0], cpu[1], cpu[2], cpuGrowth, totals[s][0].builds / std::max(1, runs),
+                    totals[s][1].builds / std::max(1, runs),
+                    totals[s][2].builds / std::max(1, runs));
+        const bool nearFloor =
+            std::all_of(perFloor.cbegin(), perFloor.cend(), [](double r) { return r <= 1.5; });
+        std::printf("%s: bare Qt floor, %s answer: %.2f, %.2f, %.2f ms; app / floor = %.2f, "
+                    "%.2f, %.2f (goal: each at most 1.5: %s)\n",
+                    where, shapes[s].name, floors[s][0].wallMs / std::max(1, runs),
+                    floors[s][1].wallMs / std::max(1, runs),
+                    floors[s][2].wallMs / std::max(1, runs), perFloor[0], perFloor[1], perFloor[2],
+                    nearFloor ? "met" : "MISSED");
     }
     std::printf("flushes painted within the time measured: %d of %d\n", painted,
                 std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
@@ -282,9 +440,8 @@ void BM_LongAnswerFlush(benchmark::State& state) {
     useHome(home);
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     reportFlushCosts(state, "chat screen", DayKey::fromInstant(services.clock().now()),
-                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
-                         return flushCosts(services, today, shape, sizes);
-                     });
+                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes,
+                         Face* face) { return flushCosts(services, today, shape, sizes, face); });
 }
 BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -371,14 +528,15 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
     while (!shell && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const std::string where = "app window on " + platform.toStdString();
-    reportFlushCosts(state, where.c_str(), DayKey::fromInstant(services.clock().now()),
-                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
-                         ChatShellModel* model = window.contentView()->shellModel();
-                         auto* list = window.findChild<ChatMessageList*>();
-                         if (!model || !list || !list->isVisible())
-                             return QList<FlushCost>{};
-                         return measureFlushes(&model->chat(), list, today, shape, sizes);
-                     });
+    reportFlushCosts(
+        state, where.c_str(), DayKey::fromInstant(services.clock().now()),
+        [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes, Face* face) {
+            ChatShellModel* model = window.contentView()->shellModel();
+            auto* list = window.findChild<ChatMessageList*>();
+            if (!model || !list || !list->isVisible())
+                return QList<FlushCost>{};
+            return measureAnswer(&model->chat(), list, today, shape, sizes, face);
+        });
     // Read by the benchmark's own process when this one runs on the display.
     if (qEnvironmentVariableIsSet(kOnTheDisplay)) {
         for (const auto& [name, value] : state.counters)
