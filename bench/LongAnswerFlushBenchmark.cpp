@@ -84,6 +84,9 @@ struct FlushCost {
     int painted = 0;
     // The paragraph documents built whole (not grown) per measured flush.
     double builds = 0;
+    // The characters the paragraphs' documents laid out, per character the
+    // measured flushes added (markup included).
+    double laidOutPerAdded = 0;
 };
 
 // Counts the paint events of a widget.
@@ -169,6 +172,8 @@ QList<FlushCost> measureFlushes(const Stream& stream, const AnswerShape& shape,
         qint64 cpuNanoseconds = 0;
         int paintedFlushes = 0;
         const quint64 buildsBefore = MarkdownText::documentBuildCount();
+        const quint64 laidOutBefore = MarkdownText::laidOutCharacterCount();
+        const qint64 charactersBefore = characters;
         for (int i = 0; i < kMeasuredFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
@@ -188,10 +193,11 @@ QList<FlushCost> measureFlushes(const Stream& stream, const AnswerShape& shape,
             nanoseconds += timer.nsecsElapsed();
             paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
         }
-        costs.append(
-            {nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
-             paintedFlushes,
-             double(MarkdownText::documentBuildCount() - buildsBefore) / kMeasuredFlushes});
+        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
+                      paintedFlushes,
+                      double(MarkdownText::documentBuildCount() - buildsBefore) / kMeasuredFlushes,
+                      double(MarkdownText::laidOutCharacterCount() - laidOutBefore) /
+                          double(std::max<qint64>(1, characters - charactersBefore))});
     }
     stream.painted->removeEventFilter(&painted);
     return costs;
@@ -364,6 +370,7 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
             to[i].wallMs += costs[i].wallMs;
             to[i].cpuMs += costs[i].cpuMs;
             to[i].builds += costs[i].builds;
+            to[i].laidOutPerAdded += costs[i].laidOutPerAdded;
         }
     };
     for (auto _ : state) {
@@ -401,6 +408,8 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
             state.counters[name + "_per_floor" + at] = perFloor.last();
             state.counters[name + "_builds_per_flush" + at] =
                 totals[s][i].builds / std::max(1, runs);
+            state.counters[name + "_laid_out_per_added" + at] =
+                totals[s][i].laidOutPerAdded / std::max(1, runs);
         }
         const double growth = ms.first() > 0 ? ms.last() / ms.first() : 0;
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
@@ -411,11 +420,15 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
         std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
                     "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
                     "ms, ratio at most 1.5: %s); main-thread CPU time %.2f, %.2f, %.2f ms "
-                    "(%.2f); paragraph documents built whole per flush %.2f, %.2f, %.2f\n",
+                    "(%.2f); paragraph documents built whole per flush %.2f, %.2f, %.2f; "
+                    "characters laid out per character added %.2f, %.2f, %.2f\n",
                     where, shapes[s].name, ms[0], ms[1], ms[2], growth, met ? "met" : "MISSED",
                     cpu[0], cpu[1], cpu[2], cpuGrowth, totals[s][0].builds / std::max(1, runs),
                     totals[s][1].builds / std::max(1, runs),
-                    totals[s][2].builds / std::max(1, runs));
+                    totals[s][2].builds / std::max(1, runs),
+                    totals[s][0].laidOutPerAdded / std::max(1, runs),
+                    totals[s][1].laidOutPerAdded / std::max(1, runs),
+                    totals[s][2].laidOutPerAdded / std::max(1, runs));
         const bool nearFloor =
             std::all_of(perFloor.cbegin(), perFloor.cend(), [](double r) { return r <= 1.5; });
         std::printf("%s: bare Qt floor, %s answer: %.2f, %.2f, %.2f ms; app / floor = %.2f, "
