@@ -43,6 +43,8 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,12 +135,19 @@ struct Stream {
 };
 
 // Milliseconds per flush at each of `sizes`, for one answer of `shape`
-// streamed into `stream`.
-QList<FlushCost> measureFlushes(const Stream& stream, const AnswerShape& shape,
-                                const QList<int>& sizes) {
+// streamed into each of `streams` in step: every stream takes the same
+// deltas, and each measured flush is timed in each stream in turn, so that
+// what the machine does meanwhile weighs on all of them alike. The first
+// stream is timed last: what its flush leaves for the event loop falls in
+// its own next flush, as it would with no stream beside it.
+QList<QList<FlushCost>> measureFlushes(const QList<Stream>& streams, const AnswerShape& shape,
+                                       const QList<int>& sizes) {
     settle(200);
-    PaintCounter painted;
-    stream.painted->installEventFilter(&painted);
+    std::vector<std::unique_ptr<PaintCounter>> painted;
+    for (const Stream& stream : streams) {
+        painted.push_back(std::make_unique<PaintCounter>());
+        stream.painted->installEventFilter(painted.back().get());
+    }
 
     qint64 characters = 0;
     int deltas = 0;
@@ -148,62 +157,77 @@ QList<FlushCost> measureFlushes(const Stream& stream, const AnswerShape& shape,
         if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
             delta += QStringLiteral("\n\n");
         characters += delta.size();
-        stream.add(delta);
+        for (const Stream& stream : streams)
+            stream.add(delta);
+    };
+    const auto flushAll = [&] {
+        for (const Stream& stream : streams)
+            stream.flush();
     };
 
-    QList<FlushCost> costs;
+    QList<QList<FlushCost>> costs(streams.size());
     for (const int size : sizes) {
         // Up to the size in one go, laid out and drawn once.
         while (characters < size)
             addDelta();
-        stream.flush();
+        flushAll();
         settle(50);
-        stream.showEnd();
+        for (const Stream& stream : streams)
+            stream.showEnd();
         settle(50);
         // A few flushes unmeasured, so that what the first flushes of a new
         // size load once (the glyphs of a font not drawn yet) is not counted.
         for (int i = 0; i < kWarmUpFlushes; ++i) {
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
-            stream.flush();
+            flushAll();
             settle(5);
         }
-        qint64 nanoseconds = 0;
-        qint64 cpuNanoseconds = 0;
-        int paintedFlushes = 0;
-        const quint64 buildsBefore = MarkdownText::documentBuildCount();
-        const quint64 laidOutBefore = MarkdownText::laidOutCharacterCount();
-        const qint64 charactersBefore = characters;
+        QList<FlushCost> totals(streams.size());
+        qint64 added = 0;
         for (int i = 0; i < kMeasuredFlushes; ++i) {
+            const qint64 charactersBefore = characters;
             for (int d = 0; d < kDeltasPerFlush; ++d)
                 addDelta();
-            QElapsedTimer timer;
-            timer.start();
-            const qint64 cpuStart = threadCpuNs();
-            const int paintsBefore = painted.paints;
-            stream.flush();
-            // The flush's layout and paint: events are handled until the
-            // widget has been painted again (or a few passes found nothing
-            // more to do).
-            for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
+            added += characters - charactersBefore;
+            for (qsizetype n = 0; n < streams.size(); ++n) {
+                const qsizetype s = streams.size() - 1 - n;
+                PaintCounter& counter = *painted[size_t(s)];
+                const quint64 buildsBefore = MarkdownText::documentBuildCount();
+                const quint64 laidOutBefore = MarkdownText::laidOutCharacterCount();
+                QElapsedTimer timer;
+                timer.start();
+                const qint64 cpuStart = threadCpuNs();
+                const int paintsBefore = counter.paints;
+                streams[s].flush();
+                // The flush's layout and paint: events are handled until
+                // the widget has been painted again (or a few passes found
+                // nothing more to do).
+                for (int pass = 0; pass < 8 && counter.paints == paintsBefore; ++pass)
+                    QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            waitForTheDisplay();
-            cpuNanoseconds += threadCpuNs() - cpuStart;
-            nanoseconds += timer.nsecsElapsed();
-            paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
+                waitForTheDisplay();
+                totals[s].cpuMs += (threadCpuNs() - cpuStart) / 1e6;
+                totals[s].wallMs += timer.nsecsElapsed() / 1e6;
+                totals[s].painted += counter.paints > paintsBefore ? 1 : 0;
+                totals[s].builds += double(MarkdownText::documentBuildCount() - buildsBefore);
+                totals[s].laidOutPerAdded +=
+                    double(MarkdownText::laidOutCharacterCount() - laidOutBefore);
+            }
         }
-        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
-                      paintedFlushes,
-                      double(MarkdownText::documentBuildCount() - buildsBefore) / kMeasuredFlushes,
-                      double(MarkdownText::laidOutCharacterCount() - laidOutBefore) /
-                          double(std::max<qint64>(1, characters - charactersBefore))});
+        for (qsizetype s = 0; s < streams.size(); ++s) {
+            const FlushCost& total = totals[s];
+            costs[s].append({total.wallMs / kMeasuredFlushes, total.cpuMs / kMeasuredFlushes,
+                             total.painted, total.builds / kMeasuredFlushes,
+                             total.laidOutPerAdded / double(std::max<qint64>(1, added))});
+        }
     }
-    stream.painted->removeEventFilter(&painted);
+    for (size_t s = 0; s < painted.size(); ++s)
+        streams[qsizetype(s)].painted->removeEventFilter(painted[s].get());
     return costs;
 }
 
-// The font, text width and viewport an answer was drawn in, for the bare
+// The font, text width and viewport an answer is drawn in, for the bare
 // case to draw in the same.
 struct Face {
     QFont font;
@@ -211,67 +235,46 @@ struct Face {
     QSize viewport;
 };
 
-// The answer streamed by `chat` into the shown `list`: the flushes as the
-// chat store schedules them. `face` gets what its text was drawn in.
-QList<FlushCost> measureAnswer(ChatStreamingStore* chat, ChatMessageList* list,
-                               const QString& today, const AnswerShape& shape,
-                               const QList<int>& sizes, Face* face) {
-    const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
-    std::function<void()> pending;
-    chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
-    UIStreamEvent started;
-    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
-    started.messageId = id;
-    chat->applyStreamEvent(started, today);
-    Stream stream;
-    stream.painted = list->viewport();
-    stream.add = [&](const QString& text) {
-        UIStreamEvent delta;
-        delta.kind = UIStreamEvent::Kind::textAppended;
-        delta.messageId = id;
-        delta.partId = QStringLiteral("t-") + id;
-        delta.delta = text;
-        chat->applyStreamEvent(delta, today);
-    };
-    stream.flush = [&] {
-        if (pending)
-            std::exchange(pending, {})();
-    };
-    stream.showEnd = [list] { list->scrollToEnd(); };
-    const QList<FlushCost> costs = measureFlushes(stream, shape, sizes);
-    // The paragraphs' runs are as wide as the answer's text.
-    face->viewport = list->viewport()->size();
+// The face of the answer shown in `list`: its paragraphs' runs are as wide
+// as its text.
+Face faceOf(const ChatMessageList* list) {
+    Face face;
+    face.viewport = list->viewport()->size();
     for (const MarkdownTextRun* run : list->findChildren<MarkdownTextRun*>()) {
-        if (run->isVisible() && run->width() > face->textWidth) {
-            face->textWidth = run->width();
-            face->font = run->font();
+        if (run->isVisible() && run->width() > face.textWidth) {
+            face.textWidth = run->width();
+            face.font = run->font();
         }
     }
-    chat->setDeltaFlushScheduler({});
-    return costs;
+    return face;
 }
 
 // The floor: the least a bare Qt program does with the same flushes. One
 // document at the answer's text width, in its font, takes each flush's text
 // (read as markdown by Qt) in a block of its own, so that its layout covers
 // the new text alone, and is drawn at its foot: the rows above scrolled as
-// they are, the new rows painted.
+// they are, the new rows painted. Its face is the answer's, read when it
+// first flushes (after the answer has).
 class BareAnswer : public QWidget {
 public:
-    explicit BareAnswer(const Face& face) {
+    explicit BareAnswer(std::function<Face()> face)
+        : m_face(std::move(face)) {
         m_document.setDocumentMargin(0);
         m_document.setUndoRedoEnabled(false);
-        m_document.setDefaultFont(face.font);
-        m_document.setTextWidth(face.textWidth);
         m_read.setUndoRedoEnabled(false);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        resize(face.viewport);
     }
 
     void add(const QString& delta) { m_pending += delta; }
     void flush() {
         if (m_pending.isEmpty())
             return;
+        if (m_face) {
+            const Face face = std::exchange(m_face, {})();
+            m_document.setDefaultFont(face.font);
+            m_document.setTextWidth(face.textWidth);
+            resize(face.viewport);
+        }
         // The new block starts at the foot of the old text.
         const qreal oldHeight = m_document.size().height();
         QTextCursor cursor(&m_document);
@@ -292,6 +295,7 @@ public:
         update(QRect(0, int(oldHeight - offset()) - 1, width(), height()));
     }
     void showEnd() { update(); }
+    bool hasFace() const { return !m_face && m_document.textWidth() > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -304,29 +308,60 @@ protected:
 private:
     qreal offset() const { return std::max(0.0, m_document.size().height() - height()); }
 
+    std::function<Face()> m_face;
     QTextDocument m_document;
     // Where each flush's text is read.
     QTextDocument m_read;
     QString m_pending;
 };
 
-QList<FlushCost> measureBareAnswer(const Face& face, const AnswerShape& shape,
-                                   const QList<int>& sizes) {
-    BareAnswer bare(face);
+// The answer streamed by `chat` into the shown `list`, the flushes as the
+// chat store schedules them, and beside it the bare case in a window of its
+// own next to the list's: the costs of the answer, then of the floor.
+QList<QList<FlushCost>> measureAnswer(ChatStreamingStore* chat, ChatMessageList* list,
+                                      const QString& today, const AnswerShape& shape,
+                                      const QList<int>& sizes) {
+    const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
+    std::function<void()> pending;
+    chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
+    UIStreamEvent started;
+    started.kind = UIStreamEvent::Kind::assistantMessageStarted;
+    started.messageId = id;
+    chat->applyStreamEvent(started, today);
+    Stream answer;
+    answer.painted = list->viewport();
+    answer.add = [&](const QString& text) {
+        UIStreamEvent delta;
+        delta.kind = UIStreamEvent::Kind::textAppended;
+        delta.messageId = id;
+        delta.partId = QStringLiteral("t-") + id;
+        delta.delta = text;
+        chat->applyStreamEvent(delta, today);
+    };
+    answer.flush = [&] {
+        if (pending)
+            std::exchange(pending, {})();
+    };
+    answer.showEnd = [list] { list->scrollToEnd(); };
+    BareAnswer bare([list] { return faceOf(list); });
+    bare.move(list->window()->frameGeometry().topRight() + QPoint(20, 0));
     bare.show();
-    Stream stream;
-    stream.painted = &bare;
-    stream.add = [&bare](const QString& text) { bare.add(text); };
-    stream.flush = [&bare] { bare.flush(); };
-    stream.showEnd = [&bare] { bare.showEnd(); };
-    const QList<FlushCost> costs = measureFlushes(stream, shape, sizes);
+    Stream floor;
+    floor.painted = &bare;
+    floor.add = [&bare](const QString& text) { bare.add(text); };
+    floor.flush = [&bare] { bare.flush(); };
+    floor.showEnd = [&bare] { bare.showEnd(); };
+    QList<QList<FlushCost>> costs = measureFlushes({answer, floor}, shape, sizes);
+    if (!bare.hasFace())
+        costs.clear();
     bare.hide();
+    chat->setDeltaFlushScheduler({});
     return costs;
 }
 
 // The chat screen alone, on an otherwise empty day.
-QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
-                            const QList<int>& sizes, Face* face) {
+QList<QList<FlushCost>> flushCosts(AppServices& services, const QString& today,
+                                   const AnswerShape& shape, const QList<int>& sizes) {
     auto chat = services.makeChatStreamingStore();
     auto dayState = services.makeDayStateStore();
     AppStore app(today);
@@ -335,18 +370,20 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
     ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
     view.resize(420, 800);
     view.show();
-    const QList<FlushCost> costs =
-        measureAnswer(chat.get(), view.list(), today, shape, sizes, face);
+    const QList<QList<FlushCost>> costs =
+        measureAnswer(chat.get(), view.list(), today, shape, sizes);
     view.hide();
     return costs;
 }
 
-using Measure = std::function<QList<FlushCost>(const QString& today, const AnswerShape& shape,
-                                               const QList<int>& sizes, Face* face)>;
+// The costs of an answer and of the floor beside it; none when the answer
+// was not shown.
+using Measure = std::function<QList<QList<FlushCost>>(
+    const QString& today, const AnswerShape& shape, const QList<int>& sizes)>;
 
 // Runs `measure` over the three answers and reports the costs, as `where`,
-// each answer followed at once by the bare case in the same font, width and
-// viewport: the floor that the app's figures are read against.
+// each answer measured in step with the bare case in the same font, width
+// and viewport: the floor that the app's figures are read against.
 void reportFlushCosts(benchmark::State& state, const char* where, const QString& today,
                       const Measure& measure) {
     const QList<int> sizes = {10'000, 100'000, 500'000};
@@ -375,16 +412,15 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
     };
     for (auto _ : state) {
         for (qsizetype s = 0; s < shapes.size(); ++s) {
-            Face face;
-            const QList<FlushCost> costs = measure(today, shapes[s], sizes, &face);
-            if (costs.size() != sizes.size() || face.textWidth <= 0) {
+            const QList<QList<FlushCost>> costs = measure(today, shapes[s], sizes);
+            if (costs.size() != 2 || costs[0].size() != sizes.size()) {
                 state.SkipWithError("the chat screen was not shown");
                 return;
             }
-            add(totals[s], costs);
-            for (const FlushCost& cost : costs)
+            add(totals[s], costs[0]);
+            for (const FlushCost& cost : costs[0])
                 painted += cost.painted;
-            add(floors[s], measureBareAnswer(face, shapes[s], sizes));
+            add(floors[s], costs[1]);
         }
         ++runs;
     }
@@ -453,8 +489,9 @@ void BM_LongAnswerFlush(benchmark::State& state) {
     useHome(home);
     AppServices services(QUrl(QStringLiteral("http://127.0.0.1:9")));
     reportFlushCosts(state, "chat screen", DayKey::fromInstant(services.clock().now()),
-                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes,
-                         Face* face) { return flushCosts(services, today, shape, sizes, face); });
+                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
+                         return flushCosts(services, today, shape, sizes);
+                     });
 }
 BENCHMARK(BM_LongAnswerFlush)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -541,15 +578,14 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
     while (!shell && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const std::string where = "app window on " + platform.toStdString();
-    reportFlushCosts(
-        state, where.c_str(), DayKey::fromInstant(services.clock().now()),
-        [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes, Face* face) {
-            ChatShellModel* model = window.contentView()->shellModel();
-            auto* list = window.findChild<ChatMessageList*>();
-            if (!model || !list || !list->isVisible())
-                return QList<FlushCost>{};
-            return measureAnswer(&model->chat(), list, today, shape, sizes, face);
-        });
+    reportFlushCosts(state, where.c_str(), DayKey::fromInstant(services.clock().now()),
+                     [&](const QString& today, const AnswerShape& shape, const QList<int>& sizes) {
+                         ChatShellModel* model = window.contentView()->shellModel();
+                         auto* list = window.findChild<ChatMessageList*>();
+                         if (!model || !list || !list->isVisible())
+                             return QList<QList<FlushCost>>{};
+                         return measureAnswer(&model->chat(), list, today, shape, sizes);
+                     });
     // Read by the benchmark's own process when this one runs on the display.
     if (qEnvironmentVariableIsSet(kOnTheDisplay)) {
         for (const auto& [name, value] : state.counters)
