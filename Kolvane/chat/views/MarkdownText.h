@@ -73,7 +73,7 @@ public:
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
     // How many characters paragraphs' documents have laid out, in any view
-    // so far; for the benchmark.
+    // so far; for tests and the benchmark.
     static quint64 laidOutCharacterCount();
     // How many times a block let go was measured from its parse, in any
     // view so far; for tests.
