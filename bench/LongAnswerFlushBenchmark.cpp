@@ -10,19 +10,27 @@
 #include "chat/ChatStreamingStore.h"
 #include "chat/views/ChatMessageList.h"
 #include "chat/views/ChatView.h"
+#include "chat/views/MarkdownText.h"
+#include "chat/views/MarkdownTextRun.h"
 #include "day/DayKey.h"
 #include "day/DayStateStore.h"
 #include "net/KeychainStore.h"
 #include "net/SessionPayload.h"
 #include "onboarding/OnboardingCoordinator.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #if defined(KOLVANE_BENCH_XCB)
 #include <xcb/xcb.h>
@@ -31,9 +39,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -73,6 +84,11 @@ struct FlushCost {
     // How many of the measured flushes reached the screen: the list's
     // viewport was painted after them within the time measured.
     int painted = 0;
+    // The paragraph documents built whole (not grown) per measured flush.
+    double builds = 0;
+    // The characters the paragraphs' documents laid out, per character the
+    // measured flushes added (markup included).
+    double laidOutPerAdded = 0;
 };
 
 // Counts the paint events of a widget.
@@ -107,11 +123,204 @@ void settle(int ms) {
         QCoreApplication::processEvents();
 }
 
-// Milliseconds per flush at each of `sizes`, for one answer streamed by
-// `chat` into the shown `list`.
-QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
-                                const QString& today, const AnswerShape& shape,
-                                const QList<int>& sizes) {
+// What the measuring loop streams an answer into: `add` takes a delta,
+// `flush` hands the deltas taken since the last one on, `showEnd` brings the
+// foot of the answer into sight, and a flush has reached the screen once
+// `painted` was painted after it.
+struct Stream {
+    QWidget* painted = nullptr;
+    std::function<void(const QString&)> add;
+    std::function<void()> flush;
+    std::function<void()> showEnd;
+};
+
+// Milliseconds per flush at each of `sizes`, for one answer of `shape`
+// streamed into each of `streams` in step: every stream takes the same
+// deltas, and each measured flush is timed in each stream in turn, so that
+// what the machine does meanwhile weighs on all of them alike. The first
+// stream is timed last: what its flush leaves for the event loop falls in
+// its own next flush, as it would with no stream beside it.
+QList<QList<FlushCost>> measureFlushes(const QList<Stream>& streams, const AnswerShape& shape,
+                                       const QList<int>& sizes) {
+    settle(200);
+    std::vector<std::unique_ptr<PaintCounter>> painted;
+    for (const Stream& stream : streams) {
+        painted.push_back(std::make_unique<PaintCounter>());
+        stream.painted->installEventFilter(painted.back().get());
+    }
+
+    qint64 characters = 0;
+    int deltas = 0;
+    const auto addDelta = [&] {
+        QString delta = shape.deltas[deltas % shape.deltas.size()];
+        ++deltas;
+        if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
+            delta += QStringLiteral("\n\n");
+        characters += delta.size();
+        for (const Stream& stream : streams)
+            stream.add(delta);
+    };
+    const auto flushAll = [&] {
+        for (const Stream& stream : streams)
+            stream.flush();
+    };
+
+    QList<QList<FlushCost>> costs(streams.size());
+    for (const int size : sizes) {
+        // Up to the size in one go, laid out and drawn once.
+        while (characters < size)
+            addDelta();
+        flushAll();
+        settle(50);
+        for (const Stream& stream : streams)
+            stream.showEnd();
+        settle(50);
+        // A few flushes unmeasured, so that what the first flushes of a new
+        // size load once (the glyphs of a font not drawn yet) is not counted.
+        for (int i = 0; i < kWarmUpFlushes; ++i) {
+            for (int d = 0; d < kDeltasPerFlush; ++d)
+                addDelta();
+            flushAll();
+            settle(5);
+        }
+        QList<FlushCost> totals(streams.size());
+        qint64 added = 0;
+        for (int i = 0; i < kMeasuredFlushes; ++i) {
+            const qint64 charactersBefore = characters;
+            for (int d = 0; d < kDeltasPerFlush; ++d)
+                addDelta();
+            added += characters - charactersBefore;
+            for (qsizetype n = 0; n < streams.size(); ++n) {
+                const qsizetype s = streams.size() - 1 - n;
+                PaintCounter& counter = *painted[size_t(s)];
+                const quint64 buildsBefore = MarkdownText::documentBuildCount();
+                const quint64 laidOutBefore = MarkdownText::laidOutCharacterCount();
+                QElapsedTimer timer;
+                timer.start();
+                const qint64 cpuStart = threadCpuNs();
+                const int paintsBefore = counter.paints;
+                streams[s].flush();
+                // The flush's layout and paint: events are handled until
+                // the widget has been painted again (or a few passes found
+                // nothing more to do).
+                for (int pass = 0; pass < 8 && counter.paints == paintsBefore; ++pass)
+                    QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                waitForTheDisplay();
+                totals[s].cpuMs += (threadCpuNs() - cpuStart) / 1e6;
+                totals[s].wallMs += timer.nsecsElapsed() / 1e6;
+                totals[s].painted += counter.paints > paintsBefore ? 1 : 0;
+                totals[s].builds += double(MarkdownText::documentBuildCount() - buildsBefore);
+                totals[s].laidOutPerAdded +=
+                    double(MarkdownText::laidOutCharacterCount() - laidOutBefore);
+            }
+        }
+        for (qsizetype s = 0; s < streams.size(); ++s) {
+            const FlushCost& total = totals[s];
+            costs[s].append({total.wallMs / kMeasuredFlushes, total.cpuMs / kMeasuredFlushes,
+                             total.painted, total.builds / kMeasuredFlushes,
+                             total.laidOutPerAdded / double(std::max<qint64>(1, added))});
+        }
+    }
+    for (size_t s = 0; s < painted.size(); ++s)
+        streams[qsizetype(s)].painted->removeEventFilter(painted[s].get());
+    return costs;
+}
+
+// The font, text width and viewport an answer is drawn in, for the bare
+// case to draw in the same.
+struct Face {
+    QFont font;
+    int textWidth = 0;
+    QSize viewport;
+};
+
+// The face of the answer shown in `list`: its paragraphs' runs are as wide
+// as its text.
+Face faceOf(const ChatMessageList* list) {
+    Face face;
+    face.viewport = list->viewport()->size();
+    for (const MarkdownTextRun* run : list->findChildren<MarkdownTextRun*>()) {
+        if (run->isVisible() && run->width() > face.textWidth) {
+            face.textWidth = run->width();
+            face.font = run->font();
+        }
+    }
+    return face;
+}
+
+// The floor: the least a bare Qt program does with the same flushes. One
+// document at the answer's text width, in its font, takes each flush's text
+// (read as markdown by Qt) in a block of its own, so that its layout covers
+// the new text alone, and is drawn at its foot: the rows above scrolled as
+// they are, the new rows painted. Its face is the answer's, read when it
+// first flushes (after the answer has).
+class BareAnswer : public QWidget {
+public:
+    explicit BareAnswer(std::function<Face()> face)
+        : m_face(std::move(face)) {
+        m_document.setDocumentMargin(0);
+        m_document.setUndoRedoEnabled(false);
+        m_read.setUndoRedoEnabled(false);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void add(const QString& delta) { m_pending += delta; }
+    void flush() {
+        if (m_pending.isEmpty())
+            return;
+        if (m_face) {
+            const Face face = std::exchange(m_face, {})();
+            m_document.setDefaultFont(face.font);
+            m_document.setTextWidth(face.textWidth);
+            resize(face.viewport);
+        }
+        // The new block starts at the foot of the old text.
+        const qreal oldHeight = m_document.size().height();
+        QTextCursor cursor(&m_document);
+        cursor.movePosition(QTextCursor::End);
+        if (!m_document.isEmpty())
+            cursor.insertBlock();
+        // Read in one edit: Qt's reader, left to itself, lays its text out
+        // again at every span it adds.
+        QTextCursor reading(&m_read);
+        reading.beginEditBlock();
+        m_read.setMarkdown(std::exchange(m_pending, {}));
+        reading.endEditBlock();
+        cursor.insertFragment(QTextDocumentFragment(&m_read));
+        const qreal newHeight = m_document.size().height();
+        const int scrolled = int(std::round(newHeight - oldHeight));
+        if (scrolled != 0 && oldHeight > height())
+            scroll(0, -scrolled);
+        update(QRect(0, int(oldHeight - offset()) - 1, width(), height()));
+    }
+    void showEnd() { update(); }
+    bool hasFace() const { return !m_face && m_document.textWidth() > 0; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().window());
+        painter.translate(0, -offset());
+        m_document.drawContents(&painter, QRectF(event->rect()).translated(0, offset()));
+    }
+
+private:
+    qreal offset() const { return std::max(0.0, m_document.size().height() - height()); }
+
+    std::function<Face()> m_face;
+    QTextDocument m_document;
+    // Where each flush's text is read.
+    QTextDocument m_read;
+    QString m_pending;
+};
+
+// The answer streamed by `chat` into the shown `list`, the flushes as the
+// chat store schedules them, and beside it the bare case in a window of its
+// own next to the list's: the costs of the answer, then of the floor.
+QList<QList<FlushCost>> measureAnswer(ChatStreamingStore* chat, ChatMessageList* list,
+                                      const QString& today, const AnswerShape& shape,
+                                      const QList<int>& sizes) {
     const QString id = QStringLiteral("answer-%1").arg(QLatin1String(shape.name));
     std::function<void()> pending;
     chat->setDeltaFlushScheduler([&](std::function<void()> flush) { pending = std::move(flush); });
@@ -119,79 +328,40 @@ QList<FlushCost> measureFlushes(ChatStreamingStore* chat, ChatMessageList* list,
     started.kind = UIStreamEvent::Kind::assistantMessageStarted;
     started.messageId = id;
     chat->applyStreamEvent(started, today);
-    settle(200);
-    PaintCounter painted;
-    list->viewport()->installEventFilter(&painted);
-
-    qint64 characters = 0;
-    int deltas = 0;
-    const auto addDelta = [&] {
+    Stream answer;
+    answer.painted = list->viewport();
+    answer.add = [&](const QString& text) {
         UIStreamEvent delta;
         delta.kind = UIStreamEvent::Kind::textAppended;
         delta.messageId = id;
         delta.partId = QStringLiteral("t-") + id;
-        delta.delta = shape.deltas[deltas % shape.deltas.size()];
-        ++deltas;
-        if (shape.deltasPerParagraph > 0 && deltas % shape.deltasPerParagraph == 0)
-            delta.delta += QStringLiteral("\n\n");
-        characters += delta.delta.size();
+        delta.delta = text;
         chat->applyStreamEvent(delta, today);
     };
-    const auto flush = [&] {
+    answer.flush = [&] {
         if (pending)
             std::exchange(pending, {})();
     };
-
-    QList<FlushCost> costs;
-    for (const int size : sizes) {
-        // Up to the size in one go, laid out and drawn once.
-        while (characters < size)
-            addDelta();
-        flush();
-        settle(50);
-        list->scrollToEnd();
-        settle(50);
-        // A few flushes unmeasured, so that what the first flushes of a new
-        // size load once (the glyphs of a font not drawn yet) is not counted.
-        for (int i = 0; i < kWarmUpFlushes; ++i) {
-            for (int d = 0; d < kDeltasPerFlush; ++d)
-                addDelta();
-            flush();
-            settle(5);
-        }
-        qint64 nanoseconds = 0;
-        qint64 cpuNanoseconds = 0;
-        int paintedFlushes = 0;
-        for (int i = 0; i < kMeasuredFlushes; ++i) {
-            for (int d = 0; d < kDeltasPerFlush; ++d)
-                addDelta();
-            QElapsedTimer timer;
-            timer.start();
-            const qint64 cpuStart = threadCpuNs();
-            const int paintsBefore = painted.paints;
-            flush();
-            // The flush's layout and paint: events are handled until the
-            // list has been painted again (or a few passes found nothing
-            // more to do).
-            for (int pass = 0; pass < 8 && painted.paints == paintsBefore; ++pass)
-                QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            waitForTheDisplay();
-            cpuNanoseconds += threadCpuNs() - cpuStart;
-            nanoseconds += timer.nsecsElapsed();
-            paintedFlushes += painted.paints > paintsBefore ? 1 : 0;
-        }
-        costs.append({nanoseconds / 1e6 / kMeasuredFlushes, cpuNanoseconds / 1e6 / kMeasuredFlushes,
-                      paintedFlushes});
-    }
-    list->viewport()->removeEventFilter(&painted);
+    answer.showEnd = [list] { list->scrollToEnd(); };
+    BareAnswer bare([list] { return faceOf(list); });
+    bare.move(list->window()->frameGeometry().topRight() + QPoint(20, 0));
+    bare.show();
+    Stream floor;
+    floor.painted = &bare;
+    floor.add = [&bare](const QString& text) { bare.add(text); };
+    floor.flush = [&bare] { bare.flush(); };
+    floor.showEnd = [&bare] { bare.showEnd(); };
+    QList<QList<FlushCost>> costs = measureFlushes({answer, floor}, shape, sizes);
+    if (!bare.hasFace())
+        costs.clear();
+    bare.hide();
     chat->setDeltaFlushScheduler({});
     return costs;
 }
 
 // The chat screen alone, on an otherwise empty day.
-QList<FlushCost> flushCosts(AppServices& services, const QString& today, const AnswerShape& shape,
-                            const QList<int>& sizes) {
+QList<QList<FlushCost>> flushCosts(AppServices& services, const QString& today,
+                                   const AnswerShape& shape, const QList<int>& sizes) {
     auto chat = services.makeChatStreamingStore();
     auto dayState = services.makeDayStateStore();
     AppStore app(today);
@@ -200,15 +370,20 @@ QList<FlushCost> flushCosts(AppServices& services, const QString& today, const A
     ChatView view(services.chatScreens().makeScreenModel({chat.get(), &host, dayState.get()}));
     view.resize(420, 800);
     view.show();
-    const QList<FlushCost> costs = measureFlushes(chat.get(), view.list(), today, shape, sizes);
+    const QList<QList<FlushCost>> costs =
+        measureAnswer(chat.get(), view.list(), today, shape, sizes);
     view.hide();
     return costs;
 }
 
-using Measure = std::function<QList<FlushCost>(const QString& today, const AnswerShape& shape,
-                                               const QList<int>& sizes)>;
+// The costs of an answer and of the floor beside it; none when the answer
+// was not shown.
+using Measure = std::function<QList<QList<FlushCost>>(
+    const QString& today, const AnswerShape& shape, const QList<int>& sizes)>;
 
-// Runs `measure` over the three answers and reports the costs, as `where`.
+// Runs `measure` over the three answers and reports the costs, as `where`,
+// each answer measured in step with the bare case in the same font, width
+// and viewport: the floor that the app's figures are read against.
 void reportFlushCosts(benchmark::State& state, const char* where, const QString& today,
                       const Measure& measure) {
     const QList<int> sizes = {10'000, 100'000, 500'000};
@@ -225,19 +400,27 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
          0}};
     int painted = 0;
     QList<QList<FlushCost>> totals(shapes.size(), QList<FlushCost>(sizes.size()));
+    QList<QList<FlushCost>> floors = totals;
     int runs = 0;
+    const auto add = [&sizes](QList<FlushCost>& to, const QList<FlushCost>& costs) {
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            to[i].wallMs += costs[i].wallMs;
+            to[i].cpuMs += costs[i].cpuMs;
+            to[i].builds += costs[i].builds;
+            to[i].laidOutPerAdded += costs[i].laidOutPerAdded;
+        }
+    };
     for (auto _ : state) {
         for (qsizetype s = 0; s < shapes.size(); ++s) {
-            const QList<FlushCost> costs = measure(today, shapes[s], sizes);
-            if (costs.size() != sizes.size()) {
+            const QList<QList<FlushCost>> costs = measure(today, shapes[s], sizes);
+            if (costs.size() != 2 || costs[0].size() != sizes.size()) {
                 state.SkipWithError("the chat screen was not shown");
                 return;
             }
-            for (qsizetype i = 0; i < sizes.size(); ++i) {
-                totals[s][i].wallMs += costs[i].wallMs;
-                totals[s][i].cpuMs += costs[i].cpuMs;
-                painted += costs[i].painted;
-            }
+            add(totals[s], costs[0]);
+            for (const FlushCost& cost : costs[0])
+                painted += cost.painted;
+            add(floors[s], costs[1]);
         }
         ++runs;
     }
@@ -245,27 +428,51 @@ void reportFlushCosts(benchmark::State& state, const char* where, const QString&
         double(painted) /
         double(std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
     for (qsizetype s = 0; s < shapes.size(); ++s) {
+        const std::string name = shapes[s].name;
         QList<double> ms;
         QList<double> cpu;
+        QList<double> perFloor;
         for (qsizetype i = 0; i < sizes.size(); ++i) {
             ms.append(totals[s][i].wallMs / std::max(1, runs));
             cpu.append(totals[s][i].cpuMs / std::max(1, runs));
+            const double floor = floors[s][i].wallMs / std::max(1, runs);
+            perFloor.append(floor > 0 ? ms.last() / floor : 0);
             const std::string at = "_at_" + std::to_string(sizes[i] / 1000) + "k";
-            state.counters[std::string(shapes[s].name) + "_ms" + at] = ms.last();
-            state.counters[std::string(shapes[s].name) + "_cpu_ms" + at] = cpu.last();
+            state.counters[name + "_ms" + at] = ms.last();
+            state.counters[name + "_cpu_ms" + at] = cpu.last();
+            state.counters[name + "_floor_ms" + at] = floor;
+            state.counters[name + "_per_floor" + at] = perFloor.last();
+            state.counters[name + "_builds_per_flush" + at] =
+                totals[s][i].builds / std::max(1, runs);
+            state.counters[name + "_laid_out_per_added" + at] =
+                totals[s][i].laidOutPerAdded / std::max(1, runs);
         }
         const double growth = ms.first() > 0 ? ms.last() / ms.first() : 0;
         const double cpuGrowth = cpu.first() > 0 ? cpu.last() / cpu.first() : 0;
-        state.counters[std::string(shapes[s].name) + "_500k_per_10k"] = growth;
-        state.counters[std::string(shapes[s].name) + "_cpu_500k_per_10k"] = cpuGrowth;
+        state.counters[name + "_500k_per_10k"] = growth;
+        state.counters[name + "_cpu_500k_per_10k"] = cpuGrowth;
         const bool met =
             std::all_of(ms.cbegin(), ms.cend(), [](double m) { return m <= 2; }) && growth <= 1.5;
         std::printf("%s: flush with its layout and paint, %s answer: %.2f ms at 10k characters, "
                     "%.2f ms at 100k, %.2f ms at 500k (500k / 10k = %.2f; goal: each at most 2 "
                     "ms, ratio at most 1.5: %s); main-thread CPU time %.2f, %.2f, %.2f ms "
-                    "(%.2f)\n",
+                    "(%.2f); paragraph documents built whole per flush %.2f, %.2f, %.2f; "
+                    "characters laid out per character added %.2f, %.2f, %.2f\n",
                     where, shapes[s].name, ms[0], ms[1], ms[2], growth, met ? "met" : "MISSED",
-                    cpu[0], cpu[1], cpu[2], cpuGrowth);
+                    cpu[0], cpu[1], cpu[2], cpuGrowth, totals[s][0].builds / std::max(1, runs),
+                    totals[s][1].builds / std::max(1, runs),
+                    totals[s][2].builds / std::max(1, runs),
+                    totals[s][0].laidOutPerAdded / std::max(1, runs),
+                    totals[s][1].laidOutPerAdded / std::max(1, runs),
+                    totals[s][2].laidOutPerAdded / std::max(1, runs));
+        const bool nearFloor =
+            std::all_of(perFloor.cbegin(), perFloor.cend(), [](double r) { return r <= 1.5; });
+        std::printf("%s: bare Qt floor, %s answer: %.2f, %.2f, %.2f ms; app / floor = %.2f, "
+                    "%.2f, %.2f (goal: each at most 1.5: %s)\n",
+                    where, shapes[s].name, floors[s][0].wallMs / std::max(1, runs),
+                    floors[s][1].wallMs / std::max(1, runs),
+                    floors[s][2].wallMs / std::max(1, runs), perFloor[0], perFloor[1], perFloor[2],
+                    nearFloor ? "met" : "MISSED");
     }
     std::printf("flushes painted within the time measured: %d of %d\n", painted,
                 std::max(1, runs) * kMeasuredFlushes * int(shapes.size() * sizes.size()));
@@ -376,8 +583,8 @@ void BM_LongAnswerFlushInTheWindow(benchmark::State& state) {
                          ChatShellModel* model = window.contentView()->shellModel();
                          auto* list = window.findChild<ChatMessageList*>();
                          if (!model || !list || !list->isVisible())
-                             return QList<FlushCost>{};
-                         return measureFlushes(&model->chat(), list, today, shape, sizes);
+                             return QList<QList<FlushCost>>{};
+                         return measureAnswer(&model->chat(), list, today, shape, sizes);
                      });
     // Read by the benchmark's own process when this one runs on the display.
     if (qEnvironmentVariableIsSet(kOnTheDisplay)) {

@@ -597,6 +597,10 @@ quint64 MarkdownText::documentBuildCount() {
     return MarkdownTextRun::documentBuildCount();
 }
 
+quint64 MarkdownText::laidOutCharacterCount() {
+    return MarkdownTextRun::laidOutCharacterCount();
+}
+
 bool MarkdownText::opensLink(const QUrl& url) {
     return MarkdownTextRun::opensLink(url);
 }

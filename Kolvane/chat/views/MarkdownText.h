@@ -72,6 +72,9 @@ public:
     // How many times a paragraph's document was built whole (not grown by
     // appending), in any view so far; for tests and the benchmark.
     static quint64 documentBuildCount();
+    // How many characters paragraphs' documents have laid out, in any view
+    // so far; for tests and the benchmark.
+    static quint64 laidOutCharacterCount();
     // How many times a block let go was measured from its parse, in any
     // view so far; for tests.
     static quint64 keptMeasureCount();

@@ -24,6 +24,13 @@
 namespace {
 
 quint64 documentBuilds = 0;
+quint64 laidOutCharacters = 0;
+
+// Counts the characters of `document` from `position` on: a change in a
+// block lays it and the blocks after it out again.
+void countLaidOutFrom(const QTextDocument& document, int position) {
+    laidOutCharacters += quint64(std::max(0, document.characterCount() - position));
+}
 
 // The finished runs drawn last keep their documents. A translucent edge over
 // the list (its top fade) draws the runs under it again on every scroll of
@@ -442,11 +449,19 @@ void MarkdownTextRun::append(const MarkdownInline& content, qsizetype from) {
         if (layout && layout->lineCount() > 0)
             top += int(std::floor(layout->lineAt(layout->lineCount() - 1).y()));
     }
+    const int changedFrom = document.lastBlock().position();
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
+    // One edit, laid out once: the last block's last line split off (as
+    // it was laid out by the last append) and the new text after it. Split
+    // after the append instead, the block would be laid out twice, the
+    // second time for a paragraph that may not grow again.
+    cursor.beginEditBlock();
+    splitLastLine(linesPerBlock);
     // A run in sight keeps the shaped text of what it is drawing next.
     insertContent(cursor, content, from, content.text.size(), !m_glyphBlocks.isEmpty());
-    splitLastLine(linesPerBlock);
+    cursor.endEditBlock();
+    countLaidOutFrom(document, changedFrom);
     changed(top);
 }
 
@@ -496,6 +511,7 @@ bool MarkdownTextRun::fill(QTextDocument& document, qreal width, const MarkdownI
     document.setDefaultFont(font);
     QTextCursor cursor(&document);
     const qsizetype size = content.text.size();
+    laidOutCharacters += quint64(size);
     qsizetype at = 0;
     do {
         qsizetype end = std::min(size, at + buildPiece);
@@ -509,7 +525,11 @@ bool MarkdownTextRun::fill(QTextDocument& document, qreal width, const MarkdownI
         if (at >= size)
             break;
         if (width > 0) {
-            split = splitLastLineOf(document, 2) || split;
+            if (splitLastLineOf(document, 2)) {
+                // The block split is laid out again, both its parts.
+                countLaidOutFrom(document, document.lastBlock().previous().position());
+                split = true;
+            }
         } else if (content.text.at(at - 1) == u' ') {
             cursor.insertBlock();
             document.lastBlock().previous().setUserState(continuesOnNextBlock);
@@ -608,12 +628,14 @@ std::optional<QSize> MarkdownTextRun::unwrappedSizeOf(const QTextDocument& docum
 void MarkdownTextRun::setTextWidth(qreal width) const {
     if (m_life.textWidth() == width)
         return;
-    if (m_life.isReleased())
+    if (m_life.isReleased()) {
         m_life.setReleasedWidth(width);
-    else if (m_split)
+    } else if (m_split) {
         buildAt(width, documentContent());
-    else
+    } else {
+        countLaidOutFrom(document(), 0);
         document().setTextWidth(width);
+    }
 }
 
 // A block's layout drops its shaped text once laid out or drawn, and
@@ -656,6 +678,10 @@ void MarkdownTextRun::keepGlyphsOfVisibleBlocks() {
 
 quint64 MarkdownTextRun::documentBuildCount() {
     return documentBuilds;
+}
+
+quint64 MarkdownTextRun::laidOutCharacterCount() {
+    return laidOutCharacters;
 }
 
 bool MarkdownTextRun::opensLink(const QUrl& url) {

@@ -91,6 +91,9 @@ public:
     // How many times a run's document was built whole (not grown by
     // appending), in any run so far.
     static quint64 documentBuildCount();
+    // How many characters runs' documents have laid out, in all runs so
+    // far: each block a change lays out again counts whole.
+    static quint64 laidOutCharacterCount();
 
     // The size hint, and the height at `width`, of a run of `content` in
     // `font` laid out first at `builtAt` (-1: unwrapped), as the run gives
@@ -165,9 +168,11 @@ private:
     // a streamed paragraph's blocks do.
     static constexpr qsizetype buildPiece = 3840;
     // How many lines a streamed paragraph's last block grows to before its
-    // last line is split off. (A block per line would keep a layout for
-    // every line of a long answer.)
-    static constexpr int linesPerBlock = 16;
+    // last line is split off. Each append lays that block out again whole,
+    // and a flush adds a few words: few lines keep that layout near the
+    // new text. (A block per line would keep a layout for every line of a
+    // long answer.)
+    static constexpr int linesPerBlock = 4;
     // Marks a block whose paragraph goes on in the next block.
     static constexpr int continuesOnNextBlock = 1;
 

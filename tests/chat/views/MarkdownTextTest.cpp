@@ -589,6 +589,38 @@ TEST(MarkdownTextTest, StreamedTextDrawsAsTheWholeText) {
     }
 }
 
+// A flush adds a few words to the paragraph that is growing: what it lays
+// out again is the new text and the few lines before it, not the
+// paragraph, however long the paragraph has grown, and the paragraph draws
+// as the whole text does.
+TEST(MarkdownTextTest, AGrowingParagraphLaysOutLittleMoreThanItsNewText) {
+    const struct {
+        const char* name;
+        QString piece;
+    } cases[] = {{"plain", u"two eggs and toast, "_qs}, {"markdown", u"**oats** with `milk` "_qs}};
+    for (const auto& c : cases) {
+        QString text;
+        while (text.size() < 1000)
+            text += c.piece;
+        auto view = std::make_unique<MarkdownText>(MarkdownText::Fields{text});
+        styleForTest(*view);
+        view->resize(260, 600);
+        view->show();
+        QApplication::processEvents();
+        const quint64 before = MarkdownText::laidOutCharacterCount();
+        const qsizetype startSize = text.size();
+        while (text.size() < 4000) {
+            text += c.piece;
+            view->setFields({text});
+            QApplication::processEvents();
+        }
+        const double perAdded = double(MarkdownText::laidOutCharacterCount() - before) /
+                                double(text.size() - startSize);
+        EXPECT_LE(perAdded, 6.0) << c.name << ": " << perAdded;
+        EXPECT_EQ(view->grab().toImage(), builtWhole(text, 260)->grab().toImage()) << c.name;
+    }
+}
+
 // An answer of many blocks, streamed a paragraph and a few words at a time
 // with a list whose last item grows far down, is drawn as the whole text is,
 // all the way down; and so is a shorter text that replaces it.
