@@ -30,6 +30,7 @@ const char* const ownsReturnProperty = "kolvaneOwnsReturn";
 // the sheet took it, where the focus goes back when the sheet goes.
 const char* const focusBeforeProperty = "kolvaneFocusBefore";
 const char* const coveredProperty = "kolvaneCovered";
+const char* const focusLayerProperty = "kolvaneFocusLayer";
 // On a list whose stops the arrows move between: the field above it, held
 // weakly; and on that field, the list.
 const char* const arrowListProperty = "kolvaneArrowList";
@@ -246,7 +247,7 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
     // the window shows a sheet, round the top one, wherever the focus is.
     QWidget* scope = from->window();
     for (QWidget* up = from->parentWidget(); up && up != scope; up = up->parentWidget()) {
-        if (qobject_cast<QDialog*>(up)) {
+        if (qobject_cast<QDialog*>(up) || up->property(focusLayerProperty).toBool()) {
             scope = up;
             break;
         }
@@ -541,6 +542,10 @@ void KeyboardPolicy::setArrowList(QWidget* list, QWidget* entry) {
 
 void KeyboardPolicy::setCovered(QWidget* area, bool covered) {
     area->setProperty(coveredProperty, covered);
+}
+
+void KeyboardPolicy::setFocusLayer(QWidget* layer) {
+    layer->setProperty(focusLayerProperty, true);
 }
 
 bool KeyboardPolicy::eventFilter(QObject* watched, QEvent* event) {

@@ -62,6 +62,10 @@ public:
     // While `covered`, Tab skips everything in `area` and no focus home in
     // it is used.
     static void setCovered(QWidget* area, bool covered);
+    // Tab goes round the controls of `layer` (a layer over the window that
+    // takes every click, as a one-time tip does) once the focus is in it, as
+    // it goes round a sheet's.
+    static void setFocusLayer(QWidget* layer);
     // Up and Down move the focus between the Tab stops inside `list`, in
     // reading order. Down in `entry` (the search field above the list) goes
     // to the list's first stop, and Up on the first stop back to `entry`.

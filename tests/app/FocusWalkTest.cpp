@@ -355,8 +355,8 @@ const QList<FocusCase>& focusCases() {
                         services.onboarding().step() == OnboardingStep::finished;
              }));
          }},
-        {"CoachMark: Return and Escape close the tip, as a click on the dim does, and the "
-         "focus goes back to the field typed in",
+        {"CoachMark: Tab stays on the tip, Return and Escape close it, as a click on the dim "
+         "does, and the focus goes back to the field typed in",
          [](const FocusRingOverlay&) {
              for (const int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
                  SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
@@ -382,6 +382,10 @@ const QList<FocusCase>& focusCases() {
                  tip->setGeometry(window.rect());
                  tip->show();
                  ASSERT_TRUE(tip->isAncestorOf(QApplication::focusWidget()))
+                     << describe(QApplication::focusWidget()).toStdString();
+                 // Tab does not leave the tip for the field under its dim.
+                 press(Qt::Key_Tab);
+                 EXPECT_EQ(QApplication::focusWidget(), tip->ctaButton())
                      << describe(QApplication::focusWidget()).toStdString();
                  press(key);
                  ASSERT_TRUE(waitUntil([&] { return !tip; }));

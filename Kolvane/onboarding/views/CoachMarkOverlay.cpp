@@ -124,6 +124,8 @@ CoachMarkOverlay::CoachMarkOverlay(Fields fields, QWidget* parent)
     connect(m_cta, &QAbstractButton::clicked, this, &CoachMarkOverlay::dismiss);
     // Return presses the button wherever the focus is in the tip.
     KeyboardPolicy::setPrimaryAction(this, m_cta);
+    // Tab stays on the tip while it shows, as the clicks do.
+    KeyboardPolicy::setFocusLayer(this);
 }
 
 void CoachMarkOverlay::setTargetFrame(const QRectF& frame) {

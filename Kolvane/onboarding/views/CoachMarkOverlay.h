@@ -15,8 +15,8 @@ class QLabel;
 // with a title, a message and one button under the arrow. A tap on the dim
 // (the cut-out included) or on the button emits `dismissed()`, once per tap.
 // The keyboard answers as the mouse does: shown, the tip takes the focus onto
-// its button, and Return (or Space on the ring) presses it while Escape
-// dismisses the tip, as a tap on the dim does.
+// its button and keeps Tab there, and Return (or Space on the ring) presses
+// it while Escape dismisses the tip, as a tap on the dim does.
 class CoachMarkOverlay : public QWidget {
     Q_OBJECT
 
