@@ -70,6 +70,22 @@ QDialog* panelAround(QWidget* widget) {
     return nullptr;
 }
 
+// A part of the window that holds the focus as a sheet does: a sheet shown
+// inside its window, or a layer over it (`setFocusLayer`).
+bool isFocusScope(const QWidget* widget) {
+    return !widget->isWindow() &&
+           (qobject_cast<const QDialog*>(widget) || widget->property(focusLayerProperty).toBool());
+}
+
+// The sheet or layer that `widget` lies in, if any.
+QWidget* scopeAround(QWidget* widget) {
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (isFocusScope(up))
+            return up;
+    }
+    return nullptr;
+}
+
 // The nearest container around `widget` that can hold the focus in its place.
 QWidget* holderAround(const QWidget* widget) {
     for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
@@ -245,13 +261,8 @@ bool KeyboardPolicy::moveFocus(QWidget* from, bool forward) {
         return false;
     // Tab goes round the sheet the focus is in, or else its window; while
     // the window shows a sheet, round the top one, wherever the focus is.
-    QWidget* scope = from->window();
-    for (QWidget* up = from->parentWidget(); up && up != scope; up = up->parentWidget()) {
-        if (qobject_cast<QDialog*>(up) || up->property(focusLayerProperty).toBool()) {
-            scope = up;
-            break;
-        }
-    }
+    QWidget* around = from->parentWidget() ? scopeAround(from->parentWidget()) : nullptr;
+    QWidget* scope = around ? around : from->window();
     if (QWidget* sheet = topSheet(from); sheet && sheet != scope && !sheet->isAncestorOf(scope))
         scope = sheet;
     const QList<QWidget*> stops = tabStops(scope);
@@ -405,9 +416,9 @@ void KeyboardPolicy::focusChanged(QWidget* old, QWidget* now) {
             }
         });
     }
-    // A sheet keeps the control that had the focus before it, to give the
-    // focus back to when it goes.
-    QDialog* sheet = now ? panelAround(now) : nullptr;
+    // A sheet (or a layer) keeps the control that had the focus before it,
+    // to give the focus back to when it goes.
+    QWidget* sheet = now ? scopeAround(now) : nullptr;
     if (!sheet || !old || old == sheet || sheet->isAncestorOf(old) ||
         old->window() != sheet->window() || sheet->property(focusBeforeProperty).isValid())
         return;
@@ -425,8 +436,8 @@ void KeyboardPolicy::vanishing(QWidget* widget) {
     if (!focus || (focus != widget && !widget->isAncestorOf(focus)))
         return;
     QWidget* landing = nullptr;
-    if (auto* sheet = qobject_cast<QDialog*>(widget); sheet && !sheet->isWindow()) {
-        QWidget* before = sheet->property(focusBeforeProperty).value<QPointer<QWidget>>();
+    if (isFocusScope(widget)) {
+        QWidget* before = widget->property(focusBeforeProperty).value<QPointer<QWidget>>();
         if (before && before->isVisible() && before->isEnabled() &&
             before->window() == widget->window() && !widget->isAncestorOf(before))
             landing = before;

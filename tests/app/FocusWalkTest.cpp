@@ -377,7 +377,7 @@ const QList<FocusCase>& focusCases() {
                  // Gone once dismissed, as the shell lets its tip go.
                  QObject::connect(tip, &CoachMarkOverlay::dismissed, [&dismissed, &tip] {
                      ++dismissed;
-                     delete tip.data();
+                     tip->deleteLater();
                  });
                  tip->setGeometry(window.rect());
                  tip->show();

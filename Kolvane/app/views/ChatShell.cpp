@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace {
 
 constexpr int drawerAnimationMs = 350; // the drawer's spring settles in about its response
@@ -339,7 +341,10 @@ void ChatShell::updateCoachMark() {
         m_tipWatched = watched;
     }
     if (!shows) {
-        delete m_coachMark.data();
+        // Let go after the event that dismissed it, so that the focus goes
+        // back to where it was before the tip.
+        if (m_coachMark)
+            std::exchange(m_coachMark, nullptr)->deleteLater();
         return;
     }
     const QRectF frame(QPointF(target->mapTo(this, QPoint(0, 0))), QSizeF(target->size()));

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -184,12 +183,11 @@ void CoachMarkOverlay::mousePressEvent(QMouseEvent* event) {
 
 void CoachMarkOverlay::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The dim takes every click, so the keys are the tip's too: the control
-    // under it that had the focus gets it back when the tip goes.
-    if (QWidget* focus = QApplication::focusWidget(); !isAncestorOf(focus)) {
-        m_returnFocus = focus;
+    // The dim takes every click, so the keys are the tip's too. As a focus
+    // layer, it gives the focus back to the control under it that had it
+    // when it goes.
+    if (!isAncestorOf(QApplication::focusWidget()))
         m_cta->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void CoachMarkOverlay::keyPressEvent(QKeyEvent* event) {
@@ -198,18 +196,9 @@ void CoachMarkOverlay::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (!m_escapePending) {
-        m_escapePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_escapePending = false;
-            dismiss();
-        });
-    }
+    dismiss();
 }
 
 void CoachMarkOverlay::dismiss() {
-    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled() &&
-        isAncestorOf(QApplication::focusWidget()))
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
     emit dismissed();
 }

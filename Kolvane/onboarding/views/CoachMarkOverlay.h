@@ -16,7 +16,8 @@ class QLabel;
 // (the cut-out included) or on the button emits `dismissed()`, once per tap.
 // The keyboard answers as the mouse does: shown, the tip takes the focus onto
 // its button and keeps Tab there, and Return (or Space on the ring) presses
-// it while Escape dismisses the tip, as a tap on the dim does.
+// it while Escape dismisses the tip, as a tap on the dim does. Let go with
+// deleteLater(), it gives the focus back to where it was before.
 class CoachMarkOverlay : public QWidget {
     Q_OBJECT
 
@@ -74,9 +75,4 @@ private:
     Fields m_fields;
     QWidget* m_bubble;
     QAbstractButton* m_cta;
-    // An Escape's dismissal waits for its key event to be done with, as the
-    // tip goes on being dismissed.
-    bool m_escapePending = false;
-    // Where the focus was when the tip showed, to go back to.
-    QPointer<QWidget> m_returnFocus;
 };
